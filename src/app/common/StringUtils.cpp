@@ -36,6 +36,15 @@ String TrimAscii(const String& text)
     return text.substr(first, last - first);
 }
 
+template <typename String, typename Map>
+String MapChars(const String& text, Map map)
+{
+    String result = text;
+    for (auto& c : result)
+        c = map(c);
+    return result;
+}
+
 int HexDigitValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -51,26 +60,17 @@ int HexDigitValue(char c)
 
 std::string StringToUpper(const std::string& text)
 {
-    std::string result = text;
-    for (char& c : result)
-        c = ToUpperAscii(c);
-    return result;
+    return MapChars(text, ToUpperAscii<char>);
 }
 
 std::string StringToLower(const std::string& text)
 {
-    std::string result = text;
-    for (char& c : result)
-        c = ToLowerAscii(c);
-    return result;
+    return MapChars(text, ToLowerAscii<char>);
 }
 
 std::wstring WStringToUpper(const std::wstring& text)
 {
-    std::wstring result = text;
-    for (wchar_t& c : result)
-        c = ToUpperAscii(c);
-    return result;
+    return MapChars(text, ToUpperAscii<wchar_t>);
 }
 
 std::wstring WidenString(const std::string& text)

@@ -62,10 +62,13 @@ String DecodeXML(const String& text)
 {
     String result;
     result.reserve(text.size());
+    // Kept between ampersands, so a text full of them is not rescanned each time.
+    size_t semicolon = text.find(';');
     for (size_t pos = 0; pos < text.size(); ++pos) {
         const auto c = text[pos];
-        const size_t semicolon = c == '&' ? text.find(';', pos + 1) : String::npos;
-        if (semicolon == String::npos) {
+        if (c == '&' && semicolon != String::npos && semicolon <= pos)
+            semicolon = text.find(';', pos + 1);
+        if (c != '&' || semicolon == String::npos) {
             result += c;
             continue;
         }
