@@ -78,6 +78,10 @@ bool DeleteTree(const std::string& path)
     // With a trailing '/' a link to a folder would be looked through.
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
+    // "//" or "\\.." must not empty the whole file system.
+    std::error_code error;
+    if (fs::equivalent(folder, "/", error))
+        return false;
     return DeleteFolder(folder);
 }
 

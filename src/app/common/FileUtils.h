@@ -11,8 +11,9 @@ namespace Lume {
 void MakeDirs(const std::string& path);
 
 // Deletes a folder with everything in it. Links are removed, never followed,
-// and a folder given as a link is refused. False when the path is shorter than
-// 2 characters, is no folder, or anything could not be deleted (the rest still is).
+// and a folder given as a link, or the file-system root, is refused. False when
+// the path is shorter than 2 characters, is no folder, or anything could not be
+// deleted (the rest still is).
 bool DeleteTree(const std::string& path);
 
 // Folders are never opened to other users here: changes nothing and returns false.
