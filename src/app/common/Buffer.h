@@ -28,7 +28,6 @@ public:
     bool PastEnd() const { return miReadBitPos > miBitLength; }
     // Null when the buffer holds no bytes.
     const uint8_t* Data() const { return mData.empty() ? nullptr : mData.data(); }
-    uint8_t* Data() { return mData.empty() ? nullptr : mData.data(); }
     // Bits needed to hold value (or its complement when negative), plus a sign bit when asked.
     static int BitsRequired(int value, bool isSigned);
 

@@ -13,6 +13,13 @@ uint32_t Twist(uint32_t current, uint32_t next, uint32_t shifted)
     const uint32_t y = (current & kUpperBit) | (next & kLowerBits);
     return shifted ^ (y >> 1) ^ ((y & 1u) ? kMatrix : 0u);
 }
+
+// Main thread only, so no lock.
+MersenneTwister& SharedRandom()
+{
+    static MersenneTwister shared;
+    return shared;
+}
 } // namespace
 
 void MersenneTwister::Seed(uint32_t seed)
@@ -68,12 +75,6 @@ std::string MersenneTwister::Serialize() const
             bytes.push_back(char((word >> shift) & 0xFFu));
     }
     return bytes;
-}
-
-MersenneTwister& SharedRandom()
-{
-    static MersenneTwister shared;
-    return shared;
 }
 
 void SeedRandom(uint32_t seed)

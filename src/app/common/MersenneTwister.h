@@ -34,8 +34,7 @@ private:
     int32_t mIndex = kStateSize;
 };
 
-// The shared instance, seeded with the default seed at start-up.
-MersenneTwister& SharedRandom();
+// The shared instance starts with the default seed.
 void SeedRandom(uint32_t seed);
 uint32_t RandomNext();
 // 0 for n == 0 without drawing; otherwise NextBelow(n), with a negative n taken as unsigned.

@@ -86,7 +86,10 @@ TEST(Buffer, SignedReadsExtendTheLastBit)
         int32_t asUnsigned;
     };
     const Case cases[] = {
-        {0b111, 3, -1, 7}, {0b011, 3, 3, 3}, {0b100, 3, -4, 4}, {0x80000000u, 32, INT32_MIN, INT32_MIN},
+        {0b111, 3, -1, 7},
+        {0b011, 3, 3, 3},
+        {0b100, 3, -4, 4},
+        {0x80000000u, 32, INT32_MIN, INT32_MIN},
     };
     for (const Case& c : cases) {
         Buffer buffer;
@@ -202,8 +205,8 @@ TEST(Buffer, BitsRequired)
         bool isSigned;
         int expected;
     };
-    const Case cases[] = {{0, false, 0},    {1, false, 1},    {255, false, 8},       {256, false, 9},
-                          {-1, true, 1},    {-128, true, 8},  {-129, true, 9},       {127, true, 8},
+    const Case cases[] = {{0, false, 0},          {1, false, 1},        {255, false, 8}, {256, false, 9},
+                          {-1, true, 1},          {-128, true, 8},      {-129, true, 9}, {127, true, 8},
                           {INT32_MAX, false, 31}, {INT32_MIN, true, 32}};
     for (const Case& c : cases)
         EXPECT_EQ(Buffer::BitsRequired(c.value, c.isSigned), c.expected) << c.value << " " << c.isSigned;

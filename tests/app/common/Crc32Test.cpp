@@ -1,5 +1,5 @@
-#include "app/common/Buffer.h"
 #include "app/common/Crc32.h"
+#include "app/common/Buffer.h"
 
 #include <gtest/gtest.h>
 
