@@ -130,9 +130,9 @@ std::string URLEncode(const std::string& text)
     return result;
 }
 
-int DecodeUTF8Char(const uint8_t*& cursor, int bytesLeft, wchar_t& character)
+int DecodeUTF8Char(const uint8_t*& cursor, size_t bytesLeft, wchar_t& character)
 {
-    if (bytesLeft <= 0)
+    if (bytesLeft == 0)
         return 0;
     const uint8_t lead = cursor[0];
     if (lead < 0x80) {
@@ -158,7 +158,7 @@ int DecodeUTF8Char(const uint8_t*& cursor, int bytesLeft, wchar_t& character)
         continuations = 4;
         value = lead & 0x03;
     }
-    if (continuations >= bytesLeft)
+    if (size_t(continuations) >= bytesLeft)
         return 0;
     for (int i = 1; i <= continuations; ++i) {
         if ((cursor[i] & 0xC0) != 0x80)

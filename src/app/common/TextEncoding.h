@@ -1,6 +1,7 @@
 // XML entity and URL encodings, and decoding of one UTF-8 character.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -24,6 +25,6 @@ std::string URLEncode(const std::string& text);
 // readable. Returns the bytes consumed and moves the cursor past them, keeping
 // only the low 16 bits of the value; returns 0 and leaves the cursor alone for
 // a malformed, overlong, truncated or surrogate sequence, U+FFFE and U+FFFF.
-int DecodeUTF8Char(const uint8_t*& cursor, int bytesLeft, wchar_t& character);
+int DecodeUTF8Char(const uint8_t*& cursor, size_t bytesLeft, wchar_t& character);
 
 } // namespace Lume

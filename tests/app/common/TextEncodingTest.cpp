@@ -80,7 +80,7 @@ TEST(Utf8Decoding, DecodesOneCharacter)
     for (const auto& c : cases) {
         const uint8_t* cursor = c.bytes.data();
         wchar_t character = 0;
-        EXPECT_EQ(DecodeUTF8Char(cursor, int(c.bytes.size()), character), c.consumed);
+        EXPECT_EQ(DecodeUTF8Char(cursor, c.bytes.size(), character), c.consumed);
         EXPECT_EQ(character, c.character);
         EXPECT_EQ(cursor, c.bytes.data() + c.consumed);
     }
@@ -90,7 +90,7 @@ TEST(Utf8Decoding, RejectsBadSequencesWithoutMoving)
 {
     const struct {
         std::vector<uint8_t> bytes;
-        int bytesLeft;
+        size_t bytesLeft;
     } cases[] = {
         {{0xC0, 0x80}, 2},             // overlong 2-byte
         {{0xE0, 0x80, 0x80}, 3},       // overlong 3-byte
