@@ -3,28 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-// TEMPORARY stand-ins for the common string helpers until app/common lands.
-namespace {
-std::wstring WStringToUpper(const std::wstring& text)
-{
-    std::wstring result(text);
-    for (wchar_t& ch : result)
-        if (ch >= L'a' && ch <= L'z')
-            ch = wchar_t(ch - L'a' + L'A');
-    return result;
-}
-
-std::string WStringToString(const std::wstring& text)
-{
-    std::string result;
-    for (const wchar_t ch : text) {
-        if (uint32_t(ch) > 0xFF)
-            return std::string();
-        result += char(ch);
-    }
-    return result;
-}
-} // namespace
+#include "app/common/StringUtils.h"
 
 namespace Lume {
 
@@ -446,31 +425,8 @@ bool StringToInt(std::wstring text, int& out)
 
 bool StringToDouble(std::wstring text, double& out)
 {
-    out = 0.0;
-    if (text.empty())
-        return false;
-    const bool negative = text.front() == L'-';
-    double value = 0.0;
-    double weight = 0.1;
-    bool inFraction = false;
-    for (size_t i = negative ? 1 : 0; i < text.size(); ++i) {
-        const wchar_t ch = text[i];
-        if (ch >= L'0' && ch <= L'9') {
-            const int digit = int(ch - L'0');
-            if (inFraction) {
-                value += digit * weight;
-                weight /= 10.0;
-            } else {
-                value = value * 10.0 + digit;
-            }
-        } else if (ch == L'.' && !inFraction) {
-            inFraction = true;
-        } else {
-            return false;
-        }
-    }
-    out = negative ? -value : value;
-    return true;
+    // A character outside Latin-1 narrows to "", which is refused like any other non-digit.
+    return StringToDouble(WStringToString(text), out);
 }
 
 } // namespace Lume

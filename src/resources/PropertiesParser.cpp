@@ -1,52 +1,9 @@
 #include "resources/PropertiesParser.h"
 
-#include <cstdint>
-
+#include "app/common/Buffer.h"
+#include "app/common/StringUtils.h"
 #include "resources/DescParser.h"
 #include "resources/XMLParser.h"
-
-// TEMPORARY stand-ins for the common helpers until app/common lands.
-namespace {
-std::wstring WStringToUpper(const std::wstring& text)
-{
-    std::wstring result(text);
-    for (wchar_t& ch : result)
-        if (ch >= L'a' && ch <= L'z')
-            ch = wchar_t(ch - L'a' + L'A');
-    return result;
-}
-
-std::string WStringToString(const std::wstring& text)
-{
-    std::string result;
-    for (const wchar_t ch : text) {
-        if (uint32_t(ch) > 0xFF)
-            return std::string();
-        result += char(ch);
-    }
-    return result;
-}
-
-std::wstring Utf8ToWide(const std::string& bytes)
-{
-    std::wstring result;
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        int extra = lead < 0x80 ? 0 : lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : -1;
-        if (extra < 0 || i + extra >= bytes.size() + (extra == 0 ? 1 : 0))
-            break;
-        uint32_t value = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k)
-            value = (value << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-        result += wchar_t(value & 0xFFFF);
-        i += size_t(extra) + 1;
-    }
-    if (!result.empty() && result.front() == 0xFEFF)
-        result.erase(0, 1);
-    return result;
-}
-} // namespace
 
 namespace Lume {
 
@@ -83,10 +40,10 @@ bool PropertiesParser::ParseFile(const std::string& fileName)
     return ReadDocument();
 }
 
-bool PropertiesParser::ParseBuffer(const std::string& utf8Bytes)
+bool PropertiesParser::ParseBuffer(const Buffer& buffer)
 {
     mXMLParser = std::make_unique<XMLParser>();
-    mXMLParser->SetSourceText(Utf8ToWide(utf8Bytes));
+    mXMLParser->SetSourceText(buffer.Utf8ToWide());
     return ReadDocument();
 }
 

@@ -9,6 +9,7 @@
 
 namespace Lume {
 
+class Buffer;
 class XMLElement;
 class XMLParser;
 
@@ -32,9 +33,8 @@ public:
     PropertiesParser& operator=(const PropertiesParser&) = delete;
 
     bool ParseFile(const std::string& fileName);
-    // TEMPORARY form until the common byte buffer lands: the bytes are UTF-8, a leading
-    // U+FEFF is dropped.
-    bool ParseBuffer(const std::string& utf8Bytes);
+    // The buffer's bytes are UTF-8; a leading U+FEFF is dropped.
+    bool ParseBuffer(const Buffer& buffer);
     std::wstring GetErrorText() const { return mErrorText; }
 
 private:

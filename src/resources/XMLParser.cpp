@@ -2,42 +2,7 @@
 
 #include <algorithm>
 
-// TEMPORARY stand-in for the common helper of the same name until app/common lands.
-namespace {
-std::wstring WXMLDecodeString(const std::wstring& text)
-{
-    std::wstring result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != L'&') {
-            result += text[i];
-            continue;
-        }
-        const size_t end = text.find(L';', i);
-        if (end == std::wstring::npos) {
-            result += L'&';
-            continue;
-        }
-        const std::wstring name = text.substr(i + 1, end - i - 1);
-        if (name == L"lt")
-            result += L'<';
-        else if (name == L"gt")
-            result += L'>';
-        else if (name == L"quot")
-            result += L'"';
-        else if (name == L"apos")
-            result += L'\'';
-        else if (name == L"nbsp")
-            result += L' ';
-        else if (name == L"cr")
-            result += L'\n';
-        else
-            result += L'&';
-        i = end;
-    }
-    return result;
-}
-} // namespace
+#include "app/common/TextEncoding.h"
 
 namespace Lume {
 
