@@ -93,8 +93,12 @@ bool PropertiesParser::ReadDocument()
                     readOk = ReadWorkbook();
                 else
                     ReportError(Quoted(L"Invalid Section '", element.value));
-                if (!readOk)
+                if (!readOk) {
+                    // A section cut off by the end of the input would otherwise pass as read.
+                    if (!mXMLParser->HasFailed())
+                        ReportError(L"Unexpected End of File");
                     break;
+                }
             } else if (element.type == XMLElement::TYPE_TEXT) {
                 ReportError(Quoted(kNotExpected, element.value));
                 break;
