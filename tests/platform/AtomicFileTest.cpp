@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
-#include "platform/TempFolder.h"
+#include "app/common/TempFolder.h"
+#include "platform/FileContent.h"
 
 #include <gtest/gtest.h>
 
@@ -18,13 +19,8 @@ namespace fs = std::filesystem;
 namespace Lume::Platform {
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using Testing::FileContent;
+using Testing::TempFolder;
 
 void WriteFile(const std::string& path, const std::string& content)
 {
@@ -56,11 +52,11 @@ TEST(AtomicFileTest, WritesContentWithTheRequestedMode)
     const Case cases[] = {{0600, 0600}, {0644, 0644}, {0666, 0664}, {0400, 0400}};
     TempFolder folder("atomic");
     for (const Case& c : cases) {
-        const std::string path = folder / ("file-" + std::to_string(c.requested));
+        const std::string path = (folder.Path() / ("file-" + std::to_string(c.requested))).string();
         const std::string content("bytes\0with a zero", 17);
         const AtomicWriteResult result = WriteFileAtomically(path, content, c.requested);
         ASSERT_TRUE(result) << result.message;
-        EXPECT_EQ(ReadFile(path), content);
+        EXPECT_EQ(FileContent(path), content);
         EXPECT_EQ(PermissionsOf(path), c.expected) << std::oct << c.requested;
     }
 }
@@ -68,19 +64,19 @@ TEST(AtomicFileTest, WritesContentWithTheRequestedMode)
 TEST(AtomicFileTest, ReplacesTheOldFileAndLeavesNoTemporaryFile)
 {
     TempFolder folder("atomic");
-    const std::string path = folder / "Stats.dat";
+    const std::string path = (folder.Path() / "Stats.dat").string();
     WriteFile(path, "old content that is longer than the new one");
     ASSERT_TRUE(WriteFileAtomically(path, "new"));
-    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(FileContent(path), "new");
     ASSERT_TRUE(WriteFileAtomically(path, ""));
-    EXPECT_EQ(ReadFile(path), "");
+    EXPECT_EQ(FileContent(path), "");
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"Stats.dat"});
 }
 
 TEST(AtomicFileTest, MissingFolderNamesTheFileAndTheReason)
 {
     TempFolder folder("atomic");
-    const std::string path = folder / "no such folder/Profile_01.xml";
+    const std::string path = (folder.Path() / "no such folder/Profile_01.xml").string();
     const AtomicWriteResult result = WriteFileAtomically(path, "data");
     EXPECT_FALSE(result);
     EXPECT_EQ(result.error, ENOENT);
@@ -93,14 +89,14 @@ TEST(AtomicFileTest, FailedRenameRemovesTheTemporaryFile)
 {
     TempFolder folder("atomic");
     // A non-empty folder where the file should go cannot be renamed over.
-    const std::string path = folder / "taken";
+    const std::string path = (folder.Path() / "taken").string();
     fs::create_directories(path);
-    WriteFile(folder / "taken/inside", "kept");
+    WriteFile((folder.Path() / "taken/inside").string(), "kept");
     const AtomicWriteResult result = WriteFileAtomically(path, "data");
     EXPECT_FALSE(result);
     EXPECT_NE(result.message.find("renaming"), std::string::npos) << result.message;
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"taken"});
-    EXPECT_EQ(ReadFile(folder / "taken/inside"), "kept");
+    EXPECT_EQ(FileContent((folder.Path() / "taken/inside").string()), "kept");
 }
 
 // Runs in a child process: exits with the errno reported by the failed write,
@@ -121,13 +117,13 @@ TEST(AtomicFileTest, FailedRenameRemovesTheTemporaryFile)
 TEST(AtomicFileDeathTest, FailedWriteKeepsTheOldFile)
 {
     TempFolder folder("atomic");
-    const std::string path = folder / "Profile_01.locsave";
+    const std::string path = (folder.Path() / "Profile_01.locsave").string();
     const std::string oldContent = "the old save";
     WriteFile(path, oldContent);
 
     EXPECT_EXIT(WriteWithFileSizeLimit(path, 4096, 64 * 1024), ::testing::ExitedWithCode(EFBIG), "");
 
-    EXPECT_EQ(ReadFile(path), oldContent);
+    EXPECT_EQ(FileContent(path), oldContent);
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"Profile_01.locsave"});
 }
 

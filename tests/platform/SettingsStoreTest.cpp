@@ -1,7 +1,8 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/Log.h"
-#include "platform/TempFolder.h"
+#include "app/common/TempFolder.h"
+#include "platform/FileContent.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,8 @@ namespace fs = std::filesystem;
 namespace Lume::Platform {
 namespace {
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using Testing::FileContent;
+using Testing::TempFolder;
 
 std::vector<uint8_t> Bytes(std::string_view text)
 {
@@ -253,7 +249,7 @@ TEST_F(FileSettingsStoreTest, FileIsPrivateAndBelowTheConfigHome)
     ASSERT_TRUE(store.WriteInteger("MusicVolume", 85));
     EXPECT_EQ(fs::status(SettingsFile()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(SettingsFile().parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
-    EXPECT_NE(ReadFile(SettingsFile()).find("MusicVolume = int32 85"), std::string::npos) << ReadFile(SettingsFile());
+    EXPECT_NE(FileContent(SettingsFile()).find("MusicVolume = int32 85"), std::string::npos) << FileContent(SettingsFile());
 }
 
 TEST_F(FileSettingsStoreTest, KeyLevelsThatCannotBeFoldersDisableTheStore)
@@ -305,7 +301,7 @@ TEST_F(FileSettingsStoreTest, UnparseableFileIsMovedAsideAndTheStoreStartsEmpty)
 
         const fs::path aside = SettingsFile().string() + ".bad";
         EXPECT_FALSE(fs::exists(SettingsFile()));
-        EXPECT_EQ(ReadFile(aside), c.content) << "the damaged file is kept";
+        EXPECT_EQ(FileContent(aside), c.content) << "the damaged file is kept";
         ASSERT_EQ(mLog.size(), 1u);
         const std::string where = "\"" + SettingsFile().string() + "\" line " + std::to_string(c.line) + ":";
         EXPECT_NE(mLog[0].find(where), std::string::npos) << mLog[0];
@@ -324,8 +320,8 @@ TEST_F(FileSettingsStoreTest, AnEarlierDamagedFileIsNotOverwritten)
     std::ofstream(bad) << "first";
     std::ofstream(SettingsFile()) << "second";
     FileSettingsStore store("Maker\\Product");
-    EXPECT_EQ(ReadFile(bad), "first");
-    EXPECT_EQ(ReadFile(bad + "2"), "second");
+    EXPECT_EQ(FileContent(bad), "first");
+    EXPECT_EQ(FileContent(bad + "2"), "second");
 }
 
 TEST_F(FileSettingsStoreTest, WriteThatCannotBeSavedChangesNothing)

@@ -1,6 +1,6 @@
 #include "platform/SingleInstance.h"
 
-#include "platform/TempFolder.h"
+#include "app/common/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 
 namespace Lume::Platform {
 namespace {
+
+using Testing::TempFolder;
 
 constexpr const char* kName = "Product";
 

@@ -1,3 +1,6 @@
+#include "app/common/TempFolder.h"
+#include "platform/FileContent.h"
+
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -6,25 +9,18 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kDataDir = LUME_SAMPLE_DATA_DIR;
+using Lume::Testing::FileContent;
+using Lume::Testing::TempFolder;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+const fs::path kDataDir = LUME_SAMPLE_DATA_DIR;
 
 struct Png {
     int width = 0;
@@ -56,7 +52,7 @@ bool ReadPng(const fs::path& path, Png& png)
 
 TEST(SampleDataTest, PropertiesFileIsInPlace)
 {
-    const std::string text = ReadFile(kDataDir / "properties" / "default.xml");
+    const std::string text = FileContent(kDataDir / "properties" / "default.xml");
     ASSERT_FALSE(text.empty());
     EXPECT_NE(text.find("<Properties>"), std::string::npos);
     EXPECT_NE(text.find("</Properties>"), std::string::npos);
@@ -105,14 +101,6 @@ TEST(SampleDataTest, LabelIsDrawnInTheMiddle)
 
 class MkdataTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        mFolder = fs::temp_directory_path() / ("lume-mkdata-" + std::to_string(getpid()));
-        fs::remove_all(mFolder);
-        fs::create_directories(mFolder);
-    }
-    void TearDown() override { fs::remove_all(mFolder); }
-
     // Runs the tool on a list and returns its exit code; its error output lands in mErrors.
     int Run(const std::string& list)
     {
@@ -121,11 +109,12 @@ protected:
                                     "' '" + (mFolder / "out").string() + "' 2>'" + (mFolder / "errors").string() +
                                     "'";
         const int status = std::system(command.c_str());
-        mErrors = ReadFile(mFolder / "errors");
+        mErrors = FileContent(mFolder / "errors");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    fs::path mFolder;
+    TempFolder mTemp{"mkdata"};
+    const fs::path& mFolder = mTemp.Path();
     std::string mErrors;
 };
 
