@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/common/StringUtils.h"
 #include "app/common/TextEncoding.h"
 
 namespace Lume {
@@ -36,7 +37,7 @@ bool XMLParser::OpenFile(const std::string& fileName, bool lowerCaseAttributeNam
 {
     if (!mFile.Open(fileName, "r")) {
         mLineNum = 0;
-        Fail(L"Unable to open file " + std::wstring(fileName.begin(), fileName.end()));
+        Fail(L"Unable to open file " + WidenString(fileName));
         return false;
     }
     if (!mEncodingForced) {
@@ -65,11 +66,7 @@ void XMLParser::SetSourceText(const std::wstring& text)
 
 void XMLParser::SetSourceText(const std::string& text)
 {
-    std::wstring wide;
-    wide.reserve(text.size());
-    for (const char byte : text)
-        wide += wchar_t(static_cast<unsigned char>(byte));
-    SetSourceText(wide);
+    SetSourceText(WidenString(text));
 }
 
 void XMLParser::SetEncoding(int encoding)
