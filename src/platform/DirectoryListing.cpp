@@ -1,45 +1,12 @@
 #include "platform/DirectoryListing.h"
 
+#include "platform/FileSystem.h"
+
 #include <algorithm>
 #include <dirent.h>
 #include <sys/stat.h>
 
 namespace Lume::Platform {
-
-namespace {
-
-char FoldAscii(char c)
-{
-    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-}
-
-} // namespace
-
-bool MatchesWildcard(const std::string& name, const std::string& pattern)
-{
-    // Greedy match with one back-tracking point: the last '*' seen.
-    size_t n = 0;
-    size_t p = 0;
-    size_t starPattern = std::string::npos;
-    size_t starName = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == '*') {
-            starPattern = p++;
-            starName = n;
-        } else if (p < pattern.size() && (pattern[p] == '?' || FoldAscii(pattern[p]) == FoldAscii(name[n]))) {
-            ++p;
-            ++n;
-        } else if (starPattern != std::string::npos) {
-            p = starPattern + 1;
-            n = ++starName;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == '*')
-        ++p;
-    return p == pattern.size();
-}
 
 std::vector<DirectoryEntry> ListDirectory(const std::string& hostFolder, const std::string& pattern)
 {
@@ -50,7 +17,7 @@ std::vector<DirectoryEntry> ListDirectory(const std::string& hostFolder, const s
         return entries;
     while (const dirent* item = readdir(dir)) {
         const std::string name = item->d_name;
-        if (name == "." || name == ".." || !MatchesWildcard(name, pattern))
+        if (name == "." || name == ".." || !MatchesWildcardNoCase(pattern, name))
             continue;
         struct stat info {};
         if (stat((folder + "/" + name).c_str(), &info) != 0)

@@ -18,11 +18,8 @@ struct DirectoryEntry {
     uint32_t modifiedNanoseconds = 0;
 };
 
-// '*' matches any run of characters (none included), '?' exactly one; every
-// other character stands for itself, ASCII letters ignoring case.
-bool MatchesWildcard(const std::string& name, const std::string& pattern);
-
-// The entries of a host folder whose names match the pattern, sorted by name;
+// The entries of a host folder whose names match the pattern (as
+// MatchesWildcardNoCase takes it), sorted by name;
 // "." and ".." are left out. Empty when the folder cannot be read.
 std::vector<DirectoryEntry> ListDirectory(const std::string& hostFolder, const std::string& pattern);
 

@@ -1,49 +1,11 @@
 #include "resources/PakFile.h"
 
+#include "app/common/HostPath.h"
 #include "resources/PakInterface.h"
-
-#include <algorithm>
-#include <filesystem>
 
 namespace Lume {
 
 namespace {
-
-// TEMPORARY stand-in until the common helpers land.
-std::string ToHostPath(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    std::string host = path;
-    std::replace(host.begin(), host.end(), '\\', '/');
-    std::string resolved = !host.empty() && host[0] == '/' ? "/" : "";
-    size_t start = resolved.size();
-    while (start <= host.size()) {
-        size_t end = host.find('/', start);
-        if (end == std::string::npos)
-            end = host.size();
-        std::string part = host.substr(start, end - start);
-        if (!part.empty()) {
-            const std::string folder = resolved.empty() ? "." : resolved;
-            std::error_code ec;
-            if (!fs::exists(fs::path(folder) / part, ec)) {
-                for (const auto& item : fs::directory_iterator(folder, ec)) {
-                    const std::string name = item.path().filename().string();
-                    if (name.size() == part.size() &&
-                        std::equal(name.begin(), name.end(), part.begin(),
-                                   [](char a, char b) { return std::toupper((unsigned char)a) == std::toupper((unsigned char)b); })) {
-                        part = name;
-                        break;
-                    }
-                }
-            }
-            if (!resolved.empty() && resolved.back() != '/')
-                resolved += '/';
-            resolved += part;
-        }
-        start = end + 1;
-    }
-    return resolved;
-}
 
 bool ReadLittleEndianUnit(PakFile* file, uint16_t* unit)
 {

@@ -1,73 +1,20 @@
 #include "resources/PakInterface.h"
 
+#include "app/common/HostPath.h"
+#include "app/common/Log.h"
+#include "app/common/PathUtils.h"
+#include "app/common/StringUtils.h"
 #include "platform/DirectoryListing.h"
-#include "platform/Folders.h"
 #include "platform/MappedFile.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstdarg>
-#include <filesystem>
 #include <string_view>
 
 namespace Lume {
 
 namespace {
-
-// TEMPORARY stand-ins until the common helpers land.
-std::string StringToUpper(const std::string& text)
-{
-    std::string upper = text;
-    for (char& c : upper)
-        c = char(std::toupper((unsigned char)c));
-    return upper;
-}
-std::string GetCurrentDir()
-{
-    return Platform::CurrentFolder();
-}
-void LogFormat(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fputc('\n', stderr);
-}
-std::string ToHostPath(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    std::string host = path;
-    std::replace(host.begin(), host.end(), '\\', '/');
-    std::string resolved = !host.empty() && host[0] == '/' ? "/" : "";
-    size_t start = resolved.size();
-    while (start <= host.size()) {
-        size_t end = host.find('/', start);
-        if (end == std::string::npos)
-            end = host.size();
-        std::string part = host.substr(start, end - start);
-        if (!part.empty()) {
-            const std::string folder = resolved.empty() ? "." : resolved;
-            std::error_code ec;
-            if (!fs::exists(fs::path(folder) / part, ec)) {
-                for (const auto& item : fs::directory_iterator(folder, ec)) {
-                    const std::string name = item.path().filename().string();
-                    if (StringToUpper(name) == StringToUpper(part)) {
-                        part = name;
-                        break;
-                    }
-                }
-            }
-            if (!resolved.empty() && resolved.back() != '/')
-                resolved += '/';
-            resolved += part;
-        }
-        start = end + 1;
-    }
-    return resolved;
-}
-// End of the temporary stand-ins.
 
 std::atomic<PakInterface*> gPublished{nullptr};
 

@@ -1,5 +1,6 @@
 #include "resources/Profiler.h"
 
+#include "app/common/PerfResults.h"
 #include "platform/Clock.h"
 
 #include <algorithm>
@@ -9,12 +10,6 @@
 namespace Lume {
 
 namespace {
-
-// TEMPORARY stand-in until the common helpers land.
-uint64_t GetCPUTicksPerSecond()
-{
-    return Platform::GetClock().HighResFrequency();
-}
 
 struct ProfilerState {
     bool active = false;
@@ -69,7 +64,8 @@ void Profiler::Stop()
     const uint64_t overheadTicks = state.overheadTicks;
     ProcessEvents();
     state.active = false;
-    const double ticksPerSecond = double(GetCPUTicksPerSecond());
+    // Ticks come from the installed clock, so its rate converts them.
+    const double ticksPerSecond = double(Platform::GetClock().HighResFrequency());
     state.totalMs = double(endTick - state.startTick - overheadTicks) * 1000.0 / ticksPerSecond;
     for (auto& [name, section] : state.sections) {
         section.totalMs = double(section.totalTicks) * 1000.0 / ticksPerSecond;
@@ -109,6 +105,16 @@ double Profiler::TotalMs()
 const ProfilerSections& Profiler::Sections()
 {
     return State().sections;
+}
+
+std::string Profiler::ResultsText()
+{
+    const ProfilerState& state = State();
+    PerfResults results;
+    results.totalMs = state.totalMs;
+    for (const auto& [name, section] : state.sections)
+        results.sections.push_back({name, section.calls, section.totalMs, section.longest});
+    return GetPerfResults(results);
 }
 
 void Profiler::QueueEvent(const ProfilerEvent& event)

@@ -49,6 +49,8 @@ public:
     // Milliseconds from Start to Stop, without the time spent totalling events.
     static double TotalMs();
     static const ProfilerSections& Sections();
+    // The report of the last run, as the "Perf Results" box shows it.
+    static std::string ResultsText();
 
 private:
     static void QueueEvent(const ProfilerEvent& event);

@@ -1,4 +1,5 @@
 #include "platform/DirectoryListing.h"
+#include "platform/FileSystem.h"
 #include "platform/MappedFile.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace fs = std::filesystem;
 namespace Lume::Platform {
 namespace {
 
-TEST(Wildcard, StarAndQuestionMarkIgnoringCase)
+TEST(MatchesWildcardNoCase, StarAndQuestionMarkOnly)
 {
     const struct {
         const char* name;
@@ -25,7 +26,7 @@ TEST(Wildcard, StarAndQuestionMarkIgnoringCase)
         {"Mixed.TXT", "mixed.txt", true}, {"mixed.txt", "mixed.tx", false},   {"aXbXc", "a*b*c", true},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MatchesWildcard(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+        EXPECT_EQ(MatchesWildcardNoCase(c.pattern, c.name), c.matches) << c.name << " ~ " << c.pattern;
 }
 
 class PlatformFilesTest : public ::testing::Test {

@@ -1,6 +1,8 @@
 #include "resources/PakInterface.h"
 
 #include "PakTestFiles.h"
+#include "app/common/Format.h"
+#include "app/common/Log.h"
 #include "platform/Folders.h"
 
 #include <gtest/gtest.h>
@@ -145,27 +147,37 @@ TEST_F(PakMountTest, DamagedArchivesRegisterNothing)
     const struct {
         const char* what;
         std::string bytes;
+        const char* entryNamed;
     } cases[] = {
-        {"wrong magic", withWord(0, 0xBAC04AC1)},
-        {"wrong version", withWord(4, 1)},
-        {"negative size", withWord(firstSize, 0xFFFFFFFF)},
-        {"size past the end", withWord(firstSize, 0x7FFFFFF0)},
-        {"data cut short", good.substr(0, good.size() - 1)},
-        {"directory cut inside a record", good.substr(0, 8 + 5)},
-        {"shorter than the header", good.substr(0, 6)},
-        {"empty", ""},
+        {"wrong magic", withWord(0, 0xBAC04AC1), ""},
+        {"wrong version", withWord(4, 1), ""},
+        {"negative size", withWord(firstSize, 0xFFFFFFFF), "entry.bin"},
+        {"size past the end", withWord(firstSize, 0x7FFFFFF0), "entry.bin"},
+        {"data cut short", good.substr(0, good.size() - 1), "other"},
+        {"directory cut inside a record", good.substr(0, 8 + 5), ""},
+        {"shorter than the header", good.substr(0, 6), ""},
+        {"empty", "", ""},
     };
+    std::vector<std::string> lines;
+    SetLogHandler([&](const char* format, va_list args) { lines.push_back(VFormatString(format, args)); });
     for (const auto& c : cases) {
+        lines.clear();
         PakInterface pak;
         WriteFile("bad.pak", c.bytes);
         EXPECT_FALSE(pak.AddPakFile("bad.pak", "")) << c.what;
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_NE(lines[0].find("bad.pak"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(c.entryNamed), std::string::npos) << lines[0];
         PakFilePtr entry(pak.FOpen("entry.bin", "rb"));
         EXPECT_EQ(entry, nullptr) << c.what;
         PakFilePtr self(pak.FOpen("bad.pak", "rb"));
         ASSERT_NE(self, nullptr) << c.what;
         EXPECT_EQ(self->entry, nullptr) << c.what << ": the archive's own entry must not stay registered";
     }
+    lines.clear();
     EXPECT_FALSE(mPak.AddPakFile("missing.pak", ""));
+    EXPECT_TRUE(lines.empty()) << "a missing archive is not reported";
+    SetLogHandler(nullptr);
 }
 
 TEST_F(PakMountTest, ADirectoryEndingWithTheFileIsComplete)

@@ -2,6 +2,7 @@
 // also the current folder for the length of a test.
 #pragma once
 
+#include "app/common/TempFolder.h"
 #include "platform/Folders.h"
 #include "resources/PakFormat.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,19 +42,12 @@ class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        mRoot = std::filesystem::temp_directory_path() /
-                (std::string("lume-") + info->test_suite_name() + "-" + info->name());
-        std::filesystem::remove_all(mRoot);
-        std::filesystem::create_directories(mRoot);
+        mFolder = std::make_unique<TempFolder>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        mRoot = mFolder->Path();
         mPreviousFolder = Platform::CurrentFolder();
         ASSERT_TRUE(Platform::ChangeFolder(mRoot.string()));
     }
-    void TearDown() override
-    {
-        Platform::ChangeFolder(mPreviousFolder);
-        std::filesystem::remove_all(mRoot);
-    }
+    void TearDown() override { Platform::ChangeFolder(mPreviousFolder); }
 
     // Writes a file below the root, creating its folders; '/' separates them.
     void WriteFile(const std::string& relative, const std::string& bytes) const
@@ -72,6 +67,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    std::unique_ptr<TempFolder> mFolder;
     std::filesystem::path mRoot;
     std::string mPreviousFolder;
 };

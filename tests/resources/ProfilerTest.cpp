@@ -69,6 +69,8 @@ TEST_F(ProfilerTest, NestedRunsAddOnlyTheOutermost)
     EXPECT_EQ(section.depth, 0);
     EXPECT_DOUBLE_EQ(section.totalMs, 11.0);
     EXPECT_DOUBLE_EQ(section.longest, 7.0);
+    EXPECT_EQ(Profiler::ResultsText(), "Total Time: 211.00\n"
+                                       "draw (4 calls, %5.21 time): 11.00 (2.75 avg, 7.00 longest)\n");
 }
 
 TEST_F(ProfilerTest, StartThenStopMeasuresOnlyTheTotal)
