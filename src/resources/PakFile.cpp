@@ -25,6 +25,8 @@ uint16_t InFileOrder(const PakFile* file, uint16_t unit)
 
 PakFile* OpenDiskFile(const std::string& name, const char* mode)
 {
+    if (!mode)
+        return nullptr;
     // Text and binary mode are the same here; 't' is not a C mode letter.
     std::string hostMode;
     for (const char* c = mode; *c; ++c) {
