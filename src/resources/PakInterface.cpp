@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <string_view>
 
 namespace Lume {
@@ -29,6 +28,12 @@ bool IsReadMode(const char* mode)
     return upper == "R" || upper == "RB" || upper == "RT";
 }
 
+std::string WithBackslashes(std::string path)
+{
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
 // Drops the current folder from the front of an absolute name under it.
 std::string RelativeToCurrentFolder(const std::string& name)
 {
@@ -37,15 +42,9 @@ std::string RelativeToCurrentFolder(const std::string& name)
         return name;
     if (!IsSeparator(folder.back()))
         folder += '\\';
-    if (name.size() < folder.size())
+    if (name.size() < folder.size() ||
+        StringToUpper(WithBackslashes(name.substr(0, folder.size()))) != StringToUpper(WithBackslashes(folder)))
         return name;
-    for (size_t i = 0; i < folder.size(); ++i) {
-        const bool same = IsSeparator(folder[i]) ? IsSeparator(name[i])
-                                                 : std::toupper((unsigned char)folder[i]) ==
-                                                       std::toupper((unsigned char)name[i]);
-        if (!same)
-            return name;
-    }
     return name.substr(folder.size());
 }
 
@@ -150,10 +149,10 @@ std::string PakInterface::NormalizeName(const std::string& original)
                 ++i;
             continue;
         }
-        out += char(std::toupper((unsigned char)c));
+        out += c;
         ++i;
     }
-    return out;
+    return StringToUpper(out);
 }
 
 bool PakInterface::AddPakFile(const std::string& archiveName, const std::string& prefix)

@@ -4,7 +4,6 @@
 #include "platform/Clock.h"
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 namespace Lume {
@@ -38,9 +37,10 @@ uint64_t Now()
 
 bool CaseInsensitiveLess::operator()(const std::string& a, const std::string& b) const
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::toupper((unsigned char)x) < std::toupper((unsigned char)y);
-    });
+    // ASCII folding, the same whatever locale the program runs in.
+    const auto fold = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [&](char x, char y) { return uint8_t(fold(x)) < uint8_t(fold(y)); });
 }
 
 void Profiler::Start(bool keepInactive)
