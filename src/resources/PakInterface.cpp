@@ -213,16 +213,18 @@ int PakInterface::FSeek(PakFile* file, long offset, int origin)
     if (!file->entry)
         return SeekDiskFile(file, offset, origin);
     const int64_t size = file->entry->size;
+    // Beyond this any offset ends at one end of the entry; it keeps the sums in range.
+    const int64_t step = std::clamp<int64_t>(offset, -(int64_t(1) << 32), int64_t(1) << 32);
     int64_t position = file->position;
     switch (origin) {
     case SEEK_SET:
-        position = offset;
+        position = step;
         break;
     case SEEK_CUR:
-        position += offset;
+        position += step;
         break;
     case SEEK_END:
-        position = size - offset;
+        position = size - step;
         break;
     default:
         break;

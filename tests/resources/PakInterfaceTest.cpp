@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 
 namespace Lume {
@@ -224,6 +225,7 @@ TEST_F(PakStreamTest, SeekClampsAndCountsBackFromTheEnd)
     } cases[] = {
         {0, 3, SEEK_END, 7}, {0, -3, SEEK_END, 10}, {0, 20, SEEK_SET, 10}, {2, -5, SEEK_CUR, 0},
         {4, 3, SEEK_CUR, 7}, {0, -1, SEEK_SET, 0},  {0, 11, SEEK_END, 0},  {5, 0, 7, 5},
+        {5, LONG_MIN, SEEK_END, 10}, {5, LONG_MAX, SEEK_CUR, 10}, {5, LONG_MIN, SEEK_CUR, 0},
     };
     for (const char* name : {"ten", "loose-ten"}) {
         PakFilePtr file = Open(name);
