@@ -109,7 +109,11 @@ TEST_F(SharedImagesTest, ConcurrentRequestsForANewNameLoadOnce)
         std::unique_lock<std::mutex> lock(gateMutex);
         gateChanged.wait(lock, [&] { return loading; });
     }
-    std::thread waiter([&] { second = mShared.GetSharedImage("SLOW.png", ""); });
+    Image* secondOnReturn = nullptr;
+    std::thread waiter([&] {
+        second = mShared.GetSharedImage("SLOW.png", "");
+        secondOnReturn = second.GetImage();
+    });
     // Give the second request time to find the entry still being made.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
@@ -127,7 +131,7 @@ TEST_F(SharedImagesTest, ConcurrentRequestsForANewNameLoadOnce)
 
     EXPECT_EQ(mHost.mLoads.size(), 1u);
     ASSERT_NE(first.GetImage(), nullptr);
-    EXPECT_EQ(first.GetImage(), second.GetImage());
+    EXPECT_EQ(secondOnReturn, first.GetImage()) << "the second caller must get the image, not wait for it later";
     EXPECT_EQ(first.mSharedImage->mRefCount, 2);
 }
 
