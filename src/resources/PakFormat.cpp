@@ -11,7 +11,9 @@ constexpr int64_t FileTimeEpochOffset = 11644473600;
 
 class DirectoryCursor {
 public:
-    DirectoryCursor(const uint8_t* bytes, uint64_t size, uint8_t key) : mBytes(bytes), mSize(size), mKey(key) {}
+    DirectoryCursor(const uint8_t* bytes, uint64_t size, uint8_t key) : mBytes(bytes), mSize(size), mKey(key)
+    {
+    }
 
     uint64_t Position() const { return mPosition; }
     uint64_t Remaining() const { return mSize - mPosition; }
@@ -115,8 +117,8 @@ bool ReadPakDirectory(const uint8_t* bytes, uint64_t size, PakDirectory& directo
         start += uint64_t(record.size);
         if (start > size) {
             error = "entry \"" + record.name + "\" (" + std::to_string(record.size) + " bytes at offset " +
-                    std::to_string(record.start) + ") runs past the end of the file (" + std::to_string(size) +
-                    " bytes)";
+                    std::to_string(record.start) + ") runs past the end of the file (" +
+                    std::to_string(size) + " bytes)";
             return false;
         }
     }

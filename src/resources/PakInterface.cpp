@@ -42,8 +42,8 @@ std::string RelativeToCurrentFolder(const std::string& name)
         return name;
     if (!IsSeparator(folder.back()))
         folder += '\\';
-    if (name.size() < folder.size() ||
-        StringToUpper(WithBackslashes(name.substr(0, folder.size()))) != StringToUpper(WithBackslashes(folder)))
+    if (name.size() < folder.size() || StringToUpper(WithBackslashes(name.substr(0, folder.size()))) !=
+                                           StringToUpper(WithBackslashes(folder)))
         return name;
     return name.substr(folder.size());
 }
@@ -85,7 +85,8 @@ bool StartDiskSearch(PakFindData& search, PakFindRecord& record)
     search.onDisk = true;
     const size_t slash = search.criteria.rfind('\\');
     const std::string folder = slash == std::string::npos ? "" : search.criteria.substr(0, slash);
-    const std::string pattern = slash == std::string::npos ? search.criteria : search.criteria.substr(slash + 1);
+    const std::string pattern =
+        slash == std::string::npos ? search.criteria : search.criteria.substr(slash + 1);
     for (const Platform::DirectoryEntry& entry : Platform::ListDirectory(ToHostPath(folder), pattern))
         search.diskMatches.push_back(DiskRecord(entry));
     search.nextDiskMatch = 0;
@@ -138,8 +139,8 @@ std::string PakInterface::NormalizeName(const std::string& original)
             ++i;
             continue;
         }
-        const bool parentComponent = c == '.' && afterSeparator && i + 1 < name.size() && name[i + 1] == '.' &&
-                                     (i + 2 == name.size() || IsSeparator(name[i + 2]));
+        const bool parentComponent = c == '.' && afterSeparator && i + 1 < name.size() &&
+                                     name[i + 1] == '.' && (i + 2 == name.size() || IsSeparator(name[i + 2]));
         if (parentComponent && CanStepUp(out)) {
             out.pop_back();
             const size_t previous = out.rfind('\\');
@@ -173,7 +174,8 @@ bool PakInterface::AddPakFile(const std::string& archiveName, const std::string&
     archive->file = std::move(file);
     const PakArchive* mounted = archive.get();
     // The archive's own entry lets its raw bytes be read through this layer.
-    mEntries[StringToUpper(archiveName)] = PakEntry{mounted, archiveName, {}, 0, int32_t(mounted->file->Size())};
+    mEntries[StringToUpper(archiveName)] =
+        PakEntry{mounted, archiveName, {}, 0, int32_t(mounted->file->Size())};
     const std::string upperPrefix = StringToUpper(prefix);
     for (const PakDirectoryRecord& record : directory.records) {
         mEntries[upperPrefix + StringToUpper(record.name)] =

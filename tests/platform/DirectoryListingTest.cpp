@@ -19,11 +19,21 @@ TEST(MatchesWildcardNoCase, StarAndQuestionMarkOnly)
         const char* pattern;
         bool matches;
     } cases[] = {
-        {"default.xml", "*.XML", true},   {"default.xml", "*", true},         {"", "*", true},
-        {"default.xml", "D*", true},      {"default.xml", "*.png", false},    {"a.b.c", "*.c", true},
-        {"disk.xml", "d?sk.xml", true},   {"dsk.xml", "d?sk.xml", false},     {"abcabd", "*abd", true},
-        {"abc", "abc*", true},            {"ab", "abc*", false},              {"x[1].png", "x[1]*", true},
-        {"Mixed.TXT", "mixed.txt", true}, {"mixed.txt", "mixed.tx", false},   {"aXbXc", "a*b*c", true},
+        {"default.xml", "*.XML", true},
+        {"default.xml", "*", true},
+        {"", "*", true},
+        {"default.xml", "D*", true},
+        {"default.xml", "*.png", false},
+        {"a.b.c", "*.c", true},
+        {"disk.xml", "d?sk.xml", true},
+        {"dsk.xml", "d?sk.xml", false},
+        {"abcabd", "*abd", true},
+        {"abc", "abc*", true},
+        {"ab", "abc*", false},
+        {"x[1].png", "x[1]*", true},
+        {"Mixed.TXT", "mixed.txt", true},
+        {"mixed.txt", "mixed.tx", false},
+        {"aXbXc", "a*b*c", true},
     };
     for (const auto& c : cases)
         EXPECT_EQ(MatchesWildcardNoCase(c.pattern, c.name), c.matches) << c.name << " ~ " << c.pattern;
@@ -34,7 +44,8 @@ protected:
     void SetUp() override
     {
         mRoot = fs::temp_directory_path() /
-                ("lume-platform-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                ("lume-platform-files-" +
+                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(mRoot);
         fs::create_directories(mRoot / "Sub");
         std::ofstream(mRoot / "b.XML") << "12345";

@@ -62,7 +62,8 @@ TEST_F(PakNormalizeInFolder, AbsoluteNamesUnderTheCurrentFolderBecomeRelative)
     EXPECT_EQ(PakInterface::NormalizeName(current + "/properties/default.xml"), "PROPERTIES\\DEFAULT.XML");
     std::string otherCase = current;
     std::transform(otherCase.begin(), otherCase.end(), otherCase.begin(), ::toupper);
-    EXPECT_EQ(PakInterface::NormalizeName(otherCase + "\\properties\\default.xml"), "PROPERTIES\\DEFAULT.XML");
+    EXPECT_EQ(PakInterface::NormalizeName(otherCase + "\\properties\\default.xml"),
+              "PROPERTIES\\DEFAULT.XML");
     // A folder that merely begins with the same letters is not under it.
     EXPECT_EQ(PakInterface::NormalizeName(current + "x/a"), PakInterface::NormalizeName(current) + "X\\A");
     EXPECT_EQ(PakInterface::NormalizeName("/elsewhere/x"), "\\ELSEWHERE\\X");
@@ -198,10 +199,8 @@ protected:
     void SetUp() override
     {
         Testing::TempFolderTest::SetUp();
-        WriteArchive("s.pak", {{"ten", "0123456789"},
-                               {"crcr", "\r\r"},
-                               {"a-cr-b", "a\rb"},
-                               {"lines", "ab\r\nc"}});
+        WriteArchive("s.pak",
+                     {{"ten", "0123456789"}, {"crcr", "\r\r"}, {"a-cr-b", "a\rb"}, {"lines", "ab\r\nc"}});
         ASSERT_TRUE(mPak.AddPakFile("s.pak", ""));
         WriteFile("loose-ten", "0123456789");
     }
@@ -223,9 +222,12 @@ TEST_F(PakStreamTest, SeekClampsAndCountsBackFromTheEnd)
         int origin;
         int32_t expected;
     } cases[] = {
-        {0, 3, SEEK_END, 7}, {0, -3, SEEK_END, 10}, {0, 20, SEEK_SET, 10}, {2, -5, SEEK_CUR, 0},
-        {4, 3, SEEK_CUR, 7}, {0, -1, SEEK_SET, 0},  {0, 11, SEEK_END, 0},  {5, 0, 7, 5},
-        {5, LONG_MIN, SEEK_END, 10}, {5, LONG_MAX, SEEK_CUR, 10}, {5, LONG_MIN, SEEK_CUR, 0},
+        {0, 3, SEEK_END, 7},         {0, -3, SEEK_END, 10},
+        {0, 20, SEEK_SET, 10},       {2, -5, SEEK_CUR, 0},
+        {4, 3, SEEK_CUR, 7},         {0, -1, SEEK_SET, 0},
+        {0, 11, SEEK_END, 0},        {5, 0, 7, 5},
+        {5, LONG_MIN, SEEK_END, 10}, {5, LONG_MAX, SEEK_CUR, 10},
+        {5, LONG_MIN, SEEK_CUR, 0},
     };
     for (const char* name : {"ten", "loose-ten"}) {
         PakFilePtr file = Open(name);
@@ -371,7 +373,9 @@ TEST_F(PakUtf16Test, SurrogatesAndSpecialUnits)
     } cases[] = {
         {"pair", Units({0xD83D, 0xDE00, 'x'}, false), {wchar_t(0x1F600), L'x'}},
         {"pair, big-endian", Units({0xFEFF, 0xD83D, 0xDE00}, true), {wchar_t(0x1F600)}},
-        {"near the surrogates", Units({0xFFFD, 0xF800, 0xDC00}, false), {wchar_t(0xFFFD), wchar_t(0xF800), wchar_t(0xDC00)}},
+        {"near the surrogates",
+         Units({0xFFFD, 0xF800, 0xDC00}, false),
+         {wchar_t(0xFFFD), wchar_t(0xF800), wchar_t(0xDC00)}},
         {"lead at the end", Units({'a', 0xD800}, false), {L'a'}},
         {"lead without trail", Units({0xD800, 'b', 'c'}, false), {}},
         {"odd byte left", Units({'a'}, false) + "z", {L'a'}},
@@ -403,15 +407,15 @@ protected:
     void SetUp() override
     {
         Testing::TempFolderTest::SetUp();
-        WriteArchive("Properties.pak", {{"default.xml", "12345"},
-                                        {"Localized\\Common.xml", "1"},
-                                        {"notes.txt", "1"},
-                                        {"B.XML", "1"}});
+        WriteArchive(
+            "Properties.pak",
+            {{"default.xml", "12345"}, {"Localized\\Common.xml", "1"}, {"notes.txt", "1"}, {"B.XML", "1"}});
         ASSERT_TRUE(mPak.AddPakFile("Properties.pak", "properties\\"));
         WriteFile("properties/disk.xml", "on disk");
         WriteFile("properties/Folder.xml/inside", "");
     }
-    std::vector<std::string> FindAll(const std::string& pattern, std::vector<PakFindRecord>* records = nullptr)
+    std::vector<std::string> FindAll(const std::string& pattern,
+                                     std::vector<PakFindRecord>* records = nullptr)
     {
         std::vector<std::string> names;
         PakFindRecord record;
@@ -451,7 +455,9 @@ TEST_F(PakSearchTest, PatternForms)
         const char* pattern;
         std::vector<std::string> expected;
     } cases[] = {
-        {"*", {"Properties.pak", "B.XML", "default.xml", "Common.xml", "notes.txt", "Properties.pak", "properties"}},
+        {"*",
+         {"Properties.pak", "B.XML", "default.xml", "Common.xml", "notes.txt", "Properties.pak",
+          "properties"}},
         {"properties\\*.*", {"B.XML", "default.xml", "Common.xml", "notes.txt", "Folder.xml", "disk.xml"}},
         {"properties\\localized\\*", {"Common.xml"}},
         {"properties\\d*", {"default.xml", "disk.xml"}},

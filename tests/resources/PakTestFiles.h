@@ -42,7 +42,8 @@ class TempFolderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mFolder = std::make_unique<TempFolder>(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        mFolder =
+            std::make_unique<TempFolder>(::testing::UnitTest::GetInstance()->current_test_info()->name());
         mRoot = mFolder->Path();
         mPreviousFolder = Platform::CurrentFolder();
         ASSERT_TRUE(Platform::ChangeFolder(mRoot.string()));

@@ -132,10 +132,10 @@ TEST_F(ProfilerTest, TotallingTimeIsTakenOutOfTheTotal)
 {
     SteppingClock stepping;
     Platform::ScopedClock scope(stepping);
-    Profiler::Start(false);          // reads 0
-    Profiler::BeginSection("step");  // 1
-    Profiler::EndSection("step");    // 2, then totalling reads 3 and 4
-    Profiler::Stop();                // end at 5
+    Profiler::Start(false);         // reads 0
+    Profiler::BeginSection("step"); // 1
+    Profiler::EndSection("step");   // 2, then totalling reads 3 and 4
+    Profiler::Stop();               // end at 5
     // 5 ticks from start to end, 1 of them spent totalling.
     EXPECT_DOUBLE_EQ(Profiler::TotalMs(), 4.0);
     EXPECT_DOUBLE_EQ(Profiler::Sections().at("step").totalMs, 1.0);

@@ -39,7 +39,8 @@ std::string UpperAscii(std::string text)
 }
 
 // Collects the regular files below hostFolder; entry names get the prefix.
-std::string CollectFiles(const std::string& hostFolder, const std::string& prefix, std::vector<SourceFile>& files)
+std::string CollectFiles(const std::string& hostFolder, const std::string& prefix,
+                         std::vector<SourceFile>& files)
 {
     for (const Platform::DirectoryEntry& entry : Platform::ListDirectory(hostFolder, "*")) {
         const std::string hostPath = hostFolder + "/" + entry.name;
@@ -165,7 +166,8 @@ std::string WriteEntry(const Platform::MappedFile& archive, const PakDirectory& 
         return Quoted(target.string()) + ": cannot be created";
     std::vector<uint8_t> bytes(archive.Data() + record.start, archive.Data() + record.start + record.size);
     ScramblePakBytes(bytes.data(), bytes.size(), directory.key);
-    const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
+    const bool written =
+        bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
     if (!written || std::fclose(out.release()) != 0)
         return Quoted(target.string()) + ": cannot be written";
     return "";
@@ -181,7 +183,8 @@ std::string CreateArchive(const std::string& archivePath, const std::string& fol
     std::vector<SourceFile> files;
     if (std::string error = CollectFiles(folder, "", files); !error.empty())
         return error;
-    std::sort(files.begin(), files.end(), [](const SourceFile& a, const SourceFile& b) { return a.name < b.name; });
+    std::sort(files.begin(), files.end(),
+              [](const SourceFile& a, const SourceFile& b) { return a.name < b.name; });
 
     std::vector<PakDirectoryRecord> records;
     records.reserve(files.size());
@@ -189,7 +192,8 @@ std::string CreateArchive(const std::string& archivePath, const std::string& fol
     uint64_t directorySize = 8 + 1;
     for (const SourceFile& file : files) {
         directorySize += 14 + file.name.size();
-        records.push_back({file.name, int32_t(std::min<uint64_t>(file.size, PakMaxArchiveSize)), file.time, 0});
+        records.push_back(
+            {file.name, int32_t(std::min<uint64_t>(file.size, PakMaxArchiveSize)), file.time, 0});
     }
     if (std::string error = CheckFiles(files, directorySize); !error.empty())
         return error;
@@ -221,7 +225,8 @@ std::string ExtractArchive(const std::string& archivePath, const std::string& fo
     for (const PakDirectoryRecord& record : directory.records) {
         std::string relative = record.name;
         std::replace(relative.begin(), relative.end(), '\\', '/');
-        if (std::string error = WriteEntry(*file, directory, record, fs::path(folder) / relative); !error.empty())
+        if (std::string error = WriteEntry(*file, directory, record, fs::path(folder) / relative);
+            !error.empty())
             return error;
     }
     return "";

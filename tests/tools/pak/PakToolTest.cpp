@@ -23,7 +23,8 @@ protected:
             if (!item.is_regular_file())
                 continue;
             std::ifstream in(item.path(), std::ios::binary);
-            files[fs::relative(item.path(), folder).string()] = std::string(std::istreambuf_iterator<char>(in), {});
+            files[fs::relative(item.path(), folder).string()] =
+                std::string(std::istreambuf_iterator<char>(in), {});
         }
         return files;
     }

@@ -70,7 +70,8 @@ TEST(SampleArchives, MountedArchivesServeTheSources)
             fs::path source;
         } cases[] = {
             {"properties\\default.xml", kSourceDir / "Properties/default.xml"},
-            {"../2dGame/data/Game/Common/Placeholders/Checker.png", kStageDir / "Game/Common/Placeholders/Checker.png"},
+            {"../2dGame/data/Game/Common/Placeholders/Checker.png",
+             kStageDir / "Game/Common/Placeholders/Checker.png"},
         };
         for (const auto& c : cases) {
             PakFile* file = pak_fopen(c.name, "rb");
