@@ -18,6 +18,22 @@ inline std::string WriteFile(const Testing::TempFolder& folder, const std::strin
     return file.string();
 }
 
+// Makes a folder the current one for the life of the object, as the game's data
+// names are relative to it.
+class ScopedCurrentPath {
+public:
+    explicit ScopedCurrentPath(const std::filesystem::path& path) : mPrevious(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(path);
+    }
+    ~ScopedCurrentPath() { std::filesystem::current_path(mPrevious); }
+    ScopedCurrentPath(const ScopedCurrentPath&) = delete;
+    ScopedCurrentPath& operator=(const ScopedCurrentPath&) = delete;
+
+private:
+    std::filesystem::path mPrevious;
+};
+
 // UTF-16 bytes of a text, with an optional byte-order mark.
 inline std::string Utf16Bytes(const std::u16string& text, bool bigEndian, bool withBom = true)
 {

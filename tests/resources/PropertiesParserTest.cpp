@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/common/Buffer.h"
+#include "resources/PakFile.h"
+#include "resources/PakInterface.h"
 #include "resources/ParserTestFiles.h"
 
 namespace Lume {
@@ -188,13 +190,11 @@ TEST(PropertiesParser, ErrorNamesLineAndFileAndSticks)
     const std::string path = ParserTesting::WriteFile(folder, "properties/default.xml", xml);
     const std::filesystem::path folderPath = std::filesystem::path(path).parent_path().parent_path();
 
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folderPath);
+    const ParserTesting::ScopedCurrentPath inFolder(folderPath);
     RecordingHost host;
     PropertiesParser parser(&host);
     const bool parsed = parser.ParseFile("properties\\default.xml");
     const bool parsedAgain = parser.ParseFile("properties\\default.xml");
-    std::filesystem::current_path(previous);
 
     EXPECT_FALSE(parsed);
     EXPECT_EQ(parser.GetErrorText(),
@@ -238,8 +238,17 @@ TEST(PropertiesParser, Utf16File)
 
 TEST(PropertiesParser, SampleDataFilesParse)
 {
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(LUME_SAMPLE_DATA_DIR);
+    const ParserTesting::ScopedCurrentPath inDataFolder(LUME_SAMPLE_DATA_DIR);
+    // Mounted as the game mounts them, so the texts come out of the archive.
+    PakInterface archives;
+    archives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
+    ASSERT_TRUE(archives.AddPakFile("Properties.pak", "properties\\"));
+    for (const char* name : {"properties\\default.xml", "properties\\localized\\Common.xml"}) {
+        PakFile* file = pak_fopen(name, "r");
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_NE(file->entry, nullptr) << name;
+        pak_fclose(file);
+    }
     RecordingHost host;
     PropertiesParser settings(&host);
     const bool settingsParsed = settings.ParseFile("properties\\default.xml");
@@ -247,7 +256,6 @@ TEST(PropertiesParser, SampleDataFilesParse)
     host.mCalls.clear();
     PropertiesParser texts(&host);
     const bool textsParsed = texts.ParseFile("properties\\localized\\Common.xml");
-    std::filesystem::current_path(previous);
 
     EXPECT_TRUE(settingsParsed) << settings.GetErrorText();
     EXPECT_EQ(settingsCalls, (std::vector<std::wstring>{
