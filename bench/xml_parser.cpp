@@ -16,10 +16,10 @@ constexpr size_t kSceneBytes = size_t(5) << 20;
 
 // Objects with attributes, nested modifiers, text with entities, comments and a
 // few non-ASCII characters, as a scene file has them.
-std::u16string SceneText()
+std::u16string SceneText(size_t units)
 {
     std::u16string text = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Scene name=\"Entrance\">\n";
-    for (int index = 0; text.size() < kSceneBytes / 2; ++index) {
+    for (int index = 0; text.size() < units; ++index) {
         std::u16string id;
         for (const char ch : std::to_string(index))
             id += char16_t(ch);
@@ -73,13 +73,13 @@ const SceneFile& Scene(bool utf16)
         std::filesystem::create_directories(path);
         return path;
     }();
-    static const std::u16string text = SceneText();
     auto write = [](const std::filesystem::path& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;
         return SceneFile{path.string(), bytes.size()};
     };
-    static const SceneFile utf8File = write(folder / "scene-utf8.xml", EncodeUtf8(text));
-    static const SceneFile utf16File = write(folder / "scene-utf16.xml", EncodeUtf16(text));
+    // Each file about 5 MB: mostly ASCII in UTF-8, two bytes a character in UTF-16.
+    static const SceneFile utf8File = write(folder / "scene-utf8.xml", EncodeUtf8(SceneText(kSceneBytes)));
+    static const SceneFile utf16File = write(folder / "scene-utf16.xml", EncodeUtf16(SceneText(kSceneBytes / 2)));
     return utf16 ? utf16File : utf8File;
 }
 
