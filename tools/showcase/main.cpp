@@ -140,7 +140,7 @@ int main(int argc, char** argv)
         if (headless)
             InjectSampleInput(static_cast<Platform::HeadlessWindow&>(*window));
 
-        const std::string subtitle = std::string(headless ? "HEADLESS" : "SDL2 WINDOW") + " " +
+        const std::string subtitle = std::string(headless ? "HEADLESS" : "SDL2") + " " +
                                      std::to_string(window->Width()) + "X" + std::to_string(window->Height()) +
                                      "  ALT+RETURN: FULL SCREEN  ESC: QUIT";
         Showcase::Showcase showcase(window->Width(), window->Height(), subtitle);

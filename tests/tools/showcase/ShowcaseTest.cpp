@@ -91,6 +91,7 @@ TEST(EventLog, DescribesMessages)
     const std::pair<Message, const char*> cases[] = {
         {{WM_KEYDOWN, 0x41, 1}, "WM_KEYDOWN VK=41 'A'"},
         {{WM_SYSKEYDOWN, 0x0D, 1}, "WM_SYSKEYDOWN VK=0D"},
+        {{WM_KEYUP, 0x74, 1}, "WM_KEYUP VK=74"},
         {{WM_CHAR, 0x0144, 1}, "WM_CHAR U+0144"},
         {{WM_LBUTTONDBLCLK, 1, MakeLParam(-3, 40)}, "WM_LBUTTONDBLCLK X=-3 Y=40 MK=01"},
         {{WM_MOUSEWHEEL, uint32_t(-240) << 16, MakeLParam(1, 2)}, "WM_MOUSEWHEEL DELTA=-240 X=1 Y=2"},
