@@ -1,5 +1,6 @@
 #include "platform/SdlBackend.h"
 
+#include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/SdlAudioDevice.h"
 #include "platform/SdlCursor.h"
@@ -8,7 +9,6 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace Lume::Platform {
@@ -103,7 +103,7 @@ int SdlBackend::ShowMessageBox(const std::string& text, const std::string& capti
     box.buttons = sdlButtons;
     int pressed = -1;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        LogLine(caption + ": " + text);
         return buttons[0].answer;
     }
     // Closing the box counts as Escape.

@@ -2,7 +2,8 @@
 #include "Showcase.h"
 #include "TestPatternPanel.h"
 
-#include "support/ReadPng.h"
+#include "app/common/TempFolder.h"
+#include "platform/ReadPng.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +19,10 @@ namespace fs = std::filesystem;
 
 class ShowcaseRun : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        mFolder = fs::temp_directory_path() /
-                  ("lume-showcase-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(mFolder);
-        fs::create_directories(mFolder);
-    }
-    void TearDown() override { fs::remove_all(mFolder); }
-
     // Runs the tool with the arguments; its standard output lands in mOutput.
     int Run(const std::string& arguments)
     {
-        const fs::path out = mFolder / "stdout.txt";
+        const fs::path out = mFolder.Path() / "stdout.txt";
         const std::string command = "\"" LUME_SHOWCASE_PATH "\" " + arguments + " > \"" + out.string() + "\" 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream file(out);
@@ -41,13 +32,13 @@ protected:
         return status;
     }
 
-    fs::path mFolder;
+    Testing::TempFolder mFolder{"showcase"};
     std::string mOutput;
 };
 
 TEST_F(ShowcaseRun, HeadlessRunWritesTheTestPattern)
 {
-    const fs::path png = mFolder / "shot.png";
+    const fs::path png = mFolder.Path() / "shot.png";
     ASSERT_EQ(Run("--frames 2 --png \"" + png.string() + "\""), 0) << mOutput;
     EXPECT_NE(mOutput.find(png.string()), std::string::npos) << "names the file it wrote: " << mOutput;
 
@@ -78,11 +69,11 @@ TEST_F(ShowcaseRun, HeadlessRunWritesTheTestPattern)
 
 TEST_F(ShowcaseRun, HeadlessDefaultsToShowcasePngInTheCurrentFolder)
 {
-    ASSERT_EQ(Run("--headless --frames 1 --png \"" + (mFolder / "a b.png").string() + "\""), 0) << mOutput;
-    EXPECT_TRUE(fs::exists(mFolder / "a b.png"));
+    ASSERT_EQ(Run("--headless --frames 1 --png \"" + (mFolder.Path() / "a b.png").string() + "\""), 0) << mOutput;
+    EXPECT_TRUE(fs::exists(mFolder.Path() / "a b.png"));
     EXPECT_NE(Run("--frames 0"), 0);
     EXPECT_NE(mOutput.find("--frames"), std::string::npos) << mOutput;
-    EXPECT_NE(Run("--png \"" + (mFolder / "missing" / "x.png").string() + "\""), 0);
+    EXPECT_NE(Run("--png \"" + (mFolder.Path() / "missing" / "x.png").string() + "\""), 0);
     EXPECT_NE(mOutput.find("missing"), std::string::npos) << "names the file it could not write: " << mOutput;
 }
 
