@@ -19,11 +19,12 @@ namespace fs = std::filesystem;
 
 class ShowcaseRun : public ::testing::Test {
 protected:
-    // Runs the tool with the arguments; its standard output lands in mOutput.
+    // Runs the tool in the test's folder; its output lands in mOutput.
     int Run(const std::string& arguments)
     {
-        const fs::path out = mFolder.Path() / "stdout.txt";
-        const std::string command = "\"" LUME_SHOWCASE_PATH "\" " + arguments + " > \"" + out.string() + "\" 2>&1";
+        const fs::path out = mFolder.Path() / "output.txt";
+        const std::string command = "cd \"" + mFolder.Path().string() + "\" && \"" LUME_SHOWCASE_PATH "\" " +
+                                    arguments + " > \"" + out.string() + "\" 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream file(out);
         std::stringstream text;
@@ -69,8 +70,14 @@ TEST_F(ShowcaseRun, HeadlessRunWritesTheTestPattern)
 
 TEST_F(ShowcaseRun, HeadlessDefaultsToShowcasePngInTheCurrentFolder)
 {
-    ASSERT_EQ(Run("--headless --frames 1 --png \"" + (mFolder.Path() / "a b.png").string() + "\""), 0) << mOutput;
+    ASSERT_EQ(Run("--headless"), 0) << mOutput;
+    EXPECT_TRUE(fs::exists(mFolder.Path() / "showcase.png"));
+    ASSERT_EQ(Run("--frames 1 --png \"a b.png\""), 0) << mOutput;
     EXPECT_TRUE(fs::exists(mFolder.Path() / "a b.png"));
+}
+
+TEST_F(ShowcaseRun, BadArgumentsAndUnwritableFilesFail)
+{
     EXPECT_NE(Run("--frames 0"), 0);
     EXPECT_NE(mOutput.find("--frames"), std::string::npos) << mOutput;
     EXPECT_NE(Run("--png \"" + (mFolder.Path() / "missing" / "x.png").string() + "\""), 0);
