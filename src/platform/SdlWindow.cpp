@@ -80,8 +80,10 @@ void SdlWindow::Translate(const SDL_Event& event)
         key.layoutChar = sym.sym > 0x20 && sym.sym < 0x7F ? char32_t(sym.sym) : 0;
         key.down = event.type == SDL_KEYDOWN;
         key.repeat = event.key.repeat != 0;
-        // Alt's own release still counts as a key of the Alt combination.
-        key.altHeld = (sym.mod & KMOD_ALT) != 0 || key.usage == Hid::LeftAlt || key.usage == Hid::RightAlt;
+        // Alt's own release still counts as a key of the Alt combination. AltGr
+        // (reported as the mode key) types characters and is no Alt at all.
+        const bool altGr = sym.sym == SDLK_MODE;
+        key.altHeld = !altGr && ((sym.mod & KMOD_ALT) != 0 || key.usage == Hid::LeftAlt || key.usage == Hid::RightAlt);
         key.controlHeld = (sym.mod & KMOD_CTRL) != 0;
         mScratch.clear();
         AppendKeyMessages(key, mScratch);
