@@ -156,7 +156,7 @@ int main(int argc, char** argv)
                 showcase.HandleMessage(message);
                 if (message.id == WM_CLOSE || (message.id == WM_KEYDOWN && message.wParam == VK_ESCAPE))
                     running = false;
-                else if (message.id == WM_SYSKEYDOWN && message.wParam == VK_RETURN && !headless)
+                else if (message.id == WM_SYSKEYDOWN && message.wParam == VK_RETURN)
                     window->SetFullscreen(!window->IsFullscreen());
             }
             const Showcase::Canvas& canvas = showcase.Render();
