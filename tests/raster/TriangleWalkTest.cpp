@@ -135,3 +135,31 @@ TEST(TriangleWalk, FieldsStepAcrossEveryPixelOfASpan) {
 
 }  // namespace
 }  // namespace Lume
+
+namespace Lume {
+namespace {
+
+TEST(TriangleWalk, SliversWithWrappedGradientsStayWithinTheirColumns) {
+  // Less than 1/32768 px high per pixel of width, yet crossing row 5: the gradients wrap. Nothing
+  // may land outside the columns from the smallest x rounded down to the largest rounded up.
+  std::mt19937 random(5);
+  std::uniform_int_distribution<int32_t> x(0, (kSize - 1) << 16), dy(-3, 3);
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::array<FillVertex, 3> corners;
+    for (FillVertex& v : corners) v = FillVertex{x(random), (5 << 16) + dy(random)};
+    std::vector<uint32_t> grid(kSize * kSize);
+    Cover(grid, corners);
+    const int32_t minX = std::min({corners[0].x, corners[1].x, corners[2].x}) >> 16;
+    const int32_t maxX = (std::max({corners[0].x, corners[1].x, corners[2].x}) + 0xFFFF) >> 16;
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        if (grid[y * kSize + x] != 0) {
+          ASSERT_TRUE(y == 5 && x >= minX && x <= maxX) << "trial " << trial << " at " << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace Lume
