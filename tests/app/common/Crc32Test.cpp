@@ -1,0 +1,51 @@
+#include "app/common/Crc32.h"
+#include "app/common/Buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace Lume {
+namespace {
+
+TEST(CRC32Update, TableEntryForOneIsThePolynomial)
+{
+    // From 0 a single byte b yields the table entry for b.
+    const uint8_t one = 1;
+    EXPECT_EQ(CRC32Update(1, 0, &one), 0x04C11DB7u);
+}
+
+TEST(CRC32Update, CheckValues)
+{
+    struct Case {
+        uint32_t initial;
+        uint32_t expected;
+    };
+    const Case cases[] = {{0xFFFFFFFFu, 0x0376E6E7u}, {0u, 0x89A1897Fu}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(CRC32Update(9, c.initial, "123456789"), c.expected) << std::hex << c.initial;
+        EXPECT_EQ(CRC32Update(0, c.initial, "123456789"), c.initial) << "no bytes, no change";
+    }
+}
+
+TEST(CRC32Update, SplitUpdateEqualsWholeAndBufferAgrees)
+{
+    std::mt19937 random(7);
+    std::vector<uint8_t> bytes(1000);
+    for (uint8_t& byte : bytes)
+        byte = uint8_t(random());
+    const uint32_t whole = CRC32Update(bytes.size(), 0xFFFFFFFFu, bytes.data());
+    for (const size_t split : {size_t(0), size_t(1), size_t(333), size_t(999), size_t(1000)}) {
+        const uint32_t head = CRC32Update(split, 0xFFFFFFFFu, bytes.data());
+        EXPECT_EQ(CRC32Update(bytes.size() - split, head, bytes.data() + split), whole) << split;
+    }
+
+    Buffer buffer;
+    buffer.WriteBytes(bytes.data(), bytes.size());
+    EXPECT_EQ(buffer.Crc32(0xFFFFFFFFu), whole);
+    EXPECT_EQ(Buffer().Crc32(0x1234u), 0x1234u);
+}
+
+} // namespace
+} // namespace Lume
