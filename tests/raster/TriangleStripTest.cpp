@@ -207,6 +207,20 @@ TEST_F(TriangleStripTest, TexelsAreFetchedOncePerSurvivingTriangle) {
   EXPECT_GE(gCalls.size(), 4u);
 }
 
+TEST_F(TriangleStripTest, TexturesBeyondThirtyTwoBitIndexingAreNotDrawn) {
+  CountingImage texture(2, 2, 0xFFFFFFFF);
+  texture.MemoryImage::CommitBits();  // flags current, so the strip's commit reads no pixels
+  const std::pair<int, int> sizes[] = {{-3, 4}, {4, -1}, {70000, 70000}};
+  for (const auto& [width, height] : sizes) {
+    texture.mWidth = width;
+    texture.mHeight = height;
+    Draw(Zigzag(3), &texture);
+  }
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_EQ(texture.gets, 0);
+  EXPECT_EQ(texture.commits, 3);
+}
+
 int gVisits[kSide * kSide];
 void CountingWalk(FillVertex* vertices, void* pixels, int pitch, const FillTexture*, const FillColor*) {
   WalkTriangle<uint32_t, kFieldU, 2>(vertices, pixels, pitch, [pixels](uint32_t* pixel, const uint32_t*) {
