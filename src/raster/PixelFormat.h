@@ -9,19 +9,20 @@
 
 namespace Lume {
 
-struct Format8888 {
+// 0x8888 and 0x888 write opaque pixels alike; only their blends differ.
+struct Format32 {
   using Pixel = uint32_t;
-  static constexpr int kCode = kPixelFormat8888;
   static Pixel OpaqueFixed(uint32_t r, uint32_t g, uint32_t b) { return Opaque8888FromFixed(r, g, b); }
   static Pixel OpaquePacked(uint32_t c) { return 0xFF000000 | c; }
+};
+
+struct Format8888 : Format32 {
+  static constexpr int kCode = kPixelFormat8888;
   static Pixel Blend(Pixel d, uint32_t sa, uint32_t p) { return Blend8888(d, sa, p); }
 };
 
-struct Format888 {
-  using Pixel = uint32_t;
+struct Format888 : Format32 {
   static constexpr int kCode = kPixelFormat888;
-  static Pixel OpaqueFixed(uint32_t r, uint32_t g, uint32_t b) { return Opaque8888FromFixed(r, g, b); }
-  static Pixel OpaquePacked(uint32_t c) { return 0xFF000000 | c; }
   static Pixel Blend(Pixel d, uint32_t sa, uint32_t p) { return Blend888(d, sa, p); }
 };
 
