@@ -2,6 +2,7 @@
 
 #include "graphics/Color.h"
 #include "graphics/Rect.h"
+#include "raster/PixelBlend.h"
 #include "raster/TriangleFillTable.h"
 #include "raster/TriangleStrip.h"
 
@@ -45,9 +46,9 @@ uint32_t FromArgb(int formatCode, uint32_t argb)
 {
     switch (formatCode) {
     case 0x565:
-        return (argb >> 8 & 0xF800) | (argb >> 5 & 0x07E0) | (argb >> 3 & 0x001F);
+        return Pack565(argb);
     case 0x555:
-        return (argb >> 9 & 0x7C00) | (argb >> 6 & 0x03E0) | (argb >> 3 & 0x001F);
+        return Pack555(argb);
     case 0x888:
         return argb | 0xFF000000;
     default:
