@@ -74,9 +74,7 @@ Image* FindAlphaCompanion(const std::string& name)
 {
     const size_t separator = LastSeparator(name);
     const size_t insertAt = separator == std::string::npos ? 0 : separator + 1;
-    std::string leading = name;
-    leading.insert(insertAt, "_");
-    if (Image* companion = ReadByExtension(leading))
+    if (Image* companion = ReadByExtension(name.substr(0, insertAt) + "_" + name.substr(insertAt)))
         return companion;
     return ReadByExtension(name + "_");
 }

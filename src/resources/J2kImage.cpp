@@ -114,6 +114,14 @@ public:
                mComponent.dy > 0;
     }
 
+    bool IsPlain8Bit(OPJ_UINT32 width, OPJ_UINT32 height) const
+    {
+        return mComponent.dx == 1 && mComponent.dy == 1 && mComponent.x0 == mImageX0 &&
+               mComponent.y0 == mImageY0 && mComponent.w == width && mComponent.h == height &&
+               mComponent.prec == 8 && mComponent.sgnd == 0;
+    }
+    const OPJ_INT32* Data() const { return mComponent.data; }
+
     int At(int x, int y) const
     {
         const size_t cx = Sample(mImageX0 + OPJ_UINT32(x), mComponent.dx, mComponent.x0, mComponent.w);
@@ -170,6 +178,18 @@ Image* ConvertToImage(const opj_image_t& decoded)
         return nullptr;
     const bool sycc = colour && decoded.color_space == OPJ_CLRSPC_SYCC;
     uint32_t* dest = image->mBits;
+    if (!sycc && first.IsPlain8Bit(width, height) && second.IsPlain8Bit(width, height) &&
+        third.IsPlain8Bit(width, height)) {
+        // The usual case: full-size 8-bit planes, read without per-sample mapping.
+        const OPJ_INT32* r = first.Data();
+        const OPJ_INT32* g = second.Data();
+        const OPJ_INT32* b = third.Data();
+        const size_t count = size_t(width) * size_t(height);
+        for (size_t i = 0; i < count; ++i)
+            dest[i] = 0xFF000000u | uint32_t(ClampToByte(r[i])) << 16 | uint32_t(ClampToByte(g[i])) << 8 |
+                      ClampToByte(b[i]);
+        return image.release();
+    }
     for (int y = 0; y < int(height); ++y) {
         for (int x = 0; x < int(width); ++x) {
             const int a = first.At(x, y);

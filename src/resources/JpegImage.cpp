@@ -3,6 +3,8 @@
 #include "resources/ImageFileInput.h"
 #include "resources/ImageLib.h"
 
+#include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -16,6 +18,10 @@ namespace {
 
 constexpr size_t kSourceBlockSize = 4096;
 constexpr int kJpegQuality = 80;
+constexpr JDIMENSION kRowsPerRead = 16;
+// The libjpeg-turbo output layout whose bytes in memory form 0xAARRGGBB pixels.
+constexpr J_COLOR_SPACE kPixelColorSpace =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
 struct JpegErrorManager {
     jpeg_error_mgr standard;
@@ -154,6 +160,10 @@ bool DecodeJpeg(jpeg_decompress_struct* info, JpegErrorManager* errors, PakFile*
     // libjpeg sizes its own buffers from the header, so refuse huge images first.
     if (info->image_width > JDIMENSION(kMaxImageSide) || info->image_height > JDIMENSION(kMaxImageSide))
         ERREXIT1(info, JERR_IMAGE_TOO_BIG, kMaxImageSide);
+    const bool direct = info->jpeg_color_space == JCS_GRAYSCALE || info->jpeg_color_space == JCS_YCbCr ||
+                        info->jpeg_color_space == JCS_RGB;
+    if (direct)
+        info->out_color_space = kPixelColorSpace;
     jpeg_start_decompress(info);
 
     const int width = int(info->output_width);
@@ -161,15 +171,29 @@ bool DecodeJpeg(jpeg_decompress_struct* info, JpegErrorManager* errors, PakFile*
     if (components != 1 && components != 3 && components != 4)
         ERREXIT(info, JERR_BAD_J_COLORSPACE);
     *result = AllocateImage(width, int(info->output_height));
-    *scanline = new (std::nothrow) JSAMPLE[size_t(width) * size_t(components)];
-    if (!*result || !*scanline)
+    if (!*result)
         ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
 
-    while (info->output_scanline < info->output_height) {
-        uint32_t* dest = (*result)->mBits + size_t(info->output_scanline) * size_t(width);
-        JSAMPROW row = *scanline;
-        jpeg_read_scanlines(info, &row, 1);
-        ConvertRow(*scanline, components, info->saw_Adobe_marker, width, dest);
+    if (direct) {
+        // libjpeg-turbo writes opaque pixels straight into the rows.
+        JSAMPROW rows[kRowsPerRead];
+        while (info->output_scanline < info->output_height) {
+            const JDIMENSION first = info->output_scanline;
+            const JDIMENSION count = std::min<JDIMENSION>(kRowsPerRead, info->output_height - first);
+            for (JDIMENSION i = 0; i < count; ++i)
+                rows[i] = reinterpret_cast<JSAMPROW>((*result)->mBits + size_t(first + i) * size_t(width));
+            jpeg_read_scanlines(info, rows, count);
+        }
+    } else {
+        *scanline = new (std::nothrow) JSAMPLE[size_t(width) * size_t(components)];
+        if (!*scanline)
+            ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+        while (info->output_scanline < info->output_height) {
+            uint32_t* dest = (*result)->mBits + size_t(info->output_scanline) * size_t(width);
+            JSAMPROW row = *scanline;
+            jpeg_read_scanlines(info, &row, 1);
+            ConvertRow(*scanline, components, info->saw_Adobe_marker, width, dest);
+        }
     }
     jpeg_finish_decompress(info);
     return true;

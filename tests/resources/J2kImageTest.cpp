@@ -65,6 +65,84 @@ TEST_F(J2kImage, LosslessFilesDecodeExactly)
     }
 }
 
+TEST_F(J2kImage, ComponentsOfOtherKindsBecomeEightBitRgb)
+{
+    constexpr int kSide = 8;
+    constexpr size_t kCount = size_t(kSide) * kSide;
+    auto plane = [](int precision, bool isSigned, int step, auto sampleAt) {
+        J2kPlane result{precision, isSigned, step, {}};
+        const int side = (kSide + step - 1) / step;
+        for (int i = 0; i < side * side; ++i)
+            result.samples.push_back(sampleAt(i % side, i / side));
+        return result;
+    };
+    auto grey = [](auto levelAt) {
+        std::vector<uint32_t> pixels;
+        for (size_t i = 0; i < kCount; ++i)
+            pixels.push_back(0xFF000000u + uint32_t(levelAt(int(i % kSide), int(i / kSide))) * 0x010101u);
+        return pixels;
+    };
+    struct Case {
+        const char* what;
+        J2kSpec spec;
+        std::vector<uint32_t> expected;
+    };
+    std::vector<Case> cases;
+    cases.push_back(
+        {"12-bit grey keeps the top 8 bits",
+         {kSide, kSide, {plane(12, false, 1, [](int x, int y) { return x * 500 + y * 3; })}, false, false},
+         grey([](int x, int y) { return (x * 500 + y * 3) >> 4; })});
+    cases.push_back(
+        {"4-bit grey spreads to 0..255",
+         {kSide, kSide, {plane(4, false, 1, [](int x, int y) { return (x + y) % 16; })}, false, false},
+         grey([](int x, int y) { return (x + y) % 16 * 255 / 15; })});
+    cases.push_back(
+        {"signed samples are offset",
+         {kSide, kSide, {plane(8, true, 1, [](int x, int y) { return x * 30 - 128 + y; })}, false, false},
+         grey([](int x, int y) { return x * 30 + y; })});
+    cases.push_back({"two components read as grey",
+                     {kSide,
+                      kSide,
+                      {plane(8, false, 1, [](int x, int) { return x * 9; }),
+                       plane(8, false, 1, [](int, int) { return 1; })},
+                      false,
+                      false},
+                     grey([](int x, int) { return x * 9; })});
+    // Chroma planes at half resolution: each sample covers 2 × 2 pixels.
+    std::vector<uint32_t> subsampled;
+    for (size_t i = 0; i < kCount; ++i) {
+        const int x = int(i % kSide), y = int(i / kSide);
+        subsampled.push_back(0xFF000000u | uint32_t(x * 20) << 16 | uint32_t(x / 2 * 40) << 8 |
+                             uint32_t(y / 2 * 50));
+    }
+    cases.push_back({"subsampled components are repeated",
+                     {kSide,
+                      kSide,
+                      {plane(8, false, 1, [](int x, int) { return x * 20; }),
+                       plane(8, false, 2, [](int x, int) { return x * 40; }),
+                       plane(8, false, 2, [](int, int y) { return y * 50; })},
+                      true,
+                      false},
+                     subsampled});
+    // Y 100, Cb 128, Cr 200: R = 100 + 1.402 × 72, G = 100 − 0.714136 × 72, B = 100.
+    cases.push_back(
+        {"sYCC becomes RGB",
+         {kSide,
+          kSide,
+          {plane(8, false, 1, [](int, int) { return 100; }), plane(8, false, 1, [](int, int) { return 128; }),
+           plane(8, false, 1, [](int, int) { return 200; })},
+          true,
+          true},
+         std::vector<uint32_t>(kCount, 0xFFC93164u)});
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = EncodeJ2k(c.spec);
+        ASSERT_FALSE(bytes.empty()) << c.what;
+        const ImagePtr image = Read(c.spec.jp2Container ? "kind.jp2" : "kind.j2k", bytes);
+        ASSERT_TRUE(image) << c.what;
+        EXPECT_EQ(std::vector<uint32_t>(image->mBits, image->mBits + kCount), c.expected) << c.what;
+    }
+}
+
 TEST_F(J2kImage, NothingIsDecodedWithoutTheCodec)
 {
     WriteFile("grey.j2k", EncodeJ2k(4, 4, 1, std::vector<uint8_t>(16, 7), false));
