@@ -1,4 +1,4 @@
-#include "resources/ImageFileInput.h"
+#include "resources/ImageFiles.h"
 #include "resources/ImageLib.h"
 
 #include <cstring>
@@ -241,11 +241,6 @@ void DecodePixels(LzwDecoder& decoder, const ColorTable& table, int transparentI
             }
         }
     }
-}
-
-int ReadLE16(const unsigned char* bytes)
-{
-    return bytes[0] | (bytes[1] << 8);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "resources/ImageLib.h"
 
+#include "app/common/PathUtils.h"
 #include "app/common/StringUtils.h"
 
 #include <algorithm>
@@ -39,27 +40,11 @@ constexpr Reader kReaders[] = {
     {".gif", ReadGIF}, {".j2k", ReadJ2K},  {".jp2", ReadJ2K},
 };
 
-size_t LastSeparator(const std::string& name)
-{
-    const size_t backslash = name.rfind('\\');
-    const size_t slash = name.rfind('/');
-    if (backslash == std::string::npos)
-        return slash;
-    if (slash == std::string::npos)
-        return backslash;
-    return std::max(backslash, slash);
-}
-
 Image* ReadByExtension(const std::string& name)
 {
-    const size_t dot = name.rfind('.');
-    const size_t separator = LastSeparator(name);
-    std::string base = name;
-    std::string extension;
-    if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) {
-        base = name.substr(0, dot);
-        extension = name.substr(dot);
-    }
+    // A dot in a folder name starts no extension.
+    const std::string base = Lume::GetFileDir(name, true) + Lume::GetFileName(name, true);
+    const std::string extension = name.substr(base.size());
     const std::string lowerExtension = Lume::StringToLower(extension);
     for (const Reader& reader : kReaders) {
         if (!extension.empty() && lowerExtension != reader.extension)
@@ -72,9 +57,7 @@ Image* ReadByExtension(const std::string& name)
 
 Image* FindAlphaCompanion(const std::string& name)
 {
-    const size_t separator = LastSeparator(name);
-    const size_t insertAt = separator == std::string::npos ? 0 : separator + 1;
-    if (Image* companion = ReadByExtension(name.substr(0, insertAt) + "_" + name.substr(insertAt)))
+    if (Image* companion = ReadByExtension(Lume::GetFileDir(name, true) + "_" + Lume::GetFileName(name)))
         return companion;
     return ReadByExtension(name + "_");
 }

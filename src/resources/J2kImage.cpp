@@ -1,5 +1,5 @@
 #include "app/common/Log.h"
-#include "resources/ImageFileInput.h"
+#include "resources/ImageFiles.h"
 #include "resources/ImageLib.h"
 
 #include <openjpeg.h>

@@ -1,6 +1,5 @@
-#include "app/common/HostPath.h"
 #include "app/common/Log.h"
-#include "resources/ImageFileInput.h"
+#include "resources/ImageFiles.h"
 #include "resources/ImageLib.h"
 
 #include <png.h>
@@ -118,9 +117,7 @@ Image* ReadPNG(const std::string& name)
 
 bool WritePNGImage(const std::string& name, const Image* image)
 {
-    if (!image || !image->mBits || image->mWidth < 1 || image->mHeight < 1)
-        return false;
-    FILE* stream = std::fopen(Lume::ToHostPath(name).c_str(), "wb");
+    FILE* stream = CreateImageFile(name, image);
     if (!stream)
         return false;
 

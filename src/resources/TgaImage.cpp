@@ -1,4 +1,4 @@
-#include "resources/ImageFileInput.h"
+#include "resources/ImageFiles.h"
 #include "resources/ImageLib.h"
 
 #include <memory>
@@ -12,11 +12,6 @@ constexpr size_t kTgaHeaderSize = 18;
 constexpr int kTgaPixelDepth = 32;
 // Eight alpha bits, origin at the top left: the only layout the game's files use.
 constexpr int kTgaDescriptor = 0x28;
-
-int ReadLE16(const unsigned char* bytes)
-{
-    return bytes[0] | (bytes[1] << 8);
-}
 
 } // namespace
 

@@ -25,11 +25,6 @@ std::vector<uint32_t> ExpectedPixels(const std::vector<uint8_t>& indices,
     return pixels;
 }
 
-std::vector<uint32_t> PixelsOf(const ImageLib::Image& image)
-{
-    return std::vector<uint32_t>(image.mBits, image.mBits + size_t(image.mWidth) * size_t(image.mHeight));
-}
-
 GifFile SingleFrame(int width, int height, std::vector<uint8_t> indices, int minCodeSize = 4)
 {
     GifFile file;
@@ -55,11 +50,7 @@ std::vector<uint8_t> RawGif(int width, int minCodeSize, const std::vector<uint8_
 
 class GifImage : public ImageFilesTest {
 protected:
-    ImagePtr Read(const std::vector<uint8_t>& bytes)
-    {
-        WriteFile("image.gif", bytes);
-        return ImagePtr(ReadGIF(PathOf("image.gif")));
-    }
+    ImagePtr Read(const std::vector<uint8_t>& bytes) const { return ReadWith(ReadGIF, "image.gif", bytes); }
 };
 
 TEST_F(GifImage, TransparentIndexFromGraphicControlIsTransparentBlack)

@@ -32,6 +32,18 @@ std::vector<uint8_t> ImageFilesTest::ReadFile(const std::string& name) const
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+ImagePtr ImageFilesTest::ReadWith(ImageLib::Image* (*reader)(const std::string&), const std::string& name,
+                                  const std::vector<uint8_t>& bytes) const
+{
+    WriteFile(name, bytes);
+    return ImagePtr(reader(PathOf(name)));
+}
+
+std::vector<uint32_t> PixelsOf(const ImageLib::Image& image)
+{
+    return std::vector<uint32_t>(image.mBits, image.mBits + size_t(image.mWidth) * size_t(image.mHeight));
+}
+
 ImagePtr MakeImage(int width, int height, const std::vector<uint32_t>& pixels)
 {
     ImagePtr image(ImageLib::AllocateImage(width, height));

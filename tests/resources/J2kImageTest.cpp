@@ -18,10 +18,9 @@ protected:
         ImageFilesTest::TearDown();
     }
 
-    ImagePtr Read(const std::string& name, const std::vector<uint8_t>& bytes)
+    ImagePtr Read(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
-        WriteFile(name, bytes);
-        return ImagePtr(ReadJ2K(PathOf(name)));
+        return ReadWith(ReadJ2K, name, bytes);
     }
 };
 

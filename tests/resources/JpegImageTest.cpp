@@ -10,11 +10,7 @@ using ImageLib::WriteJPEGImage;
 
 class JpegImage : public ImageFilesTest {
 protected:
-    ImagePtr Read(const std::vector<uint8_t>& bytes)
-    {
-        WriteFile("image.jpg", bytes);
-        return ImagePtr(ReadJPEG(PathOf("image.jpg")));
-    }
+    ImagePtr Read(const std::vector<uint8_t>& bytes) const { return ReadWith(ReadJPEG, "image.jpg", bytes); }
 };
 
 // Lossy coding moves flat colours by a step or two at most.

@@ -13,17 +13,8 @@ using ImageLib::WritePNGImage;
 
 class PngImage : public ImageFilesTest {
 protected:
-    ImagePtr Read(const std::vector<uint8_t>& bytes)
-    {
-        WriteFile("image.png", bytes);
-        return ImagePtr(ReadPNG(PathOf("image.png")));
-    }
+    ImagePtr Read(const std::vector<uint8_t>& bytes) const { return ReadWith(ReadPNG, "image.png", bytes); }
 };
-
-std::vector<uint32_t> PixelsOf(const ImageLib::Image& image)
-{
-    return std::vector<uint32_t>(image.mBits, image.mBits + size_t(image.mWidth) * size_t(image.mHeight));
-}
 
 TEST_F(PngImage, WrittenFileReadsBackEveryPixel)
 {

@@ -7,11 +7,7 @@ using ImageLib::ReadTGA;
 
 class TgaImage : public ImageFilesTest {
 protected:
-    ImagePtr Read(const std::vector<uint8_t>& bytes)
-    {
-        WriteFile("image.tga", bytes);
-        return ImagePtr(ReadTGA(PathOf("image.tga")));
-    }
+    ImagePtr Read(const std::vector<uint8_t>& bytes) const { return ReadWith(ReadTGA, "image.tga", bytes); }
 };
 
 TEST_F(TgaImage, PixelsAreBlueGreenRedAlpha)
