@@ -1,6 +1,7 @@
 #include "resources/ImageFiles.h"
 #include "resources/ImageLib.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -104,10 +105,8 @@ public:
     LzwDecoder(GifInput& input, int minCodeSize)
         : mInput(input), mClear(1 << minCodeSize), mEnd(mClear + 1), mMinCodeSize(minCodeSize)
     {
-        for (int i = 0; i < mClear; ++i) {
-            mPrefix[i] = 0;
+        for (int i = 0; i < mClear; ++i)
             mSuffix[i] = uint8_t(i);
-        }
         Reset();
     }
 
@@ -199,8 +198,9 @@ private:
     const int mClear;
     const int mEnd;
     const int mMinCodeSize;
-    int16_t mPrefix[kMaxCodes];
-    uint8_t mSuffix[kMaxCodes];
+    // Zeroed, so that a code read before its entry exists (after a clear) decodes the same every time.
+    int16_t mPrefix[kMaxCodes] = {};
+    uint8_t mSuffix[kMaxCodes] = {};
     // Every code's string is shorter than the table, plus the first character of a KwKwK code.
     uint8_t mStack[kMaxCodes + 1];
     int mStackSize = 0;

@@ -2,10 +2,9 @@
 // layer are closed on every path out of a reader; writers go to disk directly.
 #pragma once
 
-#include "resources/PakFile.h"
-
 #include "app/common/HostPath.h"
 #include "resources/ImageLib.h"
+#include "resources/PakFile.h"
 
 #include <cstdio>
 #include <memory>
