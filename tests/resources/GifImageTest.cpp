@@ -64,6 +64,23 @@ TEST_F(GifImage, TransparentIndexFromGraphicControlIsTransparentBlack)
     EXPECT_EQ(image->mBits[1], 0xFFFF0000u);
 }
 
+TEST_F(GifImage, OtherBlocksBeforeTheImageAreSkipped)
+{
+    GifFile file = SingleFrame(3, 1, {5, 1, 2});
+    std::vector<uint8_t> bytes = BuildGif(file);
+    const size_t imageAt = 13 + 16 * 3;
+    const std::vector<uint8_t> blocks = {
+        0x21, 0xFE, 5,  'h', 'e', 'l', 'l', 'o', 0,                                           // comment
+        0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0, // looping
+        0x21, 0xF9, 4,  0,   0,   0,   5,   0, // no transparency flag
+        0x00, 0x42,                            // stray bytes
+    };
+    bytes.insert(bytes.begin() + long(imageAt), blocks.begin(), blocks.end());
+    const ImagePtr image = Read(bytes);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(PixelsOf(*image), ExpectedPixels({5, 1, 2}, kPalette));
+}
+
 TEST_F(GifImage, InterlacedRowsLandInPassOrder)
 {
     for (int height : {1, 3, 10, 17}) {

@@ -1,9 +1,12 @@
+#include "app/common/Log.h"
 #include "resources/ImageTestSupport.h"
 
 #include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace LumeTest {
 namespace {
@@ -149,6 +152,31 @@ TEST_F(PngImage, DamagedFilesGiveNone)
     for (const Case& c : cases)
         EXPECT_FALSE(Read(c.bytes)) << c.what;
     EXPECT_FALSE(ReadPNG(PathOf("missing.png")));
+}
+
+TEST_F(PngImage, DecoderMessagesGoToTheLogWithTheFileName)
+{
+    std::vector<std::string> lines;
+    Lume::SetLogHandler([&lines](const char* format, va_list args) {
+        char text[512];
+        std::vsnprintf(text, sizeof(text), format, args);
+        lines.emplace_back(text);
+    });
+    const ImagePtr source = MakeImage(8, 8, PatternPixels(8, 8, 1));
+    ASSERT_TRUE(WritePNGImage(PathOf("whole.png"), source.get()));
+    const std::vector<uint8_t> whole = ReadFile("whole.png");
+    WriteFile("cut.png", std::vector<uint8_t>(whole.begin(), whole.begin() + 40));
+    WriteFile("cut.jpg", {0xFF, 0xD8, 0xFF, 0xE0});
+    EXPECT_FALSE(ReadPNG(PathOf("cut.png")));
+    EXPECT_FALSE(ImageLib::ReadJPEG(PathOf("cut.jpg")));
+    Lume::SetLogHandler(nullptr);
+
+    // libjpeg warns about the early end before it gives up: every line names its file.
+    const std::string png = PathOf("cut.png"), jpeg = PathOf("cut.jpg");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(png + ": Read Error"), std::string::npos) << lines[0];
+    for (size_t i = 1; i < lines.size(); ++i)
+        EXPECT_NE(lines[i].find(jpeg), std::string::npos) << lines[i];
 }
 
 } // namespace
