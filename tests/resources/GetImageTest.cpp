@@ -16,10 +16,10 @@ std::vector<uint8_t> FileBytes(const std::string& extension, int width, int heig
 {
     const size_t count = size_t(width) * size_t(height);
     if (extension == "png") {
-        PngSpec spec{width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, false, {}, {}, {}};
+        PngLayout layout{width, height, 8, PNG_COLOR_TYPE_RGB_ALPHA, false, {}, {}, {}};
         for (size_t i = 0; i < count; ++i)
-            spec.rows.insert(spec.rows.end(), {0x20, 0x40, blueLevel, 0xFF});
-        return EncodePng(spec);
+            layout.rows.insert(layout.rows.end(), {0x20, 0x40, blueLevel, 0xFF});
+        return EncodePng(layout);
     }
     if (extension == "tga") {
         std::vector<uint8_t> bytes = TgaHeader(width, height, 32, 0x28);

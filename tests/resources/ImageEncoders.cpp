@@ -12,7 +12,7 @@
 
 namespace LumeTest {
 
-std::vector<uint8_t> EncodePng(const PngSpec& spec)
+std::vector<uint8_t> EncodePng(const PngLayout& layout)
 {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -28,21 +28,21 @@ std::vector<uint8_t> EncodePng(const PngSpec& spec)
             bytes->insert(bytes->end(), data, data + length);
         },
         nullptr);
-    png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(layout.width), png_uint_32(layout.height), layout.bitDepth,
+                 layout.colorType, layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     std::vector<png_color> palette;
-    for (uint32_t rgb : spec.palette)
+    for (uint32_t rgb : layout.palette)
         palette.push_back(png_color{png_byte(rgb >> 16), png_byte(rgb >> 8), png_byte(rgb)});
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
-    if (!spec.transparency.empty())
-        png_set_tRNS(png, info, spec.transparency.data(), int(spec.transparency.size()), nullptr);
+    if (!layout.transparency.empty())
+        png_set_tRNS(png, info, layout.transparency.data(), int(layout.transparency.size()), nullptr);
     png_write_info(png, info);
-    const size_t rowBytes = spec.rows.size() / size_t(spec.height);
+    const size_t rowBytes = layout.rows.size() / size_t(layout.height);
     std::vector<png_bytep> rows;
-    for (int y = 0; y < spec.height; ++y)
-        rows.push_back(const_cast<png_bytep>(spec.rows.data() + size_t(y) * rowBytes));
+    for (int y = 0; y < layout.height; ++y)
+        rows.push_back(const_cast<png_bytep>(layout.rows.data() + size_t(y) * rowBytes));
     png_write_image(png, rows.data());
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -135,40 +135,40 @@ OPJ_BOOL SeekInMemory(OPJ_OFF_T offset, void* user)
 
 } // namespace
 
-std::vector<uint8_t> EncodeJ2k(const J2kSpec& spec)
+std::vector<uint8_t> EncodeJ2k(const J2kLayout& layout)
 {
     std::vector<opj_image_cmptparm_t> parameters;
-    for (const J2kPlane& plane : spec.planes) {
+    for (const J2kPlane& plane : layout.planes) {
         opj_image_cmptparm_t component = {};
         component.dx = OPJ_UINT32(plane.step);
         component.dy = OPJ_UINT32(plane.step);
-        component.w = OPJ_UINT32((spec.width + plane.step - 1) / plane.step);
-        component.h = OPJ_UINT32((spec.height + plane.step - 1) / plane.step);
+        component.w = OPJ_UINT32((layout.width + plane.step - 1) / plane.step);
+        component.h = OPJ_UINT32((layout.height + plane.step - 1) / plane.step);
         component.prec = OPJ_UINT32(plane.precision);
         component.sgnd = plane.isSigned ? 1 : 0;
         parameters.push_back(component);
     }
-    const OPJ_COLOR_SPACE colorSpace = spec.sycc                 ? OPJ_CLRSPC_SYCC
-                                       : spec.planes.size() == 1 ? OPJ_CLRSPC_GRAY
-                                                                 : OPJ_CLRSPC_SRGB;
+    const OPJ_COLOR_SPACE colorSpace = layout.sycc                 ? OPJ_CLRSPC_SYCC
+                                       : layout.planes.size() == 1 ? OPJ_CLRSPC_GRAY
+                                                                   : OPJ_CLRSPC_SRGB;
     opj_image_t* image = opj_image_create(OPJ_UINT32(parameters.size()), parameters.data(), colorSpace);
-    image->x1 = OPJ_UINT32(spec.width);
-    image->y1 = OPJ_UINT32(spec.height);
-    for (size_t c = 0; c < spec.planes.size(); ++c)
-        std::copy(spec.planes[c].samples.begin(), spec.planes[c].samples.end(), image->comps[c].data);
+    image->x1 = OPJ_UINT32(layout.width);
+    image->y1 = OPJ_UINT32(layout.height);
+    for (size_t c = 0; c < layout.planes.size(); ++c)
+        std::copy(layout.planes[c].samples.begin(), layout.planes[c].samples.end(), image->comps[c].data);
 
     opj_cparameters_t settings;
     opj_set_default_encoder_parameters(&settings);
     settings.tcp_numlayers = 1;
     settings.tcp_rates[0] = 0; // lossless
     settings.cp_disto_alloc = 1;
-    const bool plainColour = spec.planes.size() == 3 && !spec.sycc && spec.planes[1].step == 1;
+    const bool plainColour = layout.planes.size() == 3 && !layout.sycc && layout.planes[1].step == 1;
     settings.tcp_mct = plainColour ? 1 : 0;
     // Small images allow fewer wavelet levels than the default.
     while (settings.numresolution > 1 &&
-           (1 << (settings.numresolution - 1)) > std::min(spec.width, spec.height) / 2)
+           (1 << (settings.numresolution - 1)) > std::min(layout.width, layout.height) / 2)
         --settings.numresolution;
-    opj_codec_t* codec = opj_create_compress(spec.jp2Container ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
+    opj_codec_t* codec = opj_create_compress(layout.jp2Container ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     opj_setup_encoder(codec, &settings, image);
 
     MemoryStream memory;
@@ -188,13 +188,13 @@ std::vector<uint8_t> EncodeJ2k(const J2kSpec& spec)
 std::vector<uint8_t> EncodeJ2k(int width, int height, int components, const std::vector<uint8_t>& planes,
                                bool jp2Container)
 {
-    J2kSpec spec{width, height, {}, jp2Container, false};
+    J2kLayout layout{width, height, {}, jp2Container, false};
     const size_t planeSize = size_t(width) * size_t(height);
     for (int c = 0; c < components; ++c) {
         const auto first = planes.begin() + long(size_t(c) * planeSize);
-        spec.planes.push_back(J2kPlane{8, false, 1, std::vector<int>(first, first + long(planeSize))});
+        layout.planes.push_back(J2kPlane{8, false, 1, std::vector<int>(first, first + long(planeSize))});
     }
-    return EncodeJ2k(spec);
+    return EncodeJ2k(layout);
 }
 
 } // namespace LumeTest

@@ -7,7 +7,7 @@
 
 namespace LumeTest {
 
-struct PngSpec {
+struct PngLayout {
     int width = 0;
     int height = 0;
     int bitDepth = 8;
@@ -18,7 +18,7 @@ struct PngSpec {
     std::vector<uint32_t> palette; // 0xRRGGBB
     std::vector<uint8_t> transparency;
 };
-std::vector<uint8_t> EncodePng(const PngSpec& spec);
+std::vector<uint8_t> EncodePng(const PngLayout& layout);
 
 // components 1 (grey) or 3 (RGB) or 4 (CMYK; adobe writes the APP14 marker with inverted inks).
 std::vector<uint8_t> EncodeJpeg(int width, int height, int components, const std::vector<uint8_t>& samples,
@@ -34,7 +34,7 @@ struct J2kPlane {
     int step = 1;
     std::vector<int> samples;
 };
-struct J2kSpec {
+struct J2kLayout {
     int width = 0;
     int height = 0;
     std::vector<J2kPlane> planes;
@@ -43,7 +43,7 @@ struct J2kSpec {
     bool sycc = false;
 };
 // Lossless JPEG 2000.
-std::vector<uint8_t> EncodeJ2k(const J2kSpec& spec);
+std::vector<uint8_t> EncodeJ2k(const J2kLayout& layout);
 
 // Lossless JPEG 2000 of 8-bit components (1 or 3), planes one after the other.
 std::vector<uint8_t> EncodeJ2k(int width, int height, int components, const std::vector<uint8_t>& planes,

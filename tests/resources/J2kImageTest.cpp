@@ -83,7 +83,7 @@ TEST_F(J2kImage, ComponentsOfOtherKindsBecomeEightBitRgb)
     };
     struct Case {
         const char* what;
-        J2kSpec spec;
+        J2kLayout layout;
         std::vector<uint32_t> expected;
     };
     std::vector<Case> cases;
@@ -134,9 +134,9 @@ TEST_F(J2kImage, ComponentsOfOtherKindsBecomeEightBitRgb)
           true},
          std::vector<uint32_t>(kCount, 0xFFC93164u)});
     for (const Case& c : cases) {
-        const std::vector<uint8_t> bytes = EncodeJ2k(c.spec);
+        const std::vector<uint8_t> bytes = EncodeJ2k(c.layout);
         ASSERT_FALSE(bytes.empty()) << c.what;
-        const ImagePtr image = Read(c.spec.jp2Container ? "kind.jp2" : "kind.j2k", bytes);
+        const ImagePtr image = Read(c.layout.jp2Container ? "kind.jp2" : "kind.j2k", bytes);
         ASSERT_TRUE(image) << c.what;
         EXPECT_EQ(std::vector<uint32_t>(image->mBits, image->mBits + kCount), c.expected) << c.what;
     }

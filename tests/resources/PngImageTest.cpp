@@ -55,7 +55,7 @@ TEST_F(PngImage, OtherLayoutsReadAsEightBitArgb)
 {
     struct Case {
         const char* what;
-        PngSpec spec;
+        PngLayout layout;
         std::vector<uint32_t> expected;
     };
     const Case cases[] = {
@@ -88,7 +88,7 @@ TEST_F(PngImage, OtherLayoutsReadAsEightBitArgb)
          {0x7FAABBCC}},
     };
     for (const Case& c : cases) {
-        const ImagePtr image = Read(EncodePng(c.spec));
+        const ImagePtr image = Read(EncodePng(c.layout));
         ASSERT_TRUE(image) << c.what;
         EXPECT_EQ(PixelsOf(*image), c.expected) << c.what;
     }
@@ -97,17 +97,17 @@ TEST_F(PngImage, OtherLayoutsReadAsEightBitArgb)
 TEST_F(PngImage, InterlacedFileReadsInRowOrder)
 {
     constexpr int kWidth = 13, kHeight = 11;
-    PngSpec spec{kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB_ALPHA, true, {}, {}, {}};
+    PngLayout layout{kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB_ALPHA, true, {}, {}, {}};
     std::vector<uint32_t> expected;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const uint8_t r = uint8_t(x * 19), g = uint8_t(y * 23), b = uint8_t(x + y),
                           a = uint8_t(255 - x * y);
-            spec.rows.insert(spec.rows.end(), {r, g, b, a});
+            layout.rows.insert(layout.rows.end(), {r, g, b, a});
             expected.push_back(uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | b);
         }
     }
-    const ImagePtr image = Read(EncodePng(spec));
+    const ImagePtr image = Read(EncodePng(layout));
     ASSERT_TRUE(image);
     EXPECT_EQ(PixelsOf(*image), expected);
 }
