@@ -276,14 +276,19 @@ void MemoryImage::CommitBits()
     }
 
     mHasTrans = false;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t alpha = pixels[i] >> 24;
-        if (alpha == 0)
-            mHasTrans = true;
-        else if (alpha != 255)
-            mHasAlpha = true;
-        if (mHasTrans && mHasAlpha)
-            break;
+    // Branch-free blocks, so the scan vectorises; it stops once both flags are set.
+    constexpr size_t kBlock = 4096;
+    for (size_t start = 0; start < count && !(mHasTrans && mHasAlpha); start += kBlock) {
+        const size_t end = std::min(count, start + kBlock);
+        uint32_t clear = 0;
+        uint32_t partial = 0;
+        for (size_t i = start; i < end; ++i) {
+            const uint32_t alpha = pixels[i] >> 24;
+            clear |= uint32_t(alpha == 0);
+            partial |= uint32_t(alpha - 1 < 254);
+        }
+        mHasTrans = mHasTrans || clear != 0;
+        mHasAlpha = mHasAlpha || partial != 0;
     }
 }
 

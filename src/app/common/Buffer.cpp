@@ -1,6 +1,7 @@
 #include "app/common/Buffer.h"
 
 #include "app/common/Crc32.h"
+#include "app/common/TextEncoding.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,57 +12,6 @@ namespace {
 constexpr char kTextAlphabet[] = ".-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr int kTextBitsPerChar = 6;
 constexpr int kTextCountDigits = 8;
-
-// Decodes one UTF-8 sequence (up to the 5-byte form) into a 16-bit unit, or
-// returns 0 and leaves cursor alone for anything malformed, overlong,
-// truncated, a surrogate, U+FFFE or U+FFFF. Same rules as the string helpers'
-// DecodeUTF8Char, kept private here until the two libraries meet.
-int DecodeUtf8(const uint8_t*& cursor, size_t bytesLeft, wchar_t& out)
-{
-    if (bytesLeft == 0)
-        return 0;
-    const uint8_t lead = cursor[0];
-    if (lead < 0x80) {
-        out = wchar_t(lead);
-        ++cursor;
-        return 1;
-    }
-    int continuations;
-    uint32_t value;
-    if ((lead & 0xC0) == 0x80 || lead >= 0xFC)
-        return 0;
-    if ((lead & 0xE0) == 0xC0) {
-        continuations = 1;
-        value = lead & 0x1Fu;
-    } else if ((lead & 0xF0) == 0xE0) {
-        continuations = 2;
-        value = lead & 0x0Fu;
-    } else if ((lead & 0xF8) == 0xF0) {
-        continuations = 3;
-        value = lead & 0x07u;
-    } else {
-        continuations = 4;
-        value = lead & 0x03u;
-    }
-    if (size_t(continuations) + 1 > bytesLeft)
-        return 0;
-    for (int i = 1; i <= continuations; ++i) {
-        if ((cursor[i] & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (cursor[i] & 0x3Fu);
-    }
-    const uint8_t first = cursor[1];
-    const bool overlong = (continuations == 1 && (lead & 0x3E) == 0) ||
-                          (continuations == 2 && (lead & 0x0F) == 0 && (first & 0x20) == 0) ||
-                          (continuations == 3 && (lead & 0x07) == 0 && (first & 0x30) == 0) ||
-                          (continuations == 4 && (lead & 0x03) == 0 && (first & 0x38) == 0);
-    if (overlong || (value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF)
-        return 0;
-    // Wide text in the stored formats is 16-bit; larger values keep their low bits.
-    out = wchar_t(value & 0xFFFFu);
-    cursor += continuations + 1;
-    return continuations + 1;
-}
 
 // The UTF-16 units of a wide text, with characters above U+FFFF as surrogate pairs.
 std::vector<uint16_t> ToUtf16Units(const std::wstring& text)
@@ -305,7 +255,7 @@ std::wstring Buffer::ReadUtf8String()
     while (int(text.size()) < count && position < endByte) {
         const uint8_t* cursor = mData.data() + position;
         wchar_t ch;
-        const int used = DecodeUtf8(cursor, endByte - position, ch);
+        const int used = DecodeUTF8Char(cursor, endByte - position, ch);
         if (used == 0)
             break;
         text.push_back(ch);
@@ -351,7 +301,7 @@ std::wstring Buffer::Utf8ToWide() const
     const uint8_t* const end = cursor + mData.size();
     while (cursor != end) {
         wchar_t ch;
-        if (DecodeUtf8(cursor, size_t(end - cursor), ch) == 0)
+        if (DecodeUTF8Char(cursor, size_t(end - cursor), ch) == 0)
             break;
         text.push_back(ch);
     }

@@ -1,0 +1,143 @@
+#include "app/common/PathUtils.h"
+
+#include "platform/Folders.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+
+namespace Lume {
+
+namespace {
+
+std::mutex gAppDataLock;
+std::string gAppDataFolder;
+
+size_t LastSeparator(const std::string& path)
+{
+    const size_t backslash = path.rfind('\\');
+    const size_t slash = path.rfind('/');
+    if (backslash == std::string::npos)
+        return slash;
+    if (slash == std::string::npos)
+        return backslash;
+    return std::max(backslash, slash);
+}
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+} // namespace
+
+std::string GetFileName(const std::string& path, bool noExtension)
+{
+    const size_t separator = LastSeparator(path);
+    std::string name = separator == std::string::npos ? path : path.substr(separator + 1);
+    if (noExtension) {
+        const size_t dot = name.rfind('.');
+        if (dot != std::string::npos)
+            name.resize(dot);
+    }
+    return name;
+}
+
+std::string GetPathFileName(const std::string& path)
+{
+    return GetFileName(path, false);
+}
+
+std::string GetFileExtension(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    return dot == std::string::npos ? path : path.substr(dot + 1);
+}
+
+const char* SkipParentDirPrefix(const char* path)
+{
+    if (path[0] != '.' || path[1] != '.')
+        return path;
+    // ".." alone has no separator to skip.
+    return path[2] == '\0' ? path + 2 : path + 3;
+}
+
+std::string GetFileDir(const std::string& path, bool withSeparator)
+{
+    const size_t separator = LastSeparator(path);
+    if (separator == std::string::npos)
+        return "";
+    return path.substr(0, withSeparator ? separator + 1 : separator);
+}
+
+std::string RemoveTrailingSlash(const std::string& path)
+{
+    if (!path.empty() && IsSeparator(path.back()))
+        return path.substr(0, path.size() - 1);
+    return path;
+}
+
+std::string AddTrailingSlash(const std::string& path, bool backslash)
+{
+    if (path.empty() || IsSeparator(path.back()))
+        return path;
+    return path + (backslash ? '\\' : '/');
+}
+
+std::string MakeRelativePath(const std::string& directory, const std::string& path)
+{
+    const size_t shorter = std::min(directory.size(), path.size());
+    size_t common = 0;
+    while (common < shorter &&
+           std::tolower((unsigned char)directory[common]) == std::tolower((unsigned char)path[common]))
+        ++common;
+    if (common == 0)
+        return "";
+
+    // The last separator of the path at or before the first difference; with
+    // none, the whole path is the part that differs.
+    size_t relativeStart = 0;
+    for (size_t i = std::min(common, path.size() - 1) + 1; i-- > 0;) {
+        if (IsSeparator(path[i])) {
+            relativeStart = i + 1;
+            break;
+        }
+    }
+
+    std::string result = ".\\";
+    for (size_t i = relativeStart; i < directory.size(); ++i) {
+        if (!IsSeparator(directory[i]))
+            continue;
+        result += "..\\";
+        if (i + 1 < directory.size() && IsSeparator(directory[i + 1]))
+            ++i;
+    }
+    return result + path.substr(relativeStart);
+}
+
+std::string GetCurrentDir()
+{
+    return Platform::CurrentFolder();
+}
+
+std::string GetAppDir()
+{
+    return GetFileDir(Platform::ExecutablePath(), false) + "\\";
+}
+
+void SetAppDataFolder(const std::string& folder)
+{
+    std::string stored = folder;
+    if (!stored.empty() && stored.back() != '\\' && stored.back() != '/')
+        stored += '\\';
+    std::lock_guard lock(gAppDataLock);
+    gAppDataFolder = std::move(stored);
+}
+
+std::string GetAppDataFolder()
+{
+    std::lock_guard lock(gAppDataLock);
+    return gAppDataFolder;
+}
+
+} // namespace Lume

@@ -1,0 +1,42 @@
+#include "app/common/SystemInfo.h"
+
+#include "platform/CalendarTime.h"
+#include "platform/ModuleInfo.h"
+
+namespace Lume {
+
+bool IsWin9x()
+{
+    return false;
+}
+
+bool IsWindows6OrLater()
+{
+    return true;
+}
+
+bool GetLogicalAddress(const void* address, std::string& moduleName, uint32_t& section, uintptr_t& offset)
+{
+    Platform::CodeLocation location;
+    if (!Platform::LocateCodeAddress(address, location))
+        return false;
+    moduleName = location.modulePath;
+    section = location.segment;
+    offset = location.offset;
+    return true;
+}
+
+int64_t Time64(int64_t* result)
+{
+    const int64_t now = Platform::CurrentUnixTime();
+    if (result)
+        *result = now;
+    return now;
+}
+
+bool LocalTime64(int64_t time, std::tm& result)
+{
+    return Platform::LocalCalendarTime(time, result);
+}
+
+} // namespace Lume

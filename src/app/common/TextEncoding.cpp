@@ -1,0 +1,184 @@
+#include "app/common/TextEncoding.h"
+
+namespace Lume {
+
+namespace {
+
+// The entity names are ASCII, so one table serves narrow and wide text.
+struct Entity {
+    const char* name;
+    char character;
+};
+
+constexpr Entity Entities[] = {
+    {"lt", '<'}, {"amp", '&'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}, {"nbsp", ' '}, {"cr", '\n'},
+};
+
+template <typename String>
+void AppendAscii(String& out, const char* text)
+{
+    while (*text)
+        out += typename String::value_type(*text++);
+}
+
+template <typename String>
+String EncodeXML(const String& text)
+{
+    String result;
+    result.reserve(text.size());
+    bool afterSpace = false;
+    for (const auto c : text) {
+        if (c == ' ' && afterSpace) {
+            AppendAscii(result, "&nbsp;");
+            continue;
+        }
+        afterSpace = c == ' ';
+        switch (c) {
+        case '\n': AppendAscii(result, "&cr;"); break;
+        case '"': AppendAscii(result, "&quot;"); break;
+        case '&': AppendAscii(result, "&amp;"); break;
+        case '\'': AppendAscii(result, "&apos;"); break;
+        case '<': AppendAscii(result, "&lt;"); break;
+        case '>': AppendAscii(result, "&gt;"); break;
+        default: result += c; break;
+        }
+    }
+    return result;
+}
+
+template <typename String>
+bool NameEquals(const String& text, size_t start, size_t length, const char* name)
+{
+    size_t i = 0;
+    for (; i < length; ++i) {
+        if (name[i] == '\0' || text[start + i] != typename String::value_type(name[i]))
+            return false;
+    }
+    return name[i] == '\0';
+}
+
+template <typename String>
+String DecodeXML(const String& text)
+{
+    String result;
+    result.reserve(text.size());
+    // Kept between ampersands, so a text full of them is not rescanned each time.
+    size_t semicolon = text.find(';');
+    for (size_t pos = 0; pos < text.size(); ++pos) {
+        const auto c = text[pos];
+        if (c == '&' && semicolon != String::npos && semicolon <= pos)
+            semicolon = text.find(';', pos + 1);
+        if (c != '&' || semicolon == String::npos) {
+            result += c;
+            continue;
+        }
+        char decoded = '&';
+        for (const Entity& entity : Entities) {
+            if (NameEquals(text, pos + 1, semicolon - pos - 1, entity.name)) {
+                decoded = entity.character;
+                break;
+            }
+        }
+        result += typename String::value_type(decoded);
+        pos = semicolon;
+    }
+    return result;
+}
+
+} // namespace
+
+std::string XMLEncodeString(const std::string& text)
+{
+    return EncodeXML(text);
+}
+
+std::wstring WXMLEncodeString(const std::wstring& text)
+{
+    return EncodeXML(text);
+}
+
+std::string XMLDecodeString(const std::string& text)
+{
+    return DecodeXML(text);
+}
+
+std::wstring WXMLDecodeString(const std::wstring& text)
+{
+    return DecodeXML(text);
+}
+
+std::string URLEncode(const std::string& text)
+{
+    static const char HexDigits[] = "0123456789ABCDEF";
+    std::string result;
+    result.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case ' ':
+            result += '+';
+            break;
+        case '\t': case '\n': case '\r': case '%': case '&': case '+': case '?':
+            result += '%';
+            result += HexDigits[(c >> 4) & 0xF];
+            result += HexDigits[c & 0xF];
+            break;
+        default:
+            result += c;
+            break;
+        }
+    }
+    return result;
+}
+
+int DecodeUTF8Char(const uint8_t*& cursor, size_t bytesLeft, wchar_t& character)
+{
+    if (bytesLeft == 0)
+        return 0;
+    const uint8_t lead = cursor[0];
+    if (lead < 0x80) {
+        character = wchar_t(lead);
+        ++cursor;
+        return 1;
+    }
+    if ((lead & 0xC0) == 0x80 || lead >= 0xFC)
+        return 0;
+
+    int continuations;
+    uint32_t value;
+    if ((lead & 0xE0) == 0xC0) {
+        continuations = 1;
+        value = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        continuations = 2;
+        value = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        continuations = 3;
+        value = lead & 0x07;
+    } else {
+        continuations = 4;
+        value = lead & 0x03;
+    }
+    if (size_t(continuations) >= bytesLeft)
+        return 0;
+    for (int i = 1; i <= continuations; ++i) {
+        if ((cursor[i] & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (cursor[i] & 0x3F);
+    }
+
+    const uint8_t second = cursor[1];
+    const bool overlong = (continuations == 1 && (lead & 0x3E) == 0)
+        || (continuations == 2 && (lead & 0x0F) == 0 && (second & 0x20) == 0)
+        || (continuations == 3 && (lead & 0x07) == 0 && (second & 0x30) == 0)
+        || (continuations == 4 && (lead & 0x03) == 0 && (second & 0x38) == 0);
+    if (overlong)
+        return 0;
+    if ((value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF)
+        return 0;
+
+    character = wchar_t(value & 0xFFFF);
+    cursor += continuations + 1;
+    return continuations + 1;
+}
+
+} // namespace Lume

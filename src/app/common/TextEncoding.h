@@ -1,0 +1,30 @@
+// XML entity and URL encodings, and decoding of one UTF-8 character.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace Lume {
+
+// Escapes markup characters as entities; a line feed becomes "&cr;" and every
+// space after the first of a run becomes "&nbsp;".
+std::string XMLEncodeString(const std::string& text);
+std::wstring WXMLEncodeString(const std::wstring& text);
+
+// Replaces the entities written by the encoders; an unknown entity, up to its
+// ';', becomes a lone '&', and an '&' with no later ';' stays.
+std::string XMLDecodeString(const std::string& text);
+std::wstring WXMLDecodeString(const std::wstring& text);
+
+// For a URL query: ' ' becomes '+', and tab, line feed, carriage return, '%',
+// '&', '+' and '?' become %XX; every other byte is kept.
+std::string URLEncode(const std::string& text);
+
+// Decodes one UTF-8 sequence of 1 to 5 bytes at cursor, of which bytesLeft are
+// readable. Returns the bytes consumed and moves the cursor past them, keeping
+// only the low 16 bits of the value; returns 0 and leaves the cursor alone for
+// a malformed, overlong, truncated or surrogate sequence, U+FFFE and U+FFFF.
+int DecodeUTF8Char(const uint8_t*& cursor, size_t bytesLeft, wchar_t& character);
+
+} // namespace Lume

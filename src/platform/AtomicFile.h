@@ -1,0 +1,25 @@
+// Replaces a player file in one step: the new bytes go to a temporary file in the
+// same folder, are flushed to disk and renamed over the old file, so a crash, a
+// kill or a full disk leaves either the old file or the new one, never a mix.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Lume::Platform {
+
+struct AtomicWriteResult {
+    // errno of the step that failed; 0 when the new file is in place.
+    int error = 0;
+    // Names the file, the failed step and the system's reason; empty on success.
+    std::string message;
+
+    explicit operator bool() const { return error == 0; }
+};
+
+// Writes `bytes` as the whole content of the host path `path`. The file gets
+// `mode` (never writable by others). On failure the temporary file is removed
+// and whatever was at `path` before is left as it was.
+AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0600);
+
+} // namespace Lume::Platform

@@ -1,0 +1,19 @@
+// File-system services the portable code cannot reach through std::filesystem:
+// case-insensitive wildcard matching and modification times.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace Lume::Platform {
+
+// True when a file name matches a wildcard pattern, ignoring ASCII case. Only
+// '*' (any run) and '?' (one character) are special; every other character,
+// '[' included, stands for itself.
+bool MatchesWildcardNoCase(const std::string& pattern, const std::string& name);
+
+// Last modification time of a host path in whole seconds since 1970-01-01 UTC;
+// false when the path cannot be examined.
+bool FileModificationTime(const std::string& path, int64_t& seconds);
+
+} // namespace Lume::Platform

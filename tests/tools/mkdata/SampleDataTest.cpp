@@ -1,0 +1,156 @@
+#include "app/common/TempFolder.h"
+#include "platform/FileContent.h"
+
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Lume::Testing::FileContent;
+using Lume::Testing::TempFolder;
+
+const fs::path kDataDir = LUME_SAMPLE_DATA_DIR;
+
+struct Png {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels; // 0xRRGGBBAA
+
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+bool ReadPng(const fs::path& path, Png& png)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr))
+        return false;
+    png.width = int(image.width);
+    png.height = int(image.height);
+    png.pixels.resize(bytes.size() / 4);
+    for (size_t i = 0; i < png.pixels.size(); ++i)
+        png.pixels[i] = uint32_t(bytes[i * 4]) << 24 | uint32_t(bytes[i * 4 + 1]) << 16 |
+                        uint32_t(bytes[i * 4 + 2]) << 8 | bytes[i * 4 + 3];
+    return true;
+}
+
+TEST(SampleDataTest, PropertiesFileIsInPlace)
+{
+    const std::string text = FileContent(kDataDir / "properties" / "default.xml");
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("<Properties>"), std::string::npos);
+    EXPECT_NE(text.find("</Properties>"), std::string::npos);
+}
+
+TEST(SampleDataTest, PlaceholderImagesShowTheirPatterns)
+{
+    struct Probe {
+        int x, y;
+        uint32_t rgba;
+    };
+    struct Case {
+        const char* path;
+        int width, height;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"Checker.png", 64, 64, {{0, 0, 0xff00ffff}, {8, 0, 0x202020ff}, {7, 8, 0x202020ff}, {63, 63, 0xff00ffff}}},
+        {"Gradient.png", 256, 32, {{0, 0, 0x000000ff}, {128, 0, 0x808080ff}, {255, 31, 0xffffffff}}},
+        {"FadeOut.png", 128, 16, {{0, 0, 0xff8000ff}, {127, 15, 0xff800000}}},
+        {"Disc.png", 48, 48, {{24, 24, 0x2080ffff}, {0, 0, 0x00000000}, {47, 24, 0x00000000}}},
+        {"Missing.png", 160, 120, {{0, 0, 0xff00ffff}, {159, 119, 0x000000ff}}},
+    };
+    const fs::path folder = kDataDir / "2dGame" / "data" / "Game" / "Common" / "Placeholders";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Png png;
+        ASSERT_TRUE(ReadPng(folder / c.path, png));
+        EXPECT_EQ(png.width, c.width);
+        EXPECT_EQ(png.height, c.height);
+        for (const Probe& probe : c.probes)
+            EXPECT_EQ(png.At(probe.x, probe.y), probe.rgba) << std::hex << "at " << probe.x << "," << probe.y;
+    }
+}
+
+TEST(SampleDataTest, LabelIsDrawnInTheMiddle)
+{
+    Png png;
+    ASSERT_TRUE(ReadPng(kDataDir / "2dGame/data/Game/Common/Placeholders/Missing.png", png));
+    int white = 0;
+    for (int y = 0; y < png.height; ++y)
+        for (int x = 0; x < png.width; ++x)
+            white += png.At(x, y) == 0xffffffff;
+    EXPECT_GT(white, 100);
+}
+
+class MkdataTest : public ::testing::Test {
+protected:
+    // Runs the tool on a list and returns its exit code; its error output lands in mErrors.
+    int Run(const std::string& list)
+    {
+        std::ofstream(mFolder / "list.txt") << list;
+        const std::string command = std::string("'") + LUME_MKDATA + "' '" + (mFolder / "list.txt").string() +
+                                    "' '" + (mFolder / "out").string() + "' 2>'" + (mFolder / "errors").string() +
+                                    "'";
+        const int status = std::system(command.c_str());
+        mErrors = FileContent(mFolder / "errors");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    TempFolder mTemp{"mkdata"};
+    const fs::path& mFolder = mTemp.Path();
+    std::string mErrors;
+};
+
+TEST_F(MkdataTest, BadListLineIsReportedWithItsNumber)
+{
+    struct Case {
+        const char* line;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a.png 10x10 stripes #000000 #ffffff", "unknown pattern"},
+        {"a.png 10 checker #000000 #ffffff", "WIDTHxHEIGHT"},
+        {"a.png 0x10 checker #000000 #ffffff", "not a size"},
+        {"a.png 10x10 checker #00000 #ffffff", "not a colour"},
+        {"a.png 10x10 checker #000000", "expected"},
+        {"../a.png 10x10 checker #000000 #ffffff", "inside the output folder"},
+        {"/tmp/a.png 10x10 checker #000000 #ffffff", "relative path"},
+        {"a.bmp 10x10 checker #000000 #ffffff", "must end in .png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(Run(std::string("# comment\n\nok.png 4x4 checker #000000 #ffffff\n") + c.line + "\n"), 1);
+        EXPECT_NE(mErrors.find("list.txt:4: "), std::string::npos) << mErrors;
+        EXPECT_NE(mErrors.find(c.problem), std::string::npos) << mErrors;
+    }
+}
+
+TEST_F(MkdataTest, WritesEveryListedImage)
+{
+    ASSERT_EQ(Run("deep/er/one.png 3x2 checker #010203 #040506 x\ntwo.png 1x1 disc #ffffff #000000\n"), 0)
+        << mErrors;
+    Png png;
+    ASSERT_TRUE(ReadPng(mFolder / "out/deep/er/one.png", png));
+    EXPECT_EQ(png.width, 3);
+    EXPECT_EQ(png.height, 2);
+    EXPECT_TRUE(fs::exists(mFolder / "out/two.png"));
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "PlaceholderImage.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace Lume::Tools {
+
+namespace {
+
+struct Glyph {
+    char character;
+    // Seven rows of five columns; bit 4 is the leftmost column.
+    std::array<uint8_t, 7> rows;
+};
+
+constexpr int kGlyphWidth = 5;
+constexpr int kGlyphHeight = 7;
+constexpr int kGlyphAdvance = kGlyphWidth + 1;
+
+constexpr Glyph kGlyphs[] = {
+    {'A', {0x0e, 0x11, 0x11, 0x1f, 0x11, 0x11, 0x11}},
+    {'B', {0x1e, 0x11, 0x11, 0x1e, 0x11, 0x11, 0x1e}},
+    {'C', {0x0e, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0e}},
+    {'D', {0x1e, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1e}},
+    {'E', {0x1f, 0x10, 0x10, 0x1e, 0x10, 0x10, 0x1f}},
+    {'F', {0x1f, 0x10, 0x10, 0x1e, 0x10, 0x10, 0x10}},
+    {'G', {0x0e, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0f}},
+    {'H', {0x11, 0x11, 0x11, 0x1f, 0x11, 0x11, 0x11}},
+    {'I', {0x0e, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0e}},
+    {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0c}},
+    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}},
+    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1f}},
+    {'M', {0x11, 0x1b, 0x15, 0x15, 0x11, 0x11, 0x11}},
+    {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+    {'O', {0x0e, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0e}},
+    {'P', {0x1e, 0x11, 0x11, 0x1e, 0x10, 0x10, 0x10}},
+    {'Q', {0x0e, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0d}},
+    {'R', {0x1e, 0x11, 0x11, 0x1e, 0x14, 0x12, 0x11}},
+    {'S', {0x0f, 0x10, 0x10, 0x0e, 0x01, 0x01, 0x1e}},
+    {'T', {0x1f, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0e}},
+    {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0a, 0x04}},
+    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0a}},
+    {'X', {0x11, 0x11, 0x0a, 0x04, 0x0a, 0x11, 0x11}},
+    {'Y', {0x11, 0x11, 0x0a, 0x04, 0x04, 0x04, 0x04}},
+    {'Z', {0x1f, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1f}},
+    {'0', {0x0e, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0e}},
+    {'1', {0x04, 0x0c, 0x04, 0x04, 0x04, 0x04, 0x0e}},
+    {'2', {0x0e, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1f}},
+    {'3', {0x1f, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0e}},
+    {'4', {0x02, 0x06, 0x0a, 0x12, 0x1f, 0x02, 0x02}},
+    {'5', {0x1f, 0x10, 0x1e, 0x01, 0x01, 0x11, 0x0e}},
+    {'6', {0x06, 0x08, 0x10, 0x1e, 0x11, 0x11, 0x0e}},
+    {'7', {0x1f, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
+    {'8', {0x0e, 0x11, 0x11, 0x0e, 0x11, 0x11, 0x0e}},
+    {'9', {0x0e, 0x11, 0x11, 0x0f, 0x01, 0x02, 0x0c}},
+    {'-', {0x00, 0x00, 0x00, 0x1f, 0x00, 0x00, 0x00}},
+    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0c, 0x0c}},
+    {':', {0x00, 0x0c, 0x0c, 0x00, 0x0c, 0x0c, 0x00}},
+    {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1f}},
+    {'x', {0x00, 0x00, 0x11, 0x0a, 0x04, 0x0a, 0x11}},
+};
+
+const Glyph* FindGlyph(char c)
+{
+    // 'x' keeps its own small shape for sizes such as "64x64"; other letters are upper case.
+    const char wanted = c == 'x' ? c : char(std::toupper(static_cast<unsigned char>(c)));
+    for (const Glyph& glyph : kGlyphs)
+        if (glyph.character == wanted)
+            return &glyph;
+    return nullptr;
+}
+
+uint8_t Mix(uint8_t from, uint8_t to, int step, int steps)
+{
+    return uint8_t(from + (int(to) - int(from)) * step / steps);
+}
+
+Rgba PatternPixel(const Placeholder& p, int x, int y)
+{
+    switch (p.pattern) {
+    case Pattern::Gradient: {
+        const int steps = std::max(1, p.width - 1);
+        return {Mix(p.first.r, p.second.r, x, steps), Mix(p.first.g, p.second.g, x, steps),
+                Mix(p.first.b, p.second.b, x, steps), Mix(p.first.a, p.second.a, x, steps)};
+    }
+    case Pattern::Checker:
+        return ((x / kCheckerCell + y / kCheckerCell) % 2) == 0 ? p.first : p.second;
+    case Pattern::Disc: {
+        // Doubled coordinates keep the centre exact for even and odd sizes.
+        const int dx = 2 * x + 1 - p.width;
+        const int dy = 2 * y + 1 - p.height;
+        const int radius = std::max(0, std::min(p.width, p.height) - 4);
+        return dx * dx + dy * dy <= radius * radius ? p.first : p.second;
+    }
+    }
+    return p.first;
+}
+
+void FillBlock(RgbaImage& image, int left, int top, int size, Rgba colour)
+{
+    for (int y = std::max(0, top); y < std::min(image.height, top + size); ++y)
+        for (int x = std::max(0, left); x < std::min(image.width, left + size); ++x)
+            image.pixels[size_t(y) * size_t(image.width) + size_t(x)] = colour;
+}
+
+void DrawLabel(RgbaImage& image, const std::string& label)
+{
+    if (label.empty())
+        return;
+    const int textWidth = int(label.size()) * kGlyphAdvance - 1;
+    const int scale = std::max(1, std::min((image.width - 4) / textWidth, (image.height - 4) / (kGlyphHeight + 1)));
+    const int left = (image.width - textWidth * scale) / 2;
+    const int top = (image.height - kGlyphHeight * scale) / 2;
+    // A shadow one cell down and right keeps the text readable on any pattern.
+    for (const auto& [offset, colour] : {std::pair{scale, Rgba{0, 0, 0, 255}}, std::pair{0, Rgba{255, 255, 255, 255}}}) {
+        for (size_t i = 0; i < label.size(); ++i) {
+            const Glyph* glyph = FindGlyph(label[i]);
+            if (!glyph)
+                continue;
+            for (int row = 0; row < kGlyphHeight; ++row)
+                for (int column = 0; column < kGlyphWidth; ++column)
+                    if (glyph->rows[size_t(row)] & (0x10 >> column))
+                        FillBlock(image, left + (int(i) * kGlyphAdvance + column) * scale + offset,
+                                  top + row * scale + offset, scale, colour);
+        }
+    }
+}
+
+} // namespace
+
+RgbaImage DrawPlaceholder(const Placeholder& placeholder)
+{
+    RgbaImage image;
+    image.width = placeholder.width;
+    image.height = placeholder.height;
+    image.pixels.resize(size_t(image.width) * size_t(image.height));
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            image.pixels[size_t(y) * size_t(image.width) + size_t(x)] = PatternPixel(placeholder, x, y);
+    DrawLabel(image, placeholder.label);
+    return image;
+}
+
+} // namespace Lume::Tools

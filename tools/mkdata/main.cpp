@@ -1,0 +1,143 @@
+// mkdata: draws the sample data set's placeholder images from a list.
+//
+//   mkdata <list file> <output folder>
+//
+// Each line of the list describes one image:
+//   <path below the output folder> <width>x<height> <gradient|checker|disc> #RRGGBB[AA] #RRGGBB[AA] [label]
+// Blank lines and lines starting with '#' are skipped.
+
+#include "PlaceholderImage.h"
+#include "PngFile.h"
+
+#include <charconv>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace Lume::Tools;
+
+namespace {
+
+constexpr int kMaxSide = 4096;
+
+class ListError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+int ParseNumber(std::string_view text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxSide)
+        throw ListError("\"" + std::string(text) + "\" is not a size from 1 to " + std::to_string(kMaxSide));
+    return value;
+}
+
+Rgba ParseColour(const std::string& text)
+{
+    const bool shapeOk = (text.size() == 7 || text.size() == 9) && text[0] == '#' &&
+                         text.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+    if (!shapeOk)
+        throw ListError("\"" + text + "\" is not a colour #RRGGBB or #RRGGBBAA");
+    const auto channel = [&](size_t at) { return uint8_t(std::stoi(text.substr(at, 2), nullptr, 16)); };
+    return {channel(1), channel(3), channel(5), text.size() == 9 ? channel(7) : uint8_t(255)};
+}
+
+Pattern ParsePattern(const std::string& text)
+{
+    if (text == "gradient")
+        return Pattern::Gradient;
+    if (text == "checker")
+        return Pattern::Checker;
+    if (text == "disc")
+        return Pattern::Disc;
+    throw ListError("unknown pattern \"" + text + "\" (gradient, checker or disc)");
+}
+
+std::string CheckPath(const std::string& text)
+{
+    const fs::path path(text);
+    if (path.is_absolute() || text.find('\\') != std::string::npos)
+        throw ListError("\"" + text + "\" must be a relative path with '/'");
+    for (const fs::path& level : path)
+        if (level == "..")
+            throw ListError("\"" + text + "\" must stay inside the output folder");
+    if (path.extension() != ".png")
+        throw ListError("\"" + text + "\" must end in .png");
+    return text;
+}
+
+Placeholder ParseLine(const std::string& line)
+{
+    std::istringstream fields(line);
+    std::string path, size, pattern, first, second;
+    if (!(fields >> path >> size >> pattern >> first >> second))
+        throw ListError("expected: path WIDTHxHEIGHT pattern colour colour [label]");
+    Placeholder placeholder;
+    placeholder.path = CheckPath(path);
+    const size_t cross = size.find('x');
+    if (cross == std::string::npos)
+        throw ListError("\"" + size + "\" is not a size WIDTHxHEIGHT");
+    placeholder.width = ParseNumber(std::string_view(size).substr(0, cross));
+    placeholder.height = ParseNumber(std::string_view(size).substr(cross + 1));
+    placeholder.pattern = ParsePattern(pattern);
+    placeholder.first = ParseColour(first);
+    placeholder.second = ParseColour(second);
+    std::getline(fields >> std::ws, placeholder.label);
+    return placeholder;
+}
+
+std::vector<Placeholder> ReadList(const std::string& listPath)
+{
+    std::ifstream in(listPath);
+    if (!in)
+        throw std::runtime_error("cannot open \"" + listPath + "\"");
+    std::vector<Placeholder> placeholders;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        try {
+            placeholders.push_back(ParseLine(line));
+        } catch (const ListError& error) {
+            throw std::runtime_error(listPath + ":" + std::to_string(number) + ": " + error.what());
+        }
+    }
+    return placeholders;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: mkdata <list file> <output folder>\n");
+        return 2;
+    }
+    try {
+        const fs::path output(argv[2]);
+        for (const Placeholder& placeholder : ReadList(argv[1])) {
+            const fs::path target = output / placeholder.path;
+            std::error_code error;
+            fs::create_directories(target.parent_path(), error);
+            if (error)
+                throw std::runtime_error("cannot create the folder \"" + target.parent_path().string() +
+                                         "\": " + error.message());
+            WritePng(target.string(), DrawPlaceholder(placeholder));
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "mkdata: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
