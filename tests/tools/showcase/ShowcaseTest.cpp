@@ -1,4 +1,5 @@
 #include "EventLogPanel.h"
+#include "GouraudPage.h"
 #include "Showcase.h"
 #include "pages/DrawingPage.h"
 #include "TestPatternPanel.h"
@@ -67,6 +68,31 @@ TEST_F(ShowcaseRun, HeadlessRunWritesTheTestPattern)
     const int rampY = area.y + area.height * 2 / 5 + 2;
     EXPECT_EQ(expected.Pixel(area.x + area.width / 2, rampY), 0xFF7F7F7Fu);
     EXPECT_EQ(expected.Pixel(area.x + area.width - 2, rampY), 0xFFFEFEFEu);
+}
+
+TEST_F(ShowcaseRun, HeadlessRunWritesTheTrianglePageInEveryFormat)
+{
+    ASSERT_EQ(Run("--frames 1 --png \"" + (mFolder.Path() / "shot.png").string() + "\""), 0) << mOutput;
+    std::vector<uint32_t> opaquePage;
+    for (const int format : kGouraudFormats) {
+        const fs::path png = mFolder.Path() / GouraudPageFileName(format);
+        EXPECT_NE(mOutput.find(png.string()), std::string::npos) << mOutput;
+        const Testing::PngPixels image = Testing::ReadPng(png.string());
+        ASSERT_EQ(image.width, kGouraudPageWidth) << png;
+        ASSERT_EQ(image.height, kGouraudPageHeight) << png;
+        std::vector<uint32_t> expected = DrawGouraudPage(format, kGouraudPageWidth, kGouraudPageHeight);
+        for (uint32_t& pixel : expected)
+            pixel |= 0xFF000000;
+        EXPECT_TRUE(image.pixels == expected) << png;
+        if (format == 0x8888)
+            opaquePage = expected;
+        else
+            EXPECT_FALSE(image.pixels == opaquePage) << "each format blends its own way: " << png;
+    }
+    // The opaque triangle without draw colour covers the pattern at its centre with its own colour.
+    const uint32_t centre = opaquePage[size_t(kGouraudPageHeight / 4) * kGouraudPageWidth + kGouraudPageWidth / 6];
+    EXPECT_NE(centre, 0xFF404040u);
+    EXPECT_NE(centre, 0xFFC0C0C0u);
 }
 
 TEST_F(ShowcaseRun, HeadlessDefaultsToShowcasePngInTheCurrentFolder)
