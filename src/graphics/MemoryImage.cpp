@@ -1,0 +1,489 @@
+#include "graphics/MemoryImage.h"
+
+#include "graphics/ImageHost.h"
+#include "graphics/NativeDisplay.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace Lume {
+
+namespace {
+
+// Buffers are addressed with 32-bit sizes: a negative size, or one whose
+// (w * h + 1) words pass 4 GB, fails as an impossible allocation instead of wrapping.
+size_t CheckedPixelCount(int width, int height)
+{
+    if (width < 0 || height < 0)
+        throw std::bad_alloc();
+    const uint64_t pixels = uint64_t(width) * uint64_t(height);
+    if ((pixels + 1) * sizeof(uint32_t) > UINT32_MAX)
+        throw std::bad_alloc();
+    return size_t(pixels);
+}
+
+template <typename T>
+std::unique_ptr<T[]> CopyBuffer(const std::unique_ptr<T[]>& source, size_t count)
+{
+    if (!source)
+        return nullptr;
+    std::unique_ptr<T[]> copy(new T[count]);
+    std::memcpy(copy.get(), source.get(), count * sizeof(T));
+    return copy;
+}
+
+const NativeDisplay& HostlessDisplay()
+{
+    static const NativeDisplay display = [] {
+        NativeDisplay format;
+        format.SetPixelFormat(32, 0x00FF0000, 0x0000FF00, 0x000000FF);
+        return format;
+    }();
+    return display;
+}
+
+// Premultiplies by (alpha + 1) / 256 and narrows each channel to the display's width.
+class NativeConverter {
+public:
+    explicit NativeConverter(const NativeDisplay& display) : mDisplay(display) {}
+
+    uint32_t ToNative(uint32_t argb) const
+    {
+        const uint32_t factor = (argb >> 24) + 1;
+        const NativeDisplay& d = mDisplay;
+        return ((((argb & 0xFF) * factor) >> 8 >> (8 - d.mBlueBits) << d.mBlueShift) & d.mBlueMask) |
+               ((((argb & 0xFF0000) * factor) >> 8 >> (24 - d.mRedBits) << d.mRedShift) & d.mRedMask) |
+               ((((argb & 0xFF00) * factor) >> 8 >> (16 - d.mGreenBits) << d.mGreenShift) & d.mGreenMask) |
+               (argb & 0xFF000000);
+    }
+
+    // Undoes the premultiplication approximately: exact for opaque pixels in 8888.
+    uint32_t ToARGB(uint32_t native) const
+    {
+        const uint32_t alpha = native >> 24;
+        const NativeDisplay& d = mDisplay;
+        return (alpha << 24) | (Channel(native, alpha, d.mRedMask, d.mRedBits, d.mRedShift) << 16) |
+               (Channel(native, alpha, d.mGreenMask, d.mGreenBits, d.mGreenShift) << 8) |
+               Channel(native, alpha, d.mBlueMask, d.mBlueBits, d.mBlueShift);
+    }
+
+private:
+    static uint32_t Channel(uint32_t native, uint32_t alpha, uint32_t mask, int32_t bits, int32_t shift)
+    {
+        return (((((native & mask) << 8) / (alpha + 1)) & mask) << 8) >> (shift + bits);
+    }
+
+    const NativeDisplay& mDisplay;
+};
+
+// Each pixel gets the length of the rest of its run of one class, capped at 255;
+// runs end at the row's end.
+template <typename ClassOf>
+void EncodeRuns(uint8_t* out, int width, int height, ClassOf classOf)
+{
+    for (int y = 0; y < height; ++y) {
+        const size_t rowStart = size_t(y) * size_t(width);
+        int runLength = 0;
+        int runClass = -1;
+        for (int x = width - 1; x >= 0; --x) {
+            const int pixelClass = classOf(rowStart + size_t(x));
+            runLength = pixelClass == runClass ? runLength + 1 : 1;
+            runClass = pixelClass;
+            out[rowStart + size_t(x)] = uint8_t(std::min(runLength, 255));
+        }
+    }
+}
+
+int AlphaClass(uint32_t pixel)
+{
+    const uint32_t alpha = pixel >> 24;
+    return alpha == 0 ? 0 : alpha == 255 ? 1 : 2;
+}
+
+} // namespace
+
+MemoryImage::MemoryImage() : MemoryImage(GetImageHost()) {}
+
+MemoryImage::MemoryImage(ImageHost* host) : mApp(host)
+{
+    if (mApp)
+        mApp->AddMemoryImage(this);
+}
+
+MemoryImage::MemoryImage(const MemoryImage& other)
+    : Image(other),
+      mBitsChangedCount(other.mBitsChangedCount),
+      mTextureFlags(other.mTextureFlags),
+      mForcedMode(other.mForcedMode),
+      mHasTrans(other.mHasTrans),
+      mHasAlpha(other.mHasAlpha),
+      mIsVolatile(other.mIsVolatile),
+      mPurgeBits(other.mPurgeBits),
+      mWantPal(other.mWantPal),
+      mBitsChanged(other.mBitsChanged),
+      mApp(other.mApp)
+{
+    // A source held only by its native copy or texture lends its pixels for the
+    // copy and goes back to that form afterwards.
+    MemoryImage& source = const_cast<MemoryImage&>(other);
+    const bool borrowBits = !source.mBits && !source.mColorTable;
+    if (borrowBits)
+        source.GetBits();
+
+    const size_t pixels = PixelCount();
+    mBits = CopyBuffer(source.mBits, pixels + 1);
+    mColorTable = CopyBuffer(source.mColorTable, 256);
+    mColorIndices = CopyBuffer(source.mColorIndices, pixels);
+    mNativeAlphaData = CopyBuffer(source.mNativeAlphaData, source.mColorTable ? 256 : pixels);
+    mRLAlphaData = CopyBuffer(source.mRLAlphaData, pixels);
+    mRLAdditiveData = CopyBuffer(source.mRLAdditiveData, pixels);
+
+    if (borrowBits)
+        source.mBits.reset();
+    if (mApp)
+        mApp->AddMemoryImage(this);
+}
+
+MemoryImage::~MemoryImage()
+{
+    if (mApp)
+        mApp->RemoveMemoryImage(this);
+}
+
+const NativeDisplay& MemoryImage::GetHostDisplay() const
+{
+    return mApp ? mApp->GetNativeDisplay() : HostlessDisplay();
+}
+
+size_t MemoryImage::PixelCount() const
+{
+    return CheckedPixelCount(mWidth, mHeight);
+}
+
+void MemoryImage::AllocateBits()
+{
+    const size_t pixels = PixelCount();
+    mBits.reset(new uint32_t[pixels + 1]);
+    mBits[pixels] = kBitsSentinel;
+}
+
+uint32_t* MemoryImage::GetBits()
+{
+    if (mBits)
+        return mBits.get();
+
+    AllocateBits();
+    const size_t pixels = PixelCount();
+    uint32_t* bits = mBits.get();
+    if (mColorTable) {
+        for (size_t i = 0; i < pixels; ++i)
+            bits[i] = mColorTable[mColorIndices[i]];
+        mColorIndices.reset();
+        mColorTable.reset();
+        mNativeAlphaData.reset();
+    } else if (mNativeAlphaData) {
+        const NativeConverter converter(GetHostDisplay());
+        for (size_t i = 0; i < pixels; ++i)
+            bits[i] = converter.ToARGB(mNativeAlphaData[i]);
+    } else if (!(mTextureData && mApp && mApp->ReadTextureBits(this, bits))) {
+        std::fill_n(bits, pixels, 0u);
+    }
+    return bits;
+}
+
+uint32_t* MemoryImage::GetNativeBits(const NativeDisplay& display)
+{
+    if (mNativeAlphaData)
+        return mNativeAlphaData.get();
+    CommitBits();
+
+    const NativeConverter converter(display);
+    if (mColorTable) {
+        mNativeAlphaData.reset(new uint32_t[256]);
+        for (size_t i = 0; i < 256; ++i)
+            mNativeAlphaData[i] = converter.ToNative(mColorTable[i]);
+    } else {
+        const uint32_t* bits = GetBits();
+        const size_t pixels = PixelCount();
+        std::unique_ptr<uint32_t[]> native(new uint32_t[pixels]);
+        for (size_t i = 0; i < pixels; ++i)
+            native[i] = converter.ToNative(bits[i]);
+        mNativeAlphaData = std::move(native);
+    }
+    return mNativeAlphaData.get();
+}
+
+uint32_t MemoryImage::AlphaSourcePixel(size_t index) const
+{
+    if (mColorTable)
+        return mColorTable[mColorIndices[index]];
+    if (mNativeAlphaData)
+        return mNativeAlphaData[index];
+    return mBits[index];
+}
+
+uint8_t* MemoryImage::GetRLAlphaData()
+{
+    if (mRLAlphaData)
+        return mRLAlphaData.get();
+    CommitBits();
+    if (!mColorTable && !mNativeAlphaData)
+        GetBits();
+
+    std::unique_ptr<uint8_t[]> runs(new uint8_t[PixelCount()]);
+    EncodeRuns(runs.get(), mWidth, mHeight, [this](size_t i) { return AlphaClass(AlphaSourcePixel(i)); });
+    mRLAlphaData = std::move(runs);
+    return mRLAlphaData.get();
+}
+
+uint8_t* MemoryImage::GetRLAdditiveData(const NativeDisplay& display)
+{
+    if (mRLAdditiveData)
+        return mRLAdditiveData.get();
+    const uint32_t* native = GetNativeBits(display);
+
+    std::unique_ptr<uint8_t[]> runs(new uint8_t[PixelCount()]);
+    if (mColorTable) {
+        const uint8_t* indices = mColorIndices.get();
+        EncodeRuns(runs.get(), mWidth, mHeight,
+                   [native, indices](size_t i) { return (native[indices[i]] & 0xFFFFFF) != 0 ? 1 : 0; });
+    } else {
+        EncodeRuns(runs.get(), mWidth, mHeight, [native](size_t i) { return (native[i] & 0xFFFFFF) != 0 ? 1 : 0; });
+    }
+    mRLAdditiveData = std::move(runs);
+    return mRLAdditiveData.get();
+}
+
+void MemoryImage::CommitBits()
+{
+    if (!mBitsChanged || mForcedMode)
+        return;
+    mBitsChanged = false;
+    mHasAlpha = false;
+
+    const uint32_t* pixels = nullptr;
+    size_t count = 0;
+    if (mBits) {
+        pixels = mBits.get();
+        count = PixelCount();
+    } else if (mColorTable) {
+        pixels = mColorTable.get();
+        count = 256;
+    } else {
+        mHasTrans = true;
+        return;
+    }
+
+    mHasTrans = false;
+    // Branch-free blocks, so the scan vectorises; it stops once both flags are set.
+    constexpr size_t kBlock = 4096;
+    for (size_t start = 0; start < count && !(mHasTrans && mHasAlpha); start += kBlock) {
+        const size_t end = std::min(count, start + kBlock);
+        uint32_t clear = 0;
+        uint32_t partial = 0;
+        for (size_t i = start; i < end; ++i) {
+            const uint32_t alpha = pixels[i] >> 24;
+            clear |= uint32_t(alpha == 0);
+            partial |= uint32_t(alpha - 1 < 254);
+        }
+        mHasTrans = mHasTrans || clear != 0;
+        mHasAlpha = mHasAlpha || partial != 0;
+    }
+}
+
+void MemoryImage::BitsChanged()
+{
+    ++mBitsChangedCount;
+    mBitsChanged = true;
+    mNativeAlphaData.reset();
+    mRLAlphaData.reset();
+    mRLAdditiveData.reset();
+}
+
+bool MemoryImage::Palletize()
+{
+    CommitBits();
+    if (mColorTable)
+        return true;
+    const uint32_t* bits = GetBits();
+    const size_t pixels = PixelCount();
+    mColorIndices.reset(new uint8_t[pixels]);
+    mColorTable.reset(new uint32_t[256]);
+    if (!BuildPalette(bits, mWidth, mHeight, mColorIndices.get(), mColorTable.get())) {
+        mColorIndices.reset();
+        mColorTable.reset();
+        mWantPal = false;
+        return false;
+    }
+    mBits.reset();
+    mNativeAlphaData.reset();
+    mWantPal = true;
+    return true;
+}
+
+bool BuildPalette(const uint32_t* pixels, int width, int height, uint8_t* indices, uint32_t* table)
+{
+    const size_t count = size_t(width) * size_t(height);
+    if (count == 0) {
+        std::fill_n(table, 256, 0u);
+        return true;
+    }
+
+    // Colours seen so far, sorted, with the palette index of each.
+    uint32_t sortedColors[256];
+    uint8_t sortedIndices[256];
+    int numColors = 1;
+    sortedColors[0] = pixels[0];
+    sortedIndices[0] = 0;
+    table[0] = pixels[0];
+    indices[0] = 0;
+
+    uint32_t lastColor = pixels[0];
+    uint8_t lastIndex = 0;
+    for (size_t i = 1; i < count; ++i) {
+        const uint32_t color = pixels[i];
+        // Neighbouring pixels mostly share a colour; skip the search for them.
+        if (color != lastColor) {
+            uint32_t* const end = sortedColors + numColors;
+            uint32_t* const found = std::lower_bound(sortedColors, end, color);
+            const int position = int(found - sortedColors);
+            if (found != end && *found == color) {
+                lastIndex = sortedIndices[position];
+            } else {
+                if (numColors == 256)
+                    return false;
+                std::memmove(found + 1, found, size_t(numColors - position) * sizeof(uint32_t));
+                std::memmove(sortedIndices + position + 1, sortedIndices + position, size_t(numColors - position));
+                *found = color;
+                lastIndex = uint8_t(numColors);
+                sortedIndices[position] = lastIndex;
+                table[numColors] = color;
+                ++numColors;
+            }
+            lastColor = color;
+        }
+        indices[i] = lastIndex;
+    }
+    // Unused entries repeat a colour that occurs, so the alpha flags of a table
+    // describe only the image's own colours.
+    std::fill(table + numColors, table + 256, table[0]);
+    return true;
+}
+
+void MemoryImage::PurgeBits()
+{
+    mPurgeBits = true;
+    if (mApp && mApp->Is3DAccelerated()) {
+        if (!mTextureData)
+            return;
+        mBits.reset();
+        mColorIndices.reset();
+        mColorTable.reset();
+        return;
+    }
+    if (!mBits && !mColorIndices)
+        return;
+    GetNativeBits(GetHostDisplay());
+    mBits.reset();
+    if (mTextureData) {
+        mColorIndices.reset();
+        mColorTable.reset();
+    }
+}
+
+void MemoryImage::DeleteSWBuffers()
+{
+    if (!mBits && !mColorIndices)
+        GetBits();
+    mNativeAlphaData.reset();
+    mRLAlphaData.reset();
+    mRLAdditiveData.reset();
+}
+
+void MemoryImage::DeleteNativeData()
+{
+    if (!mBits && !mColorIndices)
+        GetBits();
+    mNativeAlphaData.reset();
+    mRLAdditiveData.reset();
+}
+
+void MemoryImage::Delete3DBuffers()
+{
+    if (mApp)
+        mApp->Remove3DData(this);
+}
+
+void MemoryImage::DeleteExtraBuffers()
+{
+    DeleteSWBuffers();
+    Delete3DBuffers();
+}
+
+void MemoryImage::DeleteTextureData()
+{
+    mTextureData.reset();
+}
+
+void MemoryImage::ReInit()
+{
+    if (mWantPal)
+        Palletize();
+    if (mPurgeBits)
+        PurgeBits();
+}
+
+void MemoryImage::SetBits(const uint32_t* bits, int width, int height, bool commitBits)
+{
+    if (bits == mBits.get())
+        return;
+    mColorIndices.reset();
+    mColorTable.reset();
+    if (width != mWidth || height != mHeight || !mBits) {
+        const size_t pixels = CheckedPixelCount(width, height);
+        mBits.reset();
+        mWidth = width;
+        mHeight = height;
+        mBits.reset(new uint32_t[pixels + 1]);
+    }
+    const size_t pixels = PixelCount();
+    std::memcpy(mBits.get(), bits, pixels * sizeof(uint32_t));
+    mBits[pixels] = kBitsSentinel;
+    BitsChanged();
+    if (commitBits)
+        CommitBits();
+}
+
+void MemoryImage::Create(int width, int height)
+{
+    mBits.reset();
+    // A colour table of the old size would otherwise be read back at the new one.
+    mColorIndices.reset();
+    mColorTable.reset();
+    mHasTrans = true;
+    mHasAlpha = true;
+    mWidth = width;
+    mHeight = height;
+    BitsChanged();
+}
+
+void MemoryImage::Clear()
+{
+    std::fill_n(GetBits(), PixelCount(), 0u);
+    BitsChanged();
+}
+
+void MemoryImage::SetImageMode(bool hasTransparency, bool hasAlpha)
+{
+    mForcedMode = true;
+    mHasTrans = hasTransparency;
+    mHasAlpha = hasAlpha;
+}
+
+void MemoryImage::SetVolatile(bool isVolatile)
+{
+    mIsVolatile = isVolatile;
+}
+
+} // namespace Lume

@@ -1,0 +1,104 @@
+// An image whose pixels live in memory as 0xAARRGGBB words with straight alpha.
+// Other forms (colour table, native pixels, run-length data) are caches built on
+// demand and dropped whenever the pixels change.
+#pragma once
+
+#include "graphics/Image.h"
+#include "graphics/ImageTextureSet.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace Lume {
+
+class ImageHost;
+class NativeDisplay;
+
+// Written after the last pixel of every pixel buffer, to catch overruns.
+inline constexpr uint32_t kBitsSentinel = 0x4BEEFADE;
+
+// Texture option bits set by the resource loader and read by the 3-D side.
+enum TextureFlags : uint32_t {
+    TextureFlag_MinimizeSubdivisions = 1,
+    TextureFlag_A4R4G4B4 = 4,
+    TextureFlag_A8R8G8B8 = 8,
+};
+
+class MemoryImage : public Image {
+public:
+    // Registers with the process-wide image host, when there is one.
+    MemoryImage();
+    explicit MemoryImage(ImageHost* host);
+    // Copies every representation the source holds, but never its textures.
+    MemoryImage(const MemoryImage& other);
+    MemoryImage& operator=(const MemoryImage&) = delete;
+    ~MemoryImage() override;
+
+    // Premultiplied pixels in the display's format, or the colour table converted
+    // when the image is palettized.
+    virtual uint32_t* GetNativeBits(const NativeDisplay& display);
+    // One byte per pixel: how many pixels of the same alpha class (clear, opaque,
+    // blended) follow along the row, this one included, capped at 255.
+    virtual uint8_t* GetRLAlphaData();
+    // The same for native pixels that are black or not.
+    virtual uint8_t* GetRLAdditiveData(const NativeDisplay& display);
+    // Lets the image be held by its native copy or texture instead of its pixels.
+    virtual void PurgeBits();
+    virtual void DeleteSWBuffers();
+    virtual void Delete3DBuffers();
+    virtual void DeleteExtraBuffers();
+    // Redoes the palettizing and purging that were asked for before.
+    virtual void ReInit();
+    // Call after writing pixels got from GetBits.
+    virtual void BitsChanged();
+    // Brings the has-transparency and has-alpha flags up to date.
+    virtual void CommitBits();
+    virtual void DeleteNativeData();
+    virtual void Clear();
+    virtual void SetBits(const uint32_t* bits, int width, int height, bool commitBits);
+    // Sizes the image; its pixels are made, zero-filled, on first use.
+    virtual void Create(int width, int height);
+    // Always answers width x height pixels followed by the sentinel, rebuilding them
+    // from whichever representation holds the picture. Throws std::bad_alloc for a
+    // negative size or one whose buffer would pass 4 GB.
+    virtual uint32_t* GetBits();
+    // Fixes both flags; CommitBits leaves them alone from then on.
+    virtual void SetImageMode(bool hasTransparency, bool hasAlpha);
+    virtual void SetVolatile(bool isVolatile);
+    // Holds the image as a colour table and one byte per pixel when it has at most
+    // 256 colours; false, with the pixels untouched, when it has more.
+    virtual bool Palletize();
+
+    void DeleteTextureData();
+    const NativeDisplay& GetHostDisplay() const;
+
+    std::unique_ptr<uint32_t[]> mBits;
+    int mBitsChangedCount = 0;
+    std::unique_ptr<ImageTextureSet> mTextureData;
+    uint32_t mTextureFlags = 0;
+    std::unique_ptr<uint32_t[]> mColorTable;
+    std::unique_ptr<uint8_t[]> mColorIndices;
+    bool mForcedMode = false;
+    bool mHasTrans = false;
+    bool mHasAlpha = false;
+    bool mIsVolatile = false;
+    bool mPurgeBits = false;
+    bool mWantPal = false;
+    std::unique_ptr<uint32_t[]> mNativeAlphaData;
+    std::unique_ptr<uint8_t[]> mRLAlphaData;
+    std::unique_ptr<uint8_t[]> mRLAdditiveData;
+    bool mBitsChanged = false;
+    ImageHost* mApp = nullptr;
+
+private:
+    size_t PixelCount() const;
+    void AllocateBits();
+    uint32_t AlphaSourcePixel(size_t index) const;
+};
+
+// Gives each pixel the index of its colour in order of first appearance; the
+// table's unused entries repeat the first colour. False at a 257th colour.
+bool BuildPalette(const uint32_t* pixels, int width, int height, uint8_t* indices, uint32_t* table);
+
+} // namespace Lume

@@ -1,0 +1,427 @@
+#include "graphics/FakeImageHost.h"
+
+#include "graphics/MemoryImage.h"
+#include "graphics/NativeDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <new>
+#include <set>
+#include <utility>
+#include <vector>
+
+namespace Lume {
+namespace {
+
+using Test::FakeImageHost;
+using Test::ScopedImageHost;
+
+std::vector<uint32_t> Words(const uint32_t* bits, size_t count)
+{
+    return std::vector<uint32_t>(bits, bits + count);
+}
+
+void Fill(MemoryImage& image, int width, int height, const std::vector<uint32_t>& pixels)
+{
+    image.SetBits(pixels.data(), width, height, false);
+}
+
+NativeDisplay MakeDisplay(uint32_t red, uint32_t green, uint32_t blue, int bitCount)
+{
+    NativeDisplay display;
+    display.SetPixelFormat(bitCount, red, green, blue);
+    return display;
+}
+
+TEST(NativeDisplay, MasksGiveWidthsAndShifts)
+{
+    struct Case {
+        uint32_t red, green, blue;
+        int redBits, greenBits, blueBits, redShift, greenShift, blueShift;
+    };
+    const Case cases[] = {
+        {0xFF0000, 0xFF00, 0xFF, 8, 8, 8, 16, 8, 0},
+        {0xF800, 0x07E0, 0x1F, 5, 6, 5, 11, 5, 0},
+        {0x7C00, 0x03E0, 0x1F, 5, 5, 5, 10, 5, 0},
+        {0, 0, 0, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const NativeDisplay d = MakeDisplay(c.red, c.green, c.blue, 16);
+        EXPECT_EQ(d.mRedBits, c.redBits);
+        EXPECT_EQ(d.mGreenBits, c.greenBits);
+        EXPECT_EQ(d.mBlueBits, c.blueBits);
+        EXPECT_EQ(d.mRedShift, c.redShift);
+        EXPECT_EQ(d.mGreenShift, c.greenShift);
+        EXPECT_EQ(d.mBlueShift, c.blueShift);
+    }
+}
+
+TEST(MemoryImage, CreateGivesZeroPixelsAndTheSentinel)
+{
+    MemoryImage image(nullptr);
+    image.Create(4, 3);
+    std::vector<uint32_t> expected(12, 0u);
+    expected.push_back(kBitsSentinel);
+    EXPECT_EQ(Words(image.GetBits(), 13), expected);
+    EXPECT_TRUE(image.mHasTrans);
+    EXPECT_TRUE(image.mHasAlpha);
+}
+
+TEST(MemoryImage, BadSizesThrowInsteadOfWrapping)
+{
+    const std::pair<int, int> sizes[] = {{100000, 100000}, {-1, 5}, {5, -1}, {65536, 16384}};
+    for (const auto& [width, height] : sizes) {
+        MemoryImage image(nullptr);
+        image.Create(width, height);
+        EXPECT_THROW(image.GetBits(), std::bad_alloc) << width << " x " << height;
+        const uint32_t pixel = 0;
+        EXPECT_THROW(MemoryImage(nullptr).SetBits(&pixel, width, height, false), std::bad_alloc);
+    }
+}
+
+TEST(MemoryImage, RegistersWithItsHostForItsWholeLife)
+{
+    FakeImageHost host;
+    MemoryImage* copy = nullptr;
+    {
+        const ScopedImageHost installed(&host);
+        MemoryImage image;
+        EXPECT_EQ(image.mApp, &host);
+        copy = new MemoryImage(image);
+        EXPECT_EQ(host.mImageSet.size(), 2u);
+    }
+    ASSERT_EQ(host.mAdded.size(), 2u);
+    EXPECT_EQ(host.mAdded[1], copy);
+    EXPECT_EQ(host.mImageSet, std::set<MemoryImage*>{copy});
+    EXPECT_EQ(host.mRemoved, std::vector<MemoryImage*>{host.mAdded[0]});
+    delete copy;
+    EXPECT_TRUE(host.mImageSet.empty());
+    EXPECT_EQ(host.mRemoved, (std::vector<MemoryImage*>{host.mAdded[0], copy}));
+    EXPECT_EQ(host.m3DDropped, host.mRemoved);
+
+    MemoryImage hostless;
+    EXPECT_EQ(hostless.mApp, nullptr);
+}
+
+TEST(MemoryImage, CommitBitsReadsTheAlphas)
+{
+    struct Case {
+        std::vector<uint32_t> pixels;
+        bool hasTrans, hasAlpha;
+    };
+    const Case cases[] = {
+        {{0xFF000000, 0xFFFFFFFF}, false, false},
+        {{0x00000000, 0xFF123456}, true, false},
+        {{0xFF000000, 0x80FFFFFF}, false, true},
+        {{0x00000000, 0x80FFFFFF}, true, true},
+    };
+    for (const Case& c : cases) {
+        MemoryImage image(nullptr);
+        Fill(image, 2, 1, c.pixels);
+        image.CommitBits();
+        EXPECT_EQ(image.mHasTrans, c.hasTrans);
+        EXPECT_EQ(image.mHasAlpha, c.hasAlpha);
+        EXPECT_FALSE(image.mBitsChanged);
+    }
+
+    MemoryImage forced(nullptr);
+    forced.SetImageMode(false, true);
+    Fill(forced, 2, 1, {0x00000000, 0xFFFFFFFF});
+    forced.CommitBits();
+    EXPECT_FALSE(forced.mHasTrans);
+    EXPECT_TRUE(forced.mHasAlpha);
+
+    MemoryImage empty(nullptr);
+    empty.mBitsChanged = true;
+    empty.CommitBits();
+    EXPECT_TRUE(empty.mHasTrans);
+    EXPECT_FALSE(empty.mHasAlpha);
+}
+
+TEST(MemoryImage, BitsChangedDropsTheCaches)
+{
+    MemoryImage image(nullptr);
+    Fill(image, 2, 1, {0xFF000000, 0x80FFFFFF});
+    const NativeDisplay display = MakeDisplay(0xFF0000, 0xFF00, 0xFF, 32);
+    image.GetNativeBits(display);
+    image.GetRLAlphaData();
+    image.GetRLAdditiveData(display);
+    const int count = image.mBitsChangedCount;
+
+    image.BitsChanged();
+    EXPECT_EQ(image.mBitsChangedCount, count + 1);
+    EXPECT_TRUE(image.mBitsChanged);
+    EXPECT_EQ(image.mNativeAlphaData, nullptr);
+    EXPECT_EQ(image.mRLAlphaData, nullptr);
+    EXPECT_EQ(image.mRLAdditiveData, nullptr);
+    EXPECT_NE(image.mBits, nullptr);
+}
+
+std::vector<uint8_t> RLAlpha(const std::vector<uint32_t>& alphas, int width)
+{
+    std::vector<uint32_t> pixels;
+    for (const uint32_t alpha : alphas)
+        pixels.push_back(alpha << 24 | 0x123456);
+    MemoryImage image(nullptr);
+    const int height = int(pixels.size()) / width;
+    Fill(image, width, height, pixels);
+    const uint8_t* runs = image.GetRLAlphaData();
+    return std::vector<uint8_t>(runs, runs + pixels.size());
+}
+
+TEST(MemoryImage, RunLengthAlpha)
+{
+    EXPECT_EQ(RLAlpha({0, 0, 255, 255, 255, 128}, 6), (std::vector<uint8_t>{2, 1, 3, 2, 1, 1}));
+    EXPECT_EQ(RLAlpha({0, 0, 255, 255, 255, 128}, 3), (std::vector<uint8_t>{2, 1, 1, 2, 1, 1}))
+        << "runs end at the row's end";
+    EXPECT_EQ(RLAlpha({0, 0, 255, 7, 9, 128}, 1), std::vector<uint8_t>(6, 1));
+    EXPECT_EQ(RLAlpha({7, 9, 128, 1}, 4), (std::vector<uint8_t>{4, 3, 2, 1})) << "all partial alphas are one class";
+
+    std::vector<uint8_t> expected(46, 255);
+    for (int remaining = 254; remaining >= 1; --remaining)
+        expected.push_back(uint8_t(remaining));
+    EXPECT_EQ(RLAlpha(std::vector<uint32_t>(300, 255), 300), expected);
+}
+
+TEST(MemoryImage, RunLengthAdditiveClassesByNativeColour)
+{
+    MemoryImage image(nullptr);
+    // The third and fourth pixels are black only once premultiplied by their alphas.
+    Fill(image, 5, 1, {0xFF000000, 0xFF000001, 0x80010000, 0x00FFFFFF, 0x01808080});
+    const NativeDisplay display = MakeDisplay(0xFF0000, 0xFF00, 0xFF, 32);
+    const uint8_t* runs = image.GetRLAdditiveData(display);
+    EXPECT_EQ(std::vector<uint8_t>(runs, runs + 5), (std::vector<uint8_t>{1, 1, 2, 1, 1}));
+}
+
+TEST(MemoryImage, NativeConversion)
+{
+    struct Case {
+        NativeDisplay display;
+        uint32_t argb, native, back;
+    };
+    const NativeDisplay d8888 = MakeDisplay(0xFF0000, 0xFF00, 0xFF, 32);
+    const NativeDisplay d565 = MakeDisplay(0xF800, 0x07E0, 0x1F, 16);
+    const NativeDisplay d555 = MakeDisplay(0x7C00, 0x03E0, 0x1F, 16);
+    const Case cases[] = {
+        {d8888, 0x80FF8040, 0x80804020, 0x80FE7F3F},
+        {d8888, 0xFF123456, 0xFF123456, 0xFF123456},
+        {d8888, 0x00FFFFFF, 0x00000000, 0x00000000},
+        {d565, 0xFF123456, 0xFF0011AA, 0xFF103450},
+        {d565, 0xFFFFFFFF, 0xFF00FFFF, 0xFFF8FCF8},
+        {d555, 0xFFFFFFFF, 0xFF007FFF, 0xFFF8F8F8},
+    };
+    for (const Case& c : cases) {
+        MemoryImage image(nullptr);
+        Fill(image, 1, 1, {c.argb});
+        EXPECT_EQ(image.GetNativeBits(c.display)[0], c.native) << std::hex << c.argb;
+
+        FakeImageHost host;
+        host.mDisplay = c.display;
+        MemoryImage held(&host);
+        Fill(held, 1, 1, {c.argb});
+        held.PurgeBits();
+        EXPECT_EQ(held.mBits, nullptr);
+        EXPECT_EQ(held.GetBits()[0], c.back) << std::hex << c.argb;
+    }
+}
+
+TEST(MemoryImage, OpaquePixelsRoundTripThroughNative8888)
+{
+    std::vector<uint32_t> pixels;
+    for (uint32_t v = 0; v < 256; ++v)
+        pixels.push_back(0xFF000000 | v << 16 | (255 - v) << 8 | (v * 7 & 0xFF));
+    FakeImageHost host;
+    MemoryImage image(&host);
+    Fill(image, 16, 16, pixels);
+    image.PurgeBits();
+    EXPECT_NE(image.mNativeAlphaData, nullptr);
+    EXPECT_EQ(Words(image.GetBits(), 256), pixels);
+}
+
+std::vector<uint32_t> DistinctColours(int count, int total)
+{
+    std::vector<uint32_t> pixels;
+    for (int i = 0; i < total; ++i)
+        pixels.push_back(0x80000000u + uint32_t((i * 7919) % count) * 0x010101u);
+    return pixels;
+}
+
+TEST(MemoryImage, PalletizeKeepsColoursInFirstAppearanceOrder)
+{
+    const std::vector<uint32_t> pixels = DistinctColours(256, 1024);
+    MemoryImage image(nullptr);
+    Fill(image, 32, 32, pixels);
+    ASSERT_TRUE(image.Palletize());
+    EXPECT_EQ(image.mBits, nullptr);
+    EXPECT_TRUE(image.mWantPal);
+
+    std::vector<uint32_t> firstSeen;
+    for (const uint32_t pixel : pixels)
+        if (std::find(firstSeen.begin(), firstSeen.end(), pixel) == firstSeen.end())
+            firstSeen.push_back(pixel);
+    EXPECT_EQ(Words(image.mColorTable.get(), 256), firstSeen);
+    EXPECT_TRUE(image.Palletize()) << "already palettized";
+
+    EXPECT_EQ(Words(image.GetBits(), 1024), pixels);
+    EXPECT_EQ(image.GetBits()[1024], kBitsSentinel);
+    EXPECT_EQ(image.mColorTable, nullptr);
+}
+
+TEST(MemoryImage, PalletizeGivesUpAtThe257thColour)
+{
+    const std::vector<uint32_t> pixels = DistinctColours(257, 1028);
+    MemoryImage image(nullptr);
+    Fill(image, 4, 257, pixels);
+    EXPECT_FALSE(image.Palletize());
+    EXPECT_FALSE(image.mWantPal);
+    EXPECT_EQ(image.mColorTable, nullptr);
+    EXPECT_EQ(image.mColorIndices, nullptr);
+    ASSERT_NE(image.mBits, nullptr);
+    EXPECT_EQ(Words(image.mBits.get(), pixels.size()), pixels);
+}
+
+TEST(MemoryImage, UnusedTableEntriesDoNotAddTransparency)
+{
+    MemoryImage image(nullptr);
+    Fill(image, 3, 1, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF});
+    ASSERT_TRUE(image.Palletize());
+    image.BitsChanged();
+    image.CommitBits();
+    EXPECT_FALSE(image.mHasTrans);
+    EXPECT_FALSE(image.mHasAlpha);
+}
+
+TEST(MemoryImage, PalettizedImagesKeepTheirTableThroughPurgeAndCopy)
+{
+    const std::vector<uint32_t> pixels = {0x80FF8040, 0x00000000, 0xFF102030, 0x80FF8040};
+    FakeImageHost host;
+    MemoryImage image(&host);
+    Fill(image, 2, 2, pixels);
+    ASSERT_TRUE(image.Palletize());
+
+    image.mTextureData = std::make_unique<ImageTextureSet>();
+    const MemoryImage copy(image);
+    EXPECT_NE(copy.mColorTable, nullptr);
+    EXPECT_NE(copy.mColorIndices, nullptr);
+    EXPECT_EQ(copy.mTextureData, nullptr);
+    EXPECT_TRUE(copy.mWantPal);
+    image.DeleteTextureData();
+    EXPECT_EQ(image.mTextureData, nullptr);
+
+    image.PurgeBits();
+    EXPECT_TRUE(image.mPurgeBits);
+    EXPECT_NE(image.mColorTable, nullptr);
+    EXPECT_NE(image.mNativeAlphaData, nullptr);
+    const uint8_t* additive = image.GetRLAdditiveData(host.mDisplay);
+    EXPECT_EQ(std::vector<uint8_t>(additive, additive + 4), (std::vector<uint8_t>{1, 1, 2, 1}));
+    EXPECT_EQ(Words(image.GetBits(), 4), pixels);
+    EXPECT_EQ(image.mColorTable, nullptr);
+
+    image.ReInit();
+    EXPECT_NE(image.mColorTable, nullptr) << "palettized again";
+    EXPECT_EQ(image.mBits, nullptr);
+}
+
+TEST(MemoryImage, PurgeWith3DNeedsATexture)
+{
+    FakeImageHost host;
+    host.mIs3D = true;
+    MemoryImage image(&host);
+    Fill(image, 1, 1, {0xFF123456});
+    image.PurgeBits();
+    EXPECT_NE(image.mBits, nullptr) << "nothing else holds the picture";
+    EXPECT_EQ(image.mNativeAlphaData, nullptr);
+
+    image.mTextureData = std::make_unique<ImageTextureSet>();
+    image.PurgeBits();
+    EXPECT_EQ(image.mBits, nullptr);
+    // The fake 3-D side cannot read textures back, so the picture comes back empty.
+    EXPECT_EQ(image.GetBits()[0], 0u);
+}
+
+TEST(MemoryImage, CopyOfAPurgedImageLeavesTheSourcePurged)
+{
+    MemoryImage image(nullptr);
+    Fill(image, 2, 1, {0xFF123456, 0xFF654321});
+    image.PurgeBits();
+    const MemoryImage copy(image);
+    EXPECT_EQ(image.mBits, nullptr);
+    EXPECT_NE(image.mNativeAlphaData, nullptr);
+    ASSERT_NE(copy.mBits, nullptr);
+    EXPECT_EQ(Words(copy.mBits.get(), 3), (std::vector<uint32_t>{0xFF123456, 0xFF654321, kBitsSentinel}));
+    EXPECT_NE(copy.mNativeAlphaData, nullptr);
+}
+
+TEST(MemoryImage, DeleteOperationsKeepThePicture)
+{
+    FakeImageHost host;
+    MemoryImage image(&host);
+    Fill(image, 2, 1, {0xFF123456, 0x00000000});
+    image.PurgeBits();
+    image.GetRLAlphaData();
+    image.DeleteNativeData();
+    EXPECT_NE(image.mBits, nullptr);
+    EXPECT_NE(image.mRLAlphaData, nullptr);
+    EXPECT_EQ(image.mNativeAlphaData, nullptr);
+    EXPECT_EQ(image.mBits[0], 0xFF123456u);
+
+    image.PurgeBits();
+    image.DeleteExtraBuffers();
+    EXPECT_EQ(image.mBits[0], 0xFF123456u);
+    EXPECT_EQ(image.mRLAlphaData, nullptr);
+    EXPECT_EQ(host.m3DDropped, std::vector<MemoryImage*>{&image});
+}
+
+TEST(MemoryImage, SetBitsAndClear)
+{
+    MemoryImage image(nullptr);
+    Fill(image, 2, 1, {1, 2});
+    const int count = image.mBitsChangedCount;
+    image.SetBits(image.mBits.get(), 5, 5, true);
+    EXPECT_EQ(image.mBitsChangedCount, count);
+    EXPECT_EQ(image.mWidth, 2);
+
+    const std::vector<uint32_t> bigger = {1, 2, 3, 4, 5, 6};
+    image.SetBits(bigger.data(), 3, 2, true);
+    EXPECT_EQ(image.mBitsChangedCount, count + 1);
+    EXPECT_EQ(Words(image.mBits.get(), 7), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6, kBitsSentinel}));
+    EXPECT_FALSE(image.mBitsChanged) << "committed";
+    EXPECT_TRUE(image.mHasTrans);
+
+    image.Clear();
+    EXPECT_EQ(Words(image.mBits.get(), 7), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, kBitsSentinel}));
+    EXPECT_EQ(image.mBitsChangedCount, count + 2);
+}
+
+TEST(MemoryImage, CreateAfterPalletizeStartsEmpty)
+{
+    MemoryImage image(nullptr);
+    Fill(image, 2, 1, {0xFF0000FF, 0xFF00FF00});
+    ASSERT_TRUE(image.Palletize());
+    image.Create(3, 3);
+    EXPECT_EQ(Words(image.GetBits(), 10), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 0, 0, 0, kBitsSentinel}));
+}
+
+TEST(MemoryImage, CopyTakesFlagsButNotTheTexture)
+{
+    MemoryImage image(nullptr);
+    Fill(image, 1, 1, {0xFF000000});
+    image.SetImageMode(true, false);
+    image.SetVolatile(true);
+    image.mTextureFlags = 8;
+    image.mTextureData = std::make_unique<ImageTextureSet>();
+    image.mNumCols = 2;
+    const MemoryImage copy(image);
+    EXPECT_TRUE(copy.mForcedMode);
+    EXPECT_TRUE(copy.mHasTrans);
+    EXPECT_TRUE(copy.mIsVolatile);
+    EXPECT_EQ(copy.mTextureFlags, 8u);
+    EXPECT_EQ(copy.mBitsChangedCount, image.mBitsChangedCount);
+    EXPECT_EQ(copy.mTextureData, nullptr);
+    EXPECT_EQ(copy.mNumCols, 2);
+    EXPECT_NE(copy.mBits.get(), image.mBits.get());
+}
+
+} // namespace
+} // namespace Lume
