@@ -1,22 +1,10 @@
 #include "graphics/SharedImages.h"
 
+#include "app/common/StringUtils.h"
 #include "graphics/Image.h"
 #include "graphics/ImageHost.h"
 
 namespace Lume {
-
-namespace {
-
-std::string UpperCase(const std::string& text)
-{
-    std::string upper = text;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return upper;
-}
-
-} // namespace
 
 SharedImages::SharedImages(ImageHost& host) : mHost(host) {}
 
@@ -32,7 +20,7 @@ ImageRef SharedImages::GetSharedImage(const std::string& fileName, const std::st
     bool inserted = false;
     {
         ScopedLock lock(mHost.GetDisplayCritSect());
-        auto [it, isNew] = mEntries.try_emplace(Key(UpperCase(fileName), UpperCase(variant)), &mDirty);
+        auto [it, isNew] = mEntries.try_emplace(Key(StringToUpper(fileName), StringToUpper(variant)), &mDirty);
         inserted = isNew;
         ref = &it->second;
         if (inserted) {
