@@ -213,6 +213,8 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
                         CountStutter(now);
                     if (UpdateOneStep())
                         miLoopState = 2;
+                    else if (gScreenBlank)
+                        frameDone = true;
                     mbUpdatedSinceDraw = true;
                 }
             }
@@ -241,8 +243,9 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
             miUpdatesThisFrame = 0;
             int wait = 0;
             if (mbUpdatedSinceDraw) {
-                // While the screen is blanked nothing is drawn and no step runs;
-                // without this pause the loop would spin at full speed until input comes.
+                // While the screen is blank no step runs and nothing is drawn, but
+                // the frame still comes here so that the blank is checked; the
+                // pause keeps the loop from spinning until input comes.
                 if (!DrawFrame() && gScreenBlank)
                     wait = miFrameTime;
             } else {

@@ -159,8 +159,11 @@ void LumeAppBase::CreateMainWindow()
     }
     if (!mbWindowIsWindowed &&
         (result == DDInterface::RESULT_EXCLUSIVE_FAIL || result == DDInterface::RESULT_DISPCHANGE_FAIL)) {
+        // Straight back to a window: a colour-depth failure may have latched
+        // full screen, which would keep SetWindowedMode from leaving it.
         mbForceWindowed = true;
-        SetWindowedMode(true);
+        mbWindowed = true;
+        CreateMainWindow();
     } else if (result == DDInterface::RESULT_3D_FAIL) {
         Set3DAcceleration(false, true);
         return;
