@@ -8,9 +8,11 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/KeyCodes.h"
+#include "platform/MessageBox.h"
 #include "platform/Message.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
+#include "resources/Profiler.h"
 #include "resources/ResourceManager.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
@@ -35,6 +37,7 @@ void SleepMs(uint32_t ms)
 
 constexpr double kMaxElapsedBacklog = 200.0;
 
+constexpr uint32_t kKeyF2 = VK_F1 + 1;
 constexpr uint32_t kKeyF8 = VK_F1 + 7;
 constexpr uint32_t kKeyF11 = VK_F1 + 10;
 } // namespace
@@ -554,6 +557,18 @@ bool LumeAppBase::DebugKeyDown(uint32_t key)
     const bool shift = ModifierDown(VK_SHIFT);
     const bool control = ModifierDown(VK_CONTROL);
     switch (key) {
+    case kKeyF2:
+        if (shift || control || ModifierDown(VK_MENU))
+            return false;
+        if (Profiler::IsActive()) {
+            Profiler::Stop();
+            MessageBoxNarrow(Profiler::ResultsText(), "Perf Results", MB_OK);
+            ClearUpdateBacklog(false);
+        } else {
+            ClearUpdateBacklog(false);
+            Profiler::Start(false);
+        }
+        return false;
     case VK_F10:
         if (control)
             mdUpdateMultiplier = mdUpdateMultiplier == 1.0 ? 0.11 : 1.0;

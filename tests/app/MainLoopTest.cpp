@@ -1,4 +1,5 @@
 #include "platform/KeyCodes.h"
+#include "resources/Profiler.h"
 #include "resources/ResourceManager.h"
 #include "widgets/Widget.h"
 
@@ -190,6 +191,21 @@ TEST_F(MainLoopTest, FrameStepKeys)
         EXPECT_EQ(mApp.mdUpdateMultiplier, multiplier);
     }
     EXPECT_FALSE(mApp.DebugKeyDown('Q'));
+}
+
+TEST_F(MainLoopTest, F2TimesTheRunBetweenTwoPresses)
+{
+    EXPECT_FALSE(mApp.DebugKeyDown(VK_F1 + 1));
+    EXPECT_TRUE(Profiler::IsActive());
+    Profiler::BeginSection("Step");
+    mEnvironment.mClock.Advance(30);
+    Profiler::EndSection("Step");
+    EXPECT_FALSE(mApp.DebugKeyDown(VK_F1 + 1));
+    EXPECT_FALSE(Profiler::IsActive());
+    ASSERT_EQ(mApp.mBackend->MessageBoxLog().size(), 1u);
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog()[0].caption, "Perf Results");
+    EXPECT_NE(mApp.mBackend->MessageBoxLog()[0].text.find("Step"), std::string::npos);
+    EXPECT_EQ(mApp.mdElapsedAccumulator, 0.0);
 }
 
 class CountedWidget final : public Widget {
