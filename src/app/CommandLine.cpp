@@ -78,7 +78,8 @@ std::string MakeAbsoluteFileName(const std::string& fileName, const std::string&
 {
     if (!fileName.empty() && fileName[0] == '/')
         return fileName;
-    const bool hasDriveOrFolder = fileName.size() >= 2 && (fileName[1] == ':' || (fileName.size() >= 3 && fileName[2] == '\\'));
+    const bool hasDriveOrFolder =
+        fileName.size() >= 2 && (fileName[1] == ':' || (fileName.size() >= 3 && fileName[2] == '\\'));
     return hasDriveOrFolder ? fileName : folder + fileName;
 }
 

@@ -47,8 +47,8 @@ LumeAppBase::LumeAppBase()
     SetString("UP_TO_DATE_TITLE", L"Up to Date");
     SetString("UP_TO_DATE_BODY", L"There are no updates available for this product at this time.");
     SetString("NEW_VERSION_TITLE", L"New Version");
-    SetString("NEW_VERSION_BODY",
-              L"There is an update available for this product.  Would you like to visit the web site to download it?");
+    SetString("NEW_VERSION_BODY", L"There is an update available for this product.  Would you like to visit "
+                                  L"the web site to download it?");
 
     mpWidgetManager = std::make_unique<WidgetManager>(this);
     mpResourceManager = std::make_unique<ResourceManager>();
@@ -71,7 +71,8 @@ LumeAppBase::~LumeAppBase()
                 GetStringDefault("HARDWARE_ACCEL_CONFIRMATION", L"Hardware Acceleration Confirmation");
             const std::wstring text = GetStringDefault(
                 "HARDWARE_ACCEL_SWITCHED_ON",
-                L"Hardware Acceleration was switched on during this session.\r\nIf this resulted in slower performance, it "
+                L"Hardware Acceleration was switched on during this session.\r\nIf this resulted in slower "
+                L"performance, it "
                 L"should be switched off.\r\nWould you like to keep Hardware Acceleration switched on?");
             const bool keep = MessageBoxWide(text, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
             mpDisplay->Set3D(keep);

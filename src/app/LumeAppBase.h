@@ -5,9 +5,9 @@
 
 #include "app/ScreenManager.h"
 #include "graphics/ImageHost.h"
-#include "graphics/Rect.h"
 #include "graphics/NativeDisplay.h"
 #include "graphics/Ratio.h"
+#include "graphics/Rect.h"
 #include "graphics/SharedImages.h"
 #include "resources/PropertiesParser.h"
 #include "widgets/ButtonListener.h"
@@ -81,10 +81,18 @@ public:
     virtual void LostFocusHook() {}
     virtual void ResourceLoaded() {}
     virtual void GroupsLoaded() {}
-    virtual bool ShowTitleScreen(int total) { (void)total; return true; }
+    virtual bool ShowTitleScreen(int total)
+    {
+        (void)total;
+        return true;
+    }
 
     // The application's button handling; ids come from dialogs.
-    void ButtonDepress(int id, int button) override { (void)id; (void)button; }
+    void ButtonDepress(int id, int button) override
+    {
+        (void)id;
+        (void)button;
+    }
 
     // --- Main loop (LumeAppBaseLoop.cpp) ---
     virtual void Start();
@@ -182,7 +190,8 @@ public:
     CriticalSection& GetDisplayCritSect() override { return mCritSect; }
     MemoryImage* CreateEmptySurfaceImage() override;
     MemoryImage* LoadImageFile(const std::string& path, bool commitBits) override;
-    ImageRef GetSharedImage(const std::string& fileName, const std::string& variant = "", bool* created = nullptr);
+    ImageRef GetSharedImage(const std::string& fileName, const std::string& variant = "",
+                            bool* created = nullptr);
     virtual void ReInitImages();
     virtual void DropNativeImageData();
     virtual void DropExtraImageBuffers();
@@ -355,8 +364,8 @@ protected:
     void PumpWindowMessages();
     void DispatchMessage(const Message& message);
     bool ModifierDown(uint32_t key) const;
-    // The settings store's key path: msRegistryKey without a trailing separator.
-    std::string SettingsKeyPath() const;
+    // "SOFTWARE\\" + msRegistryKey, without a trailing separator.
+    std::string RegistryKeyPath() const;
 
 private:
     // The pixel format images use before there is a display.

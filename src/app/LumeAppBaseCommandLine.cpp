@@ -71,13 +71,15 @@ void LumeAppBase::HandleCmdLineParam(const std::string& name, const std::string&
         if (keep <= 0)
             keep = 5;
         const int latest = FindLatestDemoNumber(msDemoBaseName, keep, true);
-        msDemoFile = MakeAbsoluteFileName(msDemoBaseName + FormatString("%d.dmo", latest + 1), GetAppDataFolder());
+        msDemoFile =
+            MakeAbsoluteFileName(msDemoBaseName + FormatString("%d.dmo", latest + 1), GetAppDataFolder());
         mbRecordingDemo = true;
         mbPlayingDemo = false;
     } else if (name == "-playnum") {
         const int back = std::max(ParseSwitchNumber(value) - 1, 0);
         const int latest = FindLatestDemoNumber(msDemoBaseName, back, false);
-        msDemoFile = MakeAbsoluteFileName(msDemoBaseName + FormatString("%d.dmo", latest - back), GetAppDataFolder());
+        msDemoFile =
+            MakeAbsoluteFileName(msDemoBaseName + FormatString("%d.dmo", latest - back), GetAppDataFolder());
         mbPlayingDemo = true;
         mbRecordingDemo = false;
     } else if (name == "-demofile") {

@@ -8,8 +8,8 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/KeyCodes.h"
-#include "platform/MessageBox.h"
 #include "platform/Message.h"
+#include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "resources/Profiler.h"
@@ -426,8 +426,8 @@ void LumeAppBase::PresentFrame(const TRect<int>*)
             mbForceFullscreen = true;
             SetWindowedMode(false);
         } else {
-            FatalMessageWide(
-                GetStringDefault("PLEASE_SET_COLOR_DEPTH", L"Please set your desktop color depth to 16 bit."));
+            FatalMessageWide(GetStringDefault("PLEASE_SET_COLOR_DEPTH",
+                                              L"Please set your desktop color depth to 16 bit."));
             BeginShutdown();
         }
         return;

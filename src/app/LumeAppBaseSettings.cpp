@@ -8,10 +8,15 @@
 
 namespace Lume {
 
-std::string LumeAppBase::SettingsKeyPath() const
+namespace {
+// The level of the user's registry that the settings hang below.
+constexpr std::string_view kRegistryRoot = "SOFTWARE\\";
+} // namespace
+
+std::string LumeAppBase::RegistryKeyPath() const
 {
-    std::string path = msRegistryKey;
-    if (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+    std::string path = std::string(kRegistryRoot) + msRegistryKey;
+    if (path.back() == '\\' || path.back() == '/')
         path.pop_back();
     return path;
 }
@@ -21,9 +26,10 @@ Platform::SettingsStore* LumeAppBase::GetSettingsStore()
     if (msRegistryKey.empty())
         return nullptr;
     // The store's file lives below the user's config folder, which stands for
-    // the registry's "SOFTWARE\\" level, so the key path goes in without it.
+    // the registry root, so the path goes in without it.
     if (!mpSettingsStore)
-        mpSettingsStore = std::make_unique<Platform::FileSettingsStore>(SettingsKeyPath());
+        mpSettingsStore =
+            std::make_unique<Platform::FileSettingsStore>(RegistryKeyPath().substr(kRegistryRoot.size()));
     return mpSettingsStore.get();
 }
 

@@ -149,8 +149,8 @@ void LumeAppBase::CreateMainWindow()
     const int result = InitDisplay();
     if (mbWindowIsWindowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
         if (mbForceWindowed) {
-            FatalMessageWide(
-                GetStringDefault("PLEASE_SET_COLOR_DEPTH", L"Please set your desktop color depth to 16 bit."));
+            FatalMessageWide(GetStringDefault("PLEASE_SET_COLOR_DEPTH",
+                                              L"Please set your desktop color depth to 16 bit."));
             ExitProcess(1);
         }
         mbForceFullscreen = true;
@@ -190,7 +190,8 @@ int LumeAppBase::InitDisplay()
 {
     BeforeDisplayInit();
     DropNativeImageData();
-    const int result = mpDisplay->Init(mpWindow.get(), mbWindowIsWindowed, miWidth, miHeight, mpDesktop->RefreshRate());
+    const int result =
+        mpDisplay->Init(mpWindow.get(), mbWindowIsWindowed, miWidth, miHeight, mpDesktop->RefreshRate());
     miRefreshRate = mpDisplay->mRefreshRate;
     if (result != DDInterface::RESULT_OK)
         return result;
@@ -204,7 +205,8 @@ int LumeAppBase::InitDisplay()
 void LumeAppBase::DisplayInitFailed(int result)
 {
     FatalMessageWide(GetStringDefault("FAILED_INIT_DIRECTDRAW", L"Failed to initialize DirectDraw: ") +
-                     WidenString(DDInterface::ResultToString(result)) + L" " + WidenString(mpDisplay->mErrorText));
+                     WidenString(DDInterface::ResultToString(result)) + L" " +
+                     WidenString(mpDisplay->mErrorText));
     ExitProcess(1);
 }
 

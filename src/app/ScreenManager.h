@@ -16,7 +16,11 @@ public:
     virtual ~ScreenManager() = default;
     virtual void ShowTopScreen() {}
     // Takes over the handle; without a stack the screen is simply let go.
-    virtual void PushScreen(ScreenRef screen, bool removeCurrent) { screen.reset(); (void)removeCurrent; }
+    virtual void PushScreen(ScreenRef screen, bool removeCurrent)
+    {
+        screen.reset();
+        (void)removeCurrent;
+    }
     virtual void RemoveScreen(Widget* screen) { (void)screen; }
     virtual void PopScreen() {}
     virtual void RemoveScreenLater(Widget* screen) { (void)screen; }

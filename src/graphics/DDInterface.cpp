@@ -53,8 +53,13 @@ bool DDInterface::Present()
 std::string DDInterface::ResultToString(int result)
 {
     static const char* const kNames[] = {
-        "RESULT_OK",          "RESULT_FAIL",           "RESULT_DD_CREATE_FAIL",     "RESULT_SURFACE_FAIL",
-        "RESULT_EXCLUSIVE_FAIL", "RESULT_DISPCHANGE_FAIL", "RESULT_INVALID_COLORDEPTH",
+        "RESULT_OK",
+        "RESULT_FAIL",
+        "RESULT_DD_CREATE_FAIL",
+        "RESULT_SURFACE_FAIL",
+        "RESULT_EXCLUSIVE_FAIL",
+        "RESULT_DISPCHANGE_FAIL",
+        "RESULT_INVALID_COLORDEPTH",
     };
     if (result < 0 || result >= int(std::size(kNames)))
         return "RESULT_UNKNOWN";

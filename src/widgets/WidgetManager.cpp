@@ -72,7 +72,8 @@ bool WidgetManager::DrawScreen()
 {
     if (mImage == nullptr)
         return false;
-    const bool anyDirty = std::any_of(mWidgets.begin(), mWidgets.end(), [](const Widget* widget) { return widget->mDirty; });
+    const bool anyDirty =
+        std::any_of(mWidgets.begin(), mWidgets.end(), [](const Widget* widget) { return widget->mDirty; });
     if (!anyDirty)
         return false;
     Graphics screen(mImage);

@@ -27,7 +27,9 @@ struct ProcessExit {
 
 class ScriptedDisplay : public DDInterface {
 public:
-    explicit ScriptedDisplay(ImageHost* host, bool* final3D = nullptr) : DDInterface(host), mFinal3D(final3D) {}
+    explicit ScriptedDisplay(ImageHost* host, bool* final3D = nullptr) : DDInterface(host), mFinal3D(final3D)
+    {
+    }
     ~ScriptedDisplay() override
     {
         if (mFinal3D != nullptr)

@@ -47,7 +47,8 @@ TEST(CommandLineSplit, ArgvIsQuotedWhereItHasBlanks)
     const char* const argv[] = {"/opt/my game/lume", "-changedir=/data/my data", "-play"};
     const std::string text = BuildCommandLine(3, argv);
     EXPECT_EQ(text, "\"/opt/my game/lume\" \"-changedir=/data/my data\" -play");
-    EXPECT_EQ(SplitCommandLine(SkipProgramName(text)), (Switches{{"-changedir", "/data/my data"}, {"-play", ""}}));
+    EXPECT_EQ(SplitCommandLine(SkipProgramName(text)),
+              (Switches{{"-changedir", "/data/my data"}, {"-play", ""}}));
 }
 
 TEST(CommandLineSplit, AbsoluteFileNames)
@@ -67,7 +68,10 @@ protected:
         for (int n : numbers)
             std::ofstream(mFolder.Path() / ("lumeapp" + std::to_string(n) + ".dmo")) << "demo";
     }
-    bool Exists(int n) const { return std::filesystem::exists(mFolder.Path() / ("lumeapp" + std::to_string(n) + ".dmo")); }
+    bool Exists(int n) const
+    {
+        return std::filesystem::exists(mFolder.Path() / ("lumeapp" + std::to_string(n) + ".dmo"));
+    }
 
     Testing::TempFolder mFolder{"demonumbers"};
 };

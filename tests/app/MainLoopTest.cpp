@@ -301,7 +301,8 @@ TEST_F(MainLoopTest, GroupLoadingCountsEachResource)
 {
     int loaded = 0;
     for (int i = 0; i < 3; ++i)
-        mApp.mpResourceManager->AddResource("Group", "Res" + std::to_string(i), [&](std::string&) { return ++loaded > 0; });
+        mApp.mpResourceManager->AddResource("Group", "Res" + std::to_string(i),
+                                            [&](std::string&) { return ++loaded > 0; });
     EXPECT_TRUE(mApp.LoadGroupWithProgress("Group", ExtractNothing));
     EXPECT_EQ(mApp.miLoadingDone, 3);
     EXPECT_EQ(mApp.mResourcesLoaded, 3);
@@ -327,7 +328,8 @@ TEST_F(MainLoopTest, AFailedGroupAsksTheMainThreadToShutDown)
     ASSERT_EQ(mApp.mBackend->MessageBoxLog().size(), 1u);
     EXPECT_EQ(mApp.mBackend->MessageBoxLog()[0].text, "Failed to load image: bad.png");
 
-    EXPECT_FALSE(mApp.LoadGroupWithProgress("Group", ExtractNothing)) << "no more loading once shutdown is asked for";
+    EXPECT_FALSE(mApp.LoadGroupWithProgress("Group", ExtractNothing))
+        << "no more loading once shutdown is asked for";
     mApp.RunTimedUpdates(true);
     EXPECT_TRUE(mApp.mbShutdown);
 }
@@ -359,7 +361,11 @@ TEST_F(MainLoopTest, AFailedPresentLosesTheDisplayAndRepairsAreRationed)
 TEST(LoadingThreadTest, FinishIsHandledOnTheMainThread)
 {
     struct LoadingApp : Testing::TestApp {
-        void LoadingThreadBody() override { miLoadingTotal = 4; miLoadingDone = 1; }
+        void LoadingThreadBody() override
+        {
+            miLoadingTotal = 4;
+            miLoadingDone = 1;
+        }
         void LoadingThreadCompleted() override { ++mCompleted; }
         int mCompleted = 0;
     };

@@ -57,8 +57,8 @@ TEST_F(SettingsTest, SaveWritesEveryValueWithItsDefault)
 TEST_F(SettingsTest, LoadReadsEveryValueAndMarksTheRunInProgress)
 {
     const std::pair<const char*, int> stored[] = {
-        {"MusicVolume", 50},  {"SfxVolume", 20},   {"Muted", 2},         {"ScreenMode", 0},   {"PreferredX", 30},
-        {"PreferredY", 40},   {"CustomCursors", 7}, {"WaitForVSync", 1}, {"InProgress", 1},
+        {"MusicVolume", 50}, {"SfxVolume", 20},    {"Muted", 2},        {"ScreenMode", 0}, {"PreferredX", 30},
+        {"PreferredY", 40},  {"CustomCursors", 7}, {"WaitForVSync", 1}, {"InProgress", 1},
     };
     for (const auto& [name, value] : stored)
         mStore->WriteInteger(name, value);
@@ -197,7 +197,8 @@ TEST_F(SettingsTest, TheFileStoreLivesUnderTheKeyWithoutTheRegistryRoot)
     mApp.SetSettingsStore(nullptr);
     mApp.msRegistryKey = "LumeTests\\FileStore\\";
     EXPECT_TRUE(mApp.RegistryWriteInteger("MusicVolume", 42));
-    EXPECT_TRUE(std::filesystem::exists(mEnvironment.Path() / "config" / "LumeTests" / "FileStore" / "settings.conf"));
+    EXPECT_TRUE(std::filesystem::exists(mEnvironment.Path() / "config" / "LumeTests" / "FileStore" /
+                                        "settings.conf"));
 }
 
 // Muted volumes reach the players as 0 while the stored volumes stay.

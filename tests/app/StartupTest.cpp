@@ -48,7 +48,8 @@ TEST(WindowPlacement, UnsavedPositionIsCentredALittleHigh)
 TEST(DisplayResults, Names)
 {
     const std::pair<int, const char*> cases[] = {
-        {0, "RESULT_OK"}, {3, "RESULT_SURFACE_FAIL"}, {6, "RESULT_INVALID_COLORDEPTH"}, {7, "RESULT_UNKNOWN"}, {-1, "RESULT_UNKNOWN"},
+        {0, "RESULT_OK"},      {3, "RESULT_SURFACE_FAIL"}, {6, "RESULT_INVALID_COLORDEPTH"},
+        {7, "RESULT_UNKNOWN"}, {-1, "RESULT_UNKNOWN"},
     };
     for (const auto& [code, name] : cases)
         EXPECT_EQ(DDInterface::ResultToString(code), name);
@@ -140,7 +141,8 @@ TEST_F(StartupTest, DisplayOutcomes)
         }
         if (exitCode == 1) {
             ASSERT_FALSE(app.mBackend->MessageBoxLog().empty());
-            EXPECT_EQ(app.mBackend->MessageBoxLog().back().text, "Please set your desktop color depth to 16 bit.");
+            EXPECT_EQ(app.mBackend->MessageBoxLog().back().text,
+                      "Please set your desktop color depth to 16 bit.");
         }
     }
 }
