@@ -28,28 +28,17 @@ void SetCounters(benchmark::State& state, size_t bytes)
                                                   benchmark::Counter::kIsRate);
 }
 
-void Memcpy8888(benchmark::State& state)
+template <typename Pixel>
+void Memcpy(benchmark::State& state)
 {
-    const auto source = MakeFrame<uint32_t>();
-    std::vector<uint32_t> dest(source.size());
+    const auto source = MakeFrame<Pixel>();
+    std::vector<Pixel> dest(source.size());
     for (auto _ : state) {
-        std::memcpy(dest.data(), source.data(), source.size() * 4);
+        std::memcpy(dest.data(), source.data(), source.size() * sizeof(Pixel));
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
-    SetCounters(state, source.size() * 4);
-}
-
-void Memcpy565(benchmark::State& state)
-{
-    const auto source = MakeFrame<uint16_t>();
-    std::vector<uint16_t> dest(source.size());
-    for (auto _ : state) {
-        std::memcpy(dest.data(), source.data(), source.size() * 2);
-        benchmark::DoNotOptimize(dest.data());
-        benchmark::ClobberMemory();
-    }
-    SetCounters(state, source.size() * 2);
+    SetCounters(state, source.size() * sizeof(Pixel));
 }
 
 template <typename Pixel, Lume::Platform::PixelFormat Format>
@@ -67,9 +56,9 @@ void PresentHeadless(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(Memcpy8888);
+BENCHMARK(Memcpy<uint32_t>)->Name("Memcpy8888");
 BENCHMARK(PresentHeadless<uint32_t, Lume::Platform::PixelFormat::Argb8888>)->Name("PresentHeadless8888");
-BENCHMARK(Memcpy565);
+BENCHMARK(Memcpy<uint16_t>)->Name("Memcpy565");
 BENCHMARK(PresentHeadless<uint16_t, Lume::Platform::PixelFormat::Rgb565>)->Name("PresentHeadless565");
 
 BENCHMARK_MAIN();

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DLUME_BUILD_TESTS=OFF -DLUME_BUILD_BENCH=OFF
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DLUME_SANITIZE=OFF -DLUME_DEVELOPER_TOOLS=OFF -DLUME_BUILD_TESTS=OFF -DLUME_BUILD_BENCH=OFF
 cmake --build build -j "$(nproc)"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build/bin/lume "$@"

@@ -360,6 +360,8 @@ protected:
     // The desktop's size a window can use: the work area minus the frame's top.
     void GetFullScreenClientSize(int& width, int& height);
     void DisplayInitFailed(int result);
+    // Moves the window to the saved position, kept inside the work area, or centres it.
+    void PlaceMainWindow();
     void ApplyScreenImage();
     void PumpWindowMessages();
     void DispatchMessage(const Message& message);

@@ -1,9 +1,9 @@
 #include "platform/Backend.h"
 
 #include "platform/HeadlessBackend.h"
+#include "platform/Log.h"
 #include "platform/SdlBackend.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,7 +17,7 @@ std::unique_ptr<Backend> CreateBackend()
     std::string reason;
     if (auto sdl = SdlBackend::Create(reason))
         return sdl;
-    std::fprintf(stderr, "No display available (%s): running headless.\n", reason.c_str());
+    LogLine("No display available (" + reason + "): running headless.");
     return std::make_unique<HeadlessBackend>();
 }
 

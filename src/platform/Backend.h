@@ -44,7 +44,7 @@ public:
 
 // The SDL2 backend when a display can be opened, unless LUME_HEADLESS=1 asks
 // for the headless one. Without a display it falls back to headless and says
-// so once on standard error.
+// so once in the log.
 std::unique_ptr<Backend> CreateBackend();
 
 } // namespace Lume::Platform

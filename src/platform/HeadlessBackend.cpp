@@ -2,10 +2,10 @@
 
 #include "platform/HeadlessAudioDevice.h"
 #include "platform/HeadlessWindow.h"
+#include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/WebAddress.h"
 
-#include <cstdio>
 
 namespace Lume::Platform {
 
@@ -45,7 +45,7 @@ int HeadlessBackend::ShowMessageBox(const std::string& text, const std::string& 
         }
     }
     mMessageBoxes.push_back({text, caption, type, answer});
-    std::fprintf(stderr, "Message box \"%s\": %s -> %d\n", caption.c_str(), text.c_str(), answer);
+    LogLine("Message box \"" + caption + "\": " + text + " -> " + std::to_string(answer));
     return answer;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/SdlBackend.h"
 
+#include "platform/Log.h"
 #include "platform/MessageBox.h"
 #include "platform/SdlAudioDevice.h"
 #include "platform/SdlCursor.h"
@@ -8,7 +9,7 @@
 
 #include <SDL.h>
 
-#include <cstdio>
+#include <cstdlib>
 
 namespace Lume::Platform {
 
@@ -21,7 +22,18 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(std::string& reason)
 {
     // The framework decides itself what closing the window means.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+    // Left to itself SDL would probe every driver (some with messages of their
+    // own) and settle on an invisible one when there is no desktop; only the
+    // desktop drivers count, unless the user picked one.
+    if (!std::getenv("SDL_VIDEODRIVER")) {
+        const bool x11 = std::getenv("DISPLAY") != nullptr;
+        const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+        if (!x11 && !wayland) {
+            reason = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+            return nullptr;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         reason = SDL_GetError();
         return nullptr;
@@ -91,7 +103,7 @@ int SdlBackend::ShowMessageBox(const std::string& text, const std::string& capti
     box.buttons = sdlButtons;
     int pressed = -1;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        LogLine(caption + ": " + text);
         return buttons[0].answer;
     }
     // Closing the box counts as Escape.

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Lume::Platform {
@@ -12,9 +13,8 @@ namespace Lume::Platform {
 SdlWindow::SdlWindow(const WindowOptions& options)
     : mWidth(options.width), mHeight(options.height), mFullscreen(options.fullscreen)
 {
-    const Uint32 flags = options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
     mWindow = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                               options.height, flags);
+                               options.height, SDL_WINDOW_HIDDEN);
     if (!mWindow)
         throw std::runtime_error(std::string("Cannot create the window: ") + SDL_GetError());
     mWindowId = SDL_GetWindowID(mWindow);
@@ -24,6 +24,9 @@ SdlWindow::SdlWindow(const WindowOptions& options)
         SDL_DestroyWindow(mWindow);
         throw;
     }
+    if (mFullscreen && !SetFullscreen(true))
+        mFullscreen = false;
+    SDL_ShowWindow(mWindow);
     SDL_StartTextInput();
 }
 
@@ -77,8 +80,10 @@ void SdlWindow::Translate(const SDL_Event& event)
         key.layoutChar = sym.sym > 0x20 && sym.sym < 0x7F ? char32_t(sym.sym) : 0;
         key.down = event.type == SDL_KEYDOWN;
         key.repeat = event.key.repeat != 0;
-        // Alt's own release still counts as a key of the Alt combination.
-        key.altHeld = (sym.mod & KMOD_ALT) != 0 || key.usage == Hid::LeftAlt || key.usage == Hid::RightAlt;
+        // Alt's own release still counts as a key of the Alt combination. AltGr
+        // (reported as the mode key) types characters and is no Alt at all.
+        const bool altGr = sym.sym == SDLK_MODE;
+        key.altHeld = !altGr && ((sym.mod & KMOD_ALT) != 0 || key.usage == Hid::LeftAlt || key.usage == Hid::RightAlt);
         key.controlHeld = (sym.mod & KMOD_CTRL) != 0;
         mScratch.clear();
         AppendKeyMessages(key, mScratch);
@@ -165,10 +170,34 @@ void SdlWindow::SetIcon(const uint32_t* pixels, int width, int height)
 
 bool SdlWindow::SetFullscreen(bool fullscreen)
 {
-    if (SDL_SetWindowFullscreen(mWindow, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-        return false;
+    // The window is also made borderless and moved over the whole display by
+    // hand: without a window manager (a bare X server) the full-screen request
+    // alone leaves the window where it was.
+    if (fullscreen) {
+        SDL_Rect display{};
+        if (SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(mWindow), 0), &display) != 0)
+            return false;
+        SDL_SetWindowBordered(mWindow, SDL_FALSE);
+        SDL_SetWindowSize(mWindow, display.w, display.h);
+        SDL_SetWindowPosition(mWindow, display.x, display.y);
+        if (SDL_SetWindowFullscreen(mWindow, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            RestoreWindowed();
+            return false;
+        }
+    } else {
+        if (SDL_SetWindowFullscreen(mWindow, 0) != 0)
+            return false;
+        RestoreWindowed();
+    }
     mFullscreen = fullscreen;
     return true;
+}
+
+void SdlWindow::RestoreWindowed()
+{
+    SDL_SetWindowBordered(mWindow, SDL_TRUE);
+    SDL_SetWindowSize(mWindow, mWidth, mHeight);
+    SDL_SetWindowPosition(mWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void SdlWindow::Raise()

@@ -42,6 +42,7 @@ public:
 private:
     void Translate(const SDL_Event& event);
     void TranslateWindowEvent(const SDL_Event& event);
+    void RestoreWindowed();
     void Push(const Message& message) { mQueue.push_back(message); }
 
     SDL_Window* mWindow = nullptr;

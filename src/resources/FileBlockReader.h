@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-struct PakFile;
-
 namespace Lume {
+
+struct PakFile;
 
 class FileBlockReader {
 public:
@@ -29,7 +29,6 @@ public:
             return -1;
         return mBlock[mPos++];
     }
-    bool AtEnd() { return mPos == mEnd && !Refill(); }
 
     // Copies up to `count` bytes from the read position without consuming them;
     // answers how many were available.

@@ -60,7 +60,7 @@ void PropertiesParser::ReportError(const std::wstring& message)
         mErrorText += L" on Line " + std::to_wstring(mXMLParser->GetCurrentLineNum());
     const std::string fileName = mXMLParser->GetFileName();
     if (!fileName.empty())
-        mErrorText += L" in File '" + std::wstring(fileName.begin(), fileName.end()) + L"'";
+        mErrorText += L" in File '" + WidenString(fileName) + L"'";
 }
 
 bool PropertiesParser::Fail(const std::wstring& message)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/common/StringUtils.h"
 #include "app/common/TextEncoding.h"
 
 namespace Lume {
@@ -21,6 +22,12 @@ bool EndsWith(const std::wstring& text, const wchar_t* tail, size_t tailLength)
     return text.size() >= tailLength && text.compare(text.size() - tailLength, tailLength, tail) == 0;
 }
 
+// Most names and texts hold no entity; they are left alone rather than copied.
+std::wstring Decoded(const std::wstring& text)
+{
+    return text.find(L'&') == std::wstring::npos ? text : WXMLDecodeString(text);
+}
+
 wchar_t AsciiToLower(wchar_t ch)
 {
     return (ch >= L'A' && ch <= L'Z') ? wchar_t(ch - L'A' + L'a') : ch;
@@ -36,7 +43,7 @@ bool XMLParser::OpenFile(const std::string& fileName, bool lowerCaseAttributeNam
 {
     if (!mFile.Open(fileName, "r")) {
         mLineNum = 0;
-        Fail(L"Unable to open file " + std::wstring(fileName.begin(), fileName.end()));
+        Fail(L"Unable to open file " + WidenString(fileName));
         return false;
     }
     if (!mEncodingForced) {
@@ -65,11 +72,7 @@ void XMLParser::SetSourceText(const std::wstring& text)
 
 void XMLParser::SetSourceText(const std::string& text)
 {
-    std::wstring wide;
-    wide.reserve(text.size());
-    for (const char byte : text)
-        wide += wchar_t(static_cast<unsigned char>(byte));
-    SetSourceText(wide);
+    SetSourceText(WidenString(text));
 }
 
 void XMLParser::SetEncoding(int encoding)
@@ -96,10 +99,9 @@ void XMLParser::Init()
     mByteSwap = false;
 }
 
-bool XMLParser::ReadUTF8(wchar_t& ch)
+bool XMLParser::ReadUTF8(int lead, wchar_t& ch)
 {
     mInvalidSequence = true;
-    const int lead = mFile.ReadByte();
     if (lead < 0) {
         mInvalidSequence = false;
         return false;
@@ -138,7 +140,7 @@ bool XMLParser::ReadUTF8(wchar_t& ch)
         return false;
     if (value == kByteOrderMark && mFirstChar) {
         mFirstChar = false;
-        return ReadUTF8(ch);
+        return ReadUTF8(mFile.ReadByte(), ch);
     }
     ch = wchar_t(value);
     mInvalidSequence = false;
@@ -179,8 +181,16 @@ bool XMLParser::ReadChar(wchar_t& ch)
         ch = wchar_t(byte);
         return true;
     }
-    case ENCODING_UTF8:
-        return ReadUTF8(ch);
+    case ENCODING_UTF8: {
+        const int lead = mFile.ReadByte();
+        // Markup is mostly ASCII, which needs none of the sequence checks.
+        if (lead >= 0 && lead < 0x80) {
+            mInvalidSequence = false;
+            ch = wchar_t(lead);
+            return true;
+        }
+        return ReadUTF8(lead, ch);
+    }
     case ENCODING_UTF16:
         if (mFirstChar) {
             mFirstChar = false;
@@ -234,13 +244,13 @@ bool XMLParser::FinishStartTag(XMLElement& element, std::wstring& attrName, std:
     if (attrName == L"/") {
         isEmpty = true;
     } else if (!attrName.empty()) {
-        const std::wstring name = WXMLDecodeString(attrName);
-        std::wstring value = WXMLDecodeString(attrValue);
+        const std::wstring name = Decoded(attrName);
+        std::wstring value = Decoded(attrValue);
         StoreAttribute(element, name, value);
         attrValue.clear();
         if (!value.empty() && value.back() == L'/') {
             value.pop_back();
-            StoreAttribute(element, name, WXMLDecodeString(value));
+            StoreAttribute(element, name, Decoded(value));
             isEmpty = true;
         }
     } else if (!element.value.empty() && element.value.back() == L'/') {
@@ -385,7 +395,7 @@ bool XMLParser::NextElement(XMLElement& element)
                     inAttribute = true;
                     afterEquals = false;
                 } else if ((!afterEquals && ch != L'=') || (afterEquals && (!attrValue.empty() || quoteClosed))) {
-                    StoreAttribute(element, WXMLDecodeString(attrName), WXMLDecodeString(attrValue));
+                    StoreAttribute(element, Decoded(attrName), Decoded(attrValue));
                     attrName.clear();
                     attrValue.clear();
                     afterEquals = false;
@@ -405,8 +415,9 @@ bool XMLParser::NextElement(XMLElement& element)
         }
 
         if (!attrName.empty())
-            StoreAttribute(element, WXMLDecodeString(attrName), WXMLDecodeString(attrValue));
-        element.value = WXMLDecodeString(element.value);
+            StoreAttribute(element, Decoded(attrName), Decoded(attrValue));
+        if (element.value.find(L'&') != std::wstring::npos)
+            element.value = WXMLDecodeString(element.value);
         if (element.type != XMLElement::TYPE_COMMENT)
             return true;
     }

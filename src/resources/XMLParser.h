@@ -63,7 +63,7 @@ public:
 private:
     bool NextChar(wchar_t& ch);
     bool ReadChar(wchar_t& ch);
-    bool ReadUTF8(wchar_t& ch);
+    bool ReadUTF8(int lead, wchar_t& ch);
     bool ReadUTF16(wchar_t& ch, bool bigEndian);
     void PushBackText(const std::wstring& text);
     void StoreAttribute(XMLElement& element, const std::wstring& name, const std::wstring& value) const;

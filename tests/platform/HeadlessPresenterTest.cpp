@@ -1,10 +1,10 @@
 #include "platform/HeadlessPresenter.h"
 
-#include "support/ReadPng.h"
+#include "app/common/TempFolder.h"
+#include "platform/ReadPng.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <stdexcept>
 
 namespace Lume::Platform {
@@ -50,8 +50,8 @@ TEST(HeadlessPresenter, Widens16BitFrames)
 
 TEST(HeadlessPresenter, WritesTheLastFrameAsPng)
 {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("lume-presenter-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".png");
+    const Testing::TempFolder folder("presenter");
+    const auto path = folder.Path() / "frame.png";
     HeadlessPresenter presenter;
     EXPECT_THROW(presenter.WritePng(path.string()), std::runtime_error);
 
@@ -62,7 +62,6 @@ TEST(HeadlessPresenter, WritesTheLastFrameAsPng)
     presenter.WritePng(path.string());
 
     const Testing::PngPixels png = Testing::ReadPng(path.string());
-    std::filesystem::remove(path);
     EXPECT_EQ(png.width, 3);
     EXPECT_EQ(png.height, 1);
     // Written opaque: the frame's alpha is not part of the picture.

@@ -59,9 +59,9 @@ class DescCommands : public ::testing::TestWithParam<LoadCase> {};
 
 TEST_P(DescCommands, CollectAndSplitCommands)
 {
-    ParserTesting::ParserTestFolder folder;
+    Testing::TempFolder folder("parsers");
     RecordingDescParser parser;
-    EXPECT_TRUE(parser.LoadDescriptor(folder.Write("desc.txt", GetParam().text))) << parser.GetErrorText();
+    EXPECT_TRUE(parser.LoadDescriptor(ParserTesting::WriteFile(folder, "desc.txt", GetParam().text))) << parser.GetErrorText();
     EXPECT_EQ(parser.mCommands, GetParam().commands);
     EXPECT_EQ(parser.GetCurrentLine(), 0);
 }
@@ -90,9 +90,9 @@ class DescErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(DescErrors, FailWithMessage)
 {
-    ParserTesting::ParserTestFolder folder;
+    Testing::TempFolder folder("parsers");
     RecordingDescParser parser;
-    EXPECT_FALSE(parser.LoadDescriptor(folder.Write("bad.txt", GetParam().text)));
+    EXPECT_FALSE(parser.LoadDescriptor(ParserTesting::WriteFile(folder, "bad.txt", GetParam().text)));
     EXPECT_EQ(parser.GetErrorText(), GetParam().error);
     EXPECT_EQ(int(parser.mCommands.size()), GetParam().commandsRun);
 }
@@ -128,9 +128,9 @@ TEST(DescParser, ErrorReportsLineOfTheFailingCommand)
         }
         int mErrorLine = -1;
     };
-    ParserTesting::ParserTestFolder folder;
+    Testing::TempFolder folder("parsers");
     LineRecorder parser;
-    EXPECT_FALSE(parser.LoadDescriptor(folder.Write("line.txt", "A 1;\n\n# x\n  B\n )")));
+    EXPECT_FALSE(parser.LoadDescriptor(ParserTesting::WriteFile(folder, "line.txt", "A 1;\n\n# x\n  B\n )")));
     EXPECT_EQ(parser.mErrorLine, 4);
 }
 
@@ -143,16 +143,16 @@ TEST(DescParser, MissingFileFailsWithoutMessage)
 
 TEST(DescParser, Utf16FilesReadAsWideCharacters)
 {
-    ParserTesting::ParserTestFolder folder;
+    Testing::TempFolder folder("parsers");
     for (const bool bigEndian : {false, true}) {
         RecordingDescParser parser;
         const std::string bytes = ParserTesting::Utf16Bytes(u"A \u00E9\u4E2D;\nB '\U0001F600'", bigEndian);
-        EXPECT_TRUE(parser.LoadDescriptor(folder.Write("wide.txt", bytes)));
+        EXPECT_TRUE(parser.LoadDescriptor(ParserTesting::WriteFile(folder, "wide.txt", bytes)));
         EXPECT_EQ(parser.mCommands, (std::vector<std::wstring>{L"(A \u00E9\u4E2D)@1", L"(B '\U0001F600')@2"}));
     }
     // Without a byte-order mark every byte is a character.
     RecordingDescParser parser;
-    EXPECT_TRUE(parser.LoadDescriptor(folder.Write("bytes.txt", "A \xC3\xA9")));
+    EXPECT_TRUE(parser.LoadDescriptor(ParserTesting::WriteFile(folder, "bytes.txt", "A \xC3\xA9")));
     EXPECT_EQ(parser.mCommands, std::vector<std::wstring>{L"(A \u00C3\u00A9)@1"});
 }
 

@@ -1,47 +1,40 @@
-// A temporary folder per test for the parser tests, with helpers that write exact bytes.
+// Writing exact bytes into a test's temporary folder, for the parser tests.
 #pragma once
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
-#include <vector>
 
-#include <gtest/gtest.h>
+#include "app/common/TempFolder.h"
 
 namespace Lume::ParserTesting {
 
-class ParserTestFolder {
-public:
-    ParserTestFolder()
-    {
-        static std::atomic<int> counter{0};
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        mPath = std::filesystem::temp_directory_path() /
-                ("lume_parsers_" + std::to_string(std::random_device{}()) + "_" + info->name() + "_" +
-                 std::to_string(counter++));
-        std::filesystem::create_directories(mPath);
-    }
-    ~ParserTestFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(mPath, ignored);
-    }
+// Writes the bytes to a file below the folder and answers its path.
+inline std::string WriteFile(const Testing::TempFolder& folder, const std::string& name, const std::string& bytes)
+{
+    const std::filesystem::path file = folder.Path() / name;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+    return file.string();
+}
 
-    std::string Write(const std::string& name, const std::string& bytes) const
+// Makes a folder the current one for the life of the object, as the game's data
+// names are relative to it.
+class ScopedCurrentPath {
+public:
+    explicit ScopedCurrentPath(const std::filesystem::path& path) : mPrevious(std::filesystem::current_path())
     {
-        const std::filesystem::path file = mPath / name;
-        std::filesystem::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-        return file.string();
+        std::filesystem::current_path(path);
     }
+    ~ScopedCurrentPath() { std::filesystem::current_path(mPrevious); }
+    ScopedCurrentPath(const ScopedCurrentPath&) = delete;
+    ScopedCurrentPath& operator=(const ScopedCurrentPath&) = delete;
 
 private:
-    std::filesystem::path mPath;
+    std::filesystem::path mPrevious;
 };
 
-// UTF-16 bytes of a text of BMP characters, with an optional byte-order mark.
+// UTF-16 bytes of a text, with an optional byte-order mark.
 inline std::string Utf16Bytes(const std::u16string& text, bool bigEndian, bool withBom = true)
 {
     std::string bytes;

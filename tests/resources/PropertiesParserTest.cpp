@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "app/common/Buffer.h"
+#include "resources/PakFile.h"
+#include "resources/PakInterface.h"
 #include "resources/ParserTestFiles.h"
 
 namespace Lume {
@@ -180,21 +182,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PropertiesParser, ErrorNamesLineAndFileAndSticks)
 {
-    ParserTesting::ParserTestFolder folder;
+    Testing::TempFolder folder("parsers");
     std::string xml = "<Properties>\n";
     for (int line = 2; line < 12; ++line)
         xml += "  <String id=\"S" + std::to_string(line) + "\">text</String>\n";
     xml += "  <Integer id=\"bad\">twelve</Integer>\n</Properties>\n";
-    const std::string path = folder.Write("properties/default.xml", xml);
+    const std::string path = ParserTesting::WriteFile(folder, "properties/default.xml", xml);
     const std::filesystem::path folderPath = std::filesystem::path(path).parent_path().parent_path();
 
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folderPath);
+    const ParserTesting::ScopedCurrentPath inFolder(folderPath);
     RecordingHost host;
     PropertiesParser parser(&host);
     const bool parsed = parser.ParseFile("properties\\default.xml");
     const bool parsedAgain = parser.ParseFile("properties\\default.xml");
-    std::filesystem::current_path(previous);
 
     EXPECT_FALSE(parsed);
     EXPECT_EQ(parser.GetErrorText(),
@@ -228,25 +228,41 @@ TEST(PropertiesParser, DuplicateIds)
 
 TEST(PropertiesParser, Utf16File)
 {
-    ParserTesting::ParserTestFolder folder;
+    Testing::TempFolder folder("parsers");
     RecordingHost host;
     PropertiesParser parser(&host);
-    EXPECT_TRUE(parser.ParseFile(folder.Write(
+    EXPECT_TRUE(parser.ParseFile(ParserTesting::WriteFile(folder, 
         "wide.xml", ParserTesting::Utf16Bytes(u"<Properties><String id=\"w\">\u4E2D</String></Properties>", true))));
     EXPECT_EQ(host.mStrings.at("w"), L"\u4E2D");
 }
 
 TEST(PropertiesParser, SampleDataFilesParse)
 {
+    const ParserTesting::ScopedCurrentPath inDataFolder(LUME_SAMPLE_DATA_DIR);
+    // Mounted as the game mounts them, so the texts come out of the archive.
+    PakInterface archives;
+    archives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
+    ASSERT_TRUE(archives.AddPakFile("Properties.pak", "properties\\"));
+    for (const char* name : {"properties\\default.xml", "properties\\localized\\Common.xml"}) {
+        PakFile* file = pak_fopen(name, "r");
+        ASSERT_NE(file, nullptr) << name;
+        EXPECT_NE(file->entry, nullptr) << name;
+        pak_fclose(file);
+    }
     RecordingHost host;
-    PropertiesParser parser(&host);
-    const std::string data = LUME_SAMPLE_DATA_DIR;
-    EXPECT_TRUE(parser.ParseFile(data + "/properties/default.xml")) << parser.GetErrorText();
-    EXPECT_EQ(host.mCalls, (std::vector<std::wstring>{L"String GAME_TITLE=Lume", L"StringArray STARTUP_GROUPS=[Init][TitleScreen]",
-                                                       L"Boolean SHOW_SPLASH_SCREENS=true", L"Integer DEFAULT_MUSIC_VOLUME=80",
-                                                       L"Double SCREEN_FADE_SECONDS=0.500000"}));
+    PropertiesParser settings(&host);
+    const bool settingsParsed = settings.ParseFile("properties\\default.xml");
+    const std::vector<std::wstring> settingsCalls = host.mCalls;
     host.mCalls.clear();
-    EXPECT_TRUE(parser.ParseFile(data + "/properties/localized/Common.xml")) << parser.GetErrorText();
+    PropertiesParser texts(&host);
+    const bool textsParsed = texts.ParseFile("properties\\localized\\Common.xml");
+
+    EXPECT_TRUE(settingsParsed) << settings.GetErrorText();
+    EXPECT_EQ(settingsCalls, (std::vector<std::wstring>{
+                                 L"String SAMPLE_DATA_NAME=Lume sample data", L"Integer SAMPLE_DATA_VERSION=1",
+                                 L"StringArray SAMPLE_DATA_ARCHIVES=[Game.pak][Properties.pak]",
+                                 L"Boolean SAMPLE_DATA_PLACEHOLDERS=true", L"Double SAMPLE_DATA_SCALE=1.000000"}));
+    EXPECT_TRUE(textsParsed) << texts.GetErrorText();
     EXPECT_EQ(host.mCalls, (std::vector<std::wstring>{L"String COMMON_NOTE=Note",
                                                        L"String COMMON_CREATE_PROFILE=Enter your name\u2026",
                                                        L"String COMMON_MINIGAME_POINTER_CONTEXT=Solve the puzzle",

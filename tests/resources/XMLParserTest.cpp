@@ -166,9 +166,9 @@ class XMLFileEncodings : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(XMLFileEncodings, DecodeFile)
 {
-    ParserTesting::ParserTestFolder folder;
+    Testing::TempFolder folder("parsers");
     XMLParser parser;
-    ASSERT_TRUE(parser.OpenFile(folder.Write("in.xml", GetParam().bytes)));
+    ASSERT_TRUE(parser.OpenFile(ParserTesting::WriteFile(folder, "in.xml", GetParam().bytes)));
     EXPECT_EQ(DescribeAll(parser), GetParam().elements);
     EXPECT_FALSE(parser.HasFailed()) << parser.GetErrorText();
 }
@@ -188,9 +188,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(XMLParserFile, ShortFileEndsInsideElement)
 {
-    ParserTesting::ParserTestFolder folder;
+    Testing::TempFolder folder("parsers");
     XMLParser parser;
-    ASSERT_TRUE(parser.OpenFile(folder.Write("short.xml", "<a")));
+    ASSERT_TRUE(parser.OpenFile(ParserTesting::WriteFile(folder, "short.xml", "<a")));
     XMLElement element;
     EXPECT_FALSE(parser.NextElement(element));
     EXPECT_EQ(parser.GetErrorText(), L"Unexpected End of File");
@@ -198,10 +198,10 @@ TEST(XMLParserFile, ShortFileEndsInsideElement)
 
 TEST(XMLParserFile, InvalidUtf8IsIllegalCharacterOnItsLine)
 {
-    ParserTesting::ParserTestFolder folder;
+    Testing::TempFolder folder("parsers");
     for (const char* bad : {"\xC0\x80", "\x80", "\xED\xA0\x80", "\xEF\xBF\xBF", "\xE0\x80\x80", "\xC3"}) {
         XMLParser parser;
-        ASSERT_TRUE(parser.OpenFile(folder.Write("bad.xml", std::string("\xEF\xBB\xBF<a>\nx") + bad + "</a>")));
+        ASSERT_TRUE(parser.OpenFile(ParserTesting::WriteFile(folder, "bad.xml", std::string("\xEF\xBB\xBF<a>\nx") + bad + "</a>")));
         DescribeAll(parser);
         EXPECT_EQ(parser.GetErrorText(), L"Illegal Character") << bad;
         EXPECT_EQ(parser.GetCurrentLineNum(), 2) << bad;
@@ -220,43 +220,43 @@ TEST(XMLParserFile, MissingFileFailsOnLineZero)
 
 TEST(XMLParserFile, EncodingIsDetectedOncePerParser)
 {
-    ParserTesting::ParserTestFolder folder;
+    Testing::TempFolder folder("parsers");
     XMLParser parser;
-    ASSERT_TRUE(parser.OpenFile(folder.Write("first.xml", "\xEF\xBB\xBF<a/>")));
+    ASSERT_TRUE(parser.OpenFile(ParserTesting::WriteFile(folder, "first.xml", "\xEF\xBB\xBF<a/>")));
     EXPECT_EQ(DescribeAll(parser), L"S[]a\nE[a]a\n");
     // No BOM here, yet the first file's UTF-8 reader is kept.
-    ASSERT_TRUE(parser.OpenFile(folder.Write("second.xml", "<b>\xC3\xA9</b>")));
+    ASSERT_TRUE(parser.OpenFile(ParserTesting::WriteFile(folder, "second.xml", "<b>\xC3\xA9</b>")));
     EXPECT_EQ(DescribeAll(parser), L"S[]b\nT[b]\u00E9\nE[b]b\n");
-    EXPECT_EQ(parser.GetFileName(), folder.Write("second.xml", "<b>\xC3\xA9</b>"));
+    EXPECT_EQ(parser.GetFileName(), ParserTesting::WriteFile(folder, "second.xml", "<b>\xC3\xA9</b>"));
 }
 
 TEST(XMLParserFile, ForcedEncodingSkipsDetection)
 {
-    ParserTesting::ParserTestFolder folder;
+    Testing::TempFolder folder("parsers");
     XMLParser parser;
     parser.SetEncoding(XMLParser::ENCODING_UTF16_BE);
     parser.SetEncoding(7);
-    ASSERT_TRUE(parser.OpenFile(folder.Write("be.xml", ParserTesting::Utf16Bytes(u"<a>\u00E9</a>", true, false))));
+    ASSERT_TRUE(parser.OpenFile(ParserTesting::WriteFile(folder, "be.xml", ParserTesting::Utf16Bytes(u"<a>\u00E9</a>", true, false))));
     EXPECT_EQ(DescribeAll(parser), L"S[]a\nT[a]\u00E9\nE[a]a\n");
 }
 
 TEST(XMLParserFile, LowerCaseAttributeNames)
 {
-    ParserTesting::ParserTestFolder folder;
+    Testing::TempFolder folder("parsers");
     XMLParser parser;
-    ASSERT_TRUE(parser.OpenFile(folder.Write("case.xml", "<A Id=\"X\"/>"), true));
+    ASSERT_TRUE(parser.OpenFile(ParserTesting::WriteFile(folder, "case.xml", "<A Id=\"X\"/>"), true));
     EXPECT_EQ(DescribeAll(parser), L"S[]A id=X\nE[A]A\n");
 }
 
 TEST(XMLParserFile, LargeFileCrossesReadBlocks)
 {
-    ParserTesting::ParserTestFolder folder;
+    Testing::TempFolder folder("parsers");
     std::string bytes = "\xEF\xBB\xBF<r>";
     for (int i = 0; i < 20000; ++i)
         bytes += "<e v=\"\xC3\xA9\">t</e>\n";
     bytes += "</r>";
     XMLParser parser;
-    ASSERT_TRUE(parser.OpenFile(folder.Write("big.xml", bytes)));
+    ASSERT_TRUE(parser.OpenFile(ParserTesting::WriteFile(folder, "big.xml", bytes)));
     XMLElement element;
     int texts = 0;
     while (parser.NextElement(element))

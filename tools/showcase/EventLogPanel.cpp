@@ -33,7 +33,9 @@ std::string DescribeMessage(const Message& m)
     case WM_KEYUP:
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
-        return Format("%s VK=%02X", name, unsigned(m.wParam)) + Printable(m.wParam);
+        // Only letters and digits are their own characters; F5 is 0x74 but not 't'.
+        return Format("%s VK=%02X", name, unsigned(m.wParam)) +
+               ((m.wParam >= '0' && m.wParam <= '9') || (m.wParam >= 'A' && m.wParam <= 'Z') ? Printable(m.wParam) : "");
     case WM_CHAR:
     case WM_SYSCHAR:
         return Format("%s U+%04X", name, unsigned(m.wParam)) + Printable(m.wParam);
