@@ -185,8 +185,9 @@ void LumeAppBase::CreateMainWindow()
 void LumeAppBase::PlaceMainWindow()
 {
     const Platform::FrameBorders borders = mpDesktop->WindowBorders();
-    const WindowPosition outer = PlaceWindow(miPreferredX, miPreferredY, miWidth + borders.left + borders.right,
-                                             miHeight + borders.top + borders.bottom, mpDesktop->WorkArea());
+    const WindowPosition outer =
+        PlaceWindow(miPreferredX, miPreferredY, miWidth + borders.left + borders.right,
+                    miHeight + borders.top + borders.bottom, mpDesktop->WorkArea());
     mpWindow->MoveTo(outer.x + borders.left, outer.y + borders.top);
 }
 
