@@ -160,6 +160,18 @@ TEST_F(StartupTest, AFailed3DDeviceSwitches3DOffAndRetries)
     EXPECT_EQ(mApp.mpWidgetManager->mImage, mApp.mpDisplay->GetScreenImage());
 }
 
+TEST_F(StartupTest, AStored3DChoiceIsTakenAndTestedAgain)
+{
+    mApp.SetSettingsStore(std::make_unique<Platform::MemorySettingsStore>());
+    mApp.msRegistryKey = "LumeTests\\Startup";
+    mApp.mbAuto3D = true;
+    mApp.RegistryWriteBoolean("Is3D", false);
+    ASSERT_EQ(InitExitCode(), -1);
+    EXPECT_FALSE(mApp.Is3DAccelerated());
+    EXPECT_FALSE(mApp.mbAuto3D) << "a stored choice overrides the automatic one";
+    EXPECT_TRUE(mApp.mb3DTestWanted);
+}
+
 TEST_F(StartupTest, OtherFailuresWithout3DAreFatal)
 {
     Testing::ScriptedDisplay& display = mApp.UseScriptedDisplay();
