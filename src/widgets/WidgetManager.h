@@ -46,6 +46,9 @@ public:
     std::array<bool, kKeyCount> mKeyDown{};
     // Bit 0 left, bit 1 right, bit 2 middle.
     int mDownButtons = 0;
+    // Where the mouse was last seen, in screen-image pixels.
+    int mLastMouseX = 0;
+    int mLastMouseY = 0;
     TRect<int> mScreenRect;
     TRect<int> mMouseSourceRect;
     int mWidth = 0;

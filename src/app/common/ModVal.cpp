@@ -5,6 +5,7 @@
 #include "app/common/FileUtils.h"
 #include "app/common/Format.h"
 #include "app/common/ModValParser.h"
+#include "app/common/ModValReparse.h"
 #include "platform/Folders.h"
 #include "platform/Log.h"
 #include "platform/Threads.h"

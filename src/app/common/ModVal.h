@@ -7,7 +7,6 @@
 
 #if LUME_DEVELOPER_TOOLS
 
-#include <functional>
 #include <string>
 
 namespace Lume {
@@ -44,19 +43,6 @@ inline int ModVal(ModValSite& site, int value) { return ModValInt(site, value); 
 inline double ModVal(ModValSite& site, double value) { return ModValDouble(site, value); }
 inline float ModVal(ModValSite& site, float value) { return ModValFloat(site, value); }
 inline const char* ModVal(ModValSite& site, const char* value) { return ModValString(site, value); }
-
-// Re-reads every source file that holds a site that has been read. True when
-// at least one of them changed since the last reparse; errors and the
-// no-change warning are shown through the message handler.
-bool ReparseModVals();
-
-using ModValMessageHandler = std::function<void(const std::string& text, const std::string& caption)>;
-// Where reparse errors and warnings go; an empty handler sends them to the log.
-void SetModValMessageHandler(ModValMessageHandler handler);
-
-// Forgets every file, site and change time, as before the first reparse. Sites
-// already read stay bound and are not entered again.
-void ResetModValsForTesting();
 
 } // namespace Lume
 

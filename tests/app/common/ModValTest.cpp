@@ -3,6 +3,7 @@
 
 #include "app/common/ModVal.h"
 #include "app/common/ModValParser.h"
+#include "app/common/ModValReparse.h"
 
 #include "app/common/TempFolder.h"
 
