@@ -32,6 +32,16 @@ struct BilinearSample {
   uint32_t weightSum;  // the filtered alpha, 0 to 254
 };
 
+// Bilinear weights of the taps (0,0), (1,0), (0,1), (1,1) for odd fractions fx, fy: every
+// factor lies in 1..0xFFFF, and the four always sum to exactly 0xFFFE.
+struct BilinearWeights {
+  uint32_t w00, w10, w01, w11;
+};
+inline BilinearWeights WeighBilinear(uint32_t fx, uint32_t fy) {
+  return {((0x10000 - fx) * (0x10000 - fy)) >> 16, (fx * (0x10000 - fy)) >> 16, ((0x10000 - fx) * fy) >> 16,
+          (fx * fy) >> 16};
+}
+
 // Mixes the four texels around the sample point (u and v less kHalfTexel), each weighted by
 // its bilinear weight and its own alpha. The fractions are forced odd so the four weights sum
 // to exactly 0xFFFE: the channel sums stay below 2^16 and can share a word without carrying.
@@ -53,10 +63,11 @@ inline BilinearSample BilinearFetch(const FillTexture& texture, int32_t sampleU,
     green += (texel & 0x0000FF00) * alphaWeight;
     weightSum += alphaWeight;
   };
-  add(index, ((0x10000 - fx) * (0x10000 - fy)) >> 16);
-  add(index + 1, (fx * (0x10000 - fy)) >> 16);
-  add(index + width, ((0x10000 - fx) * fy) >> 16);
-  add(index + width + 1, (fx * fy) >> 16);
+  const BilinearWeights w = WeighBilinear(fx, fy);
+  add(index, w.w00);
+  add(index + 1, w.w10);
+  add(index + width, w.w01);
+  add(index + width + 1, w.w11);
   return {((redBlue >> 8) & 0x00FF00FF) | ((green >> 8) & 0x0000FF00), weightSum};
 }
 
