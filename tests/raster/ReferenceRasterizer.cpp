@@ -220,7 +220,7 @@ void Walk(const FillVertex* records, Visit&& visit) {
         int32_t value[kFields];
         for (int f = 0; f < kFields; ++f) value[f] = Wrap(int64_t{onLong[f]} + Wrap(ProductShifted(across[f], columnPreStep, 16)));
         for (int64_t column = first; column < end; ++column) {
-          visit(row, column, value, column == first);
+          visit(row, column, value, column == first, across);
           for (int f = 0; f < kFields; ++f) value[f] = Wrap(int64_t{value[f]} + across[f]);
         }
       }
@@ -323,7 +323,7 @@ void DrawTriangle(int flags, int format, FillVertex* vertices, void* pixels, int
   const int size = IsWide(format) ? 4 : 2;
   const int64_t stride = int64_t{uint32_t(pitch) / uint32_t(size)} * size;
   uint32_t sampleU = 0, sampleV = 0;
-  Walk(vertices, [&](int64_t row, int64_t column, const int32_t* value, bool spanStart) {
+  Walk(vertices, [&](int64_t row, int64_t column, const int32_t* value, bool spanStart, const int32_t* step) {
     uint8_t* address = static_cast<uint8_t*>(pixels) + row * stride + column * size;
     Values x{uint32_t(value[0]), uint32_t(value[1]), uint32_t(value[2]), uint32_t(value[3]), uint32_t(value[4]),
              uint32_t(value[5])};
@@ -335,6 +335,8 @@ void DrawTriangle(int flags, int format, FillVertex* vertices, void* pixels, int
       }
       x.u = sampleU;
       x.v = sampleV;
+      sampleU += uint32_t(step[4]);
+      sampleV += uint32_t(step[5]);
     }
     if (textured) {
       Textured(flags, format, address, x, texture, color);
