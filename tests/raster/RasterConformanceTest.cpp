@@ -59,8 +59,8 @@ struct Destination {
 
   Destination(Random& random, int format) : format(format) {
     const int size = IsSixteenBit(format) ? 2 : 4;
-    width = 1 + random.Below(40);
-    height = 1 + random.Below(40);
+    width = 1 + random.Below(64);
+    height = 1 + random.Below(48);
     pitch = width * size + random.Below(10);
     stride = pitch / size * size;
     bytes.resize(size_t(height + 2 * kGuardRows) * size_t(stride) + 16);
@@ -199,15 +199,15 @@ TEST_F(RasterConformanceTest, EveryEntryMatchesTheReference) {
       checksum.Add(fast.bytes.data(), fast.bytes.size());
     }
   }
-  EXPECT_EQ(checksum.value, 0x6C9AF593325B0AF8ull);
+  EXPECT_EQ(checksum.value, 0x213532E4A6B7BFCEull);
 }
 
 float StripCoordinate(Random& random, int size) {
-  switch (random.Below(40)) {
+  switch (random.Below(100)) {
     case 0: return std::numeric_limits<float>::quiet_NaN();
     case 1: return std::numeric_limits<float>::infinity();
     case 2: return random.Chance(50) ? 3e9f : -3e9f;
-    case 3: return float(random.Below(size));
+    case 3: case 4: case 5: case 6: return float(random.Below(size));
     default: return float(int(random.Next() % uint32_t(size * 2000)) - size * 500) / 1000.0f;
   }
 }
@@ -229,6 +229,7 @@ TEST_F(RasterConformanceTest, StripDrawerMatchesTheReference) {
     const Destination before = fast;
     Destination slow = fast;
     const TRect<int> clip = [&] {
+      if (random.Chance(50)) return TRect<int>{0, 0, fast.width, fast.height};
       const int x = random.Below(fast.width), y = random.Below(fast.height);
       return TRect<int>{x, y, 1 + random.Below(fast.width - x), 1 + random.Below(fast.height - y)};
     }();
@@ -243,7 +244,7 @@ TEST_F(RasterConformanceTest, StripDrawerMatchesTheReference) {
     const Color color = random.Chance(30) ? Color::White
                                           : Color(int32_t(random.Alpha()), int32_t(random.Alpha()),
                                                   int32_t(random.Alpha()), int32_t(random.Alpha()));
-    std::vector<TriVertex> strip(size_t(random.Below(7)));
+    std::vector<TriVertex> strip(size_t(random.Chance(10) ? random.Below(3) : 3 + random.Below(5)));
     for (TriVertex& v : strip) {
       v = {StripCoordinate(random, fast.width), StripCoordinate(random, fast.height), StripTextureCoordinate(random),
            StripTextureCoordinate(random), random.Texel()};
@@ -257,7 +258,7 @@ TEST_F(RasterConformanceTest, StripDrawerMatchesTheReference) {
     ASSERT_TRUE(fast.OnlyInsideChanged(before, clip)) << "round " << round;
     checksum.Add(fast.bytes.data(), fast.bytes.size());
   }
-  EXPECT_EQ(checksum.value, 0xACB51E8FDDCF460Dull);
+  EXPECT_EQ(checksum.value, 0x56771050CDB2F6A6ull);
 }
 
 }  // namespace
