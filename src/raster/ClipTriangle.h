@@ -14,15 +14,15 @@ constexpr int kClipListSize = 64;
 // Cut vertices of the current ClipTriangle call; they stay valid until the next call on the same
 // thread. Sixty-four records always suffice: no bound makes more cuts than it is given vertices.
 struct ClipVertexPool {
-  StripVertex vertices[kClipListSize];
-  int count = 0;
+    StripVertex vertices[kClipListSize];
+    int count = 0;
 };
 extern thread_local ClipVertexPool gClipVertexPool;
 
 // Writes the clipped polygon into out (room for kClipListSize references, ended by null) and
 // returns its vertex count, 0 or 3 to 7. A coordinate equal to a bound is inside.
-int ClipTriangle(const StripVertex* const triangle[3], const StripVertex** out, float left, float right, float top,
-                 float bottom);
+int ClipTriangle(const StripVertex* const triangle[3], const StripVertex** out, float left, float right,
+                 float top, float bottom);
 
 // One bound: copies the null-terminated input polygon's part on the inner side into out,
 // null-terminated, and returns the number of vertices written.
@@ -37,4 +37,4 @@ int ClipPolygonBottom(const StripVertex** out, const StripVertex* const* in, flo
 void CutEdgeAtX(const StripVertex& outside, const StripVertex& inside, StripVertex* result, float bound);
 void CutEdgeAtY(const StripVertex& outside, const StripVertex& inside, StripVertex* result, float bound);
 
-}  // namespace Lume
+} // namespace Lume

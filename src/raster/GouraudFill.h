@@ -14,4 +14,4 @@ void ScaleVertexColors(FillVertex* vertices, const FillColor& color);
 // Puts the two Gouraud routines of the format into entries 4-7 and 12-15 of its block.
 void PlaceGouraudFills(FillBlock& block, int formatCode);
 
-}  // namespace Lume
+} // namespace Lume

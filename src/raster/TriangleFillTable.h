@@ -14,11 +14,11 @@ constexpr int kFillBlockSize = 32;
 
 // Flag bits of an entry within its format's block.
 enum FillFlag : int {
-  kFillBilinear = 1,
-  kFillGlobalColor = 2,
-  kFillVertexColor = 4,
-  kFillAlpha = 8,
-  kFillTextured = 16,
+    kFillBilinear = 1,
+    kFillGlobalColor = 2,
+    kFillVertexColor = 4,
+    kFillAlpha = 8,
+    kFillTextured = 16,
 };
 
 // One format's 32 entries, indexed by the flag bits; each feature family places its routines.
@@ -40,12 +40,12 @@ void EmptyTriangleFill(FillVertex* vertices, void* pixels, int pitch, const Fill
 void InitSoftwareTriangleTable();
 
 // Stores the routine at the index of the flags and format, and returns that index.
-int SetSoftwareTriangleFunc(bool textured, bool alpha, bool vertexColor, bool globalColor,
-                            int formatCode, bool bilinear, TriangleFillFunc func);
+int SetSoftwareTriangleFunc(bool textured, bool alpha, bool vertexColor, bool globalColor, int formatCode,
+                            bool bilinear, TriangleFillFunc func);
 
 // Calls the entry of the flags and format, if it holds a routine.
-void SoftwareDrawTriangle(bool textured, bool alpha, bool vertexColor, bool globalColor,
-                          FillVertex* vertices, void* pixels, int pitch, const FillTexture* texture,
-                          const FillColor* color, int formatCode, bool bilinear);
+void SoftwareDrawTriangle(bool textured, bool alpha, bool vertexColor, bool globalColor, FillVertex* vertices,
+                          void* pixels, int pitch, const FillTexture* texture, const FillColor* color,
+                          int formatCode, bool bilinear);
 
-}  // namespace Lume
+} // namespace Lume

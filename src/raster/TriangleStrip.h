@@ -15,8 +15,8 @@ class MemoryImage;
 // The clip rectangle must lie inside the destination; nothing else is checked against it.
 // texture may be null (untextured); drawMode is accepted and not used. Not reentrant on one
 // thread: cut vertices live in a per-thread pool.
-void SoftwareDrawTriangleStrip(const StripVertex* vertices, int count, MemoryImage* texture, const Color* color,
-                               int drawMode, const TRect<int>* clipRect, void* pixels, int pitch, int formatCode,
-                               bool bilinear, bool vertexColors);
+void SoftwareDrawTriangleStrip(const StripVertex* vertices, int count, MemoryImage* texture,
+                               const Color* color, int drawMode, const TRect<int>* clipRect, void* pixels,
+                               int pitch, int formatCode, bool bilinear, bool vertexColors);
 
-}  // namespace Lume
+} // namespace Lume

@@ -3,6 +3,7 @@
 #include "platform/Folders.h"
 
 #include <algorithm>
+#include <cctype>
 #include <mutex>
 
 namespace Lume {
@@ -21,6 +22,11 @@ size_t LastSeparator(const std::string& path)
     if (slash == std::string::npos)
         return backslash;
     return std::max(backslash, slash);
+}
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
 }
 
 } // namespace
@@ -62,6 +68,51 @@ std::string GetFileDir(const std::string& path, bool withSeparator)
     if (separator == std::string::npos)
         return "";
     return path.substr(0, withSeparator ? separator + 1 : separator);
+}
+
+std::string RemoveTrailingSlash(const std::string& path)
+{
+    if (!path.empty() && IsSeparator(path.back()))
+        return path.substr(0, path.size() - 1);
+    return path;
+}
+
+std::string AddTrailingSlash(const std::string& path, bool backslash)
+{
+    if (path.empty() || IsSeparator(path.back()))
+        return path;
+    return path + (backslash ? '\\' : '/');
+}
+
+std::string MakeRelativePath(const std::string& directory, const std::string& path)
+{
+    const size_t shorter = std::min(directory.size(), path.size());
+    size_t common = 0;
+    while (common < shorter &&
+           std::tolower((unsigned char)directory[common]) == std::tolower((unsigned char)path[common]))
+        ++common;
+    if (common == 0)
+        return "";
+
+    // The last separator of the path at or before the first difference; with
+    // none, the whole path is the part that differs.
+    size_t relativeStart = 0;
+    for (size_t i = std::min(common, path.size() - 1) + 1; i-- > 0;) {
+        if (IsSeparator(path[i])) {
+            relativeStart = i + 1;
+            break;
+        }
+    }
+
+    std::string result = ".\\";
+    for (size_t i = relativeStart; i < directory.size(); ++i) {
+        if (!IsSeparator(directory[i]))
+            continue;
+        result += "..\\";
+        if (i + 1 < directory.size() && IsSeparator(directory[i + 1]))
+            ++i;
+    }
+    return result + path.substr(relativeStart);
 }
 
 std::string GetCurrentDir()
