@@ -2,10 +2,12 @@
 // can do so far, with a log of the input it receives.
 
 #include "GouraudPage.h"
+#include "SampleProperties.h"
 #include "Showcase.h"
 
 #include "platform/Backend.h"
 #include "platform/Clock.h"
+#include "platform/Folders.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
@@ -131,6 +133,10 @@ int main(int argc, char** argv)
             if (options.png.empty())
                 options.png = "showcase.png";
         }
+
+        // The sample data sits beside the executable unless LUME_DATA_DIR names another folder.
+        const char* dataDir = std::getenv("LUME_DATA_DIR");
+        Showcase::LoadSampleProperties(dataDir != nullptr && *dataDir ? dataDir : Platform::ExecutableFolder());
 
         Platform::WindowOptions windowOptions;
         windowOptions.title = "Lume showcase";

@@ -110,6 +110,26 @@ TEST_F(ShowcaseRun, BadArgumentsAndUnwritableFilesFail)
     EXPECT_NE(mOutput.find("missing"), std::string::npos) << "names the file it could not write: " << mOutput;
 }
 
+TEST_F(ShowcaseRun, ReadsTheSampleProperties)
+{
+    ASSERT_EQ(Run("--headless --frames 1"), 0) << mOutput;
+    EXPECT_NE(mOutput.find("read 5 values from properties\\default.xml"), std::string::npos) << mOutput;
+    EXPECT_NE(mOutput.find("read 4 values from properties\\localized\\Common.xml"), std::string::npos) << mOutput;
+
+    // A broken file is reported with its line and name, and the run goes on.
+    const fs::path data = mFolder.Path() / "data";
+    fs::create_directories(data / "properties");
+    std::ofstream(data / "properties" / "default.xml") << "<Properties>\n<Boolean id=\"b\">maybe</Boolean>\n";
+    ::setenv("LUME_DATA_DIR", data.c_str(), 1);
+    const int status = Run("--headless --frames 1");
+    ::unsetenv("LUME_DATA_DIR");
+    EXPECT_EQ(status, 0) << mOutput;
+    EXPECT_NE(mOutput.find("Invalid Boolean Value: 'MAYBE' on Line 2 in File 'properties\\default.xml'"),
+              std::string::npos)
+        << mOutput;
+    EXPECT_NE(mOutput.find("Unable to open file properties\\localized\\Common.xml"), std::string::npos) << mOutput;
+}
+
 TEST(EventLog, DescribesMessages)
 {
     const std::pair<Message, const char*> cases[] = {
