@@ -61,7 +61,8 @@ template <class Format, int kEntry> struct TexturedPixel {
                                                         static_cast<int32_t>(v - kHalfTexel));
             if constexpr (!kModulated) {
                 if constexpr (kAlpha) {
-                    Lay(pixel, sample.color, sample.weightSum, sample.weightSum);
+                    if (sample.weightSum > kSkipAlpha)
+                        LayPremultiplied(pixel, sample.color, sample.weightSum);
                 } else {
                     *pixel = Format::OpaquePacked(sample.color);
                 }
@@ -70,9 +71,12 @@ template <class Format, int kEntry> struct TexturedPixel {
                 const uint32_t modulated = ModulateColor(sample.color, m.r, m.g, m.b);
                 const uint32_t source = ModulateColor(modulated, m.a, m.a, m.a);
                 if constexpr (kAlpha) {
-                    Lay(pixel, source, sample.weightSum, (sample.weightSum * m.a) >> 8);
+                    const uint32_t sourceAlpha = (sample.weightSum * m.a) >> 8;
+                    if (sample.weightSum > kSkipAlpha && sourceAlpha > kSkipAlpha)
+                        LayPremultiplied(pixel, source, sourceAlpha);
                 } else {
-                    LayWithoutSkip(pixel, source, source, (m.a * 255) >> 8);
+                    // No lower threshold here: every alpha below the opaque one blends, 0 included.
+                    LayPremultiplied(pixel, source, (m.a * 255) >> 8);
                 }
             }
         } else {
@@ -95,43 +99,29 @@ template <class Format, int kEntry> struct TexturedPixel {
                         return;
                     LayStraight(pixel, source, sourceAlpha);
                 } else {
-                    const uint32_t sourceAlpha = (m.a * 255) >> 8;
-                    if (sourceAlpha >= kOpaqueAlpha) {
-                        *pixel = Format::OpaquePacked(source);
-                    } else {
-                        *pixel = Format::Blend(*pixel, sourceAlpha, PremultiplyColor(source, sourceAlpha));
-                    }
+                    // No lower threshold here: every alpha below the opaque one blends, 0 included.
+                    LayStraight(pixel, source, (m.a * 255) >> 8);
                 }
             }
         }
     }
 
-    // A straight colour with an alpha above the skip threshold: opaque, or scaled and blended.
+    // A straight colour: written opaque, or scaled by its alpha and blended.
     static void LayStraight(Pixel* pixel, uint32_t color, uint32_t alpha)
     {
-        if (alpha >= kOpaqueAlpha) {
+        if (alpha >= kOpaqueAlpha)
             *pixel = Format::OpaquePacked(color);
-        } else {
+        else
             *pixel = Format::Blend(*pixel, alpha, PremultiplyColor(color, alpha));
-        }
     }
 
-    // A premultiplied colour, skipped when the filtered or the source alpha is 8 or less.
-    static void Lay(Pixel* pixel, uint32_t color, uint32_t filteredAlpha, uint32_t alpha)
+    // A colour that already carries its alpha: written opaque as it is, or blended unscaled.
+    static void LayPremultiplied(Pixel* pixel, uint32_t color, uint32_t alpha)
     {
-        if (filteredAlpha <= kSkipAlpha || alpha <= kSkipAlpha)
-            return;
-        LayWithoutSkip(pixel, color, color, alpha);
-    }
-
-    // Every alpha below the opaque threshold blends, 0 included.
-    static void LayWithoutSkip(Pixel* pixel, uint32_t color, uint32_t term, uint32_t alpha)
-    {
-        if (alpha >= kOpaqueAlpha) {
+        if (alpha >= kOpaqueAlpha)
             *pixel = Format::OpaquePacked(color);
-        } else {
-            *pixel = Format::Blend(*pixel, alpha, term);
-        }
+        else
+            *pixel = Format::Blend(*pixel, alpha, color);
     }
 };
 
@@ -155,8 +145,7 @@ void TexturedFill(FillVertex* vertices, void* pixels, int pitch, const FillTextu
     }
 }
 
-// Places the routines of the entries in kEntries; entries 16 and 17 write only opaque pixels
-// and are one routine for both 32-bit formats.
+// Entries 16 and 17 write only opaque pixels and are one routine for both 32-bit formats.
 template <class Format, int kEntry> constexpr TriangleFillFunc TexturedFillOf()
 {
     if constexpr ((kEntry == 16 || kEntry == 17) && std::is_same_v<Format, Format888>) {
@@ -166,6 +155,7 @@ template <class Format, int kEntry> constexpr TriangleFillFunc TexturedFillOf()
     }
 }
 
+// Places the format's routines of the entries in kEntries.
 template <class Format, int... kEntries> void PlaceTexturedFills(FillBlock& block)
 {
     ((block[kEntries] = TexturedFillOf<Format, kEntries>()), ...);
