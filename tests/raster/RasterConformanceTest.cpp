@@ -194,6 +194,12 @@ void MakeTriangle(Random& random, const Destination& d, const TextureData& t, Fi
         // A sliver: the third corner a hair off the line through the other two.
         v[2].x = int32_t((int64_t{v[0].x} + v[1].x) / 2 + random.Below(3) - 1);
         v[2].y = int32_t((int64_t{v[0].y} + v[1].y) / 2 + random.Below(3) - 1);
+    } else if (random.Chance(10) && d.height > 1) {
+        // Far wider than high, straddling a row: its gradients wrap in 32 bits.
+        const int32_t row = (1 + random.Below(d.height - 1)) << 16;
+        v[0].y = row - 1 - random.Below(2);
+        v[1].y = row + random.Below(2);
+        v[2].y = row - random.Below(3);
     }
 }
 
@@ -239,7 +245,7 @@ TEST_F(RasterConformanceTest, EveryEntryMatchesTheReference)
             checksum.Add(fast.bytes.data(), fast.bytes.size());
         }
     }
-    EXPECT_EQ(checksum.value, 0x213532E4A6B7BFCEull);
+    EXPECT_EQ(checksum.value, 0xAA7EE8ACFC9DC4C8ull);
 }
 
 float StripCoordinate(Random& random, int size)
