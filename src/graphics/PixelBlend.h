@@ -62,6 +62,9 @@ struct OverBlend {
 
 inline OverBlend OverBlendWeights(uint32_t destAlpha, uint32_t a)
 {
+    // The general formula gives exactly this; the shortcut only saves a division.
+    if (destAlpha == 255)
+        return OverBlend{255, a};
     const uint32_t alpha = destAlpha + Div255((255 - destAlpha) * a);
     return OverBlend{alpha, (a * 255) / alpha};
 }

@@ -1,6 +1,6 @@
 // The showcase's drawing page renders the same picture every time, with each
 // kind of drawing where the page puts it.
-#include "showcase/pages/DrawingPage.h"
+#include "pages/DrawingPage.h"
 
 #include <gtest/gtest.h>
 
