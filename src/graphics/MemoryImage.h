@@ -87,6 +87,29 @@ public:
     void BltF(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
               const Color& color, int drawMode) override;
 
+    // Filtered bilinearly in 16.16 fixed point. Pixels whose 2 x 2 sample would
+    // reach past the source rectangle are dropped, so at angle 0 and a whole-pixel
+    // position the rectangle's first and last columns and last row are not drawn.
+    void BltRotated(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
+                    const Color& color, int drawMode, double angle, float centerX, float centerY) override;
+    // Neither form looks at the draw mode; the fast form draws only in white.
+    void StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
+                    const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch) override;
+
+    // The destination area that a rotated blit may touch, within the clip; false
+    // when it is empty.
+    static bool RotatedBltBounds(float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
+                                 double angle, float centerX, float centerY, TRect<double>& bounds);
+    // Clips a stretch's destination and maps the cut back onto its source, in
+    // source pixels; false when nothing is left.
+    static bool ClipStretchRects(const TRect<float>& srcRect, const TRect<float>& clipRect,
+                                 const TRect<float>& destRect, TRect<double>& outSource, TRect<float>& outDest);
+    // Nearest source pixel, white only.
+    void FastStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect,
+                        const Color& color);
+    // Area-weighted and separable, with integer accumulators; no tint.
+    void SlowStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect);
+
     void NormalBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect, const Color& color);
     void AdditiveBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect, const Color& color);
     // Diagonal lines; horizontal and vertical ones are fills.
