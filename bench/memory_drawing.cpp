@@ -66,8 +66,8 @@ std::unique_ptr<MemoryImage> MakeImage(const std::vector<uint32_t>& pixels, int 
 
 void SetSceneRate(benchmark::State& state, int64_t pixelsPerIteration)
 {
-    state.counters["Mpix"] =
-        benchmark::Counter(double(pixelsPerIteration) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["Mpix"] = benchmark::Counter(double(pixelsPerIteration) * double(state.iterations()) / 1e6,
+                                                benchmark::Counter::kIsRate);
 }
 
 void BM_Memcpy(benchmark::State& state)
@@ -192,7 +192,8 @@ void BM_PolyFillAAStar(benchmark::State& state)
         const double radius = i % 2 == 0 ? 250 : 120;
         star.emplace_back(256 + int(radius * std::cos(angle)), 256 + int(radius * std::sin(angle)));
     }
-    const std::unique_ptr<MemoryImage> screen = MakeImage(std::vector<uint32_t>(kSize * kSize, 0xFF000000), kSize, kSize);
+    const std::unique_ptr<MemoryImage> screen =
+        MakeImage(std::vector<uint32_t>(kSize * kSize, 0xFF000000), kSize, kSize);
     Graphics graphics(screen.get());
     graphics.SetColor(Color(255, 200, 40, 255));
     for (auto _ : state) {

@@ -90,8 +90,8 @@ void Graphics::SetScale(float scaleX, float scaleY, float originX, float originY
 
 void Graphics::ClipRect(int x, int y, int width, int height)
 {
-    mClipRect = mClipRect.Intersection(TRect<float>(mTransX + float(x), mTransY + float(y), float(width),
-                                                    float(height)));
+    mClipRect = mClipRect.Intersection(
+        TRect<float>(mTransX + float(x), mTransY + float(y), float(width), float(height)));
 }
 
 void Graphics::ClipRect(const TRect<float>& rect)
@@ -165,24 +165,27 @@ void Graphics::ClearRect(const TRect<float>& rect)
     ClearRect(r.mX, r.mY, r.mWidth, r.mHeight);
 }
 
+bool Graphics::ClipTranslatedLine(int x1, int y1, int x2, int y2, double (&points)[4]) const
+{
+    points[0] = double(x1) + mTransX;
+    points[1] = double(y1) + mTransY;
+    points[2] = double(x2) + mTransX;
+    points[3] = double(y2) + mTransY;
+    return ClipLine(points[0], points[1], points[2], points[3]);
+}
+
 void Graphics::DrawLine(int x1, int y1, int x2, int y2)
 {
-    double fx1 = double(x1) + mTransX;
-    double fy1 = double(y1) + mTransY;
-    double fx2 = double(x2) + mTransX;
-    double fy2 = double(y2) + mTransY;
-    if (ClipLine(fx1, fy1, fx2, fy2))
-        mDestImage->DrawLine(fx1, fy1, fx2, fy2, mColor, mDrawMode);
+    double p[4];
+    if (ClipTranslatedLine(x1, y1, x2, y2, p))
+        mDestImage->DrawLine(p[0], p[1], p[2], p[3], mColor, mDrawMode);
 }
 
 void Graphics::DrawLineAA(int x1, int y1, int x2, int y2)
 {
-    double fx1 = double(x1) + mTransX;
-    double fy1 = double(y1) + mTransY;
-    double fx2 = double(x2) + mTransX;
-    double fy2 = double(y2) + mTransY;
-    if (ClipLine(fx1, fy1, fx2, fy2))
-        mDestImage->DrawLineAA(fx1, fy1, fx2, fy2, mColor, mDrawMode);
+    double p[4];
+    if (ClipTranslatedLine(x1, y1, x2, y2, p))
+        mDestImage->DrawLineAA(p[0], p[1], p[2], p[3], mColor, mDrawMode);
 }
 
 bool Graphics::ClipLine(double& x1, double& y1, double& x2, double& y2) const
@@ -268,7 +271,8 @@ void Graphics::DrawImageSrc(Image* image, int x, int y, const TRect<float>& srcR
     const int px = int(float(x) + mTransX);
     const int py = int(float(y) + mTransY);
     if (mScaleX == 1.0f && mScaleY == 1.0f) {
-        const TRect<float> clipped = TRect<float>(float(px), float(py), s.mWidth, s.mHeight).Intersection(mClipRect);
+        const TRect<float> clipped =
+            TRect<float>(float(px), float(py), s.mWidth, s.mHeight).Intersection(mClipRect);
         if (HasArea(clipped))
             mDestImage->Blt(image, int(clipped.mX), int(clipped.mY),
                             TRect<float>(s.mX + clipped.mX - float(px), s.mY + clipped.mY - float(py),
@@ -300,7 +304,8 @@ void Graphics::DrawImageStretch(Image* image, int x, int y, int width, int heigh
     if (!image)
         return;
     const TRect<float> destRect(mTransX + float(x), mTransY + float(y), float(width), float(height));
-    mDestImage->StretchBlt(image, destRect, WholeImage(image), mClipRect, ImageColor(), mDrawMode, mFastStretch);
+    mDestImage->StretchBlt(image, destRect, WholeImage(image), mClipRect, ImageColor(), mDrawMode,
+                           mFastStretch);
 }
 
 void Graphics::DrawImageStretchSrc(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect)
@@ -369,8 +374,8 @@ void Graphics::DrawImageRotatedF(Image* image, float x, float y, double angle, f
 void Graphics::DrawImageRotatedF(Image* image, float x, float y, double angle)
 {
     if (image)
-        DrawImageRotatedF(image, x, y, angle, float(image->GetWidth()) * 0.5f, float(image->GetHeight()) * 0.5f,
-                          WholeImage(image));
+        DrawImageRotatedF(image, x, y, angle, float(image->GetWidth()) * 0.5f,
+                          float(image->GetHeight()) * 0.5f, WholeImage(image));
 }
 
 void Graphics::DrawImageRotatedF(Image* image, float x, float y, double angle, const TRect<float>& srcRect)
@@ -406,12 +411,12 @@ void Graphics::DrawImageMatrix(Image* image, const LumeMatrix3& matrix, float x,
         DrawImageMatrixRect(image, matrix, WholeImage(image), x, y);
 }
 
-void Graphics::DrawImageMatrixRect(Image* image, const LumeMatrix3& matrix, const TRect<float>& srcRect, float x,
-                                   float y)
+void Graphics::DrawImageMatrixRect(Image* image, const LumeMatrix3& matrix, const TRect<float>& srcRect,
+                                   float x, float y)
 {
     if (image)
-        mDestImage->BltMatrix(image, mTransX + x, mTransY + y, matrix, mClipRect, ImageColor(), mDrawMode, srcRect,
-                              mLinearBlend);
+        mDestImage->BltMatrix(image, mTransX + x, mTransY + y, matrix, mClipRect, ImageColor(), mDrawMode,
+                              srcRect, mLinearBlend);
 }
 
 void Graphics::DrawImageTransform(Image* image, TransformBuilder2D& transform, float x, float y)
@@ -438,8 +443,8 @@ void Graphics::DrawImageTransformF(Image* image, TransformBuilder2D& transform, 
     DrawTransformed(image, transform, srcRect, x, y, true);
 }
 
-void Graphics::DrawTransformed(Image* image, TransformBuilder2D& transform, const TRect<float>& srcRect, float x,
-                               float y, bool subPixel)
+void Graphics::DrawTransformed(Image* image, TransformBuilder2D& transform, const TRect<float>& srcRect,
+                               float x, float y, bool subPixel)
 {
     if (!image)
         return;
@@ -467,8 +472,8 @@ void Graphics::DrawTransformed(Image* image, TransformBuilder2D& transform, cons
     if (transform.HasScale()) {
         const LumeVector2 scale = transform.GetPendingScale();
         if (scale.x == -1.0f && scale.y == 1.0f) {
-            DrawImageMirror(image, int(x + t1.x + t2.x - halfWidth + 0.5f), int(y + t1.y + t2.y - halfHeight + 0.5f),
-                            srcRect, true);
+            DrawImageMirror(image, int(x + t1.x + t2.x - halfWidth + 0.5f),
+                            int(y + t1.y + t2.y - halfHeight + 0.5f), srcRect, true);
             return;
         }
         const TRect<float> destRect(x + t2.x - scale.x * halfWidth, y + t2.y - scale.y * halfHeight,
@@ -493,8 +498,8 @@ void Graphics::DrawTriangleTex(Image* texture, const TriVertex& v1, const TriVer
 void Graphics::DrawTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int numTriangles)
 {
     if (texture)
-        mDestImage->BltTrianglesTex(texture, triangles, numTriangles, mClipRect, ImageColor(), mDrawMode, mTransX,
-                                    mTransY, mLinearBlend);
+        mDestImage->BltTrianglesTex(texture, triangles, numTriangles, mClipRect, ImageColor(), mDrawMode,
+                                    mTransX, mTransY, mLinearBlend);
 }
 
 bool Graphics::ClipToCelGrid(const Image* image, int column, int row, TRect<float>& srcRect) const

@@ -136,8 +136,8 @@ public:
     void DrawImageTransform(Image* image, TransformBuilder2D& transform, const TRect<float>& srcRect, float x,
                             float y);
     void DrawImageTransformF(Image* image, TransformBuilder2D& transform, float x, float y);
-    void DrawImageTransformF(Image* image, TransformBuilder2D& transform, const TRect<float>& srcRect, float x,
-                             float y);
+    void DrawImageTransformF(Image* image, TransformBuilder2D& transform, const TRect<float>& srcRect,
+                             float x, float y);
     void DrawTriangleTex(Image* texture, const TriVertex& v1, const TriVertex& v2, const TriVertex& v3);
     void DrawTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int numTriangles);
     // Nothing for a column or row outside the image's cel grid.
@@ -173,16 +173,19 @@ public:
     // The first line's baseline lies at y.
     int WriteWordWrappedAt(const std::wstring& text, int x, int y, int width, int lineSpacing = -1,
                            int justification = -1, int* maxWidth = nullptr);
-    int GetWordWrappedHeight(int width, const std::wstring& text, int lineSpacing = -1, int* maxWidth = nullptr);
+    int GetWordWrappedHeight(int width, const std::wstring& text, int lineSpacing = -1,
+                             int* maxWidth = nullptr);
 
 private:
     // The state's colour when colorizing images, else opaque white.
     const Color& ImageColor() const;
     TRect<float> WholeImage(const Image* image) const;
+    // The end points moved by the translation and cut to the clip.
+    bool ClipTranslatedLine(int x1, int y1, int x2, int y2, double (&points)[4]) const;
     bool ClipToCelGrid(const Image* image, int column, int row, TRect<float>& srcRect) const;
     // The F form keeps sub-pixel positions where the plain form truncates.
-    void DrawTransformed(Image* image, TransformBuilder2D& transform, const TRect<float>& srcRect, float x, float y,
-                         bool subPixel);
+    void DrawTransformed(Image* image, TransformBuilder2D& transform, const TRect<float>& srcRect, float x,
+                         float y, bool subPixel);
     void FillPolygon(const TPoint<int>* vertices, int numVertices, bool convex, bool antiAlias);
 
     std::vector<GraphicsState> mStateStack;

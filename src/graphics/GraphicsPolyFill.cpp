@@ -104,8 +104,8 @@ int ShallowEdgeCoverage(const ActiveEdge& edge, int x, int y)
 
 // Coverage of one span's pixels: the ends get the fraction of the pixel inside the
 // edge, an edge flatter than 45 degrees a run of pixels along it, the rest full.
-void WriteSpanCoverage(CoverageGrid& grid, const ActiveEdge& left, const ActiveEdge& right, int y, int xl, int xr,
-                       int coverLeft, int coverRight)
+void WriteSpanCoverage(CoverageGrid& grid, const ActiveEdge& left, const ActiveEdge& right, int y, int xl,
+                       int xr, int coverLeft, int coverRight)
 {
     if (xl == xr) {
         grid.Add(xl, y, (coverLeft * coverRight) >> 8);
@@ -174,7 +174,8 @@ void Graphics::FillPolygon(const TPoint<int>* vertices, int numVertices, bool co
 
     std::unique_ptr<int[]> order(new int[size_t(n)]);
     std::iota(order.get(), order.get() + n, 0);
-    std::sort(order.get(), order.get() + n, [vertices](int a, int b) { return vertices[a].mY < vertices[b].mY; });
+    std::sort(order.get(), order.get() + n,
+              [vertices](int a, int b) { return vertices[a].mY < vertices[b].mY; });
 
     const double firstRow = std::max(double(clipTop), std::ceil(vertexY(order[0]) - 0.5));
     const double lastRow = std::min(double(clipBottom), std::floor(vertexY(order[size_t(n) - 1]) - 0.5));
@@ -260,7 +261,8 @@ void Graphics::FillPolygon(const TPoint<int>* vertices, int numVertices, bool co
                 spans[size_t(numSpans++)] = Span{y, xl, xr - xl + 1};
                 if (antiAlias) {
                     const int coverLeft = leftClipped ? 255 : int(std::fabs(left.x - 0.5 - spanLeft) * 255);
-                    const int coverRight = rightClipped ? 255 : int(std::fabs(right.x - 0.5 - spanRight) * 255);
+                    const int coverRight =
+                        rightClipped ? 255 : int(std::fabs(right.x - 0.5 - spanRight) * 255);
                     WriteSpanCoverage(grid, left, right, y, xl, xr, coverLeft, coverRight);
                 }
             }
@@ -270,8 +272,8 @@ void Graphics::FillPolygon(const TPoint<int>* vertices, int numVertices, bool co
     }
 
     if (antiAlias)
-        mDestImage->FillScanLinesWithCoverage(spans.data(), numSpans, mColor, mDrawMode, grid.Cells(), grid.Left(),
-                                              grid.Top(), grid.Stride(), grid.Rows());
+        mDestImage->FillScanLinesWithCoverage(spans.data(), numSpans, mColor, mDrawMode, grid.Cells(),
+                                              grid.Left(), grid.Top(), grid.Stride(), grid.Rows());
     else
         mDestImage->FillScanLines(spans.data(), numSpans, mColor, mDrawMode);
 }

@@ -4,6 +4,7 @@
 #include "graphics/Graphics.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace Lume {
 
@@ -67,7 +68,8 @@ int Graphics::WriteString(const std::wstring& text, int x, int y, int width, int
 
     const int textLength = int(text.size());
     const int start = std::clamp(offset, 0, textLength);
-    const int end = length < 0 || offset + length > textLength ? textLength : std::max(start, offset + length);
+    const int64_t wantedEnd = int64_t(offset) + length;
+    const int end = length < 0 || wantedEnd > textLength ? textLength : std::max(start, int(wantedEnd));
 
     std::wstring segment;
     int runningOffset = 0;
@@ -103,10 +105,10 @@ int Graphics::WriteString(const std::wstring& text, int x, int y, int width, int
     return runningOffset + mFont->StringWidth(segment);
 }
 
-int Graphics::WriteStringClamped(const std::wstring& text, int x, int y, int width, int justification, bool draw,
-                                 int offset, int length, int oldColor, int budget)
+int Graphics::WriteStringClamped(const std::wstring& text, int x, int y, int width, int justification,
+                                 bool draw, int offset, int length, int oldColor, int budget)
 {
-    if (offset + length > budget) {
+    if (int64_t(offset) + length > budget) {
         length = budget - offset;
         if (length <= 0)
             return -1;
@@ -150,7 +152,7 @@ int Graphics::WriteWordWrapped(const TRect<float>& rect, const std::wstring& tex
 
     int i = 0;
     while (i < length) {
-        wchar_t c = text[size_t(i)];
+        const wchar_t c = text[size_t(i)];
         lastRead = c;
         if (c == L'^' && mWriteColoredString && i + 1 < length) {
             if (text[size_t(i) + 1] != L'^') {
@@ -175,8 +177,8 @@ int Graphics::WriteWordWrapped(const TRect<float>& rect, const std::wstring& tex
         int lineWidth = 0;
         if (lastSpace >= 0) {
             const int rowY = int(rect.mY + float(baseline) + mTransY);
-            const bool visible =
-                mClipRect.mY <= float(rowY) && float(rowY) < mClipRect.mY + mClipRect.mHeight + float(lineSpacing);
+            const bool visible = mClipRect.mY <= float(rowY) &&
+                                 float(rowY) < mClipRect.mY + mClipRect.mHeight + float(lineSpacing);
             if (visible && drawLine(lineStart, lastSpace - lineStart) < 0)
                 break;
             lineWidth = indent + runningWidth;
@@ -247,8 +249,8 @@ int GetWordWrappedHeight(Font* font, int width, const std::wstring& text, int li
     // On no destination: the lines go to the placeholder and only the measurement counts.
     Graphics measuring(nullptr);
     measuring.SetFont(font);
-    return measuring.WriteWordWrapped(TRect<float>(0.0f, 0.0f, float(width), 0.0f), text, lineSpacing, -1, maxWidth,
-                                      -1, nullptr);
+    return measuring.WriteWordWrapped(TRect<float>(0.0f, 0.0f, float(width), 0.0f), text, lineSpacing, -1,
+                                      maxWidth, -1, nullptr);
 }
 
 } // namespace Lume

@@ -26,7 +26,7 @@ BlitArea MakeArea(MemoryImage& dest, const MemoryImage& source, int x, int y, co
     const size_t destStride = size_t(dest.mWidth);
     const size_t sourceStride = size_t(source.mWidth);
     return BlitArea{dest.GetBits() + size_t(y) * destStride + size_t(x), destStride, sourceStride,
-                    size_t(s.mY) * sourceStride + size_t(s.mX), s.mWidth, s.mHeight};
+                    size_t(s.mY) * sourceStride + size_t(s.mX),          s.mWidth,   s.mHeight};
 }
 
 // Calls blend(dest pixel, source pixel) for every pixel; it answers the new dest pixel.
@@ -50,8 +50,7 @@ void BlendEach(MemoryImage& dest, MemoryImage& source, int x, int y, const TRect
 
 // Opaque destination, no tint: whole runs of clear pixels are skipped and runs of
 // opaque ones copied, with the source's run-length alpha table.
-template <typename Pixels>
-void CopyRuns(const BlitArea& area, const Pixels& pixels, const uint8_t* runs)
+template <typename Pixels> void CopyRuns(const BlitArea& area, const Pixels& pixels, const uint8_t* runs)
 {
     for (int row = 0; row < area.height; ++row) {
         uint32_t* const dest = area.dest + size_t(row) * area.destStride;
@@ -80,9 +79,23 @@ void CopyRuns(MemoryImage& dest, MemoryImage& source, int x, int y, const TRect<
     WithSourcePixels(source, [&](const auto& pixels) { CopyRuns(area, pixels, runs); });
 }
 
+// A tinted blend: the tint's alpha scales the source alpha exactly (/ 255), while
+// `mix` weights the tinted colour by w and answers the RGB.
+template <typename Mix> auto TintedOver(uint32_t colorAlpha, Mix mix)
+{
+    return [=](uint32_t dest, uint32_t pixel) {
+        const uint32_t a = Div255(AlphaOf(pixel) * colorAlpha);
+        if (a == 0)
+            return dest;
+        const OverBlend blend = OverBlendWeights(AlphaOf(dest), a);
+        return mix(dest, pixel, blend.weight) | blend.alpha << 24;
+    };
+}
+
 } // namespace
 
-void MemoryImage::Blt(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color, int drawMode)
+void MemoryImage::Blt(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color,
+                      int drawMode)
 {
     if (!image)
         return;
@@ -99,8 +112,8 @@ void MemoryImage::Blt(Image* image, int x, int y, const TRect<float>& srcRect, c
     BitsChanged();
 }
 
-void MemoryImage::BltF(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
-                       const Color& color, int drawMode)
+void MemoryImage::BltF(Image* image, float x, float y, const TRect<float>& srcRect,
+                       const TRect<float>& clipRect, const Color& color, int drawMode)
 {
     if (!image)
         return;
@@ -108,7 +121,8 @@ void MemoryImage::BltF(Image* image, float x, float y, const TRect<float>& srcRe
     BltRotated(image, x, y, srcRect, clipRect, color, drawMode, 0.0, 0.0f, 0.0f);
 }
 
-void MemoryImage::NormalBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect, const Color& color)
+void MemoryImage::NormalBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect,
+                            const Color& color)
 {
     const bool white = color == Color::White;
     if (white && !mHasAlpha && !mHasTrans) {
@@ -123,7 +137,6 @@ void MemoryImage::NormalBlt(MemoryImage* source, int x, int y, const TRect<float
         return;
     }
 
-    // A tint multiplies the source colour by k / 256 but its alpha exactly by alpha / 255.
     const uint32_t colorAlpha = uint32_t(std::clamp(color.mAlpha, 0, 255));
     const uint32_t tint = ColorRGB(color);
     const uint32_t kr = RedOf(tint);
@@ -131,33 +144,28 @@ void MemoryImage::NormalBlt(MemoryImage* source, int x, int y, const TRect<float
     const uint32_t kb = BlueOf(tint);
     if (kr == kg && kg == kb) {
         const uint32_t k = kr;
-        BlendEach(*this, *source, x, y, srcRect, [=](uint32_t dest, uint32_t pixel) {
-            const uint32_t a = Div255(AlphaOf(pixel) * colorAlpha);
-            if (a == 0)
-                return dest;
-            const OverBlend blend = OverBlendWeights(AlphaOf(dest), a);
-            const uint32_t w = blend.weight;
-            const uint32_t red = ((((RedOf(pixel) * k) >> 8) * w) + RedOf(dest) * (256 - w)) >> 8;
-            const uint32_t green = (((GreenOf(pixel) * w * k) >> 8) + GreenOf(dest) * (256 - w)) >> 8;
-            const uint32_t blue = ((((BlueOf(pixel) * k) >> 8) * w) >> 8) + ((BlueOf(dest) * (256 - w)) >> 8);
-            return PackPixel(blend.alpha, red, green, blue);
-        });
+        BlendEach(*this, *source, x, y, srcRect,
+                  TintedOver(colorAlpha, [=](uint32_t dest, uint32_t pixel, uint32_t w) {
+                      const uint32_t red = ((((RedOf(pixel) * k) >> 8) * w) + RedOf(dest) * (256 - w)) >> 8;
+                      const uint32_t green =
+                          (((GreenOf(pixel) * w * k) >> 8) + GreenOf(dest) * (256 - w)) >> 8;
+                      const uint32_t blue =
+                          ((((BlueOf(pixel) * k) >> 8) * w) >> 8) + ((BlueOf(dest) * (256 - w)) >> 8);
+                      return PackPixel(0, red, green, blue);
+                  }));
         return;
     }
-    BlendEach(*this, *source, x, y, srcRect, [=](uint32_t dest, uint32_t pixel) {
-        const uint32_t a = Div255(AlphaOf(pixel) * colorAlpha);
-        if (a == 0)
-            return dest;
-        const OverBlend blend = OverBlendWeights(AlphaOf(dest), a);
-        const uint32_t w = blend.weight;
-        const uint32_t red = (((RedOf(pixel) * w * kr) >> 8) + RedOf(dest) * (256 - w)) >> 8;
-        const uint32_t green = (((GreenOf(pixel) * w * kg) >> 8) + GreenOf(dest) * (256 - w)) >> 8;
-        const uint32_t blue = ((BlueOf(pixel) * w * kb) >> 16) + ((BlueOf(dest) * (256 - w)) >> 8);
-        return PackPixel(blend.alpha, red, green, blue);
-    });
+    BlendEach(*this, *source, x, y, srcRect,
+              TintedOver(colorAlpha, [=](uint32_t dest, uint32_t pixel, uint32_t w) {
+                  const uint32_t red = (((RedOf(pixel) * w * kr) >> 8) + RedOf(dest) * (256 - w)) >> 8;
+                  const uint32_t green = (((GreenOf(pixel) * w * kg) >> 8) + GreenOf(dest) * (256 - w)) >> 8;
+                  const uint32_t blue = ((BlueOf(pixel) * w * kb) >> 16) + ((BlueOf(dest) * (256 - w)) >> 8);
+                  return PackPixel(0, red, green, blue);
+              }));
 }
 
-void MemoryImage::AdditiveBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect, const Color& color)
+void MemoryImage::AdditiveBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect,
+                              const Color& color)
 {
     const bool sourceHasAlpha = source->mHasAlpha;
     const auto add = [](uint32_t dest, uint32_t red, uint32_t green, uint32_t blue) {

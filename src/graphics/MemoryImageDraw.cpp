@@ -45,7 +45,8 @@ void WalkLine(double x1, double y1, double x2, double y2, bool fractionalStart, 
     const int64_t diagonalStep = TruncToInt64(2 * (minorDelta - majorDelta));
     int64_t decision = TruncToInt64(2 * minorDelta - majorDelta);
     if (fractionalStart)
-        decision = TruncToInt64((minorStart - std::trunc(minorStart)) * double(straightStep) + double(decision));
+        decision =
+            TruncToInt64((minorStart - std::trunc(minorStart)) * double(straightStep) + double(decision));
 
     const auto plotMajor = [&](int major, int minor) {
         if (xMajor)
@@ -105,7 +106,8 @@ void MemoryImage::ClearRect(const TRect<float>& rect)
 }
 
 void MemoryImage::FillScanLinesWithCoverage(const Span* spans, int numSpans, const Color& color, int,
-                                            const uint8_t* coverage, int coverX, int coverY, int coverWidth, int)
+                                            const uint8_t* coverage, int coverX, int coverY, int coverWidth,
+                                            int)
 {
     uint32_t* const bits = GetBits();
     const uint32_t colorAlpha = uint32_t(std::clamp(color.mAlpha, 0, 255));
@@ -173,7 +175,8 @@ void MemoryImage::NormalDrawLine(double x1, double y1, double x2, double y2, con
     const auto keep = [alpha](uint32_t dest) { return (dest * (256 - alpha) + 127) >> 8; };
     WalkLine(x1, y1, x2, y2, true, [&](int x, int y) {
         uint32_t& pixel = bits[size_t(y) * stride + size_t(x)];
-        pixel = PackPixel(0xFF, red + keep(RedOf(pixel)), green + keep(GreenOf(pixel)), blue + keep(BlueOf(pixel)));
+        pixel = PackPixel(0xFF, red + keep(RedOf(pixel)), green + keep(GreenOf(pixel)),
+                          blue + keep(BlueOf(pixel)));
     });
 }
 

@@ -1,7 +1,7 @@
 // The drawing context against a recording destination: what reaches the image,
 // translated and clipped, for each kind of draw; and the nine-part box in pixels.
-#include "graphics/FakeFont.h"
 #include "graphics/Graphics.h"
+#include "graphics/FakeFont.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/RecordingImage.h"
 #include "graphics/TransformBuilder2D.h"
@@ -88,12 +88,9 @@ TEST_F(GraphicsTest, ClipLine)
         double cx1, cy1, cx2, cy2;
     };
     const Case cases[] = {
-        {-10, 5, 10, 5, true, 0, 5, 7, 5},
-        {10, 5, -10, 5, true, 0, 5, 7, 5},
-        {4, -4, 4, 20, true, 4, 0, 4, 7},
-        {-4, -4, 12, 12, true, 0, 0, 7, 7},
-        {-5, 1, -1, 3, false, 0, 0, 0, 0},
-        {9, 1, 20, 3, false, 0, 0, 0, 0},
+        {-10, 5, 10, 5, true, 0, 5, 7, 5}, {10, 5, -10, 5, true, 0, 5, 7, 5},
+        {4, -4, 4, 20, true, 4, 0, 4, 7},  {-4, -4, 12, 12, true, 0, 0, 7, 7},
+        {-5, 1, -1, 3, false, 0, 0, 0, 0}, {9, 1, 20, 3, false, 0, 0, 0, 0},
         {1, 8, 3, 12, false, 0, 0, 0, 0},
     };
     mGraphics.SetClipRect(0, 0, 8, 8);
@@ -101,7 +98,8 @@ TEST_F(GraphicsTest, ClipLine)
         double x1 = c.x1, y1 = c.y1, x2 = c.x2, y2 = c.y2;
         ASSERT_EQ(mGraphics.ClipLine(x1, y1, x2, y2), c.visible) << c.x1 << "," << c.y1;
         if (c.visible) {
-            EXPECT_EQ((std::vector<double>{x1, y1, x2, y2}), (std::vector<double>{c.cx1, c.cy1, c.cx2, c.cy2}));
+            EXPECT_EQ((std::vector<double>{x1, y1, x2, y2}),
+                      (std::vector<double>{c.cx1, c.cy1, c.cx2, c.cy2}));
         }
     }
 }
@@ -227,8 +225,9 @@ TEST_F(GraphicsTest, CelDraws)
     mGraphics.DrawImageCel(&mSource, 0, 0, 4, 0);
     mGraphics.DrawImageCel(&mSource, 0, 0, -1);
     mGraphics.DrawImageCel(&mSource, 0, 0, 8);
-    EXPECT_EQ(mDest.mCalls, (Calls{"Blt(0 0 5,5,5,5 255,255,255,255 0)", "Blt(0 0 10,5,5,5 255,255,255,255 0)",
-                                   "StretchBlt(0,0,10,10 15,0,5,5 0,0,100,80 255,255,255,255 0 0)"}));
+    EXPECT_EQ(mDest.mCalls,
+              (Calls{"Blt(0 0 5,5,5,5 255,255,255,255 0)", "Blt(0 0 10,5,5,5 255,255,255,255 0)",
+                     "StretchBlt(0,0,10,10 15,0,5,5 0,0,100,80 255,255,255,255 0 0)"}));
 }
 
 TEST_F(GraphicsTest, DrawImageTransformPicksTheDrawForTheTransform)
@@ -286,7 +285,8 @@ TEST_F(GraphicsTest, BoxWithSourceTooSmallToSplitDrawsNothing)
 // A 30 x 30 image of nine 10 x 10 parts, each its own colour.
 uint32_t PartColor(int column, int row)
 {
-    return 0xFF000000u | uint32_t(0x10 * (row * 3 + column + 1)) << 16 | uint32_t(0x20 + row) << 8 | uint32_t(column);
+    return 0xFF000000u | uint32_t(0x10 * (row * 3 + column + 1)) << 16 | uint32_t(0x20 + row) << 8 |
+           uint32_t(column);
 }
 
 TEST(NinePartBox, CornersStayEdgesAndCentreTile)

@@ -18,8 +18,8 @@ struct Line {
     friend bool operator==(const Line&, const Line&) = default;
     friend std::ostream& operator<<(std::ostream& out, const Line& line)
     {
-        return out << line.x << ',' << line.y << " \"" << std::string(line.text.begin(), line.text.end()) << "\" "
-                   << std::hex << line.color << std::dec;
+        return out << line.x << ',' << line.y << " \"" << std::string(line.text.begin(), line.text.end())
+                   << "\" " << std::hex << line.color << std::dec;
     }
 };
 
@@ -82,14 +82,22 @@ TEST_F(GraphicsTextTest, WriteStringCases)
         {L"ABCD", 100, 5, 0, -1, 40, {{0, 0, L"ABCD", kStartColor}}},
         {L"ABCDEF", 0, -1, 2, 3, 30, {{0, 0, L"CDE", kStartColor}}},
         {L"ABCDEF", 0, -1, 4, 30, 20, {{0, 0, L"EF", kStartColor}}},
-        {L"^00FF00^x^zzzzzz^y^oldclr^z^otherx^w", 0, -1, 0, -1, 40,
-         {{0, 0, L"x", 0xC800FF00}, {10, 0, L"y", 0xC8000000}, {20, 0, L"z", kStartColor},
+        {L"^00FF00^x^zzzzzz^y^oldclr^z^otherx^w",
+         0,
+         -1,
+         0,
+         -1,
+         40,
+         {{0, 0, L"x", 0xC800FF00},
+          {10, 0, L"y", 0xC8000000},
+          {20, 0, L"z", kStartColor},
           {30, 0, L"w", 0xC8000000}}},
     };
     for (const Case& c : cases) {
         mFont.mDrawn.clear();
         mGraphics.SetColor(Color(10, 20, 30, 200));
-        EXPECT_EQ(mGraphics.WriteString(c.text, 0, 0, c.width, c.justification, true, c.offset, c.length), c.result)
+        EXPECT_EQ(mGraphics.WriteString(c.text, 0, 0, c.width, c.justification, true, c.offset, c.length),
+                  c.result)
             << std::string(c.text, c.text + wcslen(c.text));
         EXPECT_EQ(Drawn(), c.drawn) << std::string(c.text, c.text + wcslen(c.text));
     }
@@ -100,9 +108,9 @@ TEST_F(GraphicsTextTest, OldColourArgumentAndCodesSwitchedOff)
     mGraphics.WriteString(L"a^oldclr^b", 0, 0, 0x123456);
     mGraphics.mWriteColoredString = false;
     mGraphics.WriteString(L"c^FF0000^d", 0, 10);
-    EXPECT_EQ(Drawn(), (std::vector<Line>{{0, 0, L"a", kStartColor},
-                                          {10, 0, L"b", 0xC8123456},
-                                          {0, 10, L"c^FF0000^d", 0xC8123456}}));
+    EXPECT_EQ(Drawn(),
+              (std::vector<Line>{
+                  {0, 0, L"a", kStartColor}, {10, 0, L"b", 0xC8123456}, {0, 10, L"c^FF0000^d", 0xC8123456}}));
 }
 
 TEST_F(GraphicsTextTest, MeasuringDrawsNothingAndKeepsTheColour)

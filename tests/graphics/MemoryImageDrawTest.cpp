@@ -45,8 +45,8 @@ TEST(MemoryImageFill, RectangleIsTruncatedAndClearMakesTransparent)
     auto image = MakeImage(Pixels(12, 0xFF000000), 4);
     image->FillRect(TRect<float>(1.9f, 0.5f, 2.9f, 1.99f), Color(0, 0, 255), 0);
     image->ClearRect(TRect<float>(2, 0, 1, 3));
-    EXPECT_EQ(PixelsOf(*image), (Pixels{0xFF000000, 0xFF0000FF, 0x00000000, 0xFF000000,  //
-                                        0xFF000000, 0xFF000000, 0x00000000, 0xFF000000,  //
+    EXPECT_EQ(PixelsOf(*image), (Pixels{0xFF000000, 0xFF0000FF, 0x00000000, 0xFF000000, //
+                                        0xFF000000, 0xFF000000, 0x00000000, 0xFF000000, //
                                         0xFF000000, 0xFF000000, 0x00000000, 0xFF000000}));
 }
 
@@ -72,8 +72,12 @@ struct BlitCase {
 const Color kWhite(255, 255, 255, 255);
 
 const BlitCase kBlitCases[] = {
-    {"opaque destination, white", {0xFF000000, 0xFF000000, 0xFF000000}, {0xFF123456, 0x00ABCDEF, 0x80FFFFFF},
-     kWhite, 0, {0xFF123456, 0xFF000000, 0xFF7F7F7F}},
+    {"opaque destination, white",
+     {0xFF000000, 0xFF000000, 0xFF000000},
+     {0xFF123456, 0x00ABCDEF, 0x80FFFFFF},
+     kWhite,
+     0,
+     {0xFF123456, 0xFF000000, 0xFF7F7F7F}},
     {"white over clear", {0}, {0xFFFFFFFF}, kWhite, 0, {0xFFFEFEFE}},
     {"white translucent over clear", {0}, {0x80FF8040}, kWhite, 0, {0x80FE7F3F}},
     {"white over translucent", {0x80000000}, {0x80FFFFFF}, kWhite, 0, {0xBFA9A9A9}},
@@ -84,8 +88,7 @@ const BlitCase kBlitCases[] = {
     {"orange, half", {0xFF0000FF}, {0xFFFFFFFF}, Color(255, 128, 0, 128), 0, {0xFF7F3F7F}},
     {"colour of alpha 0", {0xFF0000FF}, {0xFFFFFFFF}, Color(255, 128, 0, 0), 0, {0xFF0000FF}},
     {"additive, source without alpha", {0xFF909090}, {0x00808080}, kWhite, 1, {0xFFFFFFFF}},
-    {"additive, source with alpha", {0x40101010, 0}, {0x80808080, 0xFF000000}, kWhite, 1,
-     {0x40505050, 0}},
+    {"additive, source with alpha", {0x40101010, 0}, {0x80808080, 0xFF000000}, kWhite, 1, {0x40505050, 0}},
     {"additive red", {0xFF000000}, {0xFFFFFFFF}, Color(255, 0, 0, 128), 1, {0xFF7F0000}},
     {"additive tint, source with alpha", {0}, {0x80FFFFFF}, Color(255, 255, 255, 128), 1, {0x003F3F3F}},
 };
@@ -110,12 +113,12 @@ TEST(MemoryImageBlt, PixelRulesAndPalettizedTwin)
 TEST(MemoryImageBlt, SourceRectangleAndPosition)
 {
     // Two rows of four; the run-length path starts mid-run.
-    auto source = MakeImage({0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004,  //
+    auto source = MakeImage({0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004, //
                              0xFF000005, 0xFF000006, 0xFF000007, 0x00000008},
                             4);
     auto opaque = MakeImage(Pixels(8, 0xFF000000), 4);
     opaque->Blt(source.get(), 2, 1, TRect<float>(1.5f, 1, 2.9f, 1), Color::White, 0);
-    EXPECT_EQ(PixelsOf(*opaque), (Pixels{0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000,  //
+    EXPECT_EQ(PixelsOf(*opaque), (Pixels{0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, //
                                          0xFF000000, 0xFF000000, 0xFF000006, 0xFF000007}));
 
     auto clear = MakeImage(Pixels(8, 0), 4);
@@ -191,7 +194,8 @@ TEST(MemoryImageLine, PixelValues)
     for (const Case& c : cases) {
         auto image = MakeImage(Pixels(4, c.dest), 2);
         image->DrawLine(0, 0, 1, 1, c.color, c.drawMode);
-        EXPECT_EQ(PixelsOf(*image), (Pixels{c.expected, c.dest, c.dest, c.expected})) << std::hex << c.expected;
+        EXPECT_EQ(PixelsOf(*image), (Pixels{c.expected, c.dest, c.dest, c.expected}))
+            << std::hex << c.expected;
     }
     auto image = MakeImage(Pixels(4, 0), 2);
     image->DrawLine(0, 0, 1, 1, Color::White, 2);
@@ -202,7 +206,7 @@ TEST(MemoryImageLine, AntiAliased)
 {
     auto image = MakeImage(Pixels(8, 0xFF000000), 4);
     image->DrawLineAA(0.5, 0.5, 3.5, 1.5, Color::White, 0);
-    EXPECT_EQ(PixelsOf(*image), (Pixels{0xFFBEBEBE, 0xFF696969, 0xFF141414, 0xFF000000,  //
+    EXPECT_EQ(PixelsOf(*image), (Pixels{0xFFBEBEBE, 0xFF696969, 0xFF141414, 0xFF000000, //
                                         0xFF000000, 0xFF949494, 0xFFE9E9E9, 0xFF141414}));
 }
 

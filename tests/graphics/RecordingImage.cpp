@@ -21,22 +21,23 @@ std::string Text(const Color& c)
 }
 
 // Joins the arguments with spaces, each in its own short form.
-template <typename... Args>
-std::string Call(const char* name, const Args&... args)
+template <typename... Args> std::string Call(const char* name, const Args&... args)
 {
     std::ostringstream out;
     out << name << '(';
     const char* separator = "";
-    ((out << separator << [&] {
-         if constexpr (std::is_same_v<Args, TRect<float>> || std::is_same_v<Args, Color>)
-             return Text(args);
-         else {
-             std::ostringstream value;
-             value << args;
-             return value.str();
-         }
-     }(),
-      separator = " "),
+    ((
+         out << separator <<
+             [&] {
+                 if constexpr (std::is_same_v<Args, TRect<float>> || std::is_same_v<Args, Color>)
+                     return Text(args);
+                 else {
+                     std::ostringstream value;
+                     value << args;
+                     return value.str();
+                 }
+             }(),
+         separator = " "),
      ...);
     out << ')';
     return out.str();
@@ -50,8 +51,8 @@ RecordingImage::RecordingImage(int width, int height)
     mHeight = height;
 }
 
-bool RecordingImage::PolyFill(const TPoint<int>*, int numPoints, const TRect<float>& clipRect, const Color& color,
-                              int drawMode, int offsetX, int offsetY, bool convex)
+bool RecordingImage::PolyFill(const TPoint<int>*, int numPoints, const TRect<float>& clipRect,
+                              const Color& color, int drawMode, int offsetX, int offsetY, bool convex)
 {
     mCalls.push_back(Call("PolyFill", numPoints, clipRect, color, drawMode, offsetX, offsetY, convex));
     return mAcceptPolygons;
@@ -88,9 +89,9 @@ void RecordingImage::FillScanLines(const Span* spans, int numSpans, const Color&
     mSpans.assign(spans, spans + numSpans);
 }
 
-void RecordingImage::FillScanLinesWithCoverage(const Span* spans, int numSpans, const Color& color, int drawMode,
-                                               const uint8_t* coverage, int coverX, int coverY, int coverWidth,
-                                               int coverHeight)
+void RecordingImage::FillScanLinesWithCoverage(const Span* spans, int numSpans, const Color& color,
+                                               int drawMode, const uint8_t* coverage, int coverX, int coverY,
+                                               int coverWidth, int coverHeight)
 {
     mCalls.push_back(Call("FillScanLinesWithCoverage", numSpans, color, drawMode, coverX, coverY, coverWidth,
                           coverHeight));
@@ -118,14 +119,16 @@ void RecordingImage::BltF(Image*, float x, float y, const TRect<float>& srcRect,
     mCalls.push_back(Call("BltF", x, y, srcRect, clipRect, color, drawMode));
 }
 
-void RecordingImage::BltRotated(Image*, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
-                                const Color& color, int drawMode, double angle, float centerX, float centerY)
+void RecordingImage::BltRotated(Image*, float x, float y, const TRect<float>& srcRect,
+                                const TRect<float>& clipRect, const Color& color, int drawMode, double angle,
+                                float centerX, float centerY)
 {
     mCalls.push_back(Call("BltRotated", x, y, srcRect, clipRect, color, drawMode, angle, centerX, centerY));
 }
 
 void RecordingImage::StretchBlt(Image*, const TRect<float>& destRect, const TRect<float>& srcRect,
-                                const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch)
+                                const TRect<float>& clipRect, const Color& color, int drawMode,
+                                bool fastStretch)
 {
     mCalls.push_back(Call("StretchBlt", destRect, srcRect, clipRect, color, drawMode, fastStretch));
 }
@@ -136,13 +139,15 @@ void RecordingImage::BltMatrix(Image*, float x, float y, const LumeMatrix3&, con
     mCalls.push_back(Call("BltMatrix", x, y, clipRect, color, drawMode, srcRect, blend));
 }
 
-void RecordingImage::BltTrianglesTex(Image*, const TriVertex (*)[3], int numTriangles, const TRect<float>& clipRect,
-                                     const Color& color, int drawMode, float tx, float ty, bool blend)
+void RecordingImage::BltTrianglesTex(Image*, const TriVertex (*)[3], int numTriangles,
+                                     const TRect<float>& clipRect, const Color& color, int drawMode, float tx,
+                                     float ty, bool blend)
 {
     mCalls.push_back(Call("BltTrianglesTex", numTriangles, clipRect, color, drawMode, tx, ty, blend));
 }
 
-void RecordingImage::BltMirror(Image*, int x, int y, const TRect<float>& srcRect, const Color& color, int drawMode)
+void RecordingImage::BltMirror(Image*, int x, int y, const TRect<float>& srcRect, const Color& color,
+                               int drawMode)
 {
     mCalls.push_back(Call("BltMirror", x, y, srcRect, color, drawMode));
 }

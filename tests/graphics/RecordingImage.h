@@ -24,13 +24,15 @@ public:
     void FillScanLinesWithCoverage(const Span* spans, int numSpans, const Color& color, int drawMode,
                                    const uint8_t* coverage, int coverX, int coverY, int coverWidth,
                                    int coverHeight) override;
-    void Blt(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color, int drawMode) override;
+    void Blt(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color,
+             int drawMode) override;
     void BltF(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
               const Color& color, int drawMode) override;
     void BltRotated(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
                     const Color& color, int drawMode, double angle, float centerX, float centerY) override;
     void StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
-                    const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch) override;
+                    const TRect<float>& clipRect, const Color& color, int drawMode,
+                    bool fastStretch) override;
     void BltMatrix(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
                    const Color& color, int drawMode, const TRect<float>& srcRect, bool blend) override;
     void BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int numTriangles,
@@ -39,7 +41,8 @@ public:
     void BltMirror(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color,
                    int drawMode) override;
     void StretchBltMirror(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
-                          const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch) override;
+                          const TRect<float>& clipRect, const Color& color, int drawMode,
+                          bool fastStretch) override;
 
     // What PolyFill answers: true plays a destination that fills polygons itself.
     bool mAcceptPolygons = false;

@@ -1,6 +1,7 @@
 #include "Showcase.h"
 
 #include "EventLogPanel.h"
+#include "GouraudPage.h"
 #include "TestPatternPanel.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ void AddStandardPanels(Showcase& showcase)
 {
     showcase.AddPanel(std::make_unique<TestPatternPanel>());
     showcase.AddPanel(std::make_unique<EventLogPanel>());
+    showcase.AddPanel(std::make_unique<GouraudPanel>());
 }
 
 } // namespace Lume::Showcase

@@ -1,11 +1,14 @@
 // showcase: opens a window (or runs headless) and shows what the framework
 // can do so far, with a log of the input it receives.
 
+#include "GouraudPage.h"
+#include "SampleProperties.h"
 #include "Pages.h"
 #include "Showcase.h"
 
 #include "platform/Backend.h"
 #include "platform/Clock.h"
+#include "platform/Folders.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
@@ -41,7 +44,8 @@ void PrintUsage()
               "  --fullscreen  fill the desktop, the frame scaled and letterboxed\n"
               "  --vsync       present in step with the display\n"
               "  --frames N    stop after N frames\n"
-              "  --png FILE    write the last frame as PNG (headless default: showcase.png)\n"
+              "  --png FILE    write the last frame as PNG (headless default: showcase.png),\n"
+              "                and the triangle page as gouraud-8888.png ... gouraud-555.png beside it\n"
               "  --page NAME   draw one page and write it as PNG (default: NAME.png), no window\n"
               "Keys: Alt+Return switches full screen, Escape quits.");
 }
@@ -155,6 +159,10 @@ int main(int argc, char** argv)
                 options.png = "showcase.png";
         }
 
+        // The sample data sits beside the executable unless LUME_DATA_DIR names another folder.
+        const char* dataDir = std::getenv("LUME_DATA_DIR");
+        Showcase::LoadSampleProperties(dataDir != nullptr && *dataDir ? dataDir : Platform::ExecutableFolder());
+
         Platform::WindowOptions windowOptions;
         windowOptions.title = "Lume showcase";
         windowOptions.fullscreen = options.fullscreen;
@@ -197,6 +205,16 @@ int main(int argc, char** argv)
             Platform::WritePng(options.png, canvas.Pixels(), canvas.Width(), canvas.Height());
             std::printf("showcase: wrote %s (%dx%d)\n", std::filesystem::absolute(options.png).c_str(),
                         canvas.Width(), canvas.Height());
+            // The rasterizer's page in every destination format, beside the frame.
+            for (const int format : Showcase::kGouraudFormats) {
+                const std::filesystem::path page =
+                    std::filesystem::absolute(options.png).parent_path() / Showcase::GouraudPageFileName(format);
+                const std::vector<uint32_t> pixels =
+                    Showcase::DrawGouraudPage(format, Showcase::kGouraudPageWidth, Showcase::kGouraudPageHeight);
+                Platform::WritePng(page.string(), pixels.data(), Showcase::kGouraudPageWidth,
+                                   Showcase::kGouraudPageHeight);
+                std::printf("showcase: wrote %s\n", page.c_str());
+            }
         }
         return 0;
     } catch (const std::exception& error) {

@@ -1,4 +1,5 @@
 #include "EventLogPanel.h"
+#include "GouraudPage.h"
 #include "Showcase.h"
 #include "pages/DrawingPage.h"
 #include "TestPatternPanel.h"
@@ -69,6 +70,31 @@ TEST_F(ShowcaseRun, HeadlessRunWritesTheTestPattern)
     EXPECT_EQ(expected.Pixel(area.x + area.width - 2, rampY), 0xFFFEFEFEu);
 }
 
+TEST_F(ShowcaseRun, HeadlessRunWritesTheTrianglePageInEveryFormat)
+{
+    ASSERT_EQ(Run("--frames 1 --png \"" + (mFolder.Path() / "shot.png").string() + "\""), 0) << mOutput;
+    std::vector<uint32_t> opaquePage;
+    for (const int format : kGouraudFormats) {
+        const fs::path png = mFolder.Path() / GouraudPageFileName(format);
+        EXPECT_NE(mOutput.find(png.string()), std::string::npos) << mOutput;
+        const Testing::PngPixels image = Testing::ReadPng(png.string());
+        ASSERT_EQ(image.width, kGouraudPageWidth) << png;
+        ASSERT_EQ(image.height, kGouraudPageHeight) << png;
+        std::vector<uint32_t> expected = DrawGouraudPage(format, kGouraudPageWidth, kGouraudPageHeight);
+        for (uint32_t& pixel : expected)
+            pixel |= 0xFF000000;
+        EXPECT_TRUE(image.pixels == expected) << png;
+        if (format == 0x8888)
+            opaquePage = expected;
+        else
+            EXPECT_FALSE(image.pixels == opaquePage) << "each format blends its own way: " << png;
+    }
+    // The opaque triangle without draw colour covers the pattern at its centre with its own colour.
+    const uint32_t centre = opaquePage[size_t(kGouraudPageHeight / 4) * kGouraudPageWidth + kGouraudPageWidth / 6];
+    EXPECT_NE(centre, 0xFF404040u);
+    EXPECT_NE(centre, 0xFFC0C0C0u);
+}
+
 TEST_F(ShowcaseRun, HeadlessDefaultsToShowcasePngInTheCurrentFolder)
 {
     ASSERT_EQ(Run("--headless"), 0) << mOutput;
@@ -83,6 +109,26 @@ TEST_F(ShowcaseRun, BadArgumentsAndUnwritableFilesFail)
     EXPECT_NE(mOutput.find("--frames"), std::string::npos) << mOutput;
     EXPECT_NE(Run("--png \"" + (mFolder.Path() / "missing" / "x.png").string() + "\""), 0);
     EXPECT_NE(mOutput.find("missing"), std::string::npos) << "names the file it could not write: " << mOutput;
+}
+
+TEST_F(ShowcaseRun, ReadsTheSampleProperties)
+{
+    ASSERT_EQ(Run("--headless --frames 1"), 0) << mOutput;
+    EXPECT_NE(mOutput.find("read 5 values from properties\\default.xml"), std::string::npos) << mOutput;
+    EXPECT_NE(mOutput.find("read 4 values from properties\\localized\\Common.xml"), std::string::npos) << mOutput;
+
+    // A broken file is reported with its line and name, and the run goes on.
+    const fs::path data = mFolder.Path() / "data";
+    fs::create_directories(data / "properties");
+    std::ofstream(data / "properties" / "default.xml") << "<Properties>\n<Boolean id=\"b\">maybe</Boolean>\n";
+    ::setenv("LUME_DATA_DIR", data.c_str(), 1);
+    const int status = Run("--headless --frames 1");
+    ::unsetenv("LUME_DATA_DIR");
+    EXPECT_EQ(status, 0) << mOutput;
+    EXPECT_NE(mOutput.find("Invalid Boolean Value: 'MAYBE' on Line 2 in File 'properties\\default.xml'"),
+              std::string::npos)
+        << mOutput;
+    EXPECT_NE(mOutput.find("Unable to open file properties\\localized\\Common.xml"), std::string::npos) << mOutput;
 }
 
 TEST_F(ShowcaseRun, PageIsWrittenAsItsPicture)

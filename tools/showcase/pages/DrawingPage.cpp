@@ -196,9 +196,10 @@ void DrawTextBox(Graphics& g)
     BoxFont font;
     g.SetFont(&font);
     g.SetColor(Color(230, 235, 240));
-    const std::wstring text = L"The ^FFD040^drawing^oldclr^ page: software ^60FF90^fills^oldclr^, "
-                              L"^FF7070^lines^oldclr^, sprites and ^80C0FF^polygons^oldclr^, with this text "
-                              L"wrapped inside a nine-part box.\nA line feed starts a new line; ^^ is a caret.";
+    const std::wstring text =
+        L"The ^FFD040^drawing^oldclr^ page: software ^60FF90^fills^oldclr^, "
+        L"^FF7070^lines^oldclr^, sprites and ^80C0FF^polygons^oldclr^, with this text "
+        L"wrapped inside a nine-part box.\nA line feed starts a new line; ^^ is a caret.";
     g.WriteWordWrapped(TRect<float>(area.mX + 12, area.mY + 12, area.mWidth - 24, 0), text);
     g.SetFont(nullptr);
 }
