@@ -2,6 +2,7 @@
 
 #include "EventLogPanel.h"
 #include "GouraudPage.h"
+#include "TexturePage.h"
 #include "TestPatternPanel.h"
 
 #include <algorithm>
@@ -65,6 +66,7 @@ void AddStandardPanels(Showcase& showcase)
     showcase.AddPanel(std::make_unique<TestPatternPanel>());
     showcase.AddPanel(std::make_unique<EventLogPanel>());
     showcase.AddPanel(std::make_unique<GouraudPanel>());
+    showcase.AddPanel(std::make_unique<TexturePanel>());
 }
 
 } // namespace Lume::Showcase

@@ -3,6 +3,7 @@
 #include "Showcase.h"
 #include "pages/DrawingPage.h"
 #include "TestPatternPanel.h"
+#include "TexturePage.h"
 
 #include "app/common/TempFolder.h"
 #include "platform/ReadPng.h"
@@ -93,6 +94,22 @@ TEST_F(ShowcaseRun, HeadlessRunWritesTheTrianglePageInEveryFormat)
     const uint32_t centre = opaquePage[size_t(kGouraudPageHeight / 4) * kGouraudPageWidth + kGouraudPageWidth / 6];
     EXPECT_NE(centre, 0xFF404040u);
     EXPECT_NE(centre, 0xFFC0C0C0u);
+}
+
+TEST_F(ShowcaseRun, HeadlessRunWritesTheTexturePageInEveryFormat)
+{
+    ASSERT_EQ(Run("--frames 1 --png \"" + (mFolder.Path() / "shot.png").string() + "\""), 0) << mOutput;
+    for (const int format : kTextureFormats) {
+        const fs::path png = mFolder.Path() / TexturePageFileName(format);
+        EXPECT_NE(mOutput.find(png.string()), std::string::npos) << mOutput;
+        const Testing::PngPixels image = Testing::ReadPng(png.string());
+        ASSERT_EQ(image.width, kTexturePageWidth) << png;
+        ASSERT_EQ(image.height, kTexturePageHeight) << png;
+        std::vector<uint32_t> expected = DrawTexturePage(format);
+        for (uint32_t& pixel : expected)
+            pixel |= 0xFF000000;
+        EXPECT_TRUE(image.pixels == expected) << png;
+    }
 }
 
 TEST_F(ShowcaseRun, HeadlessDefaultsToShowcasePngInTheCurrentFolder)
