@@ -96,6 +96,24 @@ public:
     void StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
                     const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch) override;
 
+    // Both go through the software triangle rasterizer, which ignores the draw
+    // mode: an additive matrix or triangle blit blends as a normal one.
+    void BltMatrix(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
+                   const Color& color, int drawMode, const TRect<float>& srcRect, bool blend) override;
+    // A texture that is not a memory image draws its triangles untextured.
+    void BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int numTriangles,
+                         const TRect<float>& clipRect, const Color& color, int drawMode, float tx, float ty,
+                         bool blend) override;
+
+    // The same into any 32-bit or 16-bit destination (pitch in bytes, a
+    // rasterizer format code); each ends with BitsChanged.
+    void BltMatrixSoftware(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
+                           const Color& color, int drawMode, const TRect<float>& srcRect, bool blend, void* pixels,
+                           int pitch, int pixelFormat);
+    void BltTrianglesTexSoftware(Image* texture, const TriVertex (*triangles)[3], int numTriangles,
+                                 const TRect<float>& clipRect, const Color& color, int drawMode, float tx, float ty,
+                                 bool blend, void* pixels, int pitch, int pixelFormat);
+
     // The destination area that a rotated blit may touch, within the clip; false
     // when it is empty.
     static bool RotatedBltBounds(float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
