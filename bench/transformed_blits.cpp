@@ -3,12 +3,13 @@
 // a sub-pixel position (angle 0) onto 1024 x 768, and stretches of 1024 x 768 down
 // to 512 x 384 and of 256 x 256 up to 1024 x 1024, filtered and nearest-pixel.
 // Rates count source pixels for the sprites and destination pixels for stretches.
+#include "DrawingBenchScene.h"
+
 #include "graphics/MemoryImage.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -23,40 +24,19 @@ constexpr int kScreenHeight = 768;
 constexpr int kSpriteSize = 256;
 constexpr double kPi = 3.14159265358979323846;
 
+using BenchScene::MakeImage;
+using BenchScene::MakeSurface;
+using BenchScene::SdlSurface;
+using BenchScene::SetPixelRate;
+
 std::vector<uint32_t> MakeScreenPixels()
 {
-    std::vector<uint32_t> pixels(size_t(kScreenWidth) * size_t(kScreenHeight));
-    for (int y = 0; y < kScreenHeight; ++y)
-        for (int x = 0; x < kScreenWidth; ++x)
-            pixels[size_t(y) * kScreenWidth + size_t(x)] = 0xFF000000u | uint32_t(x * 3 + y * 5) * 0x010101u;
-    return pixels;
+    return BenchScene::MakeBackground(kScreenWidth, kScreenHeight);
 }
 
-// Clear corners, a soft rim and an opaque middle with a pattern.
 std::vector<uint32_t> MakeSpritePixels()
 {
-    std::vector<uint32_t> pixels(size_t(kSpriteSize) * size_t(kSpriteSize));
-    const double radius = kSpriteSize / 2.0;
-    for (int y = 0; y < kSpriteSize; ++y)
-        for (int x = 0; x < kSpriteSize; ++x) {
-            const double d = std::hypot(x + 0.5 - radius, y + 0.5 - radius) / radius;
-            const uint32_t alpha = d < 0.5 ? 255u : d < 1 ? uint32_t(255 * (1 - d) * 2) : 0u;
-            pixels[size_t(y) * kSpriteSize + size_t(x)] = alpha << 24 | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x40;
-        }
-    return pixels;
-}
-
-std::unique_ptr<MemoryImage> MakeImage(const std::vector<uint32_t>& pixels, int width, int height)
-{
-    auto image = std::make_unique<MemoryImage>(nullptr);
-    image->SetBits(pixels.data(), width, height, true);
-    return image;
-}
-
-void SetRate(benchmark::State& state, int64_t pixelsPerIteration)
-{
-    state.counters["Mpix"] =
-        benchmark::Counter(double(pixelsPerIteration) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    return BenchScene::MakeGlowSprite(kSpriteSize, 0x40C0FFu);
 }
 
 const TRect<float> kScreenClip(0, 0, kScreenWidth, kScreenHeight);
@@ -72,7 +52,7 @@ void BM_BltRotated30(benchmark::State& state)
         benchmark::DoNotOptimize(screen->GetBits());
         benchmark::ClobberMemory();
     }
-    SetRate(state, int64_t(kSpriteSize) * kSpriteSize);
+    SetPixelRate(state, int64_t(kSpriteSize) * kSpriteSize);
 }
 BENCHMARK(BM_BltRotated30);
 
@@ -85,7 +65,7 @@ void BM_BltF(benchmark::State& state)
         benchmark::DoNotOptimize(screen->GetBits());
         benchmark::ClobberMemory();
     }
-    SetRate(state, int64_t(kSpriteSize) * kSpriteSize);
+    SetPixelRate(state, int64_t(kSpriteSize) * kSpriteSize);
 }
 BENCHMARK(BM_BltF);
 
@@ -115,7 +95,7 @@ void LumeStretch(benchmark::State& state, bool fast)
         benchmark::DoNotOptimize(dest->GetBits());
         benchmark::ClobberMemory();
     }
-    SetRate(state, int64_t(c.destWidth) * c.destHeight);
+    SetPixelRate(state, int64_t(c.destWidth) * c.destHeight);
 }
 
 void BM_SlowStretchBlt(benchmark::State& state)
@@ -130,23 +110,12 @@ void BM_FastStretchBlt(benchmark::State& state)
 }
 BENCHMARK(BM_FastStretchBlt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-struct SdlSurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using SdlSurface = std::unique_ptr<SDL_Surface, SdlSurfaceDeleter>;
-
 struct SdlRendererDeleter {
     void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
 };
 struct SdlTextureDeleter {
     void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
 };
-
-SdlSurface MakeSurface(std::vector<uint32_t>& pixels, int width, int height)
-{
-    return SdlSurface(SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
-                                                         SDL_PIXELFORMAT_ARGB8888));
-}
 
 // SDL's software renderer drawing the sprite with linear filtering and blending.
 void SdlRotated(benchmark::State& state, double degrees, float x, float y)
@@ -172,7 +141,7 @@ void SdlRotated(benchmark::State& state, double degrees, float x, float y)
         benchmark::DoNotOptimize(screenPixels.data());
         benchmark::ClobberMemory();
     }
-    SetRate(state, int64_t(kSpriteSize) * kSpriteSize);
+    SetPixelRate(state, int64_t(kSpriteSize) * kSpriteSize);
 }
 
 void BM_SdlRenderCopyExRotated30(benchmark::State& state)
@@ -209,7 +178,7 @@ void SdlStretch(benchmark::State& state, bool linear)
         benchmark::DoNotOptimize(destPixels.data());
         benchmark::ClobberMemory();
     }
-    SetRate(state, int64_t(c.destWidth) * c.destHeight);
+    SetPixelRate(state, int64_t(c.destWidth) * c.destHeight);
 }
 
 void BM_SdlSoftStretchLinear(benchmark::State& state)
