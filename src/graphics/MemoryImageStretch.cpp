@@ -55,6 +55,7 @@ public:
     {
     }
     Cell* Row(int row) { return mCells.data() + size_t(row) * mRowCells; }
+    const Cell* Row(int row) const { return mCells.data() + size_t(row) * mRowCells; }
     size_t RowCells() const { return mRowCells; }
 
 private:
@@ -126,7 +127,7 @@ void StretchRows(CellGrid& out, const Pixels& pixels, size_t stride, const Stret
     }
 }
 
-void StretchColumns(CellGrid& out, CellGrid& rows, const StretchWindow& window, const TRect<double>& source,
+void StretchColumns(CellGrid& out, const CellGrid& rows, const StretchWindow& window, const TRect<double>& source,
                     int destHeight)
 {
     const size_t cells = rows.RowCells();
