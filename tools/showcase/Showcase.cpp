@@ -4,6 +4,7 @@
 #include "GouraudPage.h"
 #include "TexturePage.h"
 #include "TestPatternPanel.h"
+#include "pages/TransformsPage.h"
 
 #include <algorithm>
 
@@ -67,6 +68,7 @@ void AddStandardPanels(Showcase& showcase)
     showcase.AddPanel(std::make_unique<EventLogPanel>());
     showcase.AddPanel(std::make_unique<GouraudPanel>());
     showcase.AddPanel(std::make_unique<TexturePanel>());
+    showcase.AddPanel(std::make_unique<TransformsPanel>());
 }
 
 } // namespace Lume::Showcase

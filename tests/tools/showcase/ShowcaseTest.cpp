@@ -1,7 +1,7 @@
 #include "EventLogPanel.h"
 #include "GouraudPage.h"
+#include "Pages.h"
 #include "Showcase.h"
-#include "pages/DrawingPage.h"
 #include "TestPatternPanel.h"
 #include "TexturePage.h"
 
@@ -150,16 +150,19 @@ TEST_F(ShowcaseRun, ReadsTheSampleProperties)
 
 TEST_F(ShowcaseRun, PageIsWrittenAsItsPicture)
 {
-    const fs::path png = mFolder.Path() / "out.png";
-    ASSERT_EQ(Run("--page drawing --png \"" + png.string() + "\""), 0) << mOutput;
-    const Testing::PngPixels image = Testing::ReadPng(png.string());
-    const std::unique_ptr<MemoryImage> expected = RenderDrawingPage();
-    ASSERT_EQ(image.width, expected->GetWidth());
-    ASSERT_EQ(image.height, expected->GetHeight());
-    EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), expected->GetBits()));
+    for (const std::string& name : PageNames()) {
+        const fs::path png = mFolder.Path() / (name + ".png");
+        ASSERT_EQ(Run("--page " + name + " --png \"" + png.string() + "\""), 0) << mOutput;
+        const Testing::PngPixels image = Testing::ReadPng(png.string());
+        const std::unique_ptr<MemoryImage> expected = RenderPage(name);
+        ASSERT_EQ(image.width, expected->GetWidth()) << name;
+        ASSERT_EQ(image.height, expected->GetHeight()) << name;
+        EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), expected->GetBits())) << name;
+    }
 
     EXPECT_NE(Run("--page nothing"), 0);
     EXPECT_NE(mOutput.find("drawing"), std::string::npos) << "lists the pages: " << mOutput;
+    EXPECT_NE(mOutput.find("transforms"), std::string::npos) << "lists the pages: " << mOutput;
 }
 
 TEST(EventLog, DescribesMessages)
