@@ -39,7 +39,6 @@ class ScreenSaverFilter;
 class ScreenSaverHost;
 class MusicInterface;
 class ResourceManager;
-class SoundInstance;
 class SoundManager;
 class Widget;
 class WidgetManager;
@@ -47,7 +46,7 @@ struct Message;
 
 class LumeAppBase : public ButtonListener, public ScreenManager, public ImageHost, public PropertiesHost {
 public:
-    // The window timer's id and the step length it ticks with.
+    // The id of the window timer that ticks once per step.
     static constexpr uint32_t kTimerId = 100;
 
     LumeAppBase();
@@ -60,6 +59,7 @@ public:
     int InitDisplay();
     void Set3DAcceleration(bool is3D, bool reinitialize);
     bool Is3DAccelerated() const override;
+    // Without a 3-D capability test, 3-D is never found usable or recommended.
     bool Is3DSupported() const { return false; }
     bool Is3DRecommended() const { return false; }
     virtual void SwitchScreenMode(bool windowed, bool is3D, bool force);
@@ -117,7 +117,7 @@ public:
 
     // Queues a window message for dispatch by the loop.
     void WindowProc(const Message& message);
-    // Dispatches the next queued message; false when none was waiting.
+    // Dispatches the next queued message; answers whether more are waiting.
     bool ProcessDeferredMessages();
 
     // Loading thread.
