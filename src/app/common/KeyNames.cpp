@@ -1,6 +1,7 @@
 #include "app/common/KeyNames.h"
 
 #include "app/common/StringUtils.h"
+#include "platform/KeyCodes.h"
 
 #include <iterator>
 
@@ -35,6 +36,19 @@ constexpr KeyName KeyTable[] = {
     {"NUMLOCK", 144}, {"SCROLL", 145},
 };
 static_assert(std::size(KeyTable) == 87);
+
+constexpr int CodeOf(std::string_view name)
+{
+    for (const KeyName& key : KeyTable)
+        if (name == key.name)
+            return key.code;
+    return -1;
+}
+// The names must agree with the codes the input layer delivers.
+static_assert(CodeOf("RETURN") == int(VK_RETURN) && CodeOf("CONTROL") == int(VK_CONTROL));
+static_assert(CodeOf("MENU") == int(VK_MENU) && CodeOf("ESCAPE") == int(VK_ESCAPE));
+static_assert(CodeOf("NUMPAD0") == int(VK_NUMPAD0) && CodeOf("F1") == int(VK_F1));
+static_assert(CodeOf("F24") == int(VK_F24) && CodeOf("SCROLL") == int(VK_SCROLL));
 
 constexpr size_t MaxKeyNameLength = 10;
 // Codes of the OEM punctuation keys sit this far above the characters '[' to '`'.

@@ -1,0 +1,70 @@
+// A window that exists only in memory: tests and headless runs inject input,
+// which is translated exactly as a real window's would be.
+#pragma once
+
+#include "platform/HeadlessPresenter.h"
+#include "platform/InputTranslation.h"
+#include "platform/Window.h"
+
+#include <deque>
+
+namespace Lume::Platform {
+
+class HeadlessWindow final : public Window {
+public:
+    explicit HeadlessWindow(const WindowOptions& options);
+
+    bool PollMessage(Message& message) override;
+    int Width() const override { return mWidth; }
+    int Height() const override { return mHeight; }
+    void SetTitle(const std::string& title) override { mTitle = title; }
+    void SetIcon(const uint32_t* pixels, int width, int height) override;
+    bool SetFullscreen(bool fullscreen) override;
+    bool IsFullscreen() const override { return mFullscreen; }
+    void Raise() override;
+    Presenter& GetPresenter() override { return mPresenter; }
+    void SetCursor(const Cursor* cursor) override { mCursor = cursor; }
+    void ShowCursor(bool shown) override { mCursorShown = shown; }
+    void CaptureMouse(bool captured) override { mMouseCaptured = captured; }
+    bool MousePosition(int& x, int& y) const override;
+
+    // Input as a host would report it.
+    void InjectMessage(const Message& message) { mQueue.push_back(message); }
+    void InjectKey(const KeyInput& key);
+    void InjectText(std::string_view utf8, bool altHeld = false);
+    void InjectMouseMove(int x, int y);
+    void InjectMouseButton(MouseButton button, bool down, int x, int y, int clicks = 1);
+    void InjectWheel(float notches);
+    void InjectMouseLeave() { mMouseInside = false; }
+
+    // What the program did to the window.
+    HeadlessPresenter& Headless() { return mPresenter; }
+    const std::string& Title() const { return mTitle; }
+    int IconWidth() const { return mIconWidth; }
+    int IconHeight() const { return mIconHeight; }
+    int RaiseCount() const { return mRaiseCount; }
+    const Cursor* CurrentCursor() const { return mCursor; }
+    bool CursorShown() const { return mCursorShown; }
+    bool MouseCaptured() const { return mMouseCaptured; }
+
+private:
+    HeadlessPresenter mPresenter;
+    std::deque<Message> mQueue;
+    std::vector<Message> mScratch;
+    std::string mTitle;
+    int mWidth;
+    int mHeight;
+    bool mFullscreen;
+    int mIconWidth = 0;
+    int mIconHeight = 0;
+    int mRaiseCount = 0;
+    const Cursor* mCursor = nullptr;
+    bool mCursorShown = true;
+    bool mMouseCaptured = false;
+    bool mMouseInside = false;
+    int mMouseX = 0;
+    int mMouseY = 0;
+    MouseState mMouse;
+};
+
+} // namespace Lume::Platform

@@ -1,0 +1,39 @@
+// Presents frames through an SDL2 renderer: the frame is uploaded to a
+// texture of its own pixel layout and drawn scaled into the window with the
+// aspect kept (black bars where the shapes differ).
+#pragma once
+
+#include "platform/Presenter.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Window;
+
+namespace Lume::Platform {
+
+class SdlPresenter final : public Presenter {
+public:
+    // Throws std::runtime_error when no renderer can be made for the window.
+    SdlPresenter(SDL_Window* window, int width, int height, bool vsync);
+    ~SdlPresenter() override;
+    SdlPresenter(const SdlPresenter&) = delete;
+    SdlPresenter& operator=(const SdlPresenter&) = delete;
+
+    void Present(const FrameView& frame) override;
+    bool SetVSync(bool on) override;
+    bool VSync() const override { return mVSync; }
+
+    SDL_Renderer* Renderer() const { return mRenderer; }
+
+private:
+    bool PrepareTexture(const FrameView& frame);
+
+    SDL_Renderer* mRenderer = nullptr;
+    SDL_Texture* mTexture = nullptr;
+    int mTextureWidth = 0;
+    int mTextureHeight = 0;
+    PixelFormat mTextureFormat = PixelFormat::Argb8888;
+    bool mVSync = false;
+};
+
+} // namespace Lume::Platform

@@ -1,0 +1,54 @@
+// The main window: a fixed-size frame shown windowed or full screen on the
+// desktop (scaled and letterboxed), and the queue of messages it produces.
+#pragma once
+
+#include "platform/Message.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Lume::Platform {
+
+class Cursor;
+class Presenter;
+
+struct WindowOptions {
+    std::string title;
+    int width = 1024; // size of the frame, in pixels
+    int height = 768;
+    bool fullscreen = false;
+    bool vsync = false;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+
+    // Takes the next message; false when none is waiting. Mouse positions are
+    // in frame pixels wherever the frame is shown.
+    virtual bool PollMessage(Message& message) = 0;
+
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual void SetTitle(const std::string& title) = 0;
+    // width x height 0xAARRGGBB pixels.
+    virtual void SetIcon(const uint32_t* pixels, int width, int height) = 0;
+    // False when the mode could not be changed; the window stays as it was.
+    virtual bool SetFullscreen(bool fullscreen) = 0;
+    virtual bool IsFullscreen() const = 0;
+    // Restores the window when minimised and brings it to the front.
+    virtual void Raise() = 0;
+
+    virtual Presenter& GetPresenter() = 0;
+
+    // Shows a cursor while the mouse is over the window; null means the arrow.
+    // The cursor must outlive its use.
+    virtual void SetCursor(const Cursor* cursor) = 0;
+    virtual void ShowCursor(bool shown) = 0;
+    // While captured, the window keeps getting mouse messages outside itself.
+    virtual void CaptureMouse(bool captured) = 0;
+    // The mouse position in frame pixels; false when it is not over the window.
+    virtual bool MousePosition(int& x, int& y) const = 0;
+};
+
+} // namespace Lume::Platform

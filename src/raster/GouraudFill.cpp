@@ -1,0 +1,102 @@
+#include "raster/GouraudFill.h"
+
+#include <cstdint>
+
+#include "raster/PixelFormat.h"
+#include "raster/TriangleWalk.h"
+
+namespace Lume {
+
+namespace {
+
+// Channel of a 16.16 value: bits 23-16, no clamping.
+uint32_t Channel(uint32_t value)
+{
+    return (value >> 16) & 0xFF;
+}
+
+// The source term of a blended Gouraud pixel: the straight 16.16 colour scaled by sa.
+template <class Format> uint32_t SourceTerm(uint32_t sa, uint32_t r, uint32_t g, uint32_t b)
+{
+    if constexpr (Format::kCode == kPixelFormat8888) {
+        // Red keeps all 16 fraction bits, green the top 8, blue none.
+        return (((r * sa) >> 24) << 16) | (((((g >> 8) * sa) >> 16) & 0xFF) << 8) |
+               ((((b >> 16) * sa) >> 8) & 0xFF);
+    } else {
+        return ((Channel(r) * sa) >> 8) << 16 | ((Channel(g) * sa) >> 8) << 8 | ((Channel(b) * sa) >> 8);
+    }
+}
+
+// Above 240.0 opaque, above 8.0 blended with sa = a >> 16, otherwise left alone. An alpha
+// stepped just below zero is a huge unsigned value and so writes opaquely.
+template <class Format> struct GouraudPixel {
+    void operator()(typename Format::Pixel* pixel, const uint32_t* fields) const
+    {
+        const uint32_t a = fields[0];
+        const uint32_t r = fields[1];
+        const uint32_t g = fields[2];
+        const uint32_t b = fields[3];
+        if (a > 0xF00000) {
+            *pixel = Format::OpaqueFixed(r, g, b);
+        } else if (a > 0x80000) {
+            const uint32_t sa = a >> 16;
+            *pixel = Format::Blend(*pixel, sa, SourceTerm<Format>(sa, r, g, b));
+        }
+    }
+};
+
+template <class Format, bool kWithDrawColor>
+void GouraudFill(FillVertex* vertices, void* pixels, int pitch, const FillTexture*, const FillColor* color)
+{
+    if constexpr (kWithDrawColor)
+        ScaleVertexColors(vertices, *color);
+    WalkTriangle<typename Format::Pixel, kFieldA, 4>(vertices, pixels, pitch, GouraudPixel<Format>{});
+}
+
+template <class Format> void Place(FillBlock& block)
+{
+    for (const int alpha : {0, int{kFillAlpha}}) {
+        for (const int bilinear : {0, int{kFillBilinear}}) {
+            block[kFillVertexColor + alpha + bilinear] = &GouraudFill<Format, false>;
+            block[kFillVertexColor + kFillGlobalColor + alpha + bilinear] = &GouraudFill<Format, true>;
+        }
+    }
+}
+
+uint32_t Scale(int32_t value, int32_t factor)
+{
+    return (static_cast<uint32_t>(value) * static_cast<uint32_t>(factor)) >> 8;
+}
+
+} // namespace
+
+void ScaleVertexColors(FillVertex* vertices, const FillColor& color)
+{
+    for (int i = 0; i < 3; ++i) {
+        FillVertex& v = vertices[i];
+        v.a = static_cast<int32_t>(Scale(v.a, color.alpha));
+        v.r = static_cast<int32_t>(Scale(v.r, color.red));
+        v.g = static_cast<int32_t>(Scale(v.g, color.green));
+        v.b = static_cast<int32_t>(Scale(v.b, color.blue));
+    }
+}
+
+void PlaceGouraudFills(FillBlock& block, int formatCode)
+{
+    switch (formatCode) {
+    case kPixelFormat888:
+        Place<Format888>(block);
+        break;
+    case kPixelFormat565:
+        Place<Format565>(block);
+        break;
+    case kPixelFormat555:
+        Place<Format555>(block);
+        break;
+    default:
+        Place<Format8888>(block);
+        break;
+    }
+}
+
+} // namespace Lume

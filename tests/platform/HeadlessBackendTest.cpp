@@ -1,0 +1,175 @@
+#include "platform/HeadlessBackend.h"
+
+#include "platform/HeadlessWindow.h"
+#include "platform/KeyCodes.h"
+#include "platform/MessageBox.h"
+#include "platform/WebAddress.h"
+#include "platform/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace Lume::Platform {
+namespace {
+
+TEST(MessageBoxes, ScriptedAnswersAndDefaults)
+{
+    struct Case {
+        const char* name;
+        uint32_t type;
+        std::vector<int> script; // empty: no scripted answer
+        int answer;
+    };
+    const Case cases[] = {
+        {"OK without script", MB_OK, {}, IDOK},
+        {"Yes/No default", MB_YESNO | MB_ICONQUESTION, {}, IDYES},
+        {"Yes/No answered No", MB_YESNO, {IDNO}, IDNO},
+        {"Retry/Cancel answered Cancel", MB_RETRYCANCEL | MB_ICONERROR, {IDCANCEL}, IDCANCEL},
+        {"Retry/Cancel answered Retry", MB_RETRYCANCEL, {IDRETRY}, IDRETRY},
+        {"answer that is not a button", MB_YESNO, {IDRETRY}, IDYES},
+        {"OK/Cancel answered Cancel", MB_OKCANCEL, {IDCANCEL}, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        HeadlessBackend backend;
+        for (const int answer : c.script)
+            backend.ScriptAnswers({answer});
+        EXPECT_EQ(backend.ShowMessageBox("text", "caption", c.type), c.answer) << c.name;
+        ASSERT_EQ(backend.MessageBoxLog().size(), 1u);
+        EXPECT_EQ(backend.MessageBoxLog()[0].answer, c.answer);
+    }
+}
+
+TEST(MessageBoxes, ScriptIsUsedInOrderAndLogged)
+{
+    HeadlessBackend backend;
+    backend.ScriptAnswers({IDNO, IDCANCEL});
+    EXPECT_EQ(backend.ShowMessageBox("Quit?", "Game", MB_YESNO), IDNO);
+    EXPECT_EQ(backend.ShowMessageBox("Disk full", "Error", MB_RETRYCANCEL), IDCANCEL);
+    EXPECT_EQ(backend.ShowMessageBox("Quit?", "Game", MB_YESNO), IDYES);
+    const auto& log = backend.MessageBoxLog();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[1].text, "Disk full");
+    EXPECT_EQ(log[1].caption, "Error");
+    EXPECT_EQ(log[1].type, MB_RETRYCANCEL);
+}
+
+TEST(WebAddresses, OnlyHttpAndHttpsAreOpened)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"http://example.com/", true},
+        {"https://example.com/page?a=1&b=2", true},
+        {"HTTPS://EXAMPLE.COM", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com", false},
+        {"/usr/bin/xterm", false},
+        {"--help", false},
+        {"example.com", false},
+        {"http://", false},
+        {"http:///path", false},
+        {"https://example.com/a b", false},
+        {"https://example.com/\n--option", false},
+        {"", false},
+    };
+    for (const auto& [address, openable] : cases) {
+        EXPECT_EQ(IsOpenableWebAddress(address), openable) << address;
+        HeadlessBackend backend;
+        EXPECT_EQ(backend.OpenWebAddress(address), openable) << address;
+        EXPECT_EQ(backend.OpenedAddresses().size(), openable ? 1u : 0u) << address;
+        // Refused before anything is started, whatever the backend.
+        if (!openable) {
+            EXPECT_FALSE(LaunchWebBrowser(address)) << address;
+        }
+    }
+}
+
+TEST(Cursors, MasksBecomeDataAndMask)
+{
+    // One row of four pixels: transparent, black, white, inverted.
+    MonochromeCursorShape shape;
+    shape.width = 4;
+    shape.height = 1;
+    shape.andMask = {0b1001'0000};
+    shape.xorMask = {0b0011'0000};
+    std::vector<uint8_t> data, mask;
+    ToDataAndMask(shape, data, mask);
+    EXPECT_EQ(data[0] & 0xF0, 0b0101'0000);
+    EXPECT_EQ(mask[0] & 0xF0, 0b0110'0000);
+
+    HeadlessBackend backend;
+    EXPECT_NE(backend.CreateMonochromeCursor(shape), nullptr);
+    shape.hotX = 4;
+    EXPECT_EQ(backend.CreateMonochromeCursor(shape), nullptr) << "hot spot outside";
+    shape.hotX = 0;
+    shape.xorMask.clear();
+    EXPECT_EQ(backend.CreateMonochromeCursor(shape), nullptr) << "mask too short";
+}
+
+TEST(HeadlessWindow, InjectedInputArrivesInOrder)
+{
+    HeadlessBackend backend;
+    auto window = backend.OpenWindow({"Test", 800, 600});
+    auto& headless = static_cast<HeadlessWindow&>(*window);
+    headless.InjectMouseMove(10, 20);
+    headless.InjectMouseButton(MouseButton::Left, true, 10, 20);
+    headless.InjectMouseButton(MouseButton::Left, false, 10, 20);
+    headless.InjectMouseButton(MouseButton::Left, true, 10, 20, 2);
+    headless.InjectWheel(-1);
+    headless.InjectKey({Hid::LeftAlt, 0, true, false, true});
+    headless.InjectKey({Hid::Return, 0, true, false, true});
+    headless.InjectText("q");
+    headless.InjectMessage({WM_CLOSE, 0, 0});
+
+    const uint32_t expected[] = {WM_MOUSEMOVE,     WM_LBUTTONDOWN, WM_LBUTTONUP,  WM_LBUTTONDBLCLK, WM_MOUSEWHEEL,
+                                 WM_SYSKEYDOWN, WM_SYSKEYDOWN,  WM_CHAR, WM_CLOSE};
+    std::vector<Message> received;
+    Message message;
+    while (window->PollMessage(message))
+        received.push_back(message);
+    ASSERT_EQ(received.size(), std::size(expected));
+    for (size_t i = 0; i < received.size(); ++i)
+        EXPECT_EQ(received[i].id, expected[i]) << i << " " << MessageName(received[i].id);
+    EXPECT_EQ(received[1].wParam, MK_LBUTTON);
+    EXPECT_EQ(received[2].wParam, 0u);
+    EXPECT_EQ(received[4].lParam, MakeLParam(10, 20));
+    EXPECT_EQ(HighWordSigned(received[4].wParam), -120);
+    EXPECT_EQ(received[6].wParam, VK_RETURN);
+
+    int x = 0, y = 0;
+    EXPECT_TRUE(window->MousePosition(x, y));
+    EXPECT_EQ(x, 10);
+    EXPECT_EQ(y, 20);
+    headless.InjectMouseMove(900, 20);
+    EXPECT_FALSE(window->MousePosition(x, y));
+}
+
+TEST(HeadlessWindow, KeepsWhatTheProgramSet)
+{
+    HeadlessBackend backend;
+    auto window = backend.OpenWindow({"First", 640, 480, false, true});
+    auto& headless = static_cast<HeadlessWindow&>(*window);
+    EXPECT_EQ(window->Width(), 640);
+    EXPECT_TRUE(window->GetPresenter().VSync());
+    window->SetTitle("Second");
+    EXPECT_EQ(headless.Title(), "Second");
+    EXPECT_TRUE(window->SetFullscreen(true));
+    EXPECT_TRUE(window->IsFullscreen());
+    const auto hand = backend.CreateSystemCursor(SystemCursor::Hand);
+    window->SetCursor(hand.get());
+    EXPECT_EQ(headless.CurrentCursor(), hand.get());
+    window->Raise();
+    EXPECT_EQ(headless.RaiseCount(), 1);
+    EXPECT_TRUE(backend.SetClipboardText("zażółć"));
+    EXPECT_EQ(backend.GetClipboardText(), "zażółć");
+}
+
+TEST(BackendSelection, HeadlessWhenAsked)
+{
+    // Tests run with LUME_HEADLESS=1; the backend must respect it whatever the display.
+    ASSERT_STREQ(std::getenv("LUME_HEADLESS"), "1");
+    EXPECT_TRUE(CreateBackend()->IsHeadless());
+}
+
+} // namespace
+} // namespace Lume::Platform

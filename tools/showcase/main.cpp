@@ -1,0 +1,193 @@
+// showcase: opens a window (or runs headless) and shows what the framework
+// can do so far, with a log of the input it receives.
+
+#include "GouraudPage.h"
+#include "Showcase.h"
+
+#include "platform/Backend.h"
+#include "platform/Clock.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/KeyCodes.h"
+#include "platform/PngWriter.h"
+#include "platform/Presenter.h"
+#include "platform/Window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+using namespace Lume;
+
+namespace {
+
+struct Options {
+    bool headless = false;
+    bool fullscreen = false;
+    bool vsync = false;
+    long frames = -1; // -1: until closed (three frames headless)
+    std::string png;
+};
+
+void PrintUsage()
+{
+    std::puts("usage: showcase [--headless] [--fullscreen] [--vsync] [--frames N] [--png FILE]\n"
+              "  --headless    run without a window (also LUME_HEADLESS=1)\n"
+              "  --fullscreen  fill the desktop, the frame scaled and letterboxed\n"
+              "  --vsync       present in step with the display\n"
+              "  --frames N    stop after N frames\n"
+              "  --png FILE    write the last frame as PNG (headless default: showcase.png),\n"
+              "                and the triangle page as gouraud-8888.png ... gouraud-555.png beside it\n"
+              "Keys: Alt+Return switches full screen, Escape quits.");
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--fullscreen") {
+            options.fullscreen = true;
+        } else if (arg == "--vsync") {
+            options.vsync = true;
+        } else if (arg == "--frames" && i + 1 < argc) {
+            char* end = nullptr;
+            options.frames = std::strtol(argv[++i], &end, 10);
+            if (*end || options.frames < 1) {
+                std::fprintf(stderr, "showcase: --frames needs a positive number, not \"%s\"\n", argv[i]);
+                return false;
+            }
+        } else if (arg == "--png" && i + 1 < argc) {
+            options.png = argv[++i];
+        } else {
+            if (arg != "--help")
+                std::fprintf(stderr, "showcase: unknown option \"%s\"\n", arg.c_str());
+            PrintUsage();
+            return false;
+        }
+    }
+    return true;
+}
+
+// A headless run has no user, so it plays a little input of its own to show the log at work.
+void InjectSampleInput(Platform::HeadlessWindow& window)
+{
+    using namespace Platform;
+    window.InjectMessage({WM_ACTIVATEAPP, 1, 0});
+    window.InjectMouseMove(300, 200);
+    window.InjectMouseButton(MouseButton::Left, true, 300, 200);
+    window.InjectMouseButton(MouseButton::Left, false, 300, 200);
+    window.InjectMouseButton(MouseButton::Left, true, 300, 200, 2);
+    window.InjectMouseButton(MouseButton::Left, false, 300, 200, 2);
+    window.InjectWheel(1);
+    window.InjectKey({Hid::A, 'a', true});
+    window.InjectText("a");
+    window.InjectKey({Hid::A, 'a', false});
+    window.InjectKey({Hid::LeftAlt, 0, true, false, true});
+    window.InjectKey({Hid::Return, 0, true, false, true});
+    window.InjectKey({Hid::Return, 0, false, false, true});
+    window.InjectKey({Hid::LeftAlt, 0, false, false, true});
+}
+
+std::vector<uint32_t> MakeIcon(int size)
+{
+    std::vector<uint32_t> pixels(size_t(size) * size_t(size));
+    const int centre = size / 2;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const int dx = x - centre;
+            const int dy = y - centre;
+            const int distance2 = dx * dx + dy * dy;
+            const int radius2 = centre * centre;
+            const uint32_t glow = uint32_t(255 - std::min(255, distance2 * 255 / radius2));
+            pixels[size_t(y) * size_t(size) + size_t(x)] =
+                distance2 < radius2 ? 0xFF000000 | 0xFF0000 | glow << 8 | glow / 3 : 0;
+        }
+    }
+    return pixels;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+        return 2;
+    try {
+        std::unique_ptr<Platform::Backend> backend;
+        if (options.headless)
+            backend = std::make_unique<Platform::HeadlessBackend>();
+        else
+            backend = Platform::CreateBackend();
+        const bool headless = backend->IsHeadless();
+        if (headless) {
+            if (options.frames < 0)
+                options.frames = 3;
+            if (options.png.empty())
+                options.png = "showcase.png";
+        }
+
+        Platform::WindowOptions windowOptions;
+        windowOptions.title = "Lume showcase";
+        windowOptions.fullscreen = options.fullscreen;
+        windowOptions.vsync = options.vsync;
+        auto window = backend->OpenWindow(windowOptions);
+        const std::vector<uint32_t> icon = MakeIcon(32);
+        window->SetIcon(icon.data(), 32, 32);
+        if (headless)
+            InjectSampleInput(static_cast<Platform::HeadlessWindow&>(*window));
+
+        const std::string subtitle = std::string(headless ? "HEADLESS" : "SDL2") + " " +
+                                     std::to_string(window->Width()) + "X" + std::to_string(window->Height()) +
+                                     "  ALT+RETURN: FULL SCREEN  ESC: QUIT";
+        Showcase::Showcase showcase(window->Width(), window->Height(), subtitle);
+        Showcase::AddStandardPanels(showcase);
+
+        Platform::Clock& clock = Platform::GetClock();
+        const uint32_t frameMs = 16;
+        bool running = true;
+        for (long frame = 0; running && (options.frames < 0 || frame < options.frames); ++frame) {
+            const uint32_t frameStart = clock.Ticks();
+            Message message;
+            while (window->PollMessage(message)) {
+                showcase.HandleMessage(message);
+                if (message.id == WM_CLOSE || (message.id == WM_KEYDOWN && message.wParam == VK_ESCAPE))
+                    running = false;
+                else if (message.id == WM_SYSKEYDOWN && message.wParam == VK_RETURN)
+                    window->SetFullscreen(!window->IsFullscreen());
+            }
+            const Showcase::Canvas& canvas = showcase.Render();
+            window->GetPresenter().Present({canvas.Pixels(), canvas.Width(), canvas.Height(), canvas.Width() * 4,
+                                            Platform::PixelFormat::Argb8888});
+            const uint32_t spent = clock.Ticks() - frameStart;
+            if (!headless && !options.vsync && spent < frameMs)
+                clock.Sleep(frameMs - spent);
+        }
+
+        if (!options.png.empty()) {
+            const Showcase::Canvas& canvas = showcase.Render();
+            Platform::WritePng(options.png, canvas.Pixels(), canvas.Width(), canvas.Height());
+            std::printf("showcase: wrote %s (%dx%d)\n", std::filesystem::absolute(options.png).c_str(),
+                        canvas.Width(), canvas.Height());
+            // The rasterizer's page in every destination format, beside the frame.
+            for (const int format : Showcase::kGouraudFormats) {
+                const std::filesystem::path page =
+                    std::filesystem::absolute(options.png).parent_path() / Showcase::GouraudPageFileName(format);
+                const std::vector<uint32_t> pixels =
+                    Showcase::DrawGouraudPage(format, Showcase::kGouraudPageWidth, Showcase::kGouraudPageHeight);
+                Platform::WritePng(page.string(), pixels.data(), Showcase::kGouraudPageWidth,
+                                   Showcase::kGouraudPageHeight);
+                std::printf("showcase: wrote %s\n", page.c_str());
+            }
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "showcase: %s\n", error.what());
+        return 1;
+    }
+}
