@@ -143,6 +143,17 @@ void ProduceCrashReport(const Platform::CrashFacts& facts, CrashReportEnvironmen
     }
 }
 
+namespace {
+// The compiler cannot see that this is null, so the store stays a real store.
+int* volatile gNowhere = nullptr;
+} // namespace
+
+__attribute__((noinline)) void CrashOnPurpose()
+{
+    *gNowhere = 1;
+    __builtin_trap();
+}
+
 int RunCrashReportProcessIfAsked(int argc, char** argv)
 {
     const int fd = Platform::CrashReportDescriptor(argc, argv);

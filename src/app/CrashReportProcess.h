@@ -81,6 +81,9 @@ void ProduceCrashReport(const Platform::CrashFacts& facts, CrashReportEnvironmen
 // The same for the facts in fd; false when they are unreadable.
 bool RunCrashReport(int fd, CrashReportEnvironment& environment, CrashReportResult& result);
 
+// What "-crash" does: a write through a null pointer, so the whole crash path runs.
+[[noreturn]] void CrashOnPurpose();
+
 // For a process entry: when the arguments are "--crash-report <fd>", runs the
 // report process with the platform's services and returns its exit code;
 // otherwise -1, and the program starts as usual.
