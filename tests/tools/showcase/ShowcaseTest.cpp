@@ -1,6 +1,7 @@
 #include "EventLogPanel.h"
 #include "GouraudPage.h"
 #include "Showcase.h"
+#include "pages/DrawingPage.h"
 #include "TestPatternPanel.h"
 
 #include "app/common/TempFolder.h"
@@ -108,6 +109,40 @@ TEST_F(ShowcaseRun, BadArgumentsAndUnwritableFilesFail)
     EXPECT_NE(mOutput.find("--frames"), std::string::npos) << mOutput;
     EXPECT_NE(Run("--png \"" + (mFolder.Path() / "missing" / "x.png").string() + "\""), 0);
     EXPECT_NE(mOutput.find("missing"), std::string::npos) << "names the file it could not write: " << mOutput;
+}
+
+TEST_F(ShowcaseRun, ReadsTheSampleProperties)
+{
+    ASSERT_EQ(Run("--headless --frames 1"), 0) << mOutput;
+    EXPECT_NE(mOutput.find("read 5 values from properties\\default.xml"), std::string::npos) << mOutput;
+    EXPECT_NE(mOutput.find("read 4 values from properties\\localized\\Common.xml"), std::string::npos) << mOutput;
+
+    // A broken file is reported with its line and name, and the run goes on.
+    const fs::path data = mFolder.Path() / "data";
+    fs::create_directories(data / "properties");
+    std::ofstream(data / "properties" / "default.xml") << "<Properties>\n<Boolean id=\"b\">maybe</Boolean>\n";
+    ::setenv("LUME_DATA_DIR", data.c_str(), 1);
+    const int status = Run("--headless --frames 1");
+    ::unsetenv("LUME_DATA_DIR");
+    EXPECT_EQ(status, 0) << mOutput;
+    EXPECT_NE(mOutput.find("Invalid Boolean Value: 'MAYBE' on Line 2 in File 'properties\\default.xml'"),
+              std::string::npos)
+        << mOutput;
+    EXPECT_NE(mOutput.find("Unable to open file properties\\localized\\Common.xml"), std::string::npos) << mOutput;
+}
+
+TEST_F(ShowcaseRun, PageIsWrittenAsItsPicture)
+{
+    const fs::path png = mFolder.Path() / "out.png";
+    ASSERT_EQ(Run("--page drawing --png \"" + png.string() + "\""), 0) << mOutput;
+    const Testing::PngPixels image = Testing::ReadPng(png.string());
+    const std::unique_ptr<MemoryImage> expected = RenderDrawingPage();
+    ASSERT_EQ(image.width, expected->GetWidth());
+    ASSERT_EQ(image.height, expected->GetHeight());
+    EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), expected->GetBits()));
+
+    EXPECT_NE(Run("--page nothing"), 0);
+    EXPECT_NE(mOutput.find("drawing"), std::string::npos) << "lists the pages: " << mOutput;
 }
 
 TEST(EventLog, DescribesMessages)
