@@ -13,6 +13,9 @@
 
 namespace Lume {
 
+// Where "crash.txt" goes: the application's data folder, else the fallback.
+std::string CrashFilePathFor(const Platform::CrashFacts& facts, const std::string& fallbackFolder);
+
 // The report host compiled in (LUME_REPORT_HOST); empty means no sending.
 std::string CompiledReportHost();
 
