@@ -154,7 +154,8 @@ namespace {
 int* volatile gNowhere = nullptr;
 } // namespace
 
-__attribute__((noinline)) void CrashOnPurpose()
+// The undefined-behaviour checker would stop the program before the fault.
+__attribute__((noinline, no_sanitize("undefined"))) void CrashOnPurpose()
 {
     *gNowhere = 1;
     __builtin_trap();
