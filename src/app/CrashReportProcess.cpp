@@ -40,6 +40,14 @@ std::string CrashFilePathFor(const Platform::CrashFacts& facts, const std::strin
     return JoinPath(ownFolder ? facts.application.dataFolder : fallbackFolder, "crash.txt");
 }
 
+bool WriteCrashFile(const std::string& report, const std::string& path, std::string& error)
+{
+    Platform::CreateFolders(GetFileDir(path), 0700);
+    const Platform::AtomicWriteResult written = Platform::WriteFileAtomically(path, report + "\n", 0600);
+    error = written.message;
+    return bool(written);
+}
+
 std::string CompiledReportHost()
 {
     return LUME_REPORT_HOST;
@@ -99,10 +107,8 @@ void ProduceCrashReport(const Platform::CrashFacts& facts, CrashReportEnvironmen
 
     // 4. "crash.txt", where the player's files live.
     result.crashFilePath = CrashFilePathFor(facts, environment.fallbackFolder);
-    Platform::CreateFolders(GetFileDir(result.crashFilePath), 0700);
-    const Platform::AtomicWriteResult written = Platform::WriteFileAtomically(result.crashFilePath, text + "\n", 0600);
-    if (!written)
-        result.problems += written.message + "\n";
+    if (!WriteCrashFile(text, result.crashFilePath, error))
+        result.problems += error + "\n";
 
     // 5. The demo recording, finished with an idle record.
     std::string demoFile;

@@ -358,7 +358,7 @@ uint32_t ExceptionCodeForSignal(int signal, int code, uint64_t faultAddress, uin
     }
 }
 
-bool InstallCrashCapture()
+bool InstallCrashFilter()
 {
     if (gInstalled)
         return true;
@@ -394,12 +394,12 @@ bool InstallCrashCapture()
     gInstalled = true;
     if (!gAtExitRegistered) {
         gAtExitRegistered = true;
-        std::atexit(RestoreCrashCapture);
+        std::atexit(RestoreCrashFilter);
     }
     return true;
 }
 
-void RestoreCrashCapture()
+void RestoreCrashFilter()
 {
     if (!gInstalled)
         return;

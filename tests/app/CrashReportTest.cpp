@@ -127,7 +127,7 @@ TEST(CrashReport, SymbolicTraceNamesTheFunction)
     facts.stack.assign(64, 0);
     facts.registers[Platform::CrashRbp] = 0x10000;
     CrashSymbolizer symbols(ReadText("/proc/self/maps"));
-    const std::string trace = SymbolicStackTrace(facts, symbols);
+    const std::string trace = DebugHelpStackTrace(facts, symbols);
     EXPECT_NE(trace.find("ReportMarkerFunction(int)+4"), std::string::npos) << trace;
     EXPECT_NE(trace.find("\r\nParams: 00000000 00000000 00000000 00000000\r\n\r\n"), std::string::npos) << trace;
 }

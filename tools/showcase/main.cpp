@@ -163,7 +163,7 @@ int main(int argc, char** argv)
     const int reportExit = RunCrashReportProcessIfAsked(argc, argv);
     if (reportExit >= 0)
         return reportExit;
-    if (Platform::InstallCrashCapture())
+    if (Platform::InstallCrashFilter())
         PublishCrashFacts();
 
     Options options;

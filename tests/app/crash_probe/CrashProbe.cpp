@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         std::fputs("usage: crash_probe <data folder> [record]\n", stderr);
         return 2;
     }
-    if (!Lume::Platform::InstallCrashCapture()) {
+    if (!Lume::Platform::InstallCrashFilter()) {
         std::fputs("crash_probe: the crash capture could not be installed\n", stderr);
         return 3;
     }
