@@ -10,13 +10,7 @@ namespace Lume {
 
 void AppendCrashIdleRecord(Buffer& stream, int32_t updateCount, int32_t lastRecordUpdate)
 {
-    while (updateCount - lastRecordUpdate > 15) {
-        stream.WriteBits(15, 4);
-        lastRecordUpdate += 15;
-        stream.WriteBits(0, 1);
-        stream.WriteBits(DemoCommandIdle, 5);
-    }
-    stream.WriteBits(uint32_t(updateCount - lastRecordUpdate), 4);
+    WriteDemoRecordPrefix(stream, updateCount, lastRecordUpdate);
     stream.WriteBits(0, 1);
     stream.WriteBits(DemoCommandIdle, 5);
 }

@@ -3,6 +3,8 @@
 // itself, so the transfer code needs no application object.
 #pragma once
 
+#include <cstdint>
+
 namespace Lume {
 
 class Buffer;
@@ -35,5 +37,9 @@ void SetDemoResultChannel(DemoResultChannel* channel);
 // Long-record command ids shared by the writers of outside results.
 inline constexpr int DemoCommandHttpResult = 17;
 inline constexpr int DemoCommandIdle = 31;
+
+// Writes the update delta that starts a record at updateCount: a delta holds
+// at most 15 steps, so longer gaps first get idle records of 15.
+void WriteDemoRecordPrefix(Buffer& stream, int32_t updateCount, int32_t& lastRecordUpdate);
 
 } // namespace Lume

@@ -212,7 +212,8 @@ void HTTPTransfer::ParseUrl(const std::string& url)
     const size_t pathStart = url.find('/', hostStart);
     if (pathStart == std::string::npos) {
         mHostName = url.substr(hostStart);
-        mRequestPath = "/";
+        // assign, not "=": GCC 12 warns falsely about an overlapping copy in Release.
+        mRequestPath.assign(1, '/');
     } else {
         mHostName = url.substr(hostStart, pathStart - hostStart);
         mRequestPath = url.substr(pathStart);
