@@ -2,6 +2,7 @@
 // can do so far, with a log of the input it receives.
 
 #include "GouraudPage.h"
+#include "TexturePage.h"
 #include "SampleProperties.h"
 #include "Pages.h"
 #include "Showcase.h"
@@ -241,6 +242,14 @@ int main(int argc, char** argv)
                     Showcase::DrawGouraudPage(format, Showcase::kGouraudPageWidth, Showcase::kGouraudPageHeight);
                 Platform::WritePng(page.string(), pixels.data(), Showcase::kGouraudPageWidth,
                                    Showcase::kGouraudPageHeight);
+                std::printf("showcase: wrote %s\n", page.c_str());
+            }
+            for (const int format : Showcase::kTextureFormats) {
+                const std::filesystem::path page =
+                    std::filesystem::absolute(options.png).parent_path() / Showcase::TexturePageFileName(format);
+                const std::vector<uint32_t> pixels = Showcase::DrawTexturePage(format);
+                Platform::WritePng(page.string(), pixels.data(), Showcase::kTexturePageWidth,
+                                   Showcase::kTexturePageHeight);
                 std::printf("showcase: wrote %s\n", page.c_str());
             }
         }
