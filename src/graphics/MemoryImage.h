@@ -12,6 +12,7 @@
 
 namespace Lume {
 
+class Graphics;
 class ImageHost;
 class NativeDisplay;
 
@@ -70,6 +71,30 @@ public:
     // 256 colours; false, with the pixels untouched, when it has more.
     virtual bool Palletize();
 
+    // Software drawing. Callers have clipped every argument to both images.
+    // A fill ignores the draw mode: an additive fill is drawn as a normal one.
+    void FillRect(const TRect<float>& rect, const Color& color, int drawMode) override;
+    void ClearRect(const TRect<float>& rect) override;
+    void DrawLine(double x1, double y1, double x2, double y2, const Color& color, int drawMode) override;
+    // Anti-aliased in the normal mode only; an additive diagonal line draws nothing.
+    void DrawLineAA(double x1, double y1, double x2, double y2, const Color& color, int drawMode) override;
+    void FillScanLinesWithCoverage(const Span* spans, int numSpans, const Color& color, int drawMode,
+                                   const uint8_t* coverage, int coverX, int coverY, int coverWidth,
+                                   int coverHeight) override;
+    // Draws only memory images (a surface image through its memory copy).
+    void Blt(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color, int drawMode) override;
+    // A rotated blit by angle 0, so sub-pixel positions are filtered.
+    void BltF(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
+              const Color& color, int drawMode) override;
+
+    void NormalBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect, const Color& color);
+    void AdditiveBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect, const Color& color);
+    // Diagonal lines; horizontal and vertical ones are fills.
+    void NormalDrawLine(double x1, double y1, double x2, double y2, const Color& color);
+    void AdditiveDrawLine(double x1, double y1, double x2, double y2, const Color& color);
+    void NormalDrawLineAA(double x1, double y1, double x2, double y2, const Color& color);
+
+    std::unique_ptr<Graphics> GetGraphics();
     void DeleteTextureData();
     const NativeDisplay& GetHostDisplay() const;
 

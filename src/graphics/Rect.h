@@ -37,4 +37,10 @@ public:
     T mHeight = 0;
 };
 
+// Truncates each field toward zero on its own.
+inline TRect<int> FloatRectToIntRect(const TRect<float>& rect)
+{
+    return TRect<int>(int(rect.mX), int(rect.mY), int(rect.mWidth), int(rect.mHeight));
+}
+
 } // namespace Lume

@@ -25,7 +25,13 @@ public:
     const LumeTransform2D& GetMatrix();
 
     bool IsComplex() const { return mComplex; }
+    bool HasRotation() const { return mHasRotation; }
+    bool HasScale() const { return mHasScale; }
+    LumeVector2 GetTranslation1() const { return LumeVector2(mTranslation1X, mTranslation1Y); }
+    LumeVector2 GetTranslation2() const { return LumeVector2(mTranslation2X, mTranslation2Y); }
     LumeVector2 GetPendingScale() const { return LumeVector2(mScaleX, mScaleY); }
+    // Radians, as collected before any matrix is built.
+    float GetPendingRotation() const { return mRotation; }
 
 private:
     LumeTransform2D mMatrix;

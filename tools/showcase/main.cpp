@@ -2,6 +2,7 @@
 // can do so far, with a log of the input it receives.
 
 #include "GouraudPage.h"
+#include "Pages.h"
 #include "Showcase.h"
 
 #include "platform/Backend.h"
@@ -30,17 +31,20 @@ struct Options {
     bool vsync = false;
     long frames = -1; // -1: until closed (three frames headless)
     std::string png;
+    std::string page;
 };
 
 void PrintUsage()
 {
     std::puts("usage: showcase [--headless] [--fullscreen] [--vsync] [--frames N] [--png FILE]\n"
+              "       showcase --page NAME [--png FILE]\n"
               "  --headless    run without a window (also LUME_HEADLESS=1)\n"
               "  --fullscreen  fill the desktop, the frame scaled and letterboxed\n"
               "  --vsync       present in step with the display\n"
               "  --frames N    stop after N frames\n"
               "  --png FILE    write the last frame as PNG (headless default: showcase.png),\n"
               "                and the triangle page as gouraud-8888.png ... gouraud-555.png beside it\n"
+              "  --page NAME   draw one page and write it as PNG (default: NAME.png), no window\n"
               "Keys: Alt+Return switches full screen, Escape quits.");
 }
 
@@ -63,6 +67,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             }
         } else if (arg == "--png" && i + 1 < argc) {
             options.png = argv[++i];
+        } else if (arg == "--page" && i + 1 < argc) {
+            options.page = argv[++i];
         } else {
             if (arg != "--help")
                 std::fprintf(stderr, "showcase: unknown option \"%s\"\n", arg.c_str());
@@ -111,6 +117,23 @@ std::vector<uint32_t> MakeIcon(int size)
     return pixels;
 }
 
+int WritePage(const Options& options)
+{
+    const std::unique_ptr<MemoryImage> page = Showcase::RenderPage(options.page);
+    if (!page) {
+        std::string names;
+        for (const std::string& name : Showcase::PageNames())
+            names += " " + name;
+        std::fprintf(stderr, "showcase: no page \"%s\"; pages:%s\n", options.page.c_str(), names.c_str());
+        return 2;
+    }
+    const std::string png = options.png.empty() ? options.page + ".png" : options.png;
+    Platform::WritePng(png, page->GetBits(), page->GetWidth(), page->GetHeight());
+    std::printf("showcase: wrote %s (%dx%d)\n", std::filesystem::absolute(png).c_str(), page->GetWidth(),
+                page->GetHeight());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,6 +142,8 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, options))
         return 2;
     try {
+        if (!options.page.empty())
+            return WritePage(options);
         std::unique_ptr<Platform::Backend> backend;
         if (options.headless)
             backend = std::make_unique<Platform::HeadlessBackend>();

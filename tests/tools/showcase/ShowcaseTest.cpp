@@ -1,6 +1,7 @@
 #include "EventLogPanel.h"
 #include "GouraudPage.h"
 #include "Showcase.h"
+#include "pages/DrawingPage.h"
 #include "TestPatternPanel.h"
 
 #include "app/common/TempFolder.h"
@@ -108,6 +109,20 @@ TEST_F(ShowcaseRun, BadArgumentsAndUnwritableFilesFail)
     EXPECT_NE(mOutput.find("--frames"), std::string::npos) << mOutput;
     EXPECT_NE(Run("--png \"" + (mFolder.Path() / "missing" / "x.png").string() + "\""), 0);
     EXPECT_NE(mOutput.find("missing"), std::string::npos) << "names the file it could not write: " << mOutput;
+}
+
+TEST_F(ShowcaseRun, PageIsWrittenAsItsPicture)
+{
+    const fs::path png = mFolder.Path() / "out.png";
+    ASSERT_EQ(Run("--page drawing --png \"" + png.string() + "\""), 0) << mOutput;
+    const Testing::PngPixels image = Testing::ReadPng(png.string());
+    const std::unique_ptr<MemoryImage> expected = RenderDrawingPage();
+    ASSERT_EQ(image.width, expected->GetWidth());
+    ASSERT_EQ(image.height, expected->GetHeight());
+    EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), expected->GetBits()));
+
+    EXPECT_NE(Run("--page nothing"), 0);
+    EXPECT_NE(mOutput.find("drawing"), std::string::npos) << "lists the pages: " << mOutput;
 }
 
 TEST(EventLog, DescribesMessages)

@@ -1,0 +1,239 @@
+// Software drawing on memory images, pixel by pixel: the exact integer results
+// of fills, blits in every rule, lines and anti-aliased lines.
+#include "graphics/MemoryImage.h"
+#include "graphics/RecordingImage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace Lume {
+namespace {
+
+using Pixels = std::vector<uint32_t>;
+
+// One row of pixels, its alpha flags worked out from them.
+std::unique_ptr<MemoryImage> MakeImage(const Pixels& pixels, int width = 0)
+{
+    auto image = std::make_unique<MemoryImage>(nullptr);
+    width = width > 0 ? width : int(pixels.size());
+    image->SetBits(pixels.data(), width, int(pixels.size()) / width, true);
+    return image;
+}
+
+Pixels PixelsOf(MemoryImage& image)
+{
+    const uint32_t* bits = image.GetBits();
+    return Pixels(bits, bits + size_t(image.mWidth) * size_t(image.mHeight));
+}
+
+const TRect<float> kWhole1(0, 0, 1, 1);
+
+TEST(MemoryImageFill, Table)
+{
+    struct Case {
+        uint32_t dest;
+        Color color;
+        int drawMode;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0x00000000, Color(255, 255, 255, 128), 0, 0x80FEFEFE},
+        {0xFF000000, Color(255, 255, 255, 128), 0, 0xFF7F7F7F},
+        {0xFF000000, Color(255, 255, 255, 128), 1, 0xFF7F7F7F},
+        {0x00000000, Color(1, 2, 3, 255), 0, 0xFF010203},
+        {0x12345678, Color(1, 2, 3, 0), 0, 0x12345678},
+    };
+    for (const Case& c : cases) {
+        auto image = MakeImage({c.dest});
+        image->FillRect(kWhole1, c.color, c.drawMode);
+        EXPECT_EQ(PixelsOf(*image), Pixels{c.expected}) << std::hex << c.dest << " " << c.color.ToARGB();
+    }
+}
+
+TEST(MemoryImageFill, RectangleIsTruncatedAndClearMakesTransparent)
+{
+    auto image = MakeImage(Pixels(12, 0xFF000000), 4);
+    image->FillRect(TRect<float>(1.9f, 0.5f, 2.9f, 1.99f), Color(0, 0, 255), 0);
+    image->ClearRect(TRect<float>(2, 0, 1, 3));
+    EXPECT_EQ(PixelsOf(*image), (Pixels{0xFF000000, 0xFF0000FF, 0x00000000, 0xFF000000, //
+                                        0xFF000000, 0xFF000000, 0x00000000, 0xFF000000, //
+                                        0xFF000000, 0xFF000000, 0x00000000, 0xFF000000}));
+}
+
+TEST(MemoryImageFill, CoverageWeightsTheColour)
+{
+    auto image = MakeImage({0xFF000000, 0xFF000000, 0xFF000000});
+    const Span span{0, 0, 3};
+    const uint8_t coverage[] = {9, 127, 0, 255};
+    image->FillScanLinesWithCoverage(&span, 1, Color(255, 255, 255, 255), 0, coverage + 1, 0, 0, 4, 1);
+    EXPECT_EQ(PixelsOf(*image), (Pixels{0xFF7E7E7E, 0xFF000000, 0xFFFEFEFE}));
+}
+
+struct BlitCase {
+    const char* name;
+    Pixels dest;
+    Pixels source;
+    Color color;
+    int drawMode;
+    Pixels expected;
+};
+
+// Not Color::White: a table built at start-up can't rely on another file's constant.
+const Color kWhite(255, 255, 255, 255);
+
+const BlitCase kBlitCases[] = {
+    {"opaque destination, white",
+     {0xFF000000, 0xFF000000, 0xFF000000},
+     {0xFF123456, 0x00ABCDEF, 0x80FFFFFF},
+     kWhite,
+     0,
+     {0xFF123456, 0xFF000000, 0xFF7F7F7F}},
+    {"white over clear", {0}, {0xFFFFFFFF}, kWhite, 0, {0xFFFEFEFE}},
+    {"white translucent over clear", {0}, {0x80FF8040}, kWhite, 0, {0x80FE7F3F}},
+    {"white over translucent", {0x80000000}, {0x80FFFFFF}, kWhite, 0, {0xBFA9A9A9}},
+    {"white clear source", {0x80000000}, {0x00FFFFFF}, kWhite, 0, {0x80000000}},
+    {"grey, alpha 254", {0xFF000000}, {0xFFFFFFFF}, Color(255, 255, 255, 254), 0, {0xFFFCFCFC}},
+    {"grey 128", {0xFF000000}, {0xFFFFFFFF}, Color(128, 128, 128, 255), 0, {0xFF7E7F7E}},
+    {"red", {0xFF000000}, {0xFFFFFFFF}, Color(255, 0, 0, 255), 0, {0xFFFD0000}},
+    {"orange, half", {0xFF0000FF}, {0xFFFFFFFF}, Color(255, 128, 0, 128), 0, {0xFF7F3F7F}},
+    {"colour of alpha 0", {0xFF0000FF}, {0xFFFFFFFF}, Color(255, 128, 0, 0), 0, {0xFF0000FF}},
+    {"additive, source without alpha", {0xFF909090}, {0x00808080}, kWhite, 1, {0xFFFFFFFF}},
+    {"additive, source with alpha", {0x40101010, 0}, {0x80808080, 0xFF000000}, kWhite, 1, {0x40505050, 0}},
+    {"additive red", {0xFF000000}, {0xFFFFFFFF}, Color(255, 0, 0, 128), 1, {0xFF7F0000}},
+    {"additive tint, source with alpha", {0}, {0x80FFFFFF}, Color(255, 255, 255, 128), 1, {0x003F3F3F}},
+};
+
+TEST(MemoryImageBlt, PixelRulesAndPalettizedTwin)
+{
+    for (const BlitCase& c : kBlitCases) {
+        for (const bool palettized : {false, true}) {
+            auto source = MakeImage(c.source);
+            if (palettized) {
+                ASSERT_TRUE(source->Palletize());
+            }
+            auto dest = MakeImage(c.dest);
+            const float width = float(c.source.size());
+            dest->Blt(source.get(), 0, 0, TRect<float>(0, 0, width, 1), c.color, c.drawMode);
+            EXPECT_EQ(PixelsOf(*dest), c.expected) << c.name << (palettized ? ", palettized" : "");
+            EXPECT_TRUE(source->mDrawn);
+        }
+    }
+}
+
+TEST(MemoryImageBlt, SourceRectangleAndPosition)
+{
+    // Two rows of four; the run-length path starts mid-run.
+    auto source = MakeImage({0xFF000001, 0xFF000002, 0xFF000003, 0xFF000004, //
+                             0xFF000005, 0xFF000006, 0xFF000007, 0x00000008},
+                            4);
+    auto opaque = MakeImage(Pixels(8, 0xFF000000), 4);
+    opaque->Blt(source.get(), 2, 1, TRect<float>(1.5f, 1, 2.9f, 1), Color::White, 0);
+    EXPECT_EQ(PixelsOf(*opaque), (Pixels{0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000, //
+                                         0xFF000000, 0xFF000000, 0xFF000006, 0xFF000007}));
+
+    auto clear = MakeImage(Pixels(8, 0), 4);
+    clear->Blt(source.get(), 2, 1, TRect<float>(1.5f, 1, 2.9f, 1), Color::White, 0);
+    EXPECT_EQ(PixelsOf(*clear), (Pixels{0, 0, 0, 0, 0, 0, 0xFF000005, 0xFF000006}));
+}
+
+TEST(MemoryImageBlt, NothingFromOtherImagesOrOtherModes)
+{
+    TestSupport::RecordingImage notMemory(1, 1);
+    auto source = MakeImage({0xFFFFFFFF});
+    auto dest = MakeImage({0xFF000000});
+    const int changes = dest->mBitsChangedCount;
+    dest->Blt(&notMemory, 0, 0, kWhole1, Color::White, 0);
+    dest->Blt(source.get(), 0, 0, kWhole1, Color::White, 2);
+    EXPECT_EQ(PixelsOf(*dest), Pixels{0xFF000000});
+    EXPECT_EQ(dest->mBitsChangedCount, changes);
+    EXPECT_TRUE(notMemory.mDrawn);
+
+    dest->Blt(source.get(), 0, 0, kWhole1, Color::White, 0);
+    EXPECT_EQ(dest->mBitsChangedCount, changes + 1);
+}
+
+// The pixels of a 6 x 6 image that a line changed, as (x, y) pairs.
+std::vector<std::pair<int, int>> Visited(MemoryImage& image)
+{
+    std::vector<std::pair<int, int>> visited;
+    const uint32_t* bits = image.GetBits();
+    for (int y = 0; y < image.mHeight; ++y)
+        for (int x = 0; x < image.mWidth; ++x)
+            if (bits[y * image.mWidth + x] != 0)
+                visited.emplace_back(x, y);
+    return visited;
+}
+
+TEST(MemoryImageLine, WalkVisitsTheSamePixelsEitherWay)
+{
+    using Points = std::vector<std::pair<int, int>>;
+    struct Case {
+        double x1, y1, x2, y2;
+        Points expected;
+    };
+    const Case cases[] = {
+        {0, 0, 4, 2, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+        {4, 2, 0, 0, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+        {0, 0, 2, 5, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}},
+        {2, 5, 0, 0, {{0, 0}, {0, 1}, {1, 2}, {1, 3}, {2, 4}, {2, 5}}},
+        {3, 3, 3, 3, {{3, 3}}},
+        {4.5, 2, 1, 2, {{1, 2}, {2, 2}, {3, 2}, {4, 2}}},
+    };
+    for (const Case& c : cases) {
+        for (const int mode : {0, 1}) {
+            auto image = MakeImage(Pixels(36, 0), 6);
+            image->DrawLine(c.x1, c.y1, c.x2, c.y2, Color::White, mode);
+            EXPECT_EQ(Visited(*image), c.expected) << c.x1 << "," << c.y1 << " mode " << mode;
+        }
+    }
+}
+
+TEST(MemoryImageLine, PixelValues)
+{
+    struct Case {
+        uint32_t dest;
+        Color color;
+        int drawMode;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {0x00000000, Color::White, 0, 0xFFFEFEFE},
+        {0x00FFFFFF, Color(255, 0, 0, 128), 0, 0xFFFE7F7F},
+        {0x40808080, Color(255, 128, 0, 128), 1, 0xFFFFC080},
+    };
+    for (const Case& c : cases) {
+        auto image = MakeImage(Pixels(4, c.dest), 2);
+        image->DrawLine(0, 0, 1, 1, c.color, c.drawMode);
+        EXPECT_EQ(PixelsOf(*image), (Pixels{c.expected, c.dest, c.dest, c.expected}))
+            << std::hex << c.expected;
+    }
+    auto image = MakeImage(Pixels(4, 0), 2);
+    image->DrawLine(0, 0, 1, 1, Color::White, 2);
+    EXPECT_EQ(PixelsOf(*image), Pixels(4, 0));
+}
+
+TEST(MemoryImageLine, AntiAliased)
+{
+    auto image = MakeImage(Pixels(8, 0xFF000000), 4);
+    image->DrawLineAA(0.5, 0.5, 3.5, 1.5, Color::White, 0);
+    EXPECT_EQ(PixelsOf(*image), (Pixels{0xFFBEBEBE, 0xFF696969, 0xFF141414, 0xFF000000, //
+                                        0xFF000000, 0xFF949494, 0xFFE9E9E9, 0xFF141414}));
+}
+
+TEST(MemoryImageLine, AntiAliasedNeighboursOutsideAreSkipped)
+{
+    auto image = MakeImage(Pixels(8, 0xFF000000), 4);
+    image->DrawLineAA(0.5, 1.5, 3.5, 1.9, Color::White, 0);
+    const uint32_t* bits = image->GetBits();
+    EXPECT_EQ(bits[8], kBitsSentinel);
+    EXPECT_NE(bits[4], 0xFF000000u);
+
+    auto additive = MakeImage(Pixels(8, 0xFF000000), 4);
+    additive->DrawLineAA(0.5, 0.5, 3.5, 1.5, Color::White, 1);
+    EXPECT_EQ(PixelsOf(*additive), Pixels(8, 0xFF000000));
+}
+
+} // namespace
+} // namespace Lume

@@ -1,0 +1,36 @@
+#include "Pages.h"
+
+#include "pages/DrawingPage.h"
+
+namespace Lume::Showcase {
+
+namespace {
+
+struct Page {
+    const char* name;
+    std::unique_ptr<MemoryImage> (*render)();
+};
+
+const Page kPages[] = {
+    {"drawing", RenderDrawingPage},
+};
+
+} // namespace
+
+std::vector<std::string> PageNames()
+{
+    std::vector<std::string> names;
+    for (const Page& page : kPages)
+        names.emplace_back(page.name);
+    return names;
+}
+
+std::unique_ptr<MemoryImage> RenderPage(const std::string& name)
+{
+    for (const Page& page : kPages)
+        if (name == page.name)
+            return page.render();
+    return nullptr;
+}
+
+} // namespace Lume::Showcase
