@@ -2,11 +2,14 @@
 // can do so far, with a log of the input it receives.
 
 #include "GouraudPage.h"
+#include "TexturePage.h"
+#include "SampleProperties.h"
 #include "Pages.h"
 #include "Showcase.h"
 
 #include "platform/Backend.h"
 #include "platform/Clock.h"
+#include "platform/Folders.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
@@ -157,6 +160,10 @@ int main(int argc, char** argv)
                 options.png = "showcase.png";
         }
 
+        // The sample data sits beside the executable unless LUME_DATA_DIR names another folder.
+        const char* dataDir = std::getenv("LUME_DATA_DIR");
+        Showcase::LoadSampleProperties(dataDir != nullptr && *dataDir ? dataDir : Platform::ExecutableFolder());
+
         Platform::WindowOptions windowOptions;
         windowOptions.title = "Lume showcase";
         windowOptions.fullscreen = options.fullscreen;
@@ -207,6 +214,14 @@ int main(int argc, char** argv)
                     Showcase::DrawGouraudPage(format, Showcase::kGouraudPageWidth, Showcase::kGouraudPageHeight);
                 Platform::WritePng(page.string(), pixels.data(), Showcase::kGouraudPageWidth,
                                    Showcase::kGouraudPageHeight);
+                std::printf("showcase: wrote %s\n", page.c_str());
+            }
+            for (const int format : Showcase::kTextureFormats) {
+                const std::filesystem::path page =
+                    std::filesystem::absolute(options.png).parent_path() / Showcase::TexturePageFileName(format);
+                const std::vector<uint32_t> pixels = Showcase::DrawTexturePage(format);
+                Platform::WritePng(page.string(), pixels.data(), Showcase::kTexturePageWidth,
+                                   Showcase::kTexturePageHeight);
                 std::printf("showcase: wrote %s\n", page.c_str());
             }
         }

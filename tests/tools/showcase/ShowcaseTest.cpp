@@ -1,8 +1,9 @@
 #include "EventLogPanel.h"
 #include "GouraudPage.h"
+#include "Pages.h"
 #include "Showcase.h"
-#include "pages/DrawingPage.h"
 #include "TestPatternPanel.h"
+#include "TexturePage.h"
 
 #include "app/common/TempFolder.h"
 #include "platform/ReadPng.h"
@@ -95,6 +96,22 @@ TEST_F(ShowcaseRun, HeadlessRunWritesTheTrianglePageInEveryFormat)
     EXPECT_NE(centre, 0xFFC0C0C0u);
 }
 
+TEST_F(ShowcaseRun, HeadlessRunWritesTheTexturePageInEveryFormat)
+{
+    ASSERT_EQ(Run("--frames 1 --png \"" + (mFolder.Path() / "shot.png").string() + "\""), 0) << mOutput;
+    for (const int format : kTextureFormats) {
+        const fs::path png = mFolder.Path() / TexturePageFileName(format);
+        EXPECT_NE(mOutput.find(png.string()), std::string::npos) << mOutput;
+        const Testing::PngPixels image = Testing::ReadPng(png.string());
+        ASSERT_EQ(image.width, kTexturePageWidth) << png;
+        ASSERT_EQ(image.height, kTexturePageHeight) << png;
+        std::vector<uint32_t> expected = DrawTexturePage(format);
+        for (uint32_t& pixel : expected)
+            pixel |= 0xFF000000;
+        EXPECT_TRUE(image.pixels == expected) << png;
+    }
+}
+
 TEST_F(ShowcaseRun, HeadlessDefaultsToShowcasePngInTheCurrentFolder)
 {
     ASSERT_EQ(Run("--headless"), 0) << mOutput;
@@ -111,18 +128,41 @@ TEST_F(ShowcaseRun, BadArgumentsAndUnwritableFilesFail)
     EXPECT_NE(mOutput.find("missing"), std::string::npos) << "names the file it could not write: " << mOutput;
 }
 
+TEST_F(ShowcaseRun, ReadsTheSampleProperties)
+{
+    ASSERT_EQ(Run("--headless --frames 1"), 0) << mOutput;
+    EXPECT_NE(mOutput.find("read 5 values from properties\\default.xml"), std::string::npos) << mOutput;
+    EXPECT_NE(mOutput.find("read 4 values from properties\\localized\\Common.xml"), std::string::npos) << mOutput;
+
+    // A broken file is reported with its line and name, and the run goes on.
+    const fs::path data = mFolder.Path() / "data";
+    fs::create_directories(data / "properties");
+    std::ofstream(data / "properties" / "default.xml") << "<Properties>\n<Boolean id=\"b\">maybe</Boolean>\n";
+    ::setenv("LUME_DATA_DIR", data.c_str(), 1);
+    const int status = Run("--headless --frames 1");
+    ::unsetenv("LUME_DATA_DIR");
+    EXPECT_EQ(status, 0) << mOutput;
+    EXPECT_NE(mOutput.find("Invalid Boolean Value: 'MAYBE' on Line 2 in File 'properties\\default.xml'"),
+              std::string::npos)
+        << mOutput;
+    EXPECT_NE(mOutput.find("Unable to open file properties\\localized\\Common.xml"), std::string::npos) << mOutput;
+}
+
 TEST_F(ShowcaseRun, PageIsWrittenAsItsPicture)
 {
-    const fs::path png = mFolder.Path() / "out.png";
-    ASSERT_EQ(Run("--page drawing --png \"" + png.string() + "\""), 0) << mOutput;
-    const Testing::PngPixels image = Testing::ReadPng(png.string());
-    const std::unique_ptr<MemoryImage> expected = RenderDrawingPage();
-    ASSERT_EQ(image.width, expected->GetWidth());
-    ASSERT_EQ(image.height, expected->GetHeight());
-    EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), expected->GetBits()));
+    for (const std::string& name : PageNames()) {
+        const fs::path png = mFolder.Path() / (name + ".png");
+        ASSERT_EQ(Run("--page " + name + " --png \"" + png.string() + "\""), 0) << mOutput;
+        const Testing::PngPixels image = Testing::ReadPng(png.string());
+        const std::unique_ptr<MemoryImage> expected = RenderPage(name);
+        ASSERT_EQ(image.width, expected->GetWidth()) << name;
+        ASSERT_EQ(image.height, expected->GetHeight()) << name;
+        EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), expected->GetBits())) << name;
+    }
 
     EXPECT_NE(Run("--page nothing"), 0);
     EXPECT_NE(mOutput.find("drawing"), std::string::npos) << "lists the pages: " << mOutput;
+    EXPECT_NE(mOutput.find("transforms"), std::string::npos) << "lists the pages: " << mOutput;
 }
 
 TEST(EventLog, DescribesMessages)

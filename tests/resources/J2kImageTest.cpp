@@ -1,0 +1,183 @@
+#include "resources/ImageTestSupport.h"
+
+namespace LumeTest {
+namespace {
+
+using ImageLib::ReadJ2K;
+
+class J2kImage : public ImageFilesTest {
+protected:
+    void SetUp() override
+    {
+        ImageFilesTest::SetUp();
+        ASSERT_NE(ImageLib::LoadJ2KCodec(), nullptr);
+    }
+    void TearDown() override
+    {
+        ImageLib::FreeJ2KCodec();
+        ImageFilesTest::TearDown();
+    }
+
+    ImagePtr Read(const std::string& name, const std::vector<uint8_t>& bytes) const
+    {
+        return ReadWith(ReadJ2K, name, bytes);
+    }
+};
+
+TEST_F(J2kImage, LosslessFilesDecodeExactly)
+{
+    constexpr int kWidth = 37, kHeight = 21;
+    const size_t plane = size_t(kWidth) * kHeight;
+    std::vector<uint8_t> planes(plane * 3);
+    const std::vector<uint32_t> noise = PatternPixels(kWidth, kHeight, 3);
+    for (size_t i = 0; i < plane; ++i) {
+        planes[i] = uint8_t(noise[i] >> 16);
+        planes[plane + i] = uint8_t(noise[i] >> 8);
+        planes[2 * plane + i] = uint8_t(noise[i]);
+    }
+    struct Case {
+        const char* name;
+        int components;
+        bool jp2;
+    };
+    const Case cases[] = {
+        {"rgb.j2k", 3, false},
+        {"grey.j2k", 1, false},
+        {"rgb.jp2", 3, true},
+        {"grey.jp2", 1, true},
+        // The content decides the format, not the name.
+        {"stream-named.jp2", 3, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> source(planes.begin(),
+                                          planes.begin() + long(plane * size_t(c.components)));
+        const ImagePtr image = Read(c.name, EncodeJ2k(kWidth, kHeight, c.components, source, c.jp2));
+        ASSERT_TRUE(image) << c.name;
+        ASSERT_EQ(image->mWidth, kWidth);
+        ASSERT_EQ(image->mHeight, kHeight);
+        for (size_t i = 0; i < plane; ++i) {
+            const uint32_t r = planes[i];
+            const uint32_t g = c.components == 3 ? planes[plane + i] : r;
+            const uint32_t b = c.components == 3 ? planes[2 * plane + i] : r;
+            ASSERT_EQ(image->mBits[i], 0xFF000000u | r << 16 | g << 8 | b) << c.name << " pixel " << i;
+        }
+    }
+}
+
+TEST_F(J2kImage, ComponentsOfOtherKindsBecomeEightBitRgb)
+{
+    constexpr int kSide = 8;
+    constexpr size_t kCount = size_t(kSide) * kSide;
+    auto plane = [](int precision, bool isSigned, int step, auto sampleAt) {
+        J2kPlane result{precision, isSigned, step, {}};
+        const int side = (kSide + step - 1) / step;
+        for (int i = 0; i < side * side; ++i)
+            result.samples.push_back(sampleAt(i % side, i / side));
+        return result;
+    };
+    auto grey = [](auto levelAt) {
+        std::vector<uint32_t> pixels;
+        for (size_t i = 0; i < kCount; ++i)
+            pixels.push_back(0xFF000000u + uint32_t(levelAt(int(i % kSide), int(i / kSide))) * 0x010101u);
+        return pixels;
+    };
+    struct Case {
+        const char* what;
+        J2kLayout layout;
+        std::vector<uint32_t> expected;
+    };
+    std::vector<Case> cases;
+    cases.push_back(
+        {"12-bit grey keeps the top 8 bits",
+         {kSide, kSide, {plane(12, false, 1, [](int x, int y) { return x * 500 + y * 3; })}, false, false},
+         grey([](int x, int y) { return (x * 500 + y * 3) >> 4; })});
+    cases.push_back(
+        {"4-bit grey spreads to 0..255",
+         {kSide, kSide, {plane(4, false, 1, [](int x, int y) { return (x + y) % 16; })}, false, false},
+         grey([](int x, int y) { return (x + y) % 16 * 255 / 15; })});
+    cases.push_back(
+        {"signed samples are offset",
+         {kSide, kSide, {plane(8, true, 1, [](int x, int y) { return x * 30 - 128 + y; })}, false, false},
+         grey([](int x, int y) { return x * 30 + y; })});
+    cases.push_back({"two components read as grey",
+                     {kSide,
+                      kSide,
+                      {plane(8, false, 1, [](int x, int) { return x * 9; }),
+                       plane(8, false, 1, [](int, int) { return 1; })},
+                      false,
+                      false},
+                     grey([](int x, int) { return x * 9; })});
+    // Chroma planes at half resolution: each sample covers 2 × 2 pixels.
+    std::vector<uint32_t> subsampled;
+    for (size_t i = 0; i < kCount; ++i) {
+        const int x = int(i % kSide), y = int(i / kSide);
+        subsampled.push_back(0xFF000000u | uint32_t(x * 20) << 16 | uint32_t(x / 2 * 40) << 8 |
+                             uint32_t(y / 2 * 50));
+    }
+    cases.push_back({"subsampled components are repeated",
+                     {kSide,
+                      kSide,
+                      {plane(8, false, 1, [](int x, int) { return x * 20; }),
+                       plane(8, false, 2, [](int x, int) { return x * 40; }),
+                       plane(8, false, 2, [](int, int y) { return y * 50; })},
+                      true,
+                      false},
+                     subsampled});
+    // Y 100, Cb 128, Cr 200: R = 100 + 1.402 × 72, G = 100 − 0.714136 × 72, B = 100.
+    cases.push_back(
+        {"sYCC becomes RGB",
+         {kSide,
+          kSide,
+          {plane(8, false, 1, [](int, int) { return 100; }), plane(8, false, 1, [](int, int) { return 128; }),
+           plane(8, false, 1, [](int, int) { return 200; })},
+          true,
+          true},
+         std::vector<uint32_t>(kCount, 0xFFC93164u)});
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = EncodeJ2k(c.layout);
+        ASSERT_FALSE(bytes.empty()) << c.what;
+        const ImagePtr image = Read(c.layout.jp2Container ? "kind.jp2" : "kind.j2k", bytes);
+        ASSERT_TRUE(image) << c.what;
+        EXPECT_EQ(std::vector<uint32_t>(image->mBits, image->mBits + kCount), c.expected) << c.what;
+    }
+}
+
+TEST_F(J2kImage, NothingIsDecodedWithoutTheCodec)
+{
+    WriteFile("grey.j2k", EncodeJ2k(4, 4, 1, std::vector<uint8_t>(16, 7), false));
+    EXPECT_EQ(ImageLib::FreeJ2KCodec(), 1);
+    EXPECT_EQ(ImageLib::FreeJ2KCodec(), 0);
+    EXPECT_FALSE(ReadJ2K(PathOf("grey.j2k")));
+    ImageLib::LoadJ2KCodec();
+    EXPECT_TRUE(ImagePtr(ReadJ2K(PathOf("grey.j2k"))));
+}
+
+TEST_F(J2kImage, UnreadableFilesGiveNone)
+{
+    const std::vector<uint8_t> good = EncodeJ2k(16, 16, 1, std::vector<uint8_t>(256, 9), false);
+    // SIZ follows the SOC marker: FF51, length (2), capabilities (2), Xsiz, Ysiz,
+    // XOsiz, YOsiz, XTsiz, YTsiz (4 each). One tile of 100000 × 100000.
+    std::vector<uint8_t> huge = good;
+    for (size_t at : {8u, 12u, 24u, 28u}) {
+        huge[at] = 0x00;
+        huge[at + 1] = 0x01;
+        huge[at + 2] = 0x86;
+        huge[at + 3] = 0xA0;
+    }
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"not JPEG 2000", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0}},
+        {"codestream cut short", std::vector<uint8_t>(good.begin(), good.begin() + 30)},
+        {"header over the size cap", huge},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(Read("bad.j2k", c.bytes)) << c.what;
+    EXPECT_FALSE(ReadJ2K(PathOf("missing.j2k")));
+}
+
+} // namespace
+} // namespace LumeTest

@@ -1,0 +1,62 @@
+#include "resources/ImageTestSupport.h"
+
+namespace LumeTest {
+namespace {
+
+using ImageLib::ReadTGA;
+
+class TgaImage : public ImageFilesTest {
+protected:
+    ImagePtr Read(const std::vector<uint8_t>& bytes) const { return ReadWith(ReadTGA, "image.tga", bytes); }
+};
+
+TEST_F(TgaImage, PixelsAreBlueGreenRedAlpha)
+{
+    std::vector<uint8_t> bytes = TgaHeader(2, 2, 32, 0x28);
+    bytes.insert(bytes.end(),
+                 {0x01, 0x02, 0x03, 0x04, 0x10, 0x20, 0x30, 0x40, 0xAA, 0xBB, 0xCC, 0xDD, 0, 0, 0, 0xFF});
+    const ImagePtr image = Read(bytes);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->mWidth, 2);
+    EXPECT_EQ(image->mHeight, 2);
+    EXPECT_EQ(std::vector<uint32_t>(image->mBits, image->mBits + 4),
+              (std::vector<uint32_t>{0x04030201, 0x40302010, 0xDDCCBBAA, 0xFF000000}));
+}
+
+TEST_F(TgaImage, ShortPixelDataLeavesTheRestZero)
+{
+    std::vector<uint8_t> bytes = TgaHeader(3, 2, 32, 0x28);
+    bytes.insert(bytes.end(), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+    const ImagePtr image = Read(bytes);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(std::vector<uint32_t>(image->mBits, image->mBits + 6),
+              (std::vector<uint32_t>{0x04030201, 0x08070605, 0x0C0B0A09, 0, 0, 0}));
+}
+
+TEST_F(TgaImage, OtherLayoutsGiveNone)
+{
+    const std::vector<uint8_t> pixels(16, 0x7F);
+    auto withPixels = [&](std::vector<uint8_t> header) {
+        header.insert(header.end(), pixels.begin(), pixels.end());
+        return header;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<uint8_t> valid = TgaHeader(2, 2, 32, 0x28);
+    const Case cases[] = {
+        {"depth 24", withPixels(TgaHeader(2, 2, 24, 0x28))},
+        {"origin at the bottom left", withPixels(TgaHeader(2, 2, 32, 0x08))},
+        {"short header", std::vector<uint8_t>(valid.begin(), valid.end() - 1)},
+        {"empty", {}},
+        {"zero width", withPixels(TgaHeader(0, 2, 32, 0x28))},
+        {"over the size cap", withPixels(TgaHeader(65535, 65535, 32, 0x28))},
+    };
+    for (const Case& c : cases)
+        EXPECT_FALSE(Read(c.bytes)) << c.what;
+    EXPECT_FALSE(ReadTGA(PathOf("missing.tga")));
+}
+
+} // namespace
+} // namespace LumeTest
