@@ -284,7 +284,7 @@ void DDImage::DropMemoryCopies()
 void DDImage::BitsChanged()
 {
     MemoryImage::BitsChanged();
-    if (mAdopted || !mSurface)
+    if (mAdopted || !mSurface || mDrawingOnSurface)
         return;
     if (mLockCount > 0)
         mSurface->Unlock();

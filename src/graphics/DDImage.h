@@ -77,6 +77,12 @@ public:
     // Adopts a surface made elsewhere; the image takes its size and never drops it.
     virtual void SetSurface(const std::shared_ptr<NativeSurface>& surface);
 
+    // Clips like ClipStretchRects, but what is cut off on the destination's right
+    // is dropped from the source's left, as a mirrored stretch reads it.
+    static bool ClipStretchRectsMirrored(const TRect<float>& srcRect, const TRect<float>& clipRect,
+                                         const TRect<float>& destRect, TRect<double>& outSource,
+                                         TRect<float>& outDest);
+
     bool IsDirect3DTarget() const;
     NativeSurface* GetSurface();
     bool BuildSurface();
@@ -98,6 +104,11 @@ public:
     SurfaceDesc mLockedDesc;
 
 private:
+    // The rasterizer's format code of the locked surface; 0 for a layout it has none for.
+    int RasterizerFormat() const;
+    // Set while the rasterizer draws on the locked surface: its closing BitsChanged
+    // must not drop the surface it drew on.
+    bool mDrawingOnSurface = false;
     // Writes the memory copy into a new surface; false when the lock fails.
     bool FillSurfaceFromBits();
     // Blits a surface image's surface onto this one's, lifting a held lock around it.
@@ -109,8 +120,9 @@ private:
     void DrawNativeCopy(MemoryImage* source, int x, int y, const TRect<int>& rect);
     void FillSpansWithCoverage(const Span* spans, int numSpans, const Color& color, const uint8_t* coverage,
                                int coverX, int coverY, int coverWidth);
-    void StretchSoftware(MemoryImage* source, int destX, int destY, int destWidth, int destHeight, double sx,
-                         double sy, double sw, double sh, const Color& color, int drawMode, bool mirror);
+    void StretchSoftware(MemoryImage* source, const TRect<float>& dest, const TRect<double>& sourceRect,
+                         const Color& color, int drawMode, bool mirror);
+    void StretchBySurfaceBlt(DDImage* source, const TRect<float>& dest, const TRect<double>& sourceRect);
 };
 
 } // namespace Lume

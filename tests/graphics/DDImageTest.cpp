@@ -1,5 +1,8 @@
 #include "DisplayFixture.h"
 
+#include "graphics/Matrix.h"
+#include "raster/TriangleFillTable.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -291,6 +294,130 @@ TEST(DDImage, SurfaceBlitUnderAHeldLockKeepsTheLock)
     EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 1, 1), 0x001Fu) << "key pixel left out";
     EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 2, 1), 0xF800u);
     dest->UnlockSurface();
+}
+
+
+TEST(DDImageTransforms, RotatedBlitKeepsUncoveredPixelsAndAlphaImagesInMemory)
+{
+    for (const Format format : {Format::F565, Format::F555}) {
+        DisplayFixture fixture;
+        ASSERT_EQ(fixture.InitWindowed(format), DDInterface::RESULT_OK);
+        auto image = fixture.MakeImage(3, 1, {0xFF123456, 0xFFABCDEF, 0xFF000000});
+        ASSERT_TRUE(image->EnsureSurface());
+        image->DropMemoryCopies();
+        std::vector<uint32_t> before;
+        for (int x = 0; x < 3; ++x)
+            before.push_back(DisplayFixture::SurfacePixel(*image->mSurface, x, 0));
+        auto clear = fixture.MakeFilledImage(4, 4, 0x00FFFFFF);
+        image->BltRotated(clear.get(), 0, 0, TRect<float>(0, 0, 4, 4), TRect<float>(0, 0, 3, 1), Color::White,
+                          DrawMode_Normal, 0.5, 2, 2);
+        ASSERT_TRUE(image->EnsureSurface());
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(DisplayFixture::SurfacePixel(*image->mSurface, x, 0), before[size_t(x)]) << FormatName(format);
+    }
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+    auto alpha = fixture.MakeFilledImage(8, 8, 0x80000000);
+    auto source = fixture.MakeFilledImage(8, 8, 0xFFFFFFFF);
+    alpha->BltRotated(source.get(), 0, 0, TRect<float>(0, 0, 8, 8), TRect<float>(0, 0, 8, 8), Color::White,
+                      DrawMode_Normal, 0.0, 0, 0);
+    EXPECT_EQ(alpha->mSurface, nullptr);
+    EXPECT_NE(alpha->GetBits()[9], 0x80000000u);
+}
+
+TEST(DDImageTransforms, FastStretchOfASurfaceImageIsOneSurfaceBlit)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F565, 4), DDInterface::RESULT_OK);
+    SurfaceFaults& faults = *fixture.display->mSurfaceFactory.mFaults;
+    auto dest = fixture.MakeFilledImage(8, 8, 0xFF000000);
+    auto source = fixture.MakeImage(2, 1, {0xFFFF0000, 0xFF0000FF});
+    ASSERT_TRUE(dest->EnsureSurface());
+    ASSERT_TRUE(source->EnsureSurface());
+
+    const int locks = faults.mLocks;
+    dest->StretchBlt(source.get(), TRect<float>(0, 0, 4, 2), TRect<float>(0, 0, 2, 1), TRect<float>(0, 0, 8, 8),
+                     Color::White, DrawMode_Normal, true);
+    EXPECT_EQ(faults.mLocks, locks) << "no lock: the surfaces were blitted";
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 1, 1), 0xF800u);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 2, 0), 0x001Fu);
+
+    dest->StretchBlt(source.get(), TRect<float>(0, 2, 4, 2), TRect<float>(0, 0, 2, 1), TRect<float>(0, 0, 8, 8),
+                     Color(128, 128, 128), DrawMode_Normal, true);
+    EXPECT_EQ(faults.mLocks, locks + 1) << "a tint takes the software stretch on the locked surface";
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 2), 0x7800u);
+    EXPECT_EQ(dest->mBits, nullptr);
+}
+
+TEST(DDImageTransforms, FilteredStretchComesInThroughABlit)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+    RecordingDDImage dest(fixture.display.get());
+    const std::vector<uint32_t> black(64, 0xFF000000);
+    dest.SetBits(black.data(), 8, 8, true);
+    auto source = fixture.MakeFilledImage(2, 2, 0xFF404040);
+    dest.StretchBlt(source.get(), TRect<float>(0, 0, 4, 4), TRect<float>(0, 0, 2, 2), TRect<float>(0, 0, 8, 8),
+                    Color(255, 0, 0), DrawMode_Additive, false);
+    EXPECT_EQ(dest.mRan, "AdditiveBlt");
+    const uint32_t added = DisplayFixture::SurfacePixel(*dest.mSurface, 1, 1);
+    EXPECT_EQ(added & 0xFFFF, 0u) << "only red is added";
+    EXPECT_GT(added >> 16, 0x30u);
+}
+
+TEST(DDImageTransforms, MirroredStretchOfOneColumnReadsTheFirstSourceColumn)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F8888, 4), DDInterface::RESULT_OK);
+    auto dest = fixture.MakeFilledImage(4, 1, 0xFF000000);
+    auto source = fixture.MakeImage(3, 1, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF});
+    dest->StretchBltMirror(source.get(), TRect<float>(1, 0, 1, 1), TRect<float>(0, 0, 3, 1), TRect<float>(0, 0, 4, 1),
+                           Color::White, DrawMode_Normal, true);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 1, 0), 0xFFFF0000u);
+
+    // Mirrored across two columns: the right one reads the source's first column.
+    dest->StretchBltMirror(source.get(), TRect<float>(2, 0, 2, 1), TRect<float>(0, 0, 2, 1), TRect<float>(0, 0, 4, 1),
+                           Color::White, DrawMode_Normal, true);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 3, 0), 0xFFFF0000u);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 2, 0), 0xFF00FF00u);
+}
+
+TEST(DDImageTransforms, MatrixBlitDrawsOnTheSurface)
+{
+    InitSoftwareTriangleTable();
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F565, 4), DDInterface::RESULT_OK);
+    auto dest = fixture.MakeFilledImage(8, 8, 0xFF000000);
+    ASSERT_TRUE(dest->EnsureSurface());
+    auto source = fixture.MakeFilledImage(4, 4, 0xFFFFFFFF);
+    LumeMatrix3 identity;
+    identity.LoadIdentity();
+    dest->BltMatrix(source.get(), 4, 4, identity, TRect<float>(0, 0, 8, 8), Color::White, DrawMode_Normal,
+                    TRect<float>(0, 0, 4, 4), false);
+    ASSERT_NE(dest->mSurface, nullptr) << "the surface drawn on is kept";
+    EXPECT_EQ(dest->mBits, nullptr);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 4, 4), 0xFFFFu);
+}
+
+TEST(DDImageTransforms, OtherSixteenBitLayoutsUseThePerChannelRule)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F565), DDInterface::RESULT_OK);
+    // A 4-4-4 layout in RGB order, which no desktop offers.
+    const SurfaceFormat format444{16, 0x0F00, 0x00F0, 0x000F};
+    fixture.display->mSurfaceFormat = format444;
+    fixture.display->SetPixelFormat(16, 0x0F00, 0x00F0, 0x000F);
+    auto dest = fixture.MakeFilledImage(2, 1, 0xFF808080);
+    ASSERT_TRUE(dest->EnsureSurface());
+    ASSERT_EQ(dest->mSurface->Format(), format444);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), 0x0888u);
+    MemoryImage source(&fixture.host);
+    const uint32_t pixel = 0x80FFFFFF;
+    source.SetBits(&pixel, 1, 1, true);
+    dest->Blt(&source, 0, 0, TRect<float>(0, 0, 1, 1), Color::White, DrawMode_Normal);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), 0x0CCCu);
+    dest->DrawLineAA(0.5, 0.5, 1.5, 0.9, Color::White, DrawMode_Normal);
+    EXPECT_NE(DisplayFixture::SurfacePixel(*dest->mSurface, 1, 0), 0x0888u);
 }
 
 } // namespace
