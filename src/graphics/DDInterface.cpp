@@ -18,7 +18,7 @@ namespace {
 Platform::PixelFormat PresenterFormat(const SurfaceFormat& format)
 {
     if (format.bitCount == 32)
-        return Platform::PixelFormat::Argb8888;
+        return Platform::PixelFormat::Xrgb8888;
     return format.greenMask == kFormat555.greenMask ? Platform::PixelFormat::Rgb555 : Platform::PixelFormat::Rgb565;
 }
 

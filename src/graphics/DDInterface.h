@@ -3,6 +3,7 @@
 // presenter, windowed 1:1 or full screen scaled into the presentation rectangle.
 #pragma once
 
+#include "graphics/DDImage.h"
 #include "graphics/DirectXErrors.h"
 #include "graphics/NativeDisplay.h"
 #include "graphics/NativeSurface.h"
@@ -23,7 +24,6 @@ class Window;
 }
 
 class D3DInterface;
-class DDImage;
 class DisplayHost;
 class Image;
 class MemoryImage;
@@ -48,11 +48,12 @@ public:
 
     // (Re)builds every surface for the window, windowed or full screen; answers a
     // Result, with the failing step and its error name in mErrorString.
-    int Init(Platform::Window* window, bool windowed);
+    // Virtual so that application tests can script outcomes.
+    virtual int Init(Platform::Window* window, bool windowed);
     void Cleanup();
     // Presents the frame; changedRect, when given, is the only part that changed.
     // False when not initialised or the frame could not be shown.
-    bool Redraw(const TRect<int>* changedRect = nullptr);
+    virtual bool Redraw(const TRect<int>* changedRect = nullptr);
     // Made again by every Init: take it again afterwards.
     DDImage* GetScreenImage() const { return mScreenImage.get(); }
     void SetVideoOnlyDraw(bool videoOnly);

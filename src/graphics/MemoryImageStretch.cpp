@@ -55,6 +55,7 @@ public:
     {
     }
     Cell* Row(int row) { return mCells.data() + size_t(row) * mRowCells; }
+    const Cell* Row(int row) const { return mCells.data() + size_t(row) * mRowCells; }
     size_t RowCells() const { return mRowCells; }
 
 private:
@@ -69,10 +70,16 @@ struct StretchWindow {
     int height; // SH
 };
 
-template <typename Pixels>
-void StretchRows(CellGrid& out, const Pixels& pixels, size_t stride, const StretchWindow& window,
-                 const TRect<double>& source, int destWidth)
+// One source column's share of one cell, the same on every row.
+struct Tap {
+    int column;
+    int cell;
+    int32_t weight;
+};
+
+std::vector<Tap> HorizontalTaps(const StretchWindow& window, const TRect<double>& source, int destWidth)
 {
+    std::vector<Tap> taps;
     const double sx = source.mX;
     const double sw = source.mWidth;
     if (destWidth <= sw) {
@@ -82,17 +89,15 @@ void StretchRows(CellGrid& out, const Pixels& pixels, size_t stride, const Stret
             const double v = u * (window.left - sx) + 1 + u * i;
             const int r = int(v);
             const int s = int(u + v);
-            const int32_t left = r == s ? whole : int32_t((s - v) * 257);
-            const int32_t right = int32_t((u + v - s) * 257);
-            for (int j = 0; j < window.height; ++j) {
-                const uint32_t pixel = pixels[size_t(window.top + j) * stride + size_t(window.left + i)];
-                Cell* const row = out.Row(j);
-                row[r].AddPixel(pixel, left);
-                if (r != s)
-                    row[r + 1].AddPixel(pixel, right);
+            const int column = window.left + i;
+            if (r == s) {
+                taps.push_back({column, r, whole});
+            } else {
+                taps.push_back({column, r, int32_t((s - v) * 257)});
+                taps.push_back({column, r + 1, int32_t((u + v - s) * 257)});
             }
         }
-        return;
+        return taps;
     }
 
     // A right neighbour past the window reads the window's last column, as the
@@ -102,20 +107,27 @@ void StretchRows(CellGrid& out, const Pixels& pixels, size_t stride, const Stret
     for (int k = 0; k < destWidth; ++k) {
         const double b = sx + k * q;
         const int column = std::min(int(b), lastColumn);
-        const int next = std::min(column + 1, lastColumn);
         const int32_t wl = int32_t((1 - (b - int(b))) * 257);
-        const int32_t wr = 257 - wl;
-        for (int j = 0; j < window.height; ++j) {
-            const size_t rowStart = size_t(window.top + j) * stride;
-            Cell& cell = out.Row(j)[k + 1];
-            cell.AddPixel(pixels[rowStart + size_t(column)], wl);
-            if (wr != 0)
-                cell.AddPixel(pixels[rowStart + size_t(next)], wr);
-        }
+        taps.push_back({column, k + 1, wl});
+        if (wl != 257)
+            taps.push_back({std::min(column + 1, lastColumn), k + 1, 257 - wl});
+    }
+    return taps;
+}
+
+template <typename Pixels>
+void StretchRows(CellGrid& out, const Pixels& pixels, size_t stride, const StretchWindow& window,
+                 const std::vector<Tap>& taps)
+{
+    for (int j = 0; j < window.height; ++j) {
+        const size_t rowStart = size_t(window.top + j) * stride;
+        Cell* const row = out.Row(j);
+        for (const Tap& tap : taps)
+            row[tap.cell].AddPixel(pixels[rowStart + size_t(tap.column)], tap.weight);
     }
 }
 
-void StretchColumns(CellGrid& out, CellGrid& rows, const StretchWindow& window, const TRect<double>& source,
+void StretchColumns(CellGrid& out, const CellGrid& rows, const StretchWindow& window, const TRect<double>& source,
                     int destHeight)
 {
     const size_t cells = rows.RowCells();
@@ -244,8 +256,9 @@ void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, con
     }
 
     CellGrid rows(window.height, d.mWidth);
+    const std::vector<Tap> taps = HorizontalTaps(window, srcRect, d.mWidth);
     WithSourcePixels(*source, [&](const auto& pixels) {
-        StretchRows(rows, pixels, size_t(source->mWidth), window, srcRect, d.mWidth);
+        StretchRows(rows, pixels, size_t(source->mWidth), window, taps);
     });
     CellGrid grid(d.mHeight + 4, d.mWidth);
     StretchColumns(grid, rows, window, srcRect, d.mHeight);

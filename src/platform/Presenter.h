@@ -8,6 +8,7 @@ namespace Lume::Platform {
 
 enum class PixelFormat {
     Argb8888, // 0xAARRGGBB words
+    Xrgb8888, // 0x00RRGGBB words whose top byte means nothing: shown opaque
     Rgb565,   // 16-bit words, 5 red, 6 green, 5 blue bits
     Rgb555,   // 16-bit words, 5 bits each, top bit unused
 };

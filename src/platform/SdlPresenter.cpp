@@ -16,6 +16,7 @@ uint32_t SdlFormat(PixelFormat format)
     switch (format) {
     case PixelFormat::Rgb565: return SDL_PIXELFORMAT_RGB565;
     case PixelFormat::Rgb555: return SDL_PIXELFORMAT_RGB555;
+    case PixelFormat::Xrgb8888: return SDL_PIXELFORMAT_RGB888;
     default: return SDL_PIXELFORMAT_ARGB8888;
     }
 }

@@ -3,8 +3,9 @@
 
 namespace Lume {
 
-void PlaceBilinearFills(FillBlock& block, int formatCode) {
-  PlaceTexturedFillsOfFormat<17, 19, 21, 23, 25, 27, 29, 31>(block, formatCode);
+void PlaceBilinearFills(FillBlock& block, int formatCode)
+{
+    PlaceTexturedFillsOfFormat<17, 19, 21, 23, 25, 27, 29, 31>(block, formatCode);
 }
 
-}  // namespace Lume
+} // namespace Lume

@@ -3,8 +3,9 @@
 
 namespace Lume {
 
-void PlacePointSampledFills(FillBlock& block, int formatCode) {
-  PlaceTexturedFillsOfFormat<16, 18, 20, 22, 24, 26, 28, 30>(block, formatCode);
+void PlacePointSampledFills(FillBlock& block, int formatCode)
+{
+    PlaceTexturedFillsOfFormat<16, 18, 20, 22, 24, 26, 28, 30>(block, formatCode);
 }
 
-}  // namespace Lume
+} // namespace Lume

@@ -12,4 +12,4 @@ void PlacePointSampledFills(FillBlock& block, int formatCode);
 // Puts the format's bilinear routines into entries 17, 19, 21, 23, 25, 27, 29 and 31.
 void PlaceBilinearFills(FillBlock& block, int formatCode);
 
-}  // namespace Lume
+} // namespace Lume

@@ -14,8 +14,10 @@ namespace Lume {
 namespace {
 
 using TestSupport::MakeImage;
+using TestSupport::MarkedArea;
 using TestSupport::Pixels;
 using TestSupport::PixelsOf;
+using TestSupport::StayedInside;
 
 constexpr double kPi = 3.14159265358979323846;
 const TRect<float> kClip20(0, 0, 20, 20);
@@ -213,21 +215,14 @@ TEST(MemoryImageRotated, SweepStaysInsideSourceRectangleAndClip)
         const TRect<float> srcRect(float(left + uniform(0, 1)), float(top + uniform(0, 1)),
                                    float(uniform(3, sourceWidth - left + 1)), float(uniform(3, sourceHeight - top + 1)));
         const TRect<int> inside = FloatRectToIntRect(srcRect);
-        Pixels sourcePixels(size_t(sourceWidth * sourceHeight), 0xFFFF0000);
-        for (int y = inside.mY; y < inside.mY + inside.mHeight; ++y)
-            for (int x = inside.mX; x < inside.mX + inside.mWidth; ++x)
-                sourcePixels[size_t(y * sourceWidth + x)] = 0xFF00FF00;
+        const Pixels sourcePixels = MarkedArea(sourceWidth, sourceHeight, srcRect, 0xFF00FF00, 0xFFFF0000);
         auto source = MakeImage(sourcePixels, sourceWidth);
 
         const int clipX = int(random() % 8);
         const int clipY = int(random() % 8);
         const TRect<float> clip(float(clipX), float(clipY), float(4 + random() % (16 - clipX)),
                                 float(4 + random() % (16 - clipY)));
-        const TRect<int> clipInt = FloatRectToIntRect(clip);
-        Pixels destPixels(400, 0);
-        for (int y = clipInt.mY; y < clipInt.mY + clipInt.mHeight; ++y)
-            for (int x = clipInt.mX; x < clipInt.mX + clipInt.mWidth; ++x)
-                destPixels[size_t(y * 20 + x)] = 0xFF000000;
+        const Pixels destPixels = MarkedArea(20, 20, clip, 0xFF000000, 0);
         auto dest = MakeImage(destPixels, 20);
 
         const double angle = uniform(-2 * kPi, 2 * kPi);
@@ -236,13 +231,7 @@ TEST(MemoryImageRotated, SweepStaysInsideSourceRectangleAndClip)
                          float(uniform(-2, inside.mHeight + 2)));
         const Pixels result = PixelsOf(*dest);
         drawnRounds += result != destPixels;
-        for (size_t i = 0; i < result.size(); ++i) {
-            if (destPixels[i] == 0) {
-                ASSERT_EQ(result[i], 0u) << "round " << round << " wrote outside the clip at " << i;
-            } else {
-                ASSERT_EQ(result[i] & 0x00FF0000, 0u) << "round " << round << " sampled outside the rectangle at " << i;
-            }
-        }
+        ASSERT_TRUE(StayedInside(destPixels, result)) << "round " << round;
     }
     EXPECT_GT(drawnRounds, 100);
 }

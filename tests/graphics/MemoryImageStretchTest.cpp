@@ -13,8 +13,10 @@ namespace Lume {
 namespace {
 
 using TestSupport::MakeImage;
+using TestSupport::MarkedArea;
 using TestSupport::Pixels;
 using TestSupport::PixelsOf;
+using TestSupport::StayedInside;
 
 const Color kWhite(255, 255, 255, 255);
 
@@ -183,25 +185,13 @@ TEST(MemoryImageStretch, SweepStaysInsideSourceAndClip)
         const TRect<float> destRect(clip.mX + float(uniform(-destWidth, clip.mWidth)),
                                     clip.mY + float(uniform(-destHeight, clip.mHeight)), destWidth, destHeight);
 
-        Pixels destPixels(256, 0);
-        const TRect<int> clipInt = FloatRectToIntRect(clip);
-        for (int y = clipInt.mY; y < clipInt.mY + clipInt.mHeight; ++y)
-            for (int x = clipInt.mX; x < clipInt.mX + clipInt.mWidth; ++x)
-                destPixels[size_t(y * 16 + x)] = 0xFF000000;
+        const Pixels destPixels = MarkedArea(16, 16, clip, 0xFF000000, 0);
         for (const bool fast : {false, true}) {
             auto dest = MakeImage(destPixels, 16);
             dest->StretchBlt(source.get(), destRect, srcRect, clip, kWhite, 0, fast);
             const Pixels result = PixelsOf(*dest);
             drawnRounds += result != destPixels;
-            for (size_t i = 0; i < result.size(); ++i) {
-                if (destPixels[i] == 0) {
-                    ASSERT_EQ(result[i], 0u) << "round " << round << (fast ? " fast" : " filtered")
-                                             << " wrote outside the clip at " << i;
-                } else {
-                    ASSERT_EQ(result[i] & 0x00FF0000, 0u)
-                        << "round " << round << (fast ? " fast" : " filtered") << " read past the source at " << i;
-                }
-            }
+            ASSERT_TRUE(StayedInside(destPixels, result)) << "round " << round << (fast ? " fast" : " filtered");
             EXPECT_EQ(dest->GetBits()[256], kBitsSentinel);
         }
     }

@@ -23,8 +23,8 @@ constexpr int kGlobalColor = 2;
 constexpr int kBilinear = 1;
 
 struct Filtered {
-  uint32_t color;  // 0x00RRGGBB
-  uint32_t alpha;
+    uint32_t color; // 0x00RRGGBB
+    uint32_t alpha;
 };
 
 // The four-tap fetch at a sample point (the pixel's u and v less half a texel).
@@ -34,13 +34,13 @@ Filtered BilinearFetch(const FillTexture& texture, int32_t sampleU, int32_t samp
 uint32_t Blend(int format, uint32_t pixel, uint32_t alpha, uint32_t p);
 
 // Fills one triangle as table entry `flags` (0-31) of the format's block does.
-void DrawTriangle(int flags, int format, FillVertex* vertices, void* pixels, int pitch, const FillTexture& texture,
-                  const FillColor& color);
+void DrawTriangle(int flags, int format, FillVertex* vertices, void* pixels, int pitch,
+                  const FillTexture& texture, const FillColor& color);
 
 // Draws a strip as the software strip drawer does, with its own clipping.
 void DrawTriangleStrip(const TriVertex* vertices, int count, MemoryImage* texture, const Color& color,
                        const TRect<int>& clip, void* pixels, int pitch, int format, bool bilinear,
                        bool vertexColors);
 
-}  // namespace Reference
-}  // namespace Lume
+} // namespace Reference
+} // namespace Lume

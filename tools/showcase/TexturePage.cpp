@@ -51,12 +51,12 @@ public:
         Fill({rect.x + rect.width - 1, rect.y, 1, rect.height}, argb);
     }
 
-    void Strip(const std::vector<StripVertex>& strip, MemoryImage* texture, const Color& color, const Rect& clip,
-               bool bilinear, bool vertexColors = false)
+    void Strip(const std::vector<StripVertex>& strip, MemoryImage* texture, const Color& color,
+               const Rect& clip, bool bilinear, bool vertexColors = false)
     {
         const TRect<int> clipRect(clip.x, clip.y, clip.width, clip.height);
-        SoftwareDrawTriangleStrip(strip.data(), int(strip.size()), texture, &color, 0, &clipRect, mBytes.data(),
-                                  mPitch, mFormat, bilinear, vertexColors);
+        SoftwareDrawTriangleStrip(strip.data(), int(strip.size()), texture, &color, 0, &clipRect,
+                                  mBytes.data(), mPitch, mFormat, bilinear, vertexColors);
     }
 
     std::vector<uint32_t> ToArgb() const
@@ -89,7 +89,8 @@ private:
         if (mFormat == 0x565)
             return 0xFF000000 | Widen(pixel >> 11 & 31, 5) << 16 | Widen(pixel >> 5 & 63, 6) << 8 |
                    Widen(pixel & 31, 5);
-        return 0xFF000000 | Widen(pixel >> 10 & 31, 5) << 16 | Widen(pixel >> 5 & 31, 5) << 8 | Widen(pixel & 31, 5);
+        return 0xFF000000 | Widen(pixel >> 10 & 31, 5) << 16 | Widen(pixel >> 5 & 31, 5) << 8 |
+               Widen(pixel & 31, 5);
     }
 
     int mFormat;
@@ -108,10 +109,12 @@ std::unique_ptr<MemoryImage> MakeTexture(int size, bool disc, int squares)
         for (int x = 0; x < size; ++x) {
             const bool light = ((x * squares / size) + (y * squares / size)) % 2 == 0;
             const uint32_t rgb =
-                light ? 0xF0E0B0u : uint32_t(40 + x * 160 / size) << 16 | 0x3000u | uint32_t(90 + y * 150 / size);
+                light ? 0xF0E0B0u
+                      : uint32_t(40 + x * 160 / size) << 16 | 0x3000u | uint32_t(90 + y * 150 / size);
             float alpha = 255.0f;
             if (disc) {
-                const float distance = std::hypot(float(x) - centre, float(y) - centre) / (float(size) / 2.0f);
+                const float distance =
+                    std::hypot(float(x) - centre, float(y) - centre) / (float(size) / 2.0f);
                 alpha = distance >= 1.0f ? 0.0f : 255.0f * std::min(1.0f, (1.0f - distance) * 4.0f);
             }
             bits[y * size + x] = uint32_t(alpha) << 24 | rgb;
@@ -131,8 +134,8 @@ std::vector<StripVertex> Quad(float cx, float cy, float size, float degrees)
     const float corners[4][2] = {{-1, -1}, {1, -1}, {-1, 1}, {1, 1}};
     std::vector<StripVertex> quad;
     for (const auto& k : corners)
-        quad.push_back({cx + k[0] * c - k[1] * s, cy + k[0] * s + k[1] * c, (k[0] + 1) / 2, (k[1] + 1) / 2,
-                        0xFFFFFFFF});
+        quad.push_back(
+            {cx + k[0] * c - k[1] * s, cy + k[0] * s + k[1] * c, (k[0] + 1) / 2, (k[1] + 1) / 2, 0xFFFFFFFF});
     return quad;
 }
 
@@ -154,7 +157,8 @@ std::vector<uint32_t> DrawTexturePage(int formatCode)
     for (int panel = 0; panel < 2; ++panel) {
         const Rect clip{panel * kHalfWidth, 0, kHalfWidth, kHalfHeight};
         const float cx = float(panel * kHalfWidth) + kHalfWidth / 2.0f;
-        page.Strip(Quad(cx, kHalfHeight / 2.0f, 200, 0), backdrop.get(), Color(255, 255, 255, 96), clip, false);
+        page.Strip(Quad(cx, kHalfHeight / 2.0f, 200, 0), backdrop.get(), Color(255, 255, 255, 96), clip,
+                   false);
         page.Strip(Quad(cx, kHalfHeight / 2.0f, 200, 30), disc.get(), white, clip, panel == 1);
     }
 

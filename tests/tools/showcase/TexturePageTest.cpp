@@ -40,7 +40,8 @@ TEST(TexturePage, DrawsEveryFormatAndKeepsToTheClip)
         EXPECT_EQ(at(c.x + c.width - 1, c.y + c.height / 2), background) << page.format;
         for (int y = 240; y < 480; ++y) {
             for (int x = 320; x < 640; ++x) {
-                const bool insideFrame = x >= c.x - 1 && x <= c.x + c.width && y >= c.y - 1 && y <= c.y + c.height;
+                const bool insideFrame =
+                    x >= c.x - 1 && x <= c.x + c.width && y >= c.y - 1 && y <= c.y + c.height;
                 if (!insideFrame) {
                     ASSERT_EQ(at(x, y), background) << page.format << " at " << x << ", " << y;
                 }
