@@ -4,12 +4,110 @@
 
 #include "graphics/D3DInterface.h"
 #include "graphics/DDInterface.h"
+#include "graphics/RotatedSampling.h"
+#include "graphics/SourcePixels.h"
 #include "graphics/SurfacePixels.h"
 #include "raster/FillTypes.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Lume {
+
+namespace {
+
+using RotatedSampling::Sample;
+
+// The surface rules of the rotated blit, per format, colour and mode.
+class RotatedSurfaceRule {
+public:
+    RotatedSurfaceRule(const SurfaceDesc& desc, const DDInterface& display, const Color& color, int drawMode)
+        : mMasks{desc.format.redMask, desc.format.greenMask, desc.format.blueMask},
+          mBits{display.mRedBits, display.mGreenBits, display.mBlueBits},
+          mShifts{display.mRedShift, display.mGreenShift, display.mBlueShift},
+          mTables{&display.mRedAddTable, &display.mGreenAddTable, &display.mBlueAddTable},
+          mAdditive(drawMode == DrawMode_Additive),
+          mWhite(color == Color::White),
+          mPacked(display.mRGBOrder ? SurfacePixels::PackedMask(desc.format) : 0),
+          mRGBOrder32(desc.format.bitCount == 32 && display.mRGBOrder)
+    {
+        const int32_t channels[3] = {color.mRed, color.mGreen, color.mBlue};
+        const uint32_t alpha = uint32_t(std::clamp(color.mAlpha, 0, 255));
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t channel = uint32_t(std::clamp(channels[c], 0, 255));
+            mTint[c] = channel + 1;
+            mShare[c] = mWhite ? 255 : channel * alpha / 255;
+        }
+        mCoverageScale = !mAdditive && !mWhite ? alpha : 256;
+    }
+
+    uint32_t CoverageScale() const { return mCoverageScale; }
+
+    uint32_t operator()(uint32_t d, const Sample& s) const
+    {
+        const uint32_t sums[3] = {s.red, s.green, s.blue};
+        const uint32_t keep = 256 - std::min<uint32_t>(s.coverage, 256);
+        if (mAdditive) {
+            return SumChannels([&](int c, uint32_t m) {
+                const uint32_t extra = c == 0 ? ((sums[0] >> (16 - mBits[0])) * mShare[0]) >> 8
+                                              : (sums[c] * mShare[c]) >> (24 - mBits[c]);
+                return Saturate(c, int64_t((d & m) >> mShifts[c]) + extra);
+            });
+        }
+        const auto destPart = [&](uint32_t m) { return (((d & m) * keep) >> 8) & m; };
+        if (!mWhite) {
+            return SumChannels([&](int c, uint32_t m) {
+                const uint32_t sample = c == 2 ? ((sums[2] >> 8) * mTint[2]) >> (16 - mBits[2])
+                                               : (sums[c] * mTint[c]) >> (24 - mBits[c]);
+                return (sample << mShifts[c]) + destPart(m);
+            });
+        }
+        const uint32_t p = (sums[0] >> 8) << 16 | (sums[1] >> 8) << 8 | sums[2] >> 8;
+        if (mPacked == SurfacePixels::kPacked565) {
+            return SurfacePixels::Fold(((SurfacePixels::Spread(d, mPacked) * (keep >> 3)) >> 5 & mPacked) +
+                                       ((p >> 8) & 0xF800) + ((p & 0xFC00) << 11) + ((p >> 3) & 0x1F));
+        }
+        if (mPacked == SurfacePixels::kPacked555) {
+            return SurfacePixels::Fold(((SurfacePixels::Spread(d, mPacked) * (keep >> 3)) >> 5 & mPacked) +
+                                       ((p >> 9) & 0x7C00) + ((p & 0xF800) << 10) + ((p >> 3) & 0x1F));
+        }
+        if (mRGBOrder32) {
+            uint32_t result = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                result |= ((((p >> shift) & 0xFF) + ((((d >> shift) & 0xFF) * keep) >> 8)) & 0xFF) << shift;
+            return result;
+        }
+        return SumChannels([&](int c, uint32_t m) { return ((sums[c] >> (16 - mBits[c])) << mShifts[c]) + destPart(m); });
+    }
+
+private:
+    template <typename PerChannel>
+    uint32_t SumChannels(PerChannel perChannel) const
+    {
+        return perChannel(0, mMasks[0]) | perChannel(1, mMasks[1]) | perChannel(2, mMasks[2]);
+    }
+    uint32_t Saturate(int c, int64_t index) const
+    {
+        const std::vector<int32_t>& table = *mTables[c];
+        if (table.empty())
+            return 0;
+        return uint32_t(table[size_t(std::clamp<int64_t>(index, 0, int64_t(table.size()) - 1))]) << mShifts[c];
+    }
+
+    uint32_t mMasks[3];
+    int32_t mBits[3];
+    int32_t mShifts[3];
+    const std::vector<int32_t>* mTables[3];
+    bool mAdditive;
+    bool mWhite;
+    uint32_t mPacked;
+    bool mRGBOrder32;
+    uint32_t mTint[3];
+    uint32_t mShare[3];
+    uint32_t mCoverageScale;
+};
+
+} // namespace
 
 void DDImage::BltRotated(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
                          const Color& color, int drawMode, double angle, float centerX, float centerY)
@@ -22,8 +120,45 @@ void DDImage::BltRotated(Image* image, float x, float y, const TRect<float>& src
     if (mNoLock)
         return;
     CommitBits();
-    // Drawn on the memory copy, which is read back from the surface when that holds the picture.
-    MemoryImage::BltRotated(image, x, y, srcRect, clipRect, color, drawMode, angle, centerX, centerY);
+    const bool keyed = mSurface && mSurface->HasColorKey();
+    if (mHasAlpha || (mHasTrans && !keyed) || mDisplay->mIs3D || !GetSurface()) {
+        MemoryImage::BltRotated(image, x, y, srcRect, clipRect, color, drawMode, angle, centerX, centerY);
+        return;
+    }
+    if (!LockSurface())
+        return;
+    auto* source = dynamic_cast<MemoryImage*>(image);
+    const TRect<int> sourceRect = FloatRectToIntRect(srcRect);
+    TRect<double> bounds;
+    const int bitCount = mLockedDesc.format.bitCount;
+    if (source && (bitCount == 16 || bitCount == 32) && sourceRect.mX >= 0 && sourceRect.mY >= 0 &&
+        sourceRect.mWidth >= 0 && sourceRect.mHeight >= 0 &&
+        int64_t(sourceRect.mX) + sourceRect.mWidth <= source->GetWidth() &&
+        int64_t(sourceRect.mY) + sourceRect.mHeight <= source->GetHeight() &&
+        RotatedBltBounds(x, y, srcRect, clipRect, angle, centerX, centerY, bounds)) {
+        source->CommitBits();
+        const size_t stride = size_t(source->GetWidth());
+        const RotatedSampling::RotatedWalk walk{{size_t(sourceRect.mY) * stride + size_t(sourceRect.mX), stride},
+                                                sourceRect.mWidth,
+                                                sourceRect.mHeight,
+                                                bounds,
+                                                x,
+                                                y,
+                                                centerX,
+                                                centerY,
+                                                std::cos(angle),
+                                                std::sin(angle)};
+        const RotatedSurfaceRule rule(mLockedDesc, *mDisplay, color, drawMode);
+        const SurfacePixels::Target target(mLockedDesc);
+        WithSourcePixels(*source, [&](const auto& pixels) {
+            RotatedSampling::ForEachRotatedSample(walk, pixels, rule.CoverageScale(),
+                                                  [&](int px, int py, const Sample& sample) {
+                                                      target.Write(px, py, rule(target.Read(px, py), sample));
+                                                  });
+        });
+    }
+    UnlockSurface();
+    DropMemoryCopies();
 }
 
 bool DDImage::ClipStretchRectsMirrored(const TRect<float>& srcRect, const TRect<float>& clipRect,

@@ -144,9 +144,18 @@ void DrawBlits(DDInterface& display, DDImage& screen)
     p = at(2, 1, 1);
     screen.BltMirror(keyed.get(), p.mX, p.mY, all, Color::White, DrawMode_Normal);
     const TRect<float> turns = Cell(2, 1);
-    for (int i = 0; i < 2; ++i)
-        screen.BltRotated(alpha.get(), turns.mX + 10 + float(i) * 70, turns.mY + 58, all, TRect<float>(turns), Color::White,
-                          DrawMode_Normal, 0.4 + i * 0.5, 24, 24);
+    screen.BltRotated(opaque.get(), turns.mX + 12, turns.mY + 56, all, turns, Color::White, DrawMode_Normal, 0.5, 24,
+                      24);
+    screen.BltRotated(keyed.get(), turns.mX + 84, turns.mY + 56, all, turns, Color(120, 200, 255), DrawMode_Normal,
+                      -0.4, 24, 24);
+
+    // A row of turns in both modes, at quarter-pixel positions.
+    const TRect<float> row(10, 10 + 3 * float(kCellHeight + 8), 620, float(kCellHeight - 10));
+    for (int i = 0; i < 10; ++i) {
+        Image* sprite = i % 2 ? alpha.get() : opaque.get();
+        screen.BltRotated(sprite, row.mX + 6 + float(i) * 61.25f, row.mY + 22, all, row, Color::White,
+                          i % 3 == 2 ? DrawMode_Additive : DrawMode_Normal, i * 0.3, 24, 24);
+    }
 
     auto small = MakeSprite(display, 12, [](int x, int y) { return Gradient(x, y, 12); });
     small->EnsureSurface();
@@ -186,11 +195,12 @@ void DrawSurfacesPage(DDInterface& display)
     DDImage& screen = *display.GetScreenImage();
     screen.FillRect(TRect<float>(0, 0, float(kSurfacesPageWidth), float(kSurfacesPageHeight)), Color(28, 36, 48),
                     DrawMode_Normal);
-    for (int row = 0; row < 4; ++row)
+    for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 4; ++column)
-            if (row < 2 || column == 0)
-                screen.FillRect(row == 2 ? TRect<float>(10, Cell(0, 2).mY, 620, float(kCellHeight)) : Cell(column, row),
-                                Color(42, 52, 66), DrawMode_Normal);
+            screen.FillRect(Cell(column, row), Color(42, 52, 66), DrawMode_Normal);
+    screen.FillRect(TRect<float>(10, Cell(0, 2).mY, 620, float(kCellHeight)), Color(42, 52, 66), DrawMode_Normal);
+    screen.FillRect(TRect<float>(10, Cell(0, 3).mY, 620, float(kCellHeight - 10)), Color(42, 52, 66),
+                    DrawMode_Normal);
     DrawFillsAndLines(screen);
     DrawBlits(display, screen);
 }
