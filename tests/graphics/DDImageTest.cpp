@@ -420,5 +420,35 @@ TEST(DDImageTransforms, OtherSixteenBitLayoutsUseThePerChannelRule)
     EXPECT_NE(DisplayFixture::SurfacePixel(*dest->mSurface, 1, 0), 0x0888u);
 }
 
+
+TEST(DDImageTransforms, RotatedBlitRulesPerFormat)
+{
+    // An interior pixel of an opaque white source at angle 0 has coverage 254 and channel sums 254 x 255.
+    struct Case {
+        Format format;
+        int mode;
+        uint32_t expected;
+    };
+    const Case cases[] = {{Format::F8888, DrawMode_Normal, 0x00FDFDFD},
+                          {Format::F565, DrawMode_Normal, 0xFFFF},
+                          {Format::F555, DrawMode_Normal, 0x7FFF},
+                          {Format::F8888, DrawMode_Additive, 0x00FCFCFC},
+                          {Format::F565, DrawMode_Additive, 0xF7FF}};
+    for (const Case& c : cases) {
+        DisplayFixture fixture;
+        ASSERT_EQ(fixture.InitWindowed(c.format, 2), DDInterface::RESULT_OK);
+        auto dest = fixture.MakeFilledImage(8, 8, 0xFF000000);
+        ASSERT_TRUE(dest->EnsureSurface());
+        auto source = fixture.MakeFilledImage(6, 6, 0xFFFFFFFF);
+        dest->BltRotated(source.get(), 1, 1, TRect<float>(0, 0, 6, 6), TRect<float>(0, 0, 8, 8), Color::White, c.mode,
+                         0.0, 0, 0);
+        ASSERT_NE(dest->mSurface, nullptr);
+        EXPECT_EQ(dest->mBits, nullptr);
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 3, 3), c.expected)
+            << FormatName(c.format) << " mode " << c.mode;
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), 0u) << "outside the source";
+    }
+}
+
 } // namespace
 } // namespace Lume::Test
