@@ -45,6 +45,8 @@ void LumeAppBase::Init()
     } catch (const std::runtime_error& error) {
         LogFormat("%s\n", error.what());
     }
+    // Early, so that "-crash" and faults during start-up report to the right folder.
+    PublishCrashFacts();
 
     if (!mbCommandLineParsed)
         ReadCommandLine(msCommandLine);
@@ -85,6 +87,7 @@ void LumeAppBase::Init()
 
     InitHook();
     mbInitialized = true;
+    PublishCrashFacts();
 }
 
 void LumeAppBase::OnAlreadyRunning()
@@ -251,6 +254,8 @@ void LumeAppBase::SwitchScreenMode(bool windowed, bool is3D, bool force)
     }
     Set3DAcceleration(is3D, false);
     mbWindowed = windowed;
+    if (mbInitialized)
+        PublishCrashFacts();
     CreateMainWindow();
     if (mpWindow)
         mpWindow->Raise();

@@ -8,8 +8,11 @@
 #include "pages/SurfacesPage.h"
 #include "Showcase.h"
 
+#include "app/CrashReportProcess.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
+#include "platform/CrashCapture.h"
+#include "platform/Folders.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/HeadlessWindow.h"
@@ -36,6 +39,7 @@ struct Options {
     long frames = -1; // -1: until closed (three frames headless)
     std::string png;
     std::string page;
+    bool crash = false;
 };
 
 void PrintUsage()
@@ -52,6 +56,7 @@ void PrintUsage()
               "  --page surfaces  the display's own drawing: in a window (16-bit with\n"
               "                LUME_DESKTOP_FORMAT=565 or 555), or headless as surfaces-8888.png,\n"
               "                surfaces-565.png and surfaces-555.png (beside --png FILE when given)\n"
+              "  -crash        crash on purpose, to see the crash report\n"
               "Keys: Alt+Return switches full screen, Escape quits.");
 }
 
@@ -59,7 +64,9 @@ bool ParseOptions(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--headless") {
+        if (arg == "-crash") {
+            options.crash = true;
+        } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
@@ -167,13 +174,34 @@ int WritePage(const Options& options)
     return 0;
 }
 
+// What the crash report says about the showcase; "crash.txt" goes to its data folder.
+void PublishCrashFacts()
+{
+    Platform::CrashApplicationFacts facts;
+    facts.productName = "Lume showcase";
+    facts.productVersion = "1.0";
+    facts.dataFolder = Platform::UserDataHome() + "/Lume/Showcase";
+    facts.startTick = Platform::GetClock().Ticks();
+    facts.mainThreadId = Platform::CurrentThreadId();
+    Platform::PublishCrashApplication(facts);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Started as the report process of a crashed showcase.
+    const int reportExit = RunCrashReportProcessIfAsked(argc, argv);
+    if (reportExit >= 0)
+        return reportExit;
+    if (Platform::InstallCrashFilter())
+        PublishCrashFacts();
+
     Options options;
     if (!ParseOptions(argc, argv, options))
         return 2;
+    if (options.crash)
+        CrashOnPurpose();
     try {
         if (options.page == "surfaces")
             return SurfacesPage(options);

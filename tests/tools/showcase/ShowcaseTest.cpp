@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace Lume::Showcase {
 namespace {
@@ -146,6 +148,24 @@ TEST_F(ShowcaseRun, ReadsTheSampleProperties)
               std::string::npos)
         << mOutput;
     EXPECT_NE(mOutput.find("Unable to open file properties\\localized\\Common.xml"), std::string::npos) << mOutput;
+}
+
+TEST_F(ShowcaseRun, CrashSwitchLeavesACrashReport)
+{
+    const fs::path data = mFolder.Path() / "xdg";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const int status = Run("-crash");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_NE(status, 0);
+    // The report process outlives the crashed one; it writes the file in one step.
+    const fs::path report = data / "Lume" / "Showcase" / "crash.txt";
+    for (int wait = 0; wait < 3000 && !fs::exists(report); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream file(report);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str().rfind("Exception: Access Violation (code 0xc0000005)", 0), 0u) << text.str();
+    EXPECT_NE(text.str().find("\r\nProduct: Lume showcase\r\n"), std::string::npos) << text.str();
 }
 
 TEST_F(ShowcaseRun, PageIsWrittenAsItsPicture)
