@@ -10,7 +10,9 @@
 #include "app/common/Log.h"
 #include "app/common/PathUtils.h"
 #include "app/common/SystemInfo.h"
+#include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/NativeSurface.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -60,20 +62,25 @@ std::string LumeAppBase::GetFileProductVersion(const std::string& path)
 
 void LumeAppBase::TakeScreenshot()
 {
-    if (!mpDisplay || !mpDisplay->GetScreenImage())
+    if (!mpDisplay || !mpDisplay->mDrawSurface)
         return;
     const std::string folder = GetAppDataFolder() + "_screenshots";
     MakeDirs(folder);
-    const std::string hostFolder = ToHostPath(folder);
-    const int number = LargestScreenshotNumber(hostFolder) + 1;
+    const int number = LargestScreenshotNumber(ToHostPath(folder)) + 1;
     const std::string path = ToHostPath(folder + "/image" + std::to_string(number) + ".png");
 
-    MemoryImage* screen = mpDisplay->GetScreenImage();
-    uint32_t* pixels = screen->GetBits();
+    // The draw surface is lent to a temporary image for one read, so the pixels
+    // come back through the surface image's own read-back rule.
+    std::shared_ptr<NativeSurface> surface = std::move(mpDisplay->mDrawSurface);
+    DDImage image(mpDisplay.get());
+    image.SetSurface(surface);
+    uint32_t* pixels = image.GetBits();
+    image.DeleteDDSurface();
+    mpDisplay->mDrawSurface = std::move(surface);
     if (!pixels)
         return;
-    const BorrowedPixels image(screen->mWidth, screen->mHeight, pixels);
-    ImageLib::WritePNGImage(path, &image);
+    const BorrowedPixels file(image.mWidth, image.mHeight, pixels);
+    ImageLib::WritePNGImage(path, &file);
     ClearUpdateBacklog(false);
 }
 
@@ -92,8 +99,11 @@ void LumeAppBase::WriteImageReport()
     std::vector<ImageReportEntry> images;
     {
         ScopedLock lock(GetDisplayCritSect());
-        for (MemoryImage* image : mImageSet)
-            images.push_back({image, 0});
+        for (MemoryImage* image : mImageSet) {
+            const DDImage* surfaceImage = dynamic_cast<const DDImage*>(image);
+            const bool hasSurface = surfaceImage && surfaceImage->mSurface;
+            images.push_back({image, hasSurface ? 4 * int64_t(image->mWidth) * image->mHeight : 0});
+        }
     }
     WriteImageReportFiles(hostFolder, images, AscTimeText(Time64()));
 }
@@ -124,12 +134,20 @@ DebugOverlays& LumeAppBase::GetDebugOverlays()
     if (!mpDebugOverlays) {
         mpDebugOverlays = std::make_unique<DebugOverlays>(
             [this] { return CreateOverlayFont(); },
-            [this](int width, int height) {
-                auto image = std::make_unique<MemoryImage>(this);
+            [this](int width, int height) -> std::unique_ptr<MemoryImage> {
+                if (!mpDisplay) {
+                    auto image = std::make_unique<MemoryImage>(this);
+                    image->Create(width, height);
+                    return image;
+                }
+                // In 2-D the image lives in a display surface.
+                auto image = std::make_unique<DDImage>(mpDisplay.get());
                 image->Create(width, height);
                 image->SetImageMode(false, false);
                 image->SetVolatile(true);
                 image->mPurgeBits = false;
+                image->mSurfaceWanted = true;
+                image->PurgeBits();
                 return image;
             });
     }

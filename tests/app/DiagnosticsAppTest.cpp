@@ -1,8 +1,13 @@
 #include "app/DebugOverlays.h"
 #include "app/common/DeveloperTools.h"
 #include "app/common/PathUtils.h"
+#include "graphics/DDInterface.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/NativeSurface.h"
 #include "platform/Folders.h"
+#include "platform/HeadlessPresenter.h"
+#include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
 #include "platform/Message.h"
 #include "support/ReadPng.h"
@@ -12,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace Lume {
 namespace {
@@ -44,6 +51,24 @@ protected:
         return taken;
     }
 
+    Platform::HeadlessPresenter& Headless()
+    {
+        return dynamic_cast<Platform::HeadlessWindow&>(*mApp.mpWindow).Headless();
+    }
+
+    // Fills the top-left pixel, presses F11 and reads back the numbered file.
+    std::vector<uint32_t> Screenshot(const Color& color, int number)
+    {
+        if (color.GetAlpha() != 0) {
+            Graphics graphics(mApp.mpDisplay->GetScreenImage());
+            graphics.SetColor(color);
+            graphics.FillRect(0, 0, 1, 1);
+        }
+        EXPECT_TRUE(Press(kF11));
+        const fs::path file = AppData() / "_screenshots" / ("image" + std::to_string(number) + ".png");
+        return Testing::ReadPng(file.string()).pixels;
+    }
+
     fs::path AppData() const
     {
         std::string folder = GetAppDataFolder();
@@ -58,22 +83,36 @@ protected:
     Testing::TestApp mApp;
 };
 
-TEST_F(DiagnosticsAppTest, F11WritesNumberedScreenshotsOfTheScreenImage)
+TEST_F(DiagnosticsAppTest, F11WritesNumberedScreenshotsOfTheDrawSurface)
 {
     if (!kDeveloperToolsBuilt)
         GTEST_SKIP() << "the debug keys are not built";
-    MemoryImage* screen = mApp.mpDisplay->GetScreenImage();
-    ASSERT_NE(screen, nullptr);
-    screen->GetBits()[0] = 0xFF123456;
-    screen->BitsChanged();
-    EXPECT_TRUE(Press(kF11));
-    EXPECT_TRUE(Press(kF11));
+    struct Case {
+        Platform::PixelFormat format;
+        int bits;
+        uint32_t droppedBits; // the read-back rule leaves them at 0
+    };
+    const Case cases[] = {
+        {Platform::PixelFormat::Argb8888, 32, 0},
+        {Platform::PixelFormat::Rgb565, 16, 0x070307},
+    };
     const fs::path folder = AppData() / "_screenshots";
-    const Testing::PngPixels first = Testing::ReadPng((folder / "image1.png").string());
-    EXPECT_EQ(first.width, screen->mWidth);
-    EXPECT_EQ(first.height, screen->mHeight);
-    ASSERT_FALSE(first.pixels.empty());
-    EXPECT_EQ(first.pixels[0], 0xFF123456u);
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bits);
+        Headless().ScriptDesktop({1920, 1080, c.format, c.bits});
+        ASSERT_EQ(mApp.InitDisplay(), DDInterface::RESULT_OK);
+        const std::vector<uint32_t> pixels = Screenshot(Color(0x12, 0x34, 0x56), ++number);
+        ASSERT_EQ(pixels.size(), size_t(mApp.mpDisplay->mWidth) * size_t(mApp.mpDisplay->mHeight));
+        const NativeSurface& surface = *mApp.mpDisplay->mDrawSurface;
+        uint32_t raw = 0;
+        std::memcpy(&raw, surface.Pixels(), size_t(surface.Format().bitCount / 8));
+        EXPECT_EQ(pixels[0], DDImage::FromSurfaceValue(raw, *mApp.mpDisplay));
+        EXPECT_EQ(pixels[0] & 0xFFF0F0F0, 0xFF103050u) << "about the colour drawn";
+        EXPECT_EQ(pixels[0] & c.droppedBits, 0u);
+        EXPECT_NE(mApp.mpDisplay->mDrawSurface, nullptr) << "the surface went back to the display";
+    }
+    EXPECT_TRUE(fs::exists(folder / "image1.png"));
     EXPECT_TRUE(fs::exists(folder / "image2.png"));
 }
 
@@ -84,13 +123,20 @@ TEST_F(DiagnosticsAppTest, ShiftF11RebuildsTheImageReportFolder)
     const fs::path dump = AppData() / "_dump";
     fs::create_directories(dump);
     std::ofstream(dump / "stale.txt") << "old";
-    auto image = std::make_unique<MemoryImage>(&mApp);
-    image->Create(8, 8);
-    image->GetBits();
+    auto surfaceImage = std::make_unique<DDImage>(mApp.mpDisplay.get());
+    const std::vector<uint32_t> opaque(8 * 8, 0xFF204060);
+    surfaceImage->SetBits(opaque.data(), 8, 8, true);
+    ASSERT_TRUE(surfaceImage->EnsureSurface());
     EXPECT_TRUE(Press(kF11, {VK_SHIFT}));
     EXPECT_FALSE(fs::exists(dump / "stale.txt"));
     ASSERT_TRUE(fs::exists(dump / "imagelist.html"));
     EXPECT_TRUE(fs::exists(dump / "img0000.png"));
+    std::ifstream page(dump / "imagelist.html");
+    const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("<TD ALIGN=RIGHT>8 x 8<BR>512 bytes</TD>\n<TD>mBits<BR>256</TD>\n<TD>&nbsp;</TD>\n"
+                        "<TD>DDSurface<BR>256</TD>"),
+              std::string::npos)
+        << html;
 
     // A link in the folder's place is left alone, and nothing is written through it.
     fs::remove_all(dump);
@@ -121,20 +167,24 @@ TEST_F(DiagnosticsAppTest, F3SwitchesTheOverlayAndTheFrameDrawingPlacesIt)
     EXPECT_FALSE(Press(kF3));
     EXPECT_TRUE(mApp.mbShowFps);
     EXPECT_EQ(mApp.miFpsMode, 0);
-    MemoryImage* screen = mApp.mpDisplay->GetScreenImage();
-    std::fill_n(screen->GetBits(), screen->mWidth * screen->mHeight, 0xFF808080u);
-    screen->BitsChanged();
+    Graphics graphics(mApp.mpDisplay->GetScreenImage());
+    graphics.SetColor(Color(0x80, 0x80, 0x80));
+    graphics.FillRect(0, 0, mApp.mpDisplay->mWidth, mApp.mpDisplay->mHeight);
     mApp.mbCursorChanged = true; // a frame is presented even with nothing new drawn
     EXPECT_TRUE(mApp.DrawFrame());
     MemoryImage* overlay = mApp.GetDebugOverlays().GetOverlayImage();
     ASSERT_NE(overlay, nullptr);
+    const int width = mApp.mpDisplay->mWidth;
     const int x = mApp.miWidth - overlay->mWidth - 10;
     const int y = mApp.miHeight - overlay->mHeight - 10;
-    const uint32_t* pixels = screen->GetBits();
-    EXPECT_EQ(pixels[y * screen->mWidth + x], 0xFF000000u);
-    EXPECT_EQ(pixels[y * screen->mWidth + x - 1], 0xFF808080u);
-    EXPECT_EQ(pixels[(y + overlay->mHeight - 1) * screen->mWidth + x + overlay->mWidth - 1], 0xFF000000u);
-    EXPECT_EQ(pixels[(y + overlay->mHeight) * screen->mWidth + x], 0xFF808080u);
+    const std::vector<uint32_t> pixels = Screenshot(Color(0, 0, 0, 0), 1);
+    ASSERT_EQ(pixels.size(), size_t(width) * size_t(mApp.mpDisplay->mHeight));
+    EXPECT_EQ(pixels[y * width + x], 0xFF000000u);
+    const uint32_t gray = pixels[0];
+    EXPECT_EQ(gray & 0xFFF0F0F0, 0xFF707070u);
+    EXPECT_EQ(pixels[y * width + x - 1], gray);
+    EXPECT_EQ(pixels[(y + overlay->mHeight - 1) * width + x + overlay->mWidth - 1], 0xFF000000u);
+    EXPECT_EQ(pixels[(y + overlay->mHeight) * width + x], gray);
 
     EXPECT_FALSE(Press(kF3, {VK_SHIFT}));
     EXPECT_TRUE(mApp.mbShowFps);
