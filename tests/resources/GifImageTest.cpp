@@ -157,6 +157,20 @@ TEST_F(GifImage, DecodingThatStopsEarlyLeavesTheRestZero)
     }
 }
 
+TEST_F(GifImage, RandomCodeStreamsStopCleanly)
+{
+    // Any code size the descriptor can name, over random bits: an image always comes back.
+    std::mt19937 random(5);
+    for (int round = 0; round < 400; ++round) {
+        const int minCodeSize = int(random() % 12);
+        std::vector<std::pair<int, int>> bytes(random() % 2000);
+        for (auto& byte : bytes)
+            byte = {int(random() & 0xFF), 8};
+        const ImagePtr image = Read(RawGif(1 + int(random() % 255), minCodeSize, PackCodes(bytes)));
+        ASSERT_TRUE(image) << "round " << round;
+    }
+}
+
 TEST_F(GifImage, IndexBeyondTheColourTableIsTransparentBlack)
 {
     GifFile file = SingleFrame(4, 1, {0, 1, 2, 3}, 2);
