@@ -8,19 +8,7 @@
 namespace LumeTest {
 namespace {
 
-class ImageRobustness : public ImageFilesTest {
-protected:
-    void SetUp() override
-    {
-        ImageFilesTest::SetUp();
-        ImageLib::LoadJ2KCodec();
-    }
-    void TearDown() override
-    {
-        ImageLib::FreeJ2KCodec();
-        ImageFilesTest::TearDown();
-    }
-};
+class ImageRobustness : public CodecImageFilesTest {};
 
 struct Sample {
     const char* name;
