@@ -60,6 +60,8 @@ LumeAppBase::LumeAppBase()
 LumeAppBase::~LumeAppBase()
 {
     BeginShutdown();
+    mbShutdown = true;
+    StopCursorThread();
 
     if (mb3DChanged && mpDisplay) {
         bool stored = false;
@@ -118,12 +120,6 @@ const NativeDisplay& LumeAppBase::GetNativeDisplay() const
 MemoryImage* LumeAppBase::CreateEmptySurfaceImage()
 {
     return new MemoryImage(this);
-}
-
-// Image files are read by the image library, which this build does not have yet.
-MemoryImage* LumeAppBase::LoadImageFile(const std::string&, bool)
-{
-    return nullptr;
 }
 
 ImageRef LumeAppBase::GetSharedImage(const std::string& fileName, const std::string& variant, bool* created)
