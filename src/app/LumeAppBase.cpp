@@ -15,6 +15,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
+#include "resources/ImageLib.h"
 #include "resources/ResourceManager.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
@@ -120,6 +121,19 @@ const NativeDisplay& LumeAppBase::GetNativeDisplay() const
 MemoryImage* LumeAppBase::CreateEmptySurfaceImage()
 {
     return new MemoryImage(this);
+}
+
+MemoryImage* LumeAppBase::LoadImageFile(const std::string& path, bool commitBits)
+{
+    std::unique_ptr<ImageLib::Image> loaded(ImageLib::GetImage(path));
+    if (!loaded)
+        loaded.reset(ImageLib::GetImage(SkipParentDirPrefix(path.c_str())));
+    if (!loaded)
+        return nullptr;
+    auto* image = new MemoryImage(this);
+    image->mFilePath = path;
+    image->SetBits(loaded->GetBits(), loaded->GetWidth(), loaded->GetHeight(), commitBits);
+    return image;
 }
 
 ImageRef LumeAppBase::GetSharedImage(const std::string& fileName, const std::string& variant, bool* created)

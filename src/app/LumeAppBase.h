@@ -47,7 +47,7 @@ struct Message;
 
 class LumeAppBase : public ButtonListener, public ScreenManager, public ImageHost, public PropertiesHost {
 public:
-    // The window timer's id and the step length it ticks with.
+    // The id of the window timer that ticks once per step.
     static constexpr uint32_t kTimerId = 100;
 
     LumeAppBase();
@@ -60,6 +60,7 @@ public:
     int InitDisplay();
     void Set3DAcceleration(bool is3D, bool reinitialize);
     bool Is3DAccelerated() const override;
+    // Without a 3-D capability test, 3-D is never found usable or recommended.
     bool Is3DSupported() const { return false; }
     bool Is3DRecommended() const { return false; }
     virtual void SwitchScreenMode(bool windowed, bool is3D, bool force);
@@ -478,6 +479,8 @@ protected:
     // The desktop's size a window can use: the work area minus the frame's top.
     void GetFullScreenClientSize(int& width, int& height);
     void DisplayInitFailed(int result);
+    // Moves the window to the saved position, kept inside the work area, or centres it.
+    void PlaceMainWindow();
     void ApplyScreenImage();
     void PumpWindowMessages();
     // The mouse position in client coordinates, and whether the mouse is over the window.

@@ -282,19 +282,6 @@ void LumeAppBase::ShowResourceError(bool exit)
         ExitProcess(0);
 }
 
-MemoryImage* LumeAppBase::LoadImageFile(const std::string& path, bool commitBits)
-{
-    std::unique_ptr<ImageLib::Image> loaded(ImageLib::GetImage(path));
-    if (!loaded)
-        loaded.reset(ImageLib::GetImage(SkipParentDirPrefix(path.c_str())));
-    if (!loaded)
-        return nullptr;
-    MemoryImage* image = CreateEmptySurfaceImage();
-    image->mFilePath = path;
-    image->SetBits(loaded->GetBits(), loaded->GetWidth(), loaded->GetHeight(), commitBits);
-    return image;
-}
-
 MemoryImage* LumeAppBase::CopyImage(Image* image, const TRect<int>& rect)
 {
     MemoryImage* copy = CreateEmptySurfaceImage();

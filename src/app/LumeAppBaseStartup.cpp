@@ -129,13 +129,6 @@ void LumeAppBase::CreateMainWindow()
             ExitProcess(0);
         }
     }
-    if (windowed) {
-        const Platform::FrameBorders borders = mpDesktop->WindowBorders();
-        const WindowPosition outer =
-            PlaceWindow(miPreferredX, miPreferredY, miWidth + borders.left + borders.right,
-                        miHeight + borders.top + borders.bottom, mpDesktop->WorkArea());
-        mpWindow->MoveTo(outer.x + borders.left, outer.y + borders.top);
-    }
     mbWindowIsWindowed = windowed;
 
     if (!mpDisplay) {
@@ -187,9 +180,21 @@ void LumeAppBase::CreateMainWindow()
         mbMinimized = false;
     }
     mbHasFocus = mbActive && !mbMinimized;
+    // Placed once the display has settled the mode: leaving full screen recentres the window.
+    if (mbWindowIsWindowed)
+        PlaceMainWindow();
     ReInitImages();
     ApplyScreenImage();
     muLastTimerMessage = Platform::GetClock().Ticks();
+}
+
+void LumeAppBase::PlaceMainWindow()
+{
+    const Platform::FrameBorders borders = mpDesktop->WindowBorders();
+    const WindowPosition outer =
+        PlaceWindow(miPreferredX, miPreferredY, miWidth + borders.left + borders.right,
+                    miHeight + borders.top + borders.bottom, mpDesktop->WorkArea());
+    mpWindow->MoveTo(outer.x + borders.left, outer.y + borders.top);
 }
 
 int LumeAppBase::InitDisplay()
