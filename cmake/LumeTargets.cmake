@@ -2,6 +2,9 @@
 
 set(LUME_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# Crash reports walk the saved frame-pointer chain, in every build type.
+add_compile_options(-fno-omit-frame-pointer)
+
 if(LUME_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

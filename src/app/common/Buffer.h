@@ -26,6 +26,9 @@ public:
     int BitLength() const { return miBitLength; }
     bool AtEnd() const { return miReadBitPos >= miBitLength; }
     bool PastEnd() const { return miReadBitPos > miBitLength; }
+    // Lets a reader look ahead and put a record back when it is not its own.
+    int32_t ReadBitPosition() const { return miReadBitPos; }
+    void SetReadBitPosition(int32_t position) { miReadBitPos = position; }
     // Null when the buffer holds no bytes.
     const uint8_t* Data() const { return mData.empty() ? nullptr : mData.data(); }
     // Bits needed to hold value (or its complement when negative), plus a sign bit when asked.

@@ -1,0 +1,45 @@
+// The part of the demo stream that records and replays outside results (HTTP
+// results, for one): the application's recorder implements it and registers
+// itself, so the transfer code needs no application object.
+#pragma once
+
+#include <cstdint>
+
+namespace Lume {
+
+class Buffer;
+
+class DemoResultChannel {
+public:
+    virtual ~DemoResultChannel() = default;
+
+    virtual bool IsRecordingDemo() const = 0;
+    virtual bool IsPlayingDemo() const = 0;
+    // The command stream, read while playing and appended to while recording.
+    virtual Buffer& DemoBuffer() = 0;
+
+    // Reads the pending record's header if none is read yet; true when that
+    // record is due at the current update step.
+    virtual bool ReadDemoCommandHeader() = 0;
+    virtual bool IsDemoShortCommand() const = 0;
+    virtual int DemoCommandId() const = 0;
+    // Marks the pending record consumed, so the next read starts with a header.
+    virtual void SetDemoNeedsHeader() = 0;
+    // Writes the update delta that starts a new record, with idle records
+    // first when the gap needs them.
+    virtual void WriteDemoCommandPrefix() = 0;
+};
+
+// The channel of the running application, or null when there is none.
+DemoResultChannel* GetDemoResultChannel();
+void SetDemoResultChannel(DemoResultChannel* channel);
+
+// Long-record command ids shared by the writers of outside results.
+inline constexpr int DemoCommandHttpResult = 17;
+inline constexpr int DemoCommandIdle = 31;
+
+// Writes the update delta that starts a record at updateCount: a delta holds
+// at most 15 steps, so longer gaps first get idle records of 15.
+void WriteDemoRecordPrefix(Buffer& stream, int32_t updateCount, int32_t& lastRecordUpdate);
+
+} // namespace Lume

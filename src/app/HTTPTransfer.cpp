@@ -1,0 +1,478 @@
+#include "app/HTTPTransfer.h"
+
+#include "app/DemoResultChannel.h"
+#include "app/common/Buffer.h"
+#include "app/common/Format.h"
+#include "app/common/StringUtils.h"
+#include "platform/Clock.h"
+#include "platform/TcpSocket.h"
+
+#include <thread>
+
+namespace Lume {
+
+namespace {
+
+std::atomic<int32_t> gNextRequestId{1};
+
+constexpr int WaitCycleMs = 100;
+constexpr size_t ReceiveChunk = 256;
+const char* const UserAgentLine = "User-Agent: Mozilla/4.0 (compatible; zentik)\r\n";
+
+int32_t TakeRequestId()
+{
+    return gNextRequestId.fetch_add(1);
+}
+
+// Leading decimal digits; stops growing once past limit so huge texts cannot overflow.
+int64_t LeadingDecimal(const std::string& text, size_t start, int64_t limit)
+{
+    int64_t value = 0;
+    for (size_t i = start; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        if (value <= limit)
+            value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+} // namespace
+
+std::string ResolveUrl(const std::string& base, const std::string& relative)
+{
+    if (StartsWith(relative, "http://"))
+        return relative;
+    if (StartsWith(relative, "/")) {
+        const size_t slash = base.find('/', 7);
+        if (slash == std::string::npos)
+            return base + relative;
+        return base.substr(0, slash) + relative;
+    }
+    const size_t slash = base.rfind('/');
+    if (slash != std::string::npos && slash >= 7)
+        return base.substr(0, slash + 1) + relative;
+    return base + "/" + relative;
+}
+
+bool ParseInteger(const std::string& text, int& value)
+{
+    value = 0;
+    if (text.empty())
+        return false;
+    size_t start = 0;
+    const bool negative = text[0] == '-';
+    if (negative)
+        start = 1;
+    int radix = 10;
+    int64_t accumulated = 0;
+    for (size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (radix == 16 && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else if (radix == 16 && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if ((c == 'x' || c == 'X') && i == 1 && accumulated == 0) {
+            radix = 16;
+            continue;
+        }
+        if (digit < 0) {
+            value = 0;
+            return false;
+        }
+        accumulated = accumulated * radix + digit;
+        if (accumulated > INT32_MAX) {
+            value = 0;
+            return false;
+        }
+    }
+    value = int(negative ? -accumulated : accumulated);
+    return true;
+}
+
+HTTPTransfer::HTTPTransfer() : mRequestId(TakeRequestId()) {}
+
+HTTPTransfer::~HTTPTransfer()
+{
+    Cancel();
+    if (mWorker.joinable())
+        mWorker.join();
+}
+
+void HTTPTransfer::RequestGet(const std::string& url)
+{
+    mBaseUrl.clear();
+    mRelativeUrl = url;
+    BuildGetRequest(url);
+}
+
+void HTTPTransfer::RequestGetRelative(const std::string& base, const std::string& relative)
+{
+    mBaseUrl = base;
+    mRelativeUrl = relative;
+    BuildGetRequest(ResolveUrl(base, relative));
+}
+
+void HTTPTransfer::RequestPost(const std::string& url, const std::string& params)
+{
+    mBaseUrl.clear();
+    mRelativeUrl = url;
+    BuildPostRequest(url, params);
+}
+
+void HTTPTransfer::RequestPostRelative(const std::string& base, const std::string& relative, const std::string& params)
+{
+    mBaseUrl = base;
+    mRelativeUrl = relative;
+    BuildPostRequest(ResolveUrl(base, relative), params);
+}
+
+void HTTPTransfer::SendRawRequest(const std::string& hostAndPort, const std::string& request)
+{
+    mBaseUrl.clear();
+    mRelativeUrl.clear();
+    ParseUrl(hostAndPort);
+    mUnsentBytes = request;
+    StartThread();
+}
+
+void HTTPTransfer::Cancel()
+{
+    mAbortRequested = true;
+    mStopping = true;
+}
+
+void HTTPTransfer::Reset()
+{
+    if (mWorkerAlive) {
+        Cancel();
+        WaitUntilDone();
+    }
+    if (mWorker.joinable())
+        mWorker.join();
+    mRequestId = TakeRequestId();
+    mOutcome = HTTP_IDLE;
+    mLastRecordedOutcome = HTTP_IDLE;
+    mBody.clear();
+    mFullUrl.clear();
+    mUnsentBytes.clear();
+    mRequestPath.clear();
+    mStopping = false;
+    mAbortRequested = false;
+}
+
+int HTTPTransfer::PollResult()
+{
+    SyncWithDemo();
+    return mOutcome;
+}
+
+std::string HTTPTransfer::TakeContent()
+{
+    if (mOutcome == HTTP_IN_PROGRESS)
+        return "";
+    SyncWithDemo();
+    return mBody;
+}
+
+void HTTPTransfer::WaitUntilDone()
+{
+    while (mPending) {
+        SyncWithDemo();
+        Platform::GetClock().Sleep(20);
+    }
+}
+
+void HTTPTransfer::ParseUrl(const std::string& url)
+{
+    Reset();
+    mRequestId = TakeRequestId();
+    mFullUrl = url;
+    mStopping = false;
+    mAbortRequested = false;
+    mOutcome = HTTP_IN_PROGRESS;
+    mBody.clear();
+    mDeclaredLength = 0;
+    mHostPort = 80;
+
+    size_t hostStart = 0;
+    const size_t slashes = url.find("//");
+    if (slashes != std::string::npos) {
+        mScheme = url.substr(0, slashes);
+        if (!mScheme.empty())
+            mScheme.pop_back();
+        hostStart = slashes + 2;
+    }
+    const size_t pathStart = url.find('/', hostStart);
+    if (pathStart == std::string::npos) {
+        mHostName = url.substr(hostStart);
+        // assign, not "=": GCC 12 warns falsely about an overlapping copy in Release.
+        mRequestPath.assign(1, '/');
+    } else {
+        mHostName = url.substr(hostStart, pathStart - hostStart);
+        mRequestPath = url.substr(pathStart);
+    }
+    const size_t colon = mHostName.find(':');
+    if (colon != std::string::npos) {
+        mHostPort = int32_t(LeadingDecimal(mHostName, colon + 1, INT32_MAX / 10));
+        mHostName.resize(colon);
+    }
+}
+
+void HTTPTransfer::BuildGetRequest(const std::string& url)
+{
+    ParseUrl(url);
+    mUnsentBytes = "GET " + mRequestPath + " HTTP/1.0\r\n";
+    mUnsentBytes += UserAgentLine;
+    mUnsentBytes += "Host: " + mHostName + "\r\n";
+    mUnsentBytes += "Connection: close\r\n\r\n";
+    StartThread();
+}
+
+void HTTPTransfer::BuildPostRequest(const std::string& url, const std::string& params)
+{
+    ParseUrl(url);
+    mUnsentBytes = "POST " + mRequestPath + " HTTP/1.0\r\n";
+    mUnsentBytes += "Content-Type: application/x-www-form-urlencoded\r\n";
+    mUnsentBytes += UserAgentLine;
+    mUnsentBytes += "Host: " + mHostName + "\r\n";
+    mUnsentBytes += "Content-Length: " + FormatString("%d", int(params.size())) + "\r\n";
+    mUnsentBytes += "Connection: close\r\n\r\n";
+    mUnsentBytes += params;
+    StartThread();
+}
+
+void HTTPTransfer::StartThread()
+{
+    mPending = true;
+    const DemoResultChannel* demo = GetDemoResultChannel();
+    if (demo && demo->IsPlayingDemo())
+        return;
+    if (mWorker.joinable())
+        mWorker.join();
+    mWorkerAlive = true;
+    mWorker = std::thread(ThreadEntry, this);
+}
+
+void HTTPTransfer::ThreadEntry(HTTPTransfer* transfer)
+{
+    transfer->PerformTransfer();
+}
+
+void HTTPTransfer::Fail(int code)
+{
+    mOutcome = code;
+    mStopping = true;
+}
+
+bool HTTPTransfer::WaitForSocket(Platform::TcpSocket& socket, bool readable, bool writable)
+{
+    while (!mStopping) {
+        switch (socket.Wait(readable, writable, WaitCycleMs)) {
+        case Platform::TcpSocket::WaitResult::Ready:
+            return true;
+        case Platform::TcpSocket::WaitResult::Failed:
+            Fail(HTTP_SOCKET_FAILED);
+            return false;
+        case Platform::TcpSocket::WaitResult::Timeout:
+            break;
+        }
+    }
+    return true;
+}
+
+void HTTPTransfer::PerformTransfer()
+{
+    {
+        Platform::TcpSocket socket;
+        if (!socket.Open())
+            Fail(HTTP_SOCKET_FAILED);
+        uint32_t address = 0;
+        if (!mStopping && (!Platform::ResolveIPv4(mHostName, address) || address == 0xFFFFFFFFu))
+            Fail(HTTP_HOST_UNRESOLVED);
+        if (!mStopping) {
+            const auto connected = socket.Connect(address, uint16_t(mHostPort));
+            if (connected == Platform::TcpSocket::ConnectResult::Failed)
+                Fail(HTTP_CONNECT_FAILED);
+            else if (connected == Platform::TcpSocket::ConnectResult::Pending && !WaitForSocket(socket, false, true))
+                Fail(HTTP_CONNECT_FAILED);
+            while (!mUnsentBytes.empty() && !mStopping) {
+                WaitForSocket(socket, false, true);
+                const long sent = socket.Send(mUnsentBytes.data(), mUnsentBytes.size());
+                if (sent > 0)
+                    mUnsentBytes.erase(0, size_t(sent));
+                else if (sent != Platform::TcpSocket::TryAgain)
+                    Fail(HTTP_SEND_FAILED);
+            }
+            if (!mStopping)
+                ReceiveResponse(socket);
+        }
+    }
+    if (mAbortRequested)
+        Fail(HTTP_ABORTED);
+    else if (mOutcome == HTTP_IN_PROGRESS)
+        mOutcome = HTTP_SUCCEEDED;
+    mWorkerAlive = false;
+    mPending = false;
+}
+
+void HTTPTransfer::ReceiveResponse(Platform::TcpSocket& socket)
+{
+    std::string received;
+    size_t readPos = 0;
+    bool headersDone = false;
+    bool chunked = false;
+    bool lastChunkSeen = false;
+    int64_t chunkLeft = 0;
+    int64_t declaredLeft = 0;
+    bool consumed = false;
+    bool peerClosed = false;
+
+    const auto available = [&] { return readPos < received.size() ? received.size() - readPos : 0; };
+    const auto takeBody = [&](size_t count) {
+        if (mBody.size() + count > MaxBodyBytes) {
+            Fail(HTTP_BAD_RESPONSE);
+            return;
+        }
+        mBody.append(received, readPos, count);
+        readPos += count;
+    };
+
+    for (;;) {
+        if (!consumed) {
+            WaitForSocket(socket, true, false);
+            char chunk[ReceiveChunk];
+            const long count = socket.Receive(chunk, sizeof(chunk));
+            if (count == Platform::TcpSocket::TryAgain) {
+                if (mStopping)
+                    break;
+                continue;
+            }
+            if (count <= 0) {
+                peerClosed = true;
+                break;
+            }
+            // The consumed front is dropped now and then so a long body does not keep it.
+            if (readPos > 65536 && readPos <= received.size()) {
+                received.erase(0, readPos);
+                readPos = 0;
+            }
+            received.append(chunk, size_t(count));
+        }
+        const size_t passStart = readPos;
+        bool endOfBody = false;
+
+        if (!headersDone) {
+            const size_t lineEnd = received.find("\r\n", readPos);
+            if (lineEnd == std::string::npos) {
+                if (available() > MaxPendingHeaderBytes)
+                    Fail(HTTP_BAD_RESPONSE);
+            } else {
+                const std::string line = received.substr(readPos, lineEnd - readPos);
+                readPos = lineEnd + 2;
+                if (StartsWith(line, "HTTP/1.")) {
+                    const std::string status = line.size() > 9 ? line.substr(9, 3) : "";
+                    if (status == "404")
+                        Fail(HTTP_NOT_FOUND);
+                    else if (status != "200")
+                        Fail(HTTP_BAD_STATUS);
+                }
+                if (line == "Transfer-Encoding: chunked")
+                    chunked = true;
+                else if (StartsWith(line, "Transfer-Encoding: ") && line.substr(19) != "identity")
+                    chunked = true;
+                if (StartsWith(line, "Content-Length: ")) {
+                    const int64_t length = LeadingDecimal(line, 16, int64_t(MaxBodyBytes));
+                    if (length > int64_t(MaxBodyBytes)) {
+                        Fail(HTTP_BAD_RESPONSE);
+                    } else {
+                        mDeclaredLength = int32_t(length);
+                        declaredLeft = length;
+                    }
+                }
+                if (line.empty())
+                    headersDone = true;
+            }
+        } else if (chunked) {
+            bool haveChunk = chunkLeft > 0;
+            if (!haveChunk) {
+                const size_t lineEnd = received.find("\r\n", readPos);
+                if (lineEnd != std::string::npos) {
+                    int size = 0;
+                    if (!ParseInteger("0x" + Trim(received.substr(readPos, lineEnd - readPos)), size) || size < 0) {
+                        Fail(HTTP_BAD_RESPONSE);
+                    } else if (size == 0) {
+                        lastChunkSeen = true;
+                        endOfBody = true;
+                    } else {
+                        chunkLeft = size;
+                        readPos = lineEnd + 2;
+                        haveChunk = true;
+                    }
+                }
+            }
+            if (haveChunk && !mStopping) {
+                const size_t count = size_t(std::min<int64_t>(chunkLeft, int64_t(available())));
+                if (count > 0) {
+                    takeBody(count);
+                    chunkLeft -= int64_t(count);
+                    if (chunkLeft == 0)
+                        readPos += 2;
+                }
+            }
+        } else if (declaredLeft > 0) {
+            const size_t count = size_t(std::min<int64_t>(declaredLeft, int64_t(available())));
+            takeBody(count);
+            declaredLeft -= int64_t(count);
+            endOfBody = declaredLeft == 0;
+        } else {
+            takeBody(available());
+        }
+
+        if (endOfBody || mStopping)
+            break;
+        consumed = readPos != passStart;
+    }
+
+    // A peer that closes early leaves a response that cannot be trusted.
+    if (peerClosed && !mStopping && (!headersDone || declaredLeft > 0 || (chunked && !lastChunkSeen)))
+        Fail(HTTP_BAD_RESPONSE);
+}
+
+void HTTPTransfer::SyncWithDemo()
+{
+    DemoResultChannel* demo = GetDemoResultChannel();
+    if (demo == nullptr)
+        return;
+    Buffer& stream = demo->DemoBuffer();
+    if (demo->IsPlayingDemo()) {
+        if (demo->ReadDemoCommandHeader() && !demo->IsDemoShortCommand() && demo->DemoCommandId() == DemoCommandHttpResult) {
+            const int32_t mark = stream.ReadBitPosition();
+            if (stream.ReadInt32() == mRequestId) {
+                mOutcome = stream.ReadByte();
+                mBody = stream.ReadString();
+                mLastRecordedOutcome = mOutcome;
+                demo->SetDemoNeedsHeader();
+            } else {
+                stream.SetReadBitPosition(mark);
+            }
+        }
+    } else if (demo->IsRecordingDemo() && mOutcome != mLastRecordedOutcome) {
+        const int32_t outcome = mOutcome;
+        demo->WriteDemoCommandPrefix();
+        stream.WriteBits(0, 1);
+        stream.WriteBits(DemoCommandHttpResult, 5);
+        stream.WriteInt32(mRequestId);
+        stream.WriteByte(uint8_t(outcome));
+        stream.WriteString(outcome == HTTP_IN_PROGRESS ? std::string() : mBody);
+        mLastRecordedOutcome = outcome;
+    }
+}
+
+} // namespace Lume
