@@ -316,6 +316,8 @@ void LumeAppBase::SetVideoOnlyDraw(bool on)
     if (on == mbVideoOnlyDraw)
         return;
     mbVideoOnlyDraw = on;
+    if (mpDisplay)
+        mpDisplay->SetVideoOnlyDraw(on);
     ApplyScreenImage();
     mpWidgetManager->MarkAllDirty();
 }
