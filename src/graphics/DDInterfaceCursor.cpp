@@ -191,7 +191,9 @@ void DDInterface::MoveCursor(int x, int y)
         mCursorY = y;
         DrawCursorTo(*mPrimarySurface);
     }
-    mCursorMovedOnScreen = true;
+    // Without an image nothing was drawn, and there is nothing new to show.
+    if (mCursorImage != nullptr)
+        mCursorMovedOnScreen = true;
 }
 
 bool DDInterface::PresentCursorMove()
