@@ -72,6 +72,8 @@ LumeAppBase::LumeAppBase()
 LumeAppBase::~LumeAppBase()
 {
     BeginShutdown();
+    mbShutdown = true;
+    StopCursorThread();
     mpDebugOverlays.reset();
 #if LUME_DEVELOPER_TOOLS
     SetModValMessageHandler(nullptr);

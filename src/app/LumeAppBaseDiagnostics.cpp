@@ -41,6 +41,7 @@ public:
         return mApp.mpDesktop && mApp.mpDesktop->CursorScreenPosition(x, y);
     }
     void PostClose(const Platform::Window*) override { mApp.PostWindowMessage(Message{WM_CLOSE, 0, 0}); }
+    uint32_t LastMonitorPowerTick() override { return mApp.muMonitorPowerTick; }
 
 private:
     LumeAppBase& mApp;

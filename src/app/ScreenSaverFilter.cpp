@@ -69,7 +69,7 @@ bool ScreenSaverFilter::EndCheck(uint32_t message, const Platform::Window* windo
 {
     if (!mHost.IsMainWindow(window))
         return false;
-    const uint32_t sincePowerCommand = Platform::GetClock().Ticks() - muLastMonitorPowerTick;
+    const uint32_t sincePowerCommand = Platform::GetClock().Ticks() - mHost.LastMonitorPowerTick();
     if (sincePowerCommand < kMonitorPowerGraceMs &&
         (message == WM_ACTIVATEAPP || message == WM_ACTIVATE || message == WM_CLOSE || message == WM_NCACTIVATE ||
          message == WM_MOUSEMOVE))

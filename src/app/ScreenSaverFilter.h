@@ -23,6 +23,8 @@ public:
     virtual bool CursorScreenPosition(int& x, int& y) = 0;
     // Queues a WM_CLOSE for the window, to reach it unfiltered.
     virtual void PostClose(const Platform::Window* window) = 0;
+    // Clock ticks of the last monitor-power command the window procedure saw.
+    virtual uint32_t LastMonitorPowerTick() = 0;
 };
 
 class ScreenSaverFilter {
@@ -43,8 +45,6 @@ public:
     int miMouseMoves = 0;
     int miLastMouseX = 0;
     int miLastMouseY = 0;
-    // Tick of the last monitor-power command, stored by the window procedure.
-    uint32_t muLastMonitorPowerTick = 0;
 
 private:
     // Answers whether the message is handled (it never is: it passes or ends the saver).

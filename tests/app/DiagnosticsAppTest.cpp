@@ -10,7 +10,7 @@
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
 #include "platform/Message.h"
-#include "support/ReadPng.h"
+#include "platform/ReadPng.h"
 
 #include "AppTestSupport.h"
 

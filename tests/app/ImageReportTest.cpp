@@ -3,7 +3,7 @@
 #include "app/common/TempFolder.h"
 #include "graphics/MemoryImage.h"
 #include "resources/ImageLib.h"
-#include "support/ReadPng.h"
+#include "platform/ReadPng.h"
 
 #include <gtest/gtest.h>
 

@@ -23,8 +23,10 @@ public:
         return true;
     }
     void PostClose(const Platform::Window* window) override { closes.push_back(window); }
+    uint32_t LastMonitorPowerTick() override { return monitorPowerTick; }
 
     std::vector<const Platform::Window*> closes;
+    uint32_t monitorPowerTick = 0;
 };
 
 // One injected message, the time it arrives and what the filter must answer.
@@ -109,7 +111,7 @@ TEST(ScreenSaverFilterTest, InjectedSequences)
         Platform::ScopedClock useClock(clock);
         FakeHost host;
         ScreenSaverFilter filter(host);
-        filter.muLastMonitorPowerTick = sequence.monitorPowerTick;
+        host.monitorPowerTick = sequence.monitorPowerTick;
         for (size_t i = 0; i < sequence.steps.size(); ++i) {
             const Step& step = sequence.steps[i];
             SCOPED_TRACE(i);
