@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the packages, builds Release into build/ (the sample data with it)
-# and runs the showcase: in a window when there is a display, headless otherwise.
+# and runs the game: in a window when there is a display; without one it runs
+# headless for a few seconds, since nobody could close its window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -8,7 +9,12 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DLUME_SANITIZE=OFF -DLUME_DEVELOPER_TOOLS=OFF -DLUME_BUILD_TESTS=OFF -DLUME_BUILD_BENCH=OFF
 cmake --build build -j "$(nproc)"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec build/bin/showcase "$@"
+  exec build/bin/lume "$@"
 fi
-echo "No display: running headless."
-exec env LUME_HEADLESS=1 build/bin/showcase --png build/showcase.png "$@"
+echo "No display: running the game headless for 3 seconds."
+status=0
+env LUME_HEADLESS=1 timeout 3 build/bin/lume "$@" || status=$?
+# timeout ends the run with 124; anything else is a real failure.
+if [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; then
+  exit "$status"
+fi

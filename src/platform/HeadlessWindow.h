@@ -22,6 +22,11 @@ public:
     bool SetFullscreen(bool fullscreen) override;
     bool IsFullscreen() const override { return mFullscreen; }
     void Raise() override;
+    void MoveTo(int x, int y) override
+    {
+        mPositionX = x;
+        mPositionY = y;
+    }
     Presenter& GetPresenter() override { return mPresenter; }
     void SetCursor(const Cursor* cursor) override { mCursor = cursor; }
     void ShowCursor(bool shown) override { mCursorShown = shown; }
@@ -43,6 +48,8 @@ public:
     int IconWidth() const { return mIconWidth; }
     int IconHeight() const { return mIconHeight; }
     int RaiseCount() const { return mRaiseCount; }
+    int PositionX() const { return mPositionX; }
+    int PositionY() const { return mPositionY; }
     const Cursor* CurrentCursor() const { return mCursor; }
     bool CursorShown() const { return mCursorShown; }
     bool MouseCaptured() const { return mMouseCaptured; }
@@ -58,6 +65,8 @@ private:
     int mIconWidth = 0;
     int mIconHeight = 0;
     int mRaiseCount = 0;
+    int mPositionX = 0;
+    int mPositionY = 0;
     const Cursor* mCursor = nullptr;
     bool mCursorShown = true;
     bool mMouseCaptured = false;

@@ -206,6 +206,11 @@ void SdlWindow::Raise()
     SDL_RaiseWindow(mWindow);
 }
 
+void SdlWindow::MoveTo(int x, int y)
+{
+    SDL_SetWindowPosition(mWindow, x, y);
+}
+
 void SdlWindow::SetCursor(const Cursor* cursor)
 {
     const auto* sdlCursor = dynamic_cast<const SdlCursor*>(cursor);

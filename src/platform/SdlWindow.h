@@ -32,6 +32,7 @@ public:
     bool SetFullscreen(bool fullscreen) override;
     bool IsFullscreen() const override { return mFullscreen; }
     void Raise() override;
+    void MoveTo(int x, int y) override;
     Presenter& GetPresenter() override;
     void SetCursor(const Cursor* cursor) override;
     void ShowCursor(bool shown) override;

@@ -38,6 +38,8 @@ public:
     virtual bool IsFullscreen() const = 0;
     // Restores the window when minimised and brings it to the front.
     virtual void Raise() = 0;
+    // Puts the client area's top-left corner at a desktop position.
+    virtual void MoveTo(int x, int y) = 0;
 
     virtual Presenter& GetPresenter() = 0;
 

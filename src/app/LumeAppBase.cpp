@@ -1,0 +1,155 @@
+#include "app/LumeAppBase.h"
+
+#include "app/AppGlobals.h"
+#include "app/common/PathUtils.h"
+#include "app/common/StringUtils.h"
+#include "graphics/DDInterface.h"
+#include "graphics/MemoryImage.h"
+#include "platform/Backend.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/Environment.h"
+#include "platform/Folders.h"
+#include "platform/Message.h"
+#include "platform/MessageBox.h"
+#include "platform/SettingsStore.h"
+#include "platform/SingleInstance.h"
+#include "platform/Window.h"
+#include "resources/ResourceManager.h"
+#include "sound/MusicInterface.h"
+#include "sound/SoundManager.h"
+#include "widgets/WidgetManager.h"
+
+namespace Lume {
+
+LumeAppBase::LumeAppBase()
+{
+    gApplication = this;
+    muMainThreadId = std::this_thread::get_id();
+    muStartTick = Platform::GetClock().Ticks();
+    miLastPresentTime = muStartTick;
+    miNextDrawTime = muStartTick;
+    mAspectRatio.Set(4, 3);
+    mDefaultPixelFormat.SetPixelFormat(32, 0x00FF0000, 0x0000FF00, 0x000000FF);
+
+    msProductVersion = LUME_VERSION;
+    const std::string executable = Platform::ExecutablePath();
+    msWorkingFolder = GetFileDir(executable);
+    msProgramName = GetFileName(executable, true);
+    const std::string dataFolder = Platform::EnvironmentValue("LUME_DATA_DIR");
+    if (!dataFolder.empty())
+        msWorkingFolder = dataFolder;
+
+    SetString("DIALOG_BUTTON_OK", L"OK");
+    SetString("DIALOG_BUTTON_CANCEL", L"CANCEL");
+    SetString("UPDATE_CHECK_TITLE", L"Update Check");
+    SetString("UPDATE_CHECK_BODY", L"Checking if there are any updates available for this product ...");
+    SetString("UP_TO_DATE_TITLE", L"Up to Date");
+    SetString("UP_TO_DATE_BODY", L"There are no updates available for this product at this time.");
+    SetString("NEW_VERSION_TITLE", L"New Version");
+    SetString("NEW_VERSION_BODY", L"There is an update available for this product.  Would you like to visit "
+                                  L"the web site to download it?");
+
+    mpWidgetManager = std::make_unique<WidgetManager>(this);
+    mpResourceManager = std::make_unique<ResourceManager>();
+    mSharedImages = std::make_unique<SharedImages>(*this);
+    gReportApplication = this;
+    SetImageHost(this);
+}
+
+LumeAppBase::~LumeAppBase()
+{
+    BeginShutdown();
+
+    if (mb3DChanged && mpDisplay) {
+        bool stored = false;
+        if (RegistryReadBoolean("Is3D", stored) || Is3DRecommended()) {
+            RegistryWriteBoolean("Is3D", mpDisplay->Is3D());
+        } else if (mpDisplay->Is3D()) {
+            const std::wstring caption =
+                WidenString(msDisplayPrefix) + L" " +
+                GetStringDefault("HARDWARE_ACCEL_CONFIRMATION", L"Hardware Acceleration Confirmation");
+            const std::wstring text = GetStringDefault(
+                "HARDWARE_ACCEL_SWITCHED_ON",
+                L"Hardware Acceleration was switched on during this session.\r\nIf this resulted in slower "
+                L"performance, it "
+                L"should be switched off.\r\nWould you like to keep Hardware Acceleration switched on?");
+            const bool keep = MessageBoxWide(text, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+            mpDisplay->Set3D(keep);
+            if (keep)
+                RegistryWriteBoolean("Is3D", true);
+        }
+    }
+
+    if (mpWidgetManager)
+        mpWidgetManager->mImage = nullptr;
+    mpWidgetManager.reset();
+    mpResourceManager.reset();
+    mSharedImages.reset();
+    mpDisplay.reset();
+    mpMusic.reset();
+    mpSoundManager.reset();
+    mpWindow.reset();
+
+    WaitForLoadingThread();
+    if (mLoadingThread.joinable())
+        mLoadingThread.join();
+    mpSingleInstance.reset();
+    if (GetImageHost() == this)
+        SetImageHost(nullptr);
+    if (gApplication == this)
+        gApplication = nullptr;
+    if (gReportApplication == this)
+        gReportApplication = nullptr;
+}
+
+bool LumeAppBase::Is3DAccelerated() const
+{
+    return mpDisplay && mpDisplay->Is3D();
+}
+
+const NativeDisplay& LumeAppBase::GetNativeDisplay() const
+{
+    if (mpDisplay)
+        return *mpDisplay;
+    return mDefaultPixelFormat;
+}
+
+MemoryImage* LumeAppBase::CreateEmptySurfaceImage()
+{
+    return new MemoryImage(this);
+}
+
+// Image files are read by the image library, which this build does not have yet.
+MemoryImage* LumeAppBase::LoadImageFile(const std::string&, bool)
+{
+    return nullptr;
+}
+
+ImageRef LumeAppBase::GetSharedImage(const std::string& fileName, const std::string& variant, bool* created)
+{
+    return mSharedImages->GetSharedImage(fileName, variant, created);
+}
+
+void LumeAppBase::ReInitImages()
+{
+    ScopedLock lock(GetDisplayCritSect());
+    for (MemoryImage* image : mImageSet)
+        image->ReInit();
+}
+
+void LumeAppBase::DropNativeImageData()
+{
+    ScopedLock lock(GetDisplayCritSect());
+    for (MemoryImage* image : mImageSet)
+        image->DeleteNativeData();
+}
+
+void LumeAppBase::DropExtraImageBuffers()
+{
+    ScopedLock lock(GetDisplayCritSect());
+    for (MemoryImage* image : mImageSet)
+        image->DeleteExtraBuffers();
+}
+
+} // namespace Lume

@@ -1,0 +1,381 @@
+// The application object: one per process, alive for the whole run. It owns
+// the main window, the display, the widget, resource and sound managers, reads
+// the settings and the command line, runs the main loop and shuts down.
+#pragma once
+
+#include "app/ScreenManager.h"
+#include "graphics/ImageHost.h"
+#include "graphics/NativeDisplay.h"
+#include "graphics/Ratio.h"
+#include "graphics/Rect.h"
+#include "graphics/SharedImages.h"
+#include "resources/PropertiesParser.h"
+#include "widgets/ButtonListener.h"
+
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace Lume {
+
+namespace Platform {
+class Backend;
+class Desktop;
+class SettingsStore;
+class SingleInstance;
+class Window;
+} // namespace Platform
+
+class DDInterface;
+class MusicInterface;
+class ResourceManager;
+class SoundInstance;
+class SoundManager;
+class Widget;
+class WidgetManager;
+struct Message;
+
+class LumeAppBase : public ButtonListener, public ScreenManager, public ImageHost, public PropertiesHost {
+public:
+    // The window timer's id and the step length it ticks with.
+    static constexpr uint32_t kTimerId = 100;
+
+    LumeAppBase();
+    ~LumeAppBase() override;
+
+    // --- Start-up and shutdown (LumeAppBaseStartup.cpp) ---
+    virtual void Init();
+    virtual void CreateMainWindow();
+    // Initialises the display for the window; answers the display's result code.
+    int InitDisplay();
+    void Set3DAcceleration(bool is3D, bool reinitialize);
+    bool Is3DAccelerated() const override;
+    bool Is3DSupported() const { return false; }
+    bool Is3DRecommended() const { return false; }
+    virtual void SwitchScreenMode(bool windowed, bool is3D, bool force);
+    virtual void SetWindowedMode(bool windowed);
+    virtual void RecreateDisplay();
+    virtual void BeginShutdown();
+    virtual void OnAlreadyRunning();
+    virtual bool KeepsWorkingFolder() { return false; }
+
+    // Hooks, empty here.
+    virtual void BeforeInitHook() {}
+    virtual void PreDisplayHook() {}
+    virtual void InitHook() {}
+    virtual void BeforeDisplayInit() {}
+    virtual void AfterDisplayInit() {}
+    virtual void ShutdownHook() {}
+    virtual void RunEndedHook() {}
+    virtual void LoadingThreadBody() {}
+    virtual void LoadingThreadCompleted() {}
+    virtual void CloseRequestedHook() {}
+    virtual void CloseRequest() {}
+    virtual void GotFocusHook() {}
+    virtual void LostFocusHook() {}
+    virtual void ResourceLoaded() {}
+    virtual void GroupsLoaded() {}
+    virtual bool ShowTitleScreen(int total)
+    {
+        (void)total;
+        return true;
+    }
+
+    // The application's button handling; ids come from dialogs.
+    void ButtonDepress(int id, int button) override
+    {
+        (void)id;
+        (void)button;
+    }
+
+    // --- Main loop (LumeAppBaseLoop.cpp) ---
+    virtual void Start();
+    virtual void RunMainLoop();
+    virtual bool Tick();
+    virtual bool TickStep(bool* updated);
+    virtual bool RunTimedUpdates(bool allowSleep);
+    virtual bool UpdateOneStep();
+    virtual void UpdatePartialStep(float fraction);
+    virtual void UpdateApp();
+    virtual bool DrawFrame();
+    virtual void PresentFrame(const TRect<int>* rect);
+    virtual void DeferWidgetDeletion(Widget* widget);
+    void ProcessDeferredDeletes();
+    void ClearUpdateBacklog(bool relax);
+    void CheckScreenBlank(uint32_t now);
+    virtual bool DebugKeyDown(uint32_t key);
+
+    // Queues a window message for dispatch by the loop.
+    void WindowProc(const Message& message);
+    // Dispatches the next queued message; false when none was waiting.
+    bool ProcessDeferredMessages();
+
+    // Loading thread.
+    void StartLoadingThread();
+    void WaitForLoadingThread();
+    double GetLoadingProgress() const;
+    using GroupExtractor = bool (*)(ResourceManager* resources);
+    bool LoadGroupWithProgress(const std::string& group, GroupExtractor extract);
+
+    // --- Settings (LumeAppBaseSettings.cpp) ---
+    // The typed store behind the settings; made on first use from msRegistryKey
+    // unless one was set. Null while msRegistryKey is empty.
+    Platform::SettingsStore* GetSettingsStore();
+    void SetSettingsStore(std::unique_ptr<Platform::SettingsStore> store);
+    bool RegistryReadString(const std::string& valueName, std::string& text);
+    bool RegistryReadInteger(const std::string& valueName, int& value);
+    bool RegistryReadBoolean(const std::string& valueName, bool& value);
+    bool RegistryReadData(const std::string& valueName, std::vector<uint8_t>& bytes);
+    bool RegistryWriteString(const std::string& valueName, const std::string& text);
+    bool RegistryWriteInteger(const std::string& valueName, int value);
+    bool RegistryWriteBoolean(const std::string& valueName, bool value);
+    bool RegistryWriteData(const std::string& valueName, const std::vector<uint8_t>& bytes);
+    void RegistryEraseValue(const std::string& valueName);
+    bool RegistryEraseKey(const std::string& keyName);
+    bool RegistryGetSubKeys(const std::string& keyName, std::vector<std::string>& subKeys);
+    virtual void LoadSettingsFromRegistry();
+    virtual void SaveSettingsToRegistry();
+
+    // --- Command line (LumeAppBaseCommandLine.cpp) ---
+    virtual void ReadCommandLine(const std::string& commandLine);
+    virtual void ParseCommandLine(const std::string& arguments);
+    virtual bool CheckCutsceneSwitch(const std::string& arguments);
+    virtual bool CheckHiddenObjectSwitch(const std::string& arguments);
+    virtual void HandleCmdLineParam(const std::string& name, const std::string& value);
+    int FindLatestDemoNumber(const std::string& prefix, int keep, bool deleteOldest);
+
+    // --- Properties (LumeAppBaseProperties.cpp) ---
+    std::wstring GetString(const std::string& id) const;
+    std::wstring GetStringDefault(const std::string& id, const std::wstring& defaultValue) const;
+    bool GetBoolean(const std::string& id, bool defaultValue = false) const;
+    int GetInteger(const std::string& id, int defaultValue = 0) const;
+    double GetDouble(const std::string& id, double defaultValue = 0.0) const;
+    std::vector<std::string> GetStringVector(const std::string& id) const;
+    void SetString(const std::string& id, const std::wstring& value) override;
+    void SetBoolean(const std::string& id, bool value) override;
+    void SetInteger(const std::string& id, int value) override;
+    void SetDouble(const std::string& id, double value) override;
+    void InsertStringArray(const std::string& id, const std::vector<std::string>& value) override;
+    bool LoadProperties(const std::string& fileName, bool required);
+    bool LoadDefaultProperties();
+    int GetVariableInt(const std::string& name);
+
+    // --- Services (LumeAppBaseServices.cpp) ---
+    virtual int MessageBoxWide(const std::wstring& text, const std::wstring& caption, uint32_t type);
+    virtual int MessageBoxNarrow(const std::string& text, const std::string& caption, uint32_t type);
+    virtual void FatalMessageWide(const std::wstring& text);
+    virtual void FatalMessageNarrow(const std::string& text);
+    virtual void WriteScreenSaverError(const std::string& text);
+    virtual void EnterSystemModal() {}
+    virtual void LeaveSystemModal();
+    virtual double GetMasterVolume();
+    virtual double GetMusicVolume() { return mdMusicVolume; }
+    virtual double GetSfxVolume() { return mdSfxVolume; }
+    virtual bool IsMuted() { return miMuteCount > 0; }
+    virtual void SetMasterSfxVolume(double volume);
+    virtual void SetMusicVolume(double volume);
+    virtual void SetSfxVolume(double volume);
+    virtual void Mute(bool automatic);
+    virtual void Unmute(bool automatic);
+    virtual std::unique_ptr<MusicInterface> CreateMusicInterface();
+
+    // Images.
+    const NativeDisplay& GetNativeDisplay() const override;
+    CriticalSection& GetDisplayCritSect() override { return mCritSect; }
+    MemoryImage* CreateEmptySurfaceImage() override;
+    MemoryImage* LoadImageFile(const std::string& path, bool commitBits) override;
+    ImageRef GetSharedImage(const std::string& fileName, const std::string& variant = "",
+                            bool* created = nullptr);
+    virtual void ReInitImages();
+    virtual void DropNativeImageData();
+    virtual void DropExtraImageBuffers();
+
+    // --- Fields ---
+    // Platform services; tests may set any of them before Init.
+    std::unique_ptr<Platform::Backend> mpBackend;
+    std::unique_ptr<Platform::Desktop> mpDesktop;
+    std::unique_ptr<Platform::Window> mpWindow;
+    std::unique_ptr<Platform::SingleInstance> mpSingleInstance;
+    std::unique_ptr<Platform::SettingsStore> mpSettingsStore;
+    // The whole command line, program name first.
+    std::string msCommandLine;
+
+    uint32_t muRandomSeed = 0;
+    std::string msDisplayPrefix;
+    std::string msCompanyName;
+    std::string msProductName = "Product";
+    std::wstring msTitle = L"LumeApp";
+    std::string msRegistryKey;
+    std::string msWorkingFolder;
+    std::string msProgramName;
+    std::string msProductVersion;
+    int miPreferredX = -1;
+    int miPreferredY = -1;
+    int miWidth = 640;
+    int miHeight = 480;
+    int miColorDepth = 32;
+    double mdMusicVolume = 0.85;
+    double mdSfxVolume = 0.85;
+    double mdSavedMusicVolume = 0.0;
+    double mdSavedSfxVolume = 0.0;
+    bool mbNoSound = false;
+    bool mbSoundFlag = false;
+    bool mbCommandLineParsed = false;
+    bool mbSingleInstance = true;
+    uint32_t muNotifyMessage = 0;
+    CriticalSection mCritSect;
+    std::unique_ptr<WidgetManager> mpWidgetManager;
+    std::thread::id muMainThreadId;
+    bool mbHidden = false;
+    std::atomic<bool> mbShutdown{false};
+    bool mbExitToTop = false;
+    bool mbWindowed = false;
+    bool mbWindowIsWindowed = true;
+    bool mbForceFullscreen = false;
+    bool mbForceWindowed = false;
+    bool mbInitialized = false;
+    uint32_t muStartTick = 0;
+    bool mbScreenSaver = false;
+    bool mbAllowMonitorPowerSave = true;
+    std::list<Message> mDeferredMessages;
+    std::unique_ptr<DDInterface> mpDisplay;
+    std::unique_ptr<MusicInterface> mpMusic;
+    bool mbSettingsRead = false;
+    uint32_t muLastTimerTick = 0;
+    uint32_t muLastBigDelayTick = 0;
+    int miMuteCount = 0;
+    int miAutoMuteCount = 0;
+    bool mbDemoFastForwardMuted = false;
+    bool mbMuteOnLostFocus = true;
+    std::unique_ptr<SharedImages> mSharedImages;
+    std::unique_ptr<SoundManager> mpSoundManager;
+    bool mbMouseInWindow = false;
+    bool mbRunning = false;
+    bool mbActive = true;
+    bool mbMinimized = false;
+    bool mbSizeMinimized = false;
+    bool mbDisabled = false;
+    bool mbHasFocus = true;
+    bool mbStartLoadingThread = true;
+    bool mbCustomCursorsEnabled = false;
+    bool mbCursorChanged = false;
+    bool mbNotInProgress = true;
+    bool mbRecordingDemo = false;
+    bool mbPlayingDemo = false;
+    std::string msDemoBaseName = "lumeapp";
+    std::string msDemoFile = "lumeapp.dmo";
+    bool mbDebugKeys = false;
+    bool mbCtrlDown = false;
+    bool mbAltDown = false;
+    bool mb3DChanged = false;
+    bool mbAuto3D = false;
+    bool mb3DTestWanted = false;
+    int miMinVideoMemory = 6;
+    int miRecommendedVideoMemory = 14;
+    bool mbAspectStretch = false;
+    TRect<int> mScreenRect;
+    bool mbAspectWindow = false;
+    Ratio mAspectRatio;
+    std::unique_ptr<ResourceManager> mpResourceManager;
+    bool mbMouseButtonsLocked = false;
+    int miCursorBufferWidth = 64;
+    int miCursorBufferHeight = 64;
+    bool mbNoCursorThread = false;
+    std::atomic<bool> mbGroupLoadInProgress{false};
+
+    // Properties.
+    std::map<std::string, std::wstring> mStringProperties;
+    std::map<std::string, bool> mBoolProperties;
+    std::map<std::string, int> mIntProperties;
+    std::map<std::string, double> mDoubleProperties;
+    std::map<std::string, std::vector<std::string>> mStringVectorProperties;
+
+    // Main loop and timing.
+    int miBacklogRelaxMs = 0;
+    int miUpdatesThisFrame = 0;
+    int miFrameTime = 10;
+    bool mbDrawing = false;
+    bool mbLastDrawSkipped = false;
+    bool mbUpdatedSinceDraw = true;
+    double mdPartialAccumulator = 0.0;
+    double mdElapsedAccumulator = 0.0;
+    uint32_t miLastAccumulatorTime = 0;
+    uint32_t miLastDisplayChange = 0;
+    uint32_t muLastUserInputTick = 0;
+    int miSleepCount = 0;
+    int miDrawCount = 0;
+    int miUpdateCount = 0;
+    int miUpdateCountAtDraw = 0;
+    int miUpdatesPerDraw = 0;
+    int miLoopState = 0;
+    int miTickDepth = 0;
+    double mdUpdateMultiplier = 1.0;
+    bool mbPaused = false;
+    int miFastForwardTo = 0;
+    bool mbFastForwardToMarker = false;
+    bool mbSingleStep = false;
+    uint32_t miLastPresentTime = 0;
+    uint32_t miNextDrawTime = 0;
+    int miFrameStepMode = 0;
+    int miDrawTime = 0;
+    bool mbShowFps = false;
+    int miFpsMode = 0;
+    int miLastBltTime = 0;
+    std::atomic<bool> mbLoadingStarted{false};
+    std::atomic<bool> mbLoadingDone{false};
+    std::atomic<bool> mbLoaded{false};
+    std::atomic<bool> mbLoadingYield{false};
+    std::atomic<bool> mbShutdownRequested{false};
+    std::atomic<int> miLoadingTotal{0};
+    std::atomic<int> miLoadingDone{0};
+    int miRefreshRate = 100;
+    bool mbSmoothUpdates = false;
+    bool mbVSyncBroken = false;
+    int miStutterCount = 0;
+    uint32_t miStutterSpanStart = 0;
+    uint32_t miStutterUpdates = 0;
+    bool mbWaitForVSync = false;
+    bool mbEmulateVSync = true;
+    // Widgets waiting for deletion, with the tick depth of each request.
+    std::list<std::pair<int, Widget*>> mDeferredDeletes;
+    // Screen blank: the limit in ms, whether the system's saver is on, and when they were read.
+    int miScreenBlankLimit = 60000;
+    bool mbScreenSaverActive = true;
+    uint32_t muScreenSaverReadTick = 0;
+    uint32_t muLastBlankCheck = 0;
+    // When the last repair of a lost display was tried; 0 for none.
+    uint32_t muLastDisplayRepair = 0;
+    uint32_t muLastTimerMessage = 0;
+
+protected:
+    // The backend, made on first use.
+    Platform::Backend& GetBackend();
+    int ShowMessageBoxUtf8(const std::string& text, const std::string& caption, uint32_t type);
+    // The desktop's size a window can use: the work area minus the frame's top.
+    void GetFullScreenClientSize(int& width, int& height);
+    void DisplayInitFailed(int result);
+    // Moves the window to the saved position, kept inside the work area, or centres it.
+    void PlaceMainWindow();
+    void ApplyScreenImage();
+    void PumpWindowMessages();
+    void DispatchMessage(const Message& message);
+    bool ModifierDown(uint32_t key) const;
+    // "SOFTWARE\\" + msRegistryKey, without a trailing separator.
+    std::string RegistryKeyPath() const;
+
+private:
+    // The pixel format images use before there is a display.
+    NativeDisplay mDefaultPixelFormat;
+    // Adds the wall time since the last call to the step backlog, which never exceeds 200 ms.
+    void AccumulateElapsedTime(uint32_t now);
+    void CountStutter(uint32_t now);
+    std::thread mLoadingThread;
+};
+
+} // namespace Lume

@@ -1,0 +1,595 @@
+// The main loop: message pumping, fixed 10 ms steps with catch-up, partial
+// steps, drawing and presenting, screen blanking, deferred deletion, the
+// loading thread and the debug keys.
+#include "app/AppGlobals.h"
+#include "app/LumeAppBase.h"
+#include "app/common/Log.h"
+#include "graphics/DDInterface.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/KeyCodes.h"
+#include "platform/Message.h"
+#include "platform/MessageBox.h"
+#include "platform/SingleInstance.h"
+#include "platform/Window.h"
+#include "resources/Profiler.h"
+#include "resources/ResourceManager.h"
+#include "sound/MusicInterface.h"
+#include "sound/SoundManager.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Lume {
+
+namespace {
+uint32_t Now()
+{
+    return Platform::GetClock().Ticks();
+}
+
+void SleepMs(uint32_t ms)
+{
+    Platform::GetClock().Sleep(ms);
+}
+
+constexpr double kMaxElapsedBacklog = 200.0;
+
+constexpr uint32_t kKeyF2 = VK_F1 + 1;
+constexpr uint32_t kKeyF8 = VK_F1 + 7;
+constexpr uint32_t kKeyF11 = VK_F1 + 10;
+} // namespace
+
+void LumeAppBase::Start()
+{
+    if (mbShutdown)
+        return;
+    if (mbStartLoadingThread)
+        StartLoadingThread();
+    if (mpWindow)
+        mpWindow->Raise();
+
+    const uint32_t startTime = Now();
+    mbRunning = true;
+    miLastDisplayChange = startTime;
+    muLastUserInputTick = startTime;
+    muLastTimerTick = startTime;
+
+    RunMainLoop();
+    ProcessDeferredDeletes();
+    mbRunning = false;
+    WaitForLoadingThread();
+
+    DebugOutputW(L"Seconds       = %g\r\n", (Now() - startTime) / 1000.0);
+    DebugOutputW(L"Sleep Count   = %d\r\n", miSleepCount);
+    DebugOutputW(L"Update Count  = %d\r\n", miUpdateCount);
+    DebugOutputW(L"Draw Count    = %d\r\n", miDrawCount);
+    DebugOutputW(L"Draw Time     = %d\r\n", miDrawTime);
+    DebugOutputW(L"Screen Blt    = %d\r\n", miLastBltTime);
+    if (miDrawTime + miLastBltTime > 0)
+        DebugOutputW(L"Avg FPS       = %d\r\n", (miDrawCount * 1000) / (miDrawTime + miLastBltTime));
+
+    RunEndedHook();
+    SaveSettingsToRegistry();
+}
+
+void LumeAppBase::RunMainLoop()
+{
+    while (!mbShutdown) {
+        mbExitToTop = false;
+        Tick();
+    }
+}
+
+bool LumeAppBase::Tick()
+{
+    for (;;) {
+        bool updated = false;
+        if (!TickStep(&updated))
+            return false;
+        if (updated)
+            return true;
+        if (mbMinimized || mbSizeMinimized)
+            SleepMs(1);
+    }
+}
+
+bool LumeAppBase::TickStep(bool* updated)
+{
+    *updated = false;
+    if (mbExitToTop)
+        return false;
+    if (miLoopState == 3 || !mbHasFocus)
+        miLoopState = 0;
+
+    ++miTickDepth;
+    if (miLoopState == 0) {
+        PumpWindowMessages();
+        if (!ProcessDeferredMessages())
+            miLoopState = 1;
+    } else if (miFrameStepMode == 2) {
+        SleepMs(uint32_t(miFrameTime));
+        miLoopState = 3;
+    } else if (miFrameStepMode == 1) {
+        miFrameStepMode = 2;
+        UpdateOneStep();
+        UpdatePartialStep(1.0f);
+        DrawFrame();
+    } else {
+        const int updatesBefore = miUpdateCount;
+        RunTimedUpdates(true);
+        *updated = miUpdateCount != updatesBefore;
+    }
+    --miTickDepth;
+    return true;
+}
+
+void LumeAppBase::PumpWindowMessages()
+{
+    if (!mpWindow)
+        return;
+    Message message;
+    while (!mbShutdown && mpWindow->PollMessage(message))
+        WindowProc(message);
+    const uint32_t now = Now();
+    if (now - muLastTimerMessage >= uint32_t(miFrameTime)) {
+        muLastTimerMessage = now;
+        WindowProc(Message{WM_TIMER, kTimerId, 0});
+    }
+    if (mpSingleInstance && mpSingleInstance->TakeRaiseRequest())
+        mpWindow->Raise();
+}
+
+void LumeAppBase::WindowProc(const Message& message)
+{
+    mDeferredMessages.push_back(message);
+}
+
+bool LumeAppBase::ProcessDeferredMessages()
+{
+    if (mDeferredMessages.empty())
+        return false;
+    const Message message = mDeferredMessages.front();
+    mDeferredMessages.pop_front();
+    DispatchMessage(message);
+    return !mDeferredMessages.empty();
+}
+
+void LumeAppBase::DispatchMessage(const Message& message)
+{
+    // Input keeps the screen from blanking.
+    if (message.id == WM_TIMER)
+        muLastTimerTick = Now();
+    else if ((message.id >= WM_KEYDOWN && message.id <= WM_SYSCHAR) ||
+             (message.id >= WM_MOUSEMOVE && message.id <= WM_MOUSEWHEEL))
+        muLastUserInputTick = muLastTimerTick;
+    if (message.id == WM_CLOSE && !mbGroupLoadInProgress) {
+        mbMouseButtonsLocked = false;
+        CloseRequest();
+    }
+}
+
+bool LumeAppBase::RunTimedUpdates(bool allowSleep)
+{
+    if (mbShutdownRequested)
+        BeginShutdown();
+
+    const bool vsyncTiming = !mbPlayingDemo && mbSmoothUpdates && !mbLastDrawSkipped && !mbVSyncBroken &&
+                             (!mbWindowIsWindowed || (mbWaitForVSync && !mbEmulateVSync));
+    double step = 0.0;
+    float stepsPerFrame = 1.0f;
+    if (mbSmoothUpdates) {
+        step = 1000.0 / miRefreshRate / mdUpdateMultiplier;
+        stepsPerFrame = float(1000.0 / (double(miFrameTime) * miRefreshRate));
+    } else {
+        step = miFrameTime / mdUpdateMultiplier;
+    }
+
+    gStepMs = float(step);
+    gGameTimeMs = int((miUpdateCount / stepsPerFrame) * int(step));
+    gGameTimeMsF = float(step * miUpdateCount / stepsPerFrame);
+    gGameTimeSeconds = gGameTimeMsF * 0.001f;
+
+    // Catching up with a played demo belongs to demo playback.
+
+    if (!mbPaused && mdUpdateMultiplier > 0.0) {
+        const uint32_t now = Now();
+        uint32_t slept = 0;
+        if (!vsyncTiming)
+            AccumulateElapsedTime(now);
+
+        bool frameDone = miLoopState != 1 && miLoopState != 2;
+        if (miLoopState == 1) {
+            ++miUpdatesThisFrame;
+            if (miUpdatesThisFrame >= int(std::ceil(mdUpdateMultiplier * 10.0)) && mbLoaded) {
+                frameDone = true;
+            } else {
+                double threshold = step;
+                if (vsyncTiming)
+                    threshold = mbUpdatedSinceDraw ? double(int(step * 0.75)) : -1.0;
+                if (threshold > mdElapsedAccumulator) {
+                    frameDone = true;
+                } else {
+                    if (!mbPlayingDemo && mdUpdateMultiplier == 1.0)
+                        CountStutter(now);
+                    if (UpdateOneStep())
+                        miLoopState = 2;
+                    else if (gScreenBlank)
+                        frameDone = true;
+                    mbUpdatedSinceDraw = true;
+                }
+            }
+        } else if (miLoopState == 2) {
+            miLoopState = 3;
+            mdPartialAccumulator += stepsPerFrame - 1.0;
+            ProcessDeferredDeletes();
+            while (mdPartialAccumulator >= 1.0) {
+                ++miUpdatesThisFrame;
+                if (!UpdateOneStep())
+                    break;
+                ProcessDeferredDeletes();
+                mdPartialAccumulator -= 1.0;
+            }
+            UpdatePartialStep(stepsPerFrame);
+            ProcessDeferredDeletes();
+            mdElapsedAccumulator -= step;
+            if (vsyncTiming)
+                mdElapsedAccumulator = std::max(mdElapsedAccumulator - double(0.2f), 0.0);
+            if (miBacklogRelaxMs > 0)
+                mdElapsedAccumulator = 0.0;
+        }
+
+        if (frameDone) {
+            miLoopState = 3;
+            miUpdatesThisFrame = 0;
+            int wait = 0;
+            if (mbUpdatedSinceDraw) {
+                // While the screen is blank no step runs and nothing is drawn, but
+                // the frame still comes here so that the blank is checked; the
+                // pause keeps the loop from spinning until input comes.
+                if (!DrawFrame() && gScreenBlank)
+                    wait = miFrameTime;
+            } else {
+                wait = int(step - mdElapsedAccumulator);
+            }
+            if (wait > 0) {
+                if (!allowSleep)
+                    return false;
+                ++miSleepCount;
+                SleepMs(uint32_t(wait));
+                slept = uint32_t(wait);
+            }
+        }
+
+        if (mbLoadingYield) {
+            int yieldMs = 2 * int(Now() - slept - now) - int(slept);
+            yieldMs = std::min(yieldMs, 250);
+            if (yieldMs >= 0) {
+                if (!allowSleep)
+                    return false;
+                SleepMs(uint32_t(yieldMs));
+            }
+        }
+    }
+
+    ProcessDeferredDeletes();
+    return true;
+}
+
+void LumeAppBase::AccumulateElapsedTime(uint32_t now)
+{
+    if (miLastAccumulatorTime == 0) {
+        miLastAccumulatorTime = now;
+        return;
+    }
+    const uint32_t elapsed = now - miLastAccumulatorTime;
+    miLastAccumulatorTime = now;
+    mdElapsedAccumulator = std::min(mdElapsedAccumulator + elapsed, kMaxElapsedBacklog);
+    miBacklogRelaxMs = std::max(0, miBacklogRelaxMs - int(elapsed));
+}
+
+// A game that keeps running ahead of the wall clock means the display's
+// refresh does not pace it; refresh-rate timing is then given up for good.
+void LumeAppBase::CountStutter(uint32_t now)
+{
+    if (++miStutterUpdates < uint32_t((miFrameTime + 999) / miFrameTime))
+        return;
+    if (now - miStutterSpanStart > 800)
+        miStutterCount = 0;
+    else if (++miStutterCount >= 3)
+        mbVSyncBroken = true;
+    miStutterSpanStart = now;
+    miStutterUpdates = 0;
+}
+
+bool LumeAppBase::UpdateOneStep()
+{
+    if (gScreenBlank)
+        return false;
+    if (!mbPlayingDemo && mbLoadingDone && !mbLoaded) {
+        mbLoaded = true;
+        mbLoadingYield = false;
+        LoadingThreadCompleted();
+    }
+    UpdateApp();
+    return true;
+}
+
+void LumeAppBase::UpdateApp()
+{
+    ++miUpdateCount;
+    if (!mbMinimized)
+        mpWidgetManager->UpdateFrame();
+    if (mpMusic)
+        mpMusic->Update();
+    if (mpSoundManager)
+        mpSoundManager->Update();
+    mSharedImages->CleanUp();
+}
+
+void LumeAppBase::UpdatePartialStep(float fraction)
+{
+    if (mbSmoothUpdates && !mbMinimized)
+        mpWidgetManager->UpdateFrameFraction(fraction);
+}
+
+void LumeAppBase::ClearUpdateBacklog(bool relax)
+{
+    mdElapsedAccumulator = 0.0;
+    miLastAccumulatorTime = Now();
+    if (relax)
+        miBacklogRelaxMs = 1000;
+}
+
+bool LumeAppBase::DrawFrame()
+{
+    const uint32_t callStart = Now();
+    bool presented = false;
+    if (gDisplayLost) {
+        PresentFrame(nullptr);
+    } else {
+        const uint32_t now = Now();
+        if (now - muLastBlankCheck > 1000) {
+            muLastBlankCheck = now;
+            CheckScreenBlank(now);
+        }
+        if (!gScreenBlank) {
+            miUpdatesPerDraw = miUpdateCount - miUpdateCountAtDraw;
+            mbDrawing = true;
+            const bool drew = mpWidgetManager->DrawScreen();
+            mbDrawing = false;
+            miUpdateCountAtDraw = miUpdateCount;
+            presented = (drew || now - miLastPresentTime >= 1000 || mbCursorChanged) &&
+                        int32_t(now - miNextDrawTime) >= 0;
+        }
+    }
+    if (!presented) {
+        mbUpdatedSinceDraw = false;
+        mbLastDrawSkipped = true;
+        return false;
+    }
+
+    ++miDrawCount;
+    mbLastDrawSkipped = false;
+    miDrawTime += int(Now() - callStart);
+    if (mbWaitForVSync && mbWindowIsWindowed && mbEmulateVSync && miRefreshRate > 0) {
+        const uint32_t period = uint32_t(1000 / miRefreshRate);
+        const uint32_t sinceLast = Now() - miLastPresentTime;
+        if (sinceLast < period)
+            SleepMs(period - sinceLast);
+    }
+    const uint32_t presentStart = Now();
+    miLastPresentTime = presentStart;
+    PresentFrame(nullptr);
+    AccumulateElapsedTime(Now());
+    const uint32_t presentEnd = Now();
+    miLastBltTime = int(presentEnd - presentStart);
+    if (!mbLoadingStarted || mbLoadingDone) {
+        miNextDrawTime = presentEnd;
+    } else {
+        miNextDrawTime += std::max(presentEnd - callStart, uint32_t(15)) + 35;
+        if (int32_t(miNextDrawTime - presentEnd) < 0)
+            miNextDrawTime = presentEnd;
+    }
+    mbUpdatedSinceDraw = false;
+    mbCursorChanged = false;
+    return true;
+}
+
+void LumeAppBase::PresentFrame(const TRect<int>*)
+{
+    if (mbDrawing || mbShutdown || gScreenBlank || !mpDisplay)
+        return;
+    if (mpDisplay->Present()) {
+        if (gDisplayLost) {
+            gDisplayLost = false;
+            muLastDisplayRepair = 0;
+        }
+        return;
+    }
+
+    gDisplayLost = true;
+    const uint32_t now = Now();
+    const bool mayRepair = mbActive || (now - muLastDisplayRepair > 1000 && mbWindowIsWindowed);
+    if (!mayRepair || mbMinimized)
+        return;
+    muLastDisplayRepair = now;
+    mpWidgetManager->mImage = nullptr;
+
+    int fullScreenWidth = 0;
+    int fullScreenHeight = 0;
+    GetFullScreenClientSize(fullScreenWidth, fullScreenHeight);
+    if (mbWindowIsWindowed && (miWidth >= fullScreenWidth || miHeight >= fullScreenHeight)) {
+        if (!mbForceWindowed) {
+            mbForceFullscreen = true;
+            SetWindowedMode(false);
+        } else {
+            FatalMessageWide(GetStringDefault("PLEASE_SET_COLOR_DEPTH",
+                                              L"Please set your desktop color depth to 16 bit."));
+            BeginShutdown();
+        }
+        return;
+    }
+
+    const int result = InitDisplay();
+    if (result == DDInterface::RESULT_INVALID_COLORDEPTH && mbWindowed) {
+        if (mbActive) {
+            SetWindowedMode(false);
+            mbForceFullscreen = true;
+        }
+    } else if (result == DDInterface::RESULT_3D_FAIL) {
+        Set3DAcceleration(false, true);
+    } else if (result == DDInterface::RESULT_OK) {
+        ReInitImages();
+        ApplyScreenImage();
+        miLastDisplayChange = now;
+    }
+}
+
+void LumeAppBase::CheckScreenBlank(uint32_t now)
+{
+    if (!mbWindowIsWindowed || mbScreenSaver)
+        return;
+    if (now - muScreenSaverReadTick > 10000) {
+        const Platform::ScreenSaverSettings saver = mpDesktop->ScreenSaver();
+        miScreenBlankLimit = std::max((saver.timeoutSeconds - 2) * 1000, 1000);
+        mbScreenSaverActive = saver.active;
+        if (!saver.active)
+            gScreenBlank = false;
+        muScreenSaverReadTick = now;
+    }
+    uint32_t lastInput = 0;
+    if (mpDesktop->LastInputTicks(lastInput))
+        muLastUserInputTick = int32_t(lastInput - now) > 0 ? now : lastInput;
+    if (!mbScreenSaverActive)
+        return;
+    const uint32_t idle = now - muLastUserInputTick;
+    if (gScreenBlank) {
+        if (!mpDesktop->ScreenSaverRunning() && idle < uint32_t(miScreenBlankLimit)) {
+            gScreenBlank = false;
+            mpWidgetManager->MarkAllDirty();
+        }
+    } else if (idle > uint32_t(miScreenBlankLimit)) {
+        gScreenBlank = true;
+    }
+}
+
+void LumeAppBase::DeferWidgetDeletion(Widget* widget)
+{
+    mDeferredDeletes.emplace_back(miTickDepth, widget);
+}
+
+void LumeAppBase::ProcessDeferredDeletes()
+{
+    for (auto entry = mDeferredDeletes.begin(); entry != mDeferredDeletes.end();) {
+        // A request made at a shallower depth waits: the widget may still be on
+        // the call stack of that outer pass.
+        if (entry->first < miTickDepth) {
+            ++entry;
+            continue;
+        }
+        Widget* widget = entry->second;
+        entry = mDeferredDeletes.erase(entry);
+        delete widget;
+    }
+}
+
+void LumeAppBase::StartLoadingThread()
+{
+    if (mbLoadingStarted)
+        return;
+    mbLoadingYield = true;
+    mbLoadingStarted = true;
+    mLoadingThread = std::thread([this] {
+        LoadingThreadBody();
+        DebugOutputW(L"Resource Loading Time: %d\r\n", int(Now() - muStartTick));
+        mbLoadingDone = true;
+    });
+}
+
+void LumeAppBase::WaitForLoadingThread()
+{
+    while (mbLoadingStarted && !mbLoadingDone)
+        SleepMs(20);
+    if (mLoadingThread.joinable())
+        mLoadingThread.join();
+}
+
+double LumeAppBase::GetLoadingProgress() const
+{
+    if (!mbLoadingStarted || miLoadingTotal == 0)
+        return 0.0;
+    return std::min(double(miLoadingDone) / miLoadingTotal, 1.0);
+}
+
+bool LumeAppBase::LoadGroupWithProgress(const std::string& group, GroupExtractor extract)
+{
+    if (mbShutdownRequested)
+        return false;
+    mbGroupLoadInProgress = true;
+    mpResourceManager->StartLoadResources(group);
+    while (mpResourceManager->LoadNextResource()) {
+        ++miLoadingDone;
+        if (mbShutdown) {
+            mbGroupLoadInProgress = false;
+            return false;
+        }
+        ResourceLoaded();
+    }
+    mbGroupLoadInProgress = false;
+    if (!mpResourceManager->HadError() && extract(mpResourceManager.get()))
+        return true;
+    FatalMessageNarrow(mpResourceManager->GetErrorText());
+    mbShutdownRequested = true;
+    return false;
+}
+
+bool LumeAppBase::ModifierDown(uint32_t key) const
+{
+    return mpWidgetManager->mKeyDown[key];
+}
+
+bool LumeAppBase::DebugKeyDown(uint32_t key)
+{
+#ifdef LUME_DEVELOPER_TOOLS
+    const bool shift = ModifierDown(VK_SHIFT);
+    const bool control = ModifierDown(VK_CONTROL);
+    switch (key) {
+    case kKeyF2:
+        if (shift || control || ModifierDown(VK_MENU))
+            return false;
+        if (Profiler::IsActive()) {
+            Profiler::Stop();
+            MessageBoxNarrow(Profiler::ResultsText(), "Perf Results", MB_OK);
+            ClearUpdateBacklog(false);
+        } else {
+            ClearUpdateBacklog(false);
+            Profiler::Start(false);
+        }
+        return false;
+    case VK_F10:
+        if (control)
+            mdUpdateMultiplier = mdUpdateMultiplier == 1.0 ? 0.11 : 1.0;
+        else if (shift) {
+            miFrameStepMode = 0;
+            ClearUpdateBacklog(false);
+        } else
+            miFrameStepMode = 1;
+        return true;
+    // The screenshot, image dump, video statistics and 3-D switch come with the
+    // developer tools; the keys are taken already.
+    case kKeyF8:
+    case kKeyF11:
+        return true;
+    default:
+        return false;
+    }
+#else
+    (void)key;
+    return false;
+#endif
+}
+
+} // namespace Lume

@@ -1,0 +1,157 @@
+// What the application tests share: a private set of user folders, a fake
+// clock, fatal exits turned into exceptions, a headless backend and desktop,
+// and a display whose results and presents a test scripts.
+#pragma once
+
+#include "app/AppGlobals.h"
+#include "app/LumeAppBase.h"
+#include "app/common/PathUtils.h"
+#include "app/common/TempFolder.h"
+#include "graphics/DDInterface.h"
+#include "platform/Clock.h"
+#include "platform/Desktop.h"
+#include "platform/HeadlessBackend.h"
+#include "widgets/WidgetManager.h"
+
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace Lume::Testing {
+
+// Thrown by the exit handler in place of ending the process.
+struct ProcessExit {
+    int code;
+};
+
+class ScriptedDisplay : public DDInterface {
+public:
+    explicit ScriptedDisplay(ImageHost* host, bool* final3D = nullptr) : DDInterface(host), mFinal3D(final3D)
+    {
+    }
+    ~ScriptedDisplay() override
+    {
+        if (mFinal3D != nullptr)
+            *mFinal3D = Is3D();
+    }
+
+    int Init(Platform::Window* window, bool windowed, int width, int height, int refreshRate) override
+    {
+        ++mInitCount;
+        const int result = DDInterface::Init(window, windowed, width, height, refreshRate);
+        if (mResults.empty())
+            return result;
+        const int scripted = mResults.front();
+        mResults.pop_front();
+        mErrorText = mScriptedErrorText;
+        return scripted;
+    }
+
+    bool Present() override
+    {
+        ++mPresentCount;
+        return !mFailPresents && DDInterface::Present();
+    }
+
+    std::deque<int> mResults;
+    std::string mScriptedErrorText;
+    bool mFailPresents = false;
+    int mInitCount = 0;
+    int mPresentCount = 0;
+    bool* mFinal3D;
+};
+
+// A run's user folders in a temporary folder, a fake clock, and exits that throw.
+class AppTestEnvironment {
+public:
+    explicit AppTestEnvironment(const std::string& tag) : mFolder(tag), mClockScope(mClock)
+    {
+        setenv("XDG_CONFIG_HOME", (mFolder.Path() / "config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (mFolder.Path() / "data").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", (mFolder.Path() / "runtime").c_str(), 1);
+        SetExitHandler([](int code) { throw ProcessExit{code}; });
+        SetAppDataFolder("");
+        gScreenBlank = false;
+        gDisplayLost = false;
+        gCutsceneName.clear();
+        gStartCutscene = false;
+        gHiddenObjectName.clear();
+        gHiddenObjectTest = false;
+    }
+    ~AppTestEnvironment() { SetExitHandler(nullptr); }
+
+    const std::filesystem::path& Path() const { return mFolder.Path(); }
+
+    // Far enough from 0 that "never" and "long ago" are told apart.
+    Platform::FakeClock mClock{100000};
+
+private:
+    TempFolder mFolder;
+    Platform::ScopedClock mClockScope;
+};
+
+// An application on the headless backend that counts what the loop does.
+class TestApp : public LumeAppBase {
+public:
+    TestApp()
+    {
+        msCompanyName = "LumeTests";
+        msProductName = "AppTest";
+        mbWindowed = true;
+        mbStartLoadingThread = false;
+        auto backend = std::make_unique<Platform::HeadlessBackend>();
+        mBackend = backend.get();
+        mpBackend = std::move(backend);
+        auto desktop = std::make_unique<Platform::HeadlessDesktop>();
+        mDesktop = desktop.get();
+        mpDesktop = std::move(desktop);
+    }
+
+    // Installs a scripted display before the window is made.
+    ScriptedDisplay& UseScriptedDisplay(bool* final3D = nullptr)
+    {
+        auto display = std::make_unique<ScriptedDisplay>(this, final3D);
+        mDisplay = display.get();
+        mpDisplay = std::move(display);
+        return *mDisplay;
+    }
+
+    bool KeepsWorkingFolder() override { return true; }
+    void UpdateApp() override
+    {
+        ++mUpdateAppCalls;
+        mClockAtUpdate.push_back({miUpdateCount, gGameTimeMs, gGameTimeMsF, gGameTimeSeconds});
+        LumeAppBase::UpdateApp();
+    }
+    void UpdatePartialStep(float fraction) override
+    {
+        mPartialSteps.push_back(fraction);
+        LumeAppBase::UpdatePartialStep(fraction);
+    }
+    bool DrawFrame() override
+    {
+        mUpdatesAtDraw.push_back(mUpdateAppCalls);
+        return LumeAppBase::DrawFrame();
+    }
+    void ResourceLoaded() override { ++mResourcesLoaded; }
+    void CloseRequest() override { BeginShutdown(); }
+
+    struct ClockReading {
+        int updateCount;
+        int gameTimeMs;
+        float gameTimeMsF;
+        float gameTimeSeconds;
+    };
+
+    Platform::HeadlessBackend* mBackend;
+    Platform::HeadlessDesktop* mDesktop;
+    ScriptedDisplay* mDisplay = nullptr;
+    int mUpdateAppCalls = 0;
+    int mResourcesLoaded = 0;
+    std::vector<ClockReading> mClockAtUpdate;
+    std::vector<float> mPartialSteps;
+    std::vector<int> mUpdatesAtDraw;
+};
+
+} // namespace Lume::Testing

@@ -1,0 +1,388 @@
+#include "platform/KeyCodes.h"
+#include "resources/Profiler.h"
+#include "resources/ResourceManager.h"
+#include "widgets/Widget.h"
+
+#include "AppTestSupport.h"
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+namespace Lume {
+namespace {
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mApp.UseScriptedDisplay();
+        mApp.Init();
+    }
+
+    // Runs loop passes until the fake clock has moved `ms` past the start. The
+    // clock moves when the loop sleeps; a loop that waits less than a whole
+    // millisecond spins, and then real time would pass, so it moves by one.
+    void RunFor(uint32_t ms)
+    {
+        const uint32_t start = mEnvironment.mClock.Ticks();
+        int passesWithoutTime = 0;
+        while (mEnvironment.mClock.Ticks() - start <= ms) {
+            const uint32_t before = mEnvironment.mClock.Ticks();
+            bool updated = false;
+            mApp.TickStep(&updated);
+            passesWithoutTime = mEnvironment.mClock.Ticks() == before ? passesWithoutTime + 1 : 0;
+            if (passesWithoutTime == 100)
+                mEnvironment.mClock.Advance(1);
+        }
+    }
+
+    // Steps run between consecutive frames.
+    std::vector<int> StepsPerFrame() const
+    {
+        std::vector<int> steps;
+        for (size_t i = 1; i < mApp.mUpdatesAtDraw.size(); ++i)
+            steps.push_back(mApp.mUpdatesAtDraw[i] - mApp.mUpdatesAtDraw[i - 1]);
+        return steps;
+    }
+
+    Testing::AppTestEnvironment mEnvironment{"mainloop"};
+    Testing::TestApp mApp;
+};
+
+TEST_F(MainLoopTest, OneSecondIsOneHundredSteps)
+{
+    RunFor(1000);
+    EXPECT_EQ(mApp.mUpdateAppCalls, 100);
+    EXPECT_EQ(mApp.miUpdateCount, 100);
+    for (const auto& reading : mApp.mClockAtUpdate) {
+        EXPECT_EQ(reading.gameTimeMs, 10 * reading.updateCount);
+        EXPECT_EQ(reading.gameTimeSeconds, reading.gameTimeMsF * 0.001f);
+    }
+    EXPECT_FLOAT_EQ(mApp.mClockAtUpdate.back().gameTimeSeconds, 0.99f);
+    EXPECT_EQ(gStepMs, 10.0f);
+}
+
+TEST_F(MainLoopTest, AStallAddsAtMostTwoHundredMillisecondsAndStepsComeInBursts)
+{
+    for (const double multiplier : {1.0, 1.5}) {
+        SCOPED_TRACE(multiplier);
+        mApp.mdUpdateMultiplier = multiplier;
+        mApp.mbLoaded = true;
+        RunFor(100);
+        mEnvironment.mClock.Advance(500);
+        mApp.miLoopState = 1;
+        mApp.mUpdatesAtDraw.clear();
+        const int stepsBefore = mApp.mUpdateAppCalls;
+        mApp.RunTimedUpdates(true);
+        EXPECT_EQ(mApp.mUpdateAppCalls, stepsBefore + 1);
+        EXPECT_DOUBLE_EQ(mApp.mdElapsedAccumulator, 200.0);
+
+        RunFor(0);
+        const int cap = int(std::ceil(multiplier * 10.0));
+        const std::vector<int> bursts = StepsPerFrame();
+        ASSERT_FALSE(bursts.empty());
+        EXPECT_LE(*std::max_element(bursts.begin(), bursts.end()), cap);
+        EXPECT_GE(mApp.mUpdatesAtDraw.front() - stepsBefore, cap - 1) << "the backlog runs at full speed";
+    }
+}
+
+TEST_F(MainLoopTest, SmoothUpdatesAtSixtyHertzInFullScreen)
+{
+    mApp.mbSmoothUpdates = true;
+    mApp.miRefreshRate = 60;
+    mApp.mbWindowIsWindowed = false;
+    mApp.mbUpdatedSinceDraw = false;
+    mApp.miLoopState = 1;
+    mApp.RunTimedUpdates(true);
+    ASSERT_EQ(mApp.miLoopState, 2);
+    mApp.RunTimedUpdates(true);
+    ASSERT_EQ(mApp.mPartialSteps.size(), 1u);
+    EXPECT_EQ(mApp.mPartialSteps[0], 1.6666666f);
+    EXPECT_EQ(mApp.mUpdateAppCalls, 1) << "two thirds of a step are carried over";
+    EXPECT_NEAR(mApp.mdPartialAccumulator, 2.0 / 3.0, 1e-6);
+}
+
+class StutterTest : public MainLoopTest {
+protected:
+    // Steps under refresh-rate timing, the wall clock moving the given time per step.
+    void StepAtPace(const std::vector<uint32_t>& msPerStep)
+    {
+        for (const uint32_t ms : msPerStep) {
+            mEnvironment.mClock.Advance(ms);
+            mApp.miLoopState = 1;
+            mApp.mbUpdatedSinceDraw = false;
+            mApp.RunTimedUpdates(true);
+        }
+    }
+    void Span(uint32_t totalMs)
+    {
+        std::vector<uint32_t> pace(100, totalMs / 100);
+        pace.back() += totalMs % 100;
+        StepAtPace(pace);
+    }
+    void SetUp() override
+    {
+        MainLoopTest::SetUp();
+        mApp.mbSmoothUpdates = true;
+        mApp.mbWindowIsWindowed = false;
+        Span(5000); // the first span starts at time 0 and never counts
+    }
+};
+
+TEST_F(StutterTest, ThreeFastSpansBreakRefreshRateTiming)
+{
+    Span(800);
+    Span(800);
+    EXPECT_FALSE(mApp.mbVSyncBroken);
+    Span(700);
+    EXPECT_TRUE(mApp.mbVSyncBroken);
+}
+
+TEST_F(StutterTest, ASlowSpanResetsTheCount)
+{
+    Span(800);
+    Span(800);
+    Span(801);
+    Span(800);
+    Span(800);
+    EXPECT_FALSE(mApp.mbVSyncBroken);
+    Span(800);
+    EXPECT_TRUE(mApp.mbVSyncBroken);
+}
+
+TEST_F(MainLoopTest, FrameStepKeys)
+{
+    mApp.mbSmoothUpdates = false;
+    RunFor(50);
+    const int stepsBefore = mApp.mUpdateAppCalls;
+    const size_t partialsBefore = mApp.mPartialSteps.size();
+    const size_t drawsBefore = mApp.mUpdatesAtDraw.size();
+
+    EXPECT_TRUE(mApp.DebugKeyDown(VK_F10));
+    mApp.miLoopState = 1;
+    bool updated = false;
+    mApp.TickStep(&updated);
+    EXPECT_EQ(mApp.mUpdateAppCalls, stepsBefore + 1);
+    ASSERT_EQ(mApp.mPartialSteps.size(), partialsBefore + 1);
+    EXPECT_EQ(mApp.mPartialSteps.back(), 1.0f);
+    EXPECT_EQ(mApp.mUpdatesAtDraw.size(), drawsBefore + 1);
+
+    // Frozen: passes alternate between pumping messages and sleeping one step.
+    const uint32_t frozenAt = mEnvironment.mClock.Ticks();
+    for (int pass = 0; pass < 20; ++pass)
+        mApp.TickStep(&updated);
+    EXPECT_EQ(mEnvironment.mClock.Ticks() - frozenAt, 100u);
+    EXPECT_EQ(mApp.mUpdateAppCalls, stepsBefore + 1);
+
+    mApp.mpWidgetManager->mKeyDown[VK_SHIFT] = true;
+    EXPECT_TRUE(mApp.DebugKeyDown(VK_F10));
+    mApp.mpWidgetManager->mKeyDown[VK_SHIFT] = false;
+    EXPECT_EQ(mApp.miFrameStepMode, 0);
+    EXPECT_EQ(mApp.mdElapsedAccumulator, 0.0);
+    const int stepsAtResume = mApp.mUpdateAppCalls;
+    RunFor(50);
+    EXPECT_LE(mApp.mUpdateAppCalls - stepsAtResume, 6) << "no catch-up burst after the freeze";
+
+    mApp.mpWidgetManager->mKeyDown[VK_CONTROL] = true;
+    const double expected[] = {0.11, 1.0, 0.11};
+    for (const double multiplier : expected) {
+        EXPECT_TRUE(mApp.DebugKeyDown(VK_F10));
+        EXPECT_EQ(mApp.mdUpdateMultiplier, multiplier);
+    }
+    EXPECT_FALSE(mApp.DebugKeyDown('Q'));
+}
+
+TEST_F(MainLoopTest, F2TimesTheRunBetweenTwoPresses)
+{
+    EXPECT_FALSE(mApp.DebugKeyDown(VK_F1 + 1));
+    EXPECT_TRUE(Profiler::IsActive());
+    Profiler::BeginSection("Step");
+    mEnvironment.mClock.Advance(30);
+    Profiler::EndSection("Step");
+    EXPECT_FALSE(mApp.DebugKeyDown(VK_F1 + 1));
+    EXPECT_FALSE(Profiler::IsActive());
+    ASSERT_EQ(mApp.mBackend->MessageBoxLog().size(), 1u);
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog()[0].caption, "Perf Results");
+    EXPECT_NE(mApp.mBackend->MessageBoxLog()[0].text.find("Step"), std::string::npos);
+    EXPECT_EQ(mApp.mdElapsedAccumulator, 0.0);
+}
+
+class CountedWidget final : public Widget {
+public:
+    explicit CountedWidget(int& deletions) : mDeletions(deletions) {}
+    ~CountedWidget() override { ++mDeletions; }
+    int& mDeletions;
+};
+
+TEST_F(MainLoopTest, DeferredDeletionWaitsForItsDepth)
+{
+    int deletions = 0;
+    mApp.miTickDepth = 1;
+    mApp.DeferWidgetDeletion(new CountedWidget(deletions));
+    mApp.miTickDepth = 2;
+    mApp.ProcessDeferredDeletes();
+    EXPECT_EQ(deletions, 0) << "made at an outer depth, it may still be in use there";
+    mApp.miTickDepth = 1;
+    mApp.ProcessDeferredDeletes();
+    EXPECT_EQ(deletions, 1);
+
+    for (const int passDepth : {1, 2}) {
+        mApp.miTickDepth = 2;
+        mApp.DeferWidgetDeletion(new CountedWidget(deletions));
+        mApp.miTickDepth = passDepth;
+        mApp.ProcessDeferredDeletes();
+    }
+    EXPECT_EQ(deletions, 3);
+    EXPECT_TRUE(mApp.mDeferredDeletes.empty());
+}
+
+TEST_F(MainLoopTest, ScreenBlanksAfterTheSaverTimeoutInAWindow)
+{
+    struct Case {
+        int timeoutSeconds;
+        uint32_t limitMs;
+    };
+    for (const Case c : {Case{2, 1000}, Case{300, 298000}}) {
+        SCOPED_TRACE(c.timeoutSeconds);
+        gScreenBlank = false;
+        mApp.muScreenSaverReadTick = 0;
+        mApp.mDesktop->screenSaver = {c.timeoutSeconds, true};
+        mApp.mDesktop->hasLastInput = true;
+        mApp.mDesktop->lastInputTicks = mEnvironment.mClock.Ticks();
+        mEnvironment.mClock.Advance(c.limitMs);
+        mApp.CheckScreenBlank(mEnvironment.mClock.Ticks());
+        EXPECT_FALSE(gScreenBlank);
+        mEnvironment.mClock.Advance(1);
+        mApp.CheckScreenBlank(mEnvironment.mClock.Ticks());
+        EXPECT_TRUE(gScreenBlank);
+    }
+
+    // Nothing runs or is drawn while blank.
+    mEnvironment.mClock.Advance(1000);
+    const int steps = mApp.mUpdateAppCalls;
+    const int presents = mApp.mDisplay->mPresentCount;
+    EXPECT_FALSE(mApp.UpdateOneStep());
+    mApp.mbUpdatedSinceDraw = true;
+    EXPECT_FALSE(mApp.DrawFrame());
+    for (int pass = 0; pass < 200; ++pass) {
+        bool updated = false;
+        mApp.TickStep(&updated);
+    }
+    EXPECT_EQ(mApp.mUpdateAppCalls, steps);
+    EXPECT_EQ(mApp.mDisplay->mPresentCount, presents);
+    EXPECT_GT(mApp.miSleepCount, 0) << "a blank screen does not make the loop spin";
+
+    // Input ends it and everything is drawn again.
+    mApp.mDesktop->lastInputTicks = mEnvironment.mClock.Ticks();
+    mApp.mpWidgetManager->mDirty = false;
+    RunFor(1100);
+    EXPECT_FALSE(gScreenBlank);
+    EXPECT_TRUE(mApp.mpWidgetManager->mDirty);
+    EXPECT_GT(mApp.mUpdateAppCalls, steps);
+}
+
+TEST_F(MainLoopTest, FullScreenNeverBlanks)
+{
+    mApp.mbWindowIsWindowed = false;
+    mApp.mDesktop->screenSaver = {2, true};
+    mApp.mDesktop->hasLastInput = true;
+    mApp.mDesktop->lastInputTicks = 0;
+    mApp.CheckScreenBlank(mEnvironment.mClock.Ticks() + 1000000);
+    EXPECT_FALSE(gScreenBlank);
+}
+
+bool ExtractNothing(ResourceManager*)
+{
+    return true;
+}
+
+TEST_F(MainLoopTest, GroupLoadingCountsEachResource)
+{
+    int loaded = 0;
+    for (int i = 0; i < 3; ++i)
+        mApp.mpResourceManager->AddResource("Group", "Res" + std::to_string(i),
+                                            [&](std::string&) { return ++loaded > 0; });
+    EXPECT_TRUE(mApp.LoadGroupWithProgress("Group", ExtractNothing));
+    EXPECT_EQ(mApp.miLoadingDone, 3);
+    EXPECT_EQ(mApp.mResourcesLoaded, 3);
+    EXPECT_FALSE(mApp.mbGroupLoadInProgress);
+}
+
+TEST_F(MainLoopTest, AFailedGroupAsksTheMainThreadToShutDown)
+{
+    mApp.mpResourceManager->AddResource("Group", "Good", [](std::string&) { return true; });
+    mApp.mpResourceManager->AddResource("Group", "Bad", [](std::string& error) {
+        error = "Failed to load image: bad.png";
+        return false;
+    });
+    mApp.mpResourceManager->AddResource("Group", "Never", [](std::string&) { return true; });
+
+    bool result = true;
+    std::thread loader([&] { result = mApp.LoadGroupWithProgress("Group", ExtractNothing); });
+    loader.join();
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(mApp.mbShutdownRequested);
+    EXPECT_FALSE(mApp.mbShutdown);
+    EXPECT_EQ(mApp.miLoadingDone, 1);
+    ASSERT_EQ(mApp.mBackend->MessageBoxLog().size(), 1u);
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog()[0].text, "Failed to load image: bad.png");
+
+    EXPECT_FALSE(mApp.LoadGroupWithProgress("Group", ExtractNothing))
+        << "no more loading once shutdown is asked for";
+    mApp.RunTimedUpdates(true);
+    EXPECT_TRUE(mApp.mbShutdown);
+}
+
+TEST_F(MainLoopTest, AFailedPresentLosesTheDisplayAndRepairsAreRationed)
+{
+    mApp.mDisplay->mFailPresents = true;
+    mApp.mbActive = false;
+    const int initsBefore = mApp.mDisplay->mInitCount;
+    mApp.PresentFrame(nullptr);
+    EXPECT_TRUE(gDisplayLost);
+    EXPECT_EQ(mApp.mDisplay->mInitCount, initsBefore + 1);
+    for (int i = 0; i < 11; ++i) {
+        mEnvironment.mClock.Advance(100);
+        mApp.PresentFrame(nullptr);
+    }
+    EXPECT_EQ(mApp.mDisplay->mInitCount, initsBefore + 2) << "once per second while inactive";
+
+    // While lost, a frame only retries the present.
+    const int presents = mApp.mDisplay->mPresentCount;
+    EXPECT_FALSE(mApp.DrawFrame());
+    EXPECT_EQ(mApp.mDisplay->mPresentCount, presents + 1);
+
+    mApp.mDisplay->mFailPresents = false;
+    mApp.PresentFrame(nullptr);
+    EXPECT_FALSE(gDisplayLost);
+}
+
+TEST(LoadingThreadTest, FinishIsHandledOnTheMainThread)
+{
+    struct LoadingApp : Testing::TestApp {
+        void LoadingThreadBody() override
+        {
+            miLoadingTotal = 4;
+            miLoadingDone = 1;
+        }
+        void LoadingThreadCompleted() override { ++mCompleted; }
+        int mCompleted = 0;
+    };
+    Testing::AppTestEnvironment environment("loading");
+    LoadingApp app;
+    app.mbStartLoadingThread = true;
+    EXPECT_EQ(app.GetLoadingProgress(), 0.0);
+    app.StartLoadingThread();
+    app.WaitForLoadingThread();
+    EXPECT_DOUBLE_EQ(app.GetLoadingProgress(), 0.25);
+    EXPECT_FALSE(app.mbLoaded);
+    EXPECT_TRUE(app.UpdateOneStep());
+    EXPECT_TRUE(app.UpdateOneStep());
+    EXPECT_TRUE(app.mbLoaded);
+    EXPECT_FALSE(app.mbLoadingYield);
+    EXPECT_EQ(app.mCompleted, 1);
+}
+
+} // namespace
+} // namespace Lume

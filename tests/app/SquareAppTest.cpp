@@ -1,0 +1,75 @@
+#include "app/main/SquareApp.h"
+#include "app/common/Log.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/SettingsStore.h"
+
+#include "AppTestSupport.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace Lume {
+namespace {
+
+// The game executable's program, run headless: the square moves one pixel per
+// step, and closing the window ends the run with the statistics and a clean
+// "InProgress".
+class ClosingSquareApp : public SquareApp {
+public:
+    ClosingSquareApp() { mpBackend = std::make_unique<Platform::HeadlessBackend>(); }
+    bool KeepsWorkingFolder() override { return true; }
+    void UpdateApp() override
+    {
+        SquareApp::UpdateApp();
+        if (miUpdateCount == mCloseAtStep) {
+            mPositionAtClose = mSquare->mSquareX;
+            dynamic_cast<Platform::HeadlessWindow&>(*mpWindow).InjectMessage(Message{WM_CLOSE, 0, 0});
+        }
+    }
+    int mCloseAtStep = 100;
+    int mPositionAtClose = -1;
+};
+
+TEST(SquareApp, RunsUntilTheWindowIsClosed)
+{
+    Testing::AppTestEnvironment environment("square");
+    std::string statistics;
+    SetDebugOutputSink([&](const std::string& text) { statistics += text; });
+    int presents = 0;
+    {
+        ClosingSquareApp app;
+        app.Init();
+        auto& window = dynamic_cast<Platform::HeadlessWindow&>(*app.mpWindow);
+        const uint32_t start = environment.mClock.Ticks();
+        app.Start();
+        EXPECT_TRUE(app.mbShutdown);
+        EXPECT_EQ(app.mPositionAtClose, 100) << "one pixel per 10 ms step";
+        EXPECT_GE(environment.mClock.Ticks() - start, 1000u);
+        EXPECT_LE(environment.mClock.Ticks() - start, 1030u);
+        presents = int(window.Headless().FrameCount());
+        // The last frame shows the square where the 100th step left it.
+        const std::vector<uint32_t>& frame = window.Headless().Frame();
+        ASSERT_EQ(frame.size(), size_t(640 * 480));
+        const uint32_t* row = frame.data() + 240 * 640;
+        const auto squareStart = std::find(row, row + 640, 0xFFF0C83Cu) - row;
+        EXPECT_NEAR(double(squareStart), 100.0 - MovingSquare::kSize, 1.0);
+        EXPECT_EQ(row[200], 0xFF181C28u);
+    }
+    SetDebugOutputSink(nullptr);
+    EXPECT_GT(presents, 50);
+
+    for (const char* line : {"Seconds       = ", "Sleep Count   = ", "Update Count  = ", "Draw Count    = ",
+                             "Draw Time     = ", "Screen Blt    = "})
+        EXPECT_NE(statistics.find(line), std::string::npos) << line;
+    EXPECT_EQ(statistics.find("Avg FPS"), std::string::npos) << "the fake clock spends no time drawing";
+
+    Platform::FileSettingsStore store("Lume\\SquareDemo");
+    int32_t inProgress = -1;
+    EXPECT_TRUE(store.ReadInteger("InProgress", inProgress));
+    EXPECT_EQ(inProgress, 0);
+}
+
+} // namespace
+} // namespace Lume

@@ -1,0 +1,101 @@
+#include "widgets/WidgetManager.h"
+
+#include "graphics/Color.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "widgets/Widget.h"
+
+#include <gtest/gtest.h>
+
+namespace Lume {
+namespace {
+
+class PaintedWidget final : public Widget {
+public:
+    explicit PaintedWidget(uint32_t colour) : mColour(colour) {}
+    void Update() override { ++mUpdates; }
+    void UpdateF(float fraction) override { mFraction = fraction; }
+    void Draw(Graphics* g) override
+    {
+        ++mDraws;
+        g->SetColor(Color(mColour));
+        g->FillRect(0, 0, mWidth, mHeight);
+    }
+    uint32_t mColour;
+    int mUpdates = 0;
+    int mDraws = 0;
+    float mFraction = 0.0f;
+};
+
+class WidgetManagerTest : public ::testing::Test {
+protected:
+    WidgetManagerTest()
+    {
+        mScreen.Create(40, 30);
+        mManager.mImage = &mScreen;
+        mManager.Resize(TRect<int>(0, 0, 40, 30), TRect<int>(0, 0, 40, 30));
+        mLeft.Resize(0, 0, 10, 10);
+        mRight.Resize(20, 5, 10, 10);
+        mManager.AddWidget(&mLeft);
+        mManager.AddWidget(&mRight);
+    }
+    uint32_t Pixel(int x, int y) { return mScreen.GetBits()[y * 40 + x]; }
+
+    MemoryImage mScreen{nullptr};
+    WidgetManager mManager{nullptr};
+    PaintedWidget mLeft{0xFFFF0000};
+    PaintedWidget mRight{0xFF00FF00};
+};
+
+TEST_F(WidgetManagerTest, DrawsOnlyDirtyVisibleWidgetsAtTheirPlace)
+{
+    EXPECT_TRUE(mManager.DrawScreen());
+    EXPECT_EQ(Pixel(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(Pixel(25, 10), 0xFF00FF00u);
+    EXPECT_FALSE(mManager.DrawScreen()) << "nothing is dirty any more";
+
+    mRight.SetVisible(false);
+    mLeft.MarkDirty();
+    EXPECT_TRUE(mManager.DrawScreen());
+    EXPECT_EQ(mLeft.mDraws, 2);
+    EXPECT_EQ(mRight.mDraws, 1);
+    EXPECT_TRUE(mRight.mDirty) << "an invisible widget keeps its dirty flag";
+
+    mManager.MarkAllDirty();
+    mRight.SetVisible(true);
+    EXPECT_TRUE(mManager.DrawScreen());
+    EXPECT_EQ(mLeft.mDraws, 3);
+    EXPECT_EQ(mRight.mDraws, 2);
+}
+
+TEST_F(WidgetManagerTest, UpdatesReachEveryWidget)
+{
+    mManager.mDirty = false;
+    EXPECT_FALSE(mManager.UpdateFrame());
+    EXPECT_EQ(mLeft.mUpdates, 1);
+    EXPECT_EQ(mRight.mUpdates, 1);
+    mManager.UpdateFrameFraction(0.5f);
+    EXPECT_EQ(mRight.mFraction, 0.5f);
+    mLeft.MarkDirty();
+    EXPECT_TRUE(mManager.UpdateFrame());
+}
+
+TEST_F(WidgetManagerTest, ResizeCentresTheScreenRectangle)
+{
+    mManager.Resize(TRect<int>(-32, 0, 1088, 768), TRect<int>(0, 0, 1088, 768));
+    EXPECT_EQ(mManager.mWidth, 1024);
+    EXPECT_EQ(mManager.mHeight, 768);
+}
+
+TEST_F(WidgetManagerTest, ADeletedWidgetLeavesTheManager)
+{
+    {
+        PaintedWidget temporary(0xFF0000FF);
+        mManager.AddWidget(&temporary);
+        EXPECT_EQ(mManager.Widgets().size(), 3u);
+    }
+    EXPECT_EQ(mManager.Widgets().size(), 2u);
+}
+
+} // namespace
+} // namespace Lume
