@@ -3,6 +3,9 @@
 // itself, so the transfer code needs no application object.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 namespace Lume {
 
 class Buffer;
@@ -26,6 +29,24 @@ public:
     // Writes the update delta that starts a new record, with idle records
     // first when the gap needs them.
     virtual void WriteDemoCommandPrefix() = 0;
+
+    // Playback: when the pending record is due and is the HTTP result of this
+    // transfer, consumes it and gives its result and content. A record of
+    // another transfer, or of another kind, stays pending for its own reader.
+    virtual bool TakeDemoHttpResult(int32_t transferId, int& result, std::string& content)
+    {
+        (void)transferId;
+        (void)result;
+        (void)content;
+        return false;
+    }
+    // Recording: appends the HTTP result of a transfer.
+    virtual void RecordDemoHttpResult(int32_t transferId, int result, const std::string& content)
+    {
+        (void)transferId;
+        (void)result;
+        (void)content;
+    }
 };
 
 // The channel of the running application, or null when there is none.

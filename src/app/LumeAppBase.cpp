@@ -1,6 +1,7 @@
 #include "app/LumeAppBase.h"
 
 #include "app/AppGlobals.h"
+#include "app/DemoDialogs.h"
 #include "app/common/PathUtils.h"
 #include "app/common/StringUtils.h"
 #include "graphics/DDInterface.h"
@@ -55,6 +56,7 @@ LumeAppBase::LumeAppBase()
     mSharedImages = std::make_unique<SharedImages>(*this);
     gReportApplication = this;
     SetImageHost(this);
+    SetDemoResultChannel(this);
 }
 
 LumeAppBase::~LumeAppBase()
@@ -95,6 +97,9 @@ LumeAppBase::~LumeAppBase()
     if (mLoadingThread.joinable())
         mLoadingThread.join();
     mpSingleInstance.reset();
+    WriteDemoFile();
+    if (GetDemoResultChannel() == this)
+        SetDemoResultChannel(nullptr);
     if (GetImageHost() == this)
         SetImageHost(nullptr);
     if (gApplication == this)

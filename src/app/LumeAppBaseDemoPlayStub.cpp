@@ -1,0 +1,2 @@
+#include "app/LumeAppBase.h"
+namespace Lume { void LumeAppBase::ExecuteDemoRecord() {} }
