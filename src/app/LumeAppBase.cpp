@@ -16,6 +16,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
+#include "resources/ImageLib.h"
 #include "resources/ResourceManager.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
@@ -62,6 +63,8 @@ LumeAppBase::LumeAppBase()
 LumeAppBase::~LumeAppBase()
 {
     BeginShutdown();
+    mbShutdown = true;
+    StopCursorThread();
 
     if (mb3DChanged && mpDisplay) {
         bool stored = false;
@@ -125,10 +128,17 @@ MemoryImage* LumeAppBase::CreateEmptySurfaceImage()
     return new MemoryImage(this);
 }
 
-// Image files are read by the image library, which this build does not have yet.
-MemoryImage* LumeAppBase::LoadImageFile(const std::string&, bool)
+MemoryImage* LumeAppBase::LoadImageFile(const std::string& path, bool commitBits)
 {
-    return nullptr;
+    std::unique_ptr<ImageLib::Image> loaded(ImageLib::GetImage(path));
+    if (!loaded)
+        loaded.reset(ImageLib::GetImage(SkipParentDirPrefix(path.c_str())));
+    if (!loaded)
+        return nullptr;
+    auto* image = new MemoryImage(this);
+    image->mFilePath = path;
+    image->SetBits(loaded->GetBits(), loaded->GetWidth(), loaded->GetHeight(), commitBits);
+    return image;
 }
 
 ImageRef LumeAppBase::GetSharedImage(const std::string& fileName, const std::string& variant, bool* created)

@@ -48,6 +48,8 @@ void LumeAppBase::Start()
         return;
     if (mbStartLoadingThread)
         StartLoadingThread();
+    if (!mbNoCursorThread)
+        StartCursorThread();
     if (mpWindow)
         mpWindow->Raise();
 
@@ -105,10 +107,12 @@ bool LumeAppBase::TickStep(bool* updated)
         miLoopState = 0;
 
     ++miTickDepth;
+    if (!mbCursorThreadRunning)
+        UpdateSoftwareCursor();
     if (miLoopState == 0) {
         PumpWindowMessages();
         PlayDemoInput();
-        if (!ProcessDeferredMessages())
+        if (!DispatchQueuedMessages(true))
             miLoopState = 1;
     } else if (miFrameStepMode == 2) {
         SleepMs(uint32_t(miFrameTime));
@@ -125,54 +129,6 @@ bool LumeAppBase::TickStep(bool* updated)
     }
     --miTickDepth;
     return true;
-}
-
-void LumeAppBase::PumpWindowMessages()
-{
-    if (!mpWindow)
-        return;
-    Message message;
-    while (!mbShutdown && mpWindow->PollMessage(message))
-        WindowProc(message);
-    const uint32_t now = Now();
-    if (now - muLastTimerMessage >= uint32_t(miFrameTime)) {
-        muLastTimerMessage = now;
-        WindowProc(Message{WM_TIMER, kTimerId, 0});
-    }
-    if (mpSingleInstance && mpSingleInstance->TakeRaiseRequest())
-        mpWindow->Raise();
-}
-
-void LumeAppBase::WindowProc(const Message& message)
-{
-    if (mbPlayingDemo && message.id == WM_CHAR)
-        HandleDemoPlaybackKey(message.wParam);
-    mDeferredMessages.push_back(message);
-}
-
-bool LumeAppBase::ProcessDeferredMessages()
-{
-    if (mDeferredMessages.empty())
-        return false;
-    const Message message = mDeferredMessages.front();
-    mDeferredMessages.pop_front();
-    DispatchMessage(message);
-    return !mDeferredMessages.empty();
-}
-
-void LumeAppBase::DispatchMessage(const Message& message)
-{
-    RecordDemoMessage(message);
-    // Input keeps the screen from blanking.
-    if (message.id == WM_TIMER)
-        muLastTimerTick = Now();
-    else if ((message.id >= WM_KEYDOWN && message.id <= WM_SYSCHAR) ||
-             (message.id >= WM_MOUSEMOVE && message.id <= WM_MOUSEWHEEL))
-        muLastUserInputTick = muLastTimerTick;
-    if (message.id == WM_CLOSE && !mbGroupLoadInProgress) {
-        mbMouseButtonsLocked = false;
-        CloseRequest();
-    }
 }
 
 bool LumeAppBase::RunTimedUpdates(bool allowSleep)

@@ -13,8 +13,10 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Folders.h"
+#include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignal.h"
 #include "platform/Window.h"
 #include "sound/MusicInterface.h"
 #include "sound/SilentSoundManager.h"
@@ -56,6 +58,10 @@ void LumeAppBase::Init()
         mpSingleInstance = std::make_unique<Platform::SingleInstance>(msProductName);
     if (!mpSingleInstance->IsFirst())
         OnAlreadyRunning();
+    // The message another copy of the program sends when it finds this one running.
+    muNotifyMessage = WM_FIRST_REGISTERED;
+    Platform::WatchTerminationSignal();
+    CreateBuiltInCursors();
 
     muRandomSeed = Platform::GetClock().Ticks();
     SeedRandom(muRandomSeed);
@@ -195,8 +201,9 @@ void LumeAppBase::CreateMainWindow()
 void LumeAppBase::PlaceMainWindow()
 {
     const Platform::FrameBorders borders = mpDesktop->WindowBorders();
-    const WindowPosition outer = PlaceWindow(miPreferredX, miPreferredY, miWidth + borders.left + borders.right,
-                                             miHeight + borders.top + borders.bottom, mpDesktop->WorkArea());
+    const WindowPosition outer =
+        PlaceWindow(miPreferredX, miPreferredY, miWidth + borders.left + borders.right,
+                    miHeight + borders.top + borders.bottom, mpDesktop->WorkArea());
     mpWindow->MoveTo(outer.x + borders.left, outer.y + borders.top);
 }
 
@@ -288,6 +295,7 @@ void LumeAppBase::BeginShutdown()
         return;
     mbExitToTop = true;
     mbShutdown = true;
+    StopCursorThread();
     ShutdownHook();
     if (mbPlayingDemo) {
         SetMusicVolume(mdSavedMusicVolume);

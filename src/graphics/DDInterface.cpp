@@ -1,5 +1,6 @@
 #include "graphics/DDInterface.h"
 
+#include "graphics/ImageHost.h"
 #include "platform/Presenter.h"
 #include "platform/Window.h"
 
@@ -25,8 +26,10 @@ int DDInterface::Init(Platform::Window* window, bool windowed, int width, int he
         return windowed ? RESULT_DISPCHANGE_FAIL : RESULT_EXCLUSIVE_FAIL;
     }
     mIsWindowed = windowed;
-    if (refreshRate > 0)
+    if (refreshRate > 0) {
         mRefreshRate = refreshRate;
+        mMillisecondsPerFrame = uint32_t(1000 / refreshRate);
+    }
     if (!mScreenImage || mWidth != width || mHeight != height) {
         mScreenImage = std::make_unique<MemoryImage>(mHost);
         mScreenImage->Create(width, height);
@@ -48,6 +51,24 @@ bool DDInterface::Present()
     frame.format = Platform::PixelFormat::Argb8888;
     mWindow->GetPresenter().Present(frame);
     return true;
+}
+
+bool DDInterface::SetCursorImage(Image* image)
+{
+    ScopedLock lock(mHost->GetDisplayCritSect());
+    if (image == mCursorImage || (image != nullptr && !mHost->IsResourceImage(image)))
+        return false;
+    mCursorImage = image;
+    return true;
+}
+
+void DDInterface::MoveCursor(int x, int y)
+{
+    ScopedLock lock(mHost->GetDisplayCritSect());
+    mNextCursorX = x;
+    mNextCursorY = y;
+    mCursorX = x;
+    mCursorY = y;
 }
 
 std::string DDInterface::ResultToString(int result)

@@ -15,6 +15,7 @@ namespace Platform {
 class Window;
 }
 
+class Image;
 class ImageHost;
 
 class DDInterface : public NativeDisplay {
@@ -45,6 +46,11 @@ public:
     static std::string ResultToString(int result);
 
     MemoryImage* GetScreenImage() const { return mScreenImage.get(); }
+
+    // The software cursor: null or an image a resource holds; true when it changed.
+    bool SetCursorImage(Image* image);
+    // From the cursor thread, in client coordinates.
+    void MoveCursor(int x, int y);
     bool Is3D() const { return mIs3D; }
     void Set3D(bool is3D) { mIs3D = is3D; }
 
@@ -58,6 +64,12 @@ public:
     // Software drawing only: there is no hardware-drawing path yet.
     bool mIs3D = false;
     std::string mErrorText;
+    uint32_t mMillisecondsPerFrame = 16;
+    Image* mCursorImage = nullptr;
+    int32_t mNextCursorX = 0;
+    int32_t mNextCursorY = 0;
+    int32_t mCursorX = 0;
+    int32_t mCursorY = 0;
 };
 
 } // namespace Lume

@@ -1,3 +1,4 @@
+#include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
 #include "resources/Profiler.h"
 #include "resources/ResourceManager.h"
@@ -30,10 +31,13 @@ protected:
         while (mEnvironment.mClock.Ticks() - start <= ms) {
             const uint32_t before = mEnvironment.mClock.Ticks();
             bool updated = false;
-            mApp.TickStep(&updated);
+            if (!mApp.TickStep(&updated))
+                return; // shutting down
             passesWithoutTime = mEnvironment.mClock.Ticks() == before ? passesWithoutTime + 1 : 0;
-            if (passesWithoutTime == 100)
+            if (passesWithoutTime == 100) {
                 mEnvironment.mClock.Advance(1);
+                passesWithoutTime = 0;
+            }
         }
     }
 
@@ -290,6 +294,19 @@ TEST_F(MainLoopTest, FullScreenNeverBlanks)
     mApp.mDesktop->lastInputTicks = 0;
     mApp.CheckScreenBlank(mEnvironment.mClock.Ticks() + 1000000);
     EXPECT_FALSE(gScreenBlank);
+}
+
+TEST_F(MainLoopTest, ACloseRequestWaitsWhileAGroupLoads)
+{
+    auto& window = dynamic_cast<Platform::HeadlessWindow&>(*mApp.mpWindow);
+    mApp.mbGroupLoadInProgress = true;
+    window.InjectMessage(Message{WM_CLOSE, 0, 0});
+    RunFor(30);
+    EXPECT_FALSE(mApp.mbShutdown);
+    mApp.mbGroupLoadInProgress = false;
+    window.InjectMessage(Message{WM_CLOSE, 0, 0});
+    RunFor(30);
+    EXPECT_TRUE(mApp.mbShutdown);
 }
 
 bool ExtractNothing(ResourceManager*)

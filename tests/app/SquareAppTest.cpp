@@ -18,7 +18,12 @@ namespace {
 // "InProgress".
 class ClosingSquareApp : public SquareApp {
 public:
-    ClosingSquareApp() { mpBackend = std::make_unique<Platform::HeadlessBackend>(); }
+    ClosingSquareApp()
+    {
+        mpBackend = std::make_unique<Platform::HeadlessBackend>();
+        // A cursor thread sleeping on the fake clock would move it under the loop.
+        mbNoCursorThread = true;
+    }
     bool KeepsWorkingFolder() override { return true; }
     void UpdateApp() override
     {

@@ -3,6 +3,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
+#include "resources/ImageLib.h"
 
 #include "AppTestSupport.h"
 
@@ -159,6 +160,18 @@ TEST_F(StartupTest, AFailed3DDeviceSwitches3DOffAndRetries)
     EXPECT_EQ(mApp.mpWidgetManager->mImage, mApp.mpDisplay->GetScreenImage());
 }
 
+TEST_F(StartupTest, AStored3DChoiceIsTakenAndTestedAgain)
+{
+    mApp.SetSettingsStore(std::make_unique<Platform::MemorySettingsStore>());
+    mApp.msRegistryKey = "LumeTests\\Startup";
+    mApp.mbAuto3D = true;
+    mApp.RegistryWriteBoolean("Is3D", false);
+    ASSERT_EQ(InitExitCode(), -1);
+    EXPECT_FALSE(mApp.Is3DAccelerated());
+    EXPECT_FALSE(mApp.mbAuto3D) << "a stored choice overrides the automatic one";
+    EXPECT_TRUE(mApp.mb3DTestWanted);
+}
+
 TEST_F(StartupTest, OtherFailuresWithout3DAreFatal)
 {
     Testing::ScriptedDisplay& display = mApp.UseScriptedDisplay();
@@ -252,6 +265,40 @@ TEST(Startup3DQuestion, AskedOnlyWhenNothingIsStored)
         EXPECT_EQ(stored, c.storedAfter);
         EXPECT_EQ(final3D, c.final3D);
     }
+}
+
+} // namespace
+} // namespace Lume
+
+namespace Lume {
+namespace {
+
+TEST_F(StartupTest, ImagesComeFromFilesAndAreKnownToTheApplication)
+{
+    const std::string path = (mEnvironment.Path() / "tile.png").string();
+    uint32_t pixels[] = {0xFF102030, 0x80405060, 0x00000000, 0xFFFFFFFF};
+    ImageLib::Image source(2, 2, pixels);
+    ASSERT_TRUE(ImageLib::WritePNGImage(path, &source));
+    source.mBits = nullptr; // lent, not owned
+
+    std::unique_ptr<MemoryImage> image(mApp.LoadImageFile(path, true));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->GetWidth(), 2);
+    EXPECT_EQ(image->GetBits()[1], 0x80405060u);
+    EXPECT_EQ(image->mFilePath, path);
+    EXPECT_EQ(mApp.mImageSet.count(image.get()), 1u);
+    MemoryImage* const released = image.get();
+    image.reset();
+    EXPECT_EQ(mApp.mImageSet.count(released), 0u);
+    EXPECT_EQ(mApp.LoadImageFile((mEnvironment.Path() / "missing.png").string(), true), nullptr);
+
+    {
+        ImageRef shared = mApp.GetSharedImage(path);
+        ASSERT_NE(shared.GetImage(), nullptr);
+        EXPECT_EQ(mApp.mSharedImages->GetEntryCount(), 1u);
+    }
+    mApp.UpdateApp();
+    EXPECT_EQ(mApp.mSharedImages->GetEntryCount(), 0u) << "an image nobody holds is freed after the step";
 }
 
 } // namespace

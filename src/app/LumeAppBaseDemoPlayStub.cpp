@@ -1,2 +1,0 @@
-#include "app/LumeAppBase.h"
-namespace Lume { void LumeAppBase::ExecuteDemoRecord() {} }
