@@ -446,6 +446,8 @@ public:
     bool mbDemoStopped = false;
     // The stream has no record left.
     bool mbDemoStreamEnded = false;
+    // The record replayed last was a mouse position.
+    bool mbDemoPositionReplayed = false;
     // When catching up last drew a frame.
     uint32_t muDemoDrawReference = 0;
     bool mbDemoDrawReferenceTaken = false;
@@ -630,6 +632,7 @@ protected:
     bool RegistryReadValue(const std::string& valueName, Platform::SettingValue& value);
     // Runs one input record whose header was read.
     void ExecuteDemoRecord();
+    void MapDemoMousePoint(int& x, int& y);
     void RecordDemoLoadingComplete();
     // Start-up's read of the display state the recording began with.
     bool ReadDemoVideoData();

@@ -8,15 +8,16 @@
 
 namespace Lume {
 
-namespace {
-// A position of the stream in the application's coordinates, as live mouse input is mapped.
-void MapDemoPoint(const WidgetManager& widgets, int x, int y, int& mappedX, int& mappedY)
+// The demo's mouse position in the application's coordinates, mapped as live
+// mouse input is; the software cursor is drawn there.
+void LumeAppBase::MapDemoMousePoint(int& x, int& y)
 {
-    mappedX = x;
-    mappedY = y;
-    widgets.MapMousePoint(mappedX, mappedY);
+    x = miDemoMouseX;
+    y = miDemoMouseY;
+    mpWidgetManager->MapMousePoint(x, y);
+    miLastMouseX = x;
+    miLastMouseY = y;
 }
-} // namespace
 
 void LumeAppBase::ExecuteDemoRecord()
 {
@@ -25,18 +26,28 @@ void LumeAppBase::ExecuteDemoRecord()
     int32_t b = 0;
     int x = 0;
     int y = 0;
+    // The live dispatch moves the mouse to a button message's position before the
+    // press or release. When the message moved it, the position record just
+    // replayed did that; otherwise the button record does it here.
+    const bool positionJustReplayed = mbDemoPositionReplayed;
+    mbDemoPositionReplayed = false;
     if (mbDemoShortCommand) {
         if (miDemoCommandId == DemoShortMouseMove) {
             if (!ReadDemoBits(6, true, a) || !ReadDemoBits(6, true, b))
                 return;
             miDemoMouseX += a;
             miDemoMouseY += b;
-            MapDemoPoint(widgets, miDemoMouseX, miDemoMouseY, x, y);
+            MapDemoMousePoint(x, y);
             widgets.MouseMove(x, y);
+            mbDemoPositionReplayed = true;
         } else {
             if (!ReadDemoBits(1, false, a) || !ReadDemoBits(3, true, b))
                 return;
-            MapDemoPoint(widgets, miDemoMouseX, miDemoMouseY, x, y);
+            MapDemoMousePoint(x, y);
+            if (!positionJustReplayed)
+                widgets.MouseMove(x, y);
+            if (mbMouseButtonsLocked)
+                return;
             if (a != 0)
                 widgets.MouseDown(x, y, b);
             else
@@ -51,8 +62,9 @@ void LumeAppBase::ExecuteDemoRecord()
             return;
         miDemoMouseX = a;
         miDemoMouseY = b;
-        MapDemoPoint(widgets, miDemoMouseX, miDemoMouseY, x, y);
+        MapDemoMousePoint(x, y);
         widgets.MouseMove(x, y);
+        mbDemoPositionReplayed = true;
         break;
     case DemoCommandActivate:
         if (!ReadDemoBits(1, false, a))
@@ -102,7 +114,7 @@ void LumeAppBase::ExecuteDemoRecord()
         ApplyCursor();
         break;
     case DemoCommandMouseLeave:
-        MapDemoPoint(widgets, miDemoMouseX, miDemoMouseY, x, y);
+        MapDemoMousePoint(x, y);
         widgets.MouseExit(x, y);
         mbMouseInWindow = false;
         ApplyCursor();
