@@ -264,6 +264,11 @@ TEST(DemoBrokenStream, StopsPlaybackAndHoldsTheGame)
          [](DemoTestApp& app) { app.DemoAssertStringEqual("x"); }},
         {"number past the end", DemoCommandAssertInt, [](Buffer& b) { b.WriteBits(7, 12); },
          [](DemoTestApp& app) { app.DemoAssertIntEqual(7); }},
+        {"mouse position past the end", DemoCommandMousePosition, [](Buffer& b) { b.WriteBits(100, 12); },
+         [](DemoTestApp& app) { app.PlayDemoInput(); }},
+        {"result record met by the input", DemoCommandRegistryRead, [](Buffer& b) { b.WriteBits(0, 1); },
+         [](DemoTestApp& app) { app.PlayDemoInput(); }},
+        {"unused record id", 27, [](Buffer& b) { b.WriteInt32(0); }, [](DemoTestApp& app) { app.PlayDemoInput(); }},
         {"another record", DemoCommandFileExists, [](Buffer& b) { b.WriteBits(1, 1); },
          [](DemoTestApp& app) {
              std::string text;

@@ -1,5 +1,6 @@
 // The program the game executable runs until the game itself exists: a square
-// crossing the screen at one pixel per step, closed with the window.
+// crossing the screen at one pixel per step, moved to the row of a click,
+// closed with the window.
 #pragma once
 
 #include "app/LumeAppBase.h"
@@ -15,8 +16,11 @@ public:
 
     void Update() override;
     void Draw(Graphics* g) override;
+    void MouseDownByClickCount(int x, int y, int clickCode) override;
 
     int mSquareX = 0;
+    // Top of the square; -1 centres it.
+    int mSquareY = -1;
 };
 
 class SquareApp : public LumeAppBase {
