@@ -1,6 +1,8 @@
 // Software drawing on memory images beside memcpy and SDL2's software blitter on
 // the same work: an opaque 1024 x 768 background plus 100 soft-alpha 256 x 256
 // sprites, drawn plain, tinted and additive; and an anti-aliased star.
+#include "DrawingBenchScene.h"
+
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 
@@ -26,25 +28,12 @@ constexpr int64_t kScenePixels = int64_t(kWidth) * kHeight + int64_t(kSprites) *
 
 std::vector<uint32_t> MakeBackground()
 {
-    std::vector<uint32_t> pixels(size_t(kWidth) * size_t(kHeight));
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x)
-            pixels[size_t(y) * kWidth + size_t(x)] = 0xFF000000u | uint32_t(x * 3 + y * 5) * 0x010101u;
-    return pixels;
+    return BenchScene::MakeBackground(kWidth, kHeight);
 }
 
-// Clear corners, a soft rim and an opaque middle, as particle and glow sprites are.
 std::vector<uint32_t> MakeSprite()
 {
-    std::vector<uint32_t> pixels(size_t(kSpriteSize) * size_t(kSpriteSize));
-    const double radius = kSpriteSize / 2.0;
-    for (int y = 0; y < kSpriteSize; ++y)
-        for (int x = 0; x < kSpriteSize; ++x) {
-            const double d = std::hypot(x + 0.5 - radius, y + 0.5 - radius) / radius;
-            const uint32_t alpha = d < 0.5 ? 255u : d < 1 ? uint32_t(255 * (1 - d) * 2) : 0u;
-            pixels[size_t(y) * kSpriteSize + size_t(x)] = alpha << 24 | 0xFFA040u;
-        }
-    return pixels;
+    return BenchScene::MakeGlowSprite(kSpriteSize, 0xFFA040u);
 }
 
 int SpriteX(int i)
@@ -57,18 +46,9 @@ int SpriteY(int i)
     return (i * 71) % (kHeight - kSpriteSize);
 }
 
-std::unique_ptr<MemoryImage> MakeImage(const std::vector<uint32_t>& pixels, int width, int height)
-{
-    auto image = std::make_unique<MemoryImage>(nullptr);
-    image->SetBits(pixels.data(), width, height, true);
-    return image;
-}
-
-void SetSceneRate(benchmark::State& state, int64_t pixelsPerIteration)
-{
-    state.counters["Mpix"] = benchmark::Counter(double(pixelsPerIteration) * double(state.iterations()) / 1e6,
-                                                benchmark::Counter::kIsRate);
-}
+using BenchScene::MakeImage;
+using BenchScene::MakeSurface;
+using BenchScene::SdlSurface;
 
 void BM_Memcpy(benchmark::State& state)
 {
@@ -84,7 +64,7 @@ void BM_Memcpy(benchmark::State& state)
         benchmark::DoNotOptimize(dest.data());
         benchmark::ClobberMemory();
     }
-    SetSceneRate(state, kScenePixels);
+    BenchScene::SetPixelRate(state, kScenePixels);
 }
 BENCHMARK(BM_Memcpy);
 
@@ -106,7 +86,7 @@ void DrawScene(benchmark::State& state, const Color& color, int drawMode)
         benchmark::DoNotOptimize(screen->GetBits());
         benchmark::ClobberMemory();
     }
-    SetSceneRate(state, kScenePixels);
+    BenchScene::SetPixelRate(state, kScenePixels);
 }
 
 void BM_MemoryImageSpritesWhite(benchmark::State& state)
@@ -133,17 +113,6 @@ void BM_MemoryImageSpritesAdditiveTinted(benchmark::State& state)
 }
 BENCHMARK(BM_MemoryImageSpritesAdditiveTinted);
 
-struct SdlSurfaceDeleter {
-    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using SdlSurface = std::unique_ptr<SDL_Surface, SdlSurfaceDeleter>;
-
-SdlSurface MakeSurface(std::vector<uint32_t>& pixels, int width, int height)
-{
-    return SdlSurface(SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), width, height, 32, width * 4,
-                                                         SDL_PIXELFORMAT_ARGB8888));
-}
-
 void SdlScene(benchmark::State& state, SDL_BlendMode mode)
 {
     std::vector<uint32_t> backgroundPixels = MakeBackground();
@@ -167,7 +136,7 @@ void SdlScene(benchmark::State& state, SDL_BlendMode mode)
         benchmark::DoNotOptimize(screenPixels.data());
         benchmark::ClobberMemory();
     }
-    SetSceneRate(state, kScenePixels);
+    BenchScene::SetPixelRate(state, kScenePixels);
 }
 
 void BM_SdlBlitSpritesBlend(benchmark::State& state)
@@ -201,7 +170,7 @@ void BM_PolyFillAAStar(benchmark::State& state)
         benchmark::DoNotOptimize(screen->GetBits());
         benchmark::ClobberMemory();
     }
-    SetSceneRate(state, int64_t(kSize) * kSize);
+    BenchScene::SetPixelRate(state, int64_t(kSize) * kSize);
 }
 BENCHMARK(BM_PolyFillAAStar);
 

@@ -17,4 +17,6 @@ if(LUME_BUILD_TESTS)
 endif()
 if(LUME_BUILD_BENCH)
   find_package(benchmark REQUIRED)
+  # Compared against by the rasterizer benchmark only; nothing in src/ links it.
+  pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
 endif()

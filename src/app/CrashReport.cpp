@@ -75,7 +75,7 @@ std::vector<StackFrame> WalkStackFrames(const CrashFacts& facts)
     return frames;
 }
 
-std::string SymbolicStackTrace(const CrashFacts& facts, CrashSymbolizer& symbols)
+std::string DebugHelpStackTrace(const CrashFacts& facts, CrashSymbolizer& symbols)
 {
     std::string trace;
     for (const StackFrame& frame : WalkStackFrames(facts)) {
@@ -150,7 +150,7 @@ CrashReportText BuildCrashReport(const CrashFacts& facts, CrashSymbolizer& symbo
     text += "Logical Address: " + logical + CRLF + CRLF;
     report.title = "Exception at " + logical;
 
-    std::string trace = SymbolicStackTrace(facts, symbols);
+    std::string trace = DebugHelpStackTrace(facts, symbols);
     if (trace.empty())
         trace = FramePointerStackTrace(facts, symbols);
     text += trace + CRLF;

@@ -29,7 +29,7 @@ struct StackFrame {
 // crashed instruction.
 std::vector<StackFrame> WalkStackFrames(const Platform::CrashFacts& facts);
 // Function names with their parameter words, one block per frame.
-std::string SymbolicStackTrace(const Platform::CrashFacts& facts, CrashSymbolizer& symbols);
+std::string DebugHelpStackTrace(const Platform::CrashFacts& facts, CrashSymbolizer& symbols);
 // One line per frame with logical addresses.
 std::string FramePointerStackTrace(const Platform::CrashFacts& facts, CrashSymbolizer& symbols);
 

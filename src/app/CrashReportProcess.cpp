@@ -34,6 +34,20 @@ std::string JoinPath(const std::string& folder, const std::string& name)
 
 } // namespace
 
+std::string CrashFilePathFor(const Platform::CrashFacts& facts, const std::string& fallbackFolder)
+{
+    const bool ownFolder = facts.hasApplication && !facts.application.dataFolder.empty();
+    return JoinPath(ownFolder ? facts.application.dataFolder : fallbackFolder, "crash.txt");
+}
+
+bool WriteCrashFile(const std::string& report, const std::string& path, std::string& error)
+{
+    Platform::CreateFolders(GetFileDir(path), 0700);
+    const Platform::AtomicWriteResult written = Platform::WriteFileAtomically(path, report + "\n", 0600);
+    error = written.message;
+    return bool(written);
+}
+
 std::string CompiledReportHost()
 {
     return LUME_REPORT_HOST;
@@ -92,11 +106,9 @@ void ProduceCrashReport(const Platform::CrashFacts& facts, CrashReportEnvironmen
         ApplyMapFileSymbols(text, mapFile);
 
     // 4. "crash.txt", where the player's files live.
-    const std::string folder = facts.hasApplication && !application.dataFolder.empty() ? application.dataFolder : environment.fallbackFolder;
-    result.crashFilePath = JoinPath(folder, "crash.txt");
-    const Platform::AtomicWriteResult written = Platform::WriteFileAtomically(result.crashFilePath, text + "\n", 0600);
-    if (!written)
-        result.problems += written.message + "\n";
+    result.crashFilePath = CrashFilePathFor(facts, environment.fallbackFolder);
+    if (!WriteCrashFile(text, result.crashFilePath, error))
+        result.problems += error + "\n";
 
     // 5. The demo recording, finished with an idle record.
     std::string demoFile;
@@ -148,28 +160,11 @@ namespace {
 int* volatile gNowhere = nullptr;
 } // namespace
 
-__attribute__((noinline)) void CrashOnPurpose()
+// The undefined-behaviour checker would stop the program before the fault.
+__attribute__((noinline, no_sanitize("undefined"))) void CrashOnPurpose()
 {
     *gNowhere = 1;
     __builtin_trap();
-}
-
-int RunCrashReportProcessIfAsked(int argc, char** argv)
-{
-    const int fd = Platform::CrashReportDescriptor(argc, argv);
-    if (fd < 0)
-        return -1;
-    HeadlessCrashUi headless;
-    CrashReportEnvironment environment;
-    environment.ui = &headless;
-    environment.reportHost = CompiledReportHost();
-    environment.mapFolder = Platform::CurrentFolder();
-    environment.fallbackFolder = Platform::CurrentFolder();
-    CrashReportResult result;
-    const bool ok = RunCrashReport(fd, environment, result);
-    if (!result.problems.empty())
-        Platform::LogLine("crash report: " + result.problems);
-    return ok ? 0 : 1;
 }
 
 } // namespace Lume

@@ -13,6 +13,12 @@
 
 namespace Lume {
 
+// Where "crash.txt" goes: the application's data folder, else the fallback.
+std::string CrashFilePathFor(const Platform::CrashFacts& facts, const std::string& fallbackFolder);
+
+// The report and a line feed, replacing the file in one step, readable by the player only.
+bool WriteCrashFile(const std::string& report, const std::string& path, std::string& error);
+
 // The report host compiled in (LUME_REPORT_HOST); empty means no sending.
 std::string CompiledReportHost();
 

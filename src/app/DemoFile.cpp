@@ -88,8 +88,8 @@ std::string EncodeDemoFile(uint32_t seed, std::string_view productVersion, const
                            int32_t demoLength, const uint8_t* stream, size_t streamBytes)
 {
     Buffer file;
-    file.WriteInt32(int32_t(kDemoFileMagic));
-    file.WriteInt32(int32_t(kDemoFileVersion));
+    file.WriteInt32(int32_t(DemoFileMagic));
+    file.WriteInt32(int32_t(DemoFileVersion));
     file.WriteInt32(int32_t(seed));
     const size_t versionLength = std::min<size_t>(productVersion.size(), 0xFFFF);
     file.WriteInt16(int16_t(uint16_t(versionLength)));
@@ -116,7 +116,7 @@ bool DecodeDemoFile(std::string_view bytes, const std::string& productVersion, D
     uint32_t version = 0;
     uint32_t versionLength = 0;
     std::string_view storedVersion;
-    if (!cursor.ReadUInt(4, magic) || magic != kDemoFileMagic)
+    if (!cursor.ReadUInt(4, magic) || magic != DemoFileMagic)
         return false;
     if (!cursor.ReadUInt(4, version) || !cursor.ReadUInt(4, contents.seed))
         return false;

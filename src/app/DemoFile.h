@@ -9,8 +9,8 @@
 
 namespace Lume {
 
-inline constexpr uint32_t kDemoFileMagic = 0x42BEEF78;
-inline constexpr uint32_t kDemoFileVersion = 2;
+inline constexpr uint32_t DemoFileMagic = 0x42BEEF78;
+inline constexpr uint32_t DemoFileVersion = 2;
 
 // A named point of a recording, kept with the update number it was set at.
 struct DemoMarker {

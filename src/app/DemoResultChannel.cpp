@@ -1,5 +1,7 @@
 #include "app/DemoResultChannel.h"
 
+#include "app/common/Buffer.h"
+
 #include <atomic>
 
 namespace Lume {
@@ -16,6 +18,18 @@ DemoResultChannel* GetDemoResultChannel()
 void SetDemoResultChannel(DemoResultChannel* channel)
 {
     gChannel.store(channel);
+}
+
+void WriteDemoRecordPrefix(Buffer& stream, int32_t updateCount, int32_t& lastRecordUpdate)
+{
+    while (updateCount - lastRecordUpdate > 15) {
+        stream.WriteBits(15, 4);
+        lastRecordUpdate += 15;
+        stream.WriteBits(0, 1);
+        stream.WriteBits(DemoCommandIdle, 5);
+    }
+    stream.WriteBits(uint32_t(updateCount - lastRecordUpdate), 4);
+    lastRecordUpdate = updateCount;
 }
 
 } // namespace Lume

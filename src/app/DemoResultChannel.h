@@ -57,4 +57,8 @@ void SetDemoResultChannel(DemoResultChannel* channel);
 inline constexpr int DemoCommandHttpResult = 17;
 inline constexpr int DemoCommandIdle = 31;
 
+// Writes the update delta that starts a record at updateCount: a delta holds
+// at most 15 steps, so longer gaps first get idle records of 15.
+void WriteDemoRecordPrefix(Buffer& stream, int32_t updateCount, int32_t& lastRecordUpdate);
+
 } // namespace Lume

@@ -101,8 +101,8 @@ HTTPTransfer::HTTPTransfer() : mRequestId(TakeRequestId()) {}
 HTTPTransfer::~HTTPTransfer()
 {
     Cancel();
-    while (mWorkerAlive)
-        Platform::GetClock().Sleep(20);
+    if (mWorker.joinable())
+        mWorker.join();
 }
 
 void HTTPTransfer::RequestGet(const std::string& url)
@@ -154,6 +154,8 @@ void HTTPTransfer::Reset()
         Cancel();
         WaitUntilDone();
     }
+    if (mWorker.joinable())
+        mWorker.join();
     mRequestId = TakeRequestId();
     mOutcome = HTTP_IDLE;
     mLastRecordedOutcome = HTTP_IDLE;
@@ -210,7 +212,8 @@ void HTTPTransfer::ParseUrl(const std::string& url)
     const size_t pathStart = url.find('/', hostStart);
     if (pathStart == std::string::npos) {
         mHostName = url.substr(hostStart);
-        mRequestPath = "/";
+        // assign, not "=": GCC 12 warns falsely about an overlapping copy in Release.
+        mRequestPath.assign(1, '/');
     } else {
         mHostName = url.substr(hostStart, pathStart - hostStart);
         mRequestPath = url.substr(pathStart);
@@ -251,8 +254,10 @@ void HTTPTransfer::StartThread()
     const DemoResultChannel* demo = GetDemoResultChannel();
     if (demo && demo->IsPlayingDemo())
         return;
+    if (mWorker.joinable())
+        mWorker.join();
     mWorkerAlive = true;
-    std::thread(ThreadEntry, this).detach();
+    mWorker = std::thread(ThreadEntry, this);
 }
 
 void HTTPTransfer::ThreadEntry(HTTPTransfer* transfer)
@@ -289,10 +294,9 @@ void HTTPTransfer::PerformTransfer()
         if (!socket.Open())
             Fail(HTTP_SOCKET_FAILED);
         uint32_t address = 0;
-        if (mStopping) {
-        } else if (!Platform::ResolveIPv4(mHostName, address) || address == 0xFFFFFFFFu) {
+        if (!mStopping && (!Platform::ResolveIPv4(mHostName, address) || address == 0xFFFFFFFFu))
             Fail(HTTP_HOST_UNRESOLVED);
-        } else {
+        if (!mStopping) {
             const auto connected = socket.Connect(address, uint16_t(mHostPort));
             if (connected == Platform::TcpSocket::ConnectResult::Failed)
                 Fail(HTTP_CONNECT_FAILED);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 namespace Lume::Platform {
 class TcpSocket;
@@ -91,6 +92,9 @@ private:
     std::atomic<bool> mAbortRequested{false};
     std::atomic<int32_t> mOutcome{HTTP_IDLE};
     int32_t mLastRecordedOutcome = HTTP_IDLE;
+    // Joined before the object goes or starts another transfer: the worker
+    // still writes its flags after it clears mWorkerAlive.
+    std::thread mWorker;
 };
 
 // Joins a relative URL to the page it was found on.

@@ -16,6 +16,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
+#include "raster/TriangleFillTable.h"
 #include "resources/ImageLib.h"
 #include "resources/ResourceManager.h"
 #include "sound/MusicInterface.h"
@@ -33,6 +34,8 @@ LumeAppBase::LumeAppBase()
     miNextDrawTime = muStartTick;
     mAspectRatio.Set(4, 3);
     mDefaultPixelFormat.SetPixelFormat(32, 0x00FF0000, 0x0000FF00, 0x000000FF);
+    // Software drawing of triangles needs its routines before the first frame.
+    InitSoftwareTriangleTable();
 
     msProductVersion = LUME_VERSION;
     const std::string executable = Platform::ExecutablePath();

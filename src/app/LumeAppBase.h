@@ -282,6 +282,17 @@ public:
     bool LoadDefaultProperties();
     int GetVariableInt(const std::string& name);
 
+    // --- Crash report (LumeAppBaseCrash.cpp) ---
+    // The application's lines in a crash report.
+    virtual void GetCrashInfo(std::string& text);
+    // Extra form fields for an uploaded report; none here.
+    virtual void AddReportFields(std::map<std::string, std::string>& fields) {}
+    // A further demo file to offer with an uploaded report; none here.
+    virtual void GetCrashDemoFile(std::string& path) { path.clear(); }
+    // Hands the crash handler what a report needs, ahead of any crash. Asks
+    // AddReportFields and GetCrashDemoFile the first time only.
+    void PublishCrashFacts();
+
     // --- Services (LumeAppBaseServices.cpp) ---
     virtual int MessageBoxWide(const std::wstring& text, const std::wstring& caption, uint32_t type);
     virtual int MessageBoxNarrow(const std::string& text, const std::string& caption, uint32_t type);
@@ -646,6 +657,10 @@ private:
     void CountStutter(uint32_t now);
     std::thread mLoadingThread;
     std::thread mCursorThread;
+    // What AddReportFields and GetCrashDemoFile gave the first time.
+    bool mbCrashHooksAsked = false;
+    std::map<std::string, std::string> mCrashReportFields;
+    std::string msCrashDemoFile;
 };
 
 } // namespace Lume

@@ -2,6 +2,7 @@
 // the two shortcuts that start in a cutscene or a hidden-object test.
 #include "app/AppGlobals.h"
 #include "app/CommandLine.h"
+#include "app/CrashReportProcess.h"
 #include "app/DemoFiles.h"
 #include "app/LumeAppBase.h"
 #include "app/common/Format.h"
@@ -9,7 +10,6 @@
 #include "app/common/StringUtils.h"
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 
 namespace Lume {
@@ -85,8 +85,8 @@ void LumeAppBase::HandleCmdLineParam(const std::string& name, const std::string&
     } else if (name == "-demofile") {
         msDemoFile = MakeAbsoluteFileName(value, GetAppDataFolder());
     } else if (name == "-crash") {
-        // The crash handler turns this into a crash report.
-        std::raise(SIGSEGV);
+        // A real fault, so the crash handler's whole path runs.
+        CrashOnPurpose();
     } else if (name == "-screensaver") {
         mbScreenSaver = true;
     } else if (name == "-changedir") {

@@ -59,14 +59,7 @@ int ClickCode(uint32_t id, bool& down)
 
 void LumeAppBase::WriteDemoCommandPrefix()
 {
-    while (miUpdateCount - miLastDemoUpdate > 15) {
-        mDemoBuffer.WriteBits(15, 4);
-        miLastDemoUpdate += 15;
-        mDemoBuffer.WriteBits(0, 1);
-        mDemoBuffer.WriteBits(DemoCommandIdle, 5);
-    }
-    mDemoBuffer.WriteBits(uint32_t(miUpdateCount - miLastDemoUpdate), 4);
-    miLastDemoUpdate = miUpdateCount;
+    WriteDemoRecordPrefix(mDemoBuffer, miUpdateCount, miLastDemoUpdate);
 }
 
 void LumeAppBase::BeginDemoRecord(int commandId)

@@ -46,6 +46,8 @@ void LumeAppBase::Init()
     } catch (const std::runtime_error& error) {
         LogFormat("%s\n", error.what());
     }
+    // Early, so that "-crash" and faults during start-up report to the right folder.
+    PublishCrashFacts();
 
     if (!mbCommandLineParsed)
         ReadCommandLine(msCommandLine);
@@ -100,6 +102,7 @@ void LumeAppBase::Init()
 
     InitHook();
     mbInitialized = true;
+    PublishCrashFacts();
 }
 
 void LumeAppBase::OnAlreadyRunning()
@@ -267,6 +270,8 @@ void LumeAppBase::SwitchScreenMode(bool windowed, bool is3D, bool force)
     }
     Set3DAcceleration(is3D, false);
     mbWindowed = windowed;
+    if (mbInitialized)
+        PublishCrashFacts();
     CreateMainWindow();
     if (mpWindow)
         mpWindow->Raise();

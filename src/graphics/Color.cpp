@@ -13,9 +13,6 @@ int32_t Modulate(int32_t a, int32_t b)
 
 } // namespace
 
-const Color Color::Black(0, 0, 0, 255);
-const Color Color::White(255, 255, 255, 255);
-
 Color::Color(uint32_t packedARGB)
     : mRed(int32_t((packedARGB >> 16) & 0xFF)),
       mGreen(int32_t((packedARGB >> 8) & 0xFF)),
@@ -35,11 +32,6 @@ Color::Color(uint32_t packedRGB, int32_t alpha)
 }
 
 Color::Color(int32_t red, int32_t green, int32_t blue) : mRed(red), mGreen(green), mBlue(blue) {}
-
-Color::Color(int32_t red, int32_t green, int32_t blue, int32_t alpha)
-    : mRed(red), mGreen(green), mBlue(blue), mAlpha(alpha)
-{
-}
 
 Color Color::FromBGRABytes(const uint8_t* bytes)
 {

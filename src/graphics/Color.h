@@ -9,13 +9,16 @@ namespace Lume {
 class Color {
 public:
     // Opaque black.
-    Color() = default;
+    constexpr Color() = default;
     // 0xAARRGGBB; an alpha byte of 0 means opaque, so no packed value is fully transparent.
     Color(uint32_t packedARGB);
     // 0xRRGGBB with the alpha given apart, taken as it is (0 stays 0).
     Color(uint32_t packedRGB, int32_t alpha);
     Color(int32_t red, int32_t green, int32_t blue);
-    Color(int32_t red, int32_t green, int32_t blue, int32_t alpha);
+    constexpr Color(int32_t red, int32_t green, int32_t blue, int32_t alpha)
+        : mRed(red), mGreen(green), mBlue(blue), mAlpha(alpha)
+    {
+    }
 
     // Four bytes blue, green, red, alpha: the memory order of a little-endian 0xAARRGGBB word.
     static Color FromBGRABytes(const uint8_t* bytes);
@@ -45,6 +48,10 @@ public:
     int32_t mBlue = 0;
     int32_t mAlpha = 255;
 };
+
+// Constant-initialised, so code that runs during static start-up sees them set.
+inline constexpr Color Color::Black{0, 0, 0, 255};
+inline constexpr Color Color::White{255, 255, 255, 255};
 
 // Channel-wise modulation, each channel floor(a * b / 255); opaque white is neutral.
 Color operator*(const Color& a, const Color& b);

@@ -87,6 +87,47 @@ public:
     void BltF(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
               const Color& color, int drawMode) override;
 
+    // Filtered bilinearly in 16.16 fixed point. Pixels whose 2 x 2 sample would
+    // reach past the source rectangle are dropped, so at angle 0 and a whole-pixel
+    // position the rectangle's first and last columns and last row are not drawn.
+    void BltRotated(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
+                    const Color& color, int drawMode, double angle, float centerX, float centerY) override;
+    // Neither form looks at the draw mode; the fast form draws only in white.
+    void StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
+                    const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch) override;
+
+    // Both go through the software triangle rasterizer, which ignores the draw
+    // mode: an additive matrix or triangle blit blends as a normal one.
+    void BltMatrix(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
+                   const Color& color, int drawMode, const TRect<float>& srcRect, bool blend) override;
+    // A texture that is not a memory image draws its triangles untextured.
+    void BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int numTriangles,
+                         const TRect<float>& clipRect, const Color& color, int drawMode, float tx, float ty,
+                         bool blend) override;
+
+    // The same into any 32-bit or 16-bit destination (pitch in bytes, a
+    // rasterizer format code); each ends with BitsChanged.
+    void BltMatrixSoftware(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
+                           const Color& color, int drawMode, const TRect<float>& srcRect, bool blend, void* pixels,
+                           int pitch, int pixelFormat);
+    void BltTrianglesTexSoftware(Image* texture, const TriVertex (*triangles)[3], int numTriangles,
+                                 const TRect<float>& clipRect, const Color& color, int drawMode, float tx, float ty,
+                                 bool blend, void* pixels, int pitch, int pixelFormat);
+
+    // The destination area that a rotated blit may touch, within the clip; false
+    // when it is empty.
+    static bool RotatedBltBounds(float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
+                                 double angle, float centerX, float centerY, TRect<double>& bounds);
+    // Clips a stretch's destination and maps the cut back onto its source, in
+    // source pixels; false when nothing is left.
+    static bool ClipStretchRects(const TRect<float>& srcRect, const TRect<float>& clipRect,
+                                 const TRect<float>& destRect, TRect<double>& outSource, TRect<float>& outDest);
+    // Nearest source pixel, white only.
+    void FastStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect,
+                        const Color& color);
+    // Area-weighted and separable, with integer accumulators; no tint.
+    void SlowStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect);
+
     void NormalBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect, const Color& color);
     void AdditiveBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect, const Color& color);
     // Diagonal lines; horizontal and vertical ones are fills.

@@ -2,25 +2,13 @@
 // colourised and additive form.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelBlend.h"
+#include "graphics/SourcePixels.h"
 
 #include <algorithm>
 
 namespace Lume {
 
 namespace {
-
-// Reads a source's 32-bit pixels.
-struct DirectPixels {
-    const uint32_t* bits;
-    uint32_t operator[](size_t index) const { return bits[index]; }
-};
-
-// Reads a palettized source through its colour table, leaving its pixels alone.
-struct PalettePixels {
-    const uint32_t* table;
-    const uint8_t* indices;
-    uint32_t operator[](size_t index) const { return table[indices[index]]; }
-};
 
 struct BlitArea {
     uint32_t* dest;
@@ -57,10 +45,7 @@ template <typename Blend>
 void BlendEach(MemoryImage& dest, MemoryImage& source, int x, int y, const TRect<float>& srcRect, Blend blend)
 {
     const BlitArea area = MakeArea(dest, source, x, y, srcRect);
-    if (source.mColorTable)
-        BlendEach(area, PalettePixels{source.mColorTable.get(), source.mColorIndices.get()}, blend);
-    else
-        BlendEach(area, DirectPixels{source.GetBits()}, blend);
+    WithSourcePixels(source, [&](const auto& pixels) { BlendEach(area, pixels, blend); });
 }
 
 // Opaque destination, no tint: whole runs of clear pixels are skipped and runs of
@@ -91,10 +76,7 @@ void CopyRuns(MemoryImage& dest, MemoryImage& source, int x, int y, const TRect<
 {
     const uint8_t* const runs = source.GetRLAlphaData();
     const BlitArea area = MakeArea(dest, source, x, y, srcRect);
-    if (source.mColorTable)
-        CopyRuns(area, PalettePixels{source.mColorTable.get(), source.mColorIndices.get()}, runs);
-    else
-        CopyRuns(area, DirectPixels{source.GetBits()}, runs);
+    WithSourcePixels(source, [&](const auto& pixels) { CopyRuns(area, pixels, runs); });
 }
 
 // A tinted blend: the tint's alpha scales the source alpha exactly (/ 255), while

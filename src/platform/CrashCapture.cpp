@@ -69,6 +69,8 @@ struct ChunkHeader {
 };
 
 int gFactsFd = -1;
+// Read at installation: sysconf is not safe inside a signal handler.
+uint64_t gPageSize = 4096;
 bool gInstalled = false;
 bool gAtExitRegistered = false;
 char gExecutable[4096];
@@ -163,7 +165,7 @@ void FillRegisters(RecordRaw& record, const void* context)
 
 void WriteStack(uint64_t sp)
 {
-    const uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    const uint64_t page = gPageSize;
     uint64_t address = sp;
     const uint64_t end = sp + StackCopyBytes;
     while (address < end) {
@@ -358,13 +360,16 @@ uint32_t ExceptionCodeForSignal(int signal, int code, uint64_t faultAddress, uin
     }
 }
 
-bool InstallCrashCapture()
+bool InstallCrashFilter()
 {
     if (gInstalled)
         return true;
     gFactsFd = memfd_create("lume-crash-facts", MFD_CLOEXEC);
     if (gFactsFd < 0)
         return false;
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize > 0)
+        gPageSize = uint64_t(pageSize);
     const std::string executable = ExecutablePath();
     std::snprintf(gExecutable, sizeof(gExecutable), "%s", executable.empty() ? "lume" : executable.c_str());
     std::snprintf(gFdText, sizeof(gFdText), "%d", gFactsFd);
@@ -394,12 +399,12 @@ bool InstallCrashCapture()
     gInstalled = true;
     if (!gAtExitRegistered) {
         gAtExitRegistered = true;
-        std::atexit(RestoreCrashCapture);
+        std::atexit(RestoreCrashFilter);
     }
     return true;
 }
 
-void RestoreCrashCapture()
+void RestoreCrashFilter()
 {
     if (!gInstalled)
         return;

@@ -12,8 +12,8 @@ namespace Lume::Platform {
 // SIGSEGV, SIGBUS, SIGILL, SIGFPE and SIGABRT; std::terminate aborts. The
 // previous actions come back at exit. False (and nothing installed) when the
 // facts file cannot be made.
-bool InstallCrashCapture();
-void RestoreCrashCapture();
+bool InstallCrashFilter();
+void RestoreCrashFilter();
 
 // Copies the application's facts into static storage, where the handler can
 // write them without allocating.

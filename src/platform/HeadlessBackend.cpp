@@ -35,7 +35,7 @@ int HeadlessBackend::ShowMessageBox(const std::string& text, const std::string& 
 {
     MessageBoxButton buttons[2];
     const int count = MessageBoxButtons(type, buttons);
-    int answer = buttons[0].answer;
+    int answer = buttons[MessageBoxDefaultButton(type, count)].answer;
     if (!mAnswers.empty()) {
         const int scripted = mAnswers.front();
         mAnswers.pop_front();

@@ -23,4 +23,9 @@ int MessageBoxButtons(uint32_t type, MessageBoxButton (&buttons)[2])
     }
 }
 
+int MessageBoxDefaultButton(uint32_t type, int count)
+{
+    return (type & MB_DEFBUTTON2) != 0 && count > 1 ? 1 : 0;
+}
+
 } // namespace Lume::Platform

@@ -15,6 +15,8 @@ constexpr uint32_t MB_ICONERROR = 0x10;
 constexpr uint32_t MB_ICONQUESTION = 0x20;
 constexpr uint32_t MB_ICONWARNING = 0x30;
 constexpr uint32_t MB_ICONINFORMATION = 0x40;
+// The second button answers Return instead of the first.
+constexpr uint32_t MB_DEFBUTTON2 = 0x100;
 
 // Answers.
 constexpr int IDOK = 1;
@@ -32,8 +34,10 @@ struct MessageBoxButton {
     const char* label;
 };
 
-// The buttons of a type, first the default one; unknown types show OK. The
-// last button is also the answer to Escape or closing the box.
+// The buttons of a type; unknown types show OK. The last button is also the
+// answer to Escape or closing the box.
 int MessageBoxButtons(uint32_t type, MessageBoxButton (&buttons)[2]);
+// Which of count buttons answers Return: the first unless MB_DEFBUTTON2 asks for the second.
+int MessageBoxDefaultButton(uint32_t type, int count);
 
 } // namespace Lume::Platform

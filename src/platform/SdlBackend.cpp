@@ -90,7 +90,7 @@ int SdlBackend::ShowMessageBox(const std::string& text, const std::string& capti
         sdlButtons[i].buttonid = buttons[i].answer;
         sdlButtons[i].text = buttons[i].label;
     }
-    sdlButtons[0].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    sdlButtons[MessageBoxDefaultButton(type, count)].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
     sdlButtons[count - 1].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     const uint32_t icon = type & 0xF0;
     SDL_MessageBoxData box{};
@@ -104,7 +104,7 @@ int SdlBackend::ShowMessageBox(const std::string& text, const std::string& capti
     int pressed = -1;
     if (SDL_ShowMessageBox(&box, &pressed) != 0) {
         LogLine(caption + ": " + text);
-        return buttons[0].answer;
+        return buttons[MessageBoxDefaultButton(type, count)].answer;
     }
     // Closing the box counts as Escape.
     return pressed < 0 ? buttons[count - 1].answer : pressed;

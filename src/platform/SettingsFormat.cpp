@@ -229,7 +229,7 @@ private:
         // Unsigned 32-bit values are accepted too: the registry's numbers are unsigned.
         if (data.empty() || error != std::errc() || end != data.data() + data.size() || number < INT32_MIN ||
             number > int64_t(UINT32_MAX))
-            Fail("\"" + std::string(data) + "\" is not a 32-bit number");
+            Fail(std::string(1, '"').append(data).append("\" is not a 32-bit number"));
         const auto bits = uint32_t(number);
         return {SettingType::Integer, {uint8_t(bits), uint8_t(bits >> 8), uint8_t(bits >> 16), uint8_t(bits >> 24)}};
     }

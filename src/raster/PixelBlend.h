@@ -2,12 +2,22 @@
 // pixel inside every fill routine, so they live here inline.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace Lume {
 
 // All blends take the destination pixel d, the blend alpha sa and the source term p, a colour
 // 0x00RRGGBB already scaled by the alpha (premultiplied). Arithmetic is unsigned 32-bit.
+
+// ceil(2^40 / d) for every divisor of the 0x8888 blend. (n * it) >> 40 is n / d exactly for
+// every n below 2^17: the rounding error of the reciprocal times n stays below 2^40 / d.
+inline constexpr std::array<uint64_t, 257> kBlendReciprocals = [] {
+    std::array<uint64_t, 257> table{};
+    for (uint64_t d = 1; d < table.size(); ++d)
+        table[d] = ((uint64_t{1} << 40) + d - 1) / d;
+    return table;
+}();
 
 // Lays the source over a destination with an alpha of its own; the only blend that divides.
 inline uint32_t Blend8888(uint32_t d, uint32_t sa, uint32_t p)
@@ -21,7 +31,9 @@ inline uint32_t Blend8888(uint32_t d, uint32_t sa, uint32_t p)
     const auto channel = [&](int shift) {
         const uint32_t dc = (d >> shift) & 0xFF;
         const uint32_t pc = (p >> shift) & 0xFF;
-        const uint32_t quotient = (((dc * da) >> 8) * k + pc * 256) / outA;
+        // The numerator stays below 2^17 even for a source term above sa.
+        const uint32_t numerator = ((dc * da) >> 8) * k + pc * 256;
+        const uint32_t quotient = static_cast<uint32_t>((numerator * kBlendReciprocals[outA]) >> 40);
         // A source term equal to Sa over alpha 0 gives 256, which must not carry into the next byte.
         return (quotient > 255 ? 255u : quotient) << shift;
     };

@@ -1,6 +1,7 @@
 #include "raster/TriangleFillTable.h"
 
 #include "raster/GouraudFill.h"
+#include "raster/TexturedFill.h"
 
 namespace Lume {
 
@@ -15,6 +16,8 @@ FillBlock MakeBlock(int formatCode)
     FillBlock block;
     block.fill(&EmptyTriangleFill);
     PlaceGouraudFills(block, formatCode);
+    PlacePointSampledFills(block, formatCode);
+    PlaceBilinearFills(block, formatCode);
     return block;
 }
 

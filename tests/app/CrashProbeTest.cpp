@@ -1,28 +1,20 @@
 // Runs the crash probe: a real fault, the report process it starts, and what
 // they leave behind.
 
-#include "app/common/Buffer.h"
 #include "app/common/TempFolder.h"
+#include "platform/FileContent.h"
+
+#include "ReadDemoFile.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace Lume {
 namespace {
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 struct ProbeRun {
     int probeStatus = 0;
@@ -70,7 +62,7 @@ TEST(CrashProbe, FaultLeavesAReportAndNoProcess)
     ASSERT_EQ(run.orphanStatuses.size(), 1u);
     EXPECT_TRUE(WIFEXITED(run.orphanStatuses[0]) && WEXITSTATUS(run.orphanStatuses[0]) == 0);
 
-    const std::string report = ReadText(folder.Path() / "crash.txt");
+    const std::string report = Testing::FileContent(folder.Path() / "crash.txt");
     EXPECT_EQ(report.rfind("Exception: Access Violation (code 0xc0000005) at address ", 0), 0u) << report;
     EXPECT_NE(report.find("\r\nModule: crash_probe\r\n"), std::string::npos) << report;
     EXPECT_NE(report.find(" Lume::CrashOnPurpose()+"), std::string::npos) << report;
@@ -84,25 +76,17 @@ TEST(CrashProbe, RecordingIsFinishedWithAnIdleRecord)
     const ProbeRun run = RunProbe(folder.Path().string(), true);
     EXPECT_TRUE(WIFSIGNALED(run.probeStatus) && WTERMSIG(run.probeStatus) == SIGSEGV);
 
-    const std::string bytes = ReadText(folder.Path() / "lumeapp.dmo");
-    Buffer file;
-    file.WriteBytes(bytes.data(), bytes.size());
-    EXPECT_EQ(uint32_t(file.ReadInt32()), 0x42BEEF78u);
-    EXPECT_EQ(file.ReadInt32(), 2);
-    EXPECT_EQ(file.ReadInt32(), 77);
-    const int versionLength = file.ReadInt16();
-    std::string version(size_t(versionLength), '\0');
-    file.ReadBytes(version.data(), version.size());
-    EXPECT_EQ(version, "1.0");
-    EXPECT_EQ(file.ReadInt32(), 4);
-    EXPECT_EQ(file.ReadInt32(), 0);
-    EXPECT_EQ(file.ReadInt32(), 5);
+    Testing::ReadDemo demo;
+    ASSERT_TRUE(Testing::ReadDemoFile(Testing::FileContent(folder.Path() / "lumeapp.dmo"), demo));
+    EXPECT_EQ(demo.seed, 77u);
+    EXPECT_EQ(demo.productVersion, "1.0");
+    EXPECT_EQ(demo.markerBlock, std::string(4, '\0'));
+    EXPECT_EQ(demo.length, 5);
     // The key record at step 2, then the idle record three steps later.
     const int expected[][2] = {{4, 2}, {1, 0}, {5, 3}, {8, 0x41}, {4, 3}, {1, 0}, {5, 31}};
     for (const auto& field : expected)
-        EXPECT_EQ(file.ReadBits(field[0], false), field[1]);
-    EXPECT_EQ(file.ReadBits(8, false), 0);
-    EXPECT_TRUE(file.AtEnd() || file.PastEnd());
+        EXPECT_EQ(demo.stream.ReadBits(field[0], false), field[1]);
+    EXPECT_EQ(demo.stream.ReadBits(8, false), 0);
 }
 
 } // namespace

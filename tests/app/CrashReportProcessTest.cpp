@@ -4,23 +4,16 @@
 #include "app/MapFileSymbols.h"
 #include "app/common/Buffer.h"
 #include "app/common/TempFolder.h"
+#include "platform/FileContent.h"
+
+#include "ReadDemoFile.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 namespace Lume {
 namespace {
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void WriteText(const std::filesystem::path& path, const std::string& text)
 {
@@ -96,7 +89,7 @@ TEST(CrashReportProcess, ClipboardBeforeMapNamesAndCrashFileAfter)
     EXPECT_NE(clipboard.find("0000:00001008"), std::string::npos);
     EXPECT_EQ(clipboard.find("CrashHere"), std::string::npos);
     EXPECT_EQ(result.crashFilePath, (folder.Path() / "crash.txt").string());
-    const std::string saved = ReadText(folder.Path() / "crash.txt");
+    const std::string saved = Testing::FileContent(folder.Path() / "crash.txt");
     EXPECT_EQ(saved, result.report.text + "\n");
     EXPECT_NE(saved.find("CrashHere(int)+0x8\r\n    c:\\src\\game.cpp line 11 +0x4"), std::string::npos);
     EXPECT_EQ(std::filesystem::status(folder.Path() / "crash.txt").permissions() & std::filesystem::perms::all,
@@ -116,43 +109,6 @@ TEST(CrashReportProcess, NoApplicationMeansNoClipboardAndTheFallbackFolder)
     ProduceCrashReport(facts, environment, result);
     EXPECT_FALSE(copied);
     EXPECT_TRUE(std::filesystem::exists(folder.Path() / "crash.txt"));
-}
-
-struct ReadDemo {
-    uint32_t magic = 0;
-    int32_t version = 0;
-    uint32_t seed = 0;
-    std::string productVersion;
-    std::string markerBlock;
-    int32_t length = 0;
-    Buffer stream;
-};
-
-// Reads the file the way a demo player checks it.
-bool ReadDemoFile(const std::string& bytes, ReadDemo& demo)
-{
-    Buffer file;
-    file.WriteBytes(bytes.data(), bytes.size());
-    demo.magic = uint32_t(file.ReadInt32());
-    demo.version = file.ReadInt32();
-    demo.seed = uint32_t(file.ReadInt32());
-    const int versionLength = file.ReadInt16();
-    demo.productVersion.resize(size_t(versionLength));
-    file.ReadBytes(demo.productVersion.data(), size_t(versionLength));
-    int left = int(bytes.size()) - 14 - versionLength - 4;
-    const int markers = file.ReadInt32();
-    if (markers >= left)
-        return false;
-    demo.markerBlock.resize(size_t(markers));
-    file.ReadBytes(demo.markerBlock.data(), size_t(markers));
-    left -= markers + 4;
-    demo.length = file.ReadInt32();
-    if (left <= 0)
-        return false;
-    std::string rest(size_t(left), '\0');
-    file.ReadBytes(rest.data(), rest.size());
-    demo.stream.WriteBytes(rest.data(), rest.size());
-    return demo.magic == DemoFileMagic;
 }
 
 TEST(CrashDemoFile, EndsWithAnIdleRecordAfterTheGap)
@@ -175,8 +131,8 @@ TEST(CrashDemoFile, EndsWithAnIdleRecordAfterTheGap)
     state.updateCount = 40;
     state.lastRecordUpdate = 2;
 
-    ReadDemo demo;
-    ASSERT_TRUE(ReadDemoFile(BuildCrashDemoFile(state, "1.0"), demo));
+    Testing::ReadDemo demo;
+    ASSERT_TRUE(Testing::ReadDemoFile(BuildCrashDemoFile(state, "1.0"), demo));
     EXPECT_EQ(demo.version, 2);
     EXPECT_EQ(demo.seed, 1234u);
     EXPECT_EQ(demo.productVersion, "1.0");
@@ -219,8 +175,8 @@ TEST(CrashReportProcess, RecordingDemoIsFinishedAndOffered)
     CrashReportResult result;
     ProduceCrashReport(facts, environment, result);
     EXPECT_TRUE(result.demoWritten);
-    ReadDemo demo;
-    ASSERT_TRUE(ReadDemoFile(ReadText(folder.Path() / "lumeapp.dmo"), demo));
+    Testing::ReadDemo demo;
+    ASSERT_TRUE(Testing::ReadDemoFile(Testing::FileContent(folder.Path() / "lumeapp.dmo"), demo));
     EXPECT_EQ(demo.stream.ReadBits(4, false), 3);
     EXPECT_EQ(demo.stream.ReadBits(1, false), 0);
     EXPECT_EQ(demo.stream.ReadBits(5, false), 31);

@@ -2,27 +2,18 @@
 
 #include "app/CrashSymbols.h"
 #include "app/common/SystemInfo.h"
-#include "app/common/TempFolder.h"
+#include "platform/FileContent.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace Lume {
 namespace {
 
 using Platform::CrashFacts;
-
-std::string ReadText(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 std::string FirstLine(const std::string& text)
 {
@@ -96,7 +87,7 @@ TEST(CrashReport, ExceptionLinePerSignal)
 TEST(CrashReport, ModuleLogicalAddressAndTitleAgree)
 {
     const uint64_t pc = reinterpret_cast<uint64_t>(&ReportMarkerFunction) + 4;
-    CrashSymbolizer symbols(ReadText("/proc/self/maps"));
+    CrashSymbolizer symbols(Testing::FileContent("/proc/self/maps"));
     const CrashReportText report = BuildCrashReport(FactsAt(pc), symbols);
 
     std::string module;
@@ -112,7 +103,7 @@ TEST(CrashReport, ModuleLogicalAddressAndTitleAgree)
 
 TEST(CrashReport, AddressInNoModule)
 {
-    CrashSymbolizer symbols(ReadText("/proc/self/maps"));
+    CrashSymbolizer symbols(Testing::FileContent("/proc/self/maps"));
     const CrashReportText report = BuildCrashReport(FactsAt(0x10), symbols);
     EXPECT_NE(report.text.find("\r\nModule: \r\n"), std::string::npos);
     EXPECT_EQ(LineStartingWith(report.text, "Logical Address: "), "Logical Address: 0000:00000010");
@@ -126,8 +117,8 @@ TEST(CrashReport, SymbolicTraceNamesTheFunction)
     facts.stackStart = 0x10000;
     facts.stack.assign(64, 0);
     facts.registers[Platform::CrashRbp] = 0x10000;
-    CrashSymbolizer symbols(ReadText("/proc/self/maps"));
-    const std::string trace = SymbolicStackTrace(facts, symbols);
+    CrashSymbolizer symbols(Testing::FileContent("/proc/self/maps"));
+    const std::string trace = DebugHelpStackTrace(facts, symbols);
     EXPECT_NE(trace.find("ReportMarkerFunction(int)+4"), std::string::npos) << trace;
     EXPECT_NE(trace.find("\r\nParams: 00000000 00000000 00000000 00000000\r\n\r\n"), std::string::npos) << trace;
 }

@@ -1,6 +1,10 @@
 #include "app/CrashWindows.h"
 
+#include "app/CrashMessageBoxUi.h"
 #include "app/HTTPTransfer.h"
+#include "platform/Clock.h"
+#include "platform/HeadlessBackend.h"
+#include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -230,6 +234,56 @@ TEST(CrashWindows, ClosingTheProgressWindowCancelsOnly)
     EXPECT_FALSE(windows.Done());
     windows.Handle(ui, {CrashUiEvent::Close, CrashWindowId::SubmitInfo, 0});
     EXPECT_TRUE(windows.Done());
+}
+
+TEST(CrashMessageBoxUi, DrivesTheWindowsThroughMessageBoxes)
+{
+    Platform::FakeClock clock;
+    Platform::ScopedClock useClock(clock);
+    Platform::HeadlessBackend backend;
+    // Send, attach the demo, continue, then give up after the failure.
+    backend.ScriptAnswers({IDYES, IDYES, IDOK, IDCANCEL});
+    struct FailingUpload : FakeUpload {
+        void Start(const std::string& userText, bool attachDemo) override
+        {
+            FakeUpload::Start(userText, attachDemo);
+            result = HTTP_CONNECT_FAILED;
+        }
+    } failing;
+    CrashWindowSetup setup = WindowSetup(true, true);
+    setup.report = "Exception: Access Violation (code 0xc0000005)\r\nModule: game\r\n";
+    setup.demoName = "lumeapp.dmo";
+    setup.demoBytes = 99;
+    CrashWindows windows(setup, failing);
+    MessageBoxCrashUi ui(backend, "/data/crash.txt");
+    windows.Run(ui);
+
+    EXPECT_TRUE(windows.Done());
+    EXPECT_EQ(failing.starts, std::vector<std::string>{" +demo"});
+    const auto& boxes = backend.MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0].caption, "Fatal Error!");
+    EXPECT_NE(boxes[0].text.find("An unexpected error has occured!\n\nException: Access Violation (code 0xc0000005)\n\n"
+                                 "The report is saved in /data/crash.txt"),
+              std::string::npos);
+    EXPECT_EQ(boxes[1].caption, "Error Details");
+    EXPECT_EQ(boxes[1].type & MB_DEFBUTTON2, MB_DEFBUTTON2);
+    EXPECT_NE(boxes[1].text.find("lumeapp.dmo (99 bytes)"), std::string::npos);
+    EXPECT_EQ(boxes[3].caption, "Connection Failed");
+    EXPECT_EQ(boxes[3].type & 0x0F, MB_RETRYCANCEL);
+}
+
+TEST(CrashMessageBoxUi, WithoutAHostOnlyCloses)
+{
+    Platform::HeadlessBackend backend;
+    FakeUpload upload;
+    CrashWindows windows(WindowSetup(false, true), upload);
+    MessageBoxCrashUi ui(backend, "crash.txt");
+    windows.Run(ui);
+    EXPECT_TRUE(windows.Done());
+    ASSERT_EQ(backend.MessageBoxLog().size(), 1u);
+    EXPECT_EQ(backend.MessageBoxLog()[0].type & 0x0F, MB_OK);
+    EXPECT_TRUE(upload.starts.empty());
 }
 
 } // namespace

@@ -29,23 +29,13 @@ public:
     bool IsDemoShortCommand() const override { return shortCommand; }
     int DemoCommandId() const override { return commandId; }
     void SetDemoNeedsHeader() override { needsHeader = true; }
-    void WriteDemoCommandPrefix() override
-    {
-        while (updateCount - lastUpdate > 15) {
-            stream.WriteBits(15, 4);
-            lastUpdate += 15;
-            stream.WriteBits(0, 1);
-            stream.WriteBits(DemoCommandIdle, 5);
-        }
-        stream.WriteBits(uint32_t(updateCount - lastUpdate), 4);
-        lastUpdate = updateCount;
-    }
+    void WriteDemoCommandPrefix() override { WriteDemoRecordPrefix(stream, updateCount, lastUpdate); }
 
     bool recording = false;
     bool playing = false;
     Buffer stream;
-    int updateCount = 0;
-    int lastUpdate = 0;
+    int32_t updateCount = 0;
+    int32_t lastUpdate = 0;
     bool needsHeader = true;
     bool shortCommand = false;
     int commandId = 0;

@@ -95,6 +95,17 @@ TEST_F(StartupTest, AWindowPlacedFromTheSavedPosition)
     EXPECT_TRUE(mApp.mbInitialized);
 }
 
+TEST_F(StartupTest, CrashInfoDescribesTheRun)
+{
+    mApp.msProductVersion = "2.5";
+    ASSERT_EQ(InitExitCode(), -1);
+    mEnvironment.mClock.Advance(3725000);
+    std::string info;
+    mApp.GetCrashInfo(info);
+    EXPECT_EQ(info.substr(0, info.find("Primary ThreadId: ")),
+              "Product: AppTest\r\nVersion: 2.5\r\nTime Loaded: 01:02:05\r\nFullscreen: No\r\n");
+}
+
 TEST_F(StartupTest, AScreenThatDoesNotFitIsFullScreenForTheWholeRun)
 {
     mApp.miWidth = 1024;

@@ -1,6 +1,7 @@
 // Software drawing on memory images, pixel by pixel: the exact integer results
 // of fills, blits in every rule, lines and anti-aliased lines.
 #include "graphics/MemoryImage.h"
+#include "graphics/PixelImages.h"
 #include "graphics/RecordingImage.h"
 
 #include <gtest/gtest.h>
@@ -11,22 +12,9 @@
 namespace Lume {
 namespace {
 
-using Pixels = std::vector<uint32_t>;
-
-// One row of pixels, its alpha flags worked out from them.
-std::unique_ptr<MemoryImage> MakeImage(const Pixels& pixels, int width = 0)
-{
-    auto image = std::make_unique<MemoryImage>(nullptr);
-    width = width > 0 ? width : int(pixels.size());
-    image->SetBits(pixels.data(), width, int(pixels.size()) / width, true);
-    return image;
-}
-
-Pixels PixelsOf(MemoryImage& image)
-{
-    const uint32_t* bits = image.GetBits();
-    return Pixels(bits, bits + size_t(image.mWidth) * size_t(image.mHeight));
-}
+using TestSupport::MakeImage;
+using TestSupport::Pixels;
+using TestSupport::PixelsOf;
 
 const TRect<float> kWhole1(0, 0, 1, 1);
 

@@ -24,6 +24,8 @@ TEST(MessageBoxes, ScriptedAnswersAndDefaults)
     const Case cases[] = {
         {"OK without script", MB_OK, {}, IDOK},
         {"Yes/No default", MB_YESNO | MB_ICONQUESTION, {}, IDYES},
+        {"Yes/No with the second button default", MB_YESNO | MB_DEFBUTTON2, {}, IDNO},
+        {"second default on a one-button box", MB_OK | MB_DEFBUTTON2, {}, IDOK},
         {"Yes/No answered No", MB_YESNO, {IDNO}, IDNO},
         {"Retry/Cancel answered Cancel", MB_RETRYCANCEL | MB_ICONERROR, {IDCANCEL}, IDCANCEL},
         {"Retry/Cancel answered Retry", MB_RETRYCANCEL, {IDRETRY}, IDRETRY},

@@ -122,5 +122,13 @@ TEST(PixelBlend, OpaqueWritesFromFixedChannels)
     EXPECT_EQ(Opaque8888FromFixed(0xFFFFFFFF, 0, 0), 0xFFFF0000u);
 }
 
+TEST(PixelBlend, ReciprocalsDivideEveryNumeratorExactly)
+{
+    for (uint32_t d = 1; d <= 256; ++d) {
+        for (uint32_t n = 0; n < (1u << 17); ++n)
+            ASSERT_EQ((n * kBlendReciprocals[d]) >> 40, n / d) << n << " / " << d;
+    }
+}
+
 } // namespace
 } // namespace Lume

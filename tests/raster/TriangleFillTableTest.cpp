@@ -80,10 +80,13 @@ TEST_F(TriangleFillTableTest, UnknownFormatCodesUseTheFirstBlock)
     EXPECT_EQ(SetSoftwareTriangleFunc(true, true, true, true, 12345, true, &CountingFill), 31);
     EXPECT_EQ(SetSoftwareTriangleFunc(false, false, false, false, -1, false, &CountingFill), 0);
 
+    // The 0x888 call reaches a real routine: it gets real records and an empty triangle.
     FillVertex vertices[3] = {};
-    SoftwareDrawTriangle(true, true, true, true, vertices, nullptr, 0, nullptr, nullptr, 0, true);
-    SoftwareDrawTriangle(true, true, true, true, vertices, nullptr, 0, nullptr, nullptr, 0x8888, true);
-    SoftwareDrawTriangle(true, true, true, true, vertices, nullptr, 0, nullptr, nullptr, 0x888, true);
+    const FillTexture texture;
+    const FillColor color;
+    SoftwareDrawTriangle(true, true, true, true, vertices, nullptr, 0, &texture, &color, 0, true);
+    SoftwareDrawTriangle(true, true, true, true, vertices, nullptr, 0, &texture, &color, 0x8888, true);
+    SoftwareDrawTriangle(true, true, true, true, vertices, nullptr, 0, &texture, &color, 0x888, true);
     EXPECT_EQ(gCalls, 2);
 }
 

@@ -1,6 +1,7 @@
 #include "Pages.h"
 
 #include "pages/DrawingPage.h"
+#include "pages/TransformsPage.h"
 
 namespace Lume::Showcase {
 
@@ -13,6 +14,7 @@ struct Page {
 
 const Page kPages[] = {
     {"drawing", RenderDrawingPage},
+    {"transforms", RenderTransformsPage},
 };
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "EventLogPanel.h"
 #include "GouraudPage.h"
+#include "TexturePage.h"
 #include "TestPatternPanel.h"
+#include "pages/TransformsPage.h"
 
 #include <algorithm>
 
@@ -65,6 +67,8 @@ void AddStandardPanels(Showcase& showcase)
     showcase.AddPanel(std::make_unique<TestPatternPanel>());
     showcase.AddPanel(std::make_unique<EventLogPanel>());
     showcase.AddPanel(std::make_unique<GouraudPanel>());
+    showcase.AddPanel(std::make_unique<TexturePanel>());
+    showcase.AddPanel(std::make_unique<TransformsPanel>());
 }
 
 } // namespace Lume::Showcase

@@ -2,12 +2,16 @@
 // can do so far, with a log of the input it receives.
 
 #include "GouraudPage.h"
+#include "TexturePage.h"
 #include "SampleProperties.h"
 #include "Pages.h"
 #include "Showcase.h"
 
+#include "app/CrashReportProcess.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
+#include "platform/CrashCapture.h"
+#include "platform/Folders.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/HeadlessWindow.h"
@@ -34,6 +38,7 @@ struct Options {
     long frames = -1; // -1: until closed (three frames headless)
     std::string png;
     std::string page;
+    bool crash = false;
 };
 
 void PrintUsage()
@@ -47,6 +52,7 @@ void PrintUsage()
               "  --png FILE    write the last frame as PNG (headless default: showcase.png),\n"
               "                and the triangle page as gouraud-8888.png ... gouraud-555.png beside it\n"
               "  --page NAME   draw one page and write it as PNG (default: NAME.png), no window\n"
+              "  -crash        crash on purpose, to see the crash report\n"
               "Keys: Alt+Return switches full screen, Escape quits.");
 }
 
@@ -54,7 +60,9 @@ bool ParseOptions(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--headless") {
+        if (arg == "-crash") {
+            options.crash = true;
+        } else if (arg == "--headless") {
             options.headless = true;
         } else if (arg == "--fullscreen") {
             options.fullscreen = true;
@@ -136,13 +144,34 @@ int WritePage(const Options& options)
     return 0;
 }
 
+// What the crash report says about the showcase; "crash.txt" goes to its data folder.
+void PublishCrashFacts()
+{
+    Platform::CrashApplicationFacts facts;
+    facts.productName = "Lume showcase";
+    facts.productVersion = "1.0";
+    facts.dataFolder = Platform::UserDataHome() + "/Lume/Showcase";
+    facts.startTick = Platform::GetClock().Ticks();
+    facts.mainThreadId = Platform::CurrentThreadId();
+    Platform::PublishCrashApplication(facts);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Started as the report process of a crashed showcase.
+    const int reportExit = RunCrashReportProcessIfAsked(argc, argv);
+    if (reportExit >= 0)
+        return reportExit;
+    if (Platform::InstallCrashFilter())
+        PublishCrashFacts();
+
     Options options;
     if (!ParseOptions(argc, argv, options))
         return 2;
+    if (options.crash)
+        CrashOnPurpose();
     try {
         if (!options.page.empty())
             return WritePage(options);
@@ -213,6 +242,14 @@ int main(int argc, char** argv)
                     Showcase::DrawGouraudPage(format, Showcase::kGouraudPageWidth, Showcase::kGouraudPageHeight);
                 Platform::WritePng(page.string(), pixels.data(), Showcase::kGouraudPageWidth,
                                    Showcase::kGouraudPageHeight);
+                std::printf("showcase: wrote %s\n", page.c_str());
+            }
+            for (const int format : Showcase::kTextureFormats) {
+                const std::filesystem::path page =
+                    std::filesystem::absolute(options.png).parent_path() / Showcase::TexturePageFileName(format);
+                const std::vector<uint32_t> pixels = Showcase::DrawTexturePage(format);
+                Platform::WritePng(page.string(), pixels.data(), Showcase::kTexturePageWidth,
+                                   Showcase::kTexturePageHeight);
                 std::printf("showcase: wrote %s\n", page.c_str());
             }
         }

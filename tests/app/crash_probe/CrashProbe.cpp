@@ -1,7 +1,8 @@
 // A program that crashes on purpose, for the crash-path test: it installs the
 // crash capture, publishes application facts (and a demo recording when
 // asked) and writes through a null pointer. Started again as the report
-// process, it writes the report and finishes the demo.
+// process, it writes the report and finishes the demo, headless and without
+// the platform's window backend (which the probe does not build).
 //
 // usage: crash_probe <data folder> [record]
 
@@ -28,14 +29,23 @@ __attribute__((noinline)) void ProbeCrashHere()
 
 int main(int argc, char** argv)
 {
-    const int reportExit = Lume::RunCrashReportProcessIfAsked(argc, argv);
-    if (reportExit >= 0)
-        return reportExit;
+    const int factsFd = Lume::Platform::CrashReportDescriptor(argc, argv);
+    if (factsFd >= 0) {
+        Lume::HeadlessCrashUi ui;
+        Lume::CrashReportEnvironment environment;
+        environment.ui = &ui;
+        environment.fallbackFolder = ".";
+        Lume::CrashReportResult result;
+        const bool ok = Lume::RunCrashReport(factsFd, environment, result);
+        if (!result.problems.empty())
+            std::fprintf(stderr, "crash_probe report: %s\n", result.problems.c_str());
+        return ok ? 0 : 1;
+    }
     if (argc < 2) {
         std::fputs("usage: crash_probe <data folder> [record]\n", stderr);
         return 2;
     }
-    if (!Lume::Platform::InstallCrashCapture()) {
+    if (!Lume::Platform::InstallCrashFilter()) {
         std::fputs("crash_probe: the crash capture could not be installed\n", stderr);
         return 3;
     }

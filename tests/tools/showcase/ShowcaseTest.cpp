@@ -1,18 +1,21 @@
 #include "EventLogPanel.h"
 #include "GouraudPage.h"
+#include "Pages.h"
 #include "Showcase.h"
-#include "pages/DrawingPage.h"
 #include "TestPatternPanel.h"
+#include "TexturePage.h"
 
 #include "app/common/TempFolder.h"
 #include "platform/ReadPng.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace Lume::Showcase {
 namespace {
@@ -95,6 +98,22 @@ TEST_F(ShowcaseRun, HeadlessRunWritesTheTrianglePageInEveryFormat)
     EXPECT_NE(centre, 0xFFC0C0C0u);
 }
 
+TEST_F(ShowcaseRun, HeadlessRunWritesTheTexturePageInEveryFormat)
+{
+    ASSERT_EQ(Run("--frames 1 --png \"" + (mFolder.Path() / "shot.png").string() + "\""), 0) << mOutput;
+    for (const int format : kTextureFormats) {
+        const fs::path png = mFolder.Path() / TexturePageFileName(format);
+        EXPECT_NE(mOutput.find(png.string()), std::string::npos) << mOutput;
+        const Testing::PngPixels image = Testing::ReadPng(png.string());
+        ASSERT_EQ(image.width, kTexturePageWidth) << png;
+        ASSERT_EQ(image.height, kTexturePageHeight) << png;
+        std::vector<uint32_t> expected = DrawTexturePage(format);
+        for (uint32_t& pixel : expected)
+            pixel |= 0xFF000000;
+        EXPECT_TRUE(image.pixels == expected) << png;
+    }
+}
+
 TEST_F(ShowcaseRun, HeadlessDefaultsToShowcasePngInTheCurrentFolder)
 {
     ASSERT_EQ(Run("--headless"), 0) << mOutput;
@@ -131,18 +150,39 @@ TEST_F(ShowcaseRun, ReadsTheSampleProperties)
     EXPECT_NE(mOutput.find("Unable to open file properties\\localized\\Common.xml"), std::string::npos) << mOutput;
 }
 
+TEST_F(ShowcaseRun, CrashSwitchLeavesACrashReport)
+{
+    const fs::path data = mFolder.Path() / "xdg";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const int status = Run("-crash");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_NE(status, 0);
+    // The report process outlives the crashed one; it writes the file in one step.
+    const fs::path report = data / "Lume" / "Showcase" / "crash.txt";
+    for (int wait = 0; wait < 3000 && !fs::exists(report); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream file(report);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str().rfind("Exception: Access Violation (code 0xc0000005)", 0), 0u) << text.str();
+    EXPECT_NE(text.str().find("\r\nProduct: Lume showcase\r\n"), std::string::npos) << text.str();
+}
+
 TEST_F(ShowcaseRun, PageIsWrittenAsItsPicture)
 {
-    const fs::path png = mFolder.Path() / "out.png";
-    ASSERT_EQ(Run("--page drawing --png \"" + png.string() + "\""), 0) << mOutput;
-    const Testing::PngPixels image = Testing::ReadPng(png.string());
-    const std::unique_ptr<MemoryImage> expected = RenderDrawingPage();
-    ASSERT_EQ(image.width, expected->GetWidth());
-    ASSERT_EQ(image.height, expected->GetHeight());
-    EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), expected->GetBits()));
+    for (const std::string& name : PageNames()) {
+        const fs::path png = mFolder.Path() / (name + ".png");
+        ASSERT_EQ(Run("--page " + name + " --png \"" + png.string() + "\""), 0) << mOutput;
+        const Testing::PngPixels image = Testing::ReadPng(png.string());
+        const std::unique_ptr<MemoryImage> expected = RenderPage(name);
+        ASSERT_EQ(image.width, expected->GetWidth()) << name;
+        ASSERT_EQ(image.height, expected->GetHeight()) << name;
+        EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), expected->GetBits())) << name;
+    }
 
     EXPECT_NE(Run("--page nothing"), 0);
     EXPECT_NE(mOutput.find("drawing"), std::string::npos) << "lists the pages: " << mOutput;
+    EXPECT_NE(mOutput.find("transforms"), std::string::npos) << "lists the pages: " << mOutput;
 }
 
 TEST(EventLog, DescribesMessages)

@@ -1,0 +1,198 @@
+// Transformed software blits on memory images beside SDL2's software renderer on
+// the same work: a soft-alpha 256 x 256 sprite rotated by 30 degrees and placed at
+// a sub-pixel position (angle 0) onto 1024 x 768, and stretches of 1024 x 768 down
+// to 512 x 384 and of 256 x 256 up to 1024 x 1024, filtered and nearest-pixel.
+// Rates count source pixels for the sprites and destination pixels for stretches.
+#include "DrawingBenchScene.h"
+
+#include "graphics/MemoryImage.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Lume::Color;
+using Lume::MemoryImage;
+using Lume::TRect;
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+constexpr int kSpriteSize = 256;
+constexpr double kPi = 3.14159265358979323846;
+
+using BenchScene::MakeImage;
+using BenchScene::MakeSurface;
+using BenchScene::SdlSurface;
+using BenchScene::SetPixelRate;
+
+std::vector<uint32_t> MakeScreenPixels()
+{
+    return BenchScene::MakeBackground(kScreenWidth, kScreenHeight);
+}
+
+std::vector<uint32_t> MakeSpritePixels()
+{
+    return BenchScene::MakeGlowSprite(kSpriteSize, 0x40C0FFu);
+}
+
+const TRect<float> kScreenClip(0, 0, kScreenWidth, kScreenHeight);
+const TRect<float> kSpriteRect(0, 0, kSpriteSize, kSpriteSize);
+
+void BM_BltRotated30(benchmark::State& state)
+{
+    const auto sprite = MakeImage(MakeSpritePixels(), kSpriteSize, kSpriteSize);
+    const auto screen = MakeImage(MakeScreenPixels(), kScreenWidth, kScreenHeight);
+    for (auto _ : state) {
+        screen->BltRotated(sprite.get(), 300.0f, 200.0f, kSpriteRect, kScreenClip, Color::White, 0, 30 * kPi / 180,
+                           128.0f, 128.0f);
+        benchmark::DoNotOptimize(screen->GetBits());
+        benchmark::ClobberMemory();
+    }
+    SetPixelRate(state, int64_t(kSpriteSize) * kSpriteSize);
+}
+BENCHMARK(BM_BltRotated30);
+
+void BM_BltF(benchmark::State& state)
+{
+    const auto sprite = MakeImage(MakeSpritePixels(), kSpriteSize, kSpriteSize);
+    const auto screen = MakeImage(MakeScreenPixels(), kScreenWidth, kScreenHeight);
+    for (auto _ : state) {
+        screen->BltF(sprite.get(), 300.25f, 200.5f, kSpriteRect, kScreenClip, Color::White, 0);
+        benchmark::DoNotOptimize(screen->GetBits());
+        benchmark::ClobberMemory();
+    }
+    SetPixelRate(state, int64_t(kSpriteSize) * kSpriteSize);
+}
+BENCHMARK(BM_BltF);
+
+struct StretchCase {
+    std::vector<uint32_t> (*source)();
+    int sourceWidth, sourceHeight, destWidth, destHeight;
+};
+
+// 1024 x 768 to 512 x 384 (arg 0) and 256 x 256 to 1024 x 1024 (arg 1).
+StretchCase StretchOf(int64_t arg)
+{
+    return arg == 0 ? StretchCase{MakeScreenPixels, kScreenWidth, kScreenHeight, 512, 384}
+                    : StretchCase{MakeSpritePixels, kSpriteSize, kSpriteSize, 1024, 1024};
+}
+
+void LumeStretch(benchmark::State& state, bool fast)
+{
+    const StretchCase c = StretchOf(state.range(0));
+    const auto source = MakeImage(c.source(), c.sourceWidth, c.sourceHeight);
+    const auto dest =
+        MakeImage(std::vector<uint32_t>(size_t(c.destWidth) * size_t(c.destHeight), 0xFF204060), c.destWidth,
+                  c.destHeight);
+    const TRect<float> destRect(0, 0, float(c.destWidth), float(c.destHeight));
+    const TRect<float> srcRect(0, 0, float(c.sourceWidth), float(c.sourceHeight));
+    for (auto _ : state) {
+        dest->StretchBlt(source.get(), destRect, srcRect, destRect, Color::White, 0, fast);
+        benchmark::DoNotOptimize(dest->GetBits());
+        benchmark::ClobberMemory();
+    }
+    SetPixelRate(state, int64_t(c.destWidth) * c.destHeight);
+}
+
+void BM_SlowStretchBlt(benchmark::State& state)
+{
+    LumeStretch(state, false);
+}
+BENCHMARK(BM_SlowStretchBlt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_FastStretchBlt(benchmark::State& state)
+{
+    LumeStretch(state, true);
+}
+BENCHMARK(BM_FastStretchBlt)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+struct SdlRendererDeleter {
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+};
+struct SdlTextureDeleter {
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+
+// SDL's software renderer drawing the sprite with linear filtering and blending.
+void SdlRotated(benchmark::State& state, double degrees, float x, float y)
+{
+    std::vector<uint32_t> screenPixels = MakeScreenPixels();
+    std::vector<uint32_t> spritePixels = MakeSpritePixels();
+    const SdlSurface screen = MakeSurface(screenPixels, kScreenWidth, kScreenHeight);
+    const SdlSurface spriteSurface = MakeSurface(spritePixels, kSpriteSize, kSpriteSize);
+    const std::unique_ptr<SDL_Renderer, SdlRendererDeleter> renderer(
+        screen ? SDL_CreateSoftwareRenderer(screen.get()) : nullptr);
+    const std::unique_ptr<SDL_Texture, SdlTextureDeleter> sprite(
+        renderer && spriteSurface ? SDL_CreateTextureFromSurface(renderer.get(), spriteSurface.get()) : nullptr);
+    if (!sprite) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    SDL_SetTextureBlendMode(sprite.get(), SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(sprite.get(), SDL_ScaleModeLinear);
+    const SDL_FRect dest{x, y, float(kSpriteSize), float(kSpriteSize)};
+    for (auto _ : state) {
+        SDL_RenderCopyExF(renderer.get(), sprite.get(), nullptr, &dest, degrees, nullptr, SDL_FLIP_NONE);
+        SDL_RenderFlush(renderer.get());
+        benchmark::DoNotOptimize(screenPixels.data());
+        benchmark::ClobberMemory();
+    }
+    SetPixelRate(state, int64_t(kSpriteSize) * kSpriteSize);
+}
+
+void BM_SdlRenderCopyExRotated30(benchmark::State& state)
+{
+    // SDL turns clockwise for positive angles on screen.
+    SdlRotated(state, -30.0, 300.0f, 200.0f);
+}
+BENCHMARK(BM_SdlRenderCopyExRotated30);
+
+void BM_SdlRenderCopyExAngle0(benchmark::State& state)
+{
+    SdlRotated(state, 0.0, 300.25f, 200.5f);
+}
+BENCHMARK(BM_SdlRenderCopyExAngle0);
+
+void SdlStretch(benchmark::State& state, bool linear)
+{
+    const StretchCase c = StretchOf(state.range(0));
+    std::vector<uint32_t> sourcePixels = c.source();
+    std::vector<uint32_t> destPixels(size_t(c.destWidth) * size_t(c.destHeight), 0xFF204060);
+    const SdlSurface source = MakeSurface(sourcePixels, c.sourceWidth, c.sourceHeight);
+    const SdlSurface dest = MakeSurface(destPixels, c.destWidth, c.destHeight);
+    if (!source || !dest) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    for (auto _ : state) {
+        const int result = linear ? SDL_SoftStretchLinear(source.get(), nullptr, dest.get(), nullptr)
+                                  : SDL_SoftStretch(source.get(), nullptr, dest.get(), nullptr);
+        if (result != 0) {
+            state.SkipWithError(SDL_GetError());
+            return;
+        }
+        benchmark::DoNotOptimize(destPixels.data());
+        benchmark::ClobberMemory();
+    }
+    SetPixelRate(state, int64_t(c.destWidth) * c.destHeight);
+}
+
+void BM_SdlSoftStretchLinear(benchmark::State& state)
+{
+    SdlStretch(state, true);
+}
+BENCHMARK(BM_SdlSoftStretchLinear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_SdlSoftStretch(benchmark::State& state)
+{
+    SdlStretch(state, false);
+}
+BENCHMARK(BM_SdlSoftStretch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

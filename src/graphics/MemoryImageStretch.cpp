@@ -1,0 +1,276 @@
+// The stretched blit of a memory image: a fast nearest-pixel form and a filtered
+// form that resamples by area in two separable passes with integer accumulators.
+#include "graphics/MemoryImage.h"
+#include "graphics/PixelBlend.h"
+#include "graphics/SourcePixels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace Lume {
+
+namespace {
+
+// The source rectangle as a caller gave it must lie inside the image, as the
+// drawing context requires of unscaled blits.
+bool InsideImage(const TRect<float>& rect, const Image& image)
+{
+    return rect.mX >= 0 && rect.mY >= 0 && rect.mWidth >= 0 && rect.mHeight >= 0 &&
+           rect.mX + rect.mWidth <= float(image.mWidth) && rect.mY + rect.mHeight <= float(image.mHeight);
+}
+
+// For each of count destination steps, the source index trunc(origin + i * step),
+// kept below limit against rounding.
+std::vector<size_t> NearestIndices(int count, double origin, double step, int limit)
+{
+    std::vector<size_t> indices(size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i)
+        indices[size_t(i)] = size_t(std::clamp(int64_t(origin + i * step), int64_t(0), int64_t(limit - 1)));
+    return indices;
+}
+
+// Blue, green, red and alpha sums of one destination pixel.
+struct Cell {
+    int32_t channels[4];
+
+    void Add(const Cell& other, int32_t weight)
+    {
+        for (int c = 0; c < 4; ++c)
+            channels[c] += other.channels[c] * weight;
+    }
+    void AddPixel(uint32_t pixel, int32_t weight)
+    {
+        for (int c = 0; c < 4; ++c)
+            channels[c] += int32_t((pixel >> (8 * c)) & 0xFF) * weight;
+    }
+};
+
+// Rows of cells, zeroed; cell k + 1 of a row belongs to destination column k, and
+// two spare cells at each end take the weights that rounding pushes past the edges.
+class CellGrid {
+public:
+    CellGrid(int rows, int destWidth)
+        : mRowCells(size_t(destWidth) + 4), mCells(size_t(rows) * mRowCells, Cell{{0, 0, 0, 0}})
+    {
+    }
+    Cell* Row(int row) { return mCells.data() + size_t(row) * mRowCells; }
+    const Cell* Row(int row) const { return mCells.data() + size_t(row) * mRowCells; }
+    size_t RowCells() const { return mRowCells; }
+
+private:
+    size_t mRowCells;
+    std::vector<Cell> mCells;
+};
+
+struct StretchWindow {
+    int left;   // m: first source column read
+    int top;    // o: first source row read
+    int width;  // SW
+    int height; // SH
+};
+
+// One source column's share of one cell, the same on every row.
+struct Tap {
+    int column;
+    int cell;
+    int32_t weight;
+};
+
+std::vector<Tap> HorizontalTaps(const StretchWindow& window, const TRect<double>& source, int destWidth)
+{
+    std::vector<Tap> taps;
+    const double sx = source.mX;
+    const double sw = source.mWidth;
+    if (destWidth <= sw) {
+        const double u = destWidth / sw;
+        const int32_t whole = int32_t(u * 257);
+        for (int i = 0; i < window.width; ++i) {
+            const double v = u * (window.left - sx) + 1 + u * i;
+            const int r = int(v);
+            const int s = int(u + v);
+            const int column = window.left + i;
+            if (r == s) {
+                taps.push_back({column, r, whole});
+            } else {
+                taps.push_back({column, r, int32_t((s - v) * 257)});
+                taps.push_back({column, r + 1, int32_t((u + v - s) * 257)});
+            }
+        }
+        return taps;
+    }
+
+    // A right neighbour past the window reads the window's last column, as the
+    // vertical pass does with rows.
+    const int lastColumn = window.left + window.width - 1;
+    const double q = destWidth == 1 ? sw : (sw - 1) / (destWidth - 1);
+    for (int k = 0; k < destWidth; ++k) {
+        const double b = sx + k * q;
+        const int column = std::min(int(b), lastColumn);
+        const int32_t wl = int32_t((1 - (b - int(b))) * 257);
+        taps.push_back({column, k + 1, wl});
+        if (wl != 257)
+            taps.push_back({std::min(column + 1, lastColumn), k + 1, 257 - wl});
+    }
+    return taps;
+}
+
+template <typename Pixels>
+void StretchRows(CellGrid& out, const Pixels& pixels, size_t stride, const StretchWindow& window,
+                 const std::vector<Tap>& taps)
+{
+    for (int j = 0; j < window.height; ++j) {
+        const size_t rowStart = size_t(window.top + j) * stride;
+        Cell* const row = out.Row(j);
+        for (const Tap& tap : taps)
+            row[tap.cell].AddPixel(pixels[rowStart + size_t(tap.column)], tap.weight);
+    }
+}
+
+void StretchColumns(CellGrid& out, const CellGrid& rows, const StretchWindow& window, const TRect<double>& source,
+                    int destHeight)
+{
+    const size_t cells = rows.RowCells();
+    const auto addRow = [&](int to, int from, int32_t weight) {
+        Cell* const target = out.Row(to);
+        const Cell* const row = rows.Row(from);
+        for (size_t i = 0; i < cells; ++i)
+            target[i].Add(row[i], weight);
+    };
+
+    const double sy = source.mY;
+    const double sh = source.mHeight;
+    if (destHeight <= sh) {
+        const double g = destHeight / sh;
+        for (int j = 0; j < window.height; ++j) {
+            const double a = g * (window.top - sy) + 1 + g * j;
+            const int v0 = int(std::floor(a));
+            const int v1 = int(std::floor(g + a));
+            if (v0 == v1) {
+                addRow(v0, j, int32_t(g * 256));
+            } else {
+                addRow(v0, j, int32_t((v1 - a) * 256));
+                addRow(v1, j, int32_t((g + a - v1) * 256));
+            }
+        }
+        return;
+    }
+
+    const double q = destHeight == 1 ? sh : (sh - 1) / (destHeight - 1);
+    for (int k = 0; k < destHeight; ++k) {
+        const double b = (sy - std::trunc(sy)) + k * q;
+        const int row = std::min(int(b), window.height - 1);
+        const int32_t wt = int32_t((1 - (b - int(b))) * 256);
+        addRow(k + 1, row, wt);
+        addRow(k + 1, std::min(row + 1, window.height - 1), 256 - wt);
+    }
+}
+
+// The accumulators hold each channel times 257 x 256 at full weight.
+uint32_t CompositeCell(uint32_t dest, const Cell& cell)
+{
+    const auto high = [&](int c) { return uint32_t(cell.channels[c]) >> 16; };
+    const uint32_t alpha = high(3);
+    if (alpha == 0)
+        return dest;
+    const uint32_t destAlpha = AlphaOf(dest);
+    const auto mix = [&](uint32_t sourceChannel, uint32_t destChannel) {
+        return ((sourceChannel * alpha) >> 8) + ((destChannel * (256 - alpha)) >> 8);
+    };
+    return PackPixel(destAlpha + Div255((255 - destAlpha) * alpha), mix(high(2), RedOf(dest)),
+                     mix(high(1), GreenOf(dest)), mix(high(0), BlueOf(dest)));
+}
+
+} // namespace
+
+bool MemoryImage::ClipStretchRects(const TRect<float>& srcRect, const TRect<float>& clipRect,
+                                   const TRect<float>& destRect, TRect<double>& outSource, TRect<float>& outDest)
+{
+    outDest = destRect.Intersection(clipRect);
+    const double kx = double(srcRect.mWidth) / double(destRect.mWidth);
+    const double ky = double(srcRect.mHeight) / double(destRect.mHeight);
+    outSource = TRect<double>(kx * (outDest.mX - destRect.mX) + srcRect.mX, ky * (outDest.mY - destRect.mY) + srcRect.mY,
+                              kx * outDest.mWidth, ky * outDest.mHeight);
+    return outSource.mWidth > 0 && outSource.mHeight > 0;
+}
+
+void MemoryImage::StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
+                             const TRect<float>& clipRect, const Color& color, int, bool fastStretch)
+{
+    if (!image)
+        return;
+    image->mDrawn = true;
+    TRect<double> source;
+    TRect<float> dest;
+    if (!ClipStretchRects(srcRect, clipRect, destRect, source, dest) || !InsideImage(srcRect, *image))
+        return;
+    if (fastStretch)
+        FastStretchBlt(image, dest, source, color);
+    else
+        SlowStretchBlt(image, dest, source);
+}
+
+void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect,
+                                 const Color& color)
+{
+    auto* const source = dynamic_cast<MemoryImage*>(image);
+    if (source && color == Color::White) {
+        const TRect<int> d = FloatRectToIntRect(destRect);
+        const std::vector<size_t> columns =
+            NearestIndices(d.mWidth, srcRect.mX, srcRect.mWidth / d.mWidth, source->mWidth);
+        const std::vector<size_t> rows =
+            NearestIndices(d.mHeight, srcRect.mY, srcRect.mHeight / d.mHeight, source->mHeight);
+        const uint32_t* const pixels = source->GetBits();
+        uint32_t* const bits = GetBits();
+        for (int i = 0; i < d.mHeight; ++i) {
+            uint32_t* const line = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
+            const uint32_t* const sourceLine = pixels + rows[size_t(i)] * size_t(source->mWidth);
+            for (int j = 0; j < d.mWidth; ++j) {
+                const uint32_t pixel = sourceLine[columns[size_t(j)]];
+                const uint32_t a = AlphaOf(pixel);
+                if (a != 0)
+                    line[j] = OverM2(line[j], pixel, a);
+            }
+        }
+    }
+    BitsChanged();
+}
+
+void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect)
+{
+    auto* const source = dynamic_cast<MemoryImage*>(image);
+    if (!source)
+        return;
+    const TRect<int> d = FloatRectToIntRect(destRect);
+    StretchWindow window;
+    window.left = std::max(int(std::floor(srcRect.mX)), 0);
+    window.top = std::max(int(std::floor(srcRect.mY)), 0);
+    window.width = std::min(int(std::ceil(srcRect.mX - window.left + srcRect.mWidth)), source->mWidth - window.left);
+    window.height =
+        std::min(int(std::ceil(srcRect.mY - window.top + srcRect.mHeight)), source->mHeight - window.top);
+    if (window.width < 1 || window.height < 1)
+        return;
+    if (d.mWidth < 1 || d.mHeight < 1) {
+        BitsChanged();
+        return;
+    }
+
+    CellGrid rows(window.height, d.mWidth);
+    const std::vector<Tap> taps = HorizontalTaps(window, srcRect, d.mWidth);
+    WithSourcePixels(*source, [&](const auto& pixels) {
+        StretchRows(rows, pixels, size_t(source->mWidth), window, taps);
+    });
+    CellGrid grid(d.mHeight + 4, d.mWidth);
+    StretchColumns(grid, rows, window, srcRect, d.mHeight);
+
+    uint32_t* const bits = GetBits();
+    for (int i = 0; i < d.mHeight; ++i) {
+        uint32_t* const line = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
+        const Cell* const cells = grid.Row(i + 1) + 1;
+        for (int j = 0; j < d.mWidth; ++j)
+            line[j] = CompositeCell(line[j], cells[j]);
+    }
+    BitsChanged();
+}
+
+} // namespace Lume

@@ -1,0 +1,36 @@
+// The vertices and flags with which a memory image hands its matrix and
+// textured-triangle blits to the software rasterizer.
+#pragma once
+
+#include "graphics/Rect.h"
+#include "graphics/TriVertex.h"
+
+#include <array>
+
+namespace Lume {
+
+class LumeMatrix3;
+class MemoryImage;
+
+// The rasterizer's pixel format for drawing into dest: 32 bits with alpha kept
+// (0x8888), or with alpha written opaque (0x888) when dest is in forced mode and
+// neither translucent nor transparent anywhere.
+int RasterFormatFor(const MemoryImage& dest);
+
+// The strip of a matrix blit: the corners of srcRect centred on the origin, in
+// the order top-left, top-right, bottom-left, bottom-right, taken through the
+// matrix's first two rows, moved to (x, y) and half a pixel up and left. Texture
+// coordinates are the rectangle's edges as fractions of the texture's size;
+// every colour is opaque white.
+std::array<TriVertex, 4> MatrixBltStrip(const LumeMatrix3& matrix, float x, float y, const TRect<int>& srcRect,
+                                        int textureWidth, int textureHeight);
+
+// One triangle of a textured-triangle blit, moved by (tx, ty) without any
+// half-pixel shift, and whether any of its corners carries a colour.
+struct OffsetTriangle {
+    std::array<TriVertex, 3> vertices;
+    bool vertexColors;
+};
+OffsetTriangle OffsetTriangleBy(const TriVertex (&triangle)[3], float tx, float ty);
+
+} // namespace Lume

@@ -1,0 +1,240 @@
+// The rotated and float-positioned blit on memory images: the exact bilinear
+// pixel rules, which pixels a blit reaches, and that it never samples outside
+// its source rectangle nor writes outside its clip.
+#include "graphics/MemoryImage.h"
+#include "graphics/PixelImages.h"
+#include "graphics/RecordingImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace Lume {
+namespace {
+
+using TestSupport::MakeImage;
+using TestSupport::MarkedArea;
+using TestSupport::Pixels;
+using TestSupport::PixelsOf;
+using TestSupport::StayedInside;
+
+constexpr double kPi = 3.14159265358979323846;
+const TRect<float> kClip20(0, 0, 20, 20);
+const TRect<float> kSource4(0, 0, 4, 4);
+
+std::unique_ptr<MemoryImage> Filled(int width, int height, uint32_t pixel)
+{
+    return MakeImage(Pixels(size_t(width) * size_t(height), pixel), width);
+}
+
+// The 20 x 20 destination's pixels that differ from the fill it started with.
+std::vector<std::tuple<int, int, uint32_t>> Changes(MemoryImage& image, uint32_t fill)
+{
+    std::vector<std::tuple<int, int, uint32_t>> changes;
+    const Pixels pixels = PixelsOf(image);
+    for (int y = 0; y < image.mHeight; ++y)
+        for (int x = 0; x < image.mWidth; ++x)
+            if (pixels[size_t(y * image.mWidth + x)] != fill)
+                changes.emplace_back(x, y, pixels[size_t(y * image.mWidth + x)]);
+    return changes;
+}
+
+TEST(RotatedBltBounds, CornersMappedAndClipped)
+{
+    struct Case {
+        float x, y;
+        TRect<float> source;
+        TRect<float> clip;
+        double angle;
+        float centerX, centerY;
+        bool drawn;
+        TRect<double> expected;
+    };
+    const Case cases[] = {
+        {10, 10, kSource4, kClip20, 0, 0, 0, true, {10, 10, 4, 4}},
+        {10.5f, 10, TRect<float>(1, 1, 4.9f, 4.9f), kClip20, 0, 0, 0, true, {10.5, 10, 4, 4}},
+        {18, -2, kSource4, TRect<float>(0.9f, 0.9f, 19.9f, 19.9f), 0, 0, 0, true, {18, 0, 1, 2}},
+        {10, 10, TRect<float>(0, 0, 4, 2), kClip20, kPi, 2, 1, true, {10, 10, 4, 2}},
+        {20, 5, kSource4, kClip20, 0, 0, 0, false, {}},
+        {-4, 5, kSource4, kClip20, 0, 0, 0, false, {}},
+    };
+    for (const Case& c : cases) {
+        TRect<double> bounds;
+        EXPECT_EQ(MemoryImage::RotatedBltBounds(c.x, c.y, c.source, c.clip, c.angle, c.centerX, c.centerY, bounds),
+                  c.drawn)
+            << c.x << "," << c.y;
+        if (c.drawn) {
+            EXPECT_NEAR(bounds.mX, c.expected.mX, 1e-5);
+            EXPECT_NEAR(bounds.mY, c.expected.mY, 1e-5);
+            EXPECT_NEAR(bounds.mWidth, c.expected.mWidth, 1e-5);
+            EXPECT_NEAR(bounds.mHeight, c.expected.mHeight, 1e-5);
+        }
+    }
+}
+
+TEST(MemoryImageRotated, WholePixelBlitDropsTheBorderColumnsAndLastRow)
+{
+    auto source = Filled(4, 4, 0xFFFFFFFF);
+    auto dest = Filled(20, 20, 0xFF000000);
+    dest->BltRotated(source.get(), 10, 10, kSource4, kClip20, Color::White, 0, 0, 0, 0);
+    using Change = std::tuple<int, int, uint32_t>;
+    const std::vector<Change> expected = {{11, 10, 0xFFFDFDFD}, {12, 10, 0xFFFDFDFD}, {11, 11, 0xFFFDFDFD},
+                                          {12, 11, 0xFFFDFDFD}, {11, 12, 0xFFFDFDFD}, {12, 12, 0xFFFDFDFD}};
+    EXPECT_EQ(Changes(*dest, 0xFF000000), expected);
+    EXPECT_TRUE(source->mDrawn);
+}
+
+TEST(MemoryImageRotated, PixelRulesAndPalettizedTwin)
+{
+    struct Case {
+        const char* name;
+        uint32_t source;
+        uint32_t dest;
+        Color color;
+        int drawMode;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"opaque white", 0xFFFFFFFF, 0xFF000000, Color(255, 255, 255, 255), 0, 0xFFFDFDFD},
+        {"translucent over clear", 0x80FFFFFF, 0x00000000, Color(255, 255, 255, 255), 0, 0x7EFDFDFD},
+        {"translucent over translucent", 0x80FFFFFF, 0x80000000, Color(255, 255, 255, 255), 0, 0xBFA8A8A8},
+        {"clear source", 0x00FFFFFF, 0x80123456, Color(255, 255, 255, 255), 0, 0x80123456},
+        {"red tint", 0xFFFFFFFF, 0xFF000000, Color(255, 0, 0, 255), 0, 0xFFFC0000},
+        {"white at half", 0xFFFFFFFF, 0xFF000000, Color(255, 255, 255, 128), 0, 0xFF7E7E7E},
+        {"additive white", 0x80808080, 0x40101010, Color(255, 255, 255, 255), 1, 0x404F4F4F},
+        {"additive saturates", 0xFFFFFFFF, 0x80F00010, Color(255, 255, 255, 255), 1, 0x80FFFDFF},
+        {"additive red at half", 0xFFFFFFFF, 0xFF000000, Color(255, 0, 0, 128), 1, 0xFF7E0000},
+    };
+    for (const Case& c : cases) {
+        for (const bool palettized : {false, true}) {
+            auto source = Filled(4, 4, c.source);
+            if (palettized) {
+                ASSERT_TRUE(source->Palletize());
+            }
+            auto dest = Filled(20, 20, c.dest);
+            dest->BltRotated(source.get(), 10, 10, kSource4, kClip20, c.color, c.drawMode, 0, 0, 0);
+            EXPECT_EQ(dest->GetBits()[10 * 20 + 11], c.expected)
+                << c.name << (palettized ? ", palettized" : "") << std::hex << " got " << dest->GetBits()[10 * 20 + 11];
+            EXPECT_FALSE(palettized && source->mBits) << "a palettized source is read through its table";
+        }
+    }
+}
+
+TEST(MemoryImageRotated, HalfPixelOffsetMixesNeighbours)
+{
+    const uint32_t green = 0xFF00FF00;
+    const uint32_t red = 0xFFFF0000;
+    Pixels columns;
+    for (int row = 0; row < 4; ++row)
+        columns.insert(columns.end(), {green, green, red, red});
+    auto source = MakeImage(columns, 4);
+    auto dest = Filled(20, 20, 0xFF000000);
+    dest->BltRotated(source.get(), 10.5f, 10, kSource4, kClip20, Color::White, 0, 0, 0, 0);
+    const uint32_t* row = dest->GetBits() + 10 * 20;
+    EXPECT_EQ(row[10], 0xFF000000u);
+    EXPECT_EQ(row[11], 0xFF00FD00u);
+    EXPECT_EQ(row[12], 0xFF7E7E00u);
+    EXPECT_EQ(row[13], 0xFFFD0000u);
+    EXPECT_EQ(row[14], 0xFF000000u);
+}
+
+TEST(MemoryImageRotated, FloatPositionedBlitIsTheRotatedOneAtAngleZero)
+{
+    Pixels pixels(36);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint32_t(i * 7) << 24 | uint32_t(i * 0x030507);
+    auto source = MakeImage(pixels, 6);
+    for (const float x : {3.0f, 3.25f, 7.75f, -1.5f}) {
+        auto viaF = Filled(20, 20, 0x40102030);
+        auto viaRotated = Filled(20, 20, 0x40102030);
+        const TRect<float> srcRect(1, 0, 5, 6);
+        viaF->BltF(source.get(), x, x * 0.5f + 2, srcRect, kClip20, Color(200, 100, 50, 200), 0);
+        viaRotated->BltRotated(source.get(), x, x * 0.5f + 2, srcRect, kClip20, Color(200, 100, 50, 200), 0, 0, 0, 0);
+        EXPECT_EQ(PixelsOf(*viaF), PixelsOf(*viaRotated)) << x;
+    }
+}
+
+TEST(MemoryImageRotated, QuarterTurnIsCounterClockwise)
+{
+    Pixels pixels(64, 0xFFFFFFFF);
+    std::fill(pixels.begin(), pixels.begin() + 32, 0xFFFF0000);
+    auto source = MakeImage(pixels, 8);
+    auto dest = Filled(20, 20, 0xFF000000);
+    dest->BltRotated(source.get(), 10, 10, TRect<float>(0, 0, 8, 8), kClip20, Color::White, 0, kPi / 2, 4, 4);
+    std::vector<std::tuple<int, int, uint32_t>> expected;
+    for (int y = 12; y <= 17; ++y)
+        for (int x = 11; x <= 16; ++x)
+            expected.emplace_back(x, y, x <= 13 ? 0xFFFD0000 : 0xFFFDFDFD);
+    EXPECT_EQ(Changes(*dest, 0xFF000000), expected);
+}
+
+TEST(MemoryImageRotated, NothingDrawnOrCounted)
+{
+    TestSupport::RecordingImage notMemory(4, 4);
+    auto source = Filled(4, 4, 0xFFFFFFFF);
+    auto dest = Filled(20, 20, 0xFF000000);
+    const int changes = dest->mBitsChangedCount;
+    struct Case {
+        const char* name;
+        Image* image;
+        float x;
+        TRect<float> srcRect;
+    };
+    const Case cases[] = {
+        {"outside the clip", source.get(), 21, kSource4},
+        {"not a memory image", &notMemory, 10, kSource4},
+        {"source rectangle past the right edge", source.get(), 10, TRect<float>(1, 0, 4, 4)},
+        {"source rectangle above the image", source.get(), 10, TRect<float>(0, -1, 4, 4)},
+        {"negative source width", source.get(), 10, TRect<float>(3, 0, -2, 4)},
+    };
+    for (const Case& c : cases) {
+        c.image->mDrawn = false;
+        dest->BltRotated(c.image, c.x, 10, c.srcRect, kClip20, Color::White, 0, 0.3, 2, 2);
+        EXPECT_EQ(Changes(*dest, 0xFF000000).size(), 0u) << c.name;
+        EXPECT_EQ(dest->mBitsChangedCount, changes) << c.name;
+        EXPECT_TRUE(c.image->mDrawn) << c.name;
+    }
+    dest->BltRotated(source.get(), 10, 10, kSource4, kClip20, Color::White, 0, 0.3, 2, 2);
+    EXPECT_EQ(dest->mBitsChangedCount, changes + 1);
+}
+
+// Random angles, centres, positions and rectangles. The source rectangle is opaque
+// green in an image of opaque red, so any sample that reaches outside it shows red;
+// the destination is opaque black inside the clip and clear outside it.
+TEST(MemoryImageRotated, SweepStaysInsideSourceRectangleAndClip)
+{
+    std::mt19937 random(1116);
+    const auto uniform = [&](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
+    int drawnRounds = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int sourceWidth = 3 + int(random() % 14);
+        const int sourceHeight = 3 + int(random() % 14);
+        const int left = int(random() % uint32_t(sourceWidth - 2));
+        const int top = int(random() % uint32_t(sourceHeight - 2));
+        const TRect<float> srcRect(float(left + uniform(0, 1)), float(top + uniform(0, 1)),
+                                   float(uniform(3, sourceWidth - left + 1)), float(uniform(3, sourceHeight - top + 1)));
+        const TRect<int> inside = FloatRectToIntRect(srcRect);
+        const Pixels sourcePixels = MarkedArea(sourceWidth, sourceHeight, srcRect, 0xFF00FF00, 0xFFFF0000);
+        auto source = MakeImage(sourcePixels, sourceWidth);
+
+        const int clipX = int(random() % 8);
+        const int clipY = int(random() % 8);
+        const TRect<float> clip(float(clipX), float(clipY), float(4 + random() % (16 - clipX)),
+                                float(4 + random() % (16 - clipY)));
+        const Pixels destPixels = MarkedArea(20, 20, clip, 0xFF000000, 0);
+        auto dest = MakeImage(destPixels, 20);
+
+        const double angle = uniform(-2 * kPi, 2 * kPi);
+        dest->BltRotated(source.get(), float(clipX + uniform(-6, clip.mWidth)), float(clipY + uniform(-6, clip.mHeight)),
+                         srcRect, clip, Color::White, int(random() % 2), angle, float(uniform(-2, inside.mWidth + 2)),
+                         float(uniform(-2, inside.mHeight + 2)));
+        const Pixels result = PixelsOf(*dest);
+        drawnRounds += result != destPixels;
+        ASSERT_TRUE(StayedInside(destPixels, result)) << "round " << round;
+    }
+    EXPECT_GT(drawnRounds, 100);
+}
+
+} // namespace
+} // namespace Lume

@@ -1,0 +1,234 @@
+// Matrix and textured-triangle blits on memory images: the strips and flags they
+// hand the rasterizer, and what lands in the pixels.
+#include "graphics/Matrix.h"
+#include "graphics/MemoryImage.h"
+#include "graphics/PixelImages.h"
+#include "graphics/RecordingImage.h"
+#include "graphics/TriangleBlitSetup.h"
+#include "raster/TriangleFillTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace Lume {
+namespace {
+
+using TestSupport::MakeImage;
+using TestSupport::Pixels;
+using TestSupport::PixelsOf;
+
+void ExpectVertex(const TriVertex& vertex, const TriVertex& expected, const char* what)
+{
+    EXPECT_FLOAT_EQ(vertex.x, expected.x) << what;
+    EXPECT_FLOAT_EQ(vertex.y, expected.y) << what;
+    EXPECT_FLOAT_EQ(vertex.u, expected.u) << what;
+    EXPECT_FLOAT_EQ(vertex.v, expected.v) << what;
+    EXPECT_EQ(vertex.color, expected.color) << what;
+}
+
+LumeMatrix3 Identity()
+{
+    LumeMatrix3 matrix;
+    matrix.LoadIdentity();
+    return matrix;
+}
+
+TEST(MatrixBltStrip, CornersThroughTheMatrix)
+{
+    struct Case {
+        const char* name;
+        LumeMatrix3 matrix;
+        TRect<int> source;
+        TriVertex expected[4];
+    };
+    LumeMatrix3 oddThirdRow = Identity();
+    oddThirdRow.m[2][0] = std::numeric_limits<float>::quiet_NaN();
+    oddThirdRow.m[2][1] = 7;
+    oddThirdRow.m[2][2] = 0;
+    LumeTransform2D turnAndMove;
+    turnAndMove.RotateDegrees(90);
+    turnAndMove.Translate(3, -1);
+    const Case cases[] = {
+        {"identity",
+         Identity(),
+         {0, 0, 4, 4},
+         {{7.5f, 7.5f, 0, 0, 0xFFFFFFFF},
+          {11.5f, 7.5f, 1, 0, 0xFFFFFFFF},
+          {7.5f, 11.5f, 0, 1, 0xFFFFFFFF},
+          {11.5f, 11.5f, 1, 1, 0xFFFFFFFF}}},
+        {"third row unused",
+         oddThirdRow,
+         {0, 0, 4, 4},
+         {{7.5f, 7.5f, 0, 0, 0xFFFFFFFF},
+          {11.5f, 7.5f, 1, 0, 0xFFFFFFFF},
+          {7.5f, 11.5f, 0, 1, 0xFFFFFFFF},
+          {11.5f, 11.5f, 1, 1, 0xFFFFFFFF}}},
+        {"part of the texture, odd width",
+         Identity(),
+         {1, 2, 3, 1},
+         {{8.0f, 9.0f, 0.25f, 0.5f, 0xFFFFFFFF},
+          {11.0f, 9.0f, 1.0f, 0.5f, 0xFFFFFFFF},
+          {8.0f, 10.0f, 0.25f, 0.75f, 0xFFFFFFFF},
+          {11.0f, 10.0f, 1.0f, 0.75f, 0xFFFFFFFF}}},
+        // Top-left (-2, -1) turns to (-1, 2) on a y-down screen, then moves by (3, -1).
+        {"quarter turn and move",
+         turnAndMove,
+         {0, 0, 4, 2},
+         {{11.5f, 10.5f, 0, 0, 0xFFFFFFFF},
+          {11.5f, 6.5f, 1, 0, 0xFFFFFFFF},
+          {13.5f, 10.5f, 0, 0.5f, 0xFFFFFFFF},
+          {13.5f, 6.5f, 1, 0.5f, 0xFFFFFFFF}}},
+    };
+    for (const Case& c : cases) {
+        const auto strip = MatrixBltStrip(c.matrix, 10, 10, c.source, 4, 4);
+        for (int i = 0; i < 4; ++i)
+            ExpectVertex(strip[size_t(i)], c.expected[i], c.name);
+    }
+}
+
+TEST(OffsetTriangle, MovesWithoutHalfPixelAndFlagsColours)
+{
+    struct Case {
+        uint32_t colors[3];
+        bool vertexColors;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, false},
+        {{0, 0, 0x00000001}, true},
+        {{0xFF000000, 0, 0}, true},
+        {{0, 0x80FFFFFF, 0}, true},
+    };
+    for (const Case& c : cases) {
+        const TriVertex triangle[3] = {{1, 2, 0.1f, 0.2f, c.colors[0]},
+                                       {3.5f, 4, 0.3f, 0.4f, c.colors[1]},
+                                       {-5, 6.25f, 0.5f, 0.6f, c.colors[2]}};
+        const OffsetTriangle moved = OffsetTriangleBy(triangle, 10, -20);
+        EXPECT_EQ(moved.vertexColors, c.vertexColors) << c.colors[0] << " " << c.colors[1] << " " << c.colors[2];
+        ExpectVertex(moved.vertices[0], {11, -18, 0.1f, 0.2f, c.colors[0]}, "first");
+        ExpectVertex(moved.vertices[1], {13.5f, -16, 0.3f, 0.4f, c.colors[1]}, "second");
+        ExpectVertex(moved.vertices[2], {5, -13.75f, 0.5f, 0.6f, c.colors[2]}, "third");
+    }
+}
+
+TEST(RasterFormatFor, OpaqueOnlyInForcedMode)
+{
+    struct Case {
+        bool forced, hasAlpha, hasTrans;
+        int format;
+    };
+    const Case cases[] = {
+        {true, false, false, 0x888},
+        {true, true, false, 0x8888},
+        {true, false, true, 0x8888},
+        {false, false, false, 0x8888},
+    };
+    for (const Case& c : cases) {
+        MemoryImage image(nullptr);
+        image.mForcedMode = c.forced;
+        image.mHasAlpha = c.hasAlpha;
+        image.mHasTrans = c.hasTrans;
+        EXPECT_EQ(RasterFormatFor(image), c.format) << c.forced << c.hasAlpha << c.hasTrans;
+    }
+}
+
+class MemoryImageTriangles : public testing::Test {
+protected:
+    void SetUp() override { InitSoftwareTriangleTable(); }
+
+    // 16 distinct opaque colours, row after row.
+    static std::unique_ptr<MemoryImage> MakeTexture()
+    {
+        Pixels pixels(16);
+        for (uint32_t i = 0; i < 16; ++i)
+            pixels[i] = 0xFF000000 | (i * 16) << 16 | (255 - i * 16) << 8 | (i * 5 + 3);
+        return MakeImage(pixels, 4);
+    }
+
+    static std::unique_ptr<MemoryImage> MakeDest() { return MakeImage(Pixels(400, 0xFF102030), 20); }
+
+    // Pixels 8..11 x 8..11 hold the texture, all others the background.
+    static void ExpectTextureAtEight(MemoryImage& dest, MemoryImage& texture)
+    {
+        const Pixels pixels = PixelsOf(dest);
+        const Pixels texels = PixelsOf(texture);
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                const bool inside = x >= 8 && x < 12 && y >= 8 && y < 12;
+                const uint32_t expected = inside ? texels[size_t((y - 8) * 4 + x - 8)] : 0xFF102030;
+                ASSERT_EQ(pixels[size_t(y * 20 + x)], expected) << x << "," << y;
+            }
+        }
+    }
+
+    const TRect<float> mClip{0, 0, 20, 20};
+};
+
+TEST_F(MemoryImageTriangles, MatrixBlitDrawsTheTextureCentredOnThePosition)
+{
+    auto texture = MakeTexture();
+    auto dest = MakeDest();
+    const int changes = dest->mBitsChangedCount;
+    dest->BltMatrix(texture.get(), 10, 10, Identity(), mClip, Color::White, 0, TRect<float>(0, 0, 4, 4), false);
+    ExpectTextureAtEight(*dest, *texture);
+    EXPECT_EQ(dest->mBitsChangedCount, changes + 1);
+    EXPECT_TRUE(texture->mDrawn);
+}
+
+TEST_F(MemoryImageTriangles, TrianglesAtAnOffsetMatchTheMatrixBlit)
+{
+    auto texture = MakeTexture();
+    auto dest = MakeDest();
+    const TriVertex topLeft{-2.5f, -2.5f, 0, 0, 0};
+    const TriVertex topRight{1.5f, -2.5f, 1, 0, 0};
+    const TriVertex bottomLeft{-2.5f, 1.5f, 0, 1, 0};
+    const TriVertex bottomRight{1.5f, 1.5f, 1, 1, 0};
+    const TriVertex triangles[2][3] = {{topLeft, topRight, bottomLeft}, {topRight, bottomRight, bottomLeft}};
+    const int changes = dest->mBitsChangedCount;
+    dest->BltTrianglesTex(texture.get(), triangles, 2, mClip, Color::White, 0, 10, 10, false);
+    ExpectTextureAtEight(*dest, *texture);
+    EXPECT_EQ(dest->mBitsChangedCount, changes + 1);
+    EXPECT_TRUE(texture->mDrawn);
+}
+
+TEST_F(MemoryImageTriangles, NonMemorySources)
+{
+    TestSupport::RecordingImage notMemory(4, 4);
+    auto dest = MakeDest();
+    const int changes = dest->mBitsChangedCount;
+    dest->BltMatrix(&notMemory, 10, 10, Identity(), mClip, Color::White, 0, TRect<float>(0, 0, 4, 4), false);
+    EXPECT_EQ(PixelsOf(*dest), Pixels(400, 0xFF102030));
+    EXPECT_EQ(dest->mBitsChangedCount, changes + 1);
+    EXPECT_TRUE(notMemory.mDrawn);
+
+    // Without a texture the vertex colours are drawn.
+    notMemory.mDrawn = false;
+    const uint32_t green = 0xFF00FF00;
+    const TriVertex triangles[2][3] = {{{8, 8, 0, 0, green}, {12, 8, 1, 0, green}, {8, 12, 0, 1, green}},
+                                       {{12, 8, 1, 0, green}, {12, 12, 1, 1, green}, {8, 12, 0, 1, green}}};
+    dest->BltTrianglesTex(&notMemory, triangles, 2, mClip, Color::White, 0, 0, 0, false);
+    EXPECT_EQ(dest->GetBits()[9 * 20 + 9], green);
+    EXPECT_EQ(dest->GetBits()[5 * 20 + 5], 0xFF102030u);
+    EXPECT_EQ(dest->mBitsChangedCount, changes + 2);
+    EXPECT_TRUE(notMemory.mDrawn);
+}
+
+TEST_F(MemoryImageTriangles, DestinationForcedOpaqueGetsOpaqueAlpha)
+{
+    // A translucent texture over a translucent destination keeps some translucency,
+    // unless the destination is declared opaque, when the 0x888 format writes alpha 255.
+    auto texture = MakeImage(Pixels(16, 0x80FFFFFF), 4);
+    for (const bool forced : {false, true}) {
+        auto dest = MakeImage(Pixels(400, 0x40102030), 20);
+        if (forced)
+            dest->SetImageMode(false, false);
+        dest->BltMatrix(texture.get(), 10, 10, Identity(), mClip, Color::White, 0, TRect<float>(0, 0, 4, 4), false);
+        const uint32_t drawn = dest->GetBits()[9 * 20 + 9];
+        EXPECT_EQ(drawn >> 24 == 0xFF, forced) << std::hex << drawn;
+        EXPECT_NE(drawn & 0xFFFFFF, 0x102030u) << forced;
+    }
+}
+
+} // namespace
+} // namespace Lume
