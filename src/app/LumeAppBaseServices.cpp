@@ -23,6 +23,7 @@
 #include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -286,8 +287,21 @@ MemoryImage* LumeAppBase::CopyImage(Image* image, const TRect<int>& rect)
 {
     MemoryImage* copy = CreateEmptySurfaceImage();
     copy->Create(rect.mWidth, rect.mHeight);
-    Graphics graphics(copy);
-    graphics.DrawImage(image, -rect.mX, -rect.mY);
+    auto* source = dynamic_cast<MemoryImage*>(image);
+    if (source != nullptr) {
+        // Drawing onto the empty copy would blend every pixel with its transparent
+        // black; the copy takes the pixels as they are.
+        const TRect<int> part = rect.Intersection(TRect<int>(0, 0, source->GetWidth(), source->GetHeight()));
+        const uint32_t* from = source->GetBits();
+        uint32_t* to = copy->GetBits();
+        for (int y = part.mY; y < part.mY + part.mHeight; ++y)
+            std::copy_n(from + size_t(y) * size_t(source->GetWidth()) + size_t(part.mX), size_t(part.mWidth),
+                        to + size_t(y - rect.mY) * size_t(rect.mWidth) + size_t(part.mX - rect.mX));
+        copy->BitsChanged();
+    } else {
+        Graphics graphics(copy);
+        graphics.DrawImage(image, -rect.mX, -rect.mY);
+    }
     copy->CopyAttributes(image);
     return copy;
 }

@@ -296,12 +296,9 @@ void WidgetManager::PopModalWidget(Widget* widget)
     mModalStack.erase(std::next(record).base());
     if (mModalWidget == widget)
         mModalWidget = popped.previousModal;
-    if (mFocusWidget == widget || mFocusWidget == nullptr) {
-        Widget* previous = popped.previousFocus;
-        const bool stillHere =
-            previous != nullptr && std::find(mWidgets.begin(), mWidgets.end(), previous) != mWidgets.end();
-        SetFocus(stillHere ? previous : nullptr);
-    }
+    // A widget that left in the meantime was dropped from the record by ForgetWidget.
+    if (mFocusWidget == widget || mFocusWidget == nullptr)
+        SetFocus(popped.previousFocus);
 }
 
 void WidgetManager::ForgetWidget(Widget* widget)

@@ -6,8 +6,6 @@
 #include "resources/ResourceManager.h"
 #include "widgets/WidgetManager.h"
 
-#include <algorithm>
-
 namespace Lume {
 
 void MovingSquare::Update()
@@ -21,37 +19,58 @@ void MovingSquare::Draw(Graphics* g)
     g->SetColor(Color(24, 28, 40));
     g->FillRect(0, 0, mWidth, mHeight);
     g->SetColor(Color(240, 200, 60));
-    g->FillRect(mSquareX - kSize, mSquareY >= 0 ? mSquareY : (mHeight - kSize) / 2, kSize, kSize);
+    g->FillRect(mSquareX - kSize, (mHeight - kSize) / 2, kSize, kSize);
 }
 
-void MovingSquare::MouseDownByClickCount(int, int y, int)
+void ColorPad::Draw(Graphics* g)
 {
-    mSquareY = std::clamp(y - kSize / 2, 0, mHeight - kSize);
+    g->SetColor(Color(mColor));
+    g->FillRect(0, 0, mWidth, mHeight);
+}
+
+void ColorPad::MouseDownByClickCount(int, int, int clickCode)
+{
+    if (clickCode < 0)
+        mColor = 0xFF30B040;
+    else if (clickCode == 3)
+        mColor = 0xFF3060E0;
+    else
+        mColor = 0xFFD03030;
     MarkDirty();
 }
 
-namespace {
-// A 12 x 19 arrow, white with a black edge, tip at the top left.
-std::unique_ptr<MemoryImage> MakeArrowImage()
+void HotArea::Draw(Graphics* g)
 {
-    constexpr int kWidth = 12;
-    constexpr int kHeight = 19;
-    auto image = std::make_unique<MemoryImage>();
-    image->Create(kWidth, kHeight);
+    g->SetColor(Color(mIsOver ? 0xFFE0A020u : 0xFF806020u));
+    g->FillRect(0, 0, mWidth, mHeight);
+}
+
+void HotArea::MouseEnter()
+{
+    mApp->SetCursor(1);
+}
+
+void HotArea::MouseLeave()
+{
+    mApp->SetCursor(0);
+}
+
+std::unique_ptr<MemoryImage> SquareApp::MakeCursorImage(ImageHost* host)
+{
+    auto image = std::make_unique<MemoryImage>(host);
+    image->Create(32, 32);
     uint32_t* bits = image->GetBits();
-    for (int y = 0; y < kHeight; ++y) {
-        const int rowWidth = y < 12 ? y + 1 : (y < 16 ? 4 : 0);
-        for (int x = 0; x < kWidth; ++x) {
-            uint32_t pixel = 0;
-            if (x < rowWidth)
-                pixel = (x == 0 || x == rowWidth - 1 || y == 11) ? 0xFF000000u : 0xFFFFFFFFu;
-            bits[y * kWidth + x] = pixel;
+    // A white arrow with a black outline, its tip at the centre of the picture,
+    // where the display centres the cursor on the mouse.
+    for (int row = 0; row < 16; ++row) {
+        for (int column = 0; column <= row / 2 + 1 && column < 16; ++column) {
+            const bool edge = column == 0 || column == row / 2 + 1 || row == 15;
+            bits[(16 + row) * 32 + 16 + column] = edge ? 0xFF000000u : 0xFFFFFFFFu;
         }
     }
-    image->CommitBits();
+    image->BitsChanged();
     return image;
 }
-} // namespace
 
 SquareApp::SquareApp()
 {
@@ -64,8 +83,12 @@ SquareApp::SquareApp()
 
 SquareApp::~SquareApp()
 {
-    if (mSquare && mpWidgetManager)
-        mpWidgetManager->RemoveWidget(mSquare.get());
+    if (!mpWidgetManager)
+        return;
+    for (Widget* widget : {static_cast<Widget*>(mSquare.get()), static_cast<Widget*>(mPad.get()),
+                           static_cast<Widget*>(mHotArea.get())})
+        if (widget != nullptr)
+            mpWidgetManager->RemoveWidget(widget);
 }
 
 void SquareApp::InitHook()
@@ -73,12 +96,16 @@ void SquareApp::InitHook()
     mSquare = std::make_unique<MovingSquare>();
     mSquare->Resize(0.0f, 0.0f, miWidth, miHeight);
     mpWidgetManager->AddWidget(mSquare.get());
+    mPad = std::make_unique<ColorPad>();
+    mPad->Resize(20.0f, 20.0f, 160, 100);
+    mpWidgetManager->AddWidget(mPad.get());
+    mHotArea = std::make_unique<HotArea>(this);
+    mHotArea->Resize(float(miWidth - 180), float(miHeight - 100), 160, 80);
+    mpWidgetManager->AddWidget(mHotArea.get());
 
-    // The image cursor shows where a played demo's mouse is.
-    std::unique_ptr<MemoryImage> arrow = MakeArrowImage();
-    Image* cursor = arrow.get();
-    mpResourceManager->AddImage("IMAGE_CURSOR_ARROW", std::move(arrow));
-    SetCursorImage(0, cursor);
+    mpResourceManager->AddImage(kCursorImageId, MakeCursorImage(this));
+    SetCursorImage(0, mpResourceManager->GetImage(kCursorImageId));
+    SetCustomCursorsEnabled(true);
 }
 
 } // namespace Lume
