@@ -622,6 +622,8 @@ protected:
     // Demo stream helpers (LumeAppBaseDemo.cpp).
     // Playing, and the stream can still answer: not shut down by hand, not stopped, not used up.
     bool DemoAnswersFromStream() const;
+    // Recording, and the shutdown has not begun.
+    bool RecordsDemoResults() const;
     // Takes the pending record for a recorded-result operation: false (and
     // playback stopped) unless it is due, long and of the given id.
     bool TakeDemoResultRecord(int commandId);

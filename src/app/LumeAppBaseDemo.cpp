@@ -91,9 +91,17 @@ bool LumeAppBase::ReadDemoCommandHeader()
     return miUpdateCount == miLastDemoUpdate;
 }
 
+// Once the shutdown has begun nothing can change the course of the run, so
+// results are neither recorded nor read from then on; a recording that ends
+// without a recorded close (a killed process) then still plays to its end.
 bool LumeAppBase::DemoAnswersFromStream() const
 {
-    return mbPlayingDemo && !mbManualShutdown && !mbDemoStopped && !mbDemoStreamEnded;
+    return mbPlayingDemo && !mbManualShutdown && !mbShutdown && !mbDemoStopped && !mbDemoStreamEnded;
+}
+
+bool LumeAppBase::RecordsDemoResults() const
+{
+    return mbRecordingDemo && !mbShutdown;
 }
 
 void LumeAppBase::StopDemoPlayback(const std::string& fault)
@@ -316,6 +324,9 @@ void LumeAppBase::WriteDemoFile()
 {
     if (!mbRecordingDemo)
         return;
+    // A run that ended other than by a recorded close (killed, or shut down from
+    // another thread) would otherwise replay only up to its last record.
+    BeginDemoRecord(DemoCommandIdle);
     const std::string bytes = EncodeDemoFile(muRandomSeed, msProductVersion, EncodeDemoMarkers(mDemoMarkers),
                                              miUpdateCount, mDemoBuffer.Data(), size_t(mDemoBuffer.ByteLength()));
     const Platform::AtomicWriteResult written = Platform::WriteFileAtomically(ToHostPath(msDemoFile), bytes);

@@ -113,7 +113,7 @@ bool LumeAppBase::RegistryReadValue(const std::string& valueName, Platform::Sett
     }
     const Platform::SettingsStore* store = GetSettingsStore();
     const bool ok = store != nullptr && store->Read(valueName, value);
-    if (mbRecordingDemo) {
+    if (RecordsDemoResults()) {
         RecordDemoOkBit(DemoCommandRegistryRead, ok);
         if (ok) {
             mDemoBuffer.WriteInt32(int32_t(value.type));
@@ -197,7 +197,7 @@ bool LumeAppBase::RegistryWrite(const std::string& valueName, uint32_t type, con
     value.type = Platform::SettingType(type);
     value.bytes.assign(bytes, bytes + size);
     const bool ok = store != nullptr && store->Write(valueName, value);
-    if (mbRecordingDemo) {
+    if (RecordsDemoResults()) {
         RecordDemoOkBit(DemoCommandRegistryWrite, ok);
         PublishDemoForCrash();
     }
@@ -244,7 +244,7 @@ bool LumeAppBase::RegistryEraseKey(const std::string& keyName)
     }
     Platform::SettingsStore* store = GetSettingsStore();
     const bool ok = store != nullptr && store->EraseKey(keyName);
-    if (mbRecordingDemo) {
+    if (RecordsDemoResults()) {
         RecordDemoOkBit(DemoCommandRegistryEraseKey, ok);
         PublishDemoForCrash();
     }
@@ -286,7 +286,7 @@ bool LumeAppBase::RegistryGetSubKeys(const std::string& keyName, std::vector<std
         keyPath.pop_back();
     const Platform::SettingsStore* store = GetSettingsStore();
     const bool ok = store != nullptr && store->SubKeys(keyPath, subKeys);
-    if (mbRecordingDemo) {
+    if (RecordsDemoResults()) {
         RecordDemoOkBit(DemoCommandRegistrySubKeys, ok);
         if (ok) {
             mDemoBuffer.WriteInt32(int32_t(subKeys.size()));
@@ -309,7 +309,7 @@ bool LumeAppBase::FileExists(const std::string& path)
         return true;
     }
     const bool exists = CanOpenForReading(path);
-    if (mbRecordingDemo) {
+    if (RecordsDemoResults()) {
         RecordDemoOkBit(DemoCommandFileExists, exists);
         PublishDemoForCrash();
     }
@@ -332,7 +332,7 @@ bool LumeAppBase::ReadBufferFromFile(const std::string& path, Buffer& buffer, bo
     const bool ok = ReadWholeFile(path, bytes);
     if (ok)
         buffer.Assign(bytes.data(), bytes.size());
-    if (mbRecordingDemo && !bypassDemo) {
+    if (RecordsDemoResults() && !bypassDemo) {
         RecordDemoOkBit(DemoCommandFileRead, ok);
         if (ok) {
             mDemoBuffer.WriteInt32(int32_t(bytes.size()));
@@ -354,7 +354,7 @@ bool LumeAppBase::WriteBytesToFile(const std::string& path, const void* bytes, s
     MakeDirs(GetFileDir(path));
     const bool ok = bool(Platform::WriteFileAtomically(
         ToHostPath(path), std::string_view(static_cast<const char*>(bytes), count)));
-    if (mbRecordingDemo) {
+    if (RecordsDemoResults()) {
         RecordDemoOkBit(DemoCommandFileWrite, ok);
         PublishDemoForCrash();
     }
@@ -379,7 +379,7 @@ void LumeAppBase::DemoSyncBuffer(Buffer& buffer)
         buffer.Clear();
         buffer.WriteBytes(bytes.data(), bytes.size());
         buffer.Rewind();
-    } else if (mbRecordingDemo) {
+    } else if (RecordsDemoResults()) {
         BeginDemoRecord(DemoCommandSyncBuffer);
         mDemoBuffer.WriteInt32(buffer.ByteLength());
         mDemoBuffer.WriteBytes(buffer.Data(), size_t(buffer.ByteLength()));
@@ -417,7 +417,7 @@ void LumeAppBase::DemoAssertStringEqual(const std::string& text)
         std::string recorded;
         if (DemoAnswersFromStream() && TakeDemoResultRecord(DemoCommandAssertString))
             ReadDemoString(recorded);
-    } else if (mbRecordingDemo) {
+    } else if (RecordsDemoResults()) {
         BeginDemoRecord(DemoCommandAssertString);
         mDemoBuffer.WriteString(text);
         PublishDemoForCrash();
@@ -430,7 +430,7 @@ void LumeAppBase::DemoAssertIntEqual(int value)
         int32_t recorded = 0;
         if (DemoAnswersFromStream() && TakeDemoResultRecord(DemoCommandAssertInt))
             ReadDemoInt32(recorded);
-    } else if (mbRecordingDemo) {
+    } else if (RecordsDemoResults()) {
         BeginDemoRecord(DemoCommandAssertInt);
         mDemoBuffer.WriteInt32(value);
         PublishDemoForCrash();
@@ -464,7 +464,7 @@ bool LumeAppBase::DemoIsHandleComplete(WaitHandle* handle)
     }
     if (!handle->IsSignalled())
         return false;
-    if (mbRecordingDemo && registered != mDemoHandles.end()) {
+    if (RecordsDemoResults() && registered != mDemoHandles.end()) {
         BeginDemoRecord(DemoCommandHandleComplete);
         mDemoBuffer.WriteInt32(registered->second);
         mDemoHandles.erase(registered);
@@ -490,7 +490,7 @@ bool LumeAppBase::TakeDemoHttpResult(int32_t transferId, int& result, std::strin
 
 void LumeAppBase::RecordDemoHttpResult(int32_t transferId, int result, const std::string& content)
 {
-    if (!mbRecordingDemo)
+    if (!RecordsDemoResults())
         return;
     BeginDemoRecord(DemoCommandHttpResult);
     mDemoBuffer.WriteInt32(transferId);
