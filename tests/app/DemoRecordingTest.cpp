@@ -184,7 +184,23 @@ TEST_F(DemoRecordingTest, StartUpRecordsTheVideoDataAndTheFileIsWrittenAtTheEnd)
     ASSERT_TRUE(DecodeDemoFile(ReadFileBytes(dataFolder / "lumeapp.dmo"), version, contents, error)) << error;
     EXPECT_EQ(contents.demoLength, 77);
     EXPECT_EQ(contents.markers, (std::vector<DemoMarker>{{"Bridge", 77}}));
-    EXPECT_GE(contents.stream.size(), 3u);
+    // 23 at update 0, idle records to 75, and the closing idle record at the last update.
+    Buffer stream;
+    stream.WriteBytes(contents.stream.data(), contents.stream.size());
+    stream.Rewind();
+    int update = 0;
+    int lastId = -1;
+    while (stream.BitLength() - stream.ReadBitPosition() >= 10) {
+        const auto header = ReadHeader(stream);
+        update += header.delta;
+        lastId = header.id;
+        if (header.id == DemoCommandVideoData)
+            stream.ReadBits(16, false);
+        else
+            EXPECT_EQ(header.id, DemoCommandIdle);
+    }
+    EXPECT_EQ(update, 77);
+    EXPECT_EQ(lastId, DemoCommandIdle);
 }
 
 TEST_F(DemoRecordingTest, PlaybackReadsTheFileAndItsSeed)

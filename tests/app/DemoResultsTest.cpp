@@ -140,6 +140,11 @@ TEST_F(DemoResultsTest, OperationsThatRecordNothing)
     mRecorder.RegistryEraseValue("Sub\\A\\Value");
     EXPECT_EQ(mRecorder.mDemoBuffer.BitLength(), afterRead);
 
+    mRecorder.mbShutdown = true;
+    EXPECT_TRUE(mRecorder.RegistryWriteInteger("Count", 1));
+    EXPECT_EQ(mRecorder.mDemoBuffer.BitLength(), afterRead) << "nothing after the shutdown began";
+    mRecorder.mbShutdown = false;
+
     mRecorder.msRegistryKey.clear();
     EXPECT_FALSE(mRecorder.RegistryWriteInteger("Count", 1));
     EXPECT_EQ(mRecorder.mDemoBuffer.BitLength(), afterRead) << "no key, no settings and no record";
