@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -641,6 +642,10 @@ protected:
     // command and its first 32 bits are the owner's id; otherwise leaves it pending.
     bool TakeDemoRecordFor(int commandId, int32_t ownerId);
     bool ReadDemoOkBit(bool& ok);
+    // An outside result that is one success bit in the stream: playback answers
+    // from the stream, or true once the stream cannot answer; otherwise the
+    // operation runs and its answer is recorded.
+    bool DemoSuccessResult(int commandId, const std::function<bool()>& operation);
     void RecordDemoOkBit(int commandId, bool ok);
     bool RegistryReadValue(const std::string& valueName, Platform::SettingValue& value);
     // Runs one input record whose header was read.

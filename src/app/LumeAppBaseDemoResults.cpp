@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace Lume {
@@ -86,6 +87,22 @@ bool LumeAppBase::ReadDemoOkBit(bool& ok)
         return false;
     ok = bit != 0;
     return true;
+}
+
+bool LumeAppBase::DemoSuccessResult(int commandId, const std::function<bool()>& operation)
+{
+    if (mbPlayingDemo) {
+        bool ok = true;
+        if (DemoAnswersFromStream() && TakeDemoResultRecord(commandId) && ReadDemoOkBit(ok))
+            return ok;
+        return true;
+    }
+    const bool ok = operation();
+    if (RecordsDemoResults()) {
+        RecordDemoOkBit(commandId, ok);
+        PublishDemoForCrash();
+    }
+    return ok;
 }
 
 void LumeAppBase::RecordDemoOkBit(int commandId, bool ok)
@@ -186,22 +203,13 @@ bool LumeAppBase::RegistryWrite(const std::string& valueName, uint32_t type, con
 {
     if (msRegistryKey.empty())
         return false;
-    if (mbPlayingDemo) {
-        bool ok = true;
-        if (DemoAnswersFromStream() && TakeDemoResultRecord(DemoCommandRegistryWrite) && ReadDemoOkBit(ok))
-            return ok;
-        return true;
-    }
-    Platform::SettingsStore* store = GetSettingsStore();
-    Platform::SettingValue value;
-    value.type = Platform::SettingType(type);
-    value.bytes.assign(bytes, bytes + size);
-    const bool ok = store != nullptr && store->Write(valueName, value);
-    if (RecordsDemoResults()) {
-        RecordDemoOkBit(DemoCommandRegistryWrite, ok);
-        PublishDemoForCrash();
-    }
-    return ok;
+    return DemoSuccessResult(DemoCommandRegistryWrite, [&] {
+        Platform::SettingsStore* store = GetSettingsStore();
+        Platform::SettingValue value;
+        value.type = Platform::SettingType(type);
+        value.bytes.assign(bytes, bytes + size);
+        return store != nullptr && store->Write(valueName, value);
+    });
 }
 
 bool LumeAppBase::RegistryWriteString(const std::string& valueName, const std::string& text)
@@ -236,19 +244,10 @@ bool LumeAppBase::RegistryEraseKey(const std::string& keyName)
 {
     if (msRegistryKey.empty())
         return false;
-    if (mbPlayingDemo) {
-        bool ok = true;
-        if (DemoAnswersFromStream() && TakeDemoResultRecord(DemoCommandRegistryEraseKey) && ReadDemoOkBit(ok))
-            return ok;
-        return true;
-    }
-    Platform::SettingsStore* store = GetSettingsStore();
-    const bool ok = store != nullptr && store->EraseKey(keyName);
-    if (RecordsDemoResults()) {
-        RecordDemoOkBit(DemoCommandRegistryEraseKey, ok);
-        PublishDemoForCrash();
-    }
-    return ok;
+    return DemoSuccessResult(DemoCommandRegistryEraseKey, [&] {
+        Platform::SettingsStore* store = GetSettingsStore();
+        return store != nullptr && store->EraseKey(keyName);
+    });
 }
 
 bool LumeAppBase::RegistryGetSubKeys(const std::string& keyName, std::vector<std::string>& subKeys)
@@ -302,18 +301,7 @@ bool LumeAppBase::RegistryGetSubKeys(const std::string& keyName, std::vector<std
 
 bool LumeAppBase::FileExists(const std::string& path)
 {
-    if (mbPlayingDemo) {
-        bool exists = true;
-        if (DemoAnswersFromStream() && TakeDemoResultRecord(DemoCommandFileExists) && ReadDemoOkBit(exists))
-            return exists;
-        return true;
-    }
-    const bool exists = CanOpenForReading(path);
-    if (RecordsDemoResults()) {
-        RecordDemoOkBit(DemoCommandFileExists, exists);
-        PublishDemoForCrash();
-    }
-    return exists;
+    return DemoSuccessResult(DemoCommandFileExists, [&] { return CanOpenForReading(path); });
 }
 
 bool LumeAppBase::ReadBufferFromFile(const std::string& path, Buffer& buffer, bool bypassDemo)
@@ -345,20 +333,11 @@ bool LumeAppBase::ReadBufferFromFile(const std::string& path, Buffer& buffer, bo
 
 bool LumeAppBase::WriteBytesToFile(const std::string& path, const void* bytes, size_t count)
 {
-    if (mbPlayingDemo) {
-        bool ok = true;
-        if (DemoAnswersFromStream() && TakeDemoResultRecord(DemoCommandFileWrite) && ReadDemoOkBit(ok))
-            return ok;
-        return true;
-    }
-    MakeDirs(GetFileDir(path));
-    const bool ok = bool(Platform::WriteFileAtomically(
-        ToHostPath(path), std::string_view(static_cast<const char*>(bytes), count)));
-    if (RecordsDemoResults()) {
-        RecordDemoOkBit(DemoCommandFileWrite, ok);
-        PublishDemoForCrash();
-    }
-    return ok;
+    return DemoSuccessResult(DemoCommandFileWrite, [&] {
+        MakeDirs(GetFileDir(path));
+        return bool(Platform::WriteFileAtomically(ToHostPath(path),
+                                                  std::string_view(static_cast<const char*>(bytes), count)));
+    });
 }
 
 bool LumeAppBase::WriteBufferToFile(const std::string& path, const Buffer& buffer)
