@@ -6,8 +6,8 @@
 
 namespace Lume {
 
-DemoMarkerListModel::DemoMarkerListModel(const std::vector<DemoMarker>& markers, int updateCount, int demoLength,
-                                         int frameTime)
+DemoMarkerListModel::DemoMarkerListModel(const std::vector<DemoMarker>& markers, int updateCount,
+                                         int demoLength, int frameTime)
 {
     for (const DemoMarker& marker : markers) {
         if (marker.update <= updateCount)
@@ -17,8 +17,8 @@ DemoMarkerListModel::DemoMarkerListModel(const std::vector<DemoMarker>& markers,
         const int minutes = int(ms / 60000 % 60);
         const int seconds = int(ms / 1000 - (ms / 60000) * 60);
         std::wstring name(marker.name.begin(), marker.name.end());
-        mLines.push_back({WFormatString(L"%ls (%02d:%02d:%02d)", name.c_str(), hours, minutes, seconds),
-                          marker.update});
+        mLines.push_back(
+            {WFormatString(L"%ls (%02d:%02d:%02d)", name.c_str(), hours, minutes, seconds), marker.update});
     }
 }
 

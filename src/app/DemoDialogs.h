@@ -20,7 +20,8 @@ class DemoMarkerListModel {
 public:
     // One line for each marker after updateCount: "name (hh:mm:ss)", the time
     // counted back from the end of the recording.
-    DemoMarkerListModel(const std::vector<DemoMarker>& markers, int updateCount, int demoLength, int frameTime);
+    DemoMarkerListModel(const std::vector<DemoMarker>& markers, int updateCount, int demoLength,
+                        int frameTime);
 
     const std::vector<DemoMarkerLine>& Lines() const { return mLines; }
     // A double click on a line: true with the update to run to while that

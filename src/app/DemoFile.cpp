@@ -63,7 +63,8 @@ bool DecodeMarkers(std::string_view block, std::vector<DemoMarker>& markers)
         uint32_t nameLength = 0;
         std::string_view name;
         DemoMarker marker;
-        if (!cursor.ReadUInt(2, nameLength) || !cursor.ReadText(nameLength, name) || !cursor.ReadInt32(marker.update))
+        if (!cursor.ReadUInt(2, nameLength) || !cursor.ReadText(nameLength, name) ||
+            !cursor.ReadInt32(marker.update))
             return false;
         marker.name = std::string(name);
         markers.push_back(std::move(marker));
@@ -84,8 +85,9 @@ std::vector<uint8_t> EncodeDemoMarkers(const std::vector<DemoMarker>& markers)
     return std::vector<uint8_t>(block.Data(), block.Data() + block.ByteLength());
 }
 
-std::string EncodeDemoFile(uint32_t seed, std::string_view productVersion, const std::vector<uint8_t>& markerBlock,
-                           int32_t demoLength, const uint8_t* stream, size_t streamBytes)
+std::string EncodeDemoFile(uint32_t seed, std::string_view productVersion,
+                           const std::vector<uint8_t>& markerBlock, int32_t demoLength, const uint8_t* stream,
+                           size_t streamBytes)
 {
     Buffer file;
     file.WriteInt32(int32_t(DemoFileMagic));

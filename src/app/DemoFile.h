@@ -34,8 +34,9 @@ struct DemoFileContents {
 std::vector<uint8_t> EncodeDemoMarkers(const std::vector<DemoMarker>& markers);
 
 // The whole file, written as version 2 with the marker block given as bytes.
-std::string EncodeDemoFile(uint32_t seed, std::string_view productVersion, const std::vector<uint8_t>& markerBlock,
-                           int32_t demoLength, const uint8_t* stream, size_t streamBytes);
+std::string EncodeDemoFile(uint32_t seed, std::string_view productVersion,
+                           const std::vector<uint8_t>& markerBlock, int32_t demoLength, const uint8_t* stream,
+                           size_t streamBytes);
 std::string EncodeDemoFile(const DemoFileContents& contents);
 
 // Reads a whole file. False with the text to show the player when it is not a

@@ -110,7 +110,7 @@ void LumeAppBase::StopDemoPlayback(const std::string& fault)
         return;
     mbDemoStopped = true;
     const std::string text = FormatString("Demo playback stopped: %s, update %d: %s", msDemoFile.c_str(),
-                                       miUpdateCount, fault.c_str());
+                                          miUpdateCount, fault.c_str());
     LogFormat("%s\n", text.c_str());
     MessageBoxNarrow(text, "Demo playback", MB_OK | MB_ICONERROR);
 }
@@ -122,7 +122,8 @@ bool LumeAppBase::TakeDemoResultRecord(int commandId)
         return false;
     if (!due || mbDemoShortCommand || miDemoCommandId != commandId) {
         StopDemoPlayback(FormatString("record %d expected, found %s record %d for update %d", commandId,
-                                   mbDemoShortCommand ? "short" : "long", miDemoCommandId, miLastDemoUpdate));
+                                      mbDemoShortCommand ? "short" : "long", miDemoCommandId,
+                                      miLastDemoUpdate));
         return false;
     }
     mbDemoNeedsHeader = true;
@@ -148,8 +149,8 @@ bool LumeAppBase::ReadDemoByteCount(int32_t count, std::vector<uint8_t>& bytes)
 {
     const int64_t bitsLeft = int64_t(mDemoBuffer.BitLength()) - mDemoBuffer.ReadBitPosition();
     if (count < 0 || int64_t(count) * 8 > bitsLeft) {
-        StopDemoPlayback(FormatString("record %d gives a length of %d, more than the stream holds", miDemoCommandId,
-                                   count));
+        StopDemoPlayback(FormatString("record %d gives a length of %d, more than the stream holds",
+                                      miDemoCommandId, count));
         return false;
     }
     bytes.resize(size_t(count));
@@ -279,7 +280,8 @@ void LumeAppBase::PlayDemoInput()
         if (miUpdateCount != miLastDemoUpdate || !ReadDemoCommandHeader())
             return;
         // Records of outside results wait for the code that asked for them.
-        if (!mbDemoShortCommand && (miDemoCommandId == DemoCommandHttpResult || miDemoCommandId == DemoCommandHandleComplete))
+        if (!mbDemoShortCommand &&
+            (miDemoCommandId == DemoCommandHttpResult || miDemoCommandId == DemoCommandHandleComplete))
             return;
         // A result asked for while the record runs (a click handler reading a
         // setting) reads its own record next.
@@ -327,8 +329,9 @@ void LumeAppBase::WriteDemoFile()
     // A run that ended other than by a recorded close (killed, or shut down from
     // another thread) would otherwise replay only up to its last record.
     BeginDemoRecord(DemoCommandIdle);
-    const std::string bytes = EncodeDemoFile(muRandomSeed, msProductVersion, EncodeDemoMarkers(mDemoMarkers),
-                                             miUpdateCount, mDemoBuffer.Data(), size_t(mDemoBuffer.ByteLength()));
+    const std::string bytes =
+        EncodeDemoFile(muRandomSeed, msProductVersion, EncodeDemoMarkers(mDemoMarkers), miUpdateCount,
+                       mDemoBuffer.Data(), size_t(mDemoBuffer.ByteLength()));
     const Platform::AtomicWriteResult written = Platform::WriteFileAtomically(ToHostPath(msDemoFile), bytes);
     if (!written)
         LogFormat("Demo file not saved: %s\n", written.message.c_str());

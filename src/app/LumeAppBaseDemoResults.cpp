@@ -66,7 +66,8 @@ bool CanOpenForReading(const std::string& path)
 
 bool LumeAppBase::TakeDemoRecordFor(int commandId, int32_t ownerId)
 {
-    if (!DemoAnswersFromStream() || !ReadDemoCommandHeader() || mbDemoShortCommand || miDemoCommandId != commandId)
+    if (!DemoAnswersFromStream() || !ReadDemoCommandHeader() || mbDemoShortCommand ||
+        miDemoCommandId != commandId)
         return false;
     const int32_t mark = mDemoBuffer.ReadBitPosition();
     int32_t recordedId = 0;
@@ -119,7 +120,8 @@ bool LumeAppBase::RegistryReadValue(const std::string& valueName, Platform::Sett
         return false;
     if (mbPlayingDemo) {
         bool ok = false;
-        if (!DemoAnswersFromStream() || !TakeDemoResultRecord(DemoCommandRegistryRead) || !ReadDemoOkBit(ok) || !ok)
+        if (!DemoAnswersFromStream() || !TakeDemoResultRecord(DemoCommandRegistryRead) ||
+            !ReadDemoOkBit(ok) || !ok)
             return false;
         int32_t type = 0;
         int32_t length = 0;
@@ -177,7 +179,8 @@ bool LumeAppBase::RegistryReadInteger(const std::string& valueName, int& value)
     uint32_t size = sizeof bytes;
     if (!RegistryRead(valueName, type, bytes, size) || type != REG_DWORD || size != sizeof bytes)
         return false;
-    value = int(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+    value = int(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                uint32_t(bytes[3]) << 24);
     return true;
 }
 
@@ -199,7 +202,8 @@ bool LumeAppBase::RegistryReadData(const std::string& valueName, std::vector<uin
     return true;
 }
 
-bool LumeAppBase::RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* bytes, uint32_t size)
+bool LumeAppBase::RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* bytes,
+                                uint32_t size)
 {
     if (msRegistryKey.empty())
         return false;
@@ -214,7 +218,8 @@ bool LumeAppBase::RegistryWrite(const std::string& valueName, uint32_t type, con
 
 bool LumeAppBase::RegistryWriteString(const std::string& valueName, const std::string& text)
 {
-    return RegistryWrite(valueName, REG_SZ, reinterpret_cast<const uint8_t*>(text.data()), uint32_t(text.size()));
+    return RegistryWrite(valueName, REG_SZ, reinterpret_cast<const uint8_t*>(text.data()),
+                         uint32_t(text.size()));
 }
 
 bool LumeAppBase::RegistryWriteInteger(const std::string& valueName, int value)
@@ -257,7 +262,8 @@ bool LumeAppBase::RegistryGetSubKeys(const std::string& keyName, std::vector<std
         return false;
     if (mbPlayingDemo) {
         bool ok = true;
-        if (!DemoAnswersFromStream() || !TakeDemoResultRecord(DemoCommandRegistrySubKeys) || !ReadDemoOkBit(ok))
+        if (!DemoAnswersFromStream() || !TakeDemoResultRecord(DemoCommandRegistrySubKeys) ||
+            !ReadDemoOkBit(ok))
             return true;
         if (!ok)
             return false;
@@ -265,7 +271,8 @@ bool LumeAppBase::RegistryGetSubKeys(const std::string& keyName, std::vector<std
         if (!ReadDemoInt32(count))
             return true;
         // Each name takes at least its 16-bit length.
-        if (count < 0 || int64_t(count) * 16 > int64_t(mDemoBuffer.BitLength()) - mDemoBuffer.ReadBitPosition()) {
+        if (count < 0 ||
+            int64_t(count) * 16 > int64_t(mDemoBuffer.BitLength()) - mDemoBuffer.ReadBitPosition()) {
             StopDemoPlayback(FormatString("record %d gives a count of %d, more than the stream holds",
                                           DemoCommandRegistrySubKeys, count));
             return true;
@@ -310,8 +317,8 @@ bool LumeAppBase::ReadBufferFromFile(const std::string& path, Buffer& buffer, bo
         bool ok = false;
         int32_t length = 0;
         std::vector<uint8_t> bytes;
-        if (!DemoAnswersFromStream() || !TakeDemoResultRecord(DemoCommandFileRead) || !ReadDemoOkBit(ok) || !ok ||
-            !ReadDemoInt32(length) || !ReadDemoByteCount(length, bytes))
+        if (!DemoAnswersFromStream() || !TakeDemoResultRecord(DemoCommandFileRead) || !ReadDemoOkBit(ok) ||
+            !ok || !ReadDemoInt32(length) || !ReadDemoByteCount(length, bytes))
             return false;
         buffer.Assign(bytes.data(), bytes.size());
         return true;
@@ -352,8 +359,8 @@ void LumeAppBase::DemoSyncBuffer(Buffer& buffer)
     if (mbPlayingDemo) {
         int32_t length = 0;
         std::vector<uint8_t> bytes;
-        if (!DemoAnswersFromStream() || !TakeDemoResultRecord(DemoCommandSyncBuffer) || !ReadDemoInt32(length) ||
-            !ReadDemoByteCount(length, bytes))
+        if (!DemoAnswersFromStream() || !TakeDemoResultRecord(DemoCommandSyncBuffer) ||
+            !ReadDemoInt32(length) || !ReadDemoByteCount(length, bytes))
             return;
         buffer.Clear();
         buffer.WriteBytes(bytes.data(), bytes.size());
@@ -435,7 +442,8 @@ bool LumeAppBase::DemoIsHandleComplete(WaitHandle* handle)
 {
     const auto registered = mDemoHandles.find(handle);
     if (mbPlayingDemo) {
-        if (registered == mDemoHandles.end() || !TakeDemoRecordFor(DemoCommandHandleComplete, registered->second))
+        if (registered == mDemoHandles.end() ||
+            !TakeDemoRecordFor(DemoCommandHandleComplete, registered->second))
             return false;
         handle->Wait();
         mDemoHandles.erase(registered);

@@ -330,6 +330,9 @@ bool LumeAppBase::UpdateOneStep()
         RecordDemoLoadingComplete();
     }
     UpdateApp();
+    // A crash report finishes the recording at the step the crash came in.
+    if (RecordsDemoResults())
+        PublishDemoForCrash();
     return true;
 }
 

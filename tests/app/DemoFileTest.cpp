@@ -81,7 +81,8 @@ TEST(DemoFile, ReadsBackWhatWasWritten)
 TEST(DemoFile, EmptyMarkerBlockAndVersionOneFiles)
 {
     DemoFileContents written = SampleContents();
-    std::string bytes = EncodeDemoFile(written.seed, kVersion, {}, 77, written.stream.data(), written.stream.size());
+    std::string bytes =
+        EncodeDemoFile(written.seed, kVersion, {}, 77, written.stream.data(), written.stream.size());
     DemoFileContents read;
     std::string error;
     ASSERT_TRUE(DecodeDemoFile(bytes, kVersion, read, error)) << error;
@@ -115,15 +116,21 @@ TEST(DemoFile, BrokenFilesAreRefused)
         {"bad magic", [](std::string& b) { b[0] = 0x79; }, invalid},
         {"cut inside the seed", [](std::string& b) { b.resize(10); }, invalid},
         {"version longer than the file", [](std::string& b) { PutLE(b, 12, 0xFFFF, 2); }, invalid},
-        {"another product version", [](std::string& b) { b[14] = '2'; }, "This demo file appears to be for '2.0.7'"},
+        {"another product version", [](std::string& b) { b[14] = '2'; },
+         "This demo file appears to be for '2.0.7'"},
         {"marker block as long as the rest",
-         [&](std::string& b) { PutLE(b, markerLengthAt, uint32_t(b.size() - markerLengthAt - 4), 4); }, invalid},
+         [&](std::string& b) { PutLE(b, markerLengthAt, uint32_t(b.size() - markerLengthAt - 4), 4); },
+         invalid},
         {"marker block longer than the rest",
          [&](std::string& b) { PutLE(b, markerLengthAt, 0x7FFFFFF0, 4); }, invalid},
-        {"negative marker block length", [&](std::string& b) { PutLE(b, markerLengthAt, 0xFFFFFFFF, 4); }, invalid},
-        {"more markers than the block holds", [&](std::string& b) { PutLE(b, markerLengthAt + 4, 3, 4); }, invalid},
-        {"negative marker count", [&](std::string& b) { PutLE(b, markerLengthAt + 4, 0x80000000, 4); }, invalid},
-        {"marker name past the block", [&](std::string& b) { PutLE(b, markerLengthAt + 8, 200, 2); }, invalid},
+        {"negative marker block length", [&](std::string& b) { PutLE(b, markerLengthAt, 0xFFFFFFFF, 4); },
+         invalid},
+        {"more markers than the block holds", [&](std::string& b) { PutLE(b, markerLengthAt + 4, 3, 4); },
+         invalid},
+        {"negative marker count", [&](std::string& b) { PutLE(b, markerLengthAt + 4, 0x80000000, 4); },
+         invalid},
+        {"marker name past the block", [&](std::string& b) { PutLE(b, markerLengthAt + 8, 200, 2); },
+         invalid},
         {"nothing after the demo length", [&](std::string& b) { b.resize(demoLengthAt + 4); }, invalid},
         {"demo length cut short", [&](std::string& b) { b.resize(demoLengthAt + 2); }, invalid},
         {"negative demo length", [&](std::string& b) { PutLE(b, demoLengthAt, 0xFFFFFFFE, 4); }, invalid},

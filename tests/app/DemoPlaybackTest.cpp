@@ -236,8 +236,8 @@ protected:
 TEST_F(DemoControlsTest, KeysSetTheTargetAndTheSpeed)
 {
     PlaybackApp& app = mPlayer.app;
-    const std::pair<char, int> targets[] = {{'4', 18000}, {'5', 21000}, {'6', 24000},
-                                            {'7', 27000}, {'8', 29000}, {'9', 29500}, {'0', 30000}};
+    const std::pair<char, int> targets[] = {{'4', 18000}, {'5', 21000}, {'6', 24000}, {'7', 27000},
+                                            {'8', 29000}, {'9', 29500}, {'0', 30000}};
     for (const auto& [key, target] : targets) {
         Key(key);
         EXPECT_EQ(app.miFastForwardTo, target) << key;

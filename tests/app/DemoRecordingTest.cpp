@@ -96,8 +96,8 @@ TEST_F(DemoRecordingTest, ButtonsFollowTheirPosition)
         int code;
     };
     const Case cases[] = {
-        {WM_LBUTTONDOWN, 1, 1},   {WM_LBUTTONDBLCLK, 1, 2}, {WM_RBUTTONDOWN, 1, -1}, {WM_RBUTTONDBLCLK, 1, -2},
-        {WM_MBUTTONDOWN, 1, 3},   {WM_LBUTTONUP, 0, 1},     {WM_RBUTTONUP, 0, -1},   {WM_MBUTTONUP, 0, 3},
+        {WM_LBUTTONDOWN, 1, 1}, {WM_LBUTTONDBLCLK, 1, 2}, {WM_RBUTTONDOWN, 1, -1}, {WM_RBUTTONDBLCLK, 1, -2},
+        {WM_MBUTTONDOWN, 1, 3}, {WM_LBUTTONUP, 0, 1},     {WM_RBUTTONUP, 0, -1},   {WM_MBUTTONUP, 0, 3},
     };
     for (const Case& c : cases) {
         mRecorder.mDemoBuffer.Clear();
@@ -156,7 +156,8 @@ TEST_F(DemoRecordingTest, KeysCharactersWheelAndWindowState)
     mRecorder.RecordDemoMessage(Message{WM_TIMER, 100, 0});
     mRecorder.mbShutdown = true;
     mRecorder.RecordDemoMessage(Message{WM_KEYDOWN, 0x41, 0});
-    EXPECT_EQ(mRecorder.mDemoBuffer.BitLength(), 0) << "timers, and input after the shutdown began, are not recorded";
+    EXPECT_EQ(mRecorder.mDemoBuffer.BitLength(), 0)
+        << "timers, and input after the shutdown began, are not recorded";
 }
 
 TEST_F(DemoRecordingTest, StartUpRecordsTheVideoDataAndTheFileIsWrittenAtTheEnd)

@@ -95,7 +95,10 @@ public:
         mpWidgetManager->AddWidget(&mScene);
         mpWidgetManager->SetFocus(&mScene);
     }
-    void LoadingThreadBody() override { std::this_thread::sleep_for(std::chrono::milliseconds(mLoadingRealMs)); }
+    void LoadingThreadBody() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(mLoadingRealMs));
+    }
     void UpdateApp() override
     {
         mScene.mLoaded = mbLoaded;

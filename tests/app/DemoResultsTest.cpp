@@ -54,7 +54,8 @@ protected:
         answers.missing = app.FileExists(FilePath("nothing.txt"));
         Buffer contents;
         answers.read = app.ReadBufferFromFile(FilePath("level.txt"), contents);
-        answers.readBytes.assign(reinterpret_cast<const char*>(contents.Data()), size_t(contents.ByteLength()));
+        answers.readBytes.assign(reinterpret_cast<const char*>(contents.Data()),
+                                 size_t(contents.ByteLength()));
         answers.written = app.WriteBytesToFile(FilePath("out\\saved.bin"), "abc", 3);
         answers.nameRead = app.RegistryReadString("Name", answers.name);
         std::string unused;
@@ -230,7 +231,8 @@ TEST(DemoBrokenStream, StopsPlaybackAndHoldsTheGame)
         std::function<void(DemoTestApp&)> call;
     };
     const std::vector<Case> cases = {
-        {"sub-key count", DemoCommandRegistrySubKeys, [](Buffer& b) { b.WriteBits(1, 1), b.WriteInt32(5000); },
+        {"sub-key count", DemoCommandRegistrySubKeys,
+         [](Buffer& b) { b.WriteBits(1, 1), b.WriteInt32(5000); },
          [](DemoTestApp& app) {
              std::vector<std::string> names;
              app.RegistryGetSubKeys("Sub", names);
@@ -273,7 +275,8 @@ TEST(DemoBrokenStream, StopsPlaybackAndHoldsTheGame)
          [](DemoTestApp& app) { app.PlayDemoInput(); }},
         {"result record met by the input", DemoCommandRegistryRead, [](Buffer& b) { b.WriteBits(0, 1); },
          [](DemoTestApp& app) { app.PlayDemoInput(); }},
-        {"unused record id", 27, [](Buffer& b) { b.WriteInt32(0); }, [](DemoTestApp& app) { app.PlayDemoInput(); }},
+        {"unused record id", 27, [](Buffer& b) { b.WriteInt32(0); },
+         [](DemoTestApp& app) { app.PlayDemoInput(); }},
         {"another record", DemoCommandFileExists, [](Buffer& b) { b.WriteBits(1, 1); },
          [](DemoTestApp& app) {
              std::string text;
