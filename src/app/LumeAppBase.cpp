@@ -1,9 +1,10 @@
 #include "app/LumeAppBase.h"
 
 #include "app/AppGlobals.h"
-#include "app/DebugOverlays.h"
-#include "app/ScreenSaverFilter.h"
 #include "app/common/ModValReparse.h"
+#include "app/DebugOverlays.h"
+#include "app/DemoDialogs.h"
+#include "app/ScreenSaverFilter.h"
 #include "app/common/PathUtils.h"
 #include "app/common/StringUtils.h"
 #include "graphics/DDImage.h"
@@ -67,6 +68,7 @@ LumeAppBase::LumeAppBase()
     mSharedImages = std::make_unique<SharedImages>(*this);
     gReportApplication = this;
     SetImageHost(this);
+    SetDemoResultChannel(this);
 }
 
 LumeAppBase::~LumeAppBase()
@@ -113,6 +115,9 @@ LumeAppBase::~LumeAppBase()
     if (mLoadingThread.joinable())
         mLoadingThread.join();
     mpSingleInstance.reset();
+    WriteDemoFile();
+    if (GetDemoResultChannel() == this)
+        SetDemoResultChannel(nullptr);
     if (GetImageHost() == this)
         SetImageHost(nullptr);
     if (gApplication == this)
