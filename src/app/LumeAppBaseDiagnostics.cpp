@@ -162,6 +162,8 @@ void LumeAppBase::UpdateDebugOverlays()
         overlays.DrawFrameRate();
     else if (mpWidgetManager)
         overlays.DrawMousePosition(mpWidgetManager->mLastMouseX, mpWidgetManager->mLastMouseY);
+    if (mbPlayingDemo)
+        overlays.DrawDemoTime(miDemoLength, miUpdateCount, miFrameTime, mdUpdateMultiplier);
 }
 
 void LumeAppBase::DrawDebugOverlays()

@@ -193,6 +193,33 @@ TEST_F(DiagnosticsAppTest, F3SwitchesTheOverlayAndTheFrameDrawingPlacesIt)
     EXPECT_FALSE(mApp.mbShowFps);
 }
 
+TEST_F(DiagnosticsAppTest, DuringPlaybackTheDemoTimeSitsAboveTheOverlay)
+{
+    if (!kDeveloperToolsBuilt)
+        GTEST_SKIP() << "the debug keys are not built";
+    Press(kF3, {VK_SHIFT}); // the mouse position
+    mApp.mbPlayingDemo = true;
+    mApp.miDemoLength = mApp.miUpdateCount + 372300;
+    Graphics graphics(mApp.mpDisplay->GetScreenImage());
+    graphics.SetColor(Color(0x80, 0x80, 0x80));
+    graphics.FillRect(0, 0, mApp.mpDisplay->mWidth, mApp.mpDisplay->mHeight);
+    mApp.mbCursorChanged = true;
+    EXPECT_TRUE(mApp.DrawFrame());
+    mApp.mbPlayingDemo = false;
+    const DebugOverlays& overlays = mApp.GetDebugOverlays();
+    ASSERT_NE(overlays.GetOverlayImage(), nullptr);
+    ASSERT_NE(overlays.GetDemoTimeImage(), nullptr);
+    int x = 0;
+    int y = 0;
+    overlays.DemoTimePosition(mApp.miWidth, mApp.miHeight, x, y);
+    EXPECT_EQ(y, mApp.miHeight - overlays.GetOverlayImage()->mHeight - overlays.GetDemoTimeImage()->mHeight - 15);
+    const std::vector<uint32_t> pixels = Screenshot(Color(0, 0, 0, 0), 1);
+    ASSERT_FALSE(pixels.empty());
+    const size_t width = size_t(mApp.mpDisplay->mWidth);
+    EXPECT_EQ(pixels[size_t(y) * width + size_t(x)], 0xFF000000u);
+    EXPECT_EQ(pixels[size_t(y - 1) * width + size_t(x)], pixels[0]) << "the gap above the demo time";
+}
+
 TEST_F(DiagnosticsAppTest, AltRReparsesTheTweakableValues)
 {
     if (!kDeveloperToolsBuilt)
