@@ -220,6 +220,31 @@ TEST_F(DiagnosticsAppTest, DuringPlaybackTheDemoTimeSitsAboveTheOverlay)
     EXPECT_EQ(pixels[size_t(y - 1) * width + size_t(x)], pixels[0]) << "the gap above the demo time";
 }
 
+TEST_F(DiagnosticsAppTest, KeysReachTheToolsThroughTheWindowOnceControlAltDSwitchedThemOn)
+{
+    if (!kDeveloperToolsBuilt)
+        GTEST_SKIP() << "the debug keys are not built";
+    const auto press = [this](uint32_t key) {
+        mApp.WindowProc(Message{WM_KEYDOWN, key, 0});
+        mApp.WindowProc(Message{WM_KEYUP, key, 0});
+    };
+    press(kF11);
+    mApp.DispatchQueuedMessages(false);
+    EXPECT_FALSE(fs::exists(AppData() / "_screenshots" / "image1.png")) << "the debug keys start off";
+
+    mApp.WindowProc(Message{WM_KEYDOWN, VK_CONTROL, 0});
+    mApp.WindowProc(Message{WM_KEYDOWN, VK_MENU, 0});
+    press('D');
+    mApp.WindowProc(Message{WM_KEYUP, VK_MENU, 0});
+    mApp.WindowProc(Message{WM_KEYUP, VK_CONTROL, 0});
+    press(kF11);
+    press(kF8);
+    mApp.DispatchQueuedMessages(false);
+    EXPECT_TRUE(fs::exists(AppData() / "_screenshots" / "image1.png"));
+    ASSERT_EQ(mApp.mBackend->MessageBoxLog().size(), 1u);
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog()[0].caption, "Video Stats");
+}
+
 TEST_F(DiagnosticsAppTest, AltRReparsesTheTweakableValues)
 {
     if (!kDeveloperToolsBuilt)
