@@ -42,6 +42,12 @@ public:
 
 } // namespace
 
+bool WritePixelsAsPNG(const std::string& hostPath, int width, int height, uint32_t* pixels)
+{
+    const BorrowedImage image(width, height, pixels);
+    return ImageLib::WritePNGImage(hostPath, &image);
+}
+
 ImageMemory AccountImage(const MemoryImage& image, int64_t surfaceBytes)
 {
     const int64_t pixels = int64_t(image.mWidth) * image.mHeight;
@@ -161,8 +167,7 @@ void WriteImageReportFiles(const std::string& hostFolder, const std::vector<Imag
             continue;
         if (const auto thumbnail = MakeThumbnail(pixels, copy.mWidth, copy.mHeight))
             ImageLib::WriteJPEGImage(hostFolder + "/" + thumbName, thumbnail.get());
-        const BorrowedImage full(copy.mWidth, copy.mHeight, pixels);
-        ImageLib::WritePNGImage(hostFolder + "/" + imageName, &full);
+        WritePixelsAsPNG(hostFolder + "/" + imageName, copy.mWidth, copy.mHeight, pixels);
     }
     line("<TR>");
     line("<TD>Totals</TD>");

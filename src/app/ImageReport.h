@@ -40,6 +40,9 @@ const char* TextureFormatName(int code);
 // the cells; null when there are no pixels.
 std::unique_ptr<ImageLib::Image> MakeThumbnail(const uint32_t* pixels, int width, int height);
 
+// Writes width x height pixels as a PNG file without copying them; false on failure.
+bool WritePixelsAsPNG(const std::string& hostPath, int width, int height, uint32_t* pixels);
+
 struct ImageReportEntry {
     MemoryImage* image = nullptr;
     int64_t surfaceBytes = 0;

@@ -20,7 +20,6 @@
 #include "platform/Desktop.h"
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
-#include "resources/ImageLib.h"
 #include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
 
@@ -45,13 +44,6 @@ public:
 
 private:
     LumeAppBase& mApp;
-};
-
-// Lends pixels to the image writers without handing them over.
-class BorrowedPixels : public ImageLib::Image {
-public:
-    BorrowedPixels(int width, int height, uint32_t* pixels) : ImageLib::Image(width, height, pixels) {}
-    ~BorrowedPixels() override { mBits = nullptr; }
 };
 
 } // namespace
@@ -80,8 +72,7 @@ void LumeAppBase::TakeScreenshot()
     mpDisplay->mDrawSurface = std::move(surface);
     if (!pixels)
         return;
-    const BorrowedPixels file(image.mWidth, image.mHeight, pixels);
-    ImageLib::WritePNGImage(path, &file);
+    WritePixelsAsPNG(path, image.mWidth, image.mHeight, pixels);
     ClearUpdateBacklog(false);
 }
 
