@@ -162,9 +162,10 @@ void WriteImageReportFiles(const std::string& hostFolder, const std::vector<Imag
         if (image.mWidth <= 0 || image.mHeight <= 0)
             continue;
         MemoryImage copy(image);
-        uint32_t* pixels = copy.GetBits();
-        if (!pixels)
+        // A surface that could not be read lends nothing to the copy.
+        if (!copy.mBits && !copy.mColorTable && !copy.mNativeAlphaData)
             continue;
+        uint32_t* pixels = copy.GetBits();
         if (const auto thumbnail = MakeThumbnail(pixels, copy.mWidth, copy.mHeight))
             ImageLib::WriteJPEGImage(hostFolder + "/" + thumbName, thumbnail.get());
         WritePixelsAsPNG(hostFolder + "/" + imageName, copy.mWidth, copy.mHeight, pixels);

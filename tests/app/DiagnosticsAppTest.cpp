@@ -127,6 +127,13 @@ TEST_F(DiagnosticsAppTest, ShiftF11RebuildsTheImageReportFolder)
     const std::vector<uint32_t> opaque(8 * 8, 0xFF204060);
     surfaceImage->SetBits(opaque.data(), 8, 8, true);
     ASSERT_TRUE(surfaceImage->EnsureSurface());
+    // A surface that may not be locked has no pixels to show.
+    auto unreadable = std::make_unique<DDImage>(mApp.mpDisplay.get());
+    const std::vector<uint32_t> other(4 * 4, 0xFF102030);
+    unreadable->SetBits(other.data(), 4, 4, true);
+    ASSERT_TRUE(unreadable->EnsureSurface());
+    unreadable->DropMemoryCopies();
+    unreadable->mNoLock = true;
     EXPECT_TRUE(Press(kF11, {VK_SHIFT}));
     EXPECT_FALSE(fs::exists(dump / "stale.txt"));
     ASSERT_TRUE(fs::exists(dump / "imagelist.html"));
@@ -137,6 +144,14 @@ TEST_F(DiagnosticsAppTest, ShiftF11RebuildsTheImageReportFolder)
                         "<TD>DDSurface<BR>256</TD>"),
               std::string::npos)
         << html;
+    const std::string unreadableRow = "<TD ALIGN=RIGHT>4 x 4<BR>64 bytes</TD>";
+    const size_t row = html.find(unreadableRow);
+    ASSERT_NE(row, std::string::npos) << html;
+    const size_t link = html.rfind("<A HREF=img", row);
+    ASSERT_NE(link, std::string::npos);
+    const std::string imageName = html.substr(link + 8, 11);
+    EXPECT_FALSE(fs::exists(dump / imageName)) << imageName;
+    EXPECT_FALSE(fs::exists(dump / ("thumb" + imageName.substr(3, 4) + ".jpg")));
 
     // A link in the folder's place is left alone, and nothing is written through it.
     fs::remove_all(dump);

@@ -7,6 +7,7 @@
 
 #if LUME_DEVELOPER_TOOLS
 
+#include <atomic>
 #include <string>
 
 namespace Lume {
@@ -30,7 +31,8 @@ struct ModValSite {
     const char* file;
     int ordinal;
     int line;
-    bool bound = false;
+    // Set once the site is in its file's list.
+    std::atomic<bool> bound{false};
     ModValRecord record;
 };
 

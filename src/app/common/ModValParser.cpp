@@ -2,6 +2,8 @@
 
 #if LUME_DEVELOPER_TOOLS
 
+#include "app/common/StringUtils.h"
+
 #include <cstdint>
 #include <map>
 
@@ -17,17 +19,6 @@ bool IsLetter(char c)
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-int HexDigitValue(char c)
-{
-    if (IsDigit(c))
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Identifiers the integer parser knows by name. Nothing adds any yet.
