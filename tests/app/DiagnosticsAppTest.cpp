@@ -258,6 +258,14 @@ TEST_F(DiagnosticsAppTest, KeysReachTheToolsThroughTheWindowOnceControlAltDSwitc
     EXPECT_TRUE(fs::exists(AppData() / "_screenshots" / "image1.png"));
     ASSERT_EQ(mApp.mBackend->MessageBoxLog().size(), 1u);
     EXPECT_EQ(mApp.mBackend->MessageBoxLog()[0].caption, "Video Stats");
+
+    mApp.WindowProc(Message{WM_SYSKEYDOWN, VK_MENU, 0});
+    mApp.WindowProc(Message{WM_SYSKEYDOWN, 'R', 0});
+    mApp.WindowProc(Message{WM_SYSKEYUP, 'R', 0});
+    mApp.WindowProc(Message{WM_KEYUP, VK_MENU, 0});
+    mApp.DispatchQueuedMessages(false);
+    ASSERT_EQ(mApp.mBackend->MessageBoxLog().size(), 2u);
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog()[1].caption, "MODVAL WARNING!");
 }
 
 TEST_F(DiagnosticsAppTest, AltRReparsesTheTweakableValues)
