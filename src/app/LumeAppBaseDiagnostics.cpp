@@ -88,14 +88,14 @@ void LumeAppBase::WriteImageReport()
     DeleteTree(folder);
     MakeDirs(folder);
 
+    // Held throughout, so that the loading thread cannot destroy a listed image
+    // meanwhile; the lock is re-entrant for the copies the report makes.
+    ScopedLock lock(GetDisplayCritSect());
     std::vector<ImageReportEntry> images;
-    {
-        ScopedLock lock(GetDisplayCritSect());
-        for (MemoryImage* image : mImageSet) {
-            const DDImage* surfaceImage = dynamic_cast<const DDImage*>(image);
-            const bool hasSurface = surfaceImage && surfaceImage->mSurface;
-            images.push_back({image, hasSurface ? 4 * int64_t(image->mWidth) * image->mHeight : 0});
-        }
+    for (MemoryImage* image : mImageSet) {
+        const DDImage* surfaceImage = dynamic_cast<const DDImage*>(image);
+        const bool hasSurface = surfaceImage && surfaceImage->mSurface;
+        images.push_back({image, hasSurface ? 4 * int64_t(image->mWidth) * image->mHeight : 0});
     }
     WriteImageReportFiles(hostFolder, images, AscTimeText(Time64()));
 }
