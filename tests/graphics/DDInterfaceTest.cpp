@@ -57,7 +57,7 @@ TEST(DDInterface, RefreshRateIsKeptBetween60And100)
         uint32_t ms;
         bool broken;
     };
-    const Case cases[] = {{-1, 60, 16, true},  {0, 60, 16, true},   {59, 60, 16, true},
+    const Case cases[] = {{-1, 60, 16, true},  {0, 60, 16, true},     {59, 60, 16, true},
                           {75, 75, 13, false}, {100, 100, 10, false}, {120, 100, 10, true}};
     for (const Case& c : cases) {
         DisplayFixture fixture;
@@ -118,7 +118,8 @@ TEST(DDInterface, InitOutcomes)
         for (const int bits : {24, 8}) {
             DisplayFixture fixture;
             fixture.Presenter().ScriptDesktop({1920, 1080, Platform::PixelFormat::Argb8888, bits});
-            EXPECT_EQ(fixture.display->Init(&fixture.window, true), DDInterface::RESULT_INVALID_COLORDEPTH) << bits;
+            EXPECT_EQ(fixture.display->Init(&fixture.window, true), DDInterface::RESULT_INVALID_COLORDEPTH)
+                << bits;
         }
     }
     {
@@ -170,7 +171,8 @@ TEST(DDInterface, EachInitMakesANewScreenImage)
     std::weak_ptr<NativeSurface> firstSurface = fixture.display->GetScreenImage()->mSurface;
     EXPECT_EQ(fixture.display->mInitCount, 1u);
 
-    fixture.display->mSurfaceFactory.mFaults->mFailCreationAt = fixture.display->mSurfaceFactory.mFaults->mCreations + 1;
+    fixture.display->mSurfaceFactory.mFaults->mFailCreationAt =
+        fixture.display->mSurfaceFactory.mFaults->mCreations + 1;
     EXPECT_EQ(fixture.display->Init(&fixture.window, true), DDInterface::RESULT_SURFACE_FAIL);
     EXPECT_EQ(fixture.display->GetScreenImage(), nullptr);
     EXPECT_EQ(fixture.display->mInitCount, 1u);
@@ -200,8 +202,8 @@ TEST(DDInterface, HeadlessFrameIsTheDrawBuffer)
             const std::vector<uint8_t>& placed = fixture.Presenter().PlacedPixels();
             ASSERT_EQ(placed.size(), rowBytes * 48);
             for (int y = 0; y < 48; ++y)
-                ASSERT_EQ(std::memcmp(placed.data() + rowBytes * size_t(y), draw.Pixels() + size_t(y) * draw.Pitch(),
-                                      rowBytes),
+                ASSERT_EQ(std::memcmp(placed.data() + rowBytes * size_t(y),
+                                      draw.Pixels() + size_t(y) * draw.Pitch(), rowBytes),
                           0)
                     << "row " << y;
             const Platform::Placement& placement = fixture.Presenter().LastPlacement();
@@ -220,8 +222,12 @@ TEST(DDInterface, HeadlessFrameIsTheDrawBuffer)
 
 TEST(DisplayResults, NamesOfCodes)
 {
-    const char* names[] = {"RESULT_OK",          "RESULT_FAIL",           "RESULT_DD_CREATE_FAIL",
-                           "RESULT_SURFACE_FAIL", "RESULT_EXCLUSIVE_FAIL", "RESULT_DISPCHANGE_FAIL",
+    const char* names[] = {"RESULT_OK",
+                           "RESULT_FAIL",
+                           "RESULT_DD_CREATE_FAIL",
+                           "RESULT_SURFACE_FAIL",
+                           "RESULT_EXCLUSIVE_FAIL",
+                           "RESULT_DISPCHANGE_FAIL",
                            "RESULT_INVALID_COLORDEPTH"};
     for (int code = 0; code < 7; ++code)
         EXPECT_EQ(DDInterface::ResultToString(code), names[code]);
@@ -232,12 +238,18 @@ TEST(DisplayResults, NamesOfCodes)
 TEST(DisplayResults, DirectXErrorNames)
 {
     const std::pair<HResult, const char*> cases[] = {
-        {0x88760091, "DDERR_INVALIDPIXELFORMAT"}, {0x80004005, "DSERR_GENERIC"},
-        {0x80070057, "DDERR_INVALIDPARAMS"},      {0x8007000E, "E_OUTOFMEMORY"},
-        {0x88760005, "DDERR_ALREADYINITIALIZED"}, {0x887602BB, "DDERR_DEVICEDOESNTOWNSURFACE"},
-        {0x887602BC, "D3DERR_BADMAJORVERSION"},   {0x88760836, "D3DERR_NOTINBEGINSTATEBLOCK"},
-        {0x8878000A, "DSERR_ALLOCATED"},          {0x887800AA, "DSERR_UNINITIALIZED"},
-        {0x12345, "12345"},                       {0, "0"},
+        {0x88760091, "DDERR_INVALIDPIXELFORMAT"},
+        {0x80004005, "DSERR_GENERIC"},
+        {0x80070057, "DDERR_INVALIDPARAMS"},
+        {0x8007000E, "E_OUTOFMEMORY"},
+        {0x88760005, "DDERR_ALREADYINITIALIZED"},
+        {0x887602BB, "DDERR_DEVICEDOESNTOWNSURFACE"},
+        {0x887602BC, "D3DERR_BADMAJORVERSION"},
+        {0x88760836, "D3DERR_NOTINBEGINSTATEBLOCK"},
+        {0x8878000A, "DSERR_ALLOCATED"},
+        {0x887800AA, "DSERR_UNINITIALIZED"},
+        {0x12345, "12345"},
+        {0, "0"},
         {0xFFFFFFFF, "ffffffff"},
     };
     for (const auto& [value, name] : cases)
