@@ -220,6 +220,70 @@ TEST(DDInterface, HeadlessFrameIsTheDrawBuffer)
     }
 }
 
+TEST(DDInterface, RedrawRoutes)
+{
+    // Video-only drawing: the screen image lies on the secondary surface, which is presented.
+    {
+        DisplayFixture fixture(8, 4);
+        ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+        fixture.display->SetVideoOnlyDraw(true);
+        DDImage* screen = fixture.display->GetScreenImage();
+        ASSERT_EQ(screen->mSurface, fixture.display->mSecondarySurface);
+        screen->mSurface->Clear();
+        const uint32_t red = 0x00FF0000;
+        std::memcpy(screen->mSurface->Pixels(), &red, 4);
+        ASSERT_TRUE(fixture.display->Redraw());
+        EXPECT_EQ(fixture.Presenter().Frame()[0], 0xFFFF0000u);
+    }
+    // A system dialog over the full screen: the frame is blitted straight to the primary.
+    {
+        DisplayFixture fixture(8, 4);
+        fixture.Presenter().ScriptDesktop(Desktop(Format::F565, 16, 8));
+        fixture.host.mbGdiSurfaceShown = true;
+        ASSERT_EQ(fixture.display->Init(&fixture.window, false), DDInterface::RESULT_OK);
+        fixture.display->GetScreenImage()->FillRect(TRect<float>(0, 0, 1, 1), Color::White, DrawMode_Normal);
+        ASSERT_TRUE(fixture.display->Redraw());
+        // Full screen takes the depth asked for, 32 bits, whatever the desktop's.
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*fixture.display->mPrimarySurface, 0, 0), 0x00FEFEFEu);
+        EXPECT_EQ(fixture.Presenter().LastPlacement().dest, (Platform::PresentRect{0, 0, 16, 8}));
+    }
+    // Only the changed rectangle reaches the primary surface.
+    {
+        DisplayFixture fixture(8, 4);
+        ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+        fixture.display->GetScreenImage()->FillRect(TRect<float>(0, 0, 8, 4), Color::White, DrawMode_Normal);
+        const TRect<int> changed(2, 1, 3, 2);
+        ASSERT_TRUE(fixture.display->Redraw(&changed));
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*fixture.display->mPrimarySurface, 0, 0), 0u);
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*fixture.display->mPrimarySurface, 2, 1), 0x00FEFEFEu);
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*fixture.display->mPrimarySurface, 4, 2), 0x00FEFEFEu);
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*fixture.display->mPrimarySurface, 5, 2), 0u);
+    }
+}
+
+TEST(DDInterface, CopyBitmapToSurface)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F565, 4), DDInterface::RESULT_OK);
+    MemoryImage bitmap(&fixture.host);
+    const uint32_t pixels[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    bitmap.SetBits(pixels, 2, 2, true);
+    std::shared_ptr<NativeSurface> same;
+    ASSERT_EQ(fixture.display->CreateSurface(2, 2, SurfaceMemory::System, same), DD_OK);
+    ASSERT_TRUE(fixture.display->CopyBitmapToSurface(same.get(), &bitmap, 0, 0, 0, 0));
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*same, 1, 0), 0x07E0u);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*same, 1, 1), 0xFFFFu);
+
+    std::shared_ptr<NativeSurface> wide;
+    ASSERT_EQ(fixture.display->CreateSurface(4, 1, SurfaceMemory::System, wide), DD_OK);
+    ASSERT_TRUE(fixture.display->CopyBitmapToSurface(wide.get(), &bitmap, 0, 1, 2, 1));
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*wide, 1, 0), 0x001Fu);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*wide, 2, 0), 0xFFFFu);
+
+    EXPECT_FALSE(fixture.display->CopyBitmapToSurface(nullptr, &bitmap, 0, 0, 0, 0));
+    EXPECT_FALSE(fixture.display->CopyBitmapToSurface(same.get(), &bitmap, 1, 1, 2, 2)) << "outside the picture";
+}
+
 TEST(DisplayResults, NamesOfCodes)
 {
     const char* names[] = {"RESULT_OK",
