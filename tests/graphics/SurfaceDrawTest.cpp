@@ -178,6 +178,20 @@ TEST(SurfaceBlit, GreyTintOn32BitScalesTheNativeWord)
     EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), 0x00643219u);
 }
 
+TEST(SurfaceBlit, GreyTintOn565LeavesTheAlphaByteOutOfTheSpread)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F565, kPad), DDInterface::RESULT_OK);
+    auto dest = fixture.MakeFilledImage(1, 1, 0xFF000000);
+    ASSERT_TRUE(dest->EnsureSurface());
+    MemoryImage source(&fixture.host);
+    const uint32_t pixel = 0xFFFF0000;
+    source.SetBits(&pixel, 1, 1, true);
+    dest->Blt(&source, 0, 0, TRect<float>(0, 0, 1, 1), Color(128, 128, 128, 255), DrawMode_Normal);
+    // Red halved; green stays 0.
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), 0x7800u);
+}
+
 TEST(SurfaceBlit, VolatileSourceBlendsEveryPixel)
 {
     DisplayFixture fixture;
