@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/common/PathUtils.h"
 #include "app/common/StringUtils.h"
+#include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Backend.h"
@@ -121,6 +122,8 @@ const NativeDisplay& LumeAppBase::GetNativeDisplay() const
 
 MemoryImage* LumeAppBase::CreateEmptySurfaceImage()
 {
+    if (mpDisplay)
+        return new DDImage(mpDisplay.get());
     return new MemoryImage(this);
 }
 

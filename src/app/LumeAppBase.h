@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/ScreenManager.h"
-#include "graphics/ImageHost.h"
+#include "graphics/DisplayHost.h"
 #include "graphics/NativeDisplay.h"
 #include "graphics/Ratio.h"
 #include "graphics/Rect.h"
@@ -42,7 +42,7 @@ class Widget;
 class WidgetManager;
 struct Message;
 
-class LumeAppBase : public ButtonListener, public ScreenManager, public ImageHost, public PropertiesHost {
+class LumeAppBase : public ButtonListener, public ScreenManager, public DisplayHost, public PropertiesHost {
 public:
     // The id of the window timer that ticks once per step.
     static constexpr uint32_t kTimerId = 100;
@@ -198,6 +198,17 @@ public:
     virtual void Unmute(bool automatic);
     virtual std::unique_ptr<MusicInterface> CreateMusicInterface();
 
+    // What the display reads and sets.
+    int DrawWidth() const override { return miWidth; }
+    int DrawHeight() const override { return miHeight; }
+    int ColorDepth() const override { return miColorDepth; }
+    void SetVSyncBroken(bool broken) override { mbVSyncBroken = broken; }
+    void SetScreenRect(const TRect<int>& rect) override { mScreenRect = rect; }
+    bool GdiSurfaceShown() const override { return mbGdiSurfaceShown; }
+    int CursorBufferWidth() const override { return miCursorBufferWidth; }
+    int CursorBufferHeight() const override { return miCursorBufferHeight; }
+    DDInterface* GetDDInterface() override { return mpDisplay.get(); }
+
     // Images.
     const NativeDisplay& GetNativeDisplay() const override;
     CriticalSection& GetDisplayCritSect() override { return mCritSect; }
@@ -352,6 +363,8 @@ public:
     int miRefreshRate = 100;
     bool mbSmoothUpdates = false;
     bool mbVSyncBroken = false;
+    // A system dialog is shown over the full screen: frames are blitted, not flipped.
+    bool mbGdiSurfaceShown = false;
     int miStutterCount = 0;
     uint32_t miStutterSpanStart = 0;
     uint32_t miStutterUpdates = 0;

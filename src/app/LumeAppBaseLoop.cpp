@@ -398,11 +398,11 @@ bool LumeAppBase::DrawFrame()
     return true;
 }
 
-void LumeAppBase::PresentFrame(const TRect<int>*)
+void LumeAppBase::PresentFrame(const TRect<int>* changedRect)
 {
     if (mbDrawing || mbShutdown || gScreenBlank || !mpDisplay)
         return;
-    if (mpDisplay->Present()) {
+    if (mpDisplay->Redraw(changedRect)) {
         if (gDisplayLost) {
             gDisplayLost = false;
             muLastDisplayRepair = 0;

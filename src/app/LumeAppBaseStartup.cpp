@@ -8,6 +8,7 @@
 #include "app/common/PathUtils.h"
 #include "app/common/RuntimeRand.h"
 #include "app/common/StringUtils.h"
+#include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
@@ -198,9 +199,8 @@ int LumeAppBase::InitDisplay()
 {
     BeforeDisplayInit();
     DropNativeImageData();
-    const int result =
-        mpDisplay->Init(mpWindow.get(), mbWindowIsWindowed, miWidth, miHeight, mpDesktop->RefreshRate());
-    miRefreshRate = mpDisplay->mRefreshRate;
+    const int result = mpDisplay->Init(mpWindow.get(), mbWindowIsWindowed);
+    miRefreshRate = int(mpDisplay->mRefreshRate);
     if (result != DDInterface::RESULT_OK)
         return result;
     mScreenRect = TRect<int>((miWidth - mpDisplay->mWidth) / 2, (miHeight - mpDisplay->mHeight) / 2,
@@ -214,7 +214,7 @@ void LumeAppBase::DisplayInitFailed(int result)
 {
     FatalMessageWide(GetStringDefault("FAILED_INIT_DIRECTDRAW", L"Failed to initialize DirectDraw: ") +
                      WidenString(DDInterface::ResultToString(result)) + L" " +
-                     WidenString(mpDisplay->mErrorText));
+                     WidenString(mpDisplay->mErrorString));
     ExitProcess(1);
 }
 

@@ -41,6 +41,8 @@ public:
     void InjectMouseButton(MouseButton button, bool down, int x, int y, int clicks = 1);
     void InjectWheel(float notches);
     void InjectMouseLeave() { mMouseInside = false; }
+    // Makes every later switch to full screen fail.
+    void RefuseFullscreen(bool refuse) { mRefuseFullscreen = refuse; }
 
     // What the program did to the window.
     HeadlessPresenter& Headless() { return mPresenter; }
@@ -62,6 +64,7 @@ private:
     int mWidth;
     int mHeight;
     bool mFullscreen;
+    bool mRefuseFullscreen = false;
     int mIconWidth = 0;
     int mIconHeight = 0;
     int mRaiseCount = 0;
