@@ -34,8 +34,6 @@ LumeAppBase::LumeAppBase()
     miNextDrawTime = muStartTick;
     mAspectRatio.Set(4, 3);
     mDefaultPixelFormat.SetPixelFormat(32, 0x00FF0000, 0x0000FF00, 0x000000FF);
-    // Software drawing of triangles needs its routines before the first frame.
-    InitSoftwareTriangleTable();
 
     msProductVersion = LUME_VERSION;
     const std::string executable = Platform::ExecutablePath();
@@ -60,6 +58,8 @@ LumeAppBase::LumeAppBase()
     mSharedImages = std::make_unique<SharedImages>(*this);
     gReportApplication = this;
     SetImageHost(this);
+    // Software drawing of triangles needs its routines before the first frame.
+    InitSoftwareTriangleTable();
 }
 
 LumeAppBase::~LumeAppBase()
