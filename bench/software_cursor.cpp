@@ -89,10 +89,10 @@ void BM_MemcpyTwoAreas(benchmark::State& state)
     std::vector<uint32_t> newArea(size_t(kArea) * kArea);
     for (auto _ : state) {
         for (int row = 0; row < kArea; ++row) {
-            std::memcpy(oldArea.data() + size_t(row) * kArea, screen.data() + size_t(300 + row) * kWidth + 400,
-                        kArea * 4);
-            std::memcpy(newArea.data() + size_t(row) * kArea, screen.data() + size_t(310 + row) * kWidth + 405,
-                        kArea * 4);
+            std::memcpy(oldArea.data() + size_t(row) * kArea,
+                        screen.data() + size_t(300 + row) * kWidth + 400, kArea * 4);
+            std::memcpy(newArea.data() + size_t(row) * kArea,
+                        screen.data() + size_t(310 + row) * kWidth + 405, kArea * 4);
         }
         benchmark::DoNotOptimize(oldArea.data());
         benchmark::DoNotOptimize(newArea.data());

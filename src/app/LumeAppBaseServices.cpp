@@ -174,8 +174,8 @@ std::unique_ptr<MusicInterface> LumeAppBase::CreateMusicInterface()
 
 namespace {
 // A new instance of the sound with what is given set, playing and released when it ends.
-SoundInstance* PlayNewInstance(SoundManager* manager, int id, std::optional<int> pan, std::optional<double> volume,
-                               bool looping)
+SoundInstance* PlayNewInstance(SoundManager* manager, int id, std::optional<int> pan,
+                               std::optional<double> volume, bool looping)
 {
     if (manager == nullptr)
         return nullptr;
