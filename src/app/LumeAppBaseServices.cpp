@@ -48,7 +48,8 @@ Platform::Backend& LumeAppBase::GetBackend()
 void LumeAppBase::EnterSystemModal()
 {
     // Nothing presents while a system window is up, so no software cursor can follow the mouse.
-    ShowSystemCursor(SystemCursorFor(0));
+    if (mpWindow)
+        ShowSystemCursor(SystemCursorFor(0));
     if (mbWindowIsWindowed)
         return;
     mbGdiSurfaceShown = true;
