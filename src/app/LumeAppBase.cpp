@@ -65,6 +65,8 @@ LumeAppBase::LumeAppBase()
 LumeAppBase::~LumeAppBase()
 {
     BeginShutdown();
+    mbShutdown = true;
+    StopCursorThread();
 
     if (mb3DChanged && mpDisplay) {
         bool stored = false;

@@ -10,6 +10,7 @@
 #include "graphics/Rect.h"
 #include "graphics/SaturationTable.h"
 #include "graphics/SharedImages.h"
+#include "platform/Cursor.h"
 #include "resources/PropertiesParser.h"
 #include "widgets/ButtonListener.h"
 
@@ -35,8 +36,11 @@ class Window;
 } // namespace Platform
 
 class DDInterface;
+class Dialog;
+class Image;
 class MusicInterface;
 class ResourceManager;
+class SoundInstance;
 class SoundManager;
 class Widget;
 class WidgetManager;
@@ -112,11 +116,55 @@ public:
     void ClearUpdateBacklog(bool relax);
     void CheckScreenBlank(uint32_t now);
     virtual bool DebugKeyDown(uint32_t key);
+    // The keys that steer demo playback.
+    virtual void HandleDemoPlaybackKey(uint32_t key) { (void)key; }
 
-    // Queues a window message for dispatch by the loop.
-    void WindowProc(const Message& message);
-    // Dispatches the next queued message; answers whether more are waiting.
-    bool ProcessDeferredMessages();
+    // --- Window messages and input (LumeAppBaseInput.cpp) ---
+    // The main window's procedure: handles at once what cannot wait and queues
+    // input and window-state messages for the loop. Answers the message's result.
+    int32_t WindowProc(const Message& message);
+    // Dispatches queued messages from the front, all or only one; answers
+    // whether messages remain.
+    bool DispatchQueuedMessages(bool justOne);
+    virtual void HandleNotifyMessage(uint32_t type, int32_t parameter);
+    void UpdateFocus();
+    void ReleaseAllKeys();
+    // The clipboard's text; empty during demo playback.
+    std::wstring GetClipboard();
+    // A key press the application takes before it is queued.
+    virtual bool InterceptKeyDown(uint32_t key, bool control, bool alt)
+    {
+        (void)key, (void)control, (void)alt;
+        return false;
+    }
+    // Alt+Return and Alt+R repeat nothing and must not beep.
+    virtual bool IsRepeatKey(uint32_t character)
+    {
+        return character == '\r' || character == 'r' || character == 'R';
+    }
+    virtual bool HandlesWindowMessages() { return !mbDisabled; }
+    // The two rules under which the system may start its screen saver or
+    // power the monitor down.
+    bool ScreenSaverAllowed() const { return mbLoaded && mbWindowIsWindowed; }
+    bool MonitorPowerSaveAllowed() const { return mbAllowMonitorPowerSave && mbLoaded; }
+
+    // --- Cursors (LumeAppBaseCursor.cpp) ---
+    static constexpr int kCursorCount = 16;
+    virtual void SetCursor(int id);
+    int GetCursor() const { return miCursorId; }
+    void SetCursorImage(int index, Image* image);
+    Image* GetCursorImage(int index) const;
+    void SetCursorOverride(bool shown) { mbCursorShown = shown; }
+    void SetCustomCursorsEnabled(bool on);
+    virtual void ApplyCursor();
+    void CreateBuiltInCursors();
+    static Platform::MonochromeCursorShape HandCursorShape();
+    static Platform::MonochromeCursorShape DragCursorShape();
+    bool IsResourceImage(const Image* image) const override;
+    void StartCursorThread();
+    // Waits for the cursor thread, which ends once mbShutdown is set.
+    void StopCursorThread();
+    void UpdateSoftwareCursor();
 
     // Loading thread.
     void StartLoadingThread();
@@ -185,8 +233,42 @@ public:
     virtual void FatalMessageWide(const std::wstring& text);
     virtual void FatalMessageNarrow(const std::string& text);
     virtual void WriteScreenSaverError(const std::string& text);
-    virtual void EnterSystemModal() {}
+    virtual void EnterSystemModal();
     virtual void LeaveSystemModal();
+
+    // Dialogs (LumeAppBaseDialogs.cpp).
+    virtual Dialog* NewDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                              const std::wstring& footer, int buttonMode);
+    Dialog* OpenDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+                       const std::wstring& footer, int buttonMode);
+    Dialog* FindDialog(int id) const;
+    void AddDialog(Dialog* dialog);
+    virtual void AddDialog(int id, Dialog* dialog);
+    virtual bool CloseDialog(int id, bool remove, bool deleteIt);
+    bool CloseDialog(int id) { return CloseDialog(id, true, true); }
+    bool CloseDialog(Dialog* dialog);
+    int DialogCount() const { return int(mDialogs.size()); }
+    virtual void DialogButtonPress(int dialogId, int buttonId);
+    virtual void DialogButtonDepress(int dialogId, int buttonId);
+    virtual void ModalOpenedHook() {}
+    virtual void ModalClosedHook() {}
+
+    // Sounds.
+    SoundInstance* PlaySoundByIdFull(int id, int pan, double volume, bool looping);
+    SoundInstance* PlaySoundByIdPanned(int id, int pan, bool looping);
+    SoundInstance* PlaySoundById(int id, bool looping);
+    SoundInstance* PlaySoundByNameFull(const std::string& name, int pan, double volume, bool looping);
+    SoundInstance* PlaySoundByName(const std::string& name);
+    void ReleaseSoundInstance(SoundInstance* instance);
+
+    // Browser, visibility, clipboard and files.
+    virtual bool OpenInBrowser(const std::string& address, bool quitAfter);
+    virtual void OnBrowserOpenFailed(const std::string& address);
+    virtual void OnBrowserOpened(const std::string& address);
+    virtual void HideApplication();
+    void CopyToClipboard(const std::string& text);
+    bool EraseFile(const std::string& path);
+    void ShowResourceError(bool exit);
     virtual double GetMasterVolume();
     virtual double GetMusicVolume() { return mdMusicVolume; }
     virtual double GetSfxVolume() { return mdSfxVolume; }
@@ -208,12 +290,18 @@ public:
     int CursorBufferWidth() const override { return miCursorBufferWidth; }
     int CursorBufferHeight() const override { return miCursorBufferHeight; }
     DDInterface* GetDDInterface() override { return mpDisplay.get(); }
+    int CursorAnimationTime() const override { return miUpdateCount; }
 
     // Images.
     const NativeDisplay& GetNativeDisplay() const override;
     CriticalSection& GetDisplayCritSect() override { return mCritSect; }
     MemoryImage* CreateEmptySurfaceImage() override;
     MemoryImage* LoadImageFile(const std::string& path, bool commitBits) override;
+    // A new display image holding the rectangle of the image, with its rows,
+    // columns and animation.
+    MemoryImage* CopyImage(Image* image, const TRect<int>& rect);
+    MemoryImage* CopyImage(Image* image);
+    void SetVideoOnlyDraw(bool on);
     ImageRef GetSharedImage(const std::string& fileName, const std::string& variant = "",
                             bool* created = nullptr);
     virtual void ReInitImages();
@@ -315,6 +403,38 @@ public:
     bool mbNoCursorThread = false;
     std::atomic<bool> mbGroupLoadInProgress{false};
 
+    // Window messages.
+    bool mbUnicodeWindow = false;
+    // When the system last asked to power the monitor down, and the last mouse
+    // point in application coordinates, for the screen-saver input filter.
+    uint32_t muMonitorPowerTick = 0;
+    int miLastMouseX = 0;
+    int miLastMouseY = 0;
+    // The page being opened in the browser.
+    bool mbOpeningUrl = false;
+    bool mbQuitAfterUrl = false;
+    std::string msLastUrl;
+    uint32_t muUrlTick = 0;
+    bool mbVideoOnlyDraw = false;
+
+    // Cursors.
+    std::array<Image*, kCursorCount> mCursorImages{};
+    const Platform::Cursor* mhCustomSystemCursor = nullptr;
+    std::unique_ptr<Platform::Cursor> mhHandCursor;
+    std::unique_ptr<Platform::Cursor> mhDragCursor;
+    // The system cursors, made on first use.
+    std::array<std::unique_ptr<Platform::Cursor>, 10> mSystemCursors;
+    int miCursorId = 0;
+    bool mbCursorShown = true;
+    std::atomic<bool> mbCursorThreadRunning{false};
+    // Where the software cursor was last moved before the first frame.
+    int miSoftCursorX = 0;
+    int miSoftCursorY = 0;
+
+    // Dialogs by id, and in the order they were added.
+    std::map<int, Dialog*> mDialogs;
+    std::list<Dialog*> mDialogList;
+
     // Properties.
     std::map<std::string, std::wstring> mStringProperties;
     std::map<std::string, bool> mBoolProperties;
@@ -392,7 +512,29 @@ protected:
     void PlaceMainWindow();
     void ApplyScreenImage();
     void PumpWindowMessages();
+    // The mouse position in client coordinates, and whether the mouse is over the window.
+    bool ClientMousePosition(int& x, int& y) const;
+    const Platform::Cursor* SystemCursorFor(int id);
+    void ShowSystemCursor(const Platform::Cursor* cursor);
+    void ClearDisplayCursorImage();
+    void RunCursorThread();
+    // Queueing and dispatch, one function per kind of message.
+    int32_t QueueMessage(const Message& message);
+    int32_t DefaultWindowProc(const Message& message);
     void DispatchMessage(const Message& message);
+    void DispatchMove(const Message& message);
+    void DispatchSize(const Message& message);
+    void DispatchColorChange(const Message& message);
+    void DispatchActivate(const Message& message);
+    void DispatchKeyDown(const Message& message);
+    void DispatchKeyUp(const Message& message);
+    void DispatchChar(const Message& message);
+    void DispatchTimer(const Message& message);
+    void DispatchMouse(const Message& message);
+    void DispatchWheel(const Message& message);
+    void DispatchClose(const Message& message);
+    // After each dispatch pass: whether the desktop may blank the screen.
+    void UpdateScreenSaverPermission();
     bool ModifierDown(uint32_t key) const;
     // "SOFTWARE\\" + msRegistryKey, without a trailing separator.
     std::string RegistryKeyPath() const;
@@ -404,6 +546,7 @@ private:
     void AccumulateElapsedTime(uint32_t now);
     void CountStutter(uint32_t now);
     std::thread mLoadingThread;
+    std::thread mCursorThread;
     // What AddReportFields and GetCrashDemoFile gave the first time.
     bool mbCrashHooksAsked = false;
     std::map<std::string, std::string> mCrashReportFields;

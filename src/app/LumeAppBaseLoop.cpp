@@ -48,6 +48,8 @@ void LumeAppBase::Start()
         return;
     if (mbStartLoadingThread)
         StartLoadingThread();
+    if (!mbNoCursorThread)
+        StartCursorThread();
     if (mpWindow)
         mpWindow->Raise();
 
@@ -105,9 +107,14 @@ bool LumeAppBase::TickStep(bool* updated)
         miLoopState = 0;
 
     ++miTickDepth;
+    if (!mbCursorThreadRunning)
+        UpdateSoftwareCursor();
+    // What the cursor thread drew between frames reaches the screen from here.
+    if (mpDisplay)
+        mpDisplay->PresentCursorMove();
     if (miLoopState == 0) {
         PumpWindowMessages();
-        if (!ProcessDeferredMessages())
+        if (!DispatchQueuedMessages(true))
             miLoopState = 1;
     } else if (miFrameStepMode == 2) {
         SleepMs(uint32_t(miFrameTime));
@@ -124,51 +131,6 @@ bool LumeAppBase::TickStep(bool* updated)
     }
     --miTickDepth;
     return true;
-}
-
-void LumeAppBase::PumpWindowMessages()
-{
-    if (!mpWindow)
-        return;
-    Message message;
-    while (!mbShutdown && mpWindow->PollMessage(message))
-        WindowProc(message);
-    const uint32_t now = Now();
-    if (now - muLastTimerMessage >= uint32_t(miFrameTime)) {
-        muLastTimerMessage = now;
-        WindowProc(Message{WM_TIMER, kTimerId, 0});
-    }
-    if (mpSingleInstance && mpSingleInstance->TakeRaiseRequest())
-        mpWindow->Raise();
-}
-
-void LumeAppBase::WindowProc(const Message& message)
-{
-    mDeferredMessages.push_back(message);
-}
-
-bool LumeAppBase::ProcessDeferredMessages()
-{
-    if (mDeferredMessages.empty())
-        return false;
-    const Message message = mDeferredMessages.front();
-    mDeferredMessages.pop_front();
-    DispatchMessage(message);
-    return !mDeferredMessages.empty();
-}
-
-void LumeAppBase::DispatchMessage(const Message& message)
-{
-    // Input keeps the screen from blanking.
-    if (message.id == WM_TIMER)
-        muLastTimerTick = Now();
-    else if ((message.id >= WM_KEYDOWN && message.id <= WM_SYSCHAR) ||
-             (message.id >= WM_MOUSEMOVE && message.id <= WM_MOUSEWHEEL))
-        muLastUserInputTick = muLastTimerTick;
-    if (message.id == WM_CLOSE && !mbGroupLoadInProgress) {
-        mbMouseButtonsLocked = false;
-        CloseRequest();
-    }
 }
 
 bool LumeAppBase::RunTimedUpdates(bool allowSleep)

@@ -1,45 +1,39 @@
-// Message boxes, volumes and muting.
+// Message boxes, system windows, volumes and muting, sound shortcuts, the
+// browser, the clipboard, files and images.
 #include "app/LumeAppBase.h"
 
+#include "app/AppGlobals.h"
+#include "app/common/HostPath.h"
+#include "app/common/PathUtils.h"
 #include "app/common/StringUtils.h"
+#include "app/common/TextEncoding.h"
+#include "graphics/DDInterface.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "platform/Backend.h"
 #include "platform/CalendarTime.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "platform/WebAddress.h"
+#include "platform/Window.h"
+#include "resources/ImageLib.h"
+#include "resources/ResourceManager.h"
 #include "sound/MusicInterface.h"
+#include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
 #include "widgets/WidgetManager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
 
 namespace Lume {
 
 namespace {
-std::string WideToUtf8(const std::wstring& text)
-{
-    std::string utf8;
-    for (const wchar_t wide : text) {
-        const uint32_t c = uint32_t(wide);
-        if (c < 0x80) {
-            utf8 += char(c);
-        } else if (c < 0x800) {
-            utf8 += char(0xC0 | (c >> 6));
-            utf8 += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            utf8 += char(0xE0 | (c >> 12));
-            utf8 += char(0x80 | ((c >> 6) & 0x3F));
-            utf8 += char(0x80 | (c & 0x3F));
-        } else {
-            utf8 += char(0xF0 | (c >> 18));
-            utf8 += char(0x80 | ((c >> 12) & 0x3F));
-            utf8 += char(0x80 | ((c >> 6) & 0x3F));
-            utf8 += char(0x80 | (c & 0x3F));
-        }
-    }
-    return utf8;
-}
-
 // The first screen-saver error of the process starts the file anew.
 bool sFirstScreenSaverError = true;
 } // namespace
@@ -51,13 +45,28 @@ Platform::Backend& LumeAppBase::GetBackend()
     return *mpBackend;
 }
 
+void LumeAppBase::EnterSystemModal()
+{
+    // Nothing presents while a system window is up, so no software cursor can follow the mouse.
+    if (mpWindow)
+        ShowSystemCursor(SystemCursorFor(0));
+    if (mbWindowIsWindowed)
+        return;
+    mbGdiSurfaceShown = true;
+}
+
 void LumeAppBase::LeaveSystemModal()
 {
+    if (!mbWindowIsWindowed)
+        mbGdiSurfaceShown = false;
     ClearUpdateBacklog(false);
-    mpWidgetManager->ClearKeysDown();
-    mbCtrlDown = false;
-    mbAltDown = false;
-    mpWidgetManager->mDownButtons = 0;
+    ReleaseAllKeys();
+    if (mpWidgetManager->mDownButtons != 0) {
+        mpWidgetManager->ReleaseMouseButtons();
+        if (mpWindow)
+            mpWindow->CaptureMouse(false);
+    }
+    ApplyCursor();
 }
 
 int LumeAppBase::ShowMessageBoxUtf8(const std::string& text, const std::string& caption, uint32_t type)
@@ -162,6 +171,156 @@ void LumeAppBase::Unmute(bool automatic)
 std::unique_ptr<MusicInterface> LumeAppBase::CreateMusicInterface()
 {
     return std::make_unique<MusicInterface>();
+}
+
+namespace {
+// A new instance of the sound with what is given set, playing and released when it ends.
+SoundInstance* PlayNewInstance(SoundManager* manager, int id, std::optional<int> pan,
+                               std::optional<double> volume, bool looping)
+{
+    if (manager == nullptr)
+        return nullptr;
+    SoundInstance* instance = manager->CreateInstance(unsigned(id));
+    if (instance == nullptr)
+        return nullptr;
+    if (pan)
+        instance->SetPan(*pan);
+    if (volume)
+        instance->SetVolume(*volume);
+    instance->Play(looping, true);
+    return instance;
+}
+} // namespace
+
+SoundInstance* LumeAppBase::PlaySoundByIdFull(int id, int pan, double volume, bool looping)
+{
+    return PlayNewInstance(mpSoundManager.get(), id, pan, volume, looping);
+}
+
+SoundInstance* LumeAppBase::PlaySoundByIdPanned(int id, int pan, bool looping)
+{
+    return PlayNewInstance(mpSoundManager.get(), id, pan, std::nullopt, looping);
+}
+
+SoundInstance* LumeAppBase::PlaySoundById(int id, bool looping)
+{
+    return PlayNewInstance(mpSoundManager.get(), id, std::nullopt, std::nullopt, looping);
+}
+
+SoundInstance* LumeAppBase::PlaySoundByNameFull(const std::string& name, int pan, double volume, bool looping)
+{
+    const int id = mpResourceManager ? mpResourceManager->GetSound(name) : -1;
+    return PlaySoundByIdFull(id, pan, volume, looping);
+}
+
+SoundInstance* LumeAppBase::PlaySoundByName(const std::string& name)
+{
+    const int id = mpResourceManager ? mpResourceManager->GetSound(name) : -1;
+    return PlaySoundById(id, false);
+}
+
+void LumeAppBase::ReleaseSoundInstance(SoundInstance* instance)
+{
+    if (instance != nullptr)
+        instance->Release();
+}
+
+bool LumeAppBase::OpenInBrowser(const std::string& address, bool quitAfter)
+{
+    if (mbOpeningUrl && address == msLastUrl)
+        return true;
+    mbQuitAfterUrl = quitAfter;
+    mbOpeningUrl = true;
+    msLastUrl = address;
+    muUrlTick = Platform::GetClock().Ticks();
+    // Only web pages are opened: any other address could start a local program.
+    if (Platform::IsOpenableWebAddress(address) && GetBackend().OpenWebAddress(address))
+        return true;
+    OnBrowserOpenFailed(address);
+    return false;
+}
+
+void LumeAppBase::OnBrowserOpenFailed(const std::string&)
+{
+    mbOpeningUrl = false;
+}
+
+void LumeAppBase::OnBrowserOpened(const std::string&)
+{
+    mbOpeningUrl = false;
+    if (mbQuitAfterUrl)
+        BeginShutdown();
+}
+
+void LumeAppBase::HideApplication()
+{
+    SetMusicVolume(0.0);
+    if (mpWindow)
+        mpWindow->Hide();
+    mbHidden = true;
+    ApplyCursor();
+}
+
+void LumeAppBase::CopyToClipboard(const std::string& text)
+{
+    if (mbPlayingDemo)
+        return;
+    // Narrow text is Latin-1: each byte is the character of the same value.
+    GetBackend().SetClipboardText(WideToUtf8(WidenString(text)));
+}
+
+bool LumeAppBase::EraseFile(const std::string& path)
+{
+    if (mbPlayingDemo)
+        return true;
+    std::error_code error;
+    return std::filesystem::remove(ToHostPath(path), error);
+}
+
+void LumeAppBase::ShowResourceError(bool exit)
+{
+    FatalMessageNarrow(mpResourceManager ? mpResourceManager->GetErrorText() : std::string());
+    if (exit)
+        ExitProcess(0);
+}
+
+MemoryImage* LumeAppBase::CopyImage(Image* image, const TRect<int>& rect)
+{
+    MemoryImage* copy = CreateEmptySurfaceImage();
+    copy->Create(rect.mWidth, rect.mHeight);
+    auto* source = dynamic_cast<MemoryImage*>(image);
+    if (source != nullptr) {
+        // Drawing onto the empty copy would blend every pixel with its transparent
+        // black; the copy takes the pixels as they are.
+        const TRect<int> part = rect.Intersection(TRect<int>(0, 0, source->GetWidth(), source->GetHeight()));
+        const uint32_t* from = source->GetBits();
+        uint32_t* to = copy->GetBits();
+        for (int y = part.mY; y < part.mY + part.mHeight; ++y)
+            std::copy_n(from + size_t(y) * size_t(source->GetWidth()) + size_t(part.mX), size_t(part.mWidth),
+                        to + size_t(y - rect.mY) * size_t(rect.mWidth) + size_t(part.mX - rect.mX));
+        copy->BitsChanged();
+    } else {
+        Graphics graphics(copy);
+        graphics.DrawImage(image, -rect.mX, -rect.mY);
+    }
+    copy->CopyAttributes(image);
+    return copy;
+}
+
+MemoryImage* LumeAppBase::CopyImage(Image* image)
+{
+    return CopyImage(image, TRect<int>(0, 0, image->GetWidth(), image->GetHeight()));
+}
+
+void LumeAppBase::SetVideoOnlyDraw(bool on)
+{
+    if (on == mbVideoOnlyDraw)
+        return;
+    mbVideoOnlyDraw = on;
+    if (mpDisplay)
+        mpDisplay->SetVideoOnlyDraw(on);
+    ApplyScreenImage();
+    mpWidgetManager->MarkAllDirty();
 }
 
 } // namespace Lume

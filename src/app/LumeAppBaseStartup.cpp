@@ -14,8 +14,10 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/Folders.h"
+#include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
+#include "platform/TerminationSignal.h"
 #include "platform/Window.h"
 #include "sound/MusicInterface.h"
 #include "sound/SilentSoundManager.h"
@@ -59,6 +61,10 @@ void LumeAppBase::Init()
         mpSingleInstance = std::make_unique<Platform::SingleInstance>(msProductName);
     if (!mpSingleInstance->IsFirst())
         OnAlreadyRunning();
+    // The message another copy of the program sends when it finds this one running.
+    muNotifyMessage = WM_FIRST_REGISTERED;
+    Platform::WatchTerminationSignal();
+    CreateBuiltInCursors();
 
     muRandomSeed = Platform::GetClock().Ticks();
     SeedRandom(muRandomSeed);
@@ -284,6 +290,7 @@ void LumeAppBase::BeginShutdown()
         return;
     mbExitToTop = true;
     mbShutdown = true;
+    StopCursorThread();
     ShutdownHook();
     if (mbPlayingDemo) {
         SetMusicVolume(mdSavedMusicVolume);

@@ -327,20 +327,6 @@ void DDInterface::SetVideoOnlyDraw(bool videoOnly)
     mScreenImage->SetImageMode(false, false);
 }
 
-void DDInterface::MoveCursor(int x, int y)
-{
-    const ScopedLock lock(mCritSect);
-    mNextCursorX = x;
-    mNextCursorY = y;
-}
-
-void DDInterface::DrawCursorTo(NativeSurface& /*surface*/)
-{
-    // The software cursor draws here once it has an image; until then there is none.
-}
-
-void DDInterface::RestoreCursorArea(NativeSurface& /*surface*/) {}
-
 HResult DDInterface::PresentPrimary()
 {
     Platform::Placement placement;

@@ -12,6 +12,7 @@
 #include "platform/Threads.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <set>
 #include <string>
@@ -58,9 +59,23 @@ public:
     DDImage* GetScreenImage() const { return mScreenImage.get(); }
     void SetVideoOnlyDraw(bool videoOnly);
 
-    // No cursor is drawn until the software cursor takes these over.
-    void SetCursorImage(Image* image) { mCursorImage = image; }
+    // The software cursor: null or an image one of the application's resources
+    // holds. True when the cursor image changed.
+    bool SetCursorImage(Image* image);
+    // The cursor image's current cel.
+    void GetCursorCelRect(TRect<float>& rect);
+    // Saves the background under the cursor and draws the cursor there.
+    void DrawCursorTo(NativeSurface& surface);
+    // Moves a drawn cursor without showing the background alone anywhere.
+    void MoveCursorTo(NativeSurface& surface, int x, int y);
+    // Puts the saved background back.
+    void RestoreCursorArea(NativeSurface& surface);
+    // From the cursor thread: moves the cursor on the primary surface unless a
+    // presentation is under way, which draws it at the new place itself.
     void MoveCursor(int x, int y);
+    // Shows the primary surface again when the cursor thread moved the cursor on
+    // it; the presenter may only be used from the main thread. True when it did.
+    bool PresentCursorMove();
 
     void Remove3DData(MemoryImage* image);
     void AddDDImage(DDImage* image);
@@ -91,7 +106,9 @@ public:
     std::unique_ptr<D3DInterface> mD3DInterface;
     bool mIs3D = false;
     CriticalSection mCritSect;
-    bool mInRedraw = false;
+    std::atomic<bool> mInRedraw{false};
+    // The cursor thread drew on the primary surface since it was last shown.
+    std::atomic<bool> mCursorMovedOnScreen{false};
     SurfaceFactory mSurfaceFactory;
     std::shared_ptr<NativeSurface> mPrimarySurface;
     std::shared_ptr<NativeSurface> mSecondarySurface;
@@ -147,8 +164,11 @@ private:
     void ReadRefreshRate();
     void BuildPixelTables();
     HResult PresentPrimary();
-    void DrawCursorTo(NativeSurface& surface);
-    void RestoreCursorArea(NativeSurface& surface);
+    struct CursorBox;
+    // The visible part of the save box centred at the point.
+    CursorBox CursorBoxAt(int x, int y) const;
+    bool SaveCursorBackground(NativeSurface& surface, const CursorBox& box, NativeSurface& area);
+    void DrawCursorCel(DDImage& target, int x, int y);
 };
 
 // a = p:q is narrower than b = r:s, in integer arithmetic.

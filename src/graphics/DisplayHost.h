@@ -23,6 +23,8 @@ public:
     virtual int CursorBufferHeight() const = 0;
     // The application's display, for surface images made without one.
     virtual DDInterface* GetDDInterface() = 0;
+    // The time an animated cursor image picks its cel by.
+    virtual int CursorAnimationTime() const { return 0; }
 };
 
 } // namespace Lume

@@ -34,6 +34,13 @@ public:
     // Reads the image's texture back into its width x height pixels; false when it can't.
     virtual bool ReadTextureBits(MemoryImage* image, uint32_t* bits);
     virtual CriticalSection& GetDisplayCritSect() = 0;
+    // Whether one of the application's image resources holds the image; only
+    // those may become the software cursor.
+    virtual bool IsResourceImage(const Image* image) const
+    {
+        (void)image;
+        return false;
+    }
 
     // Makes the image behind a new shared-image entry: a name starting with '!'
     // is an empty surface image, anything else a file loaded without committing its bits.

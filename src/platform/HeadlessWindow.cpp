@@ -38,6 +38,22 @@ void HeadlessWindow::Raise()
     ++mRaiseCount;
 }
 
+bool HeadlessWindow::NormalPosition(int& x, int& y) const
+{
+    if (mFullscreen || !mShownNormally || mHidden)
+        return false;
+    x = mPositionX;
+    y = mPositionY;
+    return true;
+}
+
+void HeadlessWindow::PlaceMouse(int x, int y, bool inside)
+{
+    mMouseX = x;
+    mMouseY = y;
+    mMouseInside = inside;
+}
+
 bool HeadlessWindow::MousePosition(int& x, int& y) const
 {
     x = mMouseX;

@@ -27,10 +27,18 @@ public:
         mPositionX = x;
         mPositionY = y;
     }
+    bool NormalPosition(int& x, int& y) const override;
+    void Hide() override { mHidden = true; }
+    void AllowScreenSaver(bool allowed) override { mScreenSaverAllowed = allowed; }
     Presenter& GetPresenter() override { return mPresenter; }
     void SetCursor(const Cursor* cursor) override { mCursor = cursor; }
     void ShowCursor(bool shown) override { mCursorShown = shown; }
-    void CaptureMouse(bool captured) override { mMouseCaptured = captured; }
+    void CaptureMouse(bool captured) override
+    {
+        mMouseCaptured = captured;
+        ++mCaptureCalls;
+    }
+    void ReleaseCursorClip() override { ++mClipReleases; }
     bool MousePosition(int& x, int& y) const override;
 
     // Input as a host would report it.
@@ -41,6 +49,10 @@ public:
     void InjectMouseButton(MouseButton button, bool down, int x, int y, int clicks = 1);
     void InjectWheel(float notches);
     void InjectMouseLeave() { mMouseInside = false; }
+    // Moves the mouse without a message, as when it crosses another window.
+    void PlaceMouse(int x, int y, bool inside);
+    // A window that is not shown normally has no normal position.
+    void SetShownNormally(bool normal) { mShownNormally = normal; }
     // Makes every later switch to full screen fail.
     void RefuseFullscreen(bool refuse) { mRefuseFullscreen = refuse; }
 
@@ -55,6 +67,10 @@ public:
     const Cursor* CurrentCursor() const { return mCursor; }
     bool CursorShown() const { return mCursorShown; }
     bool MouseCaptured() const { return mMouseCaptured; }
+    int CaptureCalls() const { return mCaptureCalls; }
+    int ClipReleases() const { return mClipReleases; }
+    bool Hidden() const { return mHidden; }
+    bool ScreenSaverAllowed() const { return mScreenSaverAllowed; }
 
 private:
     HeadlessPresenter mPresenter;
@@ -73,6 +89,11 @@ private:
     const Cursor* mCursor = nullptr;
     bool mCursorShown = true;
     bool mMouseCaptured = false;
+    int mCaptureCalls = 0;
+    int mClipReleases = 0;
+    bool mHidden = false;
+    bool mShownNormally = true;
+    bool mScreenSaverAllowed = true;
     bool mMouseInside = false;
     int mMouseX = 0;
     int mMouseY = 0;

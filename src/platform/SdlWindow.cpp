@@ -211,6 +211,28 @@ void SdlWindow::MoveTo(int x, int y)
     SDL_SetWindowPosition(mWindow, x, y);
 }
 
+bool SdlWindow::NormalPosition(int& x, int& y) const
+{
+    const uint32_t flags = SDL_GetWindowFlags(mWindow);
+    if (mFullscreen || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_HIDDEN)) != 0)
+        return false;
+    SDL_GetWindowPosition(mWindow, &x, &y);
+    return true;
+}
+
+void SdlWindow::Hide()
+{
+    SDL_HideWindow(mWindow);
+}
+
+void SdlWindow::AllowScreenSaver(bool allowed)
+{
+    if (allowed)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
+}
+
 void SdlWindow::SetCursor(const Cursor* cursor)
 {
     const auto* sdlCursor = dynamic_cast<const SdlCursor*>(cursor);
@@ -225,6 +247,11 @@ void SdlWindow::ShowCursor(bool shown)
 void SdlWindow::CaptureMouse(bool captured)
 {
     SDL_CaptureMouse(captured ? SDL_TRUE : SDL_FALSE);
+}
+
+void SdlWindow::ReleaseCursorClip()
+{
+    SDL_SetWindowGrab(mWindow, SDL_FALSE);
 }
 
 bool SdlWindow::MousePosition(int& x, int& y) const

@@ -33,10 +33,14 @@ public:
     bool IsFullscreen() const override { return mFullscreen; }
     void Raise() override;
     void MoveTo(int x, int y) override;
+    bool NormalPosition(int& x, int& y) const override;
+    void Hide() override;
+    void AllowScreenSaver(bool allowed) override;
     Presenter& GetPresenter() override;
     void SetCursor(const Cursor* cursor) override;
     void ShowCursor(bool shown) override;
     void CaptureMouse(bool captured) override;
+    void ReleaseCursorClip() override;
     bool MousePosition(int& x, int& y) const override;
 
 private:

@@ -40,6 +40,12 @@ public:
     virtual void Raise() = 0;
     // Puts the client area's top-left corner at a desktop position.
     virtual void MoveTo(int x, int y) = 0;
+    // The client area's top-left corner on the desktop while the window is
+    // shown normally (neither minimised, maximised nor full screen); false otherwise.
+    virtual bool NormalPosition(int& x, int& y) const = 0;
+    virtual void Hide() = 0;
+    // Whether the desktop may start its screen saver or power the monitor down.
+    virtual void AllowScreenSaver(bool allowed) = 0;
 
     virtual Presenter& GetPresenter() = 0;
 
@@ -49,6 +55,8 @@ public:
     virtual void ShowCursor(bool shown) = 0;
     // While captured, the window keeps getting mouse messages outside itself.
     virtual void CaptureMouse(bool captured) = 0;
+    // Lets the mouse leave the window again if anything confined it.
+    virtual void ReleaseCursorClip() = 0;
     // The mouse position in frame pixels; false when it is not over the window.
     virtual bool MousePosition(int& x, int& y) const = 0;
 };

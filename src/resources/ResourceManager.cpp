@@ -1,5 +1,7 @@
 #include "resources/ResourceManager.h"
 
+#include "graphics/Image.h"
+
 #include "app/common/StringUtils.h"
 
 #include <algorithm>
@@ -54,6 +56,32 @@ bool ResourceManager::IsGroupLoaded(const std::string& group) const
     const std::string wanted = StringToLower(group);
     return std::any_of(mLoadedGroups.begin(), mLoadedGroups.end(),
                        [&](const std::string& loaded) { return StringToLower(loaded) == wanted; });
+}
+
+ResourceManager::~ResourceManager() = default;
+
+void ResourceManager::AddImage(const std::string& id, std::unique_ptr<Image> image)
+{
+    mImages[id] = std::move(image);
+}
+
+ImageRef ResourceManager::GetImage(const std::string& id) const
+{
+    ImageRef reference;
+    const auto found = mImages.find(id);
+    if (found != mImages.end())
+        reference = found->second.get();
+    return reference;
+}
+
+bool ResourceManager::ContainsImage(const Image* image) const
+{
+    if (image == nullptr)
+        return false;
+    for (const auto& [id, held] : mImages)
+        if (held.get() == image)
+            return true;
+    return false;
 }
 
 int ResourceManager::GetSound(const std::string& name) const

@@ -3,12 +3,17 @@
 // load step registered by code under its group's name.
 #pragma once
 
+#include "graphics/ImageRef.h"
+
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace Lume {
+
+class Image;
 
 class ResourceManager {
 public:
@@ -18,7 +23,7 @@ public:
     ResourceManager() = default;
     ResourceManager(const ResourceManager&) = delete;
     ResourceManager& operator=(const ResourceManager&) = delete;
-    virtual ~ResourceManager() = default;
+    virtual ~ResourceManager();
 
     void AddResource(const std::string& group, const std::string& name, LoadStep step);
     int GetGroupResourceCount(const std::string& group) const;
@@ -34,6 +39,13 @@ public:
     bool HadError() const { return mHadError; }
     const std::string& GetErrorText() const { return mErrorText; }
 
+    // Images by resource id; the manager keeps them until it goes.
+    void AddImage(const std::string& id, std::unique_ptr<Image> image);
+    // An empty reference when no image has the id.
+    ImageRef GetImage(const std::string& id) const;
+    // Whether the image is one the manager holds.
+    bool ContainsImage(const Image* image) const;
+
     // Sound ids by resource name; -1 when no sound has the name.
     void SetSoundId(const std::string& name, int id) { mSoundIds[name] = id; }
     int GetSound(const std::string& name) const;
@@ -47,6 +59,7 @@ private:
     std::map<std::string, std::vector<Resource>> mGroups;
     std::vector<std::string> mLoadedGroups;
     std::map<std::string, int> mSoundIds;
+    std::map<std::string, std::unique_ptr<Image>> mImages;
     std::string mCurrentGroup;
     size_t mNextResource = 0;
     bool mHadError = false;

@@ -10,9 +10,11 @@ void SilentSoundInstance::Release()
     mReleased = true;
 }
 
-bool SilentSoundInstance::Play(bool, bool autoRelease)
+bool SilentSoundInstance::Play(bool looping, bool autoRelease)
 {
     mHasPlayed = true;
+    mPlaying = true;
+    mLooping = looping;
     mAutoRelease = autoRelease;
     mPaused = false;
     return false;
@@ -21,6 +23,7 @@ bool SilentSoundInstance::Play(bool, bool autoRelease)
 void SilentSoundInstance::Pause()
 {
     mAutoRelease = false;
+    mPlaying = false;
     mPaused = true;
 }
 

@@ -22,9 +22,14 @@ public:
     void SetPan(int pan) override { mPan = pan; }
     float GetDuration() override { return 0.0f; }
     bool Play(bool looping, bool autoRelease) override;
-    void Stop() override { mAutoRelease = false; }
+    void Stop() override
+    {
+        mAutoRelease = false;
+        mPlaying = false;
+    }
     void Pause() override;
-    bool IsPlaying() override { return false; }
+    // Nothing is heard, so a sound that does not loop ends as it starts.
+    bool IsPlaying() override { return mPlaying && mLooping; }
     bool IsReleased() override;
     double GetVolume() override { return mVolume; }
     void StepFade() override;
@@ -33,12 +38,16 @@ public:
     double BaseVolume() const { return mBaseVolume; }
     int BasePan() const { return mBasePan; }
     int Pan() const { return mPan; }
+    bool Looping() const { return mLooping; }
+    bool AutoRelease() const { return mAutoRelease; }
 
 private:
     bool mAutoRelease = false;
     bool mHasPlayed = false;
     bool mReleased = false;
     bool mPaused = false;
+    bool mPlaying = false;
+    bool mLooping = false;
     int mBasePan = 0;
     double mBaseVolume = 1.0;
     int mPan = 0;

@@ -10,6 +10,12 @@ Widget::~Widget()
         mWidgetManager->RemoveWidget(this);
 }
 
+bool Widget::Contains(int x, int y) const
+{
+    return float(x) >= mX && float(y) >= mY && float(x) < mX + float(mWidth) &&
+           float(y) < mY + float(mHeight);
+}
+
 void Widget::Resize(float x, float y, int width, int height)
 {
     mX = x;

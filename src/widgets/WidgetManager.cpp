@@ -31,6 +31,7 @@ void WidgetManager::RemoveWidget(Widget* widget)
     const auto found = std::find(mWidgets.begin(), mWidgets.end(), widget);
     if (found == mWidgets.end())
         return;
+    ForgetWidget(widget);
     mWidgets.erase(found);
     widget->mWidgetManager = nullptr;
 }

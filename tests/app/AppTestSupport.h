@@ -100,6 +100,8 @@ public:
         msProductName = "AppTest";
         mbWindowed = true;
         mbStartLoadingThread = false;
+        // A cursor thread sleeping on the fake clock would move it under the loop.
+        mbNoCursorThread = true;
         auto backend = std::make_unique<Platform::HeadlessBackend>();
         mBackend = backend.get();
         mpBackend = std::move(backend);

@@ -18,7 +18,12 @@ namespace {
 // "InProgress".
 class ClosingSquareApp : public SquareApp {
 public:
-    ClosingSquareApp() { mpBackend = std::make_unique<Platform::HeadlessBackend>(); }
+    ClosingSquareApp()
+    {
+        mpBackend = std::make_unique<Platform::HeadlessBackend>();
+        // A cursor thread sleeping on the fake clock would move it under the loop.
+        mbNoCursorThread = true;
+    }
     bool KeepsWorkingFolder() override { return true; }
     void UpdateApp() override
     {
@@ -70,6 +75,37 @@ TEST(SquareApp, RunsUntilTheWindowIsClosed)
     int32_t inProgress = -1;
     EXPECT_TRUE(store.ReadInteger("InProgress", inProgress));
     EXPECT_EQ(inProgress, 0);
+}
+
+TEST(SquareApp, PadHotAreaAndImageCursor)
+{
+    Testing::AppTestEnvironment environment("square-input");
+    ClosingSquareApp app;
+    app.Init();
+    auto& window = dynamic_cast<Platform::HeadlessWindow&>(*app.mpWindow);
+    const auto send = [&](uint32_t id, int x, int y) {
+        app.WindowProc(Message{id, 0, MakeLParam(x, y)});
+        app.DispatchQueuedMessages(false);
+    };
+    const std::pair<uint32_t, uint32_t> presses[] = {
+        {WM_LBUTTONDOWN, 0xFFD03030}, {WM_RBUTTONDOWN, 0xFF30B040}, {WM_MBUTTONDOWN, 0xFF3060E0}};
+    for (const auto& [press, colour] : presses) {
+        send(press, 50, 50);
+        send(press + 1, 50, 50);
+        EXPECT_EQ(app.mPad->mColor, colour) << MessageName(press);
+    }
+
+    // Inside the window the image cursor is drawn by the display; over the hot
+    // area the built-in hand takes over.
+    EXPECT_EQ(app.mpDisplay->mCursorImage, app.GetCursorImage(0));
+    EXPECT_FALSE(window.CursorShown());
+    send(WM_MOUSEMOVE, app.miWidth - 100, app.miHeight - 60);
+    EXPECT_EQ(app.GetCursor(), 1);
+    EXPECT_EQ(window.CurrentCursor(), app.mhHandCursor.get());
+    EXPECT_TRUE(window.CursorShown());
+    send(WM_MOUSEMOVE, 300, 200);
+    EXPECT_EQ(app.GetCursor(), 0);
+    EXPECT_FALSE(window.CursorShown());
 }
 
 } // namespace

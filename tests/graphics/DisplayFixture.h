@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace Lume::Test {
@@ -29,6 +30,8 @@ public:
     CriticalSection& GetDisplayCritSect() override { return mDisplay->mCritSect; }
     MemoryImage* CreateEmptySurfaceImage() override { return new DDImage(mDisplay); }
     MemoryImage* LoadImageFile(const std::string&, bool) override { return nullptr; }
+    bool IsResourceImage(const Image* image) const override { return mResourceImages.count(image) != 0; }
+    int CursorAnimationTime() const override { return miUpdateCount; }
 
     int miWidth = 1024;
     int miHeight = 768;
@@ -39,6 +42,8 @@ public:
     int miCursorBufferWidth = 64;
     int miCursorBufferHeight = 64;
     DDInterface* mDisplay = nullptr;
+    std::set<const Image*> mResourceImages;
+    int miUpdateCount = 0;
 };
 
 enum class Format { F8888, F565, F555 };

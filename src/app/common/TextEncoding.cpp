@@ -181,4 +181,44 @@ int DecodeUTF8Char(const uint8_t*& cursor, size_t bytesLeft, wchar_t& character)
     return continuations + 1;
 }
 
+std::string WideToUtf8(const std::wstring& text)
+{
+    std::string utf8;
+    for (const wchar_t wide : text) {
+        const uint32_t c = uint32_t(wide);
+        if (c < 0x80) {
+            utf8 += char(c);
+        } else if (c < 0x800) {
+            utf8 += char(0xC0 | (c >> 6));
+            utf8 += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            utf8 += char(0xE0 | (c >> 12));
+            utf8 += char(0x80 | ((c >> 6) & 0x3F));
+            utf8 += char(0x80 | (c & 0x3F));
+        } else {
+            utf8 += char(0xF0 | (c >> 18));
+            utf8 += char(0x80 | ((c >> 12) & 0x3F));
+            utf8 += char(0x80 | ((c >> 6) & 0x3F));
+            utf8 += char(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+std::wstring Utf8ToWide(const std::string& text)
+{
+    std::wstring wide;
+    const uint8_t* cursor = reinterpret_cast<const uint8_t*>(text.data());
+    const uint8_t* const end = cursor + text.size();
+    while (cursor < end) {
+        wchar_t character = 0;
+        if (DecodeUTF8Char(cursor, size_t(end - cursor), character) == 0) {
+            character = 0xFFFD;
+            ++cursor;
+        }
+        wide += character;
+    }
+    return wide;
+}
+
 } // namespace Lume

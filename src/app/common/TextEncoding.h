@@ -1,4 +1,4 @@
-// XML entity and URL encodings, and decoding of one UTF-8 character.
+// XML entity and URL encodings, and UTF-8 to and from wide text.
 #pragma once
 
 #include <cstddef>
@@ -26,5 +26,11 @@ std::string URLEncode(const std::string& text);
 // only the low 16 bits of the value; returns 0 and leaves the cursor alone for
 // a malformed, overlong, truncated or surrogate sequence, U+FFFE and U+FFFF.
 int DecodeUTF8Char(const uint8_t*& cursor, size_t bytesLeft, wchar_t& character);
+
+// Wide text as UTF-8, one sequence per character.
+std::string WideToUtf8(const std::wstring& text);
+// UTF-8 as wide text, character by character as DecodeUTF8Char reads them; a
+// byte that starts no valid sequence becomes U+FFFD.
+std::wstring Utf8ToWide(const std::string& text);
 
 } // namespace Lume

@@ -2,6 +2,8 @@
 
 #include "graphics/Color.h"
 #include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "resources/ResourceManager.h"
 #include "widgets/WidgetManager.h"
 
 namespace Lume {
@@ -20,6 +22,56 @@ void MovingSquare::Draw(Graphics* g)
     g->FillRect(mSquareX - kSize, (mHeight - kSize) / 2, kSize, kSize);
 }
 
+void ColorPad::Draw(Graphics* g)
+{
+    g->SetColor(Color(mColor));
+    g->FillRect(0, 0, mWidth, mHeight);
+}
+
+void ColorPad::MouseDownByClickCount(int, int, int clickCode)
+{
+    if (clickCode < 0)
+        mColor = 0xFF30B040;
+    else if (clickCode == 3)
+        mColor = 0xFF3060E0;
+    else
+        mColor = 0xFFD03030;
+    MarkDirty();
+}
+
+void HotArea::Draw(Graphics* g)
+{
+    g->SetColor(Color(mIsOver ? 0xFFE0A020u : 0xFF806020u));
+    g->FillRect(0, 0, mWidth, mHeight);
+}
+
+void HotArea::MouseEnter()
+{
+    mApp->SetCursor(1);
+}
+
+void HotArea::MouseLeave()
+{
+    mApp->SetCursor(0);
+}
+
+std::unique_ptr<MemoryImage> SquareApp::MakeCursorImage(ImageHost* host)
+{
+    auto image = std::make_unique<MemoryImage>(host);
+    image->Create(32, 32);
+    uint32_t* bits = image->GetBits();
+    // A white arrow with a black outline, its tip at the centre of the picture,
+    // where the display centres the cursor on the mouse.
+    for (int row = 0; row < 16; ++row) {
+        for (int column = 0; column <= row / 2 + 1 && column < 16; ++column) {
+            const bool edge = column == 0 || column == row / 2 + 1 || row == 15;
+            bits[(16 + row) * 32 + 16 + column] = edge ? 0xFF000000u : 0xFFFFFFFFu;
+        }
+    }
+    image->BitsChanged();
+    return image;
+}
+
 SquareApp::SquareApp()
 {
     msCompanyName = "Lume";
@@ -31,8 +83,12 @@ SquareApp::SquareApp()
 
 SquareApp::~SquareApp()
 {
-    if (mSquare && mpWidgetManager)
-        mpWidgetManager->RemoveWidget(mSquare.get());
+    if (!mpWidgetManager)
+        return;
+    for (Widget* widget : {static_cast<Widget*>(mSquare.get()), static_cast<Widget*>(mPad.get()),
+                           static_cast<Widget*>(mHotArea.get())})
+        if (widget != nullptr)
+            mpWidgetManager->RemoveWidget(widget);
 }
 
 void SquareApp::InitHook()
@@ -40,6 +96,16 @@ void SquareApp::InitHook()
     mSquare = std::make_unique<MovingSquare>();
     mSquare->Resize(0.0f, 0.0f, miWidth, miHeight);
     mpWidgetManager->AddWidget(mSquare.get());
+    mPad = std::make_unique<ColorPad>();
+    mPad->Resize(20.0f, 20.0f, 160, 100);
+    mpWidgetManager->AddWidget(mPad.get());
+    mHotArea = std::make_unique<HotArea>(this);
+    mHotArea->Resize(float(miWidth - 180), float(miHeight - 100), 160, 80);
+    mpWidgetManager->AddWidget(mHotArea.get());
+
+    mpResourceManager->AddImage(kCursorImageId, MakeCursorImage(this));
+    SetCursorImage(0, mpResourceManager->GetImage(kCursorImageId));
+    SetCustomCursorsEnabled(true);
 }
 
 } // namespace Lume

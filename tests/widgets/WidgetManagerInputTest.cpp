@@ -1,0 +1,174 @@
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace Lume {
+namespace {
+
+class LoggingWidget final : public Widget {
+public:
+    LoggingWidget(std::string name, std::vector<std::string>& log) : mName(std::move(name)), mLog(log) {}
+    void MouseDownByClickCount(int x, int y, int code) override { Log("down", x, y, code); }
+    void MouseUpByClickCount(int x, int y, int code) override { Log("up", x, y, code); }
+    void MouseDrag(int x, int y) override { Log("drag", x, y, 0); }
+    void MouseEnter() override { mLog.push_back(mName + " enter"); }
+    void MouseLeave() override { mLog.push_back(mName + " leave"); }
+    void MouseWheel(int delta) override { mLog.push_back(mName + " wheel " + std::to_string(delta)); }
+    void KeyDown(int key) override { mLog.push_back(mName + " keydown " + std::to_string(key)); }
+    void KeyUp(int key) override { mLog.push_back(mName + " keyup " + std::to_string(key)); }
+    void GotFocus() override { mLog.push_back(mName + " gotfocus"); }
+    void LostFocus() override { mLog.push_back(mName + " lostfocus"); }
+    bool WantsFocus() override { return mWantsFocus; }
+
+    bool mWantsFocus = false;
+
+private:
+    void Log(const char* what, int x, int y, int code)
+    {
+        mLog.push_back(mName + " " + what + " " + std::to_string(x) + "," + std::to_string(y) +
+                       (code != 0 ? " " + std::to_string(code) : ""));
+    }
+
+    std::string mName;
+    std::vector<std::string>& mLog;
+};
+
+class WidgetManagerInputTest : public ::testing::Test {
+protected:
+    WidgetManagerInputTest()
+    {
+        mManager.Resize(TRect<int>(0, 0, 100, 100), TRect<int>(0, 0, 100, 100));
+        mBack.Resize(0, 0, 100, 100);
+        mFront.Resize(40, 40, 20, 20);
+        mManager.AddWidget(&mBack);
+        mManager.AddWidget(&mFront);
+    }
+    ~WidgetManagerInputTest() override
+    {
+        mManager.RemoveWidget(&mFront);
+        mManager.RemoveWidget(&mBack);
+    }
+
+    std::vector<std::string> mLog;
+    WidgetManager mManager{nullptr};
+    LoggingWidget mBack{"back", mLog};
+    LoggingWidget mFront{"front", mLog};
+};
+
+TEST(WidgetManagerMapping, MapsWindowPointsIntoTheScreenRectangle)
+{
+    WidgetManager manager(nullptr);
+    // A 1024 x 768 game letterboxed at (10, 20) in a 2048 x 1536 window.
+    manager.Resize(TRect<int>(10, 20, 1024, 768), TRect<int>(0, 0, 2048, 1536));
+    EXPECT_EQ(manager.mWidth, 1044);
+    EXPECT_EQ(manager.mHeight, 808);
+    struct Case {
+        int x, y, mappedX, mappedY;
+    };
+    for (const Case test :
+         {Case{0, 0, 10, 20}, Case{2047, 1535, 1033, 787}, Case{-3, -3, 9, 19}, Case{1, 1, 10, 20}}) {
+        int x = test.x;
+        int y = test.y;
+        manager.MapMousePoint(x, y);
+        EXPECT_EQ(std::pair(x, y), std::pair(test.mappedX, test.mappedY)) << test.x << "," << test.y;
+    }
+}
+
+TEST_F(WidgetManagerInputTest, PressGoesToTheTopWidgetWhichHoldsTheMouse)
+{
+    mManager.MouseMove(45, 45);
+    mManager.MouseDown(45, 45, 1);
+    mManager.MouseMove(90, 90);
+    mManager.MouseMove(50, 50);
+    mManager.MouseUp(90, 90, 1);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"front enter", "front down 5,5 1", "front drag 50,50",
+                                              "front leave", "front drag 10,10", "front enter",
+                                              "front up 50,50 1", "front leave", "back enter"}));
+}
+
+TEST_F(WidgetManagerInputTest, ButtonMasks)
+{
+    struct Case {
+        int code;
+        int bit;
+    };
+    for (const Case test : {Case{1, 1}, Case{2, 1}, Case{-1, 2}, Case{-2, 2}, Case{3, 4}}) {
+        mManager.MouseDown(5, 5, test.code);
+        EXPECT_EQ(mManager.mActualDownButtons, test.bit) << test.code;
+        EXPECT_EQ(mManager.mDownButtons, test.bit) << test.code;
+        mManager.MouseUp(5, 5, test.code);
+        EXPECT_EQ(mManager.mDownButtons, 0) << test.code;
+    }
+    // A second button goes to the widget that holds the mouse, wherever it is pressed.
+    mLog.clear();
+    mManager.MouseDown(45, 45, 1);
+    mManager.MouseDown(5, 5, -1);
+    EXPECT_EQ(mManager.mCaptureWidget, &mFront);
+    mManager.MouseUp(5, 5, 1);
+    EXPECT_EQ(mManager.mCaptureWidget, &mFront) << "the right button still holds it";
+    mManager.MouseUp(5, 5, -1);
+    EXPECT_EQ(mManager.mCaptureWidget, nullptr);
+    mManager.MouseDown(45, 45, 3);
+    mManager.ReleaseMouseButtons();
+    EXPECT_EQ(mLog.back(), "front up 5,5 3") << "an ended press is released at the last point";
+}
+
+TEST_F(WidgetManagerInputTest, KeysGoToTheFocusWidget)
+{
+    mManager.KeyDown(65);
+    EXPECT_TRUE(mManager.mKeyDown[65]);
+    mFront.mWantsFocus = true;
+    mManager.MouseDown(45, 45, 1);
+    mManager.MouseUp(45, 45, 1);
+    EXPECT_EQ(mManager.mFocusWidget, &mFront);
+    mLog.clear();
+    mManager.KeyDown(300);
+    mManager.KeyDown(66);
+    mManager.MouseWheel(-2);
+    mManager.LostFocus();
+    EXPECT_EQ(mLog, (std::vector<std::string>{"front keydown 300", "front keydown 66", "front wheel -2",
+                                              "front keyup 65", "front keyup 66", "front lostfocus"}));
+    EXPECT_FALSE(mManager.mKeyDown[66]);
+    mLog.clear();
+    mManager.GotFocus();
+    EXPECT_EQ(mLog, std::vector<std::string>{"front gotfocus"});
+}
+
+TEST_F(WidgetManagerInputTest, ModalWidgetTakesAllInput)
+{
+    mManager.SetFocus(&mBack);
+    mManager.MouseMove(5, 5);
+    mLog.clear();
+    mManager.PushModalWidget(&mFront);
+    EXPECT_EQ(mManager.mFocusWidget, &mFront);
+    mManager.MouseDown(5, 5, 1);
+    mManager.MouseUp(5, 5, 1);
+    mManager.KeyDown(13);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"back leave", "back lostfocus", "front gotfocus",
+                                              "front keydown 13"}));
+    mLog.clear();
+    mManager.PopModalWidget(&mFront);
+    EXPECT_EQ(mManager.mFocusWidget, &mBack);
+    mManager.MouseDown(5, 5, 1);
+    EXPECT_EQ(mLog.back(), "back down 5,5 1");
+    mManager.MouseUp(5, 5, 1);
+}
+
+TEST_F(WidgetManagerInputTest, RemovedWidgetsAreForgotten)
+{
+    mManager.SetFocus(&mFront);
+    mManager.MouseDown(45, 45, 1);
+    mLog.clear();
+    mManager.RemoveWidget(&mFront);
+    EXPECT_EQ(mManager.mCaptureWidget, nullptr);
+    EXPECT_EQ(mManager.mFocusWidget, nullptr);
+    EXPECT_EQ(mManager.mOverWidget, nullptr);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"front leave", "front up 5,5 1", "front lostfocus"}));
+}
+
+} // namespace
+} // namespace Lume
