@@ -4,6 +4,7 @@
 #include "app/DemoDialogs.h"
 #include "app/common/PathUtils.h"
 #include "app/common/StringUtils.h"
+#include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Backend.h"
@@ -128,6 +129,8 @@ const NativeDisplay& LumeAppBase::GetNativeDisplay() const
 
 MemoryImage* LumeAppBase::CreateEmptySurfaceImage()
 {
+    if (mpDisplay)
+        return new DDImage(mpDisplay.get());
     return new MemoryImage(this);
 }
 

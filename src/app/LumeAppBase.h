@@ -7,7 +7,7 @@
 #include "app/DemoResultChannel.h"
 #include "app/ScreenManager.h"
 #include "app/common/Buffer.h"
-#include "graphics/ImageHost.h"
+#include "graphics/DisplayHost.h"
 #include "graphics/NativeDisplay.h"
 #include "graphics/Ratio.h"
 #include "graphics/Rect.h"
@@ -54,7 +54,7 @@ struct Message;
 
 class LumeAppBase : public ButtonListener,
                     public ScreenManager,
-                    public ImageHost,
+                    public DisplayHost,
                     public PropertiesHost,
                     public DemoResultChannel {
 public:
@@ -347,6 +347,18 @@ public:
     virtual void Unmute(bool automatic);
     virtual std::unique_ptr<MusicInterface> CreateMusicInterface();
 
+    // What the display reads and sets.
+    int DrawWidth() const override { return miWidth; }
+    int DrawHeight() const override { return miHeight; }
+    int ColorDepth() const override { return miColorDepth; }
+    void SetVSyncBroken(bool broken) override { mbVSyncBroken = broken; }
+    void SetScreenRect(const TRect<int>& rect) override { mScreenRect = rect; }
+    bool GdiSurfaceShown() const override { return mbGdiSurfaceShown; }
+    int CursorBufferWidth() const override { return miCursorBufferWidth; }
+    int CursorBufferHeight() const override { return miCursorBufferHeight; }
+    DDInterface* GetDDInterface() override { return mpDisplay.get(); }
+    int CursorAnimationTime() const override { return miUpdateCount; }
+
     // Images.
     const NativeDisplay& GetNativeDisplay() const override;
     CriticalSection& GetDisplayCritSect() override { return mCritSect; }
@@ -486,7 +498,6 @@ public:
     std::atomic<bool> mbGroupLoadInProgress{false};
 
     // Window messages.
-    bool mbGdiSurfaceShown = false;
     bool mbUnicodeWindow = false;
     // When the system last asked to power the monitor down, and the last mouse
     // point in application coordinates, for the screen-saver input filter.
@@ -566,6 +577,8 @@ public:
     int miRefreshRate = 100;
     bool mbSmoothUpdates = false;
     bool mbVSyncBroken = false;
+    // A system dialog is shown over the full screen: frames are blitted, not flipped.
+    bool mbGdiSurfaceShown = false;
     int miStutterCount = 0;
     uint32_t miStutterSpanStart = 0;
     uint32_t miStutterUpdates = 0;

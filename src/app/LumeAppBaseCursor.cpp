@@ -240,7 +240,7 @@ void LumeAppBase::UpdateSoftwareCursor()
         miSoftCursorY = y;
         return;
     }
-    ScopedLock lock(GetDisplayCritSect());
+    const ScopedLock lock(mpDisplay->mCritSect);
     mpDisplay->mNextCursorX = x;
     mpDisplay->mNextCursorY = y;
 }

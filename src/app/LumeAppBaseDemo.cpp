@@ -244,7 +244,7 @@ void LumeAppBase::RecordDemoMouseInWindow(bool inside)
 void LumeAppBase::RecordDemoVideoData()
 {
     if (mpDisplay)
-        miRefreshRate = mpDisplay->mRefreshRate;
+        miRefreshRate = int(mpDisplay->mRefreshRate);
     if (!mbRecordingDemo)
         return;
     BeginDemoRecord(DemoCommandVideoData);

@@ -64,8 +64,12 @@ void LumeAppBase::PumpWindowMessages()
     Message message;
     while (!mbShutdown && mpWindow->PollMessage(message)) {
         // The cursor is chosen anew whenever the mouse moves over the client area.
-        if (message.id == WM_MOUSEMOVE)
-            WindowProc(Message{WM_SETCURSOR, 0, 0});
+        if (message.id == WM_MOUSEMOVE) {
+            const int x = LowWordSigned(uint32_t(message.lParam));
+            const int y = HighWordSigned(uint32_t(message.lParam));
+            if (x >= 0 && y >= 0 && x < mpWindow->Width() && y < mpWindow->Height())
+                WindowProc(Message{WM_SETCURSOR, 0, 0});
+        }
         WindowProc(message);
     }
     const uint32_t now = Now();

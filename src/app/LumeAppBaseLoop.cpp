@@ -109,6 +109,9 @@ bool LumeAppBase::TickStep(bool* updated)
     ++miTickDepth;
     if (!mbCursorThreadRunning)
         UpdateSoftwareCursor();
+    // What the cursor thread drew between frames reaches the screen from here.
+    if (mpDisplay)
+        mpDisplay->PresentCursorMove();
     if (miLoopState == 0) {
         PumpWindowMessages();
         PlayDemoInput();
@@ -417,11 +420,11 @@ bool LumeAppBase::DrawFrame()
     return true;
 }
 
-void LumeAppBase::PresentFrame(const TRect<int>*)
+void LumeAppBase::PresentFrame(const TRect<int>* changedRect)
 {
     if (mbDrawing || mbShutdown || gScreenBlank || !mpDisplay)
         return;
-    if (mpDisplay->Present()) {
+    if (mpDisplay->Redraw(changedRect)) {
         if (gDisplayLost) {
             gDisplayLost = false;
             muLastDisplayRepair = 0;

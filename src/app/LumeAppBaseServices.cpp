@@ -28,6 +28,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace Lume {
@@ -171,39 +172,38 @@ std::unique_ptr<MusicInterface> LumeAppBase::CreateMusicInterface()
     return std::make_unique<MusicInterface>();
 }
 
-SoundInstance* LumeAppBase::PlaySoundByIdFull(int id, int pan, double volume, bool looping)
+namespace {
+// A new instance of the sound with what is given set, playing and released when it ends.
+SoundInstance* PlayNewInstance(SoundManager* manager, int id, std::optional<int> pan, std::optional<double> volume,
+                               bool looping)
 {
-    if (!mpSoundManager)
+    if (manager == nullptr)
         return nullptr;
-    SoundInstance* instance = mpSoundManager->CreateInstance(unsigned(id));
+    SoundInstance* instance = manager->CreateInstance(unsigned(id));
     if (instance == nullptr)
         return nullptr;
-    instance->SetPan(pan);
-    instance->SetVolume(volume);
+    if (pan)
+        instance->SetPan(*pan);
+    if (volume)
+        instance->SetVolume(*volume);
     instance->Play(looping, true);
     return instance;
+}
+} // namespace
+
+SoundInstance* LumeAppBase::PlaySoundByIdFull(int id, int pan, double volume, bool looping)
+{
+    return PlayNewInstance(mpSoundManager.get(), id, pan, volume, looping);
 }
 
 SoundInstance* LumeAppBase::PlaySoundByIdPanned(int id, int pan, bool looping)
 {
-    if (!mpSoundManager)
-        return nullptr;
-    SoundInstance* instance = mpSoundManager->CreateInstance(unsigned(id));
-    if (instance == nullptr)
-        return nullptr;
-    instance->SetPan(pan);
-    instance->Play(looping, true);
-    return instance;
+    return PlayNewInstance(mpSoundManager.get(), id, pan, std::nullopt, looping);
 }
 
 SoundInstance* LumeAppBase::PlaySoundById(int id, bool looping)
 {
-    if (!mpSoundManager)
-        return nullptr;
-    SoundInstance* instance = mpSoundManager->CreateInstance(unsigned(id));
-    if (instance != nullptr)
-        instance->Play(looping, true);
-    return instance;
+    return PlayNewInstance(mpSoundManager.get(), id, std::nullopt, std::nullopt, looping);
 }
 
 SoundInstance* LumeAppBase::PlaySoundByNameFull(const std::string& name, int pan, double volume, bool looping)
@@ -316,6 +316,8 @@ void LumeAppBase::SetVideoOnlyDraw(bool on)
     if (on == mbVideoOnlyDraw)
         return;
     mbVideoOnlyDraw = on;
+    if (mpDisplay)
+        mpDisplay->SetVideoOnlyDraw(on);
     ApplyScreenImage();
     mpWidgetManager->MarkAllDirty();
 }

@@ -8,6 +8,7 @@
 #include "app/common/PathUtils.h"
 #include "app/common/RuntimeRand.h"
 #include "app/common/StringUtils.h"
+#include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
@@ -214,8 +215,7 @@ int LumeAppBase::InitDisplay()
 {
     BeforeDisplayInit();
     DropNativeImageData();
-    const int result =
-        mpDisplay->Init(mpWindow.get(), mbWindowIsWindowed, miWidth, miHeight, mpDesktop->RefreshRate());
+    const int result = mpDisplay->Init(mpWindow.get(), mbWindowIsWindowed);
     RecordDemoVideoData();
     if (result != DDInterface::RESULT_OK)
         return result;
@@ -230,7 +230,7 @@ void LumeAppBase::DisplayInitFailed(int result)
 {
     FatalMessageWide(GetStringDefault("FAILED_INIT_DIRECTDRAW", L"Failed to initialize DirectDraw: ") +
                      WidenString(DDInterface::ResultToString(result)) + L" " +
-                     WidenString(mpDisplay->mErrorText));
+                     WidenString(mpDisplay->mErrorString));
     ExitProcess(1);
 }
 

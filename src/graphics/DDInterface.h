@@ -1,13 +1,22 @@
-// The display: the screen image the widget tree is drawn into, shown in the
-// main window through the platform presenter, windowed or full screen.
+// The display: it chooses the mode and pixel format, keeps the surfaces the
+// frame is drawn into and presents each finished frame through the platform
+// presenter, windowed 1:1 or full screen scaled into the presentation rectangle.
 #pragma once
 
-#include "graphics/MemoryImage.h"
+#include "graphics/DDImage.h"
+#include "graphics/DirectXErrors.h"
 #include "graphics/NativeDisplay.h"
+#include "graphics/NativeSurface.h"
+#include "graphics/Ratio.h"
+#include "graphics/Rect.h"
 #include "platform/Threads.h"
 
+#include <array>
+#include <atomic>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace Lume {
 
@@ -15,8 +24,10 @@ namespace Platform {
 class Window;
 }
 
+class D3DInterface;
+class DisplayHost;
 class Image;
-class ImageHost;
+class MemoryImage;
 
 class DDInterface : public NativeDisplay {
 public:
@@ -31,45 +42,135 @@ public:
         RESULT_3D_FAIL = 7, // has no name of its own
     };
 
-    explicit DDInterface(ImageHost* host);
+    explicit DDInterface(DisplayHost* app);
     DDInterface(const DDInterface&) = delete;
     DDInterface& operator=(const DDInterface&) = delete;
     ~DDInterface() override;
 
-    // Makes the screen image width x height for the window and puts the window
-    // in the asked mode. Answers a Result; the reason of a failure is in mErrorText.
-    virtual int Init(Platform::Window* window, bool windowed, int width, int height, int refreshRate);
-    // Shows the screen image; false when the frame could not be shown.
-    virtual bool Present();
+    // (Re)builds every surface for the window, windowed or full screen; answers a
+    // Result, with the failing step and its error name in mErrorString.
+    // Virtual so that application tests can script outcomes.
+    virtual int Init(Platform::Window* window, bool windowed);
+    void Cleanup();
+    // Presents the frame; changedRect, when given, is the only part that changed.
+    // False when not initialised or the frame could not be shown.
+    virtual bool Redraw(const TRect<int>* changedRect = nullptr);
+    // Made again by every Init: take it again afterwards.
+    DDImage* GetScreenImage() const { return mScreenImage.get(); }
+    void SetVideoOnlyDraw(bool videoOnly);
 
-    // The name of a result code; "RESULT_UNKNOWN" for codes without one.
-    static std::string ResultToString(int result);
-
-    MemoryImage* GetScreenImage() const { return mScreenImage.get(); }
-
-    // The software cursor: null or an image a resource holds; true when it changed.
+    // The software cursor: null or an image one of the application's resources
+    // holds. True when the cursor image changed.
     bool SetCursorImage(Image* image);
-    // From the cursor thread, in client coordinates.
+    // The cursor image's current cel.
+    void GetCursorCelRect(TRect<float>& rect);
+    // Saves the background under the cursor and draws the cursor there.
+    void DrawCursorTo(NativeSurface& surface);
+    // Moves a drawn cursor without showing the background alone anywhere.
+    void MoveCursorTo(NativeSurface& surface, int x, int y);
+    // Puts the saved background back.
+    void RestoreCursorArea(NativeSurface& surface);
+    // From the cursor thread: moves the cursor on the primary surface unless a
+    // presentation is under way, which draws it at the new place itself.
     void MoveCursor(int x, int y);
+    // Shows the primary surface again when the cursor thread moved the cursor on
+    // it; the presenter may only be used from the main thread. True when it did.
+    bool PresentCursorMove();
+
+    void Remove3DData(MemoryImage* image);
+    void AddDDImage(DDImage* image);
+    void RemoveDDImage(DDImage* image);
+    // True on failure, after storing "<description>: <error name>".
+    bool CheckDDError(HResult result, const char* description);
+    // A surface in the display's format; DDERR_INVALIDPIXELFORMAT when that is neither 16 nor 32 bits.
+    HResult CreateSurface(int width, int height, SurfaceMemory memory, std::shared_ptr<NativeSurface>& surface);
+    void WindowToApp(int& x, int& y) const;
+    uint32_t RGBToNative(uint32_t rgb) const;
+    // Copies the picture into the surface at (0, 0): as it is when the sizes match,
+    // stretched to the whole surface otherwise. width or height 0 means the picture's own.
+    bool CopyBitmapToSurface(NativeSurface* surface, MemoryImage* bitmap, int sourceX, int sourceY, int width,
+                             int height);
+    bool GetScalingFilter() const { return mScalingFilter; }
+    void SetScalingFilter(bool linear) { mScalingFilter = linear; }
+
     bool Is3D() const { return mIs3D; }
     void Set3D(bool is3D) { mIs3D = is3D; }
 
-    ImageHost* mHost;
-    Platform::Window* mWindow = nullptr;
-    std::unique_ptr<MemoryImage> mScreenImage;
-    int mWidth = 0;
-    int mHeight = 0;
-    int mRefreshRate = 60;
-    bool mIsWindowed = true;
-    // Software drawing only: there is no hardware-drawing path yet.
-    bool mIs3D = false;
-    std::string mErrorText;
-    uint32_t mMillisecondsPerFrame = 16;
+    static std::string ResultToString(int result);
+
+    bool mScalingFilter = true;
     Image* mCursorImage = nullptr;
+    DisplayHost* mApp;
+    // Null until a hardware-drawing device exists.
+    std::unique_ptr<D3DInterface> mD3DInterface;
+    bool mIs3D = false;
+    CriticalSection mCritSect;
+    std::atomic<bool> mInRedraw{false};
+    // The cursor thread drew on the primary surface since it was last shown.
+    std::atomic<bool> mCursorMovedOnScreen{false};
+    SurfaceFactory mSurfaceFactory;
+    std::shared_ptr<NativeSurface> mPrimarySurface;
+    std::shared_ptr<NativeSurface> mSecondarySurface;
+    std::shared_ptr<NativeSurface> mDrawSurface;
+    int32_t mWidth = 0;
+    int32_t mHeight = 0;
+    Ratio mAspect;
+    int32_t mDesktopWidth = 0;
+    int32_t mDesktopHeight = 0;
+    Ratio mDesktopAspect;
+    bool mIsWidescreen = false;
+    int32_t mDisplayWidth = 0;
+    int32_t mDisplayHeight = 0;
+    Ratio mDisplayAspect;
+    TRect<int> mPresentationRect;
+    int32_t mFullscreenBits = 0;
+    uint32_t mRefreshRate = 60;
+    uint32_t mMillisecondsPerFrame = 16;
+    std::vector<int32_t> mRedAddTable;
+    std::vector<int32_t> mGreenAddTable;
+    std::vector<int32_t> mBlueAddTable;
+    std::array<uint32_t, 256> mRedConvert{};
+    std::array<uint32_t, 256> mGreenConvert{};
+    std::array<uint32_t, 256> mBlueConvert{};
+    bool mInitialized = false;
+    Platform::Window* mWindow = nullptr;
+    bool mIsWindowed = true;
+    std::unique_ptr<DDImage> mScreenImage;
+    std::set<DDImage*> mDDImageSet;
+    bool mVideoOnlyDraw = false;
+    uint32_t mInitCount = 0;
+    int32_t mCursorWidth = 0;
+    int32_t mCursorHeight = 0;
     int32_t mNextCursorX = 0;
     int32_t mNextCursorY = 0;
     int32_t mCursorX = 0;
     int32_t mCursorY = 0;
+    bool mHaveSavedArea = false;
+    std::shared_ptr<NativeSurface> mOldCursorArea;
+    std::shared_ptr<NativeSurface> mNewCursorArea;
+    std::unique_ptr<DDImage> mOldCursorAreaImage;
+    std::unique_ptr<DDImage> mNewCursorAreaImage;
+    std::string mErrorString;
+    // Set by every surface creation: blue below green below red, as in 565, 555 and 8888.
+    bool mRGBOrder = true;
+    // The format surfaces are made in; a 24- or 8-bit desktop is refused at creation.
+    SurfaceFormat mSurfaceFormat = kFormat8888;
+
+private:
+    int InitWindowed();
+    int InitFullscreen();
+    void PlacePresentation();
+    void ReadRefreshRate();
+    void BuildPixelTables();
+    HResult PresentPrimary();
+    struct CursorBox;
+    // The visible part of the save box centred at the point.
+    CursorBox CursorBoxAt(int x, int y) const;
+    bool SaveCursorBackground(NativeSurface& surface, const CursorBox& box, NativeSurface& area);
+    void DrawCursorCel(DDImage& target, int x, int y);
 };
+
+// a = p:q is narrower than b = r:s, in integer arithmetic.
+bool IsAspectOutside(const Ratio& a, const Ratio& b);
 
 } // namespace Lume

@@ -2,6 +2,7 @@
 
 #include "platform/PngWriter.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace Lume::Platform {
@@ -17,6 +18,48 @@ void HeadlessPresenter::Present(const FrameView& frame)
     for (int y = 0; y < frame.height; ++y, row += frame.pitch)
         ConvertRowToArgb(row, frame.format, mFrame.data() + size_t(y) * size_t(frame.width), frame.width);
     ++mFrameCount;
+}
+
+bool HeadlessPresenter::Present(const FrameView& frame, const Placement& placement)
+{
+    if (mFailPresents)
+        return false;
+    if (!frame.pixels || frame.width <= 0 || frame.height <= 0)
+        return false;
+    Present(frame);
+    const size_t rowBytes = size_t(frame.width) * size_t(BytesPerPixel(frame.format));
+    mPlacedPixels.resize(rowBytes * size_t(frame.height));
+    const auto* row = static_cast<const uint8_t*>(frame.pixels);
+    for (int y = 0; y < frame.height; ++y, row += frame.pitch)
+        std::memcpy(mPlacedPixels.data() + rowBytes * size_t(y), row, rowBytes);
+    mPlacedFormat = frame.format;
+    mPlacement = placement;
+    ++mPlacedCount;
+    return true;
+}
+
+bool HeadlessPresenter::RefreshRate(int& hertz) const
+{
+    if (mRefreshRate < 0)
+        return false;
+    hertz = mRefreshRate;
+    return true;
+}
+
+bool HeadlessPresenter::SetDisplayMode(int width, int height, int bitsPerPixel)
+{
+    if (mRefuseAllModes || (bitsPerPixel == 32 && mRefuse32Bits) || (bitsPerPixel != 32 && bitsPerPixel != 16))
+        return false;
+    mModeWidth = width;
+    mModeHeight = height;
+    mModeBits = bitsPerPixel;
+    return true;
+}
+
+void HeadlessPresenter::RefuseDisplayModes(bool refuse32Bits, bool refuseAll)
+{
+    mRefuse32Bits = refuse32Bits;
+    mRefuseAllModes = refuseAll;
 }
 
 bool HeadlessPresenter::SetVSync(bool on)

@@ -27,6 +27,8 @@ void HeadlessWindow::SetIcon(const uint32_t* pixels, int width, int height)
 
 bool HeadlessWindow::SetFullscreen(bool fullscreen)
 {
+    if (fullscreen && mRefuseFullscreen)
+        return false;
     mFullscreen = fullscreen;
     return true;
 }

@@ -53,6 +53,8 @@ public:
     void PlaceMouse(int x, int y, bool inside);
     // A window that is not shown normally has no normal position.
     void SetShownNormally(bool normal) { mShownNormally = normal; }
+    // Makes every later switch to full screen fail.
+    void RefuseFullscreen(bool refuse) { mRefuseFullscreen = refuse; }
 
     // What the program did to the window.
     HeadlessPresenter& Headless() { return mPresenter; }
@@ -78,6 +80,7 @@ private:
     int mWidth;
     int mHeight;
     bool mFullscreen;
+    bool mRefuseFullscreen = false;
     int mIconWidth = 0;
     int mIconHeight = 0;
     int mRaiseCount = 0;

@@ -6,13 +6,19 @@ namespace Lume::Platform {
 
 int BytesPerPixel(PixelFormat format)
 {
-    return format == PixelFormat::Argb8888 ? 4 : 2;
+    return format == PixelFormat::Argb8888 || format == PixelFormat::Xrgb8888 ? 4 : 2;
 }
 
 void ConvertRowToArgb(const void* source, PixelFormat format, uint32_t* dest, int count)
 {
     if (format == PixelFormat::Argb8888) {
         std::memcpy(dest, source, size_t(count) * 4);
+        return;
+    }
+    if (format == PixelFormat::Xrgb8888) {
+        const auto* words = static_cast<const uint32_t*>(source);
+        for (int i = 0; i < count; ++i)
+            dest[i] = words[i] | 0xFF000000u;
         return;
     }
     const auto* words = static_cast<const uint16_t*>(source);

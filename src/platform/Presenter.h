@@ -8,6 +8,7 @@ namespace Lume::Platform {
 
 enum class PixelFormat {
     Argb8888, // 0xAARRGGBB words
+    Xrgb8888, // 0x00RRGGBB words whose top byte means nothing: shown opaque
     Rgb565,   // 16-bit words, 5 red, 6 green, 5 blue bits
     Rgb555,   // 16-bit words, 5 bits each, top bit unused
 };
@@ -28,11 +29,44 @@ struct FrameView {
 // 16-bit pixels come out opaque, 32-bit pixels are copied unchanged.
 void ConvertRowToArgb(const void* source, PixelFormat format, uint32_t* dest, int count);
 
+struct PresentRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PresentRect&, const PresentRect&) = default;
+};
+
+// Where a frame goes: its source part is drawn into the destination part of a
+// target of targetWidth x targetHeight (the window's frame size when windowed,
+// the desktop's in full screen), black elsewhere; linear filters, else nearest.
+struct Placement {
+    PresentRect source;
+    PresentRect dest;
+    int targetWidth = 0;
+    int targetHeight = 0;
+    bool linear = false;
+};
+
+struct DesktopMode {
+    int width = 0;
+    int height = 0;
+    PixelFormat format = PixelFormat::Argb8888;
+    int bitsPerPixel = 32; // 24 or 8 are reported as they are; no frame has such a format
+};
+
 class Presenter {
 public:
     virtual ~Presenter() = default;
     // Shows the frame, scaled to the window or screen with the aspect kept.
     virtual void Present(const FrameView& frame) = 0;
+    // Shows the frame as placed; false when it could not be shown (a lost renderer).
+    virtual bool Present(const FrameView& frame, const Placement& placement) = 0;
+    virtual DesktopMode Desktop() const = 0;
+    // False when the display does not tell its refresh rate.
+    virtual bool RefreshRate(int& hertz) const = 0;
+    // The full-screen mode at 32 or 16 bits per pixel; false when refused.
+    virtual bool SetDisplayMode(int width, int height, int bitsPerPixel) = 0;
     // Ties presentation to the display's refresh; false when it cannot be changed.
     virtual bool SetVSync(bool on) = 0;
     virtual bool VSync() const = 0;

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 
@@ -14,13 +16,15 @@ uint32_t SdlFormat(PixelFormat format)
     switch (format) {
     case PixelFormat::Rgb565: return SDL_PIXELFORMAT_RGB565;
     case PixelFormat::Rgb555: return SDL_PIXELFORMAT_RGB555;
+    case PixelFormat::Xrgb8888: return SDL_PIXELFORMAT_RGB888;
     default: return SDL_PIXELFORMAT_ARGB8888;
     }
 }
 
 } // namespace
 
-SdlPresenter::SdlPresenter(SDL_Window* window, int width, int height, bool vsync) : mVSync(vsync)
+SdlPresenter::SdlPresenter(SDL_Window* window, int width, int height, bool vsync)
+    : mWindow(window), mLogicalWidth(width), mLogicalHeight(height), mVSync(vsync)
 {
     // Scaling to the desktop in full screen looks best filtered.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
@@ -69,6 +73,60 @@ void SdlPresenter::Present(const FrameView& frame)
     SDL_RenderClear(mRenderer);
     SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
     SDL_RenderPresent(mRenderer);
+}
+
+bool SdlPresenter::Present(const FrameView& frame, const Placement& placement)
+{
+    if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || !PrepareTexture(frame))
+        return false;
+    if (SDL_UpdateTexture(mTexture, nullptr, frame.pixels, frame.pitch) != 0)
+        return false;
+    SDL_SetTextureScaleMode(mTexture, placement.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    // The target's coordinates are mapped onto the output for this frame only; the
+    // frame's own size stays the logical size, which maps mouse positions.
+    const bool retarget = placement.targetWidth != mLogicalWidth || placement.targetHeight != mLogicalHeight;
+    if (retarget)
+        SDL_RenderSetLogicalSize(mRenderer, placement.targetWidth, placement.targetHeight);
+    const SDL_Rect source{placement.source.x, placement.source.y, placement.source.width, placement.source.height};
+    const SDL_Rect dest{placement.dest.x, placement.dest.y, placement.dest.width, placement.dest.height};
+    SDL_RenderClear(mRenderer);
+    const bool drawn = SDL_RenderCopy(mRenderer, mTexture, &source, &dest) == 0;
+    SDL_RenderPresent(mRenderer);
+    if (retarget)
+        SDL_RenderSetLogicalSize(mRenderer, mLogicalWidth, mLogicalHeight);
+    return drawn;
+}
+
+DesktopMode SdlPresenter::Desktop() const
+{
+    SDL_DisplayMode mode{};
+    DesktopMode desktop;
+    if (SDL_GetDesktopDisplayMode(std::max(SDL_GetWindowDisplayIndex(mWindow), 0), &mode) == 0) {
+        desktop.width = mode.w;
+        desktop.height = mode.h;
+    }
+    const char* forced = std::getenv("LUME_DESKTOP_FORMAT");
+    const std::string format = forced ? forced : "";
+    if (format == "565" || format == "555") {
+        desktop.format = format == "565" ? PixelFormat::Rgb565 : PixelFormat::Rgb555;
+        desktop.bitsPerPixel = 16;
+    }
+    return desktop;
+}
+
+bool SdlPresenter::RefreshRate(int& hertz) const
+{
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(std::max(SDL_GetWindowDisplayIndex(mWindow), 0), &mode) != 0 ||
+        mode.refresh_rate <= 0)
+        return false;
+    hertz = mode.refresh_rate;
+    return true;
+}
+
+bool SdlPresenter::SetDisplayMode(int width, int height, int bitsPerPixel)
+{
+    return width > 0 && height > 0 && (bitsPerPixel == 32 || bitsPerPixel == 16);
 }
 
 bool SdlPresenter::SetVSync(bool on)

@@ -20,6 +20,12 @@ public:
     SdlPresenter& operator=(const SdlPresenter&) = delete;
 
     void Present(const FrameView& frame) override;
+    bool Present(const FrameView& frame, const Placement& placement) override;
+    // 32 bits unless the developer variable LUME_DESKTOP_FORMAT asks for 565 or 555.
+    DesktopMode Desktop() const override;
+    bool RefreshRate(int& hertz) const override;
+    // The window fills the desktop in its own mode; any 32- or 16-bit depth is served.
+    bool SetDisplayMode(int width, int height, int bitsPerPixel) override;
     bool SetVSync(bool on) override;
     bool VSync() const override { return mVSync; }
 
@@ -28,7 +34,10 @@ public:
 private:
     bool PrepareTexture(const FrameView& frame);
 
+    SDL_Window* mWindow = nullptr;
     SDL_Renderer* mRenderer = nullptr;
+    int mLogicalWidth = 0;
+    int mLogicalHeight = 0;
     SDL_Texture* mTexture = nullptr;
     int mTextureWidth = 0;
     int mTextureHeight = 0;

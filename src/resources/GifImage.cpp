@@ -173,6 +173,12 @@ private:
                 walk = mPrevious;
             }
             while (walk >= mClear) {
+                // No string is as long as the table; a longer walk is an entry chained to
+                // itself (damaged data naming the next free code straight after a clear).
+                if (mStackSize == kMaxCodes) {
+                    mStackSize = 0;
+                    return false;
+                }
                 mStack[mStackSize++] = mSuffix[walk];
                 walk = mPrefix[walk];
             }

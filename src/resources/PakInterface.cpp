@@ -250,7 +250,8 @@ size_t PakInterface::FRead(void* buffer, size_t elementSize, size_t count, PakFi
         return std::fread(buffer, elementSize, count, file->stream);
     if (elementSize == 0)
         return 0;
-    const size_t available = size_t(file->entry->size - file->position);
+    // An archive mounted later may have replaced the entry with a shorter one.
+    const size_t available = size_t(std::max(0, file->entry->size - file->position));
     const size_t bytes = count > available / elementSize ? available : elementSize * count;
     const uint8_t* source = EntryBytes(file) + file->position;
     uint8_t* target = static_cast<uint8_t*>(buffer);

@@ -27,7 +27,7 @@ struct ProcessExit {
 
 class ScriptedDisplay : public DDInterface {
 public:
-    explicit ScriptedDisplay(ImageHost* host, bool* final3D = nullptr) : DDInterface(host), mFinal3D(final3D)
+    explicit ScriptedDisplay(DisplayHost* host, bool* final3D = nullptr) : DDInterface(host), mFinal3D(final3D)
     {
     }
     ~ScriptedDisplay() override
@@ -36,22 +36,22 @@ public:
             *mFinal3D = Is3D();
     }
 
-    int Init(Platform::Window* window, bool windowed, int width, int height, int refreshRate) override
+    int Init(Platform::Window* window, bool windowed) override
     {
         ++mInitCount;
-        const int result = DDInterface::Init(window, windowed, width, height, refreshRate);
+        const int result = DDInterface::Init(window, windowed);
         if (mResults.empty())
             return result;
         const int scripted = mResults.front();
         mResults.pop_front();
-        mErrorText = mScriptedErrorText;
+        mErrorString = mScriptedErrorText;
         return scripted;
     }
 
-    bool Present() override
+    bool Redraw(const TRect<int>* changedRect = nullptr) override
     {
         ++mPresentCount;
-        return !mFailPresents && DDInterface::Present();
+        return !mFailPresents && DDInterface::Redraw(changedRect);
     }
 
     std::deque<int> mResults;

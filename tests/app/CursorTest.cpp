@@ -5,6 +5,7 @@
 
 #include "InputTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -207,6 +208,41 @@ TEST_F(CursorTest, SoftwareCursorMovesAtOnceOnlyBetweenFrames)
     mEnvironment.mClock.Advance(1);
     mApp.UpdateSoftwareCursor();
     EXPECT_EQ(std::pair(display.mCursorX, display.mCursorY), std::pair(50, 60));
+}
+
+TEST_F(CursorTest, ImageCursorFollowsTheMouseInThePresentedFrame)
+{
+    constexpr uint32_t kCursorColor = 0xFF20E0A0;
+    auto cursor = std::make_unique<MemoryImage>();
+    cursor->Create(12, 12);
+    std::fill_n(cursor->GetBits(), 144, kCursorColor);
+    cursor->BitsChanged();
+    Image* image = cursor.get();
+    mApp.mpResourceManager->AddImage("CURSOR", std::move(cursor));
+    mApp.SetCursorImage(0, image);
+    mApp.SetCustomCursorsEnabled(true);
+
+    auto& display = *mApp.mpDisplay;
+    display.mNextCursorX = 100;
+    display.mNextCursorY = 100;
+    ASSERT_TRUE(display.Redraw());
+    const auto& presenter = mApp.Window().Headless();
+    const auto pixel = [&](int x, int y) { return presenter.Frame()[size_t(y * presenter.Width() + x)]; };
+    EXPECT_EQ(pixel(100, 100), kCursorColor);
+    const uint32_t background = pixel(300, 300);
+
+    // No frame for a while: the cursor moves on the screen by itself.
+    mApp.miDrawCount = 1;
+    mApp.miNextDrawTime = mEnvironment.mClock.Ticks();
+    mEnvironment.mClock.Advance(100);
+    mApp.Window().PlaceMouse(150, 120, true);
+    mApp.UpdateSoftwareCursor();
+    bool updated = false;
+    mApp.TickStep(&updated);
+    for (const auto& [x, y] : {std::pair{150, 120}, {145, 115}, {155, 125}})
+        EXPECT_EQ(pixel(x, y), kCursorColor) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{100, 100}, {95, 95}, {105, 105}})
+        EXPECT_EQ(pixel(x, y), background) << x << "," << y;
 }
 
 TEST_F(CursorTest, CursorThreadEndsWithTheShutdown)

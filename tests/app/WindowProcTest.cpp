@@ -1,6 +1,8 @@
 #include "platform/KeyCodes.h"
 #include "platform/Message.h"
 
+#include <csignal>
+
 #include "InputTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +364,25 @@ TEST_F(InputTest, EndSessionShutsDown)
 {
     Send(WM_ENDSESSION, 1);
     EXPECT_TRUE(mApp.mbShutdown);
+}
+
+TEST_F(InputTest, TerminationSignalEndsTheSession)
+{
+    std::raise(SIGTERM);
+    bool updated = false;
+    mApp.TickStep(&updated);
+    EXPECT_TRUE(mApp.mbShutdown);
+}
+
+TEST_F(InputTest, CursorIsChosenForMovesOverTheClientArea)
+{
+    mApp.mbMouseInWindow = true;
+    mApp.mApplyCursorCalls = 0;
+    mApp.Window().InjectMessage(Message{WM_MOUSEMOVE, 0, MakeLParam(10, 10)});
+    mApp.Window().InjectMessage(Message{WM_MOUSEMOVE, 0, MakeLParam(-5, 10)});
+    bool updated = false;
+    mApp.TickStep(&updated);
+    EXPECT_EQ(mApp.mApplyCursorCalls, 1);
 }
 
 TEST_F(InputTest, LosingFocusReleasesKeysAndButtons)

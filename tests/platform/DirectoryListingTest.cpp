@@ -2,6 +2,8 @@
 #include "platform/FileSystem.h"
 #include "platform/MappedFile.h"
 
+#include "app/common/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -43,18 +45,14 @@ class PlatformFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mRoot = fs::temp_directory_path() /
-                ("lume-platform-files-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(mRoot);
         fs::create_directories(mRoot / "Sub");
         std::ofstream(mRoot / "b.XML") << "12345";
         std::ofstream(mRoot / "a.xml") << "";
         std::ofstream(mRoot / "c.txt") << "x";
     }
-    void TearDown() override { fs::remove_all(mRoot); }
 
-    fs::path mRoot;
+    const Testing::TempFolder mFolder{"platform-files"};
+    const fs::path& mRoot = mFolder.Path();
 };
 
 TEST_F(PlatformFilesTest, ListsMatchesSortedWithKindAndSize)

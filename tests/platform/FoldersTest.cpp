@@ -1,5 +1,7 @@
 #include "platform/Folders.h"
 
+#include "app/common/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,9 +18,6 @@ class FoldersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mRoot = fs::temp_directory_path() / ("lume-folders-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(mRoot);
-        fs::create_directories(mRoot);
         const char* old = std::getenv("XDG_DATA_HOME");
         mOldDataHome = old ? old : "";
         mHadDataHome = old != nullptr;
@@ -29,10 +28,10 @@ protected:
             setenv("XDG_DATA_HOME", mOldDataHome.c_str(), 1);
         else
             unsetenv("XDG_DATA_HOME");
-        fs::remove_all(mRoot);
     }
 
-    fs::path mRoot;
+    const Testing::TempFolder mFolder{"folders"};
+    const fs::path& mRoot = mFolder.Path();
     std::string mOldDataHome;
     bool mHadDataHome = false;
 };

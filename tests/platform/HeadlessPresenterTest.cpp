@@ -81,5 +81,65 @@ TEST(HeadlessPresenter, UnwritablePathNamesTheFile)
     }
 }
 
+
+TEST(HeadlessPresenter, KeepsThePlacedFrameInItsOwnFormat)
+{
+    // Rows 6 bytes apart for 2 pixels of 2 bytes: the padding must not be kept.
+    const uint16_t rows[2][3] = {{0xF800, 0x07E0, 0xDEAD}, {0x001F, 0xFFFF, 0xBEEF}};
+    Placement placement;
+    placement.source = {0, 0, 2, 2};
+    placement.dest = {10, 0, 20, 20};
+    placement.targetWidth = 40;
+    placement.targetHeight = 20;
+    placement.linear = true;
+    HeadlessPresenter presenter;
+    ASSERT_TRUE(presenter.Present({rows, 2, 2, 6, PixelFormat::Rgb565}, placement));
+    const std::vector<uint8_t>& placed = presenter.PlacedPixels();
+    ASSERT_EQ(placed.size(), 8u);
+    const uint16_t* words = reinterpret_cast<const uint16_t*>(placed.data());
+    EXPECT_EQ((std::vector<uint16_t>(words, words + 4)), (std::vector<uint16_t>{0xF800, 0x07E0, 0x001F, 0xFFFF}));
+    EXPECT_EQ(presenter.PlacedFormat(), PixelFormat::Rgb565);
+    EXPECT_EQ(presenter.LastPlacement().dest, (PresentRect{10, 0, 20, 20}));
+    EXPECT_TRUE(presenter.LastPlacement().linear);
+    EXPECT_EQ(presenter.PlacedCount(), 1u);
+    EXPECT_EQ(presenter.Frame()[0], 0xFFFF0000u) << "widened for screenshots too";
+
+    presenter.FailPresents(true);
+    EXPECT_FALSE(presenter.Present({rows, 2, 2, 6, PixelFormat::Rgb565}, placement));
+    EXPECT_EQ(presenter.PlacedCount(), 1u);
+}
+
+TEST(HeadlessPresenter, XrgbFramesAreShownOpaque)
+{
+    const uint32_t pixels[2] = {0x00123456, 0x7F654321};
+    HeadlessPresenter presenter;
+    presenter.Present({pixels, 2, 1, 8, PixelFormat::Xrgb8888});
+    EXPECT_EQ(presenter.Frame(), (std::vector<uint32_t>{0xFF123456, 0xFF654321}));
+}
+
+TEST(HeadlessPresenter, ScriptedDesktop)
+{
+    HeadlessPresenter presenter;
+    int hertz = 0;
+    EXPECT_TRUE(presenter.RefreshRate(hertz));
+    EXPECT_EQ(hertz, 60);
+    presenter.ScriptRefreshRate(-1);
+    EXPECT_FALSE(presenter.RefreshRate(hertz));
+
+    presenter.ScriptDesktop({800, 600, PixelFormat::Rgb555, 16});
+    EXPECT_EQ(presenter.Desktop().width, 800);
+    EXPECT_EQ(presenter.Desktop().format, PixelFormat::Rgb555);
+
+    EXPECT_TRUE(presenter.SetDisplayMode(800, 600, 32));
+    EXPECT_EQ(presenter.ModeBits(), 32);
+    EXPECT_FALSE(presenter.SetDisplayMode(800, 600, 24));
+    presenter.RefuseDisplayModes(true, false);
+    EXPECT_FALSE(presenter.SetDisplayMode(800, 600, 32));
+    EXPECT_TRUE(presenter.SetDisplayMode(800, 600, 16));
+    presenter.RefuseDisplayModes(false, true);
+    EXPECT_FALSE(presenter.SetDisplayMode(800, 600, 16));
+    EXPECT_EQ(presenter.ModeBits(), 16) << "a refused mode changes nothing";
+}
+
 } // namespace
 } // namespace Lume::Platform

@@ -228,11 +228,14 @@ TEST_P(DescStringToDouble, Converts)
 {
     double value = 77.0;
     EXPECT_EQ(StringToDouble(GetParam().text, value), GetParam().converts);
-    EXPECT_DOUBLE_EQ(value, GetParam().value);
+    // Exact: each fraction digit is added at its own weight, a tenth of the one before.
+    EXPECT_EQ(value, GetParam().value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, DescStringToDouble,
                          ::testing::Values(DoubleCase{L"1.5", true, 1.5}, DoubleCase{L"-0.25", true, -0.25},
+                                           DoubleCase{L"0.01", true, 0.01}, DoubleCase{L"0.0001", true, 0.0001},
+                                           DoubleCase{L"-0.05", true, -0.05}, DoubleCase{L"1.", true, 1.0},
                                            DoubleCase{L"12", true, 12.0}, DoubleCase{L".", true, 0.0},
                                            DoubleCase{L"-", true, 0.0}, DoubleCase{L"1.2.3", false, 0.0},
                                            DoubleCase{L"1e5", false, 0.0}, DoubleCase{L"+1", false, 0.0},

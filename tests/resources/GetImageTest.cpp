@@ -41,19 +41,8 @@ std::vector<uint8_t> FileBytes(const std::string& extension, int width, int heig
     return EncodeJ2k(width, height, 1, std::vector<uint8_t>(count, blueLevel), extension == "jp2");
 }
 
-class GetImageTest : public ImageFilesTest {
+class GetImageTest : public CodecImageFilesTest {
 protected:
-    void SetUp() override
-    {
-        ImageFilesTest::SetUp();
-        ImageLib::LoadJ2KCodec();
-    }
-    void TearDown() override
-    {
-        ImageLib::FreeJ2KCodec();
-        ImageFilesTest::TearDown();
-    }
-
     void Make(const std::string& name, int width, int height = 2, uint8_t blueLevel = 0x40)
     {
         WriteFile(name, FileBytes(name.substr(name.rfind('.') + 1), width, height, blueLevel));

@@ -96,6 +96,30 @@ TEST_F(GifImage, InterlacedRowsLandInPassOrder)
     }
 }
 
+TEST_F(GifImage, InterlacedStreamRowsGoToTheirImageRows)
+{
+    // The rows as they come in the stream, by image row; each row holds its own row number.
+    struct Case {
+        int height;
+        std::vector<uint8_t> streamOrder;
+    };
+    const Case cases[] = {{3, {0, 2, 1}}, {10, {0, 8, 4, 2, 6, 1, 3, 5, 7, 9}}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> stream;
+        for (const uint8_t row : c.streamOrder)
+            stream.insert(stream.end(), 2, row);
+        std::vector<uint8_t> bytes = BuildGif(SingleFrame(2, c.height, stream));
+        // The descriptor's packed byte, after the 16-entry global table: set the interlace bit.
+        bytes[13 + 16 * 3 + 9] |= 0x40;
+        const ImagePtr image = Read(bytes);
+        ASSERT_TRUE(image) << "height " << c.height;
+        std::vector<uint8_t> byRow;
+        for (int y = 0; y < c.height; ++y)
+            byRow.insert(byRow.end(), 2, uint8_t(y));
+        EXPECT_EQ(PixelsOf(*image), ExpectedPixels(byRow, kPalette)) << "height " << c.height;
+    }
+}
+
 TEST_F(GifImage, CodeEqualToNextFreeCodeRepeatsFirstCharacter)
 {
     // Clear, 1, then 6 before it is defined: 6 must decode as "1 1".
@@ -114,17 +138,36 @@ TEST_F(GifImage, DecodingThatStopsEarlyLeavesTheRestZero)
     };
     const uint32_t red = Opaque(kPalette[1]);
     const uint32_t green = Opaque(kPalette[2]);
+    const uint32_t black = Opaque(kPalette[0]);
     const Case cases[] = {
         {"end code", 2, {{4, 3}, {1, 3}, {5, 3}, {2, 3}}, {red, 0, 0, 0}},
         {"code beyond the table", 2, {{4, 3}, {1, 3}, {7, 3}, {2, 3}}, {red, 0, 0, 0}},
         // 8-bit codes end on a byte boundary, so no padding bits follow the last one.
         {"data runs out", 7, {{128, 8}, {1, 8}, {2, 8}}, {red, green, 0, 0}},
         {"no codes at all", 2, {}, {0, 0, 0, 0}},
+        // 6 straight after the clear, then 6 stored with itself as prefix: following it
+        // would never end, so decoding stops there.
+        {"entry chained to itself", 2, {{4, 3}, {6, 3}, {6, 3}, {6, 3}},
+         {black, black, black, black, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {
-        const ImagePtr image = Read(RawGif(4, c.minCodeSize, PackCodes(c.codes)));
+        const ImagePtr image = Read(RawGif(int(c.expected.size()), c.minCodeSize, PackCodes(c.codes)));
         ASSERT_TRUE(image) << c.what;
         EXPECT_EQ(PixelsOf(*image), c.expected) << c.what;
+    }
+}
+
+TEST_F(GifImage, RandomCodeStreamsStopCleanly)
+{
+    // Any code size the descriptor can name, over random bits: an image always comes back.
+    std::mt19937 random(5);
+    for (int round = 0; round < 400; ++round) {
+        const int minCodeSize = int(random() % 12);
+        std::vector<std::pair<int, int>> bytes(random() % 2000);
+        for (auto& byte : bytes)
+            byte = {int(random() & 0xFF), 8};
+        const ImagePtr image = Read(RawGif(1 + int(random() % 255), minCodeSize, PackCodes(bytes)));
+        ASSERT_TRUE(image) << "round " << round;
     }
 }
 

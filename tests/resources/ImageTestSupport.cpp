@@ -19,6 +19,18 @@ void ImageFilesTest::TearDown()
     mTemp.reset();
 }
 
+void CodecImageFilesTest::SetUp()
+{
+    ImageFilesTest::SetUp();
+    ASSERT_NE(ImageLib::LoadJ2KCodec(), nullptr);
+}
+
+void CodecImageFilesTest::TearDown()
+{
+    ImageLib::FreeJ2KCodec();
+    ImageFilesTest::TearDown();
+}
+
 void ImageFilesTest::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const
 {
     std::ofstream out(mFolder / name, std::ios::binary);

@@ -35,6 +35,13 @@ protected:
     std::filesystem::path mFolder;
 };
 
+// The same, with JPEG 2000 decoding switched on for the test as the application does.
+class CodecImageFilesTest : public ImageFilesTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
 std::vector<uint32_t> PixelsOf(const ImageLib::Image& image);
 ImagePtr MakeImage(int width, int height, const std::vector<uint32_t>& pixels);
 // Distinct, deterministic pixels including varied alpha.

@@ -5,19 +5,8 @@ namespace {
 
 using ImageLib::ReadJ2K;
 
-class J2kImage : public ImageFilesTest {
+class J2kImage : public CodecImageFilesTest {
 protected:
-    void SetUp() override
-    {
-        ImageFilesTest::SetUp();
-        ASSERT_NE(ImageLib::LoadJ2KCodec(), nullptr);
-    }
-    void TearDown() override
-    {
-        ImageLib::FreeJ2KCodec();
-        ImageFilesTest::TearDown();
-    }
-
     ImagePtr Read(const std::string& name, const std::vector<uint8_t>& bytes) const
     {
         return ReadWith(ReadJ2K, name, bytes);

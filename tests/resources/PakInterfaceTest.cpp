@@ -112,6 +112,21 @@ TEST_F(PakMountTest, TheLaterArchiveWins)
     EXPECT_EQ(ReadAll("p\\only-first"), "1");
 }
 
+TEST_F(PakMountTest, AnOpenEntryReplacedByAShorterOneReadsNothingBeyondIt)
+{
+    WriteArchive("long.pak", {{"x", "0123456789"}});
+    WriteArchive("short.pak", {{"x", "ab"}});
+    ASSERT_TRUE(mPak.AddPakFile("long.pak", ""));
+    PakFilePtr file(mPak.FOpen("x", "rb"));
+    ASSERT_TRUE(file && file->entry);
+    mPak.FSeek(file.get(), 8, SEEK_SET);
+    ASSERT_TRUE(mPak.AddPakFile("short.pak", ""));
+    char buffer[16] = {};
+    EXPECT_EQ(mPak.FRead(buffer, 1, sizeof buffer, file.get()), 0u);
+    EXPECT_EQ(mPak.FGetC(file.get()), EOF);
+    EXPECT_TRUE(mPak.FEof(file.get()));
+}
+
 TEST_F(PakMountTest, AnySingleByteScrambleMounts)
 {
     for (const uint8_t key : {uint8_t(0x00), uint8_t(0x5A), PakObfuscationKey, uint8_t(0xFF)}) {
@@ -459,6 +474,7 @@ TEST_F(PakSearchTest, PatternForms)
          {"Properties.pak", "B.XML", "default.xml", "Common.xml", "notes.txt", "Properties.pak",
           "properties"}},
         {"properties\\*.*", {"B.XML", "default.xml", "Common.xml", "notes.txt", "Folder.xml", "disk.xml"}},
+        {"PROPERTIES\\*.XML", {"B.XML", "default.xml", "Common.xml", "Folder.xml", "disk.xml"}},
         {"properties\\localized\\*", {"Common.xml"}},
         {"properties\\d*", {"default.xml", "disk.xml"}},
         {"properties\\default.xml", {}},

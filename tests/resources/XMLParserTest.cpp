@@ -119,6 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{L"<a>\x01</a>", L"Illegal Character", 1},
                       ErrorCase{L"<a b=\x7</a>", L"Illegal Character", 1},
                       ErrorCase{L"<a></a>\ntail", L"Unexpected End of File", 2},
+                      // After an unmatched '"' a '<' is text, so the text runs to the end.
+                      ErrorCase{L"<a>say \"hi\n<b></b></a>", L"Unexpected End of File", 2},
                       ErrorCase{L"<a", L"Unexpected End of File", 1},
                       ErrorCase{L"<a\n<b>", L"Unexpected '<'", 2}, ErrorCase{L"text>", L"Unexpected '>'", 1},
                       ErrorCase{L"\n</a>", L"Unexpected End", 2},

@@ -5,6 +5,7 @@
 #include "TexturePage.h"
 #include "SampleProperties.h"
 #include "Pages.h"
+#include "pages/SurfacesPage.h"
 #include "Showcase.h"
 
 #include "app/CrashReportProcess.h"
@@ -52,6 +53,9 @@ void PrintUsage()
               "  --png FILE    write the last frame as PNG (headless default: showcase.png),\n"
               "                and the triangle page as gouraud-8888.png ... gouraud-555.png beside it\n"
               "  --page NAME   draw one page and write it as PNG (default: NAME.png), no window\n"
+              "  --page surfaces  the display's own drawing: in a window (16-bit with\n"
+              "                LUME_DESKTOP_FORMAT=565 or 555), or headless as surfaces-8888.png,\n"
+              "                surfaces-565.png and surfaces-555.png (beside --png FILE when given)\n"
               "  -crash        crash on purpose, to see the crash report\n"
               "Keys: Alt+Return switches full screen, Escape quits.");
 }
@@ -127,6 +131,32 @@ std::vector<uint32_t> MakeIcon(int size)
     return pixels;
 }
 
+int SurfacesPage(const Options& options)
+{
+    std::unique_ptr<Platform::Backend> backend;
+    if (options.headless)
+        backend = std::make_unique<Platform::HeadlessBackend>();
+    else
+        backend = Platform::CreateBackend();
+    if (!backend->IsHeadless()) {
+        Platform::WindowOptions windowOptions;
+        windowOptions.title = "Lume showcase: surfaces";
+        windowOptions.width = Showcase::kSurfacesPageWidth;
+        windowOptions.height = Showcase::kSurfacesPageHeight;
+        windowOptions.fullscreen = options.fullscreen;
+        auto window = backend->OpenWindow(windowOptions);
+        return Showcase::ShowSurfacesPage(*window);
+    }
+    const std::filesystem::path folder =
+        options.png.empty() ? std::filesystem::current_path() : std::filesystem::absolute(options.png).parent_path();
+    for (const Showcase::SurfacesPageFormat& format : Showcase::SurfacesPageFormats()) {
+        const std::filesystem::path path = folder / ("surfaces-" + std::string(format.name) + ".png");
+        Showcase::WriteSurfacesPage(format.desktop, path.string());
+        std::printf("showcase: wrote %s\n", path.c_str());
+    }
+    return 0;
+}
+
 int WritePage(const Options& options)
 {
     const std::unique_ptr<MemoryImage> page = Showcase::RenderPage(options.page);
@@ -173,6 +203,8 @@ int main(int argc, char** argv)
     if (options.crash)
         CrashOnPurpose();
     try {
+        if (options.page == "surfaces")
+            return SurfacesPage(options);
         if (!options.page.empty())
             return WritePage(options);
         std::unique_ptr<Platform::Backend> backend;

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -46,13 +48,34 @@ std::set<std::string> FilesBelow(const fs::path& folder)
     return names;
 }
 
+// The files an archive is made of: those in its source folder, with the list of
+// generated placeholders standing for the images it names.
+std::set<std::string> SourceFiles(const fs::path& folder)
+{
+    std::set<std::string> names = FilesBelow(folder);
+    if (names.erase("placeholders.txt") == 0)
+        return names;
+    std::ifstream list(folder / "placeholders.txt");
+    for (std::string line; std::getline(list, line);) {
+        std::istringstream fields(line);
+        std::string path;
+        if (fields >> path && path[0] != '#') {
+            std::replace(path.begin(), path.end(), '/', '\\');
+            names.insert(path);
+        }
+    }
+    return names;
+}
+
 TEST(SampleArchives, ListEverySourceFile)
 {
     const std::set<std::string> properties = Listed(kRuntimeDir / "Properties.pak");
+    EXPECT_EQ(properties, SourceFiles(kSourceDir / "Properties"));
     EXPECT_EQ(properties, FilesBelow(kStageDir / "Properties"));
     EXPECT_TRUE(properties.count("default.xml"));
 
     const std::set<std::string> game = Listed(kRuntimeDir / "2dGame/data/Game.pak");
+    EXPECT_EQ(game, SourceFiles(kSourceDir / "Game"));
     EXPECT_EQ(game, FilesBelow(kStageDir / "Game"));
     EXPECT_TRUE(game.count("Common\\Placeholders\\Checker.png"));
 }

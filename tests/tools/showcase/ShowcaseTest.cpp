@@ -24,12 +24,13 @@ namespace fs = std::filesystem;
 
 class ShowcaseRun : public ::testing::Test {
 protected:
-    // Runs the tool in the test's folder; its output lands in mOutput.
-    int Run(const std::string& arguments)
+    // Runs the tool in the test's folder, after an optional env(1) prefix; its
+    // output lands in mOutput.
+    int Run(const std::string& arguments, const std::string& environment = "")
     {
         const fs::path out = mFolder.Path() / "output.txt";
-        const std::string command = "cd \"" + mFolder.Path().string() + "\" && \"" LUME_SHOWCASE_PATH "\" " +
-                                    arguments + " > \"" + out.string() + "\" 2>&1";
+        const std::string command = "cd \"" + mFolder.Path().string() + "\" && " + environment + " \"" +
+                                    LUME_SHOWCASE_PATH "\" " + arguments + " > \"" + out.string() + "\" 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream file(out);
         std::stringstream text;
@@ -120,6 +121,21 @@ TEST_F(ShowcaseRun, HeadlessDefaultsToShowcasePngInTheCurrentFolder)
     EXPECT_TRUE(fs::exists(mFolder.Path() / "showcase.png"));
     ASSERT_EQ(Run("--frames 1 --png \"a b.png\""), 0) << mOutput;
     EXPECT_TRUE(fs::exists(mFolder.Path() / "a b.png"));
+}
+
+TEST_F(ShowcaseRun, WithoutADisplayFallsBackToHeadlessWithOneMessage)
+{
+    // Whatever the machine has, the run sees no display and is not told to be headless.
+    const std::string noDisplay = "env -u LUME_HEADLESS -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER";
+    ASSERT_EQ(Run("--frames 1", noDisplay), 0) << mOutput;
+    const std::string message = "No display available";
+    const size_t first = mOutput.find(message);
+    ASSERT_NE(first, std::string::npos) << mOutput;
+    EXPECT_EQ(mOutput.find(message, first + 1), std::string::npos) << "said once: " << mOutput;
+    EXPECT_NE(mOutput.find("running headless"), std::string::npos) << mOutput;
+    EXPECT_TRUE(fs::exists(mFolder.Path() / "showcase.png"));
+    EXPECT_NE(mOutput.find((mFolder.Path() / "showcase.png").string()), std::string::npos)
+        << "names the picture it wrote: " << mOutput;
 }
 
 TEST_F(ShowcaseRun, BadArgumentsAndUnwritableFilesFail)

@@ -1,0 +1,390 @@
+// Rotated, stretched and mirrored-stretched blits into a surface image, and the
+// matrix and triangle blits handed to the software rasterizer on the locked surface.
+#include "graphics/DDImage.h"
+
+#include "graphics/D3DInterface.h"
+#include "graphics/DDInterface.h"
+#include "graphics/RotatedSampling.h"
+#include "graphics/SourcePixels.h"
+#include "graphics/SurfacePixels.h"
+#include "raster/FillTypes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Lume {
+
+namespace {
+
+using RotatedSampling::Sample;
+
+// The surface rules of the rotated blit, per format, colour and mode.
+class RotatedSurfaceRule {
+public:
+    RotatedSurfaceRule(const SurfaceDesc& desc, const DDInterface& display, const Color& color, int drawMode)
+        : mMasks{desc.format.redMask, desc.format.greenMask, desc.format.blueMask},
+          mBits{display.mRedBits, display.mGreenBits, display.mBlueBits},
+          mShifts{display.mRedShift, display.mGreenShift, display.mBlueShift},
+          mTables{&display.mRedAddTable, &display.mGreenAddTable, &display.mBlueAddTable},
+          mAdditive(drawMode == DrawMode_Additive),
+          mWhite(color == Color::White),
+          mPacked(display.mRGBOrder ? SurfacePixels::PackedMask(desc.format) : 0),
+          mRGBOrder32(desc.format.bitCount == 32 && display.mRGBOrder)
+    {
+        const int32_t channels[3] = {color.mRed, color.mGreen, color.mBlue};
+        const uint32_t alpha = uint32_t(std::clamp(color.mAlpha, 0, 255));
+        for (int c = 0; c < 3; ++c) {
+            const uint32_t channel = uint32_t(std::clamp(channels[c], 0, 255));
+            mTint[c] = channel + 1;
+            mShare[c] = mWhite ? 255 : channel * alpha / 255;
+        }
+        mCoverageScale = !mAdditive && !mWhite ? alpha : 256;
+    }
+
+    uint32_t CoverageScale() const { return mCoverageScale; }
+
+    uint32_t operator()(uint32_t d, const Sample& s) const
+    {
+        const uint32_t sums[3] = {s.red, s.green, s.blue};
+        const uint32_t keep = 256 - std::min<uint32_t>(s.coverage, 256);
+        if (mAdditive) {
+            return SumChannels([&](int c, uint32_t m) {
+                const uint32_t extra = c == 0 ? ((sums[0] >> (16 - mBits[0])) * mShare[0]) >> 8
+                                              : (sums[c] * mShare[c]) >> (24 - mBits[c]);
+                return Saturate(c, int64_t((d & m) >> mShifts[c]) + extra);
+            });
+        }
+        const auto destPart = [&](uint32_t m) { return (((d & m) * keep) >> 8) & m; };
+        if (!mWhite) {
+            return SumChannels([&](int c, uint32_t m) {
+                const uint32_t sample = c == 2 ? ((sums[2] >> 8) * mTint[2]) >> (16 - mBits[2])
+                                               : (sums[c] * mTint[c]) >> (24 - mBits[c]);
+                return (sample << mShifts[c]) + destPart(m);
+            });
+        }
+        const uint32_t p = (sums[0] >> 8) << 16 | (sums[1] >> 8) << 8 | sums[2] >> 8;
+        if (mPacked == SurfacePixels::kPacked565) {
+            return SurfacePixels::Fold(((SurfacePixels::Spread(d, mPacked) * (keep >> 3)) >> 5 & mPacked) +
+                                       ((p >> 8) & 0xF800) + ((p & 0xFC00) << 11) + ((p >> 3) & 0x1F));
+        }
+        if (mPacked == SurfacePixels::kPacked555) {
+            return SurfacePixels::Fold(((SurfacePixels::Spread(d, mPacked) * (keep >> 3)) >> 5 & mPacked) +
+                                       ((p >> 9) & 0x7C00) + ((p & 0xF800) << 10) + ((p >> 3) & 0x1F));
+        }
+        if (mRGBOrder32) {
+            uint32_t result = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                result |= ((((p >> shift) & 0xFF) + ((((d >> shift) & 0xFF) * keep) >> 8)) & 0xFF) << shift;
+            return result;
+        }
+        return SumChannels([&](int c, uint32_t m) { return ((sums[c] >> (16 - mBits[c])) << mShifts[c]) + destPart(m); });
+    }
+
+private:
+    template <typename PerChannel>
+    uint32_t SumChannels(PerChannel perChannel) const
+    {
+        return perChannel(0, mMasks[0]) | perChannel(1, mMasks[1]) | perChannel(2, mMasks[2]);
+    }
+    uint32_t Saturate(int c, int64_t index) const
+    {
+        const std::vector<int32_t>& table = *mTables[c];
+        if (table.empty())
+            return 0;
+        return uint32_t(table[size_t(std::clamp<int64_t>(index, 0, int64_t(table.size()) - 1))]) << mShifts[c];
+    }
+
+    uint32_t mMasks[3];
+    int32_t mBits[3];
+    int32_t mShifts[3];
+    const std::vector<int32_t>* mTables[3];
+    bool mAdditive;
+    bool mWhite;
+    uint32_t mPacked;
+    bool mRGBOrder32;
+    uint32_t mTint[3];
+    uint32_t mShare[3];
+    uint32_t mCoverageScale;
+};
+
+} // namespace
+
+void DDImage::BltRotated(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
+                         const Color& color, int drawMode, double angle, float centerX, float centerY)
+{
+    image->mDrawn = true;
+    if (IsDirect3DTarget()) {
+        mDisplay->mD3DInterface->BltRotated(image, x, y, srcRect, clipRect, color, drawMode, angle, centerX, centerY);
+        return;
+    }
+    if (mNoLock)
+        return;
+    CommitBits();
+    const bool keyed = mSurface && mSurface->HasColorKey();
+    if (mHasAlpha || (mHasTrans && !keyed) || mDisplay->mIs3D || !GetSurface()) {
+        MemoryImage::BltRotated(image, x, y, srcRect, clipRect, color, drawMode, angle, centerX, centerY);
+        return;
+    }
+    if (!LockSurface())
+        return;
+    auto* source = dynamic_cast<MemoryImage*>(image);
+    const TRect<int> sourceRect = FloatRectToIntRect(srcRect);
+    TRect<double> bounds;
+    const int bitCount = mLockedDesc.format.bitCount;
+    if (source && (bitCount == 16 || bitCount == 32) && sourceRect.mX >= 0 && sourceRect.mY >= 0 &&
+        sourceRect.mWidth >= 0 && sourceRect.mHeight >= 0 &&
+        int64_t(sourceRect.mX) + sourceRect.mWidth <= source->GetWidth() &&
+        int64_t(sourceRect.mY) + sourceRect.mHeight <= source->GetHeight() &&
+        RotatedBltBounds(x, y, srcRect, clipRect, angle, centerX, centerY, bounds)) {
+        source->CommitBits();
+        const size_t stride = size_t(source->GetWidth());
+        const RotatedSampling::RotatedWalk walk{{size_t(sourceRect.mY) * stride + size_t(sourceRect.mX), stride},
+                                                sourceRect.mWidth,
+                                                sourceRect.mHeight,
+                                                bounds,
+                                                x,
+                                                y,
+                                                centerX,
+                                                centerY,
+                                                std::cos(angle),
+                                                std::sin(angle)};
+        const RotatedSurfaceRule rule(mLockedDesc, *mDisplay, color, drawMode);
+        const SurfacePixels::Target target(mLockedDesc);
+        WithSourcePixels(*source, [&](const auto& pixels) {
+            RotatedSampling::ForEachRotatedSample(walk, pixels, rule.CoverageScale(),
+                                                  [&](int px, int py, const Sample& sample) {
+                                                      target.Write(px, py, rule(target.Read(px, py), sample));
+                                                  });
+        });
+    }
+    UnlockSurface();
+    DropMemoryCopies();
+}
+
+bool DDImage::ClipStretchRectsMirrored(const TRect<float>& srcRect, const TRect<float>& clipRect,
+                                       const TRect<float>& destRect, TRect<double>& outSource, TRect<float>& outDest)
+{
+    if (!ClipStretchRects(srcRect, clipRect, destRect, outSource, outDest))
+        return false;
+    const double kx = double(srcRect.mWidth) / double(destRect.mWidth);
+    outSource.mX = kx * (int(destRect.mWidth - outDest.mWidth) - int(outDest.mX - destRect.mX)) + srcRect.mX;
+    return true;
+}
+
+void DDImage::StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
+                         const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch)
+{
+    image->mDrawn = true;
+    CommitBits();
+    if (IsDirect3DTarget()) {
+        mDisplay->mD3DInterface->StretchBlt(image, destRect, srcRect, clipRect, color, drawMode, fastStretch, false);
+        return;
+    }
+    const bool software = fastStretch ? !GetSurface() : mHasAlpha || mHasTrans || mDisplay->mIs3D;
+    if (software) {
+        MemoryImage::StretchBlt(image, destRect, srcRect, clipRect, color, drawMode, fastStretch);
+        return;
+    }
+    TRect<double> source;
+    TRect<float> dest;
+    if (!ClipStretchRects(srcRect, clipRect, destRect, source, dest))
+        return;
+    auto* memorySource = dynamic_cast<MemoryImage*>(image);
+    if (fastStretch) {
+        auto* surfaceSource = dynamic_cast<DDImage*>(image);
+        if (surfaceSource && color == Color::White && drawMode == DrawMode_Normal && !surfaceSource->mHasAlpha &&
+            surfaceSource->GetSurface()) {
+            StretchBySurfaceBlt(surfaceSource, dest, source);
+            DropMemoryCopies();
+        } else if (memorySource) {
+            StretchSoftware(memorySource, dest, source, color, drawMode, false);
+        } else {
+            DropMemoryCopies();
+        }
+        return;
+    }
+    // Filtered: into a temporary image first, which then comes in with the colour and mode.
+    const TRect<int> area = FloatRectToIntRect(dest);
+    MemoryImage filtered(mApp);
+    filtered.Create(area.mWidth, area.mHeight);
+    filtered.SlowStretchBlt(image, TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)), source);
+    Blt(&filtered, area.mX, area.mY, TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)), color, drawMode);
+}
+
+void DDImage::StretchBltMirror(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
+                               const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch)
+{
+    image->mDrawn = true;
+    CommitBits();
+    if (IsDirect3DTarget()) {
+        mDisplay->mD3DInterface->StretchBlt(image, destRect, srcRect, clipRect, color, drawMode, fastStretch, true);
+        return;
+    }
+    if (!GetSurface()) {
+        MemoryImage::StretchBltMirror(image, destRect, srcRect, clipRect, color, drawMode, fastStretch);
+        return;
+    }
+    TRect<double> source;
+    TRect<float> dest;
+    if (!ClipStretchRectsMirrored(srcRect, clipRect, destRect, source, dest))
+        return;
+    if (auto* memorySource = dynamic_cast<MemoryImage*>(image))
+        StretchSoftware(memorySource, dest, source, color, drawMode, true);
+    else
+        DropMemoryCopies();
+}
+
+void DDImage::StretchBySurfaceBlt(DDImage* source, const TRect<float>& dest, const TRect<double>& sourceRect)
+{
+    const TRect<int> area = FloatRectToIntRect(dest);
+    const SurfaceRect destRect{area.mX, area.mY, area.mX + area.mWidth, area.mY + area.mHeight};
+    const SurfaceRect fromRect{int(sourceRect.mX), int(sourceRect.mY), int(sourceRect.mX + sourceRect.mWidth),
+                               int(sourceRect.mY + sourceRect.mHeight)};
+    if (mLockCount > 0)
+        mSurface->Unlock();
+    mSurface->Blt(destRect, *source->mSurface, fromRect, source->mHasTrans);
+    if (mLockCount > 0)
+        mSurface->Lock(mLockedDesc);
+}
+
+void DDImage::StretchSoftware(MemoryImage* source, const TRect<float>& dest, const TRect<double>& sourceRect,
+                              const Color& color, int drawMode, bool mirror)
+{
+    if (!LockSurface())
+        return;
+    const SurfaceDesc& desc = mLockedDesc;
+    const TRect<int> area = FloatRectToIntRect(dest);
+    if ((desc.format.bitCount == 16 || desc.format.bitCount == 32) && area.mWidth > 0 && area.mHeight > 0) {
+        source->CommitBits();
+        const uint32_t* native = source->GetNativeBits(*mDisplay);
+        const uint8_t* indices = source->mColorTable ? source->mColorIndices.get() : nullptr;
+        const SurfacePixels::Target target(desc);
+        const uint32_t masks[3] = {desc.format.redMask, desc.format.greenMask, desc.format.blueMask};
+        const int32_t shifts[3] = {mDisplay->mRedShift, mDisplay->mGreenShift, mDisplay->mBlueShift};
+        const std::vector<int32_t>* tables[3] = {&mDisplay->mRedAddTable, &mDisplay->mGreenAddTable,
+                                                 &mDisplay->mBlueAddTable};
+        const bool white = color == Color::White;
+        const uint32_t colorAlpha = uint32_t(std::clamp(color.mAlpha, 0, 255));
+        const int32_t channels[3] = {color.mRed, color.mGreen, color.mBlue};
+        uint32_t share[3];
+        for (int c = 0; c < 3; ++c)
+            share[c] = white ? 255 : uint32_t(std::clamp(channels[c], 0, 255)) * colorAlpha / 255;
+        const auto saturate = [&](int c, int64_t index) {
+            const std::vector<int32_t>& table = *tables[c];
+            if (table.empty())
+                return 0u;
+            return uint32_t(table[size_t(std::clamp<int64_t>(index, 0, int64_t(table.size()) - 1))]) << shifts[c];
+        };
+        const auto sumChannels = [&](auto perChannel) {
+            return perChannel(0, masks[0]) | perChannel(1, masks[1]) | perChannel(2, masks[2]);
+        };
+
+        const int64_t columnStart = int64_t(sourceRect.mX * 65536.0);
+        const int64_t columnStep = int64_t(sourceRect.mWidth * 65536.0 / area.mWidth);
+        int64_t rowPosition = int64_t(sourceRect.mY * 65536.0);
+        const int64_t rowStep = int64_t(sourceRect.mHeight * 65536.0 / area.mHeight);
+        const int sourceWidth = source->GetWidth();
+        const int sourceHeight = source->GetHeight();
+        for (int i = 0; i < area.mHeight; ++i, rowPosition += rowStep) {
+            const int row = std::clamp(int(rowPosition >> 16), 0, sourceHeight - 1);
+            int64_t columnPosition = columnStart;
+            for (int j = 0; j < area.mWidth; ++j, columnPosition += columnStep) {
+                const int column = std::clamp(int(columnPosition >> 16), 0, sourceWidth - 1);
+                const size_t index = size_t(row) * size_t(sourceWidth) + size_t(column);
+                const uint32_t n = indices ? native[indices[index]] : native[index];
+                const int x = mirror ? area.mX + area.mWidth - 1 - j : area.mX + j;
+                const uint32_t d = target.Read(x, area.mY + i);
+                const uint32_t sourceAlpha = n >> 24;
+                if (drawMode == DrawMode_Additive) {
+                    if (n == 0)
+                        continue;
+                    target.Write(x, area.mY + i, sumChannels([&](int c, uint32_t m) {
+                                     if (white)
+                                         return saturate(c, int64_t(((d & m) + (n & m)) >> shifts[c]));
+                                     return saturate(c, int64_t((d & m) >> shifts[c]) +
+                                                            int64_t(((n & m) >> shifts[c]) * share[c] / 256));
+                                 }));
+                } else if (drawMode == DrawMode_Normal && white) {
+                    if (sourceAlpha == 0)
+                        continue;
+                    target.Write(x, area.mY + i, n + sumChannels([&](int, uint32_t m) {
+                                                     return (((d & m) * (256 - sourceAlpha)) >> 8) & m;
+                                                 }));
+                } else if (drawMode == DrawMode_Normal) {
+                    const uint32_t a = sourceAlpha * colorAlpha / 255;
+                    if (a == 0)
+                        continue;
+                    target.Write(x, area.mY + i, sumChannels([&](int c, uint32_t m) {
+                                     return (((d & m) * (256 - a) + (n & m) * share[c]) >> 8) & m;
+                                 }));
+                }
+            }
+        }
+    }
+    UnlockSurface();
+    DropMemoryCopies();
+}
+
+int DDImage::RasterizerFormat() const
+{
+    const SurfaceFormat& format = mLockedDesc.format;
+    if (format.bitCount == 32)
+        return kPixelFormat888;
+    if (format == kFormat565)
+        return kPixelFormat565;
+    if (format == kFormat555)
+        return kPixelFormat555;
+    return 0;
+}
+
+void DDImage::BltMatrix(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
+                        const Color& color, int drawMode, const TRect<float>& srcRect, bool blend)
+{
+    image->mDrawn = true;
+    if (IsDirect3DTarget()) {
+        mDisplay->mD3DInterface->BltTransformed(image, x, y, matrix, clipRect, color, drawMode, srcRect, blend);
+        return;
+    }
+    if (!GetSurface()) {
+        MemoryImage::BltMatrix(image, x, y, matrix, clipRect, color, drawMode, srcRect, blend);
+        return;
+    }
+    if (!LockSurface())
+        return;
+    if (const int format = RasterizerFormat()) {
+        mDrawingOnSurface = true;
+        BltMatrixSoftware(image, x, y, matrix, clipRect, color, drawMode, srcRect, blend, mLockedDesc.pixels,
+                          mLockedDesc.pitch, format);
+        mDrawingOnSurface = false;
+    }
+    UnlockSurface();
+    DropMemoryCopies();
+}
+
+void DDImage::BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int numTriangles,
+                              const TRect<float>& clipRect, const Color& color, int drawMode, float tx, float ty,
+                              bool blend)
+{
+    texture->mDrawn = true;
+    if (IsDirect3DTarget()) {
+        mDisplay->mD3DInterface->DrawTrianglesTex(texture, triangles, numTriangles, clipRect, color, drawMode, tx, ty,
+                                                  blend);
+        return;
+    }
+    if (!GetSurface()) {
+        MemoryImage::BltTrianglesTex(texture, triangles, numTriangles, clipRect, color, drawMode, tx, ty, blend);
+        return;
+    }
+    if (!LockSurface())
+        return;
+    if (const int format = RasterizerFormat()) {
+        mDrawingOnSurface = true;
+        BltTrianglesTexSoftware(texture, triangles, numTriangles, clipRect, color, drawMode, tx, ty, blend,
+                                mLockedDesc.pixels, mLockedDesc.pitch, format);
+        mDrawingOnSurface = false;
+    }
+    UnlockSurface();
+    DropMemoryCopies();
+}
+
+} // namespace Lume

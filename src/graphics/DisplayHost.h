@@ -1,0 +1,30 @@
+// What the display needs of the application: the size, depth and state it
+// reads at initialisation and the fields it sets. The application derives from it.
+#pragma once
+
+#include "graphics/ImageHost.h"
+#include "graphics/Rect.h"
+
+namespace Lume {
+
+class DDInterface;
+
+class DisplayHost : public ImageHost {
+public:
+    // The draw buffer's size and the full-screen depth asked for.
+    virtual int DrawWidth() const = 0;
+    virtual int DrawHeight() const = 0;
+    virtual int ColorDepth() const = 0;
+    virtual void SetVSyncBroken(bool broken) = 0;
+    // Where the draw buffer lies on the display.
+    virtual void SetScreenRect(const TRect<int>& rect) = 0;
+    virtual bool GdiSurfaceShown() const = 0;
+    virtual int CursorBufferWidth() const = 0;
+    virtual int CursorBufferHeight() const = 0;
+    // The application's display, for surface images made without one.
+    virtual DDInterface* GetDDInterface() = 0;
+    // The time an animated cursor image picks its cel by.
+    virtual int CursorAnimationTime() const { return 0; }
+};
+
+} // namespace Lume

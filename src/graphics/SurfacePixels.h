@@ -1,0 +1,88 @@
+// Pixel access and the packed 16-bit form shared by the surface drawing routines
+// of surface images. Internal to the graphics library.
+#pragma once
+
+#include "graphics/NativeSurface.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+
+namespace Lume::SurfacePixels {
+
+inline constexpr uint32_t kPacked565 = 0x07E0F81F;
+inline constexpr uint32_t kPacked555 = 0x03E07C1F;
+
+// The packing mask of a 565 or 555 layout; 0 for any other.
+inline uint32_t PackedMask(const SurfaceFormat& format)
+{
+    if (format.bitCount != 16)
+        return 0;
+    if (format.greenMask == 0x07E0)
+        return kPacked565;
+    if (format.greenMask == 0x03E0)
+        return kPacked555;
+    return 0;
+}
+
+// Green goes to the high half, red and blue stay in the low half, with room between
+// the fields for one multiplication to scale all three.
+inline uint32_t Spread(uint32_t value, uint32_t packed)
+{
+    return (value | value << 16) & packed;
+}
+
+inline uint32_t Fold(uint32_t packed)
+{
+    return (packed | packed >> 16) & 0xFFFF;
+}
+
+// The surface is addressed by the locked description; the callers have clipped.
+class Target {
+public:
+    explicit Target(const SurfaceDesc& desc)
+        : mPixels(desc.pixels), mPitch(desc.pitch), mBytes(desc.format.bitCount / 8), mWidth(desc.width),
+          mHeight(desc.height)
+    {
+    }
+
+    uint8_t* Address(int x, int y) const
+    {
+        // Within the row's pitch: an anti-aliased line's neighbour may reach the padding.
+        assert(x >= 0 && y >= 0 && y < mHeight && int64_t(x + 1) * mBytes <= mPitch);
+        return mPixels + int64_t(y) * mPitch + int64_t(x) * mBytes;
+    }
+    uint32_t Read(int x, int y) const
+    {
+        const uint8_t* at = Address(x, y);
+        if (mBytes == 2) {
+            uint16_t value;
+            std::memcpy(&value, at, 2);
+            return value;
+        }
+        uint32_t value;
+        std::memcpy(&value, at, 4);
+        return value;
+    }
+    void Write(int x, int y, uint32_t value) const
+    {
+        uint8_t* at = Address(x, y);
+        if (mBytes == 2) {
+            const uint16_t narrow = uint16_t(value);
+            std::memcpy(at, &narrow, 2);
+        } else {
+            std::memcpy(at, &value, 4);
+        }
+    }
+    int Width() const { return mWidth; }
+    int Height() const { return mHeight; }
+
+private:
+    uint8_t* mPixels;
+    int32_t mPitch;
+    int mBytes;
+    int mWidth;
+    int mHeight;
+};
+
+} // namespace Lume::SurfacePixels

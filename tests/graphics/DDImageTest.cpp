@@ -1,0 +1,454 @@
+#include "DisplayFixture.h"
+
+#include "graphics/Matrix.h"
+#include "raster/TriangleFillTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Lume::Test {
+namespace {
+
+uint32_t Argb565(uint32_t value)
+{
+    return 0xFF000000 | ((value >> 11) << 19) | (((value >> 5) & 63) << 10) | ((value & 31) << 3);
+}
+
+TEST(DDImageColorKey, Key16BitAvoidsColoursInUse)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> pixels;
+        uint32_t key;
+    };
+    std::vector<uint32_t> topRange = {0x00000000, 0xFF000000};
+    for (uint32_t value = 65504; value <= 65535; ++value)
+        topRange.push_back(Argb565(value));
+    const Case cases[] = {
+        {"clash", {0x00000000, 0xFF000000, 0xFFFFFF00}, 0xFFE1},
+        {"top group used", topRange, 0xFFC0},
+        {"no clash", {0x00FF0000, 0xFF00FF00, 0x00000000}, 0xF800},
+    };
+    for (const Case& c : cases) {
+        DisplayFixture fixture;
+        ASSERT_EQ(fixture.InitWindowed(Format::F565), DDInterface::RESULT_OK);
+        auto image = fixture.MakeImage(int(c.pixels.size()), 1, c.pixels);
+        ASSERT_TRUE(image->EnsureSurface()) << c.name;
+        const NativeSurface& surface = *image->mSurface;
+        ASSERT_TRUE(surface.HasColorKey()) << c.name;
+        EXPECT_EQ(surface.ColorKeyLow(), c.key) << c.name;
+        EXPECT_EQ(surface.ColorKeyHigh(), c.key) << c.name;
+        for (size_t i = 0; i < c.pixels.size(); ++i) {
+            const uint32_t expected =
+                c.pixels[i] >> 24 == 255 ? DDImage::ToSurfaceValue(c.pixels[i], *fixture.display, kFormat565) : c.key;
+            ASSERT_EQ(DisplayFixture::SurfacePixel(surface, int(i), 0), expected) << c.name << " pixel " << i;
+        }
+    }
+}
+
+TEST(DDImageColorKey, Key32BitKeepsTheWholeFirstWord)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+    auto image = fixture.MakeImage(3, 1, {0xFF000000, 0x80123456, 0xFF123456});
+    image->SetImageMode(true, false);
+    ASSERT_TRUE(image->EnsureSurface());
+    EXPECT_EQ(image->mSurface->ColorKeyLow(), 0x80123456u);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*image->mSurface, 1, 0), 0x80123456u);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*image->mSurface, 2, 0), 0x00123456u);
+
+    // A transparent black clashes with opaque black: the lowest free value is taken.
+    auto clashing = fixture.MakeImage(3, 1, {0x00000000, 0xFF000000, 0xFF000001});
+    ASSERT_TRUE(clashing->EnsureSurface());
+    EXPECT_EQ(clashing->mSurface->ColorKeyLow(), 2u);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*clashing->mSurface, 0, 0), 2u);
+}
+
+TEST(DDImage, PartialAlphaStaysInMemory)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F565), DDInterface::RESULT_OK);
+    auto image = fixture.MakeFilledImage(4, 4, 0x80FFFFFF);
+    auto source = fixture.MakeFilledImage(2, 2, 0xFF0000FF);
+    EXPECT_FALSE(image->BuildSurface());
+    EXPECT_FALSE(image->LockSurface());
+
+    image->FillRect(TRect<float>(0, 0, 1, 1), Color(255, 0, 0), DrawMode_Normal);
+    image->DrawLine(0, 1, 3, 3, Color(0, 255, 0), DrawMode_Normal);
+    image->Blt(source.get(), 2, 0, TRect<float>(0, 0, 2, 2), Color::White, DrawMode_Normal);
+    EXPECT_EQ(image->mSurface, nullptr);
+    const uint32_t* bits = image->GetBits();
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(bits[0], 0xFFFF0000u);
+    EXPECT_NE(bits[2], 0x80FFFFFFu);
+}
+
+TEST(DDImage, LocksAreCounted)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+    auto image = fixture.MakeFilledImage(2, 2, 0xFF102030);
+    ASSERT_TRUE(image->LockSurface());
+    ASSERT_TRUE(image->LockSurface());
+    EXPECT_TRUE(image->UnlockSurface());
+    EXPECT_TRUE(image->mSurface->IsLocked());
+    EXPECT_EQ(image->mLockCount, 1);
+    EXPECT_TRUE(image->UnlockSurface());
+    EXPECT_FALSE(image->mSurface->IsLocked());
+    EXPECT_FALSE(image->UnlockSurface()) << "no lock left to release";
+}
+
+TEST(DDImage, NoSurfaceMeansNoLock)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+    SurfaceFaults& faults = *fixture.display->mSurfaceFactory.mFaults;
+
+    auto refused = fixture.MakeFilledImage(2, 2, 0xFF102030);
+    faults.mFailCreationAt = faults.mCreations + 1;
+    EXPECT_FALSE(refused->LockSurface());
+    EXPECT_EQ(refused->mSurface, nullptr);
+
+    // A surface whose first lock fails was never filled: it is dropped, not kept as the picture.
+    auto unfilled = fixture.MakeFilledImage(2, 2, 0xFF102030);
+    faults.mFailLockAt = faults.mLocks + 1;
+    EXPECT_FALSE(unfilled->BuildSurface());
+    EXPECT_EQ(unfilled->mSurface, nullptr);
+    EXPECT_TRUE(unfilled->mSurfaceWanted);
+    EXPECT_EQ(unfilled->GetBits()[0], 0xFF102030u);
+
+    // Drawing falls back to the memory copy when there is no surface to be had.
+    faults.mFailCreationAt = faults.mCreations + 1;
+    refused->FillRect(TRect<float>(0, 0, 1, 1), Color(0, 0, 255), DrawMode_Normal);
+    EXPECT_EQ(refused->GetBits()[0], 0xFF0000FFu);
+}
+
+TEST(DDImage, ReadBack)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F565), DDInterface::RESULT_OK);
+    auto white = fixture.MakeFilledImage(2, 1, 0xFFFFFFFF);
+    ASSERT_TRUE(white->EnsureSurface());
+    white->DropMemoryCopies();
+    ASSERT_NE(white->GetBits(), nullptr);
+    EXPECT_EQ(white->GetBits()[0], 0xFFF8FCF8u);
+    EXPECT_EQ(white->GetBits()[2], kBitsSentinel);
+
+    auto keyed = fixture.MakeImage(3, 1, {0x00000000, 0xFFFF0000, 0x00FFFFFF});
+    ASSERT_TRUE(keyed->EnsureSurface());
+    keyed->DropMemoryCopies();
+    EXPECT_EQ((std::vector<uint32_t>(keyed->GetBits(), keyed->GetBits() + 3)),
+              (std::vector<uint32_t>{0x00000000, 0xFFF80000, 0x00000000}));
+
+    fixture.display->SetVideoOnlyDraw(true);
+    DDImage* screen = fixture.display->GetScreenImage();
+    EXPECT_TRUE(screen->mNoLock);
+    EXPECT_EQ(screen->GetBits(), nullptr);
+}
+
+// Records which surface routine a drawing call reached; none means software.
+class RecordingDDImage : public DDImage {
+public:
+    using DDImage::DDImage;
+    void NormalFillRect(const TRect<float>& rect, const Color& color) override
+    {
+        mRan += "NormalFillRect";
+        mRect = rect;
+        DDImage::NormalFillRect(rect, color);
+    }
+    void AdditiveFillRect(const TRect<float>& rect, const Color& color) override
+    {
+        mRan += "AdditiveFillRect";
+        DDImage::AdditiveFillRect(rect, color);
+    }
+    void NormalDrawLine(double x1, double y1, double x2, double y2, const Color& color) override
+    {
+        mRan += "NormalDrawLine";
+        DDImage::NormalDrawLine(x1, y1, x2, y2, color);
+    }
+    void NormalDrawLineAA(double x1, double y1, double x2, double y2, const Color& color) override
+    {
+        mRan += "NormalDrawLineAA";
+        DDImage::NormalDrawLineAA(x1, y1, x2, y2, color);
+    }
+    void NormalBlt(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color) override
+    {
+        mRan += "NormalBlt";
+        DDImage::NormalBlt(image, x, y, srcRect, color);
+    }
+    void AdditiveBlt(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color) override
+    {
+        mRan += "AdditiveBlt";
+        DDImage::AdditiveBlt(image, x, y, srcRect, color);
+    }
+    void NormalBltMirror(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color) override
+    {
+        mRan += "NormalBltMirror";
+        DDImage::NormalBltMirror(image, x, y, srcRect, color);
+    }
+
+    std::string mRan;
+    TRect<float> mRect;
+};
+
+TEST(DDImage, PathChoice)
+{
+    enum class Picture { Opaque, Keyed, Alpha };
+    enum class Call { Fill, Line, HorizontalLine, LineAA, Blt, BltMirror };
+    struct Case {
+        Picture picture;
+        bool display3D;
+        Call call;
+        int mode;
+        const char* ran; // empty: the memory copy, in software
+    };
+    const Case cases[] = {
+        {Picture::Opaque, false, Call::Fill, 0, "NormalFillRect"},
+        {Picture::Opaque, false, Call::Fill, 1, "AdditiveFillRect"},
+        {Picture::Keyed, false, Call::Fill, 0, ""},
+        {Picture::Alpha, false, Call::Fill, 0, ""},
+        {Picture::Opaque, true, Call::Fill, 0, ""},
+        {Picture::Opaque, false, Call::Line, 0, "NormalDrawLine"},
+        {Picture::Opaque, false, Call::HorizontalLine, 0, "NormalFillRect"},
+        {Picture::Keyed, false, Call::Line, 0, ""},
+        {Picture::Opaque, false, Call::LineAA, 0, "NormalDrawLineAA"},
+        {Picture::Opaque, true, Call::LineAA, 0, ""},
+        {Picture::Opaque, false, Call::Blt, 0, "NormalBlt"},
+        {Picture::Opaque, false, Call::Blt, 1, "AdditiveBlt"},
+        {Picture::Keyed, false, Call::Blt, 0, ""},
+        {Picture::Opaque, true, Call::Blt, 0, ""},
+        {Picture::Opaque, false, Call::BltMirror, 0, "NormalBltMirror"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        DisplayFixture fixture;
+        ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+        fixture.display->mIs3D = c.display3D;
+        RecordingDDImage image(fixture.display.get());
+        std::vector<uint32_t> pixels(64, 0xFF202020);
+        pixels[0] = c.picture == Picture::Keyed ? 0x00000000 : c.picture == Picture::Alpha ? 0x80000000 : 0xFF000000;
+        image.SetBits(pixels.data(), 8, 8, true);
+        auto source = fixture.MakeFilledImage(2, 2, 0xFF00FF00);
+        const Color red(255, 0, 0);
+        switch (c.call) {
+        case Call::Fill: image.FillRect(TRect<float>(1, 1, 2, 2), red, c.mode); break;
+        case Call::Line: image.DrawLine(1, 1, 5, 3, red, c.mode); break;
+        case Call::HorizontalLine: image.DrawLine(6, 2, 1, 2, red, c.mode); break;
+        case Call::LineAA: image.DrawLineAA(1.5, 1.5, 5.5, 3.5, red, c.mode); break;
+        case Call::Blt: image.Blt(source.get(), 1, 1, TRect<float>(0, 0, 2, 2), Color::White, c.mode); break;
+        case Call::BltMirror: image.BltMirror(source.get(), 1, 1, TRect<float>(0, 0, 2, 2), Color::White, c.mode); break;
+        }
+        EXPECT_EQ(image.mRan, c.ran) << "case " << i;
+        if (*c.ran) {
+            EXPECT_NE(image.mSurface, nullptr) << "case " << i;
+            EXPECT_EQ(image.mBits, nullptr) << "case " << i << ": memory copies dropped after a surface write";
+        } else {
+            EXPECT_EQ(image.mSurface, nullptr) << "case " << i;
+            EXPECT_NE(image.GetBits()[9], 0xFF202020u) << "case " << i << ": drawn in the memory copy";
+        }
+        if (c.call == Call::HorizontalLine) {
+            EXPECT_EQ(image.mRect, TRect<float>(1, 2, 6, 1));
+        }
+    }
+}
+
+TEST(DDImage, BitsChangedAndPurgeDecideWhatHoldsThePicture)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+    auto image = fixture.MakeFilledImage(4, 4, 0xFF336699);
+    image->FillRect(TRect<float>(0, 0, 1, 1), Color(255, 0, 0), DrawMode_Normal);
+    ASSERT_NE(image->mSurface, nullptr);
+    EXPECT_EQ(image->mBits, nullptr);
+    uint32_t* bits = image->GetBits();
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(bits[0], 0xFFFE0000u);
+    bits[1] = 0xFF00FF00;
+    image->BitsChanged();
+    EXPECT_EQ(image->mSurface, nullptr);
+
+    image->PurgeBits();
+    EXPECT_NE(image->mSurface, nullptr);
+    EXPECT_EQ(image->mBits, nullptr);
+    EXPECT_EQ(image->mColorTable, nullptr);
+    EXPECT_EQ(image->GetBits()[1], 0xFF00FF00u);
+
+    // With the 3-D flag the memory image's purge runs and the surface goes.
+    fixture.display->mIs3D = true;
+    image->PurgeBits();
+    EXPECT_EQ(image->mSurface, nullptr);
+}
+
+TEST(DDImage, SurfaceBlitUnderAHeldLockKeepsTheLock)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F565), DDInterface::RESULT_OK);
+    auto dest = fixture.MakeFilledImage(4, 2, 0xFF0000FF);
+    auto source = fixture.MakeImage(2, 1, {0x00000000, 0xFFFF0000});
+    ASSERT_TRUE(source->EnsureSurface());
+    ASSERT_TRUE(dest->LockSurface());
+    dest->Blt(source.get(), 1, 1, TRect<float>(0, 0, 2, 1), Color::White, DrawMode_Normal);
+    EXPECT_EQ(dest->mLockCount, 1);
+    EXPECT_TRUE(dest->mSurface->IsLocked());
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 1, 1), 0x001Fu) << "key pixel left out";
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 2, 1), 0xF800u);
+    dest->UnlockSurface();
+}
+
+
+TEST(DDImageTransforms, RotatedBlitKeepsUncoveredPixelsAndAlphaImagesInMemory)
+{
+    for (const Format format : {Format::F565, Format::F555}) {
+        DisplayFixture fixture;
+        ASSERT_EQ(fixture.InitWindowed(format), DDInterface::RESULT_OK);
+        auto image = fixture.MakeImage(3, 1, {0xFF123456, 0xFFABCDEF, 0xFF000000});
+        ASSERT_TRUE(image->EnsureSurface());
+        image->DropMemoryCopies();
+        std::vector<uint32_t> before;
+        for (int x = 0; x < 3; ++x)
+            before.push_back(DisplayFixture::SurfacePixel(*image->mSurface, x, 0));
+        auto clear = fixture.MakeFilledImage(4, 4, 0x00FFFFFF);
+        image->BltRotated(clear.get(), 0, 0, TRect<float>(0, 0, 4, 4), TRect<float>(0, 0, 3, 1), Color::White,
+                          DrawMode_Normal, 0.5, 2, 2);
+        ASSERT_TRUE(image->EnsureSurface());
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(DisplayFixture::SurfacePixel(*image->mSurface, x, 0), before[size_t(x)]) << FormatName(format);
+    }
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+    auto alpha = fixture.MakeFilledImage(8, 8, 0x80000000);
+    auto source = fixture.MakeFilledImage(8, 8, 0xFFFFFFFF);
+    alpha->BltRotated(source.get(), 0, 0, TRect<float>(0, 0, 8, 8), TRect<float>(0, 0, 8, 8), Color::White,
+                      DrawMode_Normal, 0.0, 0, 0);
+    EXPECT_EQ(alpha->mSurface, nullptr);
+    EXPECT_NE(alpha->GetBits()[9], 0x80000000u);
+}
+
+TEST(DDImageTransforms, FastStretchOfASurfaceImageIsOneSurfaceBlit)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F565, 4), DDInterface::RESULT_OK);
+    SurfaceFaults& faults = *fixture.display->mSurfaceFactory.mFaults;
+    auto dest = fixture.MakeFilledImage(8, 8, 0xFF000000);
+    auto source = fixture.MakeImage(2, 1, {0xFFFF0000, 0xFF0000FF});
+    ASSERT_TRUE(dest->EnsureSurface());
+    ASSERT_TRUE(source->EnsureSurface());
+
+    const int locks = faults.mLocks;
+    dest->StretchBlt(source.get(), TRect<float>(0, 0, 4, 2), TRect<float>(0, 0, 2, 1), TRect<float>(0, 0, 8, 8),
+                     Color::White, DrawMode_Normal, true);
+    EXPECT_EQ(faults.mLocks, locks) << "no lock: the surfaces were blitted";
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 1, 1), 0xF800u);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 2, 0), 0x001Fu);
+
+    dest->StretchBlt(source.get(), TRect<float>(0, 2, 4, 2), TRect<float>(0, 0, 2, 1), TRect<float>(0, 0, 8, 8),
+                     Color(128, 128, 128), DrawMode_Normal, true);
+    EXPECT_EQ(faults.mLocks, locks + 1) << "a tint takes the software stretch on the locked surface";
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 2), 0x7800u);
+    EXPECT_EQ(dest->mBits, nullptr);
+}
+
+TEST(DDImageTransforms, FilteredStretchComesInThroughABlit)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+    RecordingDDImage dest(fixture.display.get());
+    const std::vector<uint32_t> black(64, 0xFF000000);
+    dest.SetBits(black.data(), 8, 8, true);
+    auto source = fixture.MakeFilledImage(2, 2, 0xFF404040);
+    dest.StretchBlt(source.get(), TRect<float>(0, 0, 4, 4), TRect<float>(0, 0, 2, 2), TRect<float>(0, 0, 8, 8),
+                    Color(255, 0, 0), DrawMode_Additive, false);
+    EXPECT_EQ(dest.mRan, "AdditiveBlt");
+    const uint32_t added = DisplayFixture::SurfacePixel(*dest.mSurface, 1, 1);
+    EXPECT_EQ(added & 0xFFFF, 0u) << "only red is added";
+    EXPECT_GT(added >> 16, 0x30u);
+}
+
+TEST(DDImageTransforms, MirroredStretchOfOneColumnReadsTheFirstSourceColumn)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F8888, 4), DDInterface::RESULT_OK);
+    auto dest = fixture.MakeFilledImage(4, 1, 0xFF000000);
+    auto source = fixture.MakeImage(3, 1, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF});
+    dest->StretchBltMirror(source.get(), TRect<float>(1, 0, 1, 1), TRect<float>(0, 0, 3, 1), TRect<float>(0, 0, 4, 1),
+                           Color::White, DrawMode_Normal, true);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 1, 0), 0xFFFF0000u);
+
+    // Mirrored across two columns: the right one reads the source's first column.
+    dest->StretchBltMirror(source.get(), TRect<float>(2, 0, 2, 1), TRect<float>(0, 0, 2, 1), TRect<float>(0, 0, 4, 1),
+                           Color::White, DrawMode_Normal, true);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 3, 0), 0xFFFF0000u);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 2, 0), 0xFF00FF00u);
+}
+
+TEST(DDImageTransforms, MatrixBlitDrawsOnTheSurface)
+{
+    InitSoftwareTriangleTable();
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F565, 4), DDInterface::RESULT_OK);
+    auto dest = fixture.MakeFilledImage(8, 8, 0xFF000000);
+    ASSERT_TRUE(dest->EnsureSurface());
+    auto source = fixture.MakeFilledImage(4, 4, 0xFFFFFFFF);
+    LumeMatrix3 identity;
+    identity.LoadIdentity();
+    dest->BltMatrix(source.get(), 4, 4, identity, TRect<float>(0, 0, 8, 8), Color::White, DrawMode_Normal,
+                    TRect<float>(0, 0, 4, 4), false);
+    ASSERT_NE(dest->mSurface, nullptr) << "the surface drawn on is kept";
+    EXPECT_EQ(dest->mBits, nullptr);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 4, 4), 0xFFFFu);
+}
+
+TEST(DDImageTransforms, OtherSixteenBitLayoutsUseThePerChannelRule)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F565), DDInterface::RESULT_OK);
+    // A 4-4-4 layout in RGB order, which no desktop offers.
+    const SurfaceFormat format444{16, 0x0F00, 0x00F0, 0x000F};
+    fixture.display->mSurfaceFormat = format444;
+    fixture.display->SetPixelFormat(16, 0x0F00, 0x00F0, 0x000F);
+    auto dest = fixture.MakeFilledImage(2, 1, 0xFF808080);
+    ASSERT_TRUE(dest->EnsureSurface());
+    ASSERT_EQ(dest->mSurface->Format(), format444);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), 0x0888u);
+    MemoryImage source(&fixture.host);
+    const uint32_t pixel = 0x80FFFFFF;
+    source.SetBits(&pixel, 1, 1, true);
+    dest->Blt(&source, 0, 0, TRect<float>(0, 0, 1, 1), Color::White, DrawMode_Normal);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), 0x0CCCu);
+    dest->DrawLineAA(0.5, 0.5, 1.5, 0.9, Color::White, DrawMode_Normal);
+    EXPECT_NE(DisplayFixture::SurfacePixel(*dest->mSurface, 1, 0), 0x0888u);
+}
+
+
+TEST(DDImageTransforms, RotatedBlitRulesPerFormat)
+{
+    // An interior pixel of an opaque white source at angle 0 has coverage 254 and channel sums 254 x 255.
+    struct Case {
+        Format format;
+        int mode;
+        uint32_t expected;
+    };
+    const Case cases[] = {{Format::F8888, DrawMode_Normal, 0x00FDFDFD},
+                          {Format::F565, DrawMode_Normal, 0xFFFF},
+                          {Format::F555, DrawMode_Normal, 0x7FFF},
+                          {Format::F8888, DrawMode_Additive, 0x00FCFCFC},
+                          {Format::F565, DrawMode_Additive, 0xF7FF}};
+    for (const Case& c : cases) {
+        DisplayFixture fixture;
+        ASSERT_EQ(fixture.InitWindowed(c.format, 2), DDInterface::RESULT_OK);
+        auto dest = fixture.MakeFilledImage(8, 8, 0xFF000000);
+        ASSERT_TRUE(dest->EnsureSurface());
+        auto source = fixture.MakeFilledImage(6, 6, 0xFFFFFFFF);
+        dest->BltRotated(source.get(), 1, 1, TRect<float>(0, 0, 6, 6), TRect<float>(0, 0, 8, 8), Color::White, c.mode,
+                         0.0, 0, 0);
+        ASSERT_NE(dest->mSurface, nullptr);
+        EXPECT_EQ(dest->mBits, nullptr);
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 3, 3), c.expected)
+            << FormatName(c.format) << " mode " << c.mode;
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), 0u) << "outside the source";
+    }
+}
+
+} // namespace
+} // namespace Lume::Test

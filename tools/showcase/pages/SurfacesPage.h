@@ -1,0 +1,62 @@
+// The surfaces page: fills, lines and blits drawn into the screen image of a
+// display, in the display's own 32- or 16-bit format, and presented by it.
+#pragma once
+
+#include "graphics/DisplayHost.h"
+#include "platform/Presenter.h"
+
+#include <string>
+#include <vector>
+
+namespace Lume {
+class DDImage;
+class DDInterface;
+namespace Platform {
+class Window;
+}
+} // namespace Lume
+
+namespace Lume::Showcase {
+
+inline constexpr int kSurfacesPageWidth = 640;
+inline constexpr int kSurfacesPageHeight = 480;
+
+// The application's part for a display of the page's size.
+class PageDisplayHost : public DisplayHost {
+public:
+    int DrawWidth() const override { return kSurfacesPageWidth; }
+    int DrawHeight() const override { return kSurfacesPageHeight; }
+    int ColorDepth() const override { return 32; }
+    void SetVSyncBroken(bool) override {}
+    void SetScreenRect(const TRect<int>&) override {}
+    bool GdiSurfaceShown() const override { return false; }
+    int CursorBufferWidth() const override { return 64; }
+    int CursorBufferHeight() const override { return 64; }
+    DDInterface* GetDDInterface() override { return mDisplay; }
+    const NativeDisplay& GetNativeDisplay() const override;
+    CriticalSection& GetDisplayCritSect() override;
+    MemoryImage* CreateEmptySurfaceImage() override;
+    MemoryImage* LoadImageFile(const std::string&, bool) override { return nullptr; }
+
+    DDInterface* mDisplay = nullptr;
+};
+
+// Draws the whole page into the display's screen image.
+void DrawSurfacesPage(DDInterface& display);
+
+// The page in each desktop format, as the names of the files written.
+struct SurfacesPageFormat {
+    const char* name;
+    Platform::DesktopMode desktop;
+};
+std::vector<SurfacesPageFormat> SurfacesPageFormats();
+
+// Draws and presents the page on a headless display of the desktop format and
+// writes the presented frame as PNG. Throws std::runtime_error when the display fails.
+void WriteSurfacesPage(const Platform::DesktopMode& desktop, const std::string& path);
+
+// Shows the page in the window until it is closed or Escape is pressed;
+// Alt+Return switches to full screen, letterboxed. Returns the exit code.
+int ShowSurfacesPage(Platform::Window& window);
+
+} // namespace Lume::Showcase
