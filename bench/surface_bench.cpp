@@ -124,9 +124,10 @@ void AlphaBlits(benchmark::State& state, bool sixteenBits)
                         Color::White, DrawMode_Normal);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSprites * kSprite * kSprite * (sixteenBits ? 2 : 4));
-    state.counters["Mpix/s"] = benchmark::Counter(double(state.iterations()) * kSprites * kSprite * kSprite / 1e6,
-                                                  benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSprites * kSprite * kSprite *
+                            (sixteenBits ? 2 : 4));
+    state.counters["Mpix/s"] = benchmark::Counter(
+        double(state.iterations()) * kSprites * kSprite * kSprite / 1e6, benchmark::Counter::kIsRate);
 }
 
 void Present(benchmark::State& state, Platform::Window& window)

@@ -11,6 +11,7 @@
 #include "graphics/NativeDisplay.h"
 #include "graphics/Ratio.h"
 #include "graphics/Rect.h"
+#include "graphics/SaturationTable.h"
 #include "graphics/SharedImages.h"
 #include "platform/Cursor.h"
 #include "resources/PropertiesParser.h"
@@ -435,6 +436,8 @@ public:
     bool mbDemoFastForwardMuted = false;
     bool mbMuteOnLostFocus = true;
     std::unique_ptr<SharedImages> mSharedImages;
+    // The clamp table of additive drawing, the one the software drawing code reads.
+    static constexpr const std::array<uint8_t, 512>& mSaturationTable = kSaturationTable;
     std::unique_ptr<SoundManager> mpSoundManager;
     bool mbMouseInWindow = false;
     bool mbRunning = false;

@@ -228,6 +228,16 @@ bool Graphics::ClipLine(double& x1, double& y1, double& x2, double& y2) const
         x2 += (x2 - x1) / (y2 - y1) * ((bottom - 1) - y2);
         y2 = bottom - 1;
     }
+    // With a fractional edge or end point, the other end may already lie within the
+    // last pixel; pulling this one back to the last column or row then carries it
+    // past that end, and the line's slope takes the other coordinate outside.
+    const auto inside = [](double& value, double low, double high) {
+        value = std::max(low, std::min(value, high));
+    };
+    inside(x1, left, right - 1);
+    inside(x2, left, right - 1);
+    inside(y1, top, bottom - 1);
+    inside(y2, top, bottom - 1);
     return true;
 }
 

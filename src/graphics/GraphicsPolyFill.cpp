@@ -208,7 +208,7 @@ void Graphics::FillPolygon(const TPoint<int>* vertices, int numVertices, bool co
         const TPoint<int>& lower = a.mY < b.mY ? b : a;
         ActiveEdge& edge = edges[size_t(numEdges++)];
         edge.index = index;
-        edge.dx = double(lower.mX - upper.mX) / double(lower.mY - upper.mY);
+        edge.dx = (double(lower.mX) - double(upper.mX)) / (double(lower.mY) - double(upper.mY));
         edge.x = edge.dx * (double(row) + 0.5 - double(upper.mY) - ty) + double(upper.mX) + tx;
         edge.b = edge.dx != 0 ? (double(upper.mY) + ty) - (double(upper.mX) + tx) / edge.dx : 0;
     };

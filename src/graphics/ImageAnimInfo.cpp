@@ -60,7 +60,11 @@ int ImageAnimInfo::GetCel(int time) const
     }
     // Without Compute there is no cycle to take the time modulo; show the first step.
     if (mTotalAnimTime > 0) {
-        const int cycleTime = time % mTotalAnimTime;
+        // A time before the start would give a negative step and index the frame
+        // map before its first entry; it counts back from the cycle's end instead.
+        int cycleTime = time % mTotalAnimTime;
+        if (cycleTime < 0)
+            cycleTime += mTotalAnimTime;
         if (!mPerFrameDelay.empty())
             step = GetPerFrameCel(cycleTime);
         else

@@ -72,8 +72,11 @@ void ImageRef::ReleaseEntry()
 {
     if (!mSharedImage)
         return;
-    if (mSharedImage->mRefCount.fetch_sub(1) == 1 && mSharedImage->mDirtyFlag)
-        mSharedImage->mDirtyFlag->store(true);
+    // Once the count reaches 0 a clean-up on another thread may delete the entry at
+    // any moment, so the flag's address is read before the count is dropped.
+    std::atomic<bool>* const dirtyFlag = mSharedImage->mDirtyFlag;
+    if (mSharedImage->mRefCount.fetch_sub(1) == 1 && dirtyFlag)
+        dirtyFlag->store(true);
     mSharedImage = nullptr;
 }
 

@@ -104,6 +104,46 @@ TEST_F(GraphicsTest, ClipLine)
     }
 }
 
+// With a fractional translation the clip's edges and the end points fall between
+// pixels; pulling an end point back onto the last row or column must not carry it
+// past the other end and out of the clip.
+TEST(GraphicsLineClip, FractionalTranslationKeepsEndPointsInside)
+{
+    struct Case {
+        float tx, ty;
+        int x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {0, 0.5f, 99, 79, -900, 85},  {0, 0.5f, 0, 79, 1000, 85},    {0.5f, 0, 99, 0, 105, 1000},
+        {0.5f, 0, 99, 79, 120, -900}, {0.5f, 0.5f, 99, 79, 300, 81}, {0.25f, 0.75f, 0, 79, 99, 200},
+    };
+    for (const Case& c : cases) {
+        MemoryImage image(nullptr);
+        image.Create(100, 80);
+        Graphics graphics(&image);
+        graphics.TranslateF(c.tx, c.ty);
+        graphics.SetClipRect(0, 0, 100, 80);
+        const TRect<float> clip = graphics.mClipRect;
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
+        double p[4] = {c.x1 + c.tx, c.y1 + c.ty, c.x2 + c.tx, c.y2 + c.ty};
+        if (graphics.ClipLine(p[0], p[1], p[2], p[3])) {
+            for (const int i : {0, 2}) {
+                EXPECT_GE(p[i], clip.mX);
+                EXPECT_LE(p[i], clip.mX + clip.mWidth - 1);
+                EXPECT_GE(p[i + 1], clip.mY);
+                EXPECT_LE(p[i + 1], clip.mY + clip.mHeight - 1);
+            }
+        }
+        graphics.SetColor(Color(255, 255, 255, 128));
+        for (const int mode : {0, 1}) {
+            graphics.SetDrawMode(mode);
+            graphics.DrawLine(c.x1, c.y1, c.x2, c.y2);
+            graphics.DrawLineAA(c.x1, c.y1, c.x2, c.y2);
+        }
+        EXPECT_EQ(image.GetBits()[100 * 80], kBitsSentinel);
+    }
+}
+
 TEST_F(GraphicsTest, LinesAreTranslatedAndClipped)
 {
     mGraphics.SetClipRect(0, 0, 8, 8);

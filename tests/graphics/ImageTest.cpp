@@ -22,8 +22,7 @@ TEST(Image, BaseOutlineAndSpansFillRectangles)
 {
     RecordingImage image;
     image.DrawRect(TRect<float>(2, 3, 10, 5), Color(1, 2, 3, 4), DrawMode_Additive);
-    const std::vector<TRect<float>> outline = {
-        {2, 3, 11, 1}, {2, 8, 11, 1}, {2, 4, 1, 4}, {12, 4, 1, 4}};
+    const std::vector<TRect<float>> outline = {{2, 3, 11, 1}, {2, 8, 11, 1}, {2, 4, 1, 4}, {12, 4, 1, 4}};
     EXPECT_EQ(image.mFills, outline);
 
     image.mFills.clear();
@@ -92,7 +91,8 @@ TEST(Image, CopyStartsWithoutPathAndDrawnFlag)
     EXPECT_EQ(copy.mWidth, 7);
 }
 
-ImageAnimInfo MakeAnim(int type, int frameDelay, int cels, int beginDelay = 0, int endDelay = 0, int pongDelay = 0)
+ImageAnimInfo MakeAnim(int type, int frameDelay, int cels, int beginDelay = 0, int endDelay = 0,
+                       int pongDelay = 0)
 {
     ImageAnimInfo info;
     info.mAnimType = type;
@@ -110,6 +110,8 @@ TEST(ImageAnimInfo, PingPongMapsOutAndBack)
     EXPECT_EQ(info.GetCel(350), 3);
     EXPECT_EQ(info.GetCel(450), 2);
     EXPECT_EQ(info.GetCel(650), 0);
+    EXPECT_EQ(info.GetCel(-150), 2) << "a time before the start counts back from the cycle's end";
+    EXPECT_EQ(info.GetCel(-600), 0);
 }
 
 TEST(ImageAnimInfo, OnceStopsOnTheLastCelAndLoopWraps)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace Lume {
@@ -155,6 +156,16 @@ TEST(PolyFillAA, HugeVerticesNeedNoMoreThanTheClip)
     EXPECT_EQ(dest.CoverageAt(299, 279), 255);
 
     graphics.PolyFill(huge.data(), 4, false);
+    EXPECT_EQ(SpansOf(dest), Rows(0, 279, 0, 300));
+
+    // Edges spanning the whole int range: their slopes must not overflow.
+    constexpr int kLow = std::numeric_limits<int>::min();
+    constexpr int kHigh = std::numeric_limits<int>::max();
+    const Points extreme = {{kLow, kLow}, {kHigh, kLow}, {kHigh, kHigh}, {kLow, kHigh}};
+    graphics.PolyFillAA(extreme.data(), 4, false);
+    EXPECT_EQ(SpansOf(dest), Rows(0, 279, 0, 300));
+    ExpectGridHoldsEverySpan(dest);
+    graphics.PolyFill(extreme.data(), 4, false);
     EXPECT_EQ(SpansOf(dest), Rows(0, 279, 0, 300));
 }
 
