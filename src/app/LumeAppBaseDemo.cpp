@@ -78,6 +78,9 @@ void LumeAppBase::BeginDemoShortRecord(int subType)
 
 bool LumeAppBase::ReadDemoCommandHeader()
 {
+    // After a fault the read position may lie inside a record.
+    if (mbDemoStopped)
+        return false;
     if (mbDemoNeedsHeader) {
         if (mDemoBuffer.BitLength() - mDemoBuffer.ReadBitPosition() < kDemoSmallestRecordBits) {
             mbDemoStreamEnded = true;
