@@ -4,8 +4,6 @@
 #include "app/common/Buffer.h"
 #include "platform/AtomicFile.h"
 
-#include <algorithm>
-
 namespace Lume {
 
 void AppendCrashIdleRecord(Buffer& stream, int32_t updateCount, int32_t lastRecordUpdate)
@@ -25,19 +23,8 @@ std::string BuildCrashDemoFile(const Platform::CrashDemoState& demo, const std::
     if (demo.bitLength % 8 != 0)
         stream.WriteBits(demo.stream[size_t(fullBytes)], demo.bitLength % 8);
     AppendCrashIdleRecord(stream, demo.updateCount, demo.lastRecordUpdate);
-
-    Buffer file;
-    file.WriteInt32(int32_t(DemoFileMagic));
-    file.WriteInt32(int32_t(DemoFileVersion));
-    file.WriteInt32(int32_t(demo.seed));
-    const size_t versionLength = std::min<size_t>(productVersion.size(), 0xFFFF);
-    file.WriteInt16(int16_t(versionLength));
-    file.WriteBytes(productVersion.data(), versionLength);
-    file.WriteInt32(int32_t(demo.markerBlock.size()));
-    file.WriteBytes(demo.markerBlock.data(), demo.markerBlock.size());
-    file.WriteInt32(demo.updateCount);
-    file.WriteBytes(stream.Data(), size_t(stream.ByteLength()));
-    return std::string(reinterpret_cast<const char*>(file.Data()), size_t(file.ByteLength()));
+    return EncodeDemoFile(demo.seed, productVersion, demo.markerBlock, demo.updateCount, stream.Data(),
+                          size_t(stream.ByteLength()));
 }
 
 bool WriteCrashDemoFile(const Platform::CrashFacts& facts, std::string& error)

@@ -2,6 +2,7 @@
 // stream and the file is saved where the recording was going.
 #pragma once
 
+#include "app/DemoFile.h"
 #include "platform/CrashFacts.h"
 
 #include <string>
@@ -9,9 +10,6 @@
 namespace Lume {
 
 class Buffer;
-
-inline constexpr uint32_t DemoFileMagic = 0x42BEEF78;
-inline constexpr uint32_t DemoFileVersion = 2;
 
 // Appends the idle record to the stream, with idle gap records first when the
 // last record lies more than 15 steps back.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace Lume {
 
@@ -28,6 +29,24 @@ public:
     // Writes the update delta that starts a new record, with idle records
     // first when the gap needs them.
     virtual void WriteDemoCommandPrefix() = 0;
+
+    // Playback: when the pending record is due and is the HTTP result of this
+    // transfer, consumes it and gives its result and content. A record of
+    // another transfer, or of another kind, stays pending for its own reader.
+    virtual bool TakeDemoHttpResult(int32_t transferId, int& result, std::string& content)
+    {
+        (void)transferId;
+        (void)result;
+        (void)content;
+        return false;
+    }
+    // Recording: appends the HTTP result of a transfer.
+    virtual void RecordDemoHttpResult(int32_t transferId, int result, const std::string& content)
+    {
+        (void)transferId;
+        (void)result;
+        (void)content;
+    }
 };
 
 // The channel of the running application, or null when there is none.

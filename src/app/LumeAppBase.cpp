@@ -1,6 +1,7 @@
 #include "app/LumeAppBase.h"
 
 #include "app/AppGlobals.h"
+#include "app/DemoDialogs.h"
 #include "app/common/PathUtils.h"
 #include "app/common/StringUtils.h"
 #include "graphics/DDImage.h"
@@ -58,6 +59,7 @@ LumeAppBase::LumeAppBase()
     mSharedImages = std::make_unique<SharedImages>(*this);
     gReportApplication = this;
     SetImageHost(this);
+    SetDemoResultChannel(this);
     // Software drawing of triangles needs its routines before the first frame.
     InitSoftwareTriangleTable();
 }
@@ -102,6 +104,9 @@ LumeAppBase::~LumeAppBase()
     if (mLoadingThread.joinable())
         mLoadingThread.join();
     mpSingleInstance.reset();
+    WriteDemoFile();
+    if (GetDemoResultChannel() == this)
+        SetDemoResultChannel(nullptr);
     if (GetImageHost() == this)
         SetImageHost(nullptr);
     if (gApplication == this)

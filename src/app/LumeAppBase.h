@@ -3,7 +3,10 @@
 // the settings and the command line, runs the main loop and shuts down.
 #pragma once
 
+#include "app/DemoFile.h"
+#include "app/DemoResultChannel.h"
 #include "app/ScreenManager.h"
+#include "app/common/Buffer.h"
 #include "graphics/DisplayHost.h"
 #include "graphics/NativeDisplay.h"
 #include "graphics/Ratio.h"
@@ -17,6 +20,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -31,22 +35,29 @@ namespace Platform {
 class Backend;
 class Desktop;
 class SettingsStore;
+struct SettingValue;
 class SingleInstance;
 class Window;
 } // namespace Platform
 
 class DDInterface;
+class DemoDialogHost;
 class Dialog;
 class Image;
 class MusicInterface;
 class ResourceManager;
 class SoundInstance;
 class SoundManager;
+class WaitHandle;
 class Widget;
 class WidgetManager;
 struct Message;
 
-class LumeAppBase : public ButtonListener, public ScreenManager, public DisplayHost, public PropertiesHost {
+class LumeAppBase : public ButtonListener,
+                    public ScreenManager,
+                    public DisplayHost,
+                    public PropertiesHost,
+                    public DemoResultChannel {
 public:
     // The id of the window timer that ticks once per step.
     static constexpr uint32_t kTimerId = 100;
@@ -116,8 +127,6 @@ public:
     void ClearUpdateBacklog(bool relax);
     void CheckScreenBlank(uint32_t now);
     virtual bool DebugKeyDown(uint32_t key);
-    // The keys that steer demo playback.
-    virtual void HandleDemoPlaybackKey(uint32_t key) { (void)key; }
 
     // --- Window messages and input (LumeAppBaseInput.cpp) ---
     // The main window's procedure: handles at once what cannot wait and queues
@@ -191,6 +200,67 @@ public:
     bool RegistryGetSubKeys(const std::string& keyName, std::vector<std::string>& subKeys);
     virtual void LoadSettingsFromRegistry();
     virtual void SaveSettingsToRegistry();
+    // The value's type and bytes; size gives the capacity of data and returns the
+    // value's length. A value longer than the capacity fails, with its length in size.
+    bool RegistryRead(const std::string& valueName, uint32_t& type, uint8_t* data, uint32_t& size);
+    bool RegistryWrite(const std::string& valueName, uint32_t type, const uint8_t* bytes, uint32_t size);
+
+    // --- Demo recording and playback (LumeAppBaseDemo.cpp, LumeAppBaseDemoResults.cpp) ---
+    // Writes the update delta that starts a record, with idle records before it
+    // when the gap is longer than 15 steps.
+    void WriteDemoCommandPrefix() override;
+    // Reads the pending record's header when none is read; true when that record
+    // is due at the current update step.
+    bool ReadDemoCommandHeader() override;
+    // Runs the input records that are due now.
+    void PlayDemoInput();
+    // Loads msDemoFile for playback and reseeds the random generator; false with
+    // the text to show when it cannot be played.
+    bool ReadDemoFile(std::string& error);
+    // Saves the recording to msDemoFile; does nothing unless recording.
+    void WriteDemoFile();
+    void AddDemoMarker(const std::string& name);
+    void RecordDemoVideoData();
+    // Records a message the dispatch is about to handle (mouse, wheel, keys,
+    // characters, activation, size and close).
+    void RecordDemoMessage(const Message& message);
+    // Records the mouse entering (7) or leaving (8) the client area.
+    void RecordDemoMouseInWindow(bool inside);
+
+    // Outside results that a demo records and replays.
+    bool FileExists(const std::string& path);
+    // Reads through the archives first. bypassDemo reads the real file and records nothing.
+    bool ReadBufferFromFile(const std::string& path, Buffer& buffer, bool bypassDemo = false);
+    bool WriteBytesToFile(const std::string& path, const void* bytes, size_t count);
+    bool WriteBufferToFile(const std::string& path, const Buffer& buffer);
+    void DemoSyncBuffer(Buffer& buffer);
+    void DemoSyncInt(int& value);
+    void DemoSyncBool(bool& value);
+    void DemoSyncString(std::string& value);
+    void DemoAssertStringEqual(const std::string& text);
+    void DemoAssertIntEqual(int value);
+    void DemoRegisterHandle(WaitHandle* handle);
+    void DemoWaitForHandle(WaitHandle* handle);
+    bool DemoIsHandleComplete(WaitHandle* handle);
+    // Sets mbManualShutdown, then begins the shutdown.
+    void ManualShutdown();
+
+    // The demo channel the HTTP client and the crash report use.
+    bool IsRecordingDemo() const override { return mbRecordingDemo; }
+    bool IsPlayingDemo() const override { return mbPlayingDemo; }
+    Buffer& DemoBuffer() override { return mDemoBuffer; }
+    bool IsDemoShortCommand() const override { return mbDemoShortCommand; }
+    int DemoCommandId() const override { return miDemoCommandId; }
+    void SetDemoNeedsHeader() override { mbDemoNeedsHeader = true; }
+    bool TakeDemoHttpResult(int32_t transferId, int& result, std::string& content) override;
+    void RecordDemoHttpResult(int32_t transferId, int result, const std::string& content) override;
+
+    // --- Demo playback controls (LumeAppBaseDemoControls.cpp) ---
+    void HandleDemoPlaybackKey(uint32_t character);
+    // Silences music and sound effects, or gives back the volumes they had.
+    void ToggleSound();
+    void ShowDemoMarkerList();
+    void ShowDemoJumpTime();
 
     // --- Command line (LumeAppBaseCommandLine.cpp) ---
     virtual void ReadCommandLine(const std::string& commandLine);
@@ -315,6 +385,8 @@ public:
     std::unique_ptr<Platform::Window> mpWindow;
     std::unique_ptr<Platform::SingleInstance> mpSingleInstance;
     std::unique_ptr<Platform::SettingsStore> mpSettingsStore;
+    // Shows the playback dialogs; without one, their keys only write a log line.
+    std::unique_ptr<DemoDialogHost> mpDemoDialogHost;
     // The whole command line, program name first.
     std::string msCommandLine;
 
@@ -384,6 +456,33 @@ public:
     bool mbPlayingDemo = false;
     std::string msDemoBaseName = "lumeapp";
     std::string msDemoFile = "lumeapp.dmo";
+
+    // Demo state.
+    bool mbManualShutdown = false;
+    Buffer mDemoBuffer;
+    int miDemoLength = 0;
+    int miDemoMouseX = 0;
+    int miDemoMouseY = 0;
+    int miLastDemoUpdate = 0;
+    bool mbDemoNeedsHeader = true;
+    bool mbDemoShortCommand = false;
+    int miDemoCommandId = 0;
+    std::atomic<bool> mbDemoLoadingComplete{false};
+    std::map<WaitHandle*, int> mDemoHandles;
+    int miNextDemoHandleId = 0;
+    std::vector<DemoMarker> mDemoMarkers;
+    // Playback met a stream it cannot read on; the game is held from then on.
+    bool mbDemoStopped = false;
+    // The stream has no record left.
+    bool mbDemoStreamEnded = false;
+    // The record replayed last was a mouse position.
+    bool mbDemoPositionReplayed = false;
+    // When catching up last drew a frame.
+    uint32_t muDemoDrawReference = 0;
+    bool mbDemoDrawReferenceTaken = false;
+    // The marker block as the crash report saves it, kept current while recording.
+    std::vector<uint8_t> mDemoMarkerBlock;
+
     bool mbDebugKeys = false;
     bool mbCtrlDown = false;
     bool mbAltDown = false;
@@ -539,11 +638,47 @@ protected:
     // "SOFTWARE\\" + msRegistryKey, without a trailing separator.
     std::string RegistryKeyPath() const;
 
+    // Demo stream helpers (LumeAppBaseDemo.cpp).
+    // Playing, and the stream can still answer: not shut down by hand, not stopped, not used up.
+    bool DemoAnswersFromStream() const;
+    // Recording, and the shutdown has not begun.
+    bool RecordsDemoResults() const;
+    // Takes the pending record for a recorded-result operation: false (and
+    // playback stopped) unless it is due, long and of the given id.
+    bool TakeDemoResultRecord(int commandId);
+    // Starts a long record while recording.
+    void BeginDemoRecord(int commandId);
+    void BeginDemoShortRecord(int subType);
+    // Bounded payload reads; false, with playback stopped, when the stream does not hold them.
+    bool ReadDemoBits(int count, bool isSigned, int32_t& value);
+    bool ReadDemoInt32(int32_t& value);
+    bool ReadDemoByteCount(int32_t count, std::vector<uint8_t>& bytes);
+    bool ReadDemoString(std::string& text);
+    void StopDemoPlayback(const std::string& fault);
+    void PublishDemoForCrash();
+    // Take-if-mine: consumes the pending record when it is due, long, of the
+    // command and its first 32 bits are the owner's id; otherwise leaves it pending.
+    bool TakeDemoRecordFor(int commandId, int32_t ownerId);
+    bool ReadDemoOkBit(bool& ok);
+    // An outside result that is one success bit in the stream: playback answers
+    // from the stream, or true once the stream cannot answer; otherwise the
+    // operation runs and its answer is recorded.
+    bool DemoSuccessResult(int commandId, const std::function<bool()>& operation);
+    void RecordDemoOkBit(int commandId, bool ok);
+    bool RegistryReadValue(const std::string& valueName, Platform::SettingValue& value);
+    // Runs one input record whose header was read.
+    void ExecuteDemoRecord();
+    void MapDemoMousePoint(int& x, int& y);
+    void RecordDemoLoadingComplete();
+    // Start-up's read of the display state the recording began with.
+    bool ReadDemoVideoData();
+
 private:
     // The pixel format images use before there is a display.
     NativeDisplay mDefaultPixelFormat;
     // Adds the wall time since the last call to the step backlog, which never exceeds 200 ms.
     void AccumulateElapsedTime(uint32_t now);
+    void RunExtraSteps(float stepsPerFrame);
     void CountStutter(uint32_t now);
     std::thread mLoadingThread;
     std::thread mCursorThread;

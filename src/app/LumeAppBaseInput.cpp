@@ -241,6 +241,7 @@ bool LumeAppBase::DispatchQueuedMessages(bool justOne)
 
 void LumeAppBase::DispatchMessage(const Message& message)
 {
+    RecordDemoMessage(message);
     if (!mbPlayingDemo) {
         switch (message.id) {
         case WM_MOVE:
@@ -384,6 +385,7 @@ void LumeAppBase::DispatchTimer(const Message&)
         inside = x >= 0 && y >= 0 && x < mpDisplay->mWidth && y < mpDisplay->mHeight;
     if (inside == mbMouseInWindow)
         return;
+    RecordDemoMouseInWindow(inside);
     if (!inside) {
         mpWidgetManager->MapMousePoint(x, y);
         mpWidgetManager->MouseExit(x, y);
@@ -406,6 +408,7 @@ void LumeAppBase::DispatchMouse(const Message& message)
     if (mbMouseButtonsLocked)
         return;
     if (!mbMouseInWindow) {
+        RecordDemoMouseInWindow(true);
         mbMouseInWindow = true;
         ApplyCursor();
     }

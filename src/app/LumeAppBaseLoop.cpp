@@ -114,6 +114,7 @@ bool LumeAppBase::TickStep(bool* updated)
         mpDisplay->PresentCursorMove();
     if (miLoopState == 0) {
         PumpWindowMessages();
+        PlayDemoInput();
         if (!DispatchQueuedMessages(true))
             miLoopState = 1;
     } else if (miFrameStepMode == 2) {
@@ -154,7 +155,34 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
     gGameTimeMsF = float(step * miUpdateCount / stepsPerFrame);
     gGameTimeSeconds = gGameTimeMsF * 0.001f;
 
-    // Catching up with a played demo belongs to demo playback.
+    if (mbPlayingDemo && (miUpdateCount < miFastForwardTo || mbFastForwardToMarker)) {
+        if (!mbDemoFastForwardMuted && !mbSingleStep) {
+            Mute(true);
+            mbDemoFastForwardMuted = true;
+        }
+        if (!mbDemoDrawReferenceTaken) {
+            muDemoDrawReference = Now();
+            mbDemoDrawReferenceTaken = true;
+        }
+        while (miUpdateCount < miFastForwardTo || mbFastForwardToMarker) {
+            ClearUpdateBacklog(false);
+            if (!UpdateOneStep())
+                return true;
+            RunExtraSteps(stepsPerFrame);
+            if (Now() - muDemoDrawReference >= 1000 || mbSingleStep) {
+                mbSingleStep = false;
+                muDemoDrawReference = Now();
+                DrawFrame();
+                return true;
+            }
+        }
+    }
+    if (mbDemoFastForwardMuted) {
+        mbDemoFastForwardMuted = false;
+        if (mpSoundManager)
+            mpSoundManager->StopAll();
+        Unmute(true);
+    }
 
     if (!mbPaused && mdUpdateMultiplier > 0.0) {
         const uint32_t now = Now();
@@ -163,6 +191,7 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
             AccumulateElapsedTime(now);
 
         bool frameDone = miLoopState != 1 && miLoopState != 2;
+        bool demoHeld = false;
         if (miLoopState == 1) {
             ++miUpdatesThisFrame;
             if (miUpdatesThisFrame >= int(std::ceil(mdUpdateMultiplier * 10.0)) && mbLoaded) {
@@ -176,26 +205,23 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
                 } else {
                     if (!mbPlayingDemo && mdUpdateMultiplier == 1.0)
                         CountStutter(now);
-                    if (UpdateOneStep())
+                    if (UpdateOneStep()) {
                         miLoopState = 2;
-                    else if (gScreenBlank)
+                    } else if (mbPlayingDemo && !gScreenBlank) {
+                        // Playback holds the game until the stream lets the next step
+                        // run; the frame ends so that the window keeps answering.
                         frameDone = true;
-                    mbUpdatedSinceDraw = true;
+                        demoHeld = true;
+                    } else if (gScreenBlank) {
+                        frameDone = true;
+                    }
+                    if (!demoHeld)
+                        mbUpdatedSinceDraw = true;
                 }
             }
         } else if (miLoopState == 2) {
             miLoopState = 3;
-            mdPartialAccumulator += stepsPerFrame - 1.0;
-            ProcessDeferredDeletes();
-            while (mdPartialAccumulator >= 1.0) {
-                ++miUpdatesThisFrame;
-                if (!UpdateOneStep())
-                    break;
-                ProcessDeferredDeletes();
-                mdPartialAccumulator -= 1.0;
-            }
-            UpdatePartialStep(stepsPerFrame);
-            ProcessDeferredDeletes();
+            RunExtraSteps(stepsPerFrame);
             mdElapsedAccumulator -= step;
             if (vsyncTiming)
                 mdElapsedAccumulator = std::max(mdElapsedAccumulator - double(0.2f), 0.0);
@@ -216,6 +242,8 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
             } else {
                 wait = int(step - mdElapsedAccumulator);
             }
+            if (demoHeld)
+                wait = std::max(wait, 1);
             if (wait > 0) {
                 if (!allowSleep)
                     return false;
@@ -238,6 +266,24 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
 
     ProcessDeferredDeletes();
     return true;
+}
+
+// After a whole step: the further whole steps that refresh-rate timing owes,
+// each after the input recorded for it, then the partial step.
+void LumeAppBase::RunExtraSteps(float stepsPerFrame)
+{
+    mdPartialAccumulator += stepsPerFrame - 1.0;
+    ProcessDeferredDeletes();
+    while (mdPartialAccumulator >= 1.0) {
+        PlayDemoInput();
+        ++miUpdatesThisFrame;
+        if (!UpdateOneStep())
+            break;
+        ProcessDeferredDeletes();
+        mdPartialAccumulator -= 1.0;
+    }
+    UpdatePartialStep(stepsPerFrame);
+    ProcessDeferredDeletes();
 }
 
 void LumeAppBase::AccumulateElapsedTime(uint32_t now)
@@ -270,12 +316,26 @@ bool LumeAppBase::UpdateOneStep()
 {
     if (gScreenBlank)
         return false;
-    if (!mbPlayingDemo && mbLoadingDone && !mbLoaded) {
+    if (mbPlayingDemo) {
+        // The finish of loading is seen at the step the recording saw it, however
+        // fast the thread is this time.
+        if (mbLoadingDone && !mbLoaded && mbDemoLoadingComplete) {
+            mbLoaded = true;
+            mbLoadingYield = false;
+            LoadingThreadCompleted();
+        }
+        if (mbDemoStopped || mbLoaded != mbDemoLoadingComplete || miUpdateCount >= miLastDemoUpdate)
+            return false;
+    } else if (mbLoadingDone && !mbLoaded) {
         mbLoaded = true;
         mbLoadingYield = false;
         LoadingThreadCompleted();
+        RecordDemoLoadingComplete();
     }
     UpdateApp();
+    // A crash report finishes the recording at the step the crash came in.
+    if (RecordsDemoResults())
+        PublishDemoForCrash();
     return true;
 }
 

@@ -4,7 +4,6 @@
 
 #include "platform/SettingsStore.h"
 
-#include <cstring>
 
 namespace Lume {
 
@@ -36,88 +35,6 @@ Platform::SettingsStore* LumeAppBase::GetSettingsStore()
 void LumeAppBase::SetSettingsStore(std::unique_ptr<Platform::SettingsStore> store)
 {
     mpSettingsStore = std::move(store);
-}
-
-bool LumeAppBase::RegistryReadString(const std::string& valueName, std::string& text)
-{
-    Platform::SettingsStore* store = GetSettingsStore();
-    if (store == nullptr || !store->ReadText(valueName, text))
-        return false;
-    // Some values carry a terminating zero in their bytes.
-    text.resize(std::strlen(text.c_str()));
-    return true;
-}
-
-bool LumeAppBase::RegistryReadInteger(const std::string& valueName, int& value)
-{
-    Platform::SettingsStore* store = GetSettingsStore();
-    int32_t number = 0;
-    if (store == nullptr || !store->ReadInteger(valueName, number))
-        return false;
-    value = number;
-    return true;
-}
-
-bool LumeAppBase::RegistryReadBoolean(const std::string& valueName, bool& value)
-{
-    int number = 0;
-    if (!RegistryReadInteger(valueName, number))
-        return false;
-    value = number != 0;
-    return true;
-}
-
-bool LumeAppBase::RegistryReadData(const std::string& valueName, std::vector<uint8_t>& bytes)
-{
-    Platform::SettingsStore* store = GetSettingsStore();
-    return store != nullptr && store->ReadData(valueName, bytes);
-}
-
-bool LumeAppBase::RegistryWriteString(const std::string& valueName, const std::string& text)
-{
-    Platform::SettingsStore* store = GetSettingsStore();
-    return store != nullptr && store->WriteText(valueName, text);
-}
-
-bool LumeAppBase::RegistryWriteInteger(const std::string& valueName, int value)
-{
-    Platform::SettingsStore* store = GetSettingsStore();
-    return store != nullptr && store->WriteInteger(valueName, value);
-}
-
-bool LumeAppBase::RegistryWriteBoolean(const std::string& valueName, bool value)
-{
-    return RegistryWriteInteger(valueName, value ? 1 : 0);
-}
-
-bool LumeAppBase::RegistryWriteData(const std::string& valueName, const std::vector<uint8_t>& bytes)
-{
-    Platform::SettingsStore* store = GetSettingsStore();
-    return store != nullptr && store->WriteData(valueName, bytes);
-}
-
-void LumeAppBase::RegistryEraseValue(const std::string& valueName)
-{
-    if (Platform::SettingsStore* store = GetSettingsStore())
-        store->EraseValue(valueName);
-}
-
-bool LumeAppBase::RegistryEraseKey(const std::string& keyName)
-{
-    Platform::SettingsStore* store = GetSettingsStore();
-    return store != nullptr && store->EraseKey(keyName);
-}
-
-bool LumeAppBase::RegistryGetSubKeys(const std::string& keyName, std::vector<std::string>& subKeys)
-{
-    subKeys.clear();
-    Platform::SettingsStore* store = GetSettingsStore();
-    if (store == nullptr)
-        return false;
-    std::string keyPath = keyName;
-    while (!keyPath.empty() && (keyPath.back() == '\\' || keyPath.back() == '/'))
-        keyPath.pop_back();
-    return store->SubKeys(keyPath, subKeys);
 }
 
 namespace {

@@ -68,7 +68,15 @@ void LumeAppBase::Init()
 
     muRandomSeed = Platform::GetClock().Ticks();
     SeedRandom(muRandomSeed);
-    // Demo playback opens its file here once demos can be played.
+    if (mbPlayingDemo) {
+        std::string error;
+        if (!ReadDemoFile(error)) {
+            mbPlayingDemo = false;
+            FatalMessageNarrow(error);
+            ExitProcess(0);
+        }
+    }
+    // From the demo's seed during playback, so that shuffles replay too.
     RuntimeSrand(muRandomSeed);
 
     PreDisplayHook();
@@ -84,6 +92,8 @@ void LumeAppBase::Init()
     }
 
     CreateMainWindow();
+    if (mbPlayingDemo)
+        ReadDemoVideoData();
 
     if (!mpSoundManager)
         mpSoundManager = std::make_unique<SilentSoundManager>();
@@ -206,7 +216,7 @@ int LumeAppBase::InitDisplay()
     BeforeDisplayInit();
     DropNativeImageData();
     const int result = mpDisplay->Init(mpWindow.get(), mbWindowIsWindowed);
-    miRefreshRate = int(mpDisplay->mRefreshRate);
+    RecordDemoVideoData();
     if (result != DDInterface::RESULT_OK)
         return result;
     mScreenRect = TRect<int>((miWidth - mpDisplay->mWidth) / 2, (miHeight - mpDisplay->mHeight) / 2,

@@ -1,0 +1,335 @@
+#include "app/DemoCommands.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/KeyCodes.h"
+#include "platform/Message.h"
+
+#include "DemoTestSupport.h"
+#include "InputTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace Lume {
+namespace {
+
+using Testing::LoggingWidget;
+
+class PlaybackApp : public Testing::InputApp {
+public:
+    PlaybackApp() { msRegistryKey = "LumeTests\\Playback"; }
+    void UpdateApp() override
+    {
+        Testing::InputApp::UpdateApp();
+        if (miUpdateCount == mMarkerAt)
+            AddDemoMarker("marker");
+        mEnvironmentClock->Advance(mClockPerStep);
+    }
+    void CloseRequest() override { BeginShutdown(); }
+
+    Platform::FakeClock* mEnvironmentClock = nullptr;
+    uint32_t mClockPerStep = 0;
+    int mMarkerAt = -1;
+};
+
+// A started application with a logging widget that has the keyboard.
+struct StartedApp {
+    explicit StartedApp(Platform::FakeClock& clock)
+    {
+        app.SetSettingsStore(std::make_unique<Platform::MemorySettingsStore>());
+        app.mEnvironmentClock = &clock;
+        app.UseScriptedDisplay();
+        app.Init();
+        widget.Resize(0, 0, app.miWidth, app.miHeight);
+        app.mpWidgetManager->AddWidget(&widget);
+        app.mpWidgetManager->SetFocus(&widget);
+        widget.mLog.clear();
+    }
+    ~StartedApp() { app.mpWidgetManager->RemoveWidget(&widget); }
+
+    void Play(const Buffer& stream)
+    {
+        app.mbPlayingDemo = true;
+        app.mDemoBuffer = stream;
+        app.mDemoBuffer.Rewind();
+        app.mbDemoNeedsHeader = true;
+        app.miLastDemoUpdate = app.miUpdateCount;
+    }
+
+    PlaybackApp app;
+    LoggingWidget widget;
+};
+
+class DemoPlaybackTest : public ::testing::Test {
+protected:
+    // A stream of records written by hand, all long.
+    void Record(int delta, int id, std::vector<std::pair<uint32_t, int>> payload = {})
+    {
+        mStream.WriteBits(uint32_t(delta), 4);
+        mStream.WriteBits(0, 1);
+        mStream.WriteBits(uint32_t(id), 5);
+        for (const auto& [value, bits] : payload)
+            mStream.WriteBits(value, bits);
+    }
+
+    Testing::AppTestEnvironment mEnvironment{"demo-play"};
+    Buffer mStream;
+};
+
+TEST_F(DemoPlaybackTest, RecordedInputReplaysAsItWasDispatched)
+{
+    const std::vector<Message> input = {
+        {WM_MOUSEMOVE, 0, MakeLParam(100, 120)},
+        {WM_MOUSEMOVE, 0, MakeLParam(110, 101)},
+        {WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(110, 101)},
+        {WM_LBUTTONUP, 0, MakeLParam(110, 101)},
+        {WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(111, 101)},
+        {WM_LBUTTONUP, 0, MakeLParam(111, 101)},
+        {WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(600, 470)},
+        {WM_RBUTTONUP, 0, MakeLParam(600, 470)},
+        {WM_MBUTTONDOWN, MK_MBUTTON, MakeLParam(5, 5)},
+        {WM_MBUTTONUP, 0, MakeLParam(5, 5)},
+        {WM_MOUSEWHEEL, uint32_t(MakeLParam(0, -240)), MakeLParam(5, 5)},
+        {WM_MOUSEWHEEL, uint32_t(MakeLParam(0, 60)), MakeLParam(5, 5)},
+        {WM_KEYDOWN, VK_A, 0},
+        {WM_CHAR, 0x20AC, 0},
+        {WM_CHAR, 'a', 0},
+        {WM_KEYUP, VK_A, 0},
+    };
+    Buffer recorded;
+    std::vector<std::string> liveLog;
+    {
+        StartedApp recorder(mEnvironment.mClock);
+        recorder.app.mbRecordingDemo = true;
+        recorder.app.mDemoBuffer.Clear();
+        for (const Message& message : input)
+            recorder.app.WindowProc(message);
+        recorder.app.DispatchQueuedMessages(false);
+        liveLog = recorder.widget.mLog;
+        recorded = recorder.app.mDemoBuffer;
+        recorder.app.mbRecordingDemo = false;
+    }
+    ASSERT_FALSE(liveLog.empty());
+    EXPECT_EQ(std::count(liveLog.begin(), liveLog.end(), "wheel -2"), 1);
+    EXPECT_EQ(std::count(liveLog.begin(), liveLog.end(), "wheel 0"), 1);
+
+    StartedApp player(mEnvironment.mClock);
+    player.Play(recorded);
+    // Live input during playback reaches nothing.
+    player.app.WindowProc(Message{WM_KEYDOWN, VK_A + 1, 0});
+    player.app.DispatchQueuedMessages(false);
+    player.app.PlayDemoInput();
+    EXPECT_EQ(player.widget.mLog, liveLog);
+    EXPECT_EQ(player.app.miDemoMouseX, 5);
+    EXPECT_EQ(player.app.miDemoMouseY, 5);
+    EXPECT_TRUE(player.app.mbDemoStreamEnded);
+}
+
+TEST_F(DemoPlaybackTest, WindowStateRecords)
+{
+    StartedApp player(mEnvironment.mClock);
+    Record(0, DemoCommandMouseEnter);
+    Record(0, DemoCommandActivate, {{0, 1}});
+    Record(0, DemoCommandSize, {{1, 8}});
+    Record(0, DemoCommandMousePosition, {{4091, 12}, {7, 12}});
+    Record(0, DemoCommandMouseLeave);
+    Record(0, DemoCommandVideoData, {{1, 8}, {75, 8}});
+    Record(0, DemoCommandLoadingComplete);
+    Record(1, DemoCommandClose);
+    player.Play(mStream);
+    player.app.mbMouseInWindow = false;
+    player.app.mbWindowed = false;
+    player.app.PlayDemoInput();
+    EXPECT_FALSE(player.app.mbMouseInWindow) << "entered, then left";
+    EXPECT_FALSE(player.app.mbActive);
+    EXPECT_TRUE(player.app.mbMinimized);
+    EXPECT_FALSE(player.app.mbHasFocus);
+    EXPECT_EQ(player.app.miDemoMouseX, 4091);
+    EXPECT_EQ(player.app.miDemoMouseY, 7);
+    EXPECT_TRUE(player.app.mbWindowed);
+    EXPECT_EQ(player.app.miRefreshRate, 75);
+    EXPECT_TRUE(player.app.mbDemoLoadingComplete);
+    EXPECT_EQ(player.app.mApplyCursorCalls, 2);
+    EXPECT_FALSE(player.app.mbShutdown) << "the close is one update later";
+    EXPECT_EQ(player.app.miLastDemoUpdate, 1);
+}
+
+TEST_F(DemoPlaybackTest, StepsWaitForDueRecordsAndForTheRecordedLoadingMark)
+{
+    Record(2, DemoCommandLoadingComplete);
+    Record(3, DemoCommandKeyDown, {{VK_A, 8}});
+    {
+        // A thread that finished early is not seen before the recorded step.
+        StartedApp player(mEnvironment.mClock);
+        player.Play(mStream);
+        PlaybackApp& app = player.app;
+        app.mbLoadingDone = true;
+        app.PlayDemoInput();
+        EXPECT_TRUE(app.UpdateOneStep());
+        EXPECT_TRUE(app.UpdateOneStep());
+        EXPECT_FALSE(app.mbLoaded);
+        EXPECT_FALSE(app.UpdateOneStep()) << "record 9 is due at update 2";
+        EXPECT_EQ(app.miUpdateCount, 2);
+        app.PlayDemoInput();
+        EXPECT_TRUE(app.UpdateOneStep());
+        EXPECT_TRUE(app.mbLoaded);
+    }
+    {
+        // A thread slower than the recorded one holds the steps until it is done.
+        StartedApp player(mEnvironment.mClock);
+        player.Play(mStream);
+        PlaybackApp& app = player.app;
+        app.PlayDemoInput();
+        app.UpdateOneStep();
+        app.UpdateOneStep();
+        app.PlayDemoInput();
+        EXPECT_FALSE(app.UpdateOneStep());
+        EXPECT_FALSE(app.UpdateOneStep());
+        app.mbLoadingDone = true;
+        EXPECT_TRUE(app.UpdateOneStep());
+        EXPECT_TRUE(app.mbLoaded);
+        EXPECT_EQ(app.miUpdateCount, 3);
+    }
+}
+
+TEST_F(DemoPlaybackTest, AUsedUpStreamHoldsTheGameWhileTheWindowAnswers)
+{
+    StartedApp player(mEnvironment.mClock);
+    Record(15, DemoCommandIdle);
+    Record(5, DemoCommandKeyDown, {{VK_A, 8}});
+    player.Play(mStream);
+    PlaybackApp& app = player.app;
+    app.mbLoaded = app.mbDemoLoadingComplete.load();
+    const uint32_t start = mEnvironment.mClock.Ticks();
+    while (mEnvironment.mClock.Ticks() - start < 2000) {
+        bool updated = false;
+        app.TickStep(&updated);
+    }
+    EXPECT_EQ(app.miUpdateCount, 20);
+    EXPECT_EQ(player.widget.Entries("keydown"), std::vector<std::string>{"keydown 65"});
+    EXPECT_TRUE(app.mbDemoStreamEnded);
+
+    dynamic_cast<Platform::HeadlessWindow&>(*app.mpWindow).InjectMessage(Message{WM_CLOSE, 0, 0});
+    for (int pass = 0; pass < 20 && !app.mbShutdown; ++pass) {
+        bool updated = false;
+        app.TickStep(&updated);
+    }
+    EXPECT_TRUE(app.mbShutdown) << "closing the window still ends the run";
+    EXPECT_EQ(app.miUpdateCount, 20);
+}
+
+class DemoControlsTest : public DemoPlaybackTest {
+protected:
+    void SetUp() override
+    {
+        // 30,000 steps of idle records.
+        for (int update = 0; update < 30000; update += 15)
+            Record(15, DemoCommandIdle);
+        mPlayer.Play(mStream);
+        mPlayer.app.miDemoLength = 30000;
+        mPlayer.app.mbLoaded = false;
+    }
+
+    void Key(char character) { mPlayer.app.WindowProc(Message{WM_CHAR, uint32_t(character), 0}); }
+
+    StartedApp mPlayer{mEnvironment.mClock};
+};
+
+TEST_F(DemoControlsTest, KeysSetTheTargetAndTheSpeed)
+{
+    PlaybackApp& app = mPlayer.app;
+    const std::pair<char, int> targets[] = {{'4', 18000}, {'5', 21000}, {'6', 24000}, {'7', 27000},
+                                            {'8', 29000}, {'9', 29500}, {'0', 30000}};
+    for (const auto& [key, target] : targets) {
+        Key(key);
+        EXPECT_EQ(app.miFastForwardTo, target) << key;
+    }
+    Key('+');
+    Key('+');
+    EXPECT_DOUBLE_EQ(app.mdUpdateMultiplier, 2.25);
+    Key('-');
+    EXPECT_DOUBLE_EQ(app.mdUpdateMultiplier, 1.5);
+    Key('=');
+    EXPECT_DOUBLE_EQ(app.mdUpdateMultiplier, 1.0);
+
+    app.mdElapsedAccumulator = 150.0;
+    Key('P');
+    EXPECT_TRUE(app.mbPaused);
+    EXPECT_EQ(app.mdElapsedAccumulator, 0.0) << "the backlog is dropped";
+    Key('p');
+    EXPECT_FALSE(app.mbPaused);
+    EXPECT_TRUE(mPlayer.widget.Entries("char").empty()) << "playback keys never reach the game";
+}
+
+TEST_F(DemoControlsTest, NextStepWhilePausedRunsOneUpdateAndDrawsIt)
+{
+    PlaybackApp& app = mPlayer.app;
+    app.PlayDemoInput();
+    Key('P');
+    app.miLoopState = 1;
+    app.RunTimedUpdates(true);
+    EXPECT_EQ(app.miUpdateCount, 0);
+
+    const size_t drawsBefore = app.mUpdatesAtDraw.size();
+    const int mutesBefore = app.miMuteCount;
+    Key('N');
+    app.RunTimedUpdates(true);
+    EXPECT_EQ(app.miUpdateCount, 1);
+    ASSERT_EQ(app.mUpdatesAtDraw.size(), drawsBefore + 1);
+    EXPECT_EQ(app.mUpdatesAtDraw.back(), app.mUpdateAppCalls) << "drawn after the step";
+    EXPECT_EQ(app.miMuteCount, mutesBefore) << "a single step does not mute";
+    for (int pass = 0; pass < 5; ++pass)
+        app.RunTimedUpdates(true);
+    EXPECT_EQ(app.miUpdateCount, 1);
+}
+
+TEST_F(DemoControlsTest, CatchingUpMutesAndDrawsOnceASecond)
+{
+    PlaybackApp& app = mPlayer.app;
+    app.mClockPerStep = 1;
+    app.PlayDemoInput();
+    Key('6'); // one minute before the end: 24,000
+    const int mutesBefore = app.miMuteCount;
+    while (app.miUpdateCount < 24000) {
+        const int before = app.miUpdateCount;
+        app.RunTimedUpdates(true);
+        if (app.miUpdateCount == before)
+            app.PlayDemoInput();
+        EXPECT_TRUE(app.IsMuted());
+    }
+    // About 1,000 steps of 1 ms between frames.
+    ASSERT_GE(app.mUpdatesAtDraw.size(), 20u);
+    for (size_t i = 1; i < app.mUpdatesAtDraw.size(); ++i)
+        EXPECT_LE(app.mUpdatesAtDraw[i] - app.mUpdatesAtDraw[i - 1], 1001);
+    app.RunTimedUpdates(true);
+    EXPECT_FALSE(app.mbDemoFastForwardMuted);
+    EXPECT_EQ(app.miMuteCount, mutesBefore);
+}
+
+TEST_F(DemoControlsTest, RunToTheNextMarker)
+{
+    PlaybackApp& app = mPlayer.app;
+    app.mMarkerAt = 500;
+    app.PlayDemoInput();
+    Key('M');
+    for (int pass = 0; pass < 200 && app.mbFastForwardToMarker; ++pass) {
+        app.PlayDemoInput();
+        app.RunTimedUpdates(true);
+    }
+    EXPECT_FALSE(app.mbFastForwardToMarker);
+    EXPECT_EQ(app.miUpdateCount, 500);
+}
+
+TEST_F(DemoControlsTest, SoundKeySilencesAndRestores)
+{
+    PlaybackApp& app = mPlayer.app;
+    app.SetMusicVolume(0.6);
+    app.SetSfxVolume(0.3);
+    Key('S');
+    EXPECT_EQ(app.GetMusicVolume(), 0.0);
+    EXPECT_EQ(app.GetSfxVolume(), 0.0);
+    Key('s');
+    EXPECT_EQ(app.GetMusicVolume(), 0.6);
+    EXPECT_EQ(app.GetSfxVolume(), 0.3);
+}
+
+} // namespace
+} // namespace Lume

@@ -1,0 +1,227 @@
+// A recorded headless run replayed twice, with the loading thread faster and
+// slower than it was: every frame at every update comes out the same.
+#include "app/common/Crc32.h"
+#include "app/common/MersenneTwister.h"
+#include "app/common/RuntimeRand.h"
+#include "graphics/Color.h"
+#include "graphics/Graphics.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/KeyCodes.h"
+#include "platform/Message.h"
+#include "platform/SettingsStore.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+#include "AppTestSupport.h"
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace Lume {
+namespace {
+
+// Fills the screen from both random generators, the input it hears and the
+// outside results the application hands it.
+class ReplayScene final : public Widget {
+public:
+    void Update() override
+    {
+        mMix = mMix * 31 + uint32_t(RandomInt(1000)) + uint32_t(RuntimeRand());
+        if (++mSteps % 10 == 0)
+            AddBlock(RandomInt(600), RuntimeRand() % 440, int(mMix % 7));
+        MarkDirty();
+    }
+    void Draw(Graphics* g) override
+    {
+        g->SetColor(mLoaded ? Color(20, 40, 20) : Color(40, 20, 20));
+        g->FillRect(0, 0, mWidth, mHeight);
+        for (const Block& block : mBlocks) {
+            g->SetColor(Color((block.shade * 37 + mLevel * 50) & 0xFF, (mFileValue * 9) & 0xFF, 200));
+            g->FillRect(block.x, block.y, 24, 24);
+        }
+        g->SetColor(Color(250, 250, 250));
+        g->FillRect(mMouseX - 2, mMouseY - 2, 5, 5);
+    }
+    void MouseMove(int x, int y) override { mMouseX = x, mMouseY = y; }
+    void MouseDrag(int x, int y) override { AddBlock(x, y, 1); }
+    void MouseDownByClickCount(int x, int y, int code) override { AddBlock(x, y, 3 + code); }
+    void MouseWheel(int delta) override { mMix += uint32_t(delta * 1000); }
+    void KeyDown(int key) override { AddBlock(key * 3, 100, 2); }
+    void KeyChar(char16_t character) override { mMix ^= character; }
+    bool WantsFocus() override { return true; }
+
+    bool mLoaded = false;
+    int mLevel = 0;
+    int mFileValue = 0;
+
+private:
+    struct Block {
+        int x, y, shade;
+    };
+    void AddBlock(int x, int y, int shade)
+    {
+        mBlocks.push_back({x, y, shade});
+        if (mBlocks.size() > 40)
+            mBlocks.erase(mBlocks.begin());
+    }
+
+    uint32_t mMix = 1;
+    int mSteps = 0;
+    int mMouseX = 0;
+    int mMouseY = 0;
+    std::vector<Block> mBlocks;
+};
+
+class ReplayApp final : public Testing::TestApp {
+public:
+    ReplayApp(int level, std::string levelFile, int loadingRealMs)
+        : mLevelFile(std::move(levelFile)), mLoadingRealMs(loadingRealMs)
+    {
+        msRegistryKey = "LumeTests\\Replay";
+        mbStartLoadingThread = true;
+        auto store = std::make_unique<Platform::MemorySettingsStore>();
+        store->WriteInteger("Level", level);
+        SetSettingsStore(std::move(store));
+    }
+    ~ReplayApp() override { mpWidgetManager->RemoveWidget(&mScene); }
+
+    void InitHook() override
+    {
+        mScene.Resize(0, 0, miWidth, miHeight);
+        mpWidgetManager->AddWidget(&mScene);
+        mpWidgetManager->SetFocus(&mScene);
+    }
+    void LoadingThreadBody() override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(mLoadingRealMs));
+    }
+    void UpdateApp() override
+    {
+        mScene.mLoaded = mbLoaded;
+        TestApp::UpdateApp();
+        if (miUpdateCount == 40)
+            RegistryReadInteger("Level", mScene.mLevel);
+        if (miUpdateCount == 60) {
+            Buffer contents;
+            if (ReadBufferFromFile(mLevelFile, contents))
+                mScene.mFileValue = contents.ReadByte();
+        }
+        if (mbRecordingDemo) {
+            for (auto [first, last] = mScript.equal_range(miUpdateCount); first != last; ++first)
+                dynamic_cast<Platform::HeadlessWindow&>(*mpWindow).InjectMessage(first->second);
+        }
+        // A replay that never ends fails instead of hanging.
+        if (miUpdateCount > 5000)
+            BeginShutdown();
+    }
+    void PresentFrame(const TRect<int>* rect) override
+    {
+        TestApp::PresentFrame(rect);
+        const Platform::HeadlessPresenter& presenter =
+            dynamic_cast<Platform::HeadlessWindow&>(*mpWindow).Headless();
+        if (presenter.FrameCount() == mFramesSeen)
+            return;
+        mFramesSeen = presenter.FrameCount();
+        const std::vector<uint32_t>& frame = presenter.Frame();
+        const uint32_t crc = CRC32Update(frame.size() * 4, 0xFFFFFFFF, frame.data());
+        const auto [entry, added] = mFrameCrcs.emplace(miUpdateCount, crc);
+        if (!added && entry->second != crc)
+            mInconsistentFrames.push_back(miUpdateCount);
+    }
+
+    std::multimap<int, Message> mScript;
+    std::map<int, uint32_t> mFrameCrcs;
+    std::vector<int> mInconsistentFrames;
+    std::string mLevelFile;
+    int mLoadingRealMs;
+    uint64_t mFramesSeen = 0;
+    ReplayScene mScene;
+};
+
+struct RunResult {
+    std::map<int, uint32_t> frames;
+    int updates = 0;
+    bool loadedSeen = false;
+};
+
+TEST(DemoReplay, TwoReplaysDrawEveryFrameAsTheRecordingDid)
+{
+    const std::filesystem::path demoFile =
+        std::filesystem::temp_directory_path() / ("lume-replay-" + std::to_string(::getpid()) + ".dmo");
+    RunResult recording;
+    {
+        Testing::AppTestEnvironment environment("demo-replay-rec");
+        const std::filesystem::path levelFile = environment.Path() / "level.bin";
+        std::ofstream(levelFile, std::ios::binary) << char(7);
+        ReplayApp app(3, levelFile.string(), 10);
+        app.msCommandLine = "lume -record -demofile=" + demoFile.string();
+        const std::vector<std::pair<int, Message>> script = {
+            {20, {WM_MOUSEMOVE, 0, MakeLParam(300, 200)}},
+            {22, {WM_MOUSEMOVE, 0, MakeLParam(310, 190)}},
+            {25, {WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(310, 190)}},
+            {27, {WM_MOUSEMOVE, MK_LBUTTON, MakeLParam(360, 230)}},
+            {28, {WM_LBUTTONUP, 0, MakeLParam(362, 231)}},
+            {30, {WM_KEYDOWN, VK_A, 0}},
+            {30, {WM_CHAR, 'a', 0}},
+            {31, {WM_KEYUP, VK_A, 0}},
+            {35, {WM_MOUSEWHEEL, uint32_t(MakeLParam(0, -240)), MakeLParam(362, 231)}},
+            {90, {WM_MOUSEMOVE, 0, MakeLParam(20, 400)}},
+            {140, {WM_RBUTTONDOWN, MK_RBUTTON, MakeLParam(21, 401)}},
+            {141, {WM_RBUTTONUP, 0, MakeLParam(21, 401)}},
+            {200, {WM_LBUTTONDBLCLK, MK_LBUTTON, MakeLParam(21, 401)}},
+            {201, {WM_LBUTTONUP, 0, MakeLParam(21, 401)}},
+            {260, {WM_MOUSEWHEEL, uint32_t(MakeLParam(0, 120)), MakeLParam(21, 401)}},
+            {400, {WM_CLOSE, 0, 0}},
+        };
+        for (const auto& [update, message] : script)
+            app.mScript.emplace(update, message);
+        app.UseScriptedDisplay();
+        app.Init();
+        app.Start();
+        recording.frames = app.mFrameCrcs;
+        recording.updates = app.miUpdateCount;
+        recording.loadedSeen = app.mbLoaded;
+        EXPECT_TRUE(app.mInconsistentFrames.empty());
+        EXPECT_EQ(app.mScene.mLevel, 3);
+        EXPECT_EQ(app.mScene.mFileValue, 7);
+    }
+    ASSERT_TRUE(std::filesystem::exists(demoFile));
+    EXPECT_EQ(recording.updates, 400);
+    EXPECT_TRUE(recording.loadedSeen);
+
+    for (const int loadingMs : {0, 50}) {
+        SCOPED_TRACE(loadingMs);
+        Testing::AppTestEnvironment environment("demo-replay-play");
+        // Another start time, settings and file: none of them may show.
+        environment.mClock.Advance(7777);
+        const std::filesystem::path levelFile = environment.Path() / "level.bin";
+        std::ofstream(levelFile, std::ios::binary) << char(2);
+        ReplayApp app(9, levelFile.string(), loadingMs);
+        app.msCommandLine = "lume -play -demofile=" + demoFile.string();
+        app.UseScriptedDisplay();
+        app.Init();
+        app.Start();
+        EXPECT_EQ(app.miUpdateCount, recording.updates);
+        EXPECT_TRUE(app.mInconsistentFrames.empty());
+        EXPECT_FALSE(app.mbDemoStopped);
+        EXPECT_EQ(app.mScene.mLevel, 3);
+        EXPECT_EQ(app.mScene.mFileValue, 7);
+        int compared = 0;
+        for (const auto& [update, crc] : app.mFrameCrcs) {
+            const auto recorded = recording.frames.find(update);
+            if (recorded == recording.frames.end())
+                continue;
+            ++compared;
+            EXPECT_EQ(crc, recorded->second) << "frame at update " << update;
+        }
+        EXPECT_GT(compared, 200);
+    }
+    std::filesystem::remove(demoFile);
+}
+
+} // namespace
+} // namespace Lume
