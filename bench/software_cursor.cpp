@@ -1,8 +1,9 @@
 // Moving the software cursor on a 1024 x 768 32-bit primary surface with the
 // game's 128 x 128 save areas, beside a memcpy of the same two areas.
+#include "BenchDisplayHost.h"
+
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "graphics/DisplayHost.h"
 #include "platform/HeadlessWindow.h"
 
 #include <benchmark/benchmark.h>
@@ -15,29 +16,10 @@ namespace {
 
 using namespace Lume;
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+constexpr int kWidth = Bench::BenchDisplayHost::kWidth;
+constexpr int kHeight = Bench::BenchDisplayHost::kHeight;
 constexpr int kArea = 128;
 
-class CursorBenchHost : public DisplayHost {
-public:
-    int DrawWidth() const override { return kWidth; }
-    int DrawHeight() const override { return kHeight; }
-    int ColorDepth() const override { return 32; }
-    void SetVSyncBroken(bool) override {}
-    void SetScreenRect(const TRect<int>&) override {}
-    bool GdiSurfaceShown() const override { return false; }
-    int CursorBufferWidth() const override { return kArea; }
-    int CursorBufferHeight() const override { return kArea; }
-    DDInterface* GetDDInterface() override { return mDisplay; }
-    const NativeDisplay& GetNativeDisplay() const override { return *mDisplay; }
-    CriticalSection& GetDisplayCritSect() override { return mDisplay->mCritSect; }
-    MemoryImage* CreateEmptySurfaceImage() override { return new DDImage(mDisplay); }
-    MemoryImage* LoadImageFile(const std::string&, bool) override { return nullptr; }
-    bool IsResourceImage(const Image*) const override { return true; }
-
-    DDInterface* mDisplay = nullptr;
-};
 
 Platform::WindowOptions FrameWindow()
 {
@@ -51,7 +33,8 @@ Platform::WindowOptions FrameWindow()
 void BM_MoveCursorTo(benchmark::State& state)
 {
     Platform::HeadlessWindow window(FrameWindow());
-    CursorBenchHost host;
+    Bench::BenchDisplayHost host;
+    host.mCursorArea = kArea;
     DDInterface display(&host);
     host.mDisplay = &display;
     if (display.Init(&window, true) != DDInterface::RESULT_OK) {
@@ -89,10 +72,10 @@ void BM_MemcpyTwoAreas(benchmark::State& state)
     std::vector<uint32_t> newArea(size_t(kArea) * kArea);
     for (auto _ : state) {
         for (int row = 0; row < kArea; ++row) {
-            std::memcpy(oldArea.data() + size_t(row) * kArea, screen.data() + size_t(300 + row) * kWidth + 400,
-                        kArea * 4);
-            std::memcpy(newArea.data() + size_t(row) * kArea, screen.data() + size_t(310 + row) * kWidth + 405,
-                        kArea * 4);
+            std::memcpy(oldArea.data() + size_t(row) * kArea,
+                        screen.data() + size_t(300 + row) * kWidth + 400, kArea * 4);
+            std::memcpy(newArea.data() + size_t(row) * kArea,
+                        screen.data() + size_t(310 + row) * kWidth + 405, kArea * 4);
         }
         benchmark::DoNotOptimize(oldArea.data());
         benchmark::DoNotOptimize(newArea.data());

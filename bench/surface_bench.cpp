@@ -1,9 +1,10 @@
 // The display's surface paths beside a plain copy of the same bytes: the native
 // copy of a whole frame, alpha blits of sprites, presenting a frame (headless and
 // through SDL's dummy video driver) and the 32-bit colour-key search.
+#include "BenchDisplayHost.h"
+
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "graphics/DisplayHost.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/SdlBackend.h"
 
@@ -18,29 +19,12 @@ namespace {
 
 using namespace Lume;
 
-constexpr int kWidth = 1024;
-constexpr int kHeight = 768;
+constexpr int kWidth = Bench::BenchDisplayHost::kWidth;
+constexpr int kHeight = Bench::BenchDisplayHost::kHeight;
 constexpr int kSprite = 256;
 constexpr int kSprites = 100;
 
-class BenchHost : public DisplayHost {
-public:
-    int DrawWidth() const override { return kWidth; }
-    int DrawHeight() const override { return kHeight; }
-    int ColorDepth() const override { return 32; }
-    void SetVSyncBroken(bool) override {}
-    void SetScreenRect(const TRect<int>&) override {}
-    bool GdiSurfaceShown() const override { return false; }
-    int CursorBufferWidth() const override { return 64; }
-    int CursorBufferHeight() const override { return 64; }
-    DDInterface* GetDDInterface() override { return mDisplay; }
-    const NativeDisplay& GetNativeDisplay() const override { return *mDisplay; }
-    CriticalSection& GetDisplayCritSect() override { return mDisplay->mCritSect; }
-    MemoryImage* CreateEmptySurfaceImage() override { return new DDImage(mDisplay); }
-    MemoryImage* LoadImageFile(const std::string&, bool) override { return nullptr; }
-
-    DDInterface* mDisplay = nullptr;
-};
+using BenchHost = Bench::BenchDisplayHost;
 
 // A display on the window in the given desktop format.
 struct Setup {
@@ -124,9 +108,10 @@ void AlphaBlits(benchmark::State& state, bool sixteenBits)
                         Color::White, DrawMode_Normal);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kSprites * kSprite * kSprite * (sixteenBits ? 2 : 4));
-    state.counters["Mpix/s"] = benchmark::Counter(double(state.iterations()) * kSprites * kSprite * kSprite / 1e6,
-                                                  benchmark::Counter::kIsRate);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kSprites * kSprite * kSprite *
+                            (sixteenBits ? 2 : 4));
+    state.counters["Mpix/s"] = benchmark::Counter(
+        double(state.iterations()) * kSprites * kSprite * kSprite / 1e6, benchmark::Counter::kIsRate);
 }
 
 void Present(benchmark::State& state, Platform::Window& window)

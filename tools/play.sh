@@ -13,8 +13,10 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 echo "No display: running the game headless for 3 seconds."
 status=0
-env LUME_HEADLESS=1 timeout 3 build/bin/lume "$@" || status=$?
-# timeout ends the run with 124; anything else is a real failure.
+env LUME_HEADLESS=1 LUME_HEADLESS_PNG=build/lume.png timeout 3 build/bin/lume "$@" || status=$?
+# timeout ends the run with 124 after the game shut down on its signal; anything else is a failure.
 if [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; then
   exit "$status"
 fi
+# The showcase pictures what the framework draws beyond the game so far.
+env LUME_HEADLESS=1 build/bin/showcase --png build/showcase.png

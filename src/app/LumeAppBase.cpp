@@ -38,8 +38,6 @@ LumeAppBase::LumeAppBase()
     miNextDrawTime = muStartTick;
     mAspectRatio.Set(4, 3);
     mDefaultPixelFormat.SetPixelFormat(32, 0x00FF0000, 0x0000FF00, 0x000000FF);
-    // Software drawing of triangles needs its routines before the first frame.
-    InitSoftwareTriangleTable();
 
     const std::string executable = Platform::ExecutablePath();
     msProductVersion = GetFileProductVersion(executable);
@@ -69,6 +67,8 @@ LumeAppBase::LumeAppBase()
     gReportApplication = this;
     SetImageHost(this);
     SetDemoResultChannel(this);
+    // Software drawing of triangles needs its routines before the first frame.
+    InitSoftwareTriangleTable();
 }
 
 LumeAppBase::~LumeAppBase()

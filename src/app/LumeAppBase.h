@@ -132,7 +132,6 @@ public:
     void CheckScreenBlank(uint32_t now);
     virtual bool DebugKeyDown(uint32_t key);
 
-
     // --- Window messages and input (LumeAppBaseInput.cpp) ---
     // The main window's procedure: handles at once what cannot wait and queues
     // input and window-state messages for the loop. Answers the message's result.
@@ -152,7 +151,10 @@ public:
         return false;
     }
     // Alt+Return and Alt+R repeat nothing and must not beep.
-    virtual bool IsRepeatKey(uint32_t character) { return character == '\r' || character == 'r' || character == 'R'; }
+    virtual bool IsRepeatKey(uint32_t character)
+    {
+        return character == '\r' || character == 'r' || character == 'R';
+    }
     virtual bool HandlesWindowMessages() { return !mbDisabled; }
     // The two rules under which the system may start its screen saver or
     // power the monitor down.

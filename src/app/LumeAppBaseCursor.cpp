@@ -24,26 +24,56 @@ constexpr int kAlwaysImageCursorId = 12;
 // Rows 4 to 25 of the 32 x 32 built-in cursors; the other rows are transparent.
 // '.' transparent, '#' black, 'o' white.
 constexpr int kFirstPictureRow = 4;
+// clang-format off
 constexpr std::array<std::string_view, 22> kHandPicture = {
-    "...........##...................", "..........#oo#..................", "..........#oo#..................",
-    "..........#oo#..................", "..........#oo#..................", "..........#oo###................",
-    "..........#oo#oo###.............", "..........#oo#oo#oo##...........", "..........#oo#oo#oo#o#..........",
-    "......###.#oo#oo#oo#oo#.........", "......#oo##oooooooo#oo#.........", "......#ooo#ooooooooooo#.........",
-    "......##oo#ooooooooooo#.........", "........#o#ooooooooooo#.........", "........#ooooooooooooo#.........",
-    ".........#oooooooooooo#.........", ".........#ooooooooooo#..........", "..........#oooooooooo#..........",
-    "..........#oooooooooo#..........", "...........#oooooooo#...........", "...........#oooooooo#...........",
+    "...........##...................",
+    "..........#oo#..................",
+    "..........#oo#..................",
+    "..........#oo#..................",
+    "..........#oo#..................",
+    "..........#oo###................",
+    "..........#oo#oo###.............",
+    "..........#oo#oo#oo##...........",
+    "..........#oo#oo#oo#o#..........",
+    "......###.#oo#oo#oo#oo#.........",
+    "......#oo##oooooooo#oo#.........",
+    "......#ooo#ooooooooooo#.........",
+    "......##oo#ooooooooooo#.........",
+    "........#o#ooooooooooo#.........",
+    "........#ooooooooooooo#.........",
+    ".........#oooooooooooo#.........",
+    ".........#ooooooooooo#..........",
+    "..........#oooooooooo#..........",
+    "..........#oooooooooo#..........",
+    "...........#oooooooo#...........",
+    "...........#oooooooo#...........",
     "...........##########...........",
 };
 constexpr std::array<std::string_view, 22> kDragPicture = {
-    "...............##...............", "..............#oo###............", "............###oo#oo#...........",
-    "...........#oo#oo#oo###.........", "...........#oo#oo#oo#oo#........", "...........#oo#oo#oo#oo#........",
-    "...........#oo#oo#oo#oo#........", "...........#oo#oo#oo#oo#........", ".......##..#oo#oo#oo#oo#........",
-    "......#oo#.#oo#oo#oo#oo#........", "......#ooo##ooooooooooo#........", ".......#ooo#ooooooooooo#........",
-    ".......#ooooooooooooooo#........", "........#oooooooooooooo#........", ".........#ooooooooooooo#........",
-    ".........#oooooooooooo#.........", "..........#ooooooooooo#.........", "...........#oooooooooo#.........",
-    "............#oooooooo#..........", ".............#ooooooo#..........", ".............#ooooooo#..........",
+    "...............##...............",
+    "..............#oo###............",
+    "............###oo#oo#...........",
+    "...........#oo#oo#oo###.........",
+    "...........#oo#oo#oo#oo#........",
+    "...........#oo#oo#oo#oo#........",
+    "...........#oo#oo#oo#oo#........",
+    "...........#oo#oo#oo#oo#........",
+    ".......##..#oo#oo#oo#oo#........",
+    "......#oo#.#oo#oo#oo#oo#........",
+    "......#ooo##ooooooooooo#........",
+    ".......#ooo#ooooooooooo#........",
+    ".......#ooooooooooooooo#........",
+    "........#oooooooooooooo#........",
+    ".........#ooooooooooooo#........",
+    ".........#oooooooooooo#.........",
+    "..........#ooooooooooo#.........",
+    "...........#oooooooooo#.........",
+    "............#oooooooo#..........",
+    ".............#ooooooo#..........",
+    ".............#ooooooo#..........",
     ".............#########..........",
 };
+// clang-format on
 
 Platform::MonochromeCursorShape ShapeFromPicture(const std::array<std::string_view, 22>& picture, int hotX,
                                                  int hotY)
@@ -124,19 +154,39 @@ const Platform::Cursor* LumeAppBase::SystemCursorFor(int id)
         return mhCustomSystemCursor;
     SystemCursor shape = SystemCursor::Arrow;
     switch (id) {
-    case 1: return mhHandCursor.get();
-    case 2: return mhDragCursor.get();
-    case 3: shape = SystemCursor::IBeam; break;
-    case 4: shape = SystemCursor::No; break;
-    case 5: shape = SystemCursor::SizeAll; break;
-    case 6: shape = SystemCursor::SizeNESW; break;
-    case 7: shape = SystemCursor::SizeNS; break;
-    case 8: shape = SystemCursor::SizeNWSE; break;
-    case 9: shape = SystemCursor::SizeWE; break;
-    case 10: shape = SystemCursor::Wait; break;
+    case 1:
+        return mhHandCursor.get();
+    case 2:
+        return mhDragCursor.get();
+    case 3:
+        shape = SystemCursor::IBeam;
+        break;
+    case 4:
+        shape = SystemCursor::No;
+        break;
+    case 5:
+        shape = SystemCursor::SizeAll;
+        break;
+    case 6:
+        shape = SystemCursor::SizeNESW;
+        break;
+    case 7:
+        shape = SystemCursor::SizeNS;
+        break;
+    case 8:
+        shape = SystemCursor::SizeNWSE;
+        break;
+    case 9:
+        shape = SystemCursor::SizeWE;
+        break;
+    case 10:
+        shape = SystemCursor::Wait;
+        break;
     case kNoCursorId:
-    case kAlwaysImageCursorId: return nullptr;
-    default: break; // the arrow, also for ids outside the table
+    case kAlwaysImageCursorId:
+        return nullptr;
+    default:
+        break; // the arrow, also for ids outside the table
     }
     auto& cursor = mSystemCursors[size_t(shape)];
     if (!cursor)

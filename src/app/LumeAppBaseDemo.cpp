@@ -78,6 +78,9 @@ void LumeAppBase::BeginDemoShortRecord(int subType)
 
 bool LumeAppBase::ReadDemoCommandHeader()
 {
+    // After a fault the read position may lie inside a record.
+    if (mbDemoStopped)
+        return false;
     if (mbDemoNeedsHeader) {
         if (mDemoBuffer.BitLength() - mDemoBuffer.ReadBitPosition() < kDemoSmallestRecordBits) {
             mbDemoStreamEnded = true;
@@ -244,7 +247,7 @@ void LumeAppBase::RecordDemoMouseInWindow(bool inside)
 void LumeAppBase::RecordDemoVideoData()
 {
     if (mpDisplay)
-        miRefreshRate = mpDisplay->mRefreshRate;
+        miRefreshRate = int(mpDisplay->mRefreshRate);
     if (!mbRecordingDemo)
         return;
     BeginDemoRecord(DemoCommandVideoData);

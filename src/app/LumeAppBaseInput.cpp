@@ -255,18 +255,36 @@ void LumeAppBase::DispatchMessage(const Message& message)
     RecordDemoMessage(message);
     if (!mbPlayingDemo) {
         switch (message.id) {
-        case WM_MOVE: DispatchMove(message); break;
-        case WM_SIZE: DispatchSize(message); break;
+        case WM_MOVE:
+            DispatchMove(message);
+            break;
+        case WM_SIZE:
+            DispatchSize(message);
+            break;
         case WM_SYSCOLORCHANGE:
-        case WM_DISPLAYCHANGE: DispatchColorChange(message); break;
-        case WM_ACTIVATEAPP: DispatchActivate(message); break;
+        case WM_DISPLAYCHANGE:
+            DispatchColorChange(message);
+            break;
+        case WM_ACTIVATEAPP:
+            DispatchActivate(message);
+            break;
         case WM_KEYDOWN:
-        case WM_SYSKEYDOWN: DispatchKeyDown(message); break;
+        case WM_SYSKEYDOWN:
+            DispatchKeyDown(message);
+            break;
         case WM_KEYUP:
-        case WM_SYSKEYUP: DispatchKeyUp(message); break;
-        case WM_CHAR: DispatchChar(message); break;
-        case WM_TIMER: DispatchTimer(message); break;
-        case WM_MOUSEWHEEL: DispatchWheel(message); break;
+        case WM_SYSKEYUP:
+            DispatchKeyUp(message);
+            break;
+        case WM_CHAR:
+            DispatchChar(message);
+            break;
+        case WM_TIMER:
+            DispatchTimer(message);
+            break;
+        case WM_MOUSEWHEEL:
+            DispatchWheel(message);
+            break;
         default:
             if (IsMouseMessage(message.id))
                 DispatchMouse(message);
@@ -410,15 +428,32 @@ void LumeAppBase::DispatchMouse(const Message& message)
     int releaseCode = 0;
     int releaseBit = 0;
     switch (message.id) {
-    case WM_LBUTTONDOWN: pressCode = 1; break;
-    case WM_LBUTTONDBLCLK: pressCode = 2; break;
-    case WM_RBUTTONDOWN: pressCode = -1; break;
-    case WM_RBUTTONDBLCLK: pressCode = -2; break;
-    case WM_MBUTTONDOWN: pressCode = 3; break;
-    case WM_LBUTTONUP: releaseCode = 1, releaseBit = 1; break;
-    case WM_RBUTTONUP: releaseCode = -1, releaseBit = 2; break;
-    case WM_MBUTTONUP: releaseCode = 3, releaseBit = 4; break;
-    default: return;
+    case WM_LBUTTONDOWN:
+        pressCode = 1;
+        break;
+    case WM_LBUTTONDBLCLK:
+        pressCode = 2;
+        break;
+    case WM_RBUTTONDOWN:
+        pressCode = -1;
+        break;
+    case WM_RBUTTONDBLCLK:
+        pressCode = -2;
+        break;
+    case WM_MBUTTONDOWN:
+        pressCode = 3;
+        break;
+    case WM_LBUTTONUP:
+        releaseCode = 1, releaseBit = 1;
+        break;
+    case WM_RBUTTONUP:
+        releaseCode = -1, releaseBit = 2;
+        break;
+    case WM_MBUTTONUP:
+        releaseCode = 3, releaseBit = 4;
+        break;
+    default:
+        return;
     }
     if (pressCode != 0) {
         if (mpWindow)

@@ -48,7 +48,8 @@ Platform::Backend& LumeAppBase::GetBackend()
 void LumeAppBase::EnterSystemModal()
 {
     // Nothing presents while a system window is up, so no software cursor can follow the mouse.
-    ShowSystemCursor(SystemCursorFor(0));
+    if (mpWindow)
+        ShowSystemCursor(SystemCursorFor(0));
     if (mbWindowIsWindowed)
         return;
     mbGdiSurfaceShown = true;
@@ -174,8 +175,8 @@ std::unique_ptr<MusicInterface> LumeAppBase::CreateMusicInterface()
 
 namespace {
 // A new instance of the sound with what is given set, playing and released when it ends.
-SoundInstance* PlayNewInstance(SoundManager* manager, int id, std::optional<int> pan, std::optional<double> volume,
-                               bool looping)
+SoundInstance* PlayNewInstance(SoundManager* manager, int id, std::optional<int> pan,
+                               std::optional<double> volume, bool looping)
 {
     if (manager == nullptr)
         return nullptr;

@@ -221,7 +221,6 @@ int LumeAppBase::InitDisplay()
     BeforeDisplayInit();
     DropNativeImageData();
     const int result = mpDisplay->Init(mpWindow.get(), mbWindowIsWindowed);
-    miRefreshRate = int(mpDisplay->mRefreshRate);
     RecordDemoVideoData();
     if (result != DDInterface::RESULT_OK)
         return result;

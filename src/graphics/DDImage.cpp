@@ -86,9 +86,12 @@ uint32_t DDImage::ToSurfaceValue(uint32_t argb, const NativeDisplay& display, co
 
 uint32_t DDImage::FromSurfaceValue(uint32_t value, const NativeDisplay& display)
 {
-    const auto channel = [value](int32_t shift, int32_t bits) { return ((value >> shift) << (8 - bits)) & 0xFF; };
+    const auto channel = [value](int32_t shift, int32_t bits) {
+        return ((value >> shift) << (8 - bits)) & 0xFF;
+    };
     return 0xFF000000 | channel(display.mRedShift, display.mRedBits) << 16 |
-           channel(display.mGreenShift, display.mGreenBits) << 8 | channel(display.mBlueShift, display.mBlueBits);
+           channel(display.mGreenShift, display.mGreenBits) << 8 |
+           channel(display.mBlueShift, display.mBlueBits);
 }
 
 bool DDImage::IsDirect3DTarget() const
@@ -125,6 +128,16 @@ bool DDImage::UnlockSurface()
         return false;
     if (--mLockCount == 0 && mSurface)
         mSurface->Unlock();
+    return true;
+}
+
+bool DDImage::DrawOnSurface(const std::function<void(const SurfaceDesc&)>& draw)
+{
+    if (!GetSurface() || !LockSurface())
+        return false;
+    if (mLockedDesc.format.bitCount == 16 || mLockedDesc.format.bitCount == 32)
+        draw(mLockedDesc);
+    UnlockSurface();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/NativeSurface.h"
 
+#include <functional>
 #include <memory>
 
 namespace Lume {
@@ -30,21 +31,25 @@ public:
     void FillScanLinesWithCoverage(const Span* spans, int numSpans, const Color& color, int drawMode,
                                    const uint8_t* coverage, int coverX, int coverY, int coverWidth,
                                    int coverHeight) override;
-    void Blt(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color, int drawMode) override;
+    void Blt(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color,
+             int drawMode) override;
     void BltF(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
               const Color& color, int drawMode) override;
     void BltRotated(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
                     const Color& color, int drawMode, double angle, float centerX, float centerY) override;
     void StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
-                    const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch) override;
+                    const TRect<float>& clipRect, const Color& color, int drawMode,
+                    bool fastStretch) override;
     void BltMatrix(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
                    const Color& color, int drawMode, const TRect<float>& srcRect, bool blend) override;
     void BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int numTriangles,
                          const TRect<float>& clipRect, const Color& color, int drawMode, float tx, float ty,
                          bool blend) override;
-    void BltMirror(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color, int drawMode) override;
+    void BltMirror(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color,
+                   int drawMode) override;
     void StretchBltMirror(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
-                          const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch) override;
+                          const TRect<float>& clipRect, const Color& color, int drawMode,
+                          bool fastStretch) override;
 
     void PurgeBits() override;
     void DeleteExtraBuffers() override;
@@ -69,7 +74,8 @@ public:
     virtual void NormalDrawLineAA(double x1, double y1, double x2, double y2, const Color& color);
     virtual void AdditiveDrawLineAA(double x1, double y1, double x2, double y2, const Color& color);
     virtual void NormalBltMirror(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color);
-    virtual void AdditiveBltMirror(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color);
+    virtual void AdditiveBltMirror(Image* image, int x, int y, const TRect<float>& srcRect,
+                                   const Color& color);
     // Counted: only the first lock locks the surface and only the last unlock unlocks it.
     // False on the hardware-drawing target, and when no surface exists or can be built.
     virtual bool LockSurface();
@@ -104,6 +110,9 @@ public:
     SurfaceDesc mLockedDesc;
 
 private:
+    // Locks the surface and hands its description to draw when the surface is 16 or
+    // 32 bits deep, then unlocks; false when there was no surface to lock.
+    bool DrawOnSurface(const std::function<void(const SurfaceDesc&)>& draw);
     // The rasterizer's format code of the locked surface; 0 for a layout it has none for.
     int RasterizerFormat() const;
     // Set while the rasterizer draws on the locked surface: its closing BitsChanged
@@ -114,8 +123,10 @@ private:
     // Blits a surface image's surface onto this one's, lifting a held lock around it.
     void BltSurfaceToSurface(DDImage* source, int x, int y, const TRect<int>& sourceRect);
     bool IsCursorArea() const;
-    void DrawRunLengthBlt(MemoryImage* source, int x, int y, const TRect<int>& rect, const Color& color, bool mirror);
-    void DrawAdditiveBlt(MemoryImage* source, int x, int y, const TRect<int>& rect, const Color& color, bool mirror);
+    void DrawRunLengthBlt(MemoryImage* source, int x, int y, const TRect<int>& rect, const Color& color,
+                          bool mirror);
+    void DrawAdditiveBlt(MemoryImage* source, int x, int y, const TRect<int>& rect, const Color& color,
+                         bool mirror);
     void DrawVolatileBlt(MemoryImage* source, int x, int y, const TRect<int>& rect);
     void DrawNativeCopy(MemoryImage* source, int x, int y, const TRect<int>& rect);
     void FillSpansWithCoverage(const Span* spans, int numSpans, const Color& color, const uint8_t* coverage,

@@ -16,15 +16,11 @@ using SurfacePixels::Fold;
 using SurfacePixels::Spread;
 using SurfacePixels::Target;
 
-int32_t ColorChannel(const Color& color, int c)
-{
-    return c == 0 ? color.mRed : c == 1 ? color.mGreen : color.mBlue;
-}
-
 // Reads a source's native words (or its native colour table) by pixel index.
 struct NativeSource {
     NativeSource(MemoryImage& source, const NativeDisplay& display)
-        : native(source.GetNativeBits(display)), indices(source.mColorTable ? source.mColorIndices.get() : nullptr)
+        : native(source.GetNativeBits(display)),
+          indices(source.mColorTable ? source.mColorIndices.get() : nullptr)
     {
     }
     uint32_t operator[](size_t index) const { return indices ? native[indices[index]] : native[index]; }
@@ -36,8 +32,8 @@ struct NativeSource {
 // Walks the w x h block row by row in the runs of the given table, handing each
 // run that is not skipped to draw(sourceIndex, destX, destY) pixel by pixel.
 template <typename Skip, typename Draw>
-void WalkRuns(const MemoryImage& source, const uint8_t* runs, const TRect<int>& rect, int x, int y, bool mirror,
-              Skip skip, Draw draw)
+void WalkRuns(const MemoryImage& source, const uint8_t* runs, const TRect<int>& rect, int x, int y,
+              bool mirror, Skip skip, Draw draw)
 {
     for (int j = 0; j < rect.mHeight; ++j) {
         const size_t rowStart = size_t(rect.mY + j) * size_t(source.GetWidth()) + size_t(rect.mX);
@@ -52,16 +48,6 @@ void WalkRuns(const MemoryImage& source, const uint8_t* runs, const TRect<int>& 
         }
     }
 }
-
-struct Masks {
-    explicit Masks(const SurfaceFormat& format) : m{format.redMask, format.greenMask, format.blueMask} {}
-    template <typename PerChannel>
-    uint32_t Sum(PerChannel perChannel) const
-    {
-        return perChannel(0, m[0]) | perChannel(1, m[1]) | perChannel(2, m[2]);
-    }
-    uint32_t m[3];
-};
 
 } // namespace
 
@@ -121,13 +107,10 @@ void DDImage::AdditiveBltMirror(Image* image, int x, int y, const TRect<float>& 
 
 void DDImage::DrawVolatileBlt(MemoryImage* source, int x, int y, const TRect<int>& rect)
 {
-    if (!GetSurface() || !LockSurface())
-        return;
-    const SurfaceDesc& desc = mLockedDesc;
-    const int bitCount = desc.format.bitCount;
-    if (bitCount == 16 || bitCount == 32) {
+    DrawOnSurface([&](const SurfaceDesc& desc) {
+        const int bitCount = desc.format.bitCount;
         const Target target(desc);
-        const Masks masks(desc.format);
+        const SurfacePixels::Channels channels(desc, *mDisplay);
         const uint32_t packed = mDisplay->mRGBOrder ? SurfacePixels::PackedMask(desc.format) : 0;
         const uint32_t* bits = source->mColorTable ? nullptr : source->GetBits();
         const auto pixelAt = [&](size_t index) {
@@ -147,15 +130,16 @@ void DDImage::DrawVolatileBlt(MemoryImage* source, int x, int y, const TRect<int
                     const uint32_t spread = Spread(d, packed);
                     result = Fold((spread + (((s - spread) * (p >> 27)) >> 5)) & packed);
                 } else if (bitCount == 32 && mDisplay->mRGBOrder) {
-                    result = (((d & 0xFF00FF) + ((((p & 0xFF00FF) - (d & 0xFF00FF)) * alpha) >> 8)) & 0xFF00FF) |
-                             (((d & 0xFF00) + ((((p & 0xFF00) - (d & 0xFF00)) * alpha) >> 8)) & 0xFF00);
+                    result =
+                        (((d & 0xFF00FF) + ((((p & 0xFF00FF) - (d & 0xFF00FF)) * alpha) >> 8)) & 0xFF00FF) |
+                        (((d & 0xFF00) + ((((p & 0xFF00) - (d & 0xFF00)) * alpha) >> 8)) & 0xFF00);
                 } else if (bitCount == 16) {
-                    result = masks.Sum([&](int c, uint32_t m) {
+                    result = channels.Sum([&](int c, uint32_t m) {
                         const uint32_t channel = (p >> (16 - 8 * c)) & 0xFF;
                         return (((d & m) * (256 - alpha) + ((channel * alpha * m) >> 8) + (m >> 1)) >> 8) & m;
                     });
                 } else {
-                    result = masks.Sum([&](int c, uint32_t m) {
+                    result = channels.Sum([&](int c, uint32_t m) {
                         const uint32_t channel = (p >> (16 - 8 * c)) & 0xFF;
                         return (((d & m) * (256 - alpha) + ((channel * alpha) >> 8) * m + (m >> 1)) >> 8) & m;
                     });
@@ -163,20 +147,16 @@ void DDImage::DrawVolatileBlt(MemoryImage* source, int x, int y, const TRect<int
                 target.Write(x + i, y + j, result);
             }
         }
-    }
-    UnlockSurface();
+    });
 }
 
 void DDImage::DrawRunLengthBlt(MemoryImage* source, int x, int y, const TRect<int>& rect, const Color& color,
                                bool mirror)
 {
-    if (!GetSurface() || !LockSurface())
-        return;
-    const SurfaceDesc& desc = mLockedDesc;
-    const int bitCount = desc.format.bitCount;
-    if (bitCount == 16 || bitCount == 32) {
+    DrawOnSurface([&](const SurfaceDesc& desc) {
+        const int bitCount = desc.format.bitCount;
         const Target target(desc);
-        const Masks masks(desc.format);
+        const SurfacePixels::Channels channels(desc, *mDisplay);
         const uint32_t packed = SurfacePixels::PackedMask(desc.format);
         const NativeSource native(*source, *mDisplay);
         const uint8_t* runs = source->GetRLAlphaData();
@@ -204,7 +184,8 @@ void DDImage::DrawRunLengthBlt(MemoryImage* source, int x, int y, const TRect<in
                 else if (packed)
                     result = (Fold(((Spread(d, packed) * ((256 - alpha) >> 3)) >> 5) & packed) + n) & 0xFFFF;
                 else if (bitCount == 16)
-                    result = n + masks.Sum([&](int, uint32_t m) { return (((d & m) * (256 - alpha)) >> 8) & m; });
+                    result = n + channels.Sum(
+                                     [&](int, uint32_t m) { return (((d & m) * (256 - alpha)) >> 8) & m; });
                 else
                     result = n + ((((d & 0xFF00FF) * (256 - alpha)) >> 8) & 0xFF00FF) +
                              ((((d & 0xFF00) * (256 - alpha)) >> 8) & 0xFF00);
@@ -212,70 +193,59 @@ void DDImage::DrawRunLengthBlt(MemoryImage* source, int x, int y, const TRect<in
                 // Only the low 16 bits are the 16-bit colour; the alpha byte above stays out of the spread.
                 if (opaqueRun && colorAlpha == 255) {
                     result = packed ? Fold(((Spread(n & 0xFFFF, packed) * (q >> 3)) >> 5) & packed)
-                                    : ((((n & 0xFF00FF) * q) >> 8) & 0xFF00FF) | ((((n & 0xFF00) * q) >> 8) & 0xFF00);
+                                    : ((((n & 0xFF00FF) * q) >> 8) & 0xFF00FF) |
+                                          ((((n & 0xFF00) * q) >> 8) & 0xFF00);
                 } else {
                     const uint32_t e = 256 - (alpha * colorAlpha) / 255;
-                    result = packed ? Fold(((Spread(n & 0xFFFF, packed) * (q >> 3) + Spread(d, packed) * (e >> 3)) >> 5) &
-                                           packed)
-                                    : ((((d & 0xFF00FF) * e + (n & 0xFF00FF) * q) >> 8) & 0xFF00FF) |
-                                          ((((d & 0xFF00) * e + (n & 0xFF00) * q) >> 8) & 0xFF00);
+                    result =
+                        packed
+                            ? Fold(((Spread(n & 0xFFFF, packed) * (q >> 3) + Spread(d, packed) * (e >> 3)) >>
+                                    5) &
+                                   packed)
+                            : ((((d & 0xFF00FF) * e + (n & 0xFF00FF) * q) >> 8) & 0xFF00FF) |
+                                  ((((d & 0xFF00) * e + (n & 0xFF00) * q) >> 8) & 0xFF00);
                 }
             } else if (opaqueRun && colorAlpha == 255) {
-                result = masks.Sum([&](int c, uint32_t m) { return (((n & m) * share[c]) >> 8) & m; });
+                result = channels.Sum([&](int c, uint32_t m) { return (((n & m) * share[c]) >> 8) & m; });
             } else {
                 const uint32_t e = 256 - (alpha * colorAlpha) / 255;
-                result = masks.Sum([&](int c, uint32_t m) { return (((d & m) * e + (n & m) * share[c]) >> 8) & m; });
+                result = channels.Sum(
+                    [&](int c, uint32_t m) { return (((d & m) * e + (n & m) * share[c]) >> 8) & m; });
             }
             target.Write(dx, dy, result);
         };
         WalkRuns(*source, runs, rect, x, y, mirror, skip, draw);
-    }
-    UnlockSurface();
+    });
 }
 
 void DDImage::DrawAdditiveBlt(MemoryImage* source, int x, int y, const TRect<int>& rect, const Color& color,
                               bool mirror)
 {
-    if (!GetSurface() || !LockSurface())
-        return;
-    const SurfaceDesc& desc = mLockedDesc;
-    if (desc.format.bitCount == 16 || desc.format.bitCount == 32) {
+    DrawOnSurface([&](const SurfaceDesc& desc) {
         const Target target(desc);
-        const Masks masks(desc.format);
+        const SurfacePixels::Channels channels(desc, *mDisplay);
         const NativeSource native(*source, *mDisplay);
         const uint8_t* runs = source->GetRLAdditiveData(*mDisplay);
         const bool white = color == Color::White;
-        const int32_t shift[3] = {mDisplay->mRedShift, mDisplay->mGreenShift, mDisplay->mBlueShift};
-        const std::vector<int32_t>* tables[3] = {&mDisplay->mRedAddTable, &mDisplay->mGreenAddTable,
-                                                 &mDisplay->mBlueAddTable};
-        const auto saturate = [&](int c, int64_t index) {
-            const std::vector<int32_t>& table = *tables[c];
-            if (table.empty())
-                return 0u;
-            return uint32_t(table[size_t(std::clamp<int64_t>(index, 0, int64_t(table.size()) - 1))]) << shift[c];
-        };
         const auto skip = [&](size_t index) { return (native[index] & 0xFFFFFF) == 0; };
         const auto draw = [&](size_t index, int dx, int dy) {
             const uint32_t n = native[index];
             const uint32_t d = target.Read(dx, dy);
-            target.Write(dx, dy, masks.Sum([&](int c, uint32_t m) {
+            target.Write(dx, dy, channels.Sum([&](int c, uint32_t m) {
                 if (white)
-                    return saturate(c, int64_t(((n & m) + (d & m)) >> shift[c]));
-                const int64_t k = int64_t(color.mAlpha) * ColorChannel(color, c) / 255;
-                return saturate(c, int64_t((d & m) >> shift[c]) + k * int64_t((n & m) >> shift[c]) / 256);
+                    return channels.Saturate(c, int64_t(((n & m) + (d & m)) >> channels.shift[c]));
+                const int64_t k = int64_t(color.mAlpha) * SurfacePixels::ColorChannel(color, c) / 255;
+                return channels.Saturate(c, int64_t((d & m) >> channels.shift[c]) +
+                                                k * int64_t((n & m) >> channels.shift[c]) / 256);
             }));
         };
         WalkRuns(*source, runs, rect, x, y, mirror, skip, draw);
-    }
-    UnlockSurface();
+    });
 }
 
 void DDImage::DrawNativeCopy(MemoryImage* source, int x, int y, const TRect<int>& rect)
 {
-    if (!GetSurface() || !LockSurface())
-        return;
-    const SurfaceDesc& desc = mLockedDesc;
-    if (desc.format.bitCount == 16 || desc.format.bitCount == 32) {
+    DrawOnSurface([&](const SurfaceDesc& desc) {
         const Target target(desc);
         const NativeSource native(*source, *mDisplay);
         const bool keyed = source->mHasTrans;
@@ -287,8 +257,7 @@ void DDImage::DrawNativeCopy(MemoryImage* source, int x, int y, const TRect<int>
                     target.Write(x + i, y + j, n);
             }
         }
-    }
-    UnlockSurface();
+    });
 }
 
 } // namespace Lume

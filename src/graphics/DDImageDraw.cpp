@@ -21,8 +21,8 @@ DDImage* SurfaceImage(Image* image)
 
 } // namespace
 
-bool DDImage::PolyFill(const TPoint<int>* points, int numPoints, const TRect<float>& clipRect, const Color& color,
-                       int drawMode, int offsetX, int offsetY, bool /*convex*/)
+bool DDImage::PolyFill(const TPoint<int>* points, int numPoints, const TRect<float>& clipRect,
+                       const Color& color, int drawMode, int offsetX, int offsetY, bool /*convex*/)
 {
     if (!IsDirect3DTarget())
         return false;
@@ -60,10 +60,12 @@ void DDImage::DrawLine(double x1, double y1, double x2, double y2, const Color& 
         return;
     }
     if (y1 == y2) {
-        FillRect(TRect<float>(float(std::min(x1, x2)), float(y1), float(std::max(x1, x2) - std::min(x1, x2) + 1), 1),
+        FillRect(TRect<float>(float(std::min(x1, x2)), float(y1),
+                              float(std::max(x1, x2) - std::min(x1, x2) + 1), 1),
                  color, drawMode);
     } else if (x1 == x2) {
-        FillRect(TRect<float>(float(x1), float(std::min(y1, y2)), 1, float(std::max(y1, y2) - std::min(y1, y2) + 1)),
+        FillRect(TRect<float>(float(x1), float(std::min(y1, y2)), 1,
+                              float(std::max(y1, y2) - std::min(y1, y2) + 1)),
                  color, drawMode);
     } else {
         if (drawMode == DrawMode_Normal)
@@ -119,14 +121,15 @@ void DDImage::FillScanLinesWithCoverage(const Span* spans, int numSpans, const C
         }
         MemoryImage box(mApp);
         box.Create(right - left, bottom - top);
-        box.MemoryImage::FillScanLinesWithCoverage(shifted.data(), numSpans, color, drawMode, coverage, coverX - left,
-                                                   coverY - top, coverWidth, coverHeight);
-        Blt(&box, left, top, TRect<float>(0, 0, float(right - left), float(bottom - top)), Color::White, drawMode);
+        box.MemoryImage::FillScanLinesWithCoverage(shifted.data(), numSpans, color, drawMode, coverage,
+                                                   coverX - left, coverY - top, coverWidth, coverHeight);
+        Blt(&box, left, top, TRect<float>(0, 0, float(right - left), float(bottom - top)), Color::White,
+            drawMode);
         return;
     }
     if (!GetSurface()) {
-        MemoryImage::FillScanLinesWithCoverage(spans, numSpans, color, drawMode, coverage, coverX, coverY, coverWidth,
-                                               coverHeight);
+        MemoryImage::FillScanLinesWithCoverage(spans, numSpans, color, drawMode, coverage, coverX, coverY,
+                                               coverWidth, coverHeight);
         return;
     }
     FillSpansWithCoverage(spans, numSpans, color, coverage, coverX, coverY, coverWidth);
@@ -179,7 +182,8 @@ void DDImage::BltF(Image* image, float x, float y, const TRect<float>& srcRect, 
         mDisplay->mD3DInterface->BltClipF(image, x, y, srcRect, clipRect, color, drawMode);
 }
 
-void DDImage::BltMirror(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color, int drawMode)
+void DDImage::BltMirror(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color,
+                        int drawMode)
 {
     CommitBits();
     if (IsDirect3DTarget()) {

@@ -14,43 +14,12 @@ namespace Lume {
 
 namespace {
 
+using SurfacePixels::Channels;
 using SurfacePixels::Fold;
 using SurfacePixels::Spread;
 using SurfacePixels::Target;
 
-// Masks of the locked surface, widths, shifts and add tables of the display, channel by channel.
-struct Channels {
-    Channels(const SurfaceDesc& desc, const DDInterface& display)
-        : mask{desc.format.redMask, desc.format.greenMask, desc.format.blueMask},
-          bits{display.mRedBits, display.mGreenBits, display.mBlueBits},
-          shift{display.mRedShift, display.mGreenShift, display.mBlueShift},
-          add{&display.mRedAddTable, &display.mGreenAddTable, &display.mBlueAddTable}
-    {
-    }
-
-    // T_c[index] << s_c, the index kept inside the table for out-of-range colours.
-    uint32_t Saturate(int c, int64_t index) const
-    {
-        const std::vector<int32_t>& table = *add[c];
-        if (table.empty())
-            return 0;
-        index = std::clamp<int64_t>(index, 0, int64_t(table.size()) - 1);
-        return uint32_t(table[size_t(index)]) << shift[c];
-    }
-
-    uint32_t mask[3];
-    int32_t bits[3];
-    int32_t shift[3];
-    const std::vector<int32_t>* add[3];
-};
-
-int32_t Channel(const Color& color, int c)
-{
-    return c == 0 ? color.mRed : c == 1 ? color.mGreen : color.mBlue;
-}
-
-template <typename PerChannel>
-uint32_t SumChannels(PerChannel perChannel)
+template <typename PerChannel> uint32_t SumChannels(PerChannel perChannel)
 {
     return perChannel(0) | perChannel(1) | perChannel(2);
 }
@@ -58,19 +27,22 @@ uint32_t SumChannels(PerChannel perChannel)
 // Conversion F: (M x c) >> 8.
 uint32_t ConvertTruncated(const Channels& ch, const Color& color)
 {
-    return SumChannels([&](int c) { return ((ch.mask[c] * uint32_t(Channel(color, c))) >> 8) & ch.mask[c]; });
+    return SumChannels([&](int c) {
+        return ((ch.mask[c] * uint32_t(SurfacePixels::ColorChannel(color, c))) >> 8) & ch.mask[c];
+    });
 }
 
 // k_c of the additive routines: the colour's share of a channel at the channel's width.
 int32_t AdditiveShare(const Channels& ch, const Color& color, int c)
 {
-    return ((color.mAlpha * Channel(color, c)) / 255) >> (8 - ch.bits[c]);
+    return ((color.mAlpha * SurfacePixels::ColorChannel(color, c)) / 255) >> (8 - ch.bits[c]);
 }
 
 uint32_t AdditivePixel(const Channels& ch, const Color& color, uint32_t d)
 {
-    return SumChannels(
-        [&](int c) { return ch.Saturate(c, int64_t((d & ch.mask[c]) >> ch.shift[c]) + AdditiveShare(ch, color, c)); });
+    return SumChannels([&](int c) {
+        return ch.Saturate(c, int64_t((d & ch.mask[c]) >> ch.shift[c]) + AdditiveShare(ch, color, c));
+    });
 }
 
 int Trunc(double value)
@@ -82,30 +54,27 @@ int Trunc(double value)
 
 void DDImage::NormalFillRect(const TRect<float>& floatRect, const Color& color)
 {
-    if (mNoLock || !GetSurface() || !LockSurface())
+    if (mNoLock)
         return;
-    const SurfaceDesc& desc = mLockedDesc;
-    const int bitCount = desc.format.bitCount;
-    if (bitCount == 16 || bitCount == 32) {
+    DrawOnSurface([&](const SurfaceDesc& desc) {
+        const int bitCount = desc.format.bitCount;
         const Channels ch(desc, *mDisplay);
         const Target target(desc);
         const TRect<int> rect = FloatRectToIntRect(floatRect);
         const uint32_t alpha = uint32_t(color.mAlpha);
         if (color.mAlpha >= 255) {
             // 16-bit fills use F+, (M x (c + 1)) >> 8, so that white reaches every bit.
-            const uint32_t value =
-                bitCount == 16
-                    ? SumChannels([&](int c) {
-                          return ((ch.mask[c] * uint32_t(Channel(color, c) + 1)) >> 8) & ch.mask[c];
-                      })
-                    : ConvertTruncated(ch, color);
+            const uint32_t value = bitCount == 16 ? SumChannels([&](int c) {
+                return ((ch.mask[c] * uint32_t(SurfacePixels::ColorChannel(color, c) + 1)) >> 8) & ch.mask[c];
+            })
+                                                  : ConvertTruncated(ch, color);
             for (int y = rect.mY; y < rect.mY + rect.mHeight; ++y)
                 for (int x = rect.mX; x < rect.mX + rect.mWidth; ++x)
                     target.Write(x, y, value);
         } else {
             const int32_t round = bitCount == 16 ? 128 : 127;
             const uint32_t source = SumChannels([&](int c) {
-                const int32_t scaled = (Channel(color, c) * color.mAlpha + round) >> 8;
+                const int32_t scaled = (SurfacePixels::ColorChannel(color, c) * color.mAlpha + round) >> 8;
                 return ((ch.mask[c] * uint32_t(scaled + 1)) >> 8) & ch.mask[c];
             });
             for (int y = rect.mY; y < rect.mY + rect.mHeight; ++y) {
@@ -119,32 +88,28 @@ void DDImage::NormalFillRect(const TRect<float>& floatRect, const Color& color)
                 }
             }
         }
-    }
-    UnlockSurface();
+    });
 }
 
 void DDImage::AdditiveFillRect(const TRect<float>& floatRect, const Color& color)
 {
-    if (mNoLock || !GetSurface() || !LockSurface())
+    if (mNoLock)
         return;
-    const SurfaceDesc& desc = mLockedDesc;
-    if (desc.format.bitCount == 16 || desc.format.bitCount == 32) {
+    DrawOnSurface([&](const SurfaceDesc& desc) {
         const Channels ch(desc, *mDisplay);
         const Target target(desc);
         const TRect<int> rect = FloatRectToIntRect(floatRect);
         for (int y = rect.mY; y < rect.mY + rect.mHeight; ++y)
             for (int x = rect.mX; x < rect.mX + rect.mWidth; ++x)
                 target.Write(x, y, AdditivePixel(ch, color, target.Read(x, y)));
-    }
-    UnlockSurface();
+    });
 }
 
 namespace {
 
 // The line walk of the diagonal lines: every pixel from start to end, each handed
 // to plot(x, y) once.
-template <typename Plot>
-void WalkLine(double x1, double y1, double x2, double y2, Plot plot)
+template <typename Plot> void WalkLine(double x1, double y1, double x2, double y2, Plot plot)
 {
     const double minX = std::min(x1, x2);
     const double maxX = std::max(x1, x2);
@@ -190,10 +155,9 @@ void WalkLine(double x1, double y1, double x2, double y2, Plot plot)
 
 void DDImage::NormalDrawLine(double x1, double y1, double x2, double y2, const Color& color)
 {
-    if (mNoLock || !GetSurface() || !LockSurface())
+    if (mNoLock)
         return;
-    const SurfaceDesc& desc = mLockedDesc;
-    if (desc.format.bitCount == 16 || desc.format.bitCount == 32) {
+    DrawOnSurface([&](const SurfaceDesc& desc) {
         const Channels ch(desc, *mDisplay);
         const Target target(desc);
         const int32_t alpha = color.mAlpha;
@@ -201,13 +165,16 @@ void DDImage::NormalDrawLine(double x1, double y1, double x2, double y2, const C
             // Conversion H, rounded to nearest.
             const uint32_t value = SumChannels([&](int c) {
                 const uint32_t m = ch.mask[c];
-                return ((m * uint32_t(Channel(color, c)) + (m >> 1)) >> 8) & m;
+                return ((m * uint32_t(SurfacePixels::ColorChannel(color, c)) + (m >> 1)) >> 8) & m;
             });
             WalkLine(x1, y1, x2, y2, [&](int x, int y) { target.Write(x, y, value); });
         } else {
             const uint32_t source = SumChannels([&](int c) {
                 const uint32_t m = ch.mask[c];
-                return ((m * uint32_t((alpha * Channel(color, c) + 128) >> 8) + (m >> 1)) >> 8) & m;
+                return ((m * uint32_t((alpha * SurfacePixels::ColorChannel(color, c) + 128) >> 8) +
+                         (m >> 1)) >>
+                        8) &
+                       m;
             });
             WalkLine(x1, y1, x2, y2, [&](int x, int y) {
                 const uint32_t d = target.Read(x, y);
@@ -217,22 +184,19 @@ void DDImage::NormalDrawLine(double x1, double y1, double x2, double y2, const C
                                    }));
             });
         }
-    }
-    UnlockSurface();
+    });
 }
 
 void DDImage::AdditiveDrawLine(double x1, double y1, double x2, double y2, const Color& color)
 {
-    if (mNoLock || !GetSurface() || !LockSurface())
+    if (mNoLock)
         return;
-    const SurfaceDesc& desc = mLockedDesc;
-    if (desc.format.bitCount == 16 || desc.format.bitCount == 32) {
+    DrawOnSurface([&](const SurfaceDesc& desc) {
         const Channels ch(desc, *mDisplay);
         const Target target(desc);
         WalkLine(x1, y1, x2, y2,
                  [&](int x, int y) { target.Write(x, y, AdditivePixel(ch, color, target.Read(x, y))); });
-    }
-    UnlockSurface();
+    });
 }
 
 namespace {
@@ -254,11 +218,8 @@ uint32_t FixedSlope(double numerator, double denominator)
 
 void DDImage::NormalDrawLineAA(double x1, double y1, double x2, double y2, const Color& color)
 {
-    if (!GetSurface() || !LockSurface())
-        return;
-    const SurfaceDesc& desc = mLockedDesc;
-    const int bitCount = desc.format.bitCount;
-    if (bitCount == 16 || bitCount == 32) {
+    DrawOnSurface([&](const SurfaceDesc& desc) {
+        const int bitCount = desc.format.bitCount;
         const Channels ch(desc, *mDisplay);
         const Target target(desc);
         const uint32_t packed = SurfacePixels::PackedMask(desc.format);
@@ -342,8 +303,7 @@ void DDImage::NormalDrawLineAA(double x1, double y1, double x2, double y2, const
             }
             blend(Trunc(xe), Trunc(ye), mainWeight(error));
         }
-    }
-    UnlockSurface();
+    });
 }
 
 void DDImage::AdditiveDrawLineAA(double, double, double, double, const Color&)
@@ -351,13 +311,10 @@ void DDImage::AdditiveDrawLineAA(double, double, double, double, const Color&)
     // An additive anti-aliased diagonal line draws nothing, on memory images too.
 }
 
-void DDImage::FillSpansWithCoverage(const Span* spans, int numSpans, const Color& color, const uint8_t* coverage,
-                                    int coverX, int coverY, int coverWidth)
+void DDImage::FillSpansWithCoverage(const Span* spans, int numSpans, const Color& color,
+                                    const uint8_t* coverage, int coverX, int coverY, int coverWidth)
 {
-    if (!GetSurface() || !LockSurface())
-        return;
-    const SurfaceDesc& desc = mLockedDesc;
-    if (desc.format.bitCount == 16 || desc.format.bitCount == 32) {
+    DrawOnSurface([&](const SurfaceDesc& desc) {
         const Channels ch(desc, *mDisplay);
         const Target target(desc);
         const uint32_t value = ConvertTruncated(ch, color);
@@ -376,8 +333,7 @@ void DDImage::FillSpansWithCoverage(const Span* spans, int numSpans, const Color
                              }));
             }
         }
-    }
-    UnlockSurface();
+    });
 }
 
 } // namespace Lume

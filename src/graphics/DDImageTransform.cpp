@@ -22,12 +22,7 @@ using RotatedSampling::Sample;
 class RotatedSurfaceRule {
 public:
     RotatedSurfaceRule(const SurfaceDesc& desc, const DDInterface& display, const Color& color, int drawMode)
-        : mMasks{desc.format.redMask, desc.format.greenMask, desc.format.blueMask},
-          mBits{display.mRedBits, display.mGreenBits, display.mBlueBits},
-          mShifts{display.mRedShift, display.mGreenShift, display.mBlueShift},
-          mTables{&display.mRedAddTable, &display.mGreenAddTable, &display.mBlueAddTable},
-          mAdditive(drawMode == DrawMode_Additive),
-          mWhite(color == Color::White),
+        : mChannels(desc, display), mAdditive(drawMode == DrawMode_Additive), mWhite(color == Color::White),
           mPacked(display.mRGBOrder ? SurfacePixels::PackedMask(desc.format) : 0),
           mRGBOrder32(desc.format.bitCount == 32 && display.mRGBOrder)
     {
@@ -48,18 +43,18 @@ public:
         const uint32_t sums[3] = {s.red, s.green, s.blue};
         const uint32_t keep = 256 - std::min<uint32_t>(s.coverage, 256);
         if (mAdditive) {
-            return SumChannels([&](int c, uint32_t m) {
-                const uint32_t extra = c == 0 ? ((sums[0] >> (16 - mBits[0])) * mShare[0]) >> 8
-                                              : (sums[c] * mShare[c]) >> (24 - mBits[c]);
-                return Saturate(c, int64_t((d & m) >> mShifts[c]) + extra);
+            return mChannels.Sum([&](int c, uint32_t m) {
+                const uint32_t extra = c == 0 ? ((sums[0] >> (16 - mChannels.bits[0])) * mShare[0]) >> 8
+                                              : (sums[c] * mShare[c]) >> (24 - mChannels.bits[c]);
+                return mChannels.Saturate(c, int64_t((d & m) >> mChannels.shift[c]) + extra);
             });
         }
         const auto destPart = [&](uint32_t m) { return (((d & m) * keep) >> 8) & m; };
         if (!mWhite) {
-            return SumChannels([&](int c, uint32_t m) {
-                const uint32_t sample = c == 2 ? ((sums[2] >> 8) * mTint[2]) >> (16 - mBits[2])
-                                               : (sums[c] * mTint[c]) >> (24 - mBits[c]);
-                return (sample << mShifts[c]) + destPart(m);
+            return mChannels.Sum([&](int c, uint32_t m) {
+                const uint32_t sample = c == 2 ? ((sums[2] >> 8) * mTint[2]) >> (16 - mChannels.bits[2])
+                                               : (sums[c] * mTint[c]) >> (24 - mChannels.bits[c]);
+                return (sample << mChannels.shift[c]) + destPart(m);
             });
         }
         const uint32_t p = (sums[0] >> 8) << 16 | (sums[1] >> 8) << 8 | sums[2] >> 8;
@@ -77,27 +72,13 @@ public:
                 result |= ((((p >> shift) & 0xFF) + ((((d >> shift) & 0xFF) * keep) >> 8)) & 0xFF) << shift;
             return result;
         }
-        return SumChannels([&](int c, uint32_t m) { return ((sums[c] >> (16 - mBits[c])) << mShifts[c]) + destPart(m); });
+        return mChannels.Sum([&](int c, uint32_t m) {
+            return ((sums[c] >> (16 - mChannels.bits[c])) << mChannels.shift[c]) + destPart(m);
+        });
     }
 
 private:
-    template <typename PerChannel>
-    uint32_t SumChannels(PerChannel perChannel) const
-    {
-        return perChannel(0, mMasks[0]) | perChannel(1, mMasks[1]) | perChannel(2, mMasks[2]);
-    }
-    uint32_t Saturate(int c, int64_t index) const
-    {
-        const std::vector<int32_t>& table = *mTables[c];
-        if (table.empty())
-            return 0;
-        return uint32_t(table[size_t(std::clamp<int64_t>(index, 0, int64_t(table.size()) - 1))]) << mShifts[c];
-    }
-
-    uint32_t mMasks[3];
-    int32_t mBits[3];
-    int32_t mShifts[3];
-    const std::vector<int32_t>* mTables[3];
+    SurfacePixels::Channels mChannels;
     bool mAdditive;
     bool mWhite;
     uint32_t mPacked;
@@ -109,12 +90,14 @@ private:
 
 } // namespace
 
-void DDImage::BltRotated(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
-                         const Color& color, int drawMode, double angle, float centerX, float centerY)
+void DDImage::BltRotated(Image* image, float x, float y, const TRect<float>& srcRect,
+                         const TRect<float>& clipRect, const Color& color, int drawMode, double angle,
+                         float centerX, float centerY)
 {
     image->mDrawn = true;
     if (IsDirect3DTarget()) {
-        mDisplay->mD3DInterface->BltRotated(image, x, y, srcRect, clipRect, color, drawMode, angle, centerX, centerY);
+        mDisplay->mD3DInterface->BltRotated(image, x, y, srcRect, clipRect, color, drawMode, angle, centerX,
+                                            centerY);
         return;
     }
     if (mNoLock)
@@ -125,44 +108,36 @@ void DDImage::BltRotated(Image* image, float x, float y, const TRect<float>& src
         MemoryImage::BltRotated(image, x, y, srcRect, clipRect, color, drawMode, angle, centerX, centerY);
         return;
     }
-    if (!LockSurface())
-        return;
     auto* source = dynamic_cast<MemoryImage*>(image);
     const TRect<int> sourceRect = FloatRectToIntRect(srcRect);
     TRect<double> bounds;
-    const int bitCount = mLockedDesc.format.bitCount;
-    if (source && (bitCount == 16 || bitCount == 32) && sourceRect.mX >= 0 && sourceRect.mY >= 0 &&
-        sourceRect.mWidth >= 0 && sourceRect.mHeight >= 0 &&
-        int64_t(sourceRect.mX) + sourceRect.mWidth <= source->GetWidth() &&
-        int64_t(sourceRect.mY) + sourceRect.mHeight <= source->GetHeight() &&
-        RotatedBltBounds(x, y, srcRect, clipRect, angle, centerX, centerY, bounds)) {
+    const bool drawable = source && sourceRect.mX >= 0 && sourceRect.mY >= 0 && sourceRect.mWidth >= 0 &&
+                          sourceRect.mHeight >= 0 &&
+                          int64_t(sourceRect.mX) + sourceRect.mWidth <= source->GetWidth() &&
+                          int64_t(sourceRect.mY) + sourceRect.mHeight <= source->GetHeight() &&
+                          RotatedBltBounds(x, y, srcRect, clipRect, angle, centerX, centerY, bounds);
+    const bool locked = DrawOnSurface([&](const SurfaceDesc& desc) {
+        if (!drawable)
+            return;
         source->CommitBits();
-        const size_t stride = size_t(source->GetWidth());
-        const RotatedSampling::RotatedWalk walk{{size_t(sourceRect.mY) * stride + size_t(sourceRect.mX), stride},
-                                                sourceRect.mWidth,
-                                                sourceRect.mHeight,
-                                                bounds,
-                                                x,
-                                                y,
-                                                centerX,
-                                                centerY,
-                                                std::cos(angle),
-                                                std::sin(angle)};
-        const RotatedSurfaceRule rule(mLockedDesc, *mDisplay, color, drawMode);
-        const SurfacePixels::Target target(mLockedDesc);
+        const RotatedSampling::RotatedWalk walk = RotatedSampling::MakeRotatedWalk(
+            sourceRect, source->GetWidth(), bounds, x, y, centerX, centerY, angle);
+        const RotatedSurfaceRule rule(desc, *mDisplay, color, drawMode);
+        const SurfacePixels::Target target(desc);
         WithSourcePixels(*source, [&](const auto& pixels) {
             RotatedSampling::ForEachRotatedSample(walk, pixels, rule.CoverageScale(),
                                                   [&](int px, int py, const Sample& sample) {
                                                       target.Write(px, py, rule(target.Read(px, py), sample));
                                                   });
         });
-    }
-    UnlockSurface();
-    DropMemoryCopies();
+    });
+    if (locked)
+        DropMemoryCopies();
 }
 
 bool DDImage::ClipStretchRectsMirrored(const TRect<float>& srcRect, const TRect<float>& clipRect,
-                                       const TRect<float>& destRect, TRect<double>& outSource, TRect<float>& outDest)
+                                       const TRect<float>& destRect, TRect<double>& outSource,
+                                       TRect<float>& outDest)
 {
     if (!ClipStretchRects(srcRect, clipRect, destRect, outSource, outDest))
         return false;
@@ -177,7 +152,8 @@ void DDImage::StretchBlt(Image* image, const TRect<float>& destRect, const TRect
     image->mDrawn = true;
     CommitBits();
     if (IsDirect3DTarget()) {
-        mDisplay->mD3DInterface->StretchBlt(image, destRect, srcRect, clipRect, color, drawMode, fastStretch, false);
+        mDisplay->mD3DInterface->StretchBlt(image, destRect, srcRect, clipRect, color, drawMode, fastStretch,
+                                            false);
         return;
     }
     const bool software = fastStretch ? !GetSurface() : mHasAlpha || mHasTrans || mDisplay->mIs3D;
@@ -192,8 +168,8 @@ void DDImage::StretchBlt(Image* image, const TRect<float>& destRect, const TRect
     auto* memorySource = dynamic_cast<MemoryImage*>(image);
     if (fastStretch) {
         auto* surfaceSource = dynamic_cast<DDImage*>(image);
-        if (surfaceSource && color == Color::White && drawMode == DrawMode_Normal && !surfaceSource->mHasAlpha &&
-            surfaceSource->GetSurface()) {
+        if (surfaceSource && color == Color::White && drawMode == DrawMode_Normal &&
+            !surfaceSource->mHasAlpha && surfaceSource->GetSurface()) {
             StretchBySurfaceBlt(surfaceSource, dest, source);
             DropMemoryCopies();
         } else if (memorySource) {
@@ -208,16 +184,19 @@ void DDImage::StretchBlt(Image* image, const TRect<float>& destRect, const TRect
     MemoryImage filtered(mApp);
     filtered.Create(area.mWidth, area.mHeight);
     filtered.SlowStretchBlt(image, TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)), source);
-    Blt(&filtered, area.mX, area.mY, TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)), color, drawMode);
+    Blt(&filtered, area.mX, area.mY, TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)), color,
+        drawMode);
 }
 
 void DDImage::StretchBltMirror(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
-                               const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch)
+                               const TRect<float>& clipRect, const Color& color, int drawMode,
+                               bool fastStretch)
 {
     image->mDrawn = true;
     CommitBits();
     if (IsDirect3DTarget()) {
-        mDisplay->mD3DInterface->StretchBlt(image, destRect, srcRect, clipRect, color, drawMode, fastStretch, true);
+        mDisplay->mD3DInterface->StretchBlt(image, destRect, srcRect, clipRect, color, drawMode, fastStretch,
+                                            true);
         return;
     }
     if (!GetSurface()) {
@@ -250,35 +229,21 @@ void DDImage::StretchBySurfaceBlt(DDImage* source, const TRect<float>& dest, con
 void DDImage::StretchSoftware(MemoryImage* source, const TRect<float>& dest, const TRect<double>& sourceRect,
                               const Color& color, int drawMode, bool mirror)
 {
-    if (!LockSurface())
-        return;
-    const SurfaceDesc& desc = mLockedDesc;
     const TRect<int> area = FloatRectToIntRect(dest);
-    if ((desc.format.bitCount == 16 || desc.format.bitCount == 32) && area.mWidth > 0 && area.mHeight > 0) {
+    const bool locked = DrawOnSurface([&](const SurfaceDesc& desc) {
+        if (area.mWidth <= 0 || area.mHeight <= 0)
+            return;
         source->CommitBits();
         const uint32_t* native = source->GetNativeBits(*mDisplay);
         const uint8_t* indices = source->mColorTable ? source->mColorIndices.get() : nullptr;
         const SurfacePixels::Target target(desc);
-        const uint32_t masks[3] = {desc.format.redMask, desc.format.greenMask, desc.format.blueMask};
-        const int32_t shifts[3] = {mDisplay->mRedShift, mDisplay->mGreenShift, mDisplay->mBlueShift};
-        const std::vector<int32_t>* tables[3] = {&mDisplay->mRedAddTable, &mDisplay->mGreenAddTable,
-                                                 &mDisplay->mBlueAddTable};
+        const SurfacePixels::Channels ch(desc, *mDisplay);
         const bool white = color == Color::White;
         const uint32_t colorAlpha = uint32_t(std::clamp(color.mAlpha, 0, 255));
         const int32_t channels[3] = {color.mRed, color.mGreen, color.mBlue};
         uint32_t share[3];
         for (int c = 0; c < 3; ++c)
             share[c] = white ? 255 : uint32_t(std::clamp(channels[c], 0, 255)) * colorAlpha / 255;
-        const auto saturate = [&](int c, int64_t index) {
-            const std::vector<int32_t>& table = *tables[c];
-            if (table.empty())
-                return 0u;
-            return uint32_t(table[size_t(std::clamp<int64_t>(index, 0, int64_t(table.size()) - 1))]) << shifts[c];
-        };
-        const auto sumChannels = [&](auto perChannel) {
-            return perChannel(0, masks[0]) | perChannel(1, masks[1]) | perChannel(2, masks[2]);
-        };
-
         const int64_t columnStart = int64_t(sourceRect.mX * 65536.0);
         const int64_t columnStep = int64_t(sourceRect.mWidth * 65536.0 / area.mWidth);
         int64_t rowPosition = int64_t(sourceRect.mY * 65536.0);
@@ -298,31 +263,31 @@ void DDImage::StretchSoftware(MemoryImage* source, const TRect<float>& dest, con
                 if (drawMode == DrawMode_Additive) {
                     if (n == 0)
                         continue;
-                    target.Write(x, area.mY + i, sumChannels([&](int c, uint32_t m) {
-                                     if (white)
-                                         return saturate(c, int64_t(((d & m) + (n & m)) >> shifts[c]));
-                                     return saturate(c, int64_t((d & m) >> shifts[c]) +
-                                                            int64_t(((n & m) >> shifts[c]) * share[c] / 256));
-                                 }));
+                    target.Write(x, area.mY + i, ch.Sum([&](int c, uint32_t m) {
+                        if (white)
+                            return ch.Saturate(c, int64_t(((d & m) + (n & m)) >> ch.shift[c]));
+                        return ch.Saturate(c, int64_t((d & m) >> ch.shift[c]) +
+                                                  int64_t(((n & m) >> ch.shift[c]) * share[c] / 256));
+                    }));
                 } else if (drawMode == DrawMode_Normal && white) {
                     if (sourceAlpha == 0)
                         continue;
-                    target.Write(x, area.mY + i, n + sumChannels([&](int, uint32_t m) {
-                                                     return (((d & m) * (256 - sourceAlpha)) >> 8) & m;
-                                                 }));
+                    target.Write(x, area.mY + i, n + ch.Sum([&](int, uint32_t m) {
+                        return (((d & m) * (256 - sourceAlpha)) >> 8) & m;
+                    }));
                 } else if (drawMode == DrawMode_Normal) {
                     const uint32_t a = sourceAlpha * colorAlpha / 255;
                     if (a == 0)
                         continue;
-                    target.Write(x, area.mY + i, sumChannels([&](int c, uint32_t m) {
-                                     return (((d & m) * (256 - a) + (n & m) * share[c]) >> 8) & m;
-                                 }));
+                    target.Write(x, area.mY + i, ch.Sum([&](int c, uint32_t m) {
+                        return (((d & m) * (256 - a) + (n & m) * share[c]) >> 8) & m;
+                    }));
                 }
             }
         }
-    }
-    UnlockSurface();
-    DropMemoryCopies();
+    });
+    if (locked)
+        DropMemoryCopies();
 }
 
 int DDImage::RasterizerFormat() const
@@ -337,54 +302,57 @@ int DDImage::RasterizerFormat() const
     return 0;
 }
 
-void DDImage::BltMatrix(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
-                        const Color& color, int drawMode, const TRect<float>& srcRect, bool blend)
+void DDImage::BltMatrix(Image* image, float x, float y, const LumeMatrix3& matrix,
+                        const TRect<float>& clipRect, const Color& color, int drawMode,
+                        const TRect<float>& srcRect, bool blend)
 {
     image->mDrawn = true;
     if (IsDirect3DTarget()) {
-        mDisplay->mD3DInterface->BltTransformed(image, x, y, matrix, clipRect, color, drawMode, srcRect, blend);
+        mDisplay->mD3DInterface->BltTransformed(image, x, y, matrix, clipRect, color, drawMode, srcRect,
+                                                blend);
         return;
     }
     if (!GetSurface()) {
         MemoryImage::BltMatrix(image, x, y, matrix, clipRect, color, drawMode, srcRect, blend);
         return;
     }
-    if (!LockSurface())
-        return;
-    if (const int format = RasterizerFormat()) {
-        mDrawingOnSurface = true;
-        BltMatrixSoftware(image, x, y, matrix, clipRect, color, drawMode, srcRect, blend, mLockedDesc.pixels,
-                          mLockedDesc.pitch, format);
-        mDrawingOnSurface = false;
-    }
-    UnlockSurface();
-    DropMemoryCopies();
+    const bool locked = DrawOnSurface([&](const SurfaceDesc& desc) {
+        if (const int format = RasterizerFormat()) {
+            mDrawingOnSurface = true;
+            BltMatrixSoftware(image, x, y, matrix, clipRect, color, drawMode, srcRect, blend, desc.pixels,
+                              desc.pitch, format);
+            mDrawingOnSurface = false;
+        }
+    });
+    if (locked)
+        DropMemoryCopies();
 }
 
 void DDImage::BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int numTriangles,
-                              const TRect<float>& clipRect, const Color& color, int drawMode, float tx, float ty,
-                              bool blend)
+                              const TRect<float>& clipRect, const Color& color, int drawMode, float tx,
+                              float ty, bool blend)
 {
     texture->mDrawn = true;
     if (IsDirect3DTarget()) {
-        mDisplay->mD3DInterface->DrawTrianglesTex(texture, triangles, numTriangles, clipRect, color, drawMode, tx, ty,
-                                                  blend);
+        mDisplay->mD3DInterface->DrawTrianglesTex(texture, triangles, numTriangles, clipRect, color, drawMode,
+                                                  tx, ty, blend);
         return;
     }
     if (!GetSurface()) {
-        MemoryImage::BltTrianglesTex(texture, triangles, numTriangles, clipRect, color, drawMode, tx, ty, blend);
+        MemoryImage::BltTrianglesTex(texture, triangles, numTriangles, clipRect, color, drawMode, tx, ty,
+                                     blend);
         return;
     }
-    if (!LockSurface())
-        return;
-    if (const int format = RasterizerFormat()) {
-        mDrawingOnSurface = true;
-        BltTrianglesTexSoftware(texture, triangles, numTriangles, clipRect, color, drawMode, tx, ty, blend,
-                                mLockedDesc.pixels, mLockedDesc.pitch, format);
-        mDrawingOnSurface = false;
-    }
-    UnlockSurface();
-    DropMemoryCopies();
+    const bool locked = DrawOnSurface([&](const SurfaceDesc& desc) {
+        if (const int format = RasterizerFormat()) {
+            mDrawingOnSurface = true;
+            BltTrianglesTexSoftware(texture, triangles, numTriangles, clipRect, color, drawMode, tx, ty,
+                                    blend, desc.pixels, desc.pitch, format);
+            mDrawingOnSurface = false;
+        }
+    });
+    if (locked)
+        DropMemoryCopies();
 }
 
 } // namespace Lume

@@ -19,7 +19,8 @@ Platform::PixelFormat PresenterFormat(const SurfaceFormat& format)
 {
     if (format.bitCount == 32)
         return Platform::PixelFormat::Xrgb8888;
-    return format.greenMask == kFormat555.greenMask ? Platform::PixelFormat::Rgb555 : Platform::PixelFormat::Rgb565;
+    return format.greenMask == kFormat555.greenMask ? Platform::PixelFormat::Rgb555
+                                                    : Platform::PixelFormat::Rgb565;
 }
 
 SurfaceFormat DesktopSurfaceFormat(const Platform::DesktopMode& desktop)
@@ -262,14 +263,16 @@ int DDInterface::InitFullscreen()
     if (mFullscreenBits == 32)
         mSurfaceFormat = kFormat8888;
     else if (mFullscreenBits == 16)
-        mSurfaceFormat = presenter.Desktop().format == Platform::PixelFormat::Rgb555 ? kFormat555 : kFormat565;
+        mSurfaceFormat =
+            presenter.Desktop().format == Platform::PixelFormat::Rgb555 ? kFormat555 : kFormat565;
     else
         mSurfaceFormat = SurfaceFormat{mFullscreenBits, 0, 0, 0};
 
     if (CheckDDError(CreateSurface(mWidth, mHeight, SurfaceMemory::Video, mPrimarySurface),
                      "CreateSurface FullScreen Primary"))
         return RESULT_SURFACE_FAIL;
-    if (CheckDDError(CreateSurface(mWidth, mHeight, SurfaceMemory::Video, mSecondarySurface), "GetAttachedSurface"))
+    if (CheckDDError(CreateSurface(mWidth, mHeight, SurfaceMemory::Video, mSecondarySurface),
+                     "GetAttachedSurface"))
         return RESULT_SURFACE_FAIL;
     if (mIsWidescreen) {
         mPrimarySurface->Clear();
@@ -458,8 +461,8 @@ bool DDInterface::CopyBitmapToSurface(NativeSurface* surface, MemoryImage* bitma
         uint8_t* row = desc.pixels + size_t(y) * size_t(desc.pitch);
         for (int x = 0; x < copyWidth; ++x) {
             const int sx = sourceX + (sameSize ? x : int(int64_t(x) * width / desc.width));
-            const uint32_t value =
-                DDImage::ToSurfaceValue(bits[size_t(sy) * size_t(bitmap->GetWidth()) + size_t(sx)], *this, desc.format);
+            const uint32_t value = DDImage::ToSurfaceValue(
+                bits[size_t(sy) * size_t(bitmap->GetWidth()) + size_t(sx)], *this, desc.format);
             if (desc.format.bitCount == 16) {
                 const uint16_t narrow = uint16_t(value);
                 std::memcpy(row + size_t(x) * 2, &narrow, 2);

@@ -83,7 +83,8 @@ public:
     // True on failure, after storing "<description>: <error name>".
     bool CheckDDError(HResult result, const char* description);
     // A surface in the display's format; DDERR_INVALIDPIXELFORMAT when that is neither 16 nor 32 bits.
-    HResult CreateSurface(int width, int height, SurfaceMemory memory, std::shared_ptr<NativeSurface>& surface);
+    HResult CreateSurface(int width, int height, SurfaceMemory memory,
+                          std::shared_ptr<NativeSurface>& surface);
     void WindowToApp(int& x, int& y) const;
     uint32_t RGBToNative(uint32_t rgb) const;
     // Copies the picture into the surface at (0, 0): as it is when the sizes match,

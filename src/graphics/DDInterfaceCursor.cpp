@@ -80,8 +80,8 @@ bool DDInterface::SaveCursorBackground(NativeSurface& surface, const CursorBox& 
     if (!Failed(area.Blt(ToSurfaceRect(box.InArea()), surface, ToSurfaceRect(box.onSurface), false)))
         return true;
     CursorBox retry = box;
-    retry.onSurface = box.onSurface.Intersection(
-        TRect<int>(0, 0, mPrimarySurface->Width(), mPrimarySurface->Height()));
+    retry.onSurface =
+        box.onSurface.Intersection(TRect<int>(0, 0, mPrimarySurface->Width(), mPrimarySurface->Height()));
     retry.areaX += retry.onSurface.mX - box.onSurface.mX;
     retry.areaY += retry.onSurface.mY - box.onSurface.mY;
     return !IsEmpty(retry.onSurface) &&

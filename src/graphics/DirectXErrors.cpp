@@ -217,8 +217,9 @@ constexpr NamedResult kNamedResults[] = {
 std::string DirectXErrorName(HResult result)
 {
     const auto* end = std::end(kNamedResults);
-    const auto* found = std::lower_bound(std::begin(kNamedResults), end, result,
-                                         [](const NamedResult& entry, HResult value) { return entry.value < value; });
+    const auto* found =
+        std::lower_bound(std::begin(kNamedResults), end, result,
+                         [](const NamedResult& entry, HResult value) { return entry.value < value; });
     if (found != end && found->value == result)
         return found->name;
     char text[16];

@@ -54,8 +54,8 @@ struct AdditiveWhite {
     static constexpr bool kTintsCoverage = false;
     uint32_t operator()(uint32_t dest, const Sample& s) const
     {
-        return PackPixel(AlphaOf(dest), Saturate(RedOf(dest) + (s.red >> 8)), Saturate(GreenOf(dest) + (s.green >> 8)),
-                         Saturate(BlueOf(dest) + (s.blue >> 8)));
+        return PackPixel(AlphaOf(dest), Saturate(RedOf(dest) + (s.red >> 8)),
+                         Saturate(GreenOf(dest) + (s.green >> 8)), Saturate(BlueOf(dest) + (s.blue >> 8)));
     }
 };
 
@@ -91,16 +91,11 @@ void DrawRotated(MemoryImage& dest, MemoryImage& source, const RotatedWalk& walk
     });
 }
 
-bool InsideImage(const TRect<int>& rect, const Image& image)
-{
-    return rect.mX >= 0 && rect.mY >= 0 && rect.mWidth >= 0 && rect.mHeight >= 0 &&
-           int64_t(rect.mX) + rect.mWidth <= image.mWidth && int64_t(rect.mY) + rect.mHeight <= image.mHeight;
-}
-
 } // namespace
 
-bool MemoryImage::RotatedBltBounds(float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
-                                   double angle, float centerX, float centerY, TRect<double>& bounds)
+bool MemoryImage::RotatedBltBounds(float x, float y, const TRect<float>& srcRect,
+                                   const TRect<float>& clipRect, double angle, float centerX, float centerY,
+                                   TRect<double>& bounds)
 {
     const TRect<int> source = FloatRectToIntRect(srcRect);
     const float w = float(source.mWidth);
@@ -143,17 +138,8 @@ void MemoryImage::BltRotated(Image* image, float x, float y, const TRect<float>&
     if (!source || !InsideImage(sourceRect, *source))
         return;
 
-    const size_t sourceStride = size_t(source->mWidth);
-    const RotatedWalk walk{{size_t(sourceRect.mY) * sourceStride + size_t(sourceRect.mX), sourceStride},
-                           sourceRect.mWidth,
-                           sourceRect.mHeight,
-                           bounds,
-                           x,
-                           y,
-                           centerX,
-                           centerY,
-                           std::cos(angle),
-                           std::sin(angle)};
+    const RotatedWalk walk =
+        MakeRotatedWalk(sourceRect, source->mWidth, bounds, x, y, centerX, centerY, angle);
     const uint32_t colorAlpha = uint32_t(std::clamp(color.mAlpha, 0, 255));
     const uint32_t tint = ColorRGB(color);
     if (drawMode == DrawMode_Additive) {
@@ -167,7 +153,8 @@ void MemoryImage::BltRotated(Image* image, float x, float y, const TRect<float>&
     } else if (color == Color::White) {
         DrawRotated(*this, *source, walk, NormalWhite{}, colorAlpha);
     } else {
-        DrawRotated(*this, *source, walk, NormalTinted{RedOf(tint) + 1, GreenOf(tint) + 1, BlueOf(tint) + 1}, colorAlpha);
+        DrawRotated(*this, *source, walk, NormalTinted{RedOf(tint) + 1, GreenOf(tint) + 1, BlueOf(tint) + 1},
+                    colorAlpha);
     }
     BitsChanged();
 }

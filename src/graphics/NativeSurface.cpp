@@ -37,13 +37,10 @@ void WritePixel(uint8_t* row, int x, int bytes, uint32_t value)
 
 } // namespace
 
-NativeSurface::NativeSurface(int width, int height, const SurfaceFormat& format, SurfaceMemory memory, int padBytes)
-    : mWidth(width),
-      mHeight(height),
-      mPitch(width * std::max(format.bitCount / 8, 1) + padBytes),
-      mFormat(format),
-      mMemory(memory),
-      mPixels(size_t(mPitch) * size_t(height))
+NativeSurface::NativeSurface(int width, int height, const SurfaceFormat& format, SurfaceMemory memory,
+                             int padBytes)
+    : mWidth(width), mHeight(height), mPitch(width * std::max(format.bitCount / 8, 1) + padBytes),
+      mFormat(format), mMemory(memory), mPixels(size_t(mPitch) * size_t(height))
 {
 }
 

@@ -73,7 +73,8 @@ public:
     // differ, leaving out source pixels inside the source's colour key when asked.
     // Both surfaces must have this format. No clipping: a rectangle that is empty or
     // not inside its surface gives DDERR_INVALIDRECT; a locked surface DDERR_SURFACEBUSY.
-    HResult Blt(const SurfaceRect& dest, NativeSurface& source, const SurfaceRect& sourceRect, bool useSourceKey);
+    HResult Blt(const SurfaceRect& dest, NativeSurface& source, const SurfaceRect& sourceRect,
+                bool useSourceKey);
 
     // The page flip: the two surfaces trade their memory, each keeping its role.
     void SwapPixels(NativeSurface& other);

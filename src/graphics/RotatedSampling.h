@@ -3,10 +3,12 @@
 // surface images blend the samples by their own rules. Internal to the graphics library.
 #pragma once
 
+#include "graphics/Image.h"
 #include "graphics/PixelBlend.h"
 #include "graphics/Rect.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -59,7 +61,8 @@ inline bool LimitAxis(int64_t q, int64_t step, int64_t n, bool isV, int64_t& sta
 // The four texel weights carry odd 16-bit fractions so that every product fits
 // in 32 unsigned bits; colorAlpha 256 leaves the coverage as it is.
 template <typename Pixels>
-Sample BilinearSample(const Pixels& pixels, const SourceLayout& source, int64_t u, int64_t v, uint32_t colorAlpha)
+Sample BilinearSample(const Pixels& pixels, const SourceLayout& source, int64_t u, int64_t v,
+                      uint32_t colorAlpha)
 {
     const uint32_t fu = uint32_t(u & 0xFFFE) + 1;
     const uint32_t fv = uint32_t(v & 0xFFFE) + 1;
@@ -89,6 +92,30 @@ struct RotatedWalk {
     float x, y, centerX, centerY;
     double cosine, sine;
 };
+
+inline bool InsideImage(const TRect<int>& rect, const Image& image)
+{
+    return rect.mX >= 0 && rect.mY >= 0 && rect.mWidth >= 0 && rect.mHeight >= 0 &&
+           int64_t(rect.mX) + rect.mWidth <= image.mWidth && int64_t(rect.mY) + rect.mHeight <= image.mHeight;
+}
+
+// The walk of a source rectangle of an image sourceWidth pixels wide, turned by
+// angle about (centerX, centerY) and placed at (x, y), over the destination bounds.
+inline RotatedWalk MakeRotatedWalk(const TRect<int>& sourceRect, int sourceWidth, const TRect<double>& bounds,
+                                   float x, float y, float centerX, float centerY, double angle)
+{
+    const size_t stride = size_t(sourceWidth);
+    return RotatedWalk{{size_t(sourceRect.mY) * stride + size_t(sourceRect.mX), stride},
+                       sourceRect.mWidth,
+                       sourceRect.mHeight,
+                       bounds,
+                       x,
+                       y,
+                       centerX,
+                       centerY,
+                       std::cos(angle),
+                       std::sin(angle)};
+}
 
 // Calls visit(x, y, sample) for every destination pixel of the walk's bounds
 // whose 2 x 2 source footprint lies inside the source and whose coverage is not 0.

@@ -2,8 +2,10 @@
 // of surface images. Internal to the graphics library.
 #pragma once
 
+#include "graphics/DDInterface.h"
 #include "graphics/NativeSurface.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +38,49 @@ inline uint32_t Fold(uint32_t packed)
 {
     return (packed | packed >> 16) & 0xFFFF;
 }
+
+inline int32_t ColorChannel(const Color& color, int c)
+{
+    return c == 0 ? color.mRed : c == 1 ? color.mGreen : color.mBlue;
+}
+
+// The masks of a locked surface with the display's widths, shifts and add tables,
+// channel by channel: 0 red, 1 green, 2 blue.
+class Channels {
+public:
+    Channels(const SurfaceDesc& desc, const DDInterface& display)
+        : mask{desc.format.redMask, desc.format.greenMask, desc.format.blueMask}, bits{display.mRedBits,
+                                                                                       display.mGreenBits,
+                                                                                       display.mBlueBits},
+          shift{display.mRedShift, display.mGreenShift, display.mBlueShift}, mAdd{&display.mRedAddTable,
+                                                                                  &display.mGreenAddTable,
+                                                                                  &display.mBlueAddTable}
+    {
+    }
+
+    // The three fields perChannel(c, mask) OR-ed together.
+    template <typename PerChannel> uint32_t Sum(PerChannel perChannel) const
+    {
+        return perChannel(0, mask[0]) | perChannel(1, mask[1]) | perChannel(2, mask[2]);
+    }
+
+    // The add table's entry shifted into place; an index outside the table (a
+    // colour beyond 0..255) takes the nearest end.
+    uint32_t Saturate(int c, int64_t index) const
+    {
+        const std::vector<int32_t>& table = *mAdd[c];
+        if (table.empty())
+            return 0;
+        return uint32_t(table[size_t(std::clamp<int64_t>(index, 0, int64_t(table.size()) - 1))]) << shift[c];
+    }
+
+    uint32_t mask[3];
+    int32_t bits[3];
+    int32_t shift[3];
+
+private:
+    const std::vector<int32_t>* mAdd[3];
+};
 
 // The surface is addressed by the locked description; the callers have clipped.
 class Target {

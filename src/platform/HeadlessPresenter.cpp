@@ -48,7 +48,8 @@ bool HeadlessPresenter::RefreshRate(int& hertz) const
 
 bool HeadlessPresenter::SetDisplayMode(int width, int height, int bitsPerPixel)
 {
-    if (mRefuseAllModes || (bitsPerPixel == 32 && mRefuse32Bits) || (bitsPerPixel != 32 && bitsPerPixel != 16))
+    if (mRefuseAllModes || (bitsPerPixel == 32 && mRefuse32Bits) ||
+        (bitsPerPixel != 32 && bitsPerPixel != 16))
         return false;
     mModeWidth = width;
     mModeHeight = height;

@@ -14,10 +14,14 @@ namespace {
 uint32_t SdlFormat(PixelFormat format)
 {
     switch (format) {
-    case PixelFormat::Rgb565: return SDL_PIXELFORMAT_RGB565;
-    case PixelFormat::Rgb555: return SDL_PIXELFORMAT_RGB555;
-    case PixelFormat::Xrgb8888: return SDL_PIXELFORMAT_RGB888;
-    default: return SDL_PIXELFORMAT_ARGB8888;
+    case PixelFormat::Rgb565:
+        return SDL_PIXELFORMAT_RGB565;
+    case PixelFormat::Rgb555:
+        return SDL_PIXELFORMAT_RGB555;
+    case PixelFormat::Xrgb8888:
+        return SDL_PIXELFORMAT_RGB888;
+    default:
+        return SDL_PIXELFORMAT_ARGB8888;
     }
 }
 
@@ -49,7 +53,8 @@ SdlPresenter::~SdlPresenter()
 
 bool SdlPresenter::PrepareTexture(const FrameView& frame)
 {
-    if (mTexture && mTextureWidth == frame.width && mTextureHeight == frame.height && mTextureFormat == frame.format)
+    if (mTexture && mTextureWidth == frame.width && mTextureHeight == frame.height &&
+        mTextureFormat == frame.format)
         return true;
     if (mTexture)
         SDL_DestroyTexture(mTexture);
@@ -87,7 +92,8 @@ bool SdlPresenter::Present(const FrameView& frame, const Placement& placement)
     const bool retarget = placement.targetWidth != mLogicalWidth || placement.targetHeight != mLogicalHeight;
     if (retarget)
         SDL_RenderSetLogicalSize(mRenderer, placement.targetWidth, placement.targetHeight);
-    const SDL_Rect source{placement.source.x, placement.source.y, placement.source.width, placement.source.height};
+    const SDL_Rect source{placement.source.x, placement.source.y, placement.source.width,
+                          placement.source.height};
     const SDL_Rect dest{placement.dest.x, placement.dest.y, placement.dest.width, placement.dest.height};
     SDL_RenderClear(mRenderer);
     const bool drawn = SDL_RenderCopy(mRenderer, mTexture, &source, &dest) == 0;

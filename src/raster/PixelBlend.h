@@ -47,7 +47,9 @@ inline uint32_t Blend888(uint32_t d, uint32_t sa, uint32_t p)
     // Red and blue scale together: each product stays below 2^16 and cannot reach the other.
     const uint32_t redBlue = (((d & 0x00FF00FF) * weight) >> 8) & 0x00FF00FF;
     const uint32_t green = (((d & 0x0000FF00) * weight) >> 8) & 0x0000FF00;
-    return 0xFF000000 | (p + redBlue + green);
+    // The channel sums are ORed into place, not added: a sum above 255 (only a source term above
+    // sa makes one) sets the next channel's low bit instead of carrying into it.
+    return 0xFF000000 | ((p & 0x00FF00FF) + redBlue) | ((p & 0x0000FF00) + green);
 }
 
 inline uint32_t Pack565(uint32_t c)

@@ -12,8 +12,8 @@ class Dialog : public Widget {
 public:
     // Mode 1: YES and NO buttons, 2: OK and CANCEL, 3: one button labelled
     // with the footer, any other: no buttons.
-    Dialog(int id, bool modal, const std::wstring& header, const std::wstring& lines, const std::wstring& footer,
-           int buttonMode);
+    Dialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
+           const std::wstring& footer, int buttonMode);
 
     // The height that shows everything at the width.
     virtual int GetHeightForWidth(int width);

@@ -12,7 +12,8 @@ Widget::~Widget()
 
 bool Widget::Contains(int x, int y) const
 {
-    return float(x) >= mX && float(y) >= mY && float(x) < mX + float(mWidth) && float(y) < mY + float(mHeight);
+    return float(x) >= mX && float(y) >= mY && float(x) < mX + float(mWidth) &&
+           float(y) < mY + float(mHeight);
 }
 
 void Widget::Resize(float x, float y, int width, int height)

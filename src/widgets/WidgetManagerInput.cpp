@@ -271,7 +271,8 @@ void WidgetManager::PushModalWidget(Widget* widget)
     mModalStack.push_back({widget, mModalWidget, mFocusWidget});
     mModalWidget = widget;
     // Whatever lies below the modal widget loses the mouse and the keyboard.
-    if (mOverWidget != nullptr && mOverWidget != widget && GetWidgetAt(mLastMouseX, mLastMouseY) != mOverWidget) {
+    if (mOverWidget != nullptr && mOverWidget != widget &&
+        GetWidgetAt(mLastMouseX, mLastMouseY) != mOverWidget) {
         Widget* left = mOverWidget;
         mOverWidget = nullptr;
         LeaveWidget(left);

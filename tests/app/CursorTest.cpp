@@ -1,6 +1,6 @@
+#include "platform/Cursor.h"
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
-#include "platform/Cursor.h"
 #include "resources/ResourceManager.h"
 
 #include "InputTestSupport.h"
@@ -53,10 +53,10 @@ protected:
 TEST_F(CursorTest, IdsChooseSystemCursors)
 {
     const std::pair<int, SystemCursor> table[] = {
-        {0, SystemCursor::Arrow},    {3, SystemCursor::IBeam},   {4, SystemCursor::No},
+        {0, SystemCursor::Arrow},    {3, SystemCursor::IBeam},    {4, SystemCursor::No},
         {5, SystemCursor::SizeAll},  {6, SystemCursor::SizeNESW}, {7, SystemCursor::SizeNS},
-        {8, SystemCursor::SizeNWSE}, {9, SystemCursor::SizeWE},  {10, SystemCursor::Wait},
-        {13, SystemCursor::Arrow},   {15, SystemCursor::Arrow},  {-1, SystemCursor::Arrow},
+        {8, SystemCursor::SizeNWSE}, {9, SystemCursor::SizeWE},   {10, SystemCursor::Wait},
+        {13, SystemCursor::Arrow},   {15, SystemCursor::Arrow},   {-1, SystemCursor::Arrow},
         {16, SystemCursor::Arrow},
     };
     for (const auto& [id, shape] : table) {
@@ -203,7 +203,8 @@ TEST_F(CursorTest, SoftwareCursorMovesAtOnceOnlyBetweenFrames)
     mApp.Window().PlaceMouse(50, 60, true);
     mApp.UpdateSoftwareCursor();
     EXPECT_EQ(std::pair(display.mCursorX, display.mCursorY), std::pair(0, 0));
-    EXPECT_EQ(std::pair(display.mNextCursorX, display.mNextCursorY), std::pair(50, 60)) << "left for the next frame";
+    EXPECT_EQ(std::pair(display.mNextCursorX, display.mNextCursorY), std::pair(50, 60))
+        << "left for the next frame";
 
     mEnvironment.mClock.Advance(1);
     mApp.UpdateSoftwareCursor();

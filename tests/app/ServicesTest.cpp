@@ -148,8 +148,8 @@ TEST_F(ServicesTest, ScreenSaverMessagesGoToAFile)
         int seconds = -1;
         unsigned ticks = 0;
         char rest = 0;
-        ASSERT_EQ(std::sscanf(lines[i].c_str(), "%15s %2d:%2d:%2d %u%c", text, &hours, &minutes, &seconds, &ticks,
-                              &rest),
+        ASSERT_EQ(std::sscanf(lines[i].c_str(), "%15s %2d:%2d:%2d %u%c", text, &hours, &minutes, &seconds,
+                              &ticks, &rest),
                   5)
             << lines[i];
         EXPECT_EQ(lines[i][std::strlen(text) + 3], ':') << "two-digit hours";

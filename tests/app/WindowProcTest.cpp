@@ -2,6 +2,8 @@
 #include "platform/KeyCodes.h"
 #include "platform/Message.h"
 
+#include <csignal>
+
 #include "InputTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -128,8 +130,7 @@ TEST_F(InputTest, KeysAndCharactersReachTheFocusWidget)
     Send(WM_CHAR, 0x1E9E);
     Send(WM_KEYUP, VK_A);
     DispatchAll();
-    EXPECT_EQ(mWidget.mLog,
-              (std::vector<std::string>{"keydown 65", "char 7838", "keyup 65"}));
+    EXPECT_EQ(mWidget.mLog, (std::vector<std::string>{"keydown 65", "char 7838", "keyup 65"}));
 }
 
 TEST_F(InputTest, WheelDeltasBecomeNotches)
@@ -145,8 +146,11 @@ TEST_F(InputTest, WheelDeltasBecomeNotches)
 
 TEST_F(InputTest, MouseButtonsCodesAndCapture)
 {
-    const std::pair<uint32_t, int> presses[] = {
-        {WM_LBUTTONDOWN, 1}, {WM_LBUTTONDBLCLK, 2}, {WM_RBUTTONDOWN, -1}, {WM_RBUTTONDBLCLK, -2}, {WM_MBUTTONDOWN, 3}};
+    const std::pair<uint32_t, int> presses[] = {{WM_LBUTTONDOWN, 1},
+                                                {WM_LBUTTONDBLCLK, 2},
+                                                {WM_RBUTTONDOWN, -1},
+                                                {WM_RBUTTONDBLCLK, -2},
+                                                {WM_MBUTTONDOWN, 3}};
     for (const auto& [id, code] : presses) {
         mWidget.mLog.clear();
         Send(id, 0, MakeLParam(10, 20));
@@ -307,8 +311,8 @@ TEST_F(InputTest, TimerNoticesTheMouseLeaving)
         bool overWindow;
         bool inside;
     };
-    const Case cases[] = {{10, 10, true, true},    {640, 10, true, false}, {639, 479, true, true},
-                          {10, 480, true, false},  {-1, 10, true, false},  {10, 10, false, false}};
+    const Case cases[] = {{10, 10, true, true},   {640, 10, true, false}, {639, 479, true, true},
+                          {10, 480, true, false}, {-1, 10, true, false},  {10, 10, false, false}};
     for (const Case& test : cases) {
         mApp.mbMouseInWindow = !test.inside;
         mApp.mApplyCursorCalls = 0;
@@ -368,6 +372,25 @@ TEST_F(InputTest, EndSessionShutsDown)
 {
     Send(WM_ENDSESSION, 1);
     EXPECT_TRUE(mApp.mbShutdown);
+}
+
+TEST_F(InputTest, TerminationSignalEndsTheSession)
+{
+    std::raise(SIGTERM);
+    bool updated = false;
+    mApp.TickStep(&updated);
+    EXPECT_TRUE(mApp.mbShutdown);
+}
+
+TEST_F(InputTest, CursorIsChosenForMovesOverTheClientArea)
+{
+    mApp.mbMouseInWindow = true;
+    mApp.mApplyCursorCalls = 0;
+    mApp.Window().InjectMessage(Message{WM_MOUSEMOVE, 0, MakeLParam(10, 10)});
+    mApp.Window().InjectMessage(Message{WM_MOUSEMOVE, 0, MakeLParam(-5, 10)});
+    bool updated = false;
+    mApp.TickStep(&updated);
+    EXPECT_EQ(mApp.mApplyCursorCalls, 1);
 }
 
 TEST_F(InputTest, LosingFocusReleasesKeysAndButtons)

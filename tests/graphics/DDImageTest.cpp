@@ -40,8 +40,9 @@ TEST(DDImageColorKey, Key16BitAvoidsColoursInUse)
         EXPECT_EQ(surface.ColorKeyLow(), c.key) << c.name;
         EXPECT_EQ(surface.ColorKeyHigh(), c.key) << c.name;
         for (size_t i = 0; i < c.pixels.size(); ++i) {
-            const uint32_t expected =
-                c.pixels[i] >> 24 == 255 ? DDImage::ToSurfaceValue(c.pixels[i], *fixture.display, kFormat565) : c.key;
+            const uint32_t expected = c.pixels[i] >> 24 == 255
+                                          ? DDImage::ToSurfaceValue(c.pixels[i], *fixture.display, kFormat565)
+                                          : c.key;
             ASSERT_EQ(DisplayFixture::SurfacePixel(surface, int(i), 0), expected) << c.name << " pixel " << i;
         }
     }
@@ -227,22 +228,37 @@ TEST(DDImage, PathChoice)
         fixture.display->mIs3D = c.display3D;
         RecordingDDImage image(fixture.display.get());
         std::vector<uint32_t> pixels(64, 0xFF202020);
-        pixels[0] = c.picture == Picture::Keyed ? 0x00000000 : c.picture == Picture::Alpha ? 0x80000000 : 0xFF000000;
+        pixels[0] = c.picture == Picture::Keyed   ? 0x00000000
+                    : c.picture == Picture::Alpha ? 0x80000000
+                                                  : 0xFF000000;
         image.SetBits(pixels.data(), 8, 8, true);
         auto source = fixture.MakeFilledImage(2, 2, 0xFF00FF00);
         const Color red(255, 0, 0);
         switch (c.call) {
-        case Call::Fill: image.FillRect(TRect<float>(1, 1, 2, 2), red, c.mode); break;
-        case Call::Line: image.DrawLine(1, 1, 5, 3, red, c.mode); break;
-        case Call::HorizontalLine: image.DrawLine(6, 2, 1, 2, red, c.mode); break;
-        case Call::LineAA: image.DrawLineAA(1.5, 1.5, 5.5, 3.5, red, c.mode); break;
-        case Call::Blt: image.Blt(source.get(), 1, 1, TRect<float>(0, 0, 2, 2), Color::White, c.mode); break;
-        case Call::BltMirror: image.BltMirror(source.get(), 1, 1, TRect<float>(0, 0, 2, 2), Color::White, c.mode); break;
+        case Call::Fill:
+            image.FillRect(TRect<float>(1, 1, 2, 2), red, c.mode);
+            break;
+        case Call::Line:
+            image.DrawLine(1, 1, 5, 3, red, c.mode);
+            break;
+        case Call::HorizontalLine:
+            image.DrawLine(6, 2, 1, 2, red, c.mode);
+            break;
+        case Call::LineAA:
+            image.DrawLineAA(1.5, 1.5, 5.5, 3.5, red, c.mode);
+            break;
+        case Call::Blt:
+            image.Blt(source.get(), 1, 1, TRect<float>(0, 0, 2, 2), Color::White, c.mode);
+            break;
+        case Call::BltMirror:
+            image.BltMirror(source.get(), 1, 1, TRect<float>(0, 0, 2, 2), Color::White, c.mode);
+            break;
         }
         EXPECT_EQ(image.mRan, c.ran) << "case " << i;
         if (*c.ran) {
             EXPECT_NE(image.mSurface, nullptr) << "case " << i;
-            EXPECT_EQ(image.mBits, nullptr) << "case " << i << ": memory copies dropped after a surface write";
+            EXPECT_EQ(image.mBits, nullptr)
+                << "case " << i << ": memory copies dropped after a surface write";
         } else {
             EXPECT_EQ(image.mSurface, nullptr) << "case " << i;
             EXPECT_NE(image.GetBits()[9], 0xFF202020u) << "case " << i << ": drawn in the memory copy";
@@ -296,7 +312,6 @@ TEST(DDImage, SurfaceBlitUnderAHeldLockKeepsTheLock)
     dest->UnlockSurface();
 }
 
-
 TEST(DDImageTransforms, RotatedBlitKeepsUncoveredPixelsAndAlphaImagesInMemory)
 {
     for (const Format format : {Format::F565, Format::F555}) {
@@ -313,7 +328,8 @@ TEST(DDImageTransforms, RotatedBlitKeepsUncoveredPixelsAndAlphaImagesInMemory)
                           DrawMode_Normal, 0.5, 2, 2);
         ASSERT_TRUE(image->EnsureSurface());
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(DisplayFixture::SurfacePixel(*image->mSurface, x, 0), before[size_t(x)]) << FormatName(format);
+            EXPECT_EQ(DisplayFixture::SurfacePixel(*image->mSurface, x, 0), before[size_t(x)])
+                << FormatName(format);
     }
     DisplayFixture fixture;
     ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
@@ -336,14 +352,14 @@ TEST(DDImageTransforms, FastStretchOfASurfaceImageIsOneSurfaceBlit)
     ASSERT_TRUE(source->EnsureSurface());
 
     const int locks = faults.mLocks;
-    dest->StretchBlt(source.get(), TRect<float>(0, 0, 4, 2), TRect<float>(0, 0, 2, 1), TRect<float>(0, 0, 8, 8),
-                     Color::White, DrawMode_Normal, true);
+    dest->StretchBlt(source.get(), TRect<float>(0, 0, 4, 2), TRect<float>(0, 0, 2, 1),
+                     TRect<float>(0, 0, 8, 8), Color::White, DrawMode_Normal, true);
     EXPECT_EQ(faults.mLocks, locks) << "no lock: the surfaces were blitted";
     EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 1, 1), 0xF800u);
     EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 2, 0), 0x001Fu);
 
-    dest->StretchBlt(source.get(), TRect<float>(0, 2, 4, 2), TRect<float>(0, 0, 2, 1), TRect<float>(0, 0, 8, 8),
-                     Color(128, 128, 128), DrawMode_Normal, true);
+    dest->StretchBlt(source.get(), TRect<float>(0, 2, 4, 2), TRect<float>(0, 0, 2, 1),
+                     TRect<float>(0, 0, 8, 8), Color(128, 128, 128), DrawMode_Normal, true);
     EXPECT_EQ(faults.mLocks, locks + 1) << "a tint takes the software stretch on the locked surface";
     EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 2), 0x7800u);
     EXPECT_EQ(dest->mBits, nullptr);
@@ -357,8 +373,8 @@ TEST(DDImageTransforms, FilteredStretchComesInThroughABlit)
     const std::vector<uint32_t> black(64, 0xFF000000);
     dest.SetBits(black.data(), 8, 8, true);
     auto source = fixture.MakeFilledImage(2, 2, 0xFF404040);
-    dest.StretchBlt(source.get(), TRect<float>(0, 0, 4, 4), TRect<float>(0, 0, 2, 2), TRect<float>(0, 0, 8, 8),
-                    Color(255, 0, 0), DrawMode_Additive, false);
+    dest.StretchBlt(source.get(), TRect<float>(0, 0, 4, 4), TRect<float>(0, 0, 2, 2),
+                    TRect<float>(0, 0, 8, 8), Color(255, 0, 0), DrawMode_Additive, false);
     EXPECT_EQ(dest.mRan, "AdditiveBlt");
     const uint32_t added = DisplayFixture::SurfacePixel(*dest.mSurface, 1, 1);
     EXPECT_EQ(added & 0xFFFF, 0u) << "only red is added";
@@ -371,13 +387,13 @@ TEST(DDImageTransforms, MirroredStretchOfOneColumnReadsTheFirstSourceColumn)
     ASSERT_EQ(fixture.InitWindowed(Format::F8888, 4), DDInterface::RESULT_OK);
     auto dest = fixture.MakeFilledImage(4, 1, 0xFF000000);
     auto source = fixture.MakeImage(3, 1, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF});
-    dest->StretchBltMirror(source.get(), TRect<float>(1, 0, 1, 1), TRect<float>(0, 0, 3, 1), TRect<float>(0, 0, 4, 1),
-                           Color::White, DrawMode_Normal, true);
+    dest->StretchBltMirror(source.get(), TRect<float>(1, 0, 1, 1), TRect<float>(0, 0, 3, 1),
+                           TRect<float>(0, 0, 4, 1), Color::White, DrawMode_Normal, true);
     EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 1, 0), 0xFFFF0000u);
 
     // Mirrored across two columns: the right one reads the source's first column.
-    dest->StretchBltMirror(source.get(), TRect<float>(2, 0, 2, 1), TRect<float>(0, 0, 2, 1), TRect<float>(0, 0, 4, 1),
-                           Color::White, DrawMode_Normal, true);
+    dest->StretchBltMirror(source.get(), TRect<float>(2, 0, 2, 1), TRect<float>(0, 0, 2, 1),
+                           TRect<float>(0, 0, 4, 1), Color::White, DrawMode_Normal, true);
     EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 3, 0), 0xFFFF0000u);
     EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 2, 0), 0xFF00FF00u);
 }
@@ -420,7 +436,6 @@ TEST(DDImageTransforms, OtherSixteenBitLayoutsUseThePerChannelRule)
     EXPECT_NE(DisplayFixture::SurfacePixel(*dest->mSurface, 1, 0), 0x0888u);
 }
 
-
 TEST(DDImageTransforms, RotatedBlitRulesPerFormat)
 {
     // An interior pixel of an opaque white source at angle 0 has coverage 254 and channel sums 254 x 255.
@@ -440,8 +455,8 @@ TEST(DDImageTransforms, RotatedBlitRulesPerFormat)
         auto dest = fixture.MakeFilledImage(8, 8, 0xFF000000);
         ASSERT_TRUE(dest->EnsureSurface());
         auto source = fixture.MakeFilledImage(6, 6, 0xFFFFFFFF);
-        dest->BltRotated(source.get(), 1, 1, TRect<float>(0, 0, 6, 6), TRect<float>(0, 0, 8, 8), Color::White, c.mode,
-                         0.0, 0, 0);
+        dest->BltRotated(source.get(), 1, 1, TRect<float>(0, 0, 6, 6), TRect<float>(0, 0, 8, 8), Color::White,
+                         c.mode, 0.0, 0, 0);
         ASSERT_NE(dest->mSurface, nullptr);
         EXPECT_EQ(dest->mBits, nullptr);
         EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 3, 3), c.expected)

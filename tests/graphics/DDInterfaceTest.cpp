@@ -57,7 +57,7 @@ TEST(DDInterface, RefreshRateIsKeptBetween60And100)
         uint32_t ms;
         bool broken;
     };
-    const Case cases[] = {{-1, 60, 16, true},  {0, 60, 16, true},   {59, 60, 16, true},
+    const Case cases[] = {{-1, 60, 16, true},  {0, 60, 16, true},     {59, 60, 16, true},
                           {75, 75, 13, false}, {100, 100, 10, false}, {120, 100, 10, true}};
     for (const Case& c : cases) {
         DisplayFixture fixture;
@@ -118,7 +118,8 @@ TEST(DDInterface, InitOutcomes)
         for (const int bits : {24, 8}) {
             DisplayFixture fixture;
             fixture.Presenter().ScriptDesktop({1920, 1080, Platform::PixelFormat::Argb8888, bits});
-            EXPECT_EQ(fixture.display->Init(&fixture.window, true), DDInterface::RESULT_INVALID_COLORDEPTH) << bits;
+            EXPECT_EQ(fixture.display->Init(&fixture.window, true), DDInterface::RESULT_INVALID_COLORDEPTH)
+                << bits;
         }
     }
     {
@@ -170,7 +171,8 @@ TEST(DDInterface, EachInitMakesANewScreenImage)
     std::weak_ptr<NativeSurface> firstSurface = fixture.display->GetScreenImage()->mSurface;
     EXPECT_EQ(fixture.display->mInitCount, 1u);
 
-    fixture.display->mSurfaceFactory.mFaults->mFailCreationAt = fixture.display->mSurfaceFactory.mFaults->mCreations + 1;
+    fixture.display->mSurfaceFactory.mFaults->mFailCreationAt =
+        fixture.display->mSurfaceFactory.mFaults->mCreations + 1;
     EXPECT_EQ(fixture.display->Init(&fixture.window, true), DDInterface::RESULT_SURFACE_FAIL);
     EXPECT_EQ(fixture.display->GetScreenImage(), nullptr);
     EXPECT_EQ(fixture.display->mInitCount, 1u);
@@ -200,8 +202,8 @@ TEST(DDInterface, HeadlessFrameIsTheDrawBuffer)
             const std::vector<uint8_t>& placed = fixture.Presenter().PlacedPixels();
             ASSERT_EQ(placed.size(), rowBytes * 48);
             for (int y = 0; y < 48; ++y)
-                ASSERT_EQ(std::memcmp(placed.data() + rowBytes * size_t(y), draw.Pixels() + size_t(y) * draw.Pitch(),
-                                      rowBytes),
+                ASSERT_EQ(std::memcmp(placed.data() + rowBytes * size_t(y),
+                                      draw.Pixels() + size_t(y) * draw.Pitch(), rowBytes),
                           0)
                     << "row " << y;
             const Platform::Placement& placement = fixture.Presenter().LastPlacement();
@@ -218,10 +220,78 @@ TEST(DDInterface, HeadlessFrameIsTheDrawBuffer)
     }
 }
 
+TEST(DDInterface, RedrawRoutes)
+{
+    // Video-only drawing: the screen image lies on the secondary surface, which is presented.
+    {
+        DisplayFixture fixture(8, 4);
+        ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+        fixture.display->SetVideoOnlyDraw(true);
+        DDImage* screen = fixture.display->GetScreenImage();
+        ASSERT_EQ(screen->mSurface, fixture.display->mSecondarySurface);
+        screen->mSurface->Clear();
+        const uint32_t red = 0x00FF0000;
+        std::memcpy(screen->mSurface->Pixels(), &red, 4);
+        ASSERT_TRUE(fixture.display->Redraw());
+        EXPECT_EQ(fixture.Presenter().Frame()[0], 0xFFFF0000u);
+    }
+    // A system dialog over the full screen: the frame is blitted straight to the primary.
+    {
+        DisplayFixture fixture(8, 4);
+        fixture.Presenter().ScriptDesktop(Desktop(Format::F565, 16, 8));
+        fixture.host.mbGdiSurfaceShown = true;
+        ASSERT_EQ(fixture.display->Init(&fixture.window, false), DDInterface::RESULT_OK);
+        fixture.display->GetScreenImage()->FillRect(TRect<float>(0, 0, 1, 1), Color::White, DrawMode_Normal);
+        ASSERT_TRUE(fixture.display->Redraw());
+        // Full screen takes the depth asked for, 32 bits, whatever the desktop's.
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*fixture.display->mPrimarySurface, 0, 0), 0x00FEFEFEu);
+        EXPECT_EQ(fixture.Presenter().LastPlacement().dest, (Platform::PresentRect{0, 0, 16, 8}));
+    }
+    // Only the changed rectangle reaches the primary surface.
+    {
+        DisplayFixture fixture(8, 4);
+        ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+        fixture.display->GetScreenImage()->FillRect(TRect<float>(0, 0, 8, 4), Color::White, DrawMode_Normal);
+        const TRect<int> changed(2, 1, 3, 2);
+        ASSERT_TRUE(fixture.display->Redraw(&changed));
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*fixture.display->mPrimarySurface, 0, 0), 0u);
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*fixture.display->mPrimarySurface, 2, 1), 0x00FEFEFEu);
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*fixture.display->mPrimarySurface, 4, 2), 0x00FEFEFEu);
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*fixture.display->mPrimarySurface, 5, 2), 0u);
+    }
+}
+
+TEST(DDInterface, CopyBitmapToSurface)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F565, 4), DDInterface::RESULT_OK);
+    MemoryImage bitmap(&fixture.host);
+    const uint32_t pixels[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    bitmap.SetBits(pixels, 2, 2, true);
+    std::shared_ptr<NativeSurface> same;
+    ASSERT_EQ(fixture.display->CreateSurface(2, 2, SurfaceMemory::System, same), DD_OK);
+    ASSERT_TRUE(fixture.display->CopyBitmapToSurface(same.get(), &bitmap, 0, 0, 0, 0));
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*same, 1, 0), 0x07E0u);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*same, 1, 1), 0xFFFFu);
+
+    std::shared_ptr<NativeSurface> wide;
+    ASSERT_EQ(fixture.display->CreateSurface(4, 1, SurfaceMemory::System, wide), DD_OK);
+    ASSERT_TRUE(fixture.display->CopyBitmapToSurface(wide.get(), &bitmap, 0, 1, 2, 1));
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*wide, 1, 0), 0x001Fu);
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*wide, 2, 0), 0xFFFFu);
+
+    EXPECT_FALSE(fixture.display->CopyBitmapToSurface(nullptr, &bitmap, 0, 0, 0, 0));
+    EXPECT_FALSE(fixture.display->CopyBitmapToSurface(same.get(), &bitmap, 1, 1, 2, 2)) << "outside the picture";
+}
+
 TEST(DisplayResults, NamesOfCodes)
 {
-    const char* names[] = {"RESULT_OK",          "RESULT_FAIL",           "RESULT_DD_CREATE_FAIL",
-                           "RESULT_SURFACE_FAIL", "RESULT_EXCLUSIVE_FAIL", "RESULT_DISPCHANGE_FAIL",
+    const char* names[] = {"RESULT_OK",
+                           "RESULT_FAIL",
+                           "RESULT_DD_CREATE_FAIL",
+                           "RESULT_SURFACE_FAIL",
+                           "RESULT_EXCLUSIVE_FAIL",
+                           "RESULT_DISPCHANGE_FAIL",
                            "RESULT_INVALID_COLORDEPTH"};
     for (int code = 0; code < 7; ++code)
         EXPECT_EQ(DDInterface::ResultToString(code), names[code]);
@@ -232,12 +302,18 @@ TEST(DisplayResults, NamesOfCodes)
 TEST(DisplayResults, DirectXErrorNames)
 {
     const std::pair<HResult, const char*> cases[] = {
-        {0x88760091, "DDERR_INVALIDPIXELFORMAT"}, {0x80004005, "DSERR_GENERIC"},
-        {0x80070057, "DDERR_INVALIDPARAMS"},      {0x8007000E, "E_OUTOFMEMORY"},
-        {0x88760005, "DDERR_ALREADYINITIALIZED"}, {0x887602BB, "DDERR_DEVICEDOESNTOWNSURFACE"},
-        {0x887602BC, "D3DERR_BADMAJORVERSION"},   {0x88760836, "D3DERR_NOTINBEGINSTATEBLOCK"},
-        {0x8878000A, "DSERR_ALLOCATED"},          {0x887800AA, "DSERR_UNINITIALIZED"},
-        {0x12345, "12345"},                       {0, "0"},
+        {0x88760091, "DDERR_INVALIDPIXELFORMAT"},
+        {0x80004005, "DSERR_GENERIC"},
+        {0x80070057, "DDERR_INVALIDPARAMS"},
+        {0x8007000E, "E_OUTOFMEMORY"},
+        {0x88760005, "DDERR_ALREADYINITIALIZED"},
+        {0x887602BB, "DDERR_DEVICEDOESNTOWNSURFACE"},
+        {0x887602BC, "D3DERR_BADMAJORVERSION"},
+        {0x88760836, "D3DERR_NOTINBEGINSTATEBLOCK"},
+        {0x8878000A, "DSERR_ALLOCATED"},
+        {0x887800AA, "DSERR_UNINITIALIZED"},
+        {0x12345, "12345"},
+        {0, "0"},
         {0xFFFFFFFF, "ffffffff"},
     };
     for (const auto& [value, name] : cases)

@@ -57,7 +57,8 @@ inline Platform::DesktopMode Desktop(Format format, int width = 1920, int height
 {
     if (format == Format::F8888)
         return {width, height, Platform::PixelFormat::Argb8888, 32};
-    return {width, height, format == Format::F565 ? Platform::PixelFormat::Rgb565 : Platform::PixelFormat::Rgb555, 16};
+    return {width, height,
+            format == Format::F565 ? Platform::PixelFormat::Rgb565 : Platform::PixelFormat::Rgb555, 16};
 }
 
 class DisplayFixture {

@@ -44,7 +44,10 @@ protected:
                     touched.insert({x, y});
         return touched;
     }
-    uint32_t Native(uint32_t argb) { return DDImage::ToSurfaceValue(argb, *fixture.display, fixture.display->mSurfaceFormat); }
+    uint32_t Native(uint32_t argb)
+    {
+        return DDImage::ToSurfaceValue(argb, *fixture.display, fixture.display->mSurfaceFormat);
+    }
 
     DisplayFixture fixture;
 };
@@ -82,7 +85,8 @@ TEST_P(SurfaceDraw, AntiAliasedLine)
 {
     auto image = Surface(5, 2);
     image->DrawLineAA(0.5, 0.5, 3.5, 1.5, Color::White, DrawMode_Normal);
-    EXPECT_EQ(Touched(*image, 0), (std::set<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {1, 1}, {2, 1}, {3, 1}}));
+    EXPECT_EQ(Touched(*image, 0),
+              (std::set<std::pair<int, int>>{{0, 0}, {1, 0}, {2, 0}, {1, 1}, {2, 1}, {3, 1}}));
     // Weight 191 of white over black.
     const uint32_t first[] = {0x00BDBDBD, 0xAD95, 0x56B5};
     EXPECT_EQ(Pixel(*image, 0, 0), first[Index(GetParam())]);
@@ -174,6 +178,20 @@ TEST(SurfaceBlit, GreyTintOn32BitScalesTheNativeWord)
     EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), 0x00643219u);
 }
 
+TEST(SurfaceBlit, GreyTintOn565LeavesTheAlphaByteOutOfTheSpread)
+{
+    DisplayFixture fixture;
+    ASSERT_EQ(fixture.InitWindowed(Format::F565, kPad), DDInterface::RESULT_OK);
+    auto dest = fixture.MakeFilledImage(1, 1, 0xFF000000);
+    ASSERT_TRUE(dest->EnsureSurface());
+    MemoryImage source(&fixture.host);
+    const uint32_t pixel = 0xFFFF0000;
+    source.SetBits(&pixel, 1, 1, true);
+    dest->Blt(&source, 0, 0, TRect<float>(0, 0, 1, 1), Color(128, 128, 128, 255), DrawMode_Normal);
+    // Red halved; green stays 0.
+    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), 0x7800u);
+}
+
 TEST(SurfaceBlit, VolatileSourceBlendsEveryPixel)
 {
     DisplayFixture fixture;
@@ -218,7 +236,8 @@ TEST(SurfaceBlit, AdditiveBlitSaturates)
         source.SetBits(pixels, 2, 1, true);
         dest->Blt(&source, 0, 0, TRect<float>(0, 0, 2, 1), Color::White, DrawMode_Additive);
         const uint32_t white[] = {0x00FFFFFF, 0xFFFF, 0x7FFF};
-        EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), white[Index(format)]) << FormatName(format);
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), white[Index(format)])
+            << FormatName(format);
         EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 1, 0),
                   DDImage::ToSurfaceValue(0xFFC0C0C0, *fixture.display, fixture.display->mSurfaceFormat))
             << "black source runs are skipped";

@@ -81,7 +81,6 @@ TEST(HeadlessPresenter, UnwritablePathNamesTheFile)
     }
 }
 
-
 TEST(HeadlessPresenter, KeepsThePlacedFrameInItsOwnFormat)
 {
     // Rows 6 bytes apart for 2 pixels of 2 bytes: the padding must not be kept.
@@ -97,7 +96,8 @@ TEST(HeadlessPresenter, KeepsThePlacedFrameInItsOwnFormat)
     const std::vector<uint8_t>& placed = presenter.PlacedPixels();
     ASSERT_EQ(placed.size(), 8u);
     const uint16_t* words = reinterpret_cast<const uint16_t*>(placed.data());
-    EXPECT_EQ((std::vector<uint16_t>(words, words + 4)), (std::vector<uint16_t>{0xF800, 0x07E0, 0x001F, 0xFFFF}));
+    EXPECT_EQ((std::vector<uint16_t>(words, words + 4)),
+              (std::vector<uint16_t>{0xF800, 0x07E0, 0x001F, 0xFFFF}));
     EXPECT_EQ(presenter.PlacedFormat(), PixelFormat::Rgb565);
     EXPECT_EQ(presenter.LastPlacement().dest, (PresentRect{10, 0, 20, 20}));
     EXPECT_TRUE(presenter.LastPlacement().linear);

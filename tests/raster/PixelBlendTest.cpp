@@ -30,6 +30,9 @@ TEST(PixelBlend, Blend888WritesOpaqueTopByte)
     EXPECT_EQ(Blend888(0xFFFFFFFF, 128, 0x7F7F7F), 0xFFFDFDFDu);
     EXPECT_EQ(Blend888(0x00FFFFFF, 128, 0x000000), 0xFF7E7E7Eu);
     EXPECT_EQ(Blend888(0x00000000, 0, 0x000000), 0xFF000000u);
+    // A green sum of 409 (a source term above Sa) is ORed in: it sets red's low bit, red 9B stays.
+    EXPECT_EQ(Blend888(0xFFFFFFFF, 99, 0x00FE00), 0xFF9B999Bu);
+    EXPECT_EQ(Blend888(0xFFFFFFFF, 99, 0x0000FE), 0xFF9B9B99u);
 }
 
 TEST(PixelBlend, SixteenBitBlends)

@@ -85,7 +85,7 @@ uint32_t Blend888(uint32_t pixel, uint32_t alpha, uint32_t p)
 {
     uint32_t sum = 0;
     for (const int shift : {16, 8, 0})
-        sum += (Byte(p, shift) + ((Byte(pixel, shift) * (255 - alpha)) >> 8)) << shift;
+        sum |= (Byte(p, shift) + ((Byte(pixel, shift) * (255 - alpha)) >> 8)) << shift;
     return 0xFF000000 | sum;
 }
 

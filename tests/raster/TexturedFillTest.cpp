@@ -212,6 +212,7 @@ TEST_F(TexturedFillTest, WorkedExamplesOnBothPaths)
         {"entry 29 vertex alpha 242 is opaque, 555", 29, 0x555, Texture::kUniform, 0xFFFFFFFF, kCentre, kCentre, {}, 242 * kOne, kFull, kFull, kFull, 0x1234, 0x77BD},
         {"red just below 0 carries, 565", 29, 0x565, Texture::kCentre, 0x65FFFFFF, kCentre, kCentre, {}, kFull, -1, 0, 0, 0xFFFF, 0x8CB2},
         {"red just below 0 carries, 555", 29, 0x555, Texture::kCentre, 0x65FFFFFF, kCentre, kCentre, {}, kFull, -1, 0, 0, 0x7FFF, 0xC652},
+        {"green just below 0 is ORed in, 888", 29, 0x888, Texture::kCentre, 0x65FFFFFF, kCentre, kCentre, {}, kFull, 0, -1, 0, 0xFFFFFFFF, 0xFF9B999B},
     };
     // clang-format on
     for (const Example& e : examples) {

@@ -186,7 +186,7 @@ TEST_F(TriangleStripTest, TextureRecordAndCoordinates)
         int width, height;
         uint32_t shift;
     };
-    const Case cases[] = {{1, 1, 16}, {3, 5, 15}, {16, 4, 12}, {17, 2, 12}};
+    const Case cases[] = {{0, 0, 16}, {1, 1, 16}, {3, 5, 15}, {16, 4, 12}, {17, 2, 12}};
     for (const Case& c : cases) {
         CountingImage texture(c.width, c.height, 0xFFFFFFFF);
         gCalls.clear();

@@ -69,7 +69,8 @@ TEST(WidgetManagerMapping, MapsWindowPointsIntoTheScreenRectangle)
     struct Case {
         int x, y, mappedX, mappedY;
     };
-    for (const Case test : {Case{0, 0, 10, 20}, Case{2047, 1535, 1033, 787}, Case{-3, -3, 9, 19}, Case{1, 1, 10, 20}}) {
+    for (const Case test :
+         {Case{0, 0, 10, 20}, Case{2047, 1535, 1033, 787}, Case{-3, -3, 9, 19}, Case{1, 1, 10, 20}}) {
         int x = test.x;
         int y = test.y;
         manager.MapMousePoint(x, y);
@@ -85,8 +86,8 @@ TEST_F(WidgetManagerInputTest, PressGoesToTheTopWidgetWhichHoldsTheMouse)
     mManager.MouseMove(50, 50);
     mManager.MouseUp(90, 90, 1);
     EXPECT_EQ(mLog, (std::vector<std::string>{"front enter", "front down 5,5 1", "front drag 50,50",
-                                              "front leave", "front drag 10,10", "front enter", "front up 50,50 1",
-                                              "front leave", "back enter"}));
+                                              "front leave", "front drag 10,10", "front enter",
+                                              "front up 50,50 1", "front leave", "back enter"}));
 }
 
 TEST_F(WidgetManagerInputTest, ButtonMasks)
@@ -147,7 +148,8 @@ TEST_F(WidgetManagerInputTest, ModalWidgetTakesAllInput)
     mManager.MouseDown(5, 5, 1);
     mManager.MouseUp(5, 5, 1);
     mManager.KeyDown(13);
-    EXPECT_EQ(mLog, (std::vector<std::string>{"back leave", "back lostfocus", "front gotfocus", "front keydown 13"}));
+    EXPECT_EQ(mLog, (std::vector<std::string>{"back leave", "back lostfocus", "front gotfocus",
+                                              "front keydown 13"}));
     mLog.clear();
     mManager.PopModalWidget(&mFront);
     EXPECT_EQ(mManager.mFocusWidget, &mBack);

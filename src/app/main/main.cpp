@@ -3,8 +3,33 @@
 #include "app/CrashReportProcess.h"
 #include "app/main/SquareApp.h"
 #include "platform/CrashCapture.h"
+#include "platform/Environment.h"
+#include "platform/HeadlessWindow.h"
 
+#include <cstdio>
+#include <exception>
 #include <memory>
+
+namespace {
+
+// A run without a display keeps its last frame; LUME_HEADLESS_PNG names a file to keep it in,
+// so a headless run still leaves a picture of what it showed.
+void KeepHeadlessFrame(Lume::LumeAppBase& app)
+{
+    const std::string path = Lume::Platform::EnvironmentValue("LUME_HEADLESS_PNG");
+    auto* window = dynamic_cast<Lume::Platform::HeadlessWindow*>(app.mpWindow.get());
+    if (path.empty() || !window)
+        return;
+    try {
+        const Lume::Platform::HeadlessPresenter& presenter = window->Headless();
+        presenter.WritePng(path);
+        std::fprintf(stderr, "lume: wrote %s (%dx%d)\n", path.c_str(), presenter.Width(), presenter.Height());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "lume: %s\n", error.what());
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,6 +43,7 @@ int main(int argc, char** argv)
     app->msCommandLine = Lume::BuildCommandLine(argc, argv);
     app->Init();
     app->Start();
+    KeepHeadlessFrame(*app);
     app.reset();
     return 0;
 }

@@ -25,7 +25,8 @@ TEST(SurfacesPage, WrittenInEachDesktopFormat)
     std::vector<std::vector<uint32_t>> pictures;
     for (size_t i = 0; i < formats.size(); ++i) {
         ASSERT_STREQ(formats[i].name, expected[i].name);
-        const std::string path = (folder.Path() / ("surfaces-" + std::string(formats[i].name) + ".png")).string();
+        const std::string path =
+            (folder.Path() / ("surfaces-" + std::string(formats[i].name) + ".png")).string();
         Showcase::WriteSurfacesPage(formats[i].desktop, path);
         const Testing::PngPixels png = Testing::ReadPng(path);
         ASSERT_EQ(png.width, Showcase::kSurfacesPageWidth);

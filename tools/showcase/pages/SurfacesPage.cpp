@@ -61,15 +61,17 @@ void DrawFillsAndLines(DDImage& screen)
     const TRect<float> fills = Cell(0, 0);
     const Color colors[] = {Color(230, 60, 60), Color(60, 200, 90), Color(70, 110, 240)};
     for (int i = 0; i < 3; ++i)
-        screen.FillRect(TRect<float>(fills.mX + 8 + float(i) * 30, fills.mY + 8, 40, 60), colors[i], DrawMode_Normal);
-    screen.FillRect(TRect<float>(fills.mX + 20, fills.mY + 40, 100, 30), Color(255, 255, 255, 128), DrawMode_Normal);
+        screen.FillRect(TRect<float>(fills.mX + 8 + float(i) * 30, fills.mY + 8, 40, 60), colors[i],
+                        DrawMode_Normal);
+    screen.FillRect(TRect<float>(fills.mX + 20, fills.mY + 40, 100, 30), Color(255, 255, 255, 128),
+                    DrawMode_Normal);
     screen.FillRect(TRect<float>(fills.mX + 60, fills.mY + 20, 70, 70), Color(90, 90, 40), DrawMode_Additive);
 
     const TRect<float> lines = Cell(1, 0);
     for (int i = 0; i < 8; ++i) {
         const double x = lines.mX + 6 + i * 17;
-        screen.DrawLine(x, lines.mY + 6, x + 30 - i * 4, lines.mY + 100, Color(255, 200 - i * 20, 40 + i * 25),
-                        DrawMode_Normal);
+        screen.DrawLine(x, lines.mY + 6, x + 30 - i * 4, lines.mY + 100,
+                        Color(255, 200 - i * 20, 40 + i * 25), DrawMode_Normal);
     }
     screen.DrawLine(lines.mX + 4, lines.mY + 60, lines.mX + 146, lines.mY + 80, Color(255, 255, 255, 100),
                     DrawMode_Normal);
@@ -144,10 +146,10 @@ void DrawBlits(DDInterface& display, DDImage& screen)
     p = at(2, 1, 1);
     screen.BltMirror(keyed.get(), p.mX, p.mY, all, Color::White, DrawMode_Normal);
     const TRect<float> turns = Cell(2, 1);
-    screen.BltRotated(opaque.get(), turns.mX + 12, turns.mY + 56, all, turns, Color::White, DrawMode_Normal, 0.5, 24,
-                      24);
-    screen.BltRotated(keyed.get(), turns.mX + 84, turns.mY + 56, all, turns, Color(120, 200, 255), DrawMode_Normal,
-                      -0.4, 24, 24);
+    screen.BltRotated(opaque.get(), turns.mX + 12, turns.mY + 56, all, turns, Color::White, DrawMode_Normal,
+                      0.5, 24, 24);
+    screen.BltRotated(keyed.get(), turns.mX + 84, turns.mY + 56, all, turns, Color(120, 200, 255),
+                      DrawMode_Normal, -0.4, 24, 24);
 
     // A row of turns in both modes, at quarter-pixel positions.
     const TRect<float> row(10, 10 + 3 * float(kCellHeight + 8), 620, float(kCellHeight - 10));
@@ -161,16 +163,16 @@ void DrawBlits(DDInterface& display, DDImage& screen)
     small->EnsureSurface();
     const TRect<float> stretches = Cell(3, 1);
     const TRect<float> clip(0, 0, float(kSurfacesPageWidth), float(kSurfacesPageHeight));
-    screen.StretchBlt(small.get(), TRect<float>(stretches.mX + 4, stretches.mY + 4, 70, 100), TRect<float>(0, 0, 12, 12),
-                      clip, Color::White, DrawMode_Normal, true);
+    screen.StretchBlt(small.get(), TRect<float>(stretches.mX + 4, stretches.mY + 4, 70, 100),
+                      TRect<float>(0, 0, 12, 12), clip, Color::White, DrawMode_Normal, true);
     screen.StretchBlt(small.get(), TRect<float>(stretches.mX + 78, stretches.mY + 4, 70, 100),
                       TRect<float>(0, 0, 12, 12), clip, Color::White, DrawMode_Normal, false);
 
     const TRect<float> big = Cell(0, 2);
-    screen.StretchBlt(opaque.get(), TRect<float>(big.mX + 4, big.mY + 4, 300, 100), all, clip, Color(255, 255, 255, 160),
-                      DrawMode_Normal, true);
-    screen.StretchBltMirror(keyed.get(), TRect<float>(big.mX + 320, big.mY + 4, 280, 100), all, clip, Color::White,
-                            DrawMode_Normal, true);
+    screen.StretchBlt(opaque.get(), TRect<float>(big.mX + 4, big.mY + 4, 300, 100), all, clip,
+                      Color(255, 255, 255, 160), DrawMode_Normal, true);
+    screen.StretchBltMirror(keyed.get(), TRect<float>(big.mX + 320, big.mY + 4, 280, 100), all, clip,
+                            Color::White, DrawMode_Normal, true);
 }
 
 } // namespace
@@ -193,12 +195,13 @@ MemoryImage* PageDisplayHost::CreateEmptySurfaceImage()
 void DrawSurfacesPage(DDInterface& display)
 {
     DDImage& screen = *display.GetScreenImage();
-    screen.FillRect(TRect<float>(0, 0, float(kSurfacesPageWidth), float(kSurfacesPageHeight)), Color(28, 36, 48),
-                    DrawMode_Normal);
+    screen.FillRect(TRect<float>(0, 0, float(kSurfacesPageWidth), float(kSurfacesPageHeight)),
+                    Color(28, 36, 48), DrawMode_Normal);
     for (int row = 0; row < 2; ++row)
         for (int column = 0; column < 4; ++column)
             screen.FillRect(Cell(column, row), Color(42, 52, 66), DrawMode_Normal);
-    screen.FillRect(TRect<float>(10, Cell(0, 2).mY, 620, float(kCellHeight)), Color(42, 52, 66), DrawMode_Normal);
+    screen.FillRect(TRect<float>(10, Cell(0, 2).mY, 620, float(kCellHeight)), Color(42, 52, 66),
+                    DrawMode_Normal);
     screen.FillRect(TRect<float>(10, Cell(0, 3).mY, 620, float(kCellHeight - 10)), Color(42, 52, 66),
                     DrawMode_Normal);
     DrawFillsAndLines(screen);
