@@ -76,7 +76,8 @@ TEST_F(ServicesTest, DialogsArePlacedAndReplaced)
 TEST(ServicesShutdown, OpenDialogsAndDeferredWidgetsAreDeleted)
 {
     struct CountedDialog final : Dialog {
-        CountedDialog(int id, bool modal, int& deletions) : Dialog(id, modal, L"", L"", L"", 0), mDeletions(deletions)
+        CountedDialog(int id, bool modal, int& deletions)
+            : Dialog(id, modal, L"", L"", L"", 0), mDeletions(deletions)
         {
         }
         ~CountedDialog() override { ++mDeletions; }
