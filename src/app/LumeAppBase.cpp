@@ -25,6 +25,7 @@
 #include "resources/ResourceManager.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
+#include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
 
 namespace Lume {
@@ -101,6 +102,22 @@ LumeAppBase::~LumeAppBase()
         }
     }
 
+    // Dialogs still open, and widgets still waiting for their deletion, are the
+    // application's to free.
+    for (Dialog* dialog : mDialogList) {
+        mpWidgetManager->RemoveWidget(dialog);
+        delete dialog;
+    }
+    mDialogList.clear();
+    mDialogs.clear();
+    for (const auto& entry : mDeferredDeletes)
+        delete entry.second;
+    mDeferredDeletes.clear();
+
+    // The loading thread works on the resource manager and the display, so it
+    // ends (it sees the shutdown after its current resource) before they go.
+    WaitForLoadingThread();
+
     if (mpWidgetManager)
         mpWidgetManager->mImage = nullptr;
     mpWidgetManager.reset();
@@ -111,9 +128,6 @@ LumeAppBase::~LumeAppBase()
     mpSoundManager.reset();
     mpWindow.reset();
 
-    WaitForLoadingThread();
-    if (mLoadingThread.joinable())
-        mLoadingThread.join();
     mpSingleInstance.reset();
     WriteDemoFile();
     if (GetDemoResultChannel() == this)

@@ -479,7 +479,7 @@ public:
     bool mbCursorChanged = false;
     bool mbNotInProgress = true;
     bool mbRecordingDemo = false;
-    bool mbPlayingDemo = false;
+    std::atomic<bool> mbPlayingDemo{false}; // the cursor thread reads it
     std::string msDemoBaseName = "lumeapp";
     std::string msDemoFile = "lumeapp.dmo";
 
@@ -533,8 +533,9 @@ public:
     // When the system last asked to power the monitor down, and the last mouse
     // point in application coordinates, for the screen-saver input filter.
     uint32_t muMonitorPowerTick = 0;
-    int miLastMouseX = 0;
-    int miLastMouseY = 0;
+    // Also read by the cursor thread during playback.
+    std::atomic<int> miLastMouseX{0};
+    std::atomic<int> miLastMouseY{0};
     // The page being opened in the browser.
     bool mbOpeningUrl = false;
     bool mbQuitAfterUrl = false;
@@ -580,7 +581,7 @@ public:
     uint32_t miLastDisplayChange = 0;
     uint32_t muLastUserInputTick = 0;
     int miSleepCount = 0;
-    int miDrawCount = 0;
+    std::atomic<int> miDrawCount{0}; // the cursor thread reads it
     int miUpdateCount = 0;
     int miUpdateCountAtDraw = 0;
     int miUpdatesPerDraw = 0;
@@ -592,7 +593,7 @@ public:
     bool mbFastForwardToMarker = false;
     bool mbSingleStep = false;
     uint32_t miLastPresentTime = 0;
-    uint32_t miNextDrawTime = 0;
+    std::atomic<uint32_t> miNextDrawTime{0}; // the cursor thread reads it
     int miFrameStepMode = 0;
     int miDrawTime = 0;
     bool mbShowFps = false;

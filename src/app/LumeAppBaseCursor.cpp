@@ -272,6 +272,8 @@ void LumeAppBase::UpdateSoftwareCursor()
     if (!mbPlayingDemo)
         ClientMousePosition(x, y);
 
+    // A frame being presented moves the display's cursor on the main thread.
+    const ScopedLock lock(mpDisplay->mCritSect);
     int referenceX = miSoftCursorX;
     int referenceY = miSoftCursorY;
     if (miDrawCount > 0) {
@@ -290,7 +292,6 @@ void LumeAppBase::UpdateSoftwareCursor()
         miSoftCursorY = y;
         return;
     }
-    const ScopedLock lock(mpDisplay->mCritSect);
     mpDisplay->mNextCursorX = x;
     mpDisplay->mNextCursorY = y;
 }

@@ -73,11 +73,11 @@ void LumeAppBase::Start()
     DebugOutputW(L"Seconds       = %g\r\n", (Now() - startTime) / 1000.0);
     DebugOutputW(L"Sleep Count   = %d\r\n", miSleepCount);
     DebugOutputW(L"Update Count  = %d\r\n", miUpdateCount);
-    DebugOutputW(L"Draw Count    = %d\r\n", miDrawCount);
+    DebugOutputW(L"Draw Count    = %d\r\n", miDrawCount.load());
     DebugOutputW(L"Draw Time     = %d\r\n", miDrawTime);
     DebugOutputW(L"Screen Blt    = %d\r\n", miLastBltTime);
     if (miDrawTime + miLastBltTime > 0)
-        DebugOutputW(L"Avg FPS       = %d\r\n", (miDrawCount * 1000) / (miDrawTime + miLastBltTime));
+        DebugOutputW(L"Avg FPS       = %d\r\n", (miDrawCount.load() * 1000) / (miDrawTime + miLastBltTime));
 
     RunEndedHook();
     SaveSettingsToRegistry();

@@ -100,6 +100,9 @@ void LumeAppBase::Init()
     SetSfxVolume(mdSfxVolume);
     mpMusic = CreateMusicInterface();
     SetMusicVolume(mdMusicVolume);
+    // A screen saver shows no mouse pointer.
+    if (mbScreenSaver)
+        SetCursor(11);
 
     InitHook();
     mbInitialized = true;
@@ -198,7 +201,7 @@ void LumeAppBase::CreateMainWindow()
             Unmute(true);
         mbMinimized = false;
     }
-    mbHasFocus = mbActive && !mbMinimized;
+    UpdateFocus();
     // Placed once the display has settled the mode: leaving full screen recentres the window.
     if (mbWindowIsWindowed)
         PlaceMainWindow();

@@ -7,7 +7,9 @@
 
 #include "AppTestSupport.h"
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -404,6 +406,35 @@ TEST(LoadingThreadTest, FinishIsHandledOnTheMainThread)
     EXPECT_TRUE(app.mbLoaded);
     EXPECT_FALSE(app.mbLoadingYield);
     EXPECT_EQ(app.mCompleted, 1);
+}
+
+TEST(LoadingThreadTest, DestructionWaitsForTheResourceBeingLoaded)
+{
+    struct LoadingApp : Testing::TestApp {
+        void LoadingThreadBody() override { LoadGroupWithProgress("Group", ExtractNothing); }
+    };
+    Testing::AppTestEnvironment environment("loading-shutdown");
+    std::atomic<bool> started{false};
+    std::atomic<bool> managerAliveAtEnd{false};
+    auto app = std::make_unique<LoadingApp>();
+    LoadingApp* const raw = app.get();
+    raw->mpResourceManager->AddResource("Group", "Slow", [&](std::string&) {
+        started = true;
+        while (!raw->mbShutdown)
+            std::this_thread::yield();
+        // Long enough for a destructor that did not wait to free the managers.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        managerAliveAtEnd = raw->mpResourceManager != nullptr && raw->mpDisplay != nullptr;
+        return true;
+    });
+    raw->mpResourceManager->AddResource("Group", "Never", [](std::string&) { return true; });
+    raw->UseScriptedDisplay();
+    raw->Init();
+    raw->StartLoadingThread();
+    while (!started)
+        std::this_thread::yield();
+    app.reset();
+    EXPECT_TRUE(managerAliveAtEnd) << "the loading thread finished its resource before the managers went";
 }
 
 } // namespace

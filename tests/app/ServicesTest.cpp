@@ -72,6 +72,32 @@ TEST_F(ServicesTest, DialogsArePlacedAndReplaced)
     mApp.ProcessDeferredDeletes();
 }
 
+// Dialogs left open, and widgets still waiting to be deleted, go with the application.
+TEST(ServicesShutdown, OpenDialogsAndDeferredWidgetsAreDeleted)
+{
+    struct CountedDialog final : Dialog {
+        CountedDialog(int id, bool modal, int& deletions)
+            : Dialog(id, modal, L"", L"", L"", 0), mDeletions(deletions)
+        {
+        }
+        ~CountedDialog() override { ++mDeletions; }
+        int& mDeletions;
+    };
+    Testing::AppTestEnvironment environment("dialogs-at-exit");
+    int deletions = 0;
+    {
+        Testing::TestApp app;
+        app.UseScriptedDisplay();
+        app.Init();
+        app.AddDialog(new CountedDialog(1, false, deletions));
+        app.AddDialog(new CountedDialog(2, true, deletions));
+        app.AddDialog(new CountedDialog(3, false, deletions));
+        app.CloseDialog(3);
+        EXPECT_EQ(deletions, 0) << "a closed dialog waits for the end of the step";
+    }
+    EXPECT_EQ(deletions, 3);
+}
+
 TEST_F(ServicesTest, ModalDialogsTakeTheInput)
 {
     Dialog* dialog = mApp.OpenDialog(3, true, L"Sure?", L"", L"", 1);

@@ -46,6 +46,10 @@ TEST(SquareApp, RunsUntilTheWindowIsClosed)
     {
         ClosingSquareApp app;
         app.Init();
+        // Frames come more slowly while loading runs; the loading thread is done
+        // before the run, so that how soon it is scheduled cannot change the count.
+        app.StartLoadingThread();
+        app.WaitForLoadingThread();
         auto& window = dynamic_cast<Platform::HeadlessWindow&>(*app.mpWindow);
         const uint32_t start = environment.mClock.Ticks();
         app.Start();

@@ -211,6 +211,7 @@ TEST_F(StartupTest, AScreenSaverStartsBesideARunningInstance)
     EXPECT_EQ(InitExitCode(), -1);
     EXPECT_NE(mApp.mpWindow, nullptr);
     EXPECT_FALSE(mApp.mbSingleInstance);
+    EXPECT_EQ(mApp.GetCursor(), 11) << "a screen saver shows no pointer";
 }
 
 TEST_F(StartupTest, ShutdownFromAnotherThreadOnlyAsks)

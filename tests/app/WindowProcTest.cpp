@@ -255,6 +255,19 @@ TEST_F(InputTest, SizeAndMove)
     EXPECT_EQ(mApp.miPreferredX, 120) << "only a normal window's position is kept";
 }
 
+TEST_F(InputTest, RemakingTheDisplayWhileMinimisedLeavesNoMute)
+{
+    Send(WM_SIZE, SIZE_MINIMIZED);
+    DispatchAll();
+    ASSERT_TRUE(mApp.IsMuted());
+    mApp.CreateMainWindow();
+    EXPECT_FALSE(mApp.mbMinimized);
+    EXPECT_TRUE(mApp.mbHasFocus);
+    EXPECT_EQ(mApp.miMuteCount, 0) << "both automatic mutes are undone";
+    EXPECT_FALSE(mApp.IsMuted());
+    EXPECT_EQ(mWidget.Entries("gotfocus").size(), 1u);
+}
+
 TEST_F(InputTest, ActivationFollowsTheApp)
 {
     Send(WM_ACTIVATEAPP, 0);
