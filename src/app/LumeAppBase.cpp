@@ -1,7 +1,10 @@
 #include "app/LumeAppBase.h"
 
 #include "app/AppGlobals.h"
+#include "app/common/ModValReparse.h"
+#include "app/DebugOverlays.h"
 #include "app/DemoDialogs.h"
+#include "app/ScreenSaverFilter.h"
 #include "app/common/PathUtils.h"
 #include "app/common/StringUtils.h"
 #include "graphics/DDImage.h"
@@ -36,8 +39,12 @@ LumeAppBase::LumeAppBase()
     mAspectRatio.Set(4, 3);
     mDefaultPixelFormat.SetPixelFormat(32, 0x00FF0000, 0x0000FF00, 0x000000FF);
 
-    msProductVersion = LUME_VERSION;
     const std::string executable = Platform::ExecutablePath();
+    msProductVersion = GetFileProductVersion(executable);
+#if LUME_DEVELOPER_TOOLS
+    SetModValMessageHandler(
+        [this](const std::string& text, const std::string& caption) { MessageBoxNarrow(text, caption, MB_OK); });
+#endif
     msWorkingFolder = GetFileDir(executable);
     msProgramName = GetFileName(executable, true);
     const std::string dataFolder = Platform::EnvironmentValue("LUME_DATA_DIR");
@@ -69,6 +76,10 @@ LumeAppBase::~LumeAppBase()
     BeginShutdown();
     mbShutdown = true;
     StopCursorThread();
+    mpDebugOverlays.reset();
+#if LUME_DEVELOPER_TOOLS
+    SetModValMessageHandler(nullptr);
+#endif
 
     if (mb3DChanged && mpDisplay) {
         bool stored = false;

@@ -41,9 +41,13 @@ class Window;
 } // namespace Platform
 
 class DDInterface;
+class DebugOverlays;
 class DemoDialogHost;
 class Dialog;
+class Font;
 class Image;
+class ScreenSaverFilter;
+class ScreenSaverHost;
 class MusicInterface;
 class ResourceManager;
 class SoundInstance;
@@ -378,6 +382,28 @@ public:
     virtual void DropNativeImageData();
     virtual void DropExtraImageBuffers();
 
+    // --- Diagnostics (LumeAppBaseDiagnostics.cpp) ---
+    // The product version of an executable file; "" when it carries none.
+    virtual std::string GetFileProductVersion(const std::string& path);
+    // F11: the screen as the next "_screenshots/image<n>.png".
+    void TakeScreenshot();
+    // Shift+F11: "_dump/imagelist.html" with every live image.
+    void WriteImageReport();
+    // F8: the "Video Stats" box.
+    void ShowVideoStats();
+    // The overlays' font; null (no text) until system fonts exist.
+    virtual std::unique_ptr<Font> CreateOverlayFont();
+    DebugOverlays& GetDebugOverlays();
+    // Brings the overlay images up to date; the frame drawing calls it with mbShowFps.
+    void UpdateDebugOverlays();
+    // Draws the overlay images into the screen image.
+    void DrawDebugOverlays();
+    // Screen-saver mode: true when the message is handled here, with its result.
+    bool ScreenSaverFilter(uint32_t message, uint32_t wParam, int32_t lParam, int32_t& result,
+                           const Platform::Window* window);
+    // Queues a message that reaches the window procedure at the next pump.
+    void PostWindowMessage(const Message& message);
+
     // --- Fields ---
     // Platform services; tests may set any of them before Init.
     std::unique_ptr<Platform::Backend> mpBackend;
@@ -599,6 +625,11 @@ public:
     // When the last repair of a lost display was tried; 0 for none.
     uint32_t muLastDisplayRepair = 0;
     uint32_t muLastTimerMessage = 0;
+    // Messages posted to the main window, handed to the window procedure first at the next pump.
+    std::list<Message> mPostedMessages;
+    std::unique_ptr<DebugOverlays> mpDebugOverlays;
+    std::unique_ptr<ScreenSaverHost> mpScreenSaverHost;
+    std::unique_ptr<Lume::ScreenSaverFilter> mpScreenSaverFilter;
 
 protected:
     // The backend, made on first use.

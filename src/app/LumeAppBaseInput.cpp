@@ -3,6 +3,7 @@
 // widget-manager calls by the main loop, one message per pass.
 #include "app/LumeAppBase.h"
 
+#include "app/common/DeveloperTools.h"
 #include "app/common/Log.h"
 #include "app/common/TextEncoding.h"
 #include "graphics/DDInterface.h"
@@ -61,6 +62,11 @@ void LumeAppBase::PumpWindowMessages()
         return;
     if (Platform::TakeTerminationRequest())
         WindowProc(Message{WM_ENDSESSION, 1, 0});
+    while (!mbShutdown && !mPostedMessages.empty()) {
+        const Message posted = mPostedMessages.front();
+        mPostedMessages.pop_front();
+        WindowProc(posted);
+    }
     Message message;
     while (!mbShutdown && mpWindow->PollMessage(message)) {
         // The cursor is chosen anew whenever the mouse moves over the client area.
@@ -83,6 +89,11 @@ void LumeAppBase::PumpWindowMessages()
 
 int32_t LumeAppBase::WindowProc(const Message& message)
 {
+    if (mbScreenSaver) {
+        int32_t result = 0;
+        if (ScreenSaverFilter(message.id, message.wParam, message.lParam, result, mpWindow.get()))
+            return result;
+    }
     switch (message.id) {
     case WM_DESTROY:
         DebugOutputW(L"DESTROYED HWND: %d\r\n", 1);
@@ -341,8 +352,8 @@ void LumeAppBase::DispatchKeyDown(const Message& message)
         ReleaseAllKeys();
         return;
     }
-#ifdef LUME_DEVELOPER_TOOLS
-    if (key == VK_A + ('D' - 'A') && ModifierDown(VK_CONTROL) && ModifierDown(VK_MENU))
+#if LUME_DEVELOPER_TOOLS
+    if (key == VK_A + ('D' - 'A') && ModifierDown(VK_CONTROL) && ModifierDown(VK_MENU) && DeveloperToolsOn())
         mbDebugKeys = !mbDebugKeys;
 #endif
     if (mbDebugKeys && DebugKeyDown(key))

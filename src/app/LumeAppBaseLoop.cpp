@@ -3,7 +3,11 @@
 // loading thread and the debug keys.
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
+#include "app/DebugOverlays.h"
+#include "app/common/DeveloperTools.h"
+#include "app/common/Format.h"
 #include "app/common/Log.h"
+#include "app/common/ModValReparse.h"
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
@@ -37,7 +41,9 @@ void SleepMs(uint32_t ms)
 
 constexpr double kMaxElapsedBacklog = 200.0;
 
+constexpr uint32_t kKeyR = VK_A + ('R' - 'A');
 constexpr uint32_t kKeyF2 = VK_F1 + 1;
+constexpr uint32_t kKeyF3 = VK_F1 + 2;
 constexpr uint32_t kKeyF8 = VK_F1 + 7;
 constexpr uint32_t kKeyF11 = VK_F1 + 10;
 } // namespace
@@ -372,6 +378,8 @@ bool LumeAppBase::DrawFrame()
     if (gDisplayLost) {
         PresentFrame(nullptr);
     } else {
+        if (mbShowFps)
+            UpdateDebugOverlays();
         const uint32_t now = Now();
         if (now - muLastBlankCheck > 1000) {
             muLastBlankCheck = now;
@@ -396,6 +404,8 @@ bool LumeAppBase::DrawFrame()
     ++miDrawCount;
     mbLastDrawSkipped = false;
     miDrawTime += int(Now() - callStart);
+    if (mbShowFps)
+        DrawDebugOverlays();
     if (mbWaitForVSync && mbWindowIsWindowed && mbEmulateVSync && miRefreshRate > 0) {
         const uint32_t period = uint32_t(1000 / miRefreshRate);
         const uint32_t sinceLast = Now() - miLastPresentTime;
@@ -575,12 +585,22 @@ bool LumeAppBase::ModifierDown(uint32_t key) const
 
 bool LumeAppBase::DebugKeyDown(uint32_t key)
 {
-#ifdef LUME_DEVELOPER_TOOLS
+#if LUME_DEVELOPER_TOOLS
+    if (!DeveloperToolsOn())
+        return false;
     const bool shift = ModifierDown(VK_SHIFT);
     const bool control = ModifierDown(VK_CONTROL);
+    const bool alt = ModifierDown(VK_MENU);
     switch (key) {
+    case kKeyR:
+        if (!alt)
+            return false;
+        // The system sound that confirmed a reparse does not exist here.
+        if (!ReparseModVals())
+            mpWidgetManager->ClearKeysDown();
+        return false;
     case kKeyF2:
-        if (shift || control || ModifierDown(VK_MENU))
+        if (shift || control || alt)
             return false;
         if (Profiler::IsActive()) {
             Profiler::Stop();
@@ -591,6 +611,26 @@ bool LumeAppBase::DebugKeyDown(uint32_t key)
             Profiler::Start(false);
         }
         return false;
+    case kKeyF3:
+        if (shift) {
+            mbShowFps = true;
+            miFpsMode = miFpsMode == 0 ? 1 : 0;
+        } else {
+            mbShowFps = !mbShowFps;
+        }
+        mpWidgetManager->MarkAllDirty();
+        if (mbShowFps)
+            GetDebugOverlays().RestartFrameRate();
+        return false;
+    case kKeyF8:
+        if (shift) {
+            Set3DAcceleration(!Is3DAccelerated(), true);
+            MessageBoxNarrow(FormatString("3D-Mode: %s", Is3DAccelerated() ? "ON" : "OFF"), "Mode Switch", MB_OK);
+            miLastDisplayChange = Now();
+        } else {
+            ShowVideoStats();
+        }
+        return true;
     case VK_F10:
         if (control)
             mdUpdateMultiplier = mdUpdateMultiplier == 1.0 ? 0.11 : 1.0;
@@ -600,10 +640,11 @@ bool LumeAppBase::DebugKeyDown(uint32_t key)
         } else
             miFrameStepMode = 1;
         return true;
-    // The screenshot, image dump, video statistics and 3-D switch come with the
-    // developer tools; the keys are taken already.
-    case kKeyF8:
     case kKeyF11:
+        if (shift)
+            WriteImageReport();
+        else
+            TakeScreenshot();
         return true;
     default:
         return false;

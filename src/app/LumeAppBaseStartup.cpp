@@ -143,6 +143,11 @@ void LumeAppBase::CreateMainWindow()
             ExitProcess(0);
         }
     }
+    if (mbScreenSaver) {
+        // The window's creation: the screen saver notes where the cursor starts.
+        int32_t result = 0;
+        ScreenSaverFilter(WM_CREATE, 0, 0, result, mpWindow.get());
+    }
     mbWindowIsWindowed = windowed;
 
     if (!mpDisplay) {

@@ -1,12 +1,14 @@
 #include "platform/CalendarTime.h"
 
+#include "platform/Clock.h"
+
 #include <time.h>
 
 namespace Lume::Platform {
 
 int64_t CurrentUnixTime()
 {
-    return int64_t(::time(nullptr));
+    return GetClock().UnixTime();
 }
 
 bool LocalCalendarTime(int64_t unixTime, std::tm& result)

@@ -7,7 +7,7 @@
 
 namespace Lume::Platform {
 
-// Seconds since 1970-01-01 00:00 UTC.
+// Seconds since 1970-01-01 00:00 UTC, as the installed clock tells it.
 int64_t CurrentUnixTime();
 
 // The local calendar time of a moment; false when it cannot be represented.

@@ -1,6 +1,7 @@
 #include "platform/Clock.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace Lume::Platform {
@@ -15,6 +16,11 @@ uint64_t SteadyNanos()
     return uint64_t(duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count());
 }
 } // namespace
+
+int64_t Clock::UnixTime()
+{
+    return int64_t(std::time(nullptr));
+}
 
 uint32_t SystemClock::Ticks()
 {

@@ -16,6 +16,8 @@ public:
     // Counts of HighResCounter per second.
     virtual uint64_t HighResFrequency() = 0;
     virtual void Sleep(uint32_t ms) = 0;
+    // Calendar time in seconds since 1970-01-01 00:00 UTC, for time stamps people read.
+    virtual int64_t UnixTime();
 };
 
 // Monotonic wall time.
@@ -37,12 +39,16 @@ public:
     uint64_t HighResCounter() override { return mMicros.load(); }
     uint64_t HighResFrequency() override { return 1000000; }
     void Sleep(uint32_t ms) override { Advance(ms); }
+    // A fixed calendar moment that moves on with the ticks.
+    int64_t UnixTime() override { return mUnixStart + int64_t(mMicros.load() / 1000000); }
+    void SetUnixTime(int64_t seconds) { mUnixStart = seconds - int64_t(mMicros.load() / 1000000); }
 
     void Advance(uint32_t ms) { mMicros += uint64_t(ms) * 1000; }
     void AdvanceMicros(uint64_t us) { mMicros += us; }
 
 private:
     std::atomic<uint64_t> mMicros;
+    std::atomic<int64_t> mUnixStart{1000000000};
 };
 
 // The clock every caller uses; the system clock unless one was installed.

@@ -43,6 +43,11 @@ public:
 
     bool ScreenSaverRunning() override { return false; }
     bool LastInputTicks(uint32_t&) override { return false; }
+    bool CursorScreenPosition(int& x, int& y) override
+    {
+        SDL_GetGlobalMouseState(&x, &y);
+        return true;
+    }
 };
 
 } // namespace

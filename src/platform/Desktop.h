@@ -45,6 +45,8 @@ public:
     // Clock ticks of the last keyboard or mouse input anywhere on the desktop;
     // false when the system does not say.
     virtual bool LastInputTicks(uint32_t& ticks) = 0;
+    // The mouse position on the whole desktop; false when the system does not say.
+    virtual bool CursorScreenPosition(int& x, int& y) = 0;
 };
 
 // Answers exactly what a test sets.
@@ -56,6 +58,12 @@ public:
     ScreenSaverSettings ScreenSaver() override { return screenSaver; }
     bool ScreenSaverRunning() override { return screenSaverRunning; }
     bool LastInputTicks(uint32_t& ticks) override;
+    bool CursorScreenPosition(int& x, int& y) override
+    {
+        x = cursorX;
+        y = cursorY;
+        return true;
+    }
 
     DesktopArea workArea{0, 0, 1920, 1080};
     FrameBorders borders{4, 30, 4, 4};
@@ -64,6 +72,8 @@ public:
     bool screenSaverRunning = false;
     bool hasLastInput = false;
     uint32_t lastInputTicks = 0;
+    int cursorX = 0;
+    int cursorY = 0;
 };
 
 // The desktop of the backend's display: SDL's when the backend is SDL2, a

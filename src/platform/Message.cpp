@@ -5,9 +5,11 @@ namespace Lume {
 const char* MessageName(uint32_t id)
 {
     switch (id) {
+    case WM_CREATE: return "WM_CREATE";
     case WM_DESTROY: return "WM_DESTROY";
     case WM_MOVE: return "WM_MOVE";
     case WM_SIZE: return "WM_SIZE";
+    case WM_ACTIVATE: return "WM_ACTIVATE";
     case WM_ENABLE: return "WM_ENABLE";
     case WM_PAINT: return "WM_PAINT";
     case WM_CLOSE: return "WM_CLOSE";
@@ -18,6 +20,7 @@ const char* MessageName(uint32_t id)
     case WM_ACTIVATEAPP: return "WM_ACTIVATEAPP";
     case WM_SETCURSOR: return "WM_SETCURSOR";
     case WM_DISPLAYCHANGE: return "WM_DISPLAYCHANGE";
+    case WM_NCACTIVATE: return "WM_NCACTIVATE";
     case WM_NCLBUTTONDOWN: return "WM_NCLBUTTONDOWN";
     case WM_KEYDOWN: return "WM_KEYDOWN";
     case WM_KEYUP: return "WM_KEYUP";

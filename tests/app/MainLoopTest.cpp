@@ -1,3 +1,4 @@
+#include "app/common/DeveloperTools.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
 #include "resources/Profiler.h"
@@ -157,6 +158,8 @@ TEST_F(StutterTest, ASlowSpanResetsTheCount)
 
 TEST_F(MainLoopTest, FrameStepKeys)
 {
+    if (!kDeveloperToolsBuilt)
+        GTEST_SKIP() << "the debug keys are not built";
     mApp.mbSmoothUpdates = false;
     RunFor(50);
     const int stepsBefore = mApp.mUpdateAppCalls;
@@ -199,6 +202,8 @@ TEST_F(MainLoopTest, FrameStepKeys)
 
 TEST_F(MainLoopTest, F2TimesTheRunBetweenTwoPresses)
 {
+    if (!kDeveloperToolsBuilt)
+        GTEST_SKIP() << "the debug keys are not built";
     EXPECT_FALSE(mApp.DebugKeyDown(VK_F1 + 1));
     EXPECT_TRUE(Profiler::IsActive());
     Profiler::BeginSection("Step");

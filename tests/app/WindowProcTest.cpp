@@ -1,3 +1,4 @@
+#include "app/common/DeveloperTools.h"
 #include "platform/KeyCodes.h"
 #include "platform/Message.h"
 
@@ -103,20 +104,25 @@ TEST_F(InputTest, AltReturnSwitchesModeUnlessForced)
     }
 }
 
-#ifdef LUME_DEVELOPER_TOOLS
-TEST_F(InputTest, ControlAltDTogglesDebugKeys)
+TEST_F(InputTest, ControlAltDTogglesDebugKeysWhenTheToolsAreOn)
 {
     Send(WM_KEYDOWN, VK_CONTROL);
     Send(WM_KEYDOWN, VK_MENU);
     Send(WM_KEYDOWN, VK_A + 3);
     DispatchAll();
-    EXPECT_TRUE(mApp.mbDebugKeys);
+    EXPECT_EQ(mApp.mbDebugKeys, kDeveloperToolsBuilt);
     Send(WM_KEYUP, VK_A + 3);
     Send(WM_KEYDOWN, VK_A + 3);
     DispatchAll();
     EXPECT_FALSE(mApp.mbDebugKeys);
+
+    SetDeveloperToolsOn(false);
+    Send(WM_KEYUP, VK_A + 3);
+    Send(WM_KEYDOWN, VK_A + 3);
+    DispatchAll();
+    SetDeveloperToolsOn(true);
+    EXPECT_FALSE(mApp.mbDebugKeys);
 }
-#endif
 
 TEST_F(InputTest, KeysAndCharactersReachTheFocusWidget)
 {

@@ -45,17 +45,6 @@ String MapChars(const String& text, Map map)
     return result;
 }
 
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 std::string StringToUpper(const std::string& text)
@@ -177,6 +166,17 @@ bool StringToDouble(const std::string& text, double& value)
     // "-" and "-0" give plain 0, not a negative zero.
     value = negative && result != 0 ? -result : result;
     return true;
+}
+
+int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
 }
 
 bool HexStringToInt(const std::string& text, uint32_t& value)

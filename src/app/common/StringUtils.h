@@ -37,6 +37,9 @@ std::string IntToString(int value);
 // else (exponents included) gives false and 0. A lone '-' is 0.
 bool StringToDouble(const std::string& text, double& value);
 
+// The value of one hexadecimal digit of either case, or -1.
+int HexDigitValue(char c);
+
 // Hexadecimal digits to a value; false (and 0) at the first other character.
 bool HexStringToInt(const std::string& text, uint32_t& value);
 

@@ -3,6 +3,8 @@
 #include "platform/CalendarTime.h"
 #include "platform/ModuleInfo.h"
 
+#include <ctime>
+
 namespace Lume {
 
 bool IsWin9x()
@@ -37,6 +39,16 @@ int64_t Time64(int64_t* result)
 bool LocalTime64(int64_t time, std::tm& result)
 {
     return Platform::LocalCalendarTime(time, result);
+}
+
+std::string AscTimeText(int64_t time)
+{
+    std::tm local{};
+    if (!LocalTime64(time, local))
+        return "\n";
+    char text[64];
+    std::strftime(text, sizeof(text), "%a %b %e %H:%M:%S %Y\n", &local);
+    return text;
 }
 
 } // namespace Lume

@@ -21,5 +21,9 @@ bool GetLogicalAddress(const void* address, std::string& moduleName, uint32_t& s
 int64_t Time64(int64_t* result = nullptr);
 // The local calendar time of a moment; false when it cannot be represented.
 bool LocalTime64(int64_t time, std::tm& result);
+// The C library's asctime text of the local time at a moment, its line feed
+// included ("Sun Dec 13 20:28:57 2026\n"); just the line feed when the
+// moment cannot be represented.
+std::string AscTimeText(int64_t time);
 
 } // namespace Lume

@@ -6,11 +6,20 @@
 #include "resources/ResourceManager.h"
 #include "widgets/WidgetManager.h"
 
+// Last: the M macro must not meet the names of other headers.
+#include "app/common/ModVal.h"
+
 namespace Lume {
+
+int MovingSquare::Size()
+{
+    // Edit the number and press Alt+R (after Ctrl+Alt+D) to see the square change.
+    return M(40);
+}
 
 void MovingSquare::Update()
 {
-    mSquareX = (mSquareX + 1) % (mWidth + kSize);
+    mSquareX = (mSquareX + 1) % (mWidth + Size());
     MarkDirty();
 }
 
@@ -19,7 +28,8 @@ void MovingSquare::Draw(Graphics* g)
     g->SetColor(Color(24, 28, 40));
     g->FillRect(0, 0, mWidth, mHeight);
     g->SetColor(Color(240, 200, 60));
-    g->FillRect(mSquareX - kSize, (mHeight - kSize) / 2, kSize, kSize);
+    const int size = Size();
+    g->FillRect(mSquareX - size, (mHeight - size) / 2, size, size);
 }
 
 void ColorPad::Draw(Graphics* g)

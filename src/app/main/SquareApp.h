@@ -17,6 +17,8 @@ class MemoryImage;
 class MovingSquare final : public Widget {
 public:
     static constexpr int kSize = 40;
+    // kSize, or in a developer build the size last written in the source (Alt+R).
+    static int Size();
 
     void Update() override;
     void Draw(Graphics* g) override;
