@@ -65,7 +65,10 @@ CrashUiEvent MessageBoxCrashUi::AskCrashWindow(const CrashWindow& window)
         return {CrashUiEvent::Button, window.id, CrashCloseButton};
     }
     text += "\n\nSend the report? (Yes: Send Report, No: Close Now)";
-    const bool send = mBackend.ShowMessageBox(text, window.title, MB_YESNO | MB_ICONERROR) == IDYES;
+    // Nothing leaves the machine unless the player picks it: Return alone on
+    // each box keeps the report here.
+    const bool send =
+        mBackend.ShowMessageBox(text, window.title, MB_YESNO | MB_ICONERROR | MB_DEFBUTTON2) == IDYES;
     return {CrashUiEvent::Button, window.id, send ? CrashSendButton : CrashCloseButton};
 }
 
@@ -79,7 +82,7 @@ CrashUiEvent MessageBoxCrashUi::AskSubmitWindow(const CrashWindow& window)
     std::string text = sent + (mAttachDemo ? "\nThe demo file goes along." : "");
     text += "\n\nOK: Continue, Cancel: Abort";
     const bool send = IsEnabled(window, SubmitContinueButton) &&
-                      mBackend.ShowMessageBox(text, window.title, MB_OKCANCEL | MB_ICONQUESTION) == IDOK;
+                      mBackend.ShowMessageBox(text, window.title, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
     return {CrashUiEvent::Button, window.id, send ? SubmitContinueButton : SubmitAbortButton};
 }
 

@@ -2,7 +2,9 @@
 
 #include "app/common/Format.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace Lume {
 
@@ -32,13 +34,18 @@ bool DemoMarkerListModel::DoubleClick(size_t line, int updateCount, int& target)
 
 int DemoJumpTimeModel::ParseSeconds(const std::string& text)
 {
-    int seconds = 0;
+    // Typed by hand: a long run of digits must not overflow, so the sum is
+    // held in 64 bits and kept within what an int can say.
+    constexpr int64_t kLimit = std::numeric_limits<int>::max();
+    int64_t seconds = 0;
     size_t start = 0;
     for (;;) {
         const size_t colon = text.find(':', start);
-        seconds = seconds * 60 + std::atoi(text.substr(start, colon - start).c_str());
+        const int64_t number = std::clamp<int64_t>(std::strtoll(text.substr(start, colon - start).c_str(), nullptr, 10),
+                                                   -kLimit, kLimit);
+        seconds = std::clamp<int64_t>(seconds * 60 + number, -kLimit, kLimit);
         if (colon == std::string::npos)
-            return seconds;
+            return int(seconds);
         start = colon + 1;
     }
 }
@@ -46,7 +53,8 @@ int DemoJumpTimeModel::ParseSeconds(const std::string& text)
 int DemoJumpTimeModel::TargetUpdate(const std::string& text, int demoLength, int frameTime)
 {
     const int64_t seconds = ParseSeconds(text.substr(0, kMaxTextLength));
-    return int(demoLength - (seconds + 1) * 1000 / frameTime);
+    const int64_t target = demoLength - (seconds + 1) * 1000 / frameTime;
+    return int(std::clamp<int64_t>(target, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 int ScriptedDemoDialogHost::ShowMarkerList(const DemoMarkerListModel& model)

@@ -142,7 +142,8 @@ bool DecodeDemoFile(std::string_view bytes, const std::string& productVersion, D
         if (!DecodeMarkers(block, contents.markers))
             return false;
     }
-    if (!cursor.ReadInt32(contents.demoLength) || contents.demoLength < 0 || cursor.Left() == 0)
+    if (!cursor.ReadInt32(contents.demoLength) || contents.demoLength < 0 || cursor.Left() == 0 ||
+        cursor.Left() > MaxDemoStreamBytes)
         return false;
     std::string_view stream;
     cursor.ReadText(cursor.Left(), stream);

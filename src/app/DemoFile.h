@@ -11,6 +11,8 @@ namespace Lume {
 
 inline constexpr uint32_t DemoFileMagic = 0x42BEEF78;
 inline constexpr uint32_t DemoFileVersion = 2;
+// The stream is read bit by bit with 32-bit positions, so it can hold no more.
+inline constexpr size_t MaxDemoStreamBytes = 0x7FFFFFFF / 8;
 
 // A named point of a recording, kept with the update number it was set at.
 struct DemoMarker {

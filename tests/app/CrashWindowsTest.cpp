@@ -273,6 +273,23 @@ TEST(CrashMessageBoxUi, DrivesTheWindowsThroughMessageBoxes)
     EXPECT_EQ(boxes[3].type & 0x0F, MB_RETRYCANCEL);
 }
 
+// Every box answered by its default button (Return alone): with a host
+// configured, still nothing is sent.
+TEST(CrashMessageBoxUi, DefaultAnswersSendNothing)
+{
+    Platform::HeadlessBackend backend;
+    FakeUpload upload;
+    CrashWindowSetup setup = WindowSetup(true, true);
+    setup.demoName = "lumeapp.dmo";
+    CrashWindows windows(setup, upload);
+    MessageBoxCrashUi ui(backend, "crash.txt");
+    windows.Run(ui);
+    EXPECT_TRUE(windows.Done());
+    EXPECT_TRUE(upload.starts.empty());
+    ASSERT_EQ(backend.MessageBoxLog().size(), 1u);
+    EXPECT_EQ(backend.MessageBoxLog()[0].type & MB_DEFBUTTON2, MB_DEFBUTTON2);
+}
+
 TEST(CrashMessageBoxUi, WithoutAHostOnlyCloses)
 {
     Platform::HeadlessBackend backend;

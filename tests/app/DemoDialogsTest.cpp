@@ -31,10 +31,12 @@ TEST(DemoJumpTime, TextsAsSecondsAndTargets)
 {
     const std::pair<const char*, int> cases[] = {
         {"1:30", 90}, {"1:02:03", 3723}, {"45", 45}, {"", 0}, {"2:", 120}, {"x:7", 7},
+        {"99999999999999999999", 2147483647}, {"999999999:59:59", 2147483647},
     };
     for (const auto& [text, seconds] : cases)
         EXPECT_EQ(DemoJumpTimeModel::ParseSeconds(text), seconds) << text;
     EXPECT_EQ(DemoJumpTimeModel::TargetUpdate("1:30", 30000, 10), 30000 - 9100);
+    EXPECT_LT(DemoJumpTimeModel::TargetUpdate("999999999:59:59", 30000, 10), 0) << "before the start, no overflow";
 }
 
 class DemoDialogsTest : public ::testing::Test {

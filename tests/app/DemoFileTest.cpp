@@ -134,6 +134,8 @@ TEST(DemoFile, BrokenFilesAreRefused)
         {"nothing after the demo length", [&](std::string& b) { b.resize(demoLengthAt + 4); }, invalid},
         {"demo length cut short", [&](std::string& b) { b.resize(demoLengthAt + 2); }, invalid},
         {"negative demo length", [&](std::string& b) { PutLE(b, demoLengthAt, 0xFFFFFFFE, 4); }, invalid},
+        {"stream longer than its bit positions reach",
+         [&](std::string& b) { b.resize(demoLengthAt + 4 + MaxDemoStreamBytes + 1); }, invalid},
     };
     for (const Case& c : cases) {
         std::string bytes = EncodeDemoFile(contents);

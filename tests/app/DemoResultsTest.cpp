@@ -186,6 +186,8 @@ TEST_F(DemoResultsTest, HandlesAreTakenOnlyByTheirOwnRecord)
     const int bits = mRecorder.mDemoBuffer.BitLength();
     EXPECT_TRUE(mRecorder.DemoIsHandleComplete(&stranger)) << "live state";
     EXPECT_EQ(mRecorder.mDemoBuffer.BitLength(), bits) << "and nothing recorded";
+    mRecorder.DemoRegisterHandle(&first);
+    EXPECT_EQ(mRecorder.mDemoHandles[&first], 2) << "registered again, a new id";
 
     WaitHandle replayFirst;
     WaitHandle replaySecond;
