@@ -16,37 +16,13 @@ public:
 
     virtual bool IsRecordingDemo() const = 0;
     virtual bool IsPlayingDemo() const = 0;
-    // The command stream, read while playing and appended to while recording.
-    virtual Buffer& DemoBuffer() = 0;
-
-    // Reads the pending record's header if none is read yet; true when that
-    // record is due at the current update step.
-    virtual bool ReadDemoCommandHeader() = 0;
-    virtual bool IsDemoShortCommand() const = 0;
-    virtual int DemoCommandId() const = 0;
-    // Marks the pending record consumed, so the next read starts with a header.
-    virtual void SetDemoNeedsHeader() = 0;
-    // Writes the update delta that starts a new record, with idle records
-    // first when the gap needs them.
-    virtual void WriteDemoCommandPrefix() = 0;
 
     // Playback: when the pending record is due and is the HTTP result of this
     // transfer, consumes it and gives its result and content. A record of
     // another transfer, or of another kind, stays pending for its own reader.
-    virtual bool TakeDemoHttpResult(int32_t transferId, int& result, std::string& content)
-    {
-        (void)transferId;
-        (void)result;
-        (void)content;
-        return false;
-    }
+    virtual bool TakeDemoHttpResult(int32_t transferId, int& result, std::string& content) = 0;
     // Recording: appends the HTTP result of a transfer.
-    virtual void RecordDemoHttpResult(int32_t transferId, int result, const std::string& content)
-    {
-        (void)transferId;
-        (void)result;
-        (void)content;
-    }
+    virtual void RecordDemoHttpResult(int32_t transferId, int result, const std::string& content) = 0;
 };
 
 // The channel of the running application, or null when there is none.

@@ -1,7 +1,6 @@
 #include "app/HTTPTransfer.h"
 
 #include "app/DemoResultChannel.h"
-#include "app/common/Buffer.h"
 #include "app/common/Format.h"
 #include "app/common/StringUtils.h"
 #include "platform/Clock.h"
@@ -450,27 +449,20 @@ void HTTPTransfer::SyncWithDemo()
     DemoResultChannel* demo = GetDemoResultChannel();
     if (demo == nullptr)
         return;
-    Buffer& stream = demo->DemoBuffer();
     if (demo->IsPlayingDemo()) {
-        if (demo->ReadDemoCommandHeader() && !demo->IsDemoShortCommand() && demo->DemoCommandId() == DemoCommandHttpResult) {
-            const int32_t mark = stream.ReadBitPosition();
-            if (stream.ReadInt32() == mRequestId) {
-                mOutcome = stream.ReadByte();
-                mBody = stream.ReadString();
-                mLastRecordedOutcome = mOutcome;
-                demo->SetDemoNeedsHeader();
-            } else {
-                stream.SetReadBitPosition(mark);
-            }
+        int recordedOutcome = HTTP_IN_PROGRESS;
+        std::string recordedBody;
+        if (demo->TakeDemoHttpResult(mRequestId, recordedOutcome, recordedBody)) {
+            mOutcome = recordedOutcome;
+            mBody = std::move(recordedBody);
+            mLastRecordedOutcome = recordedOutcome;
+            // No worker runs in playback; the record is its end.
+            if (recordedOutcome != HTTP_IN_PROGRESS)
+                mPending = false;
         }
     } else if (demo->IsRecordingDemo() && mOutcome != mLastRecordedOutcome) {
         const int32_t outcome = mOutcome;
-        demo->WriteDemoCommandPrefix();
-        stream.WriteBits(0, 1);
-        stream.WriteBits(DemoCommandHttpResult, 5);
-        stream.WriteInt32(mRequestId);
-        stream.WriteByte(uint8_t(outcome));
-        stream.WriteString(outcome == HTTP_IN_PROGRESS ? std::string() : mBody);
+        demo->RecordDemoHttpResult(mRequestId, outcome, outcome == HTTP_IN_PROGRESS ? std::string() : mBody);
         mLastRecordedOutcome = outcome;
     }
 }

@@ -12,6 +12,7 @@
 #include "graphics/MemoryImage.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
+#include "platform/CrashCapture.h"
 #include "platform/Desktop.h"
 #include "platform/Environment.h"
 #include "platform/Folders.h"
@@ -130,6 +131,10 @@ LumeAppBase::~LumeAppBase()
 
     mpSingleInstance.reset();
     WriteDemoFile();
+    // The published stream dies with this object, and the file is written: a
+    // later crash must not write it again from freed memory.
+    if (mbRecordingDemo)
+        Platform::ClearCrashDemoState();
     if (GetDemoResultChannel() == this)
         SetDemoResultChannel(nullptr);
     if (GetImageHost() == this)

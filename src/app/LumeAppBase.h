@@ -212,10 +212,10 @@ public:
     // --- Demo recording and playback (LumeAppBaseDemo.cpp, LumeAppBaseDemoResults.cpp) ---
     // Writes the update delta that starts a record, with idle records before it
     // when the gap is longer than 15 steps.
-    void WriteDemoCommandPrefix() override;
+    void WriteDemoCommandPrefix();
     // Reads the pending record's header when none is read; true when that record
     // is due at the current update step.
-    bool ReadDemoCommandHeader() override;
+    bool ReadDemoCommandHeader();
     // Runs the input records that are due now.
     void PlayDemoInput();
     // Loads msDemoFile for playback and reseeds the random generator; false with
@@ -249,13 +249,9 @@ public:
     // Sets mbManualShutdown, then begins the shutdown.
     void ManualShutdown();
 
-    // The demo channel the HTTP client and the crash report use.
+    // The demo channel the HTTP client uses.
     bool IsRecordingDemo() const override { return mbRecordingDemo; }
     bool IsPlayingDemo() const override { return mbPlayingDemo; }
-    Buffer& DemoBuffer() override { return mDemoBuffer; }
-    bool IsDemoShortCommand() const override { return mbDemoShortCommand; }
-    int DemoCommandId() const override { return miDemoCommandId; }
-    void SetDemoNeedsHeader() override { mbDemoNeedsHeader = true; }
     bool TakeDemoHttpResult(int32_t transferId, int& result, std::string& content) override;
     void RecordDemoHttpResult(int32_t transferId, int result, const std::string& content) override;
 

@@ -1,6 +1,7 @@
 // Runs the crash probe: a real fault, the report process it starts, and what
 // they leave behind.
 
+#include "app/DemoFile.h"
 #include "app/common/TempFolder.h"
 #include "platform/FileContent.h"
 
@@ -76,8 +77,15 @@ TEST(CrashProbe, RecordingIsFinishedWithAnIdleRecord)
     const ProbeRun run = RunProbe(folder.Path().string(), true);
     EXPECT_TRUE(WIFSIGNALED(run.probeStatus) && WTERMSIG(run.probeStatus) == SIGSEGV);
 
+    const std::string bytes = Testing::FileContent(folder.Path() / "lumeapp.dmo");
+    // The player's own loader takes the finished file.
+    DemoFileContents loaded;
+    std::string error;
+    EXPECT_TRUE(DecodeDemoFile(bytes, "1.0", loaded, error)) << error;
+    EXPECT_EQ(loaded.demoLength, 5);
+
     Testing::ReadDemo demo;
-    ASSERT_TRUE(Testing::ReadDemoFile(Testing::FileContent(folder.Path() / "lumeapp.dmo"), demo));
+    ASSERT_TRUE(Testing::ReadDemoFile(bytes, demo));
     EXPECT_EQ(demo.seed, 77u);
     EXPECT_EQ(demo.productVersion, "1.0");
     EXPECT_EQ(demo.markerBlock, std::string(4, '\0'));

@@ -1,5 +1,6 @@
-// A stand-in for the application's demo recorder: the record header and
-// prefix rules over a plain stream, with the update count set by the test.
+// A stand-in for the application's demo recorder: HTTP result records over a
+// plain stream, with the record header and prefix rules and the update count
+// set by the test.
 #pragma once
 
 #include "app/DemoResultChannel.h"
@@ -14,22 +15,33 @@ public:
 
     bool IsRecordingDemo() const override { return recording; }
     bool IsPlayingDemo() const override { return playing; }
-    Buffer& DemoBuffer() override { return stream; }
 
-    bool ReadDemoCommandHeader() override
+    bool TakeDemoHttpResult(int32_t transferId, int& result, std::string& content) override
     {
-        if (needsHeader) {
-            lastUpdate += stream.ReadBits(4, false);
-            shortCommand = stream.ReadBits(1, false) != 0;
-            commandId = stream.ReadBits(shortCommand ? 1 : 5, false);
-            needsHeader = false;
+        if (!playing || !ReadHeader() || shortCommand || commandId != DemoCommandHttpResult)
+            return false;
+        const int32_t mark = stream.ReadBitPosition();
+        if (stream.ReadInt32() != transferId) {
+            stream.SetReadBitPosition(mark);
+            return false;
         }
-        return updateCount == lastUpdate;
+        result = stream.ReadByte();
+        content = stream.ReadString();
+        needsHeader = true;
+        return true;
     }
-    bool IsDemoShortCommand() const override { return shortCommand; }
-    int DemoCommandId() const override { return commandId; }
-    void SetDemoNeedsHeader() override { needsHeader = true; }
-    void WriteDemoCommandPrefix() override { WriteDemoRecordPrefix(stream, updateCount, lastUpdate); }
+
+    void RecordDemoHttpResult(int32_t transferId, int result, const std::string& content) override
+    {
+        if (!recording)
+            return;
+        WriteDemoRecordPrefix(stream, updateCount, lastUpdate);
+        stream.WriteBits(0, 1);
+        stream.WriteBits(DemoCommandHttpResult, 5);
+        stream.WriteInt32(transferId);
+        stream.WriteByte(uint8_t(result));
+        stream.WriteString(content);
+    }
 
     bool recording = false;
     bool playing = false;
@@ -39,6 +51,19 @@ public:
     bool needsHeader = true;
     bool shortCommand = false;
     int commandId = 0;
+
+private:
+    // Reads the pending record's header when none is read; true when it is due.
+    bool ReadHeader()
+    {
+        if (needsHeader) {
+            lastUpdate += stream.ReadBits(4, false);
+            shortCommand = stream.ReadBits(1, false) != 0;
+            commandId = stream.ReadBits(shortCommand ? 1 : 5, false);
+            needsHeader = false;
+        }
+        return updateCount == lastUpdate;
+    }
 };
 
 } // namespace Lume::Testing

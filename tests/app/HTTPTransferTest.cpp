@@ -1,12 +1,15 @@
 #include "app/HTTPTransfer.h"
 
+#include "DemoTestSupport.h"
 #include "FakeDemoChannel.h"
 #include "HttpTestServer.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace Lume {
 namespace {
@@ -307,6 +310,59 @@ TEST(HTTPTransferDemo, RecordForAnotherTransferStaysPending)
     // Only the 10-bit header has been read; the id is left for its owner.
     EXPECT_EQ(demo.stream.ReadBitPosition(), 10);
     EXPECT_EQ(demo.stream.ReadInt32(), otherId);
+}
+
+// A replay is a new run, in which request ids are drawn again from the same
+// point. The recording therefore runs in a child process forked from here, so
+// that both sides draw the same ids; the server goes with the child.
+TEST(HTTPTransferDemo, TheApplicationRecorderReplaysWithTheServerGone)
+{
+    Testing::AppTestEnvironment environment("http-demo");
+    const std::string demoFile = (environment.Path() / "http.dmo").string();
+    const std::string page = "<html>recorded page</html>";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 1;
+        {
+            Testing::DemoTestApp recorder;
+            recorder.msDemoFile = demoFile;
+            recorder.mbRecordingDemo = true;
+            HttpTestServer server("HTTP/1.0 200 OK\r\n\r\n" + page);
+            HTTPTransfer transfer;
+            transfer.RequestGet(server.Url("/page"));
+            recorder.miUpdateCount = 3;
+            transfer.PollResult();
+            recorder.miUpdateCount = 40;
+            if (WaitForOutcome(transfer) == HTTP_SUCCEEDED && transfer.TakeContent() == page)
+                code = 0;
+        } // the recorder writes the demo file as it goes away
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the recording run failed: " << status;
+
+    Testing::DemoTestApp player;
+    player.msDemoFile = demoFile;
+    std::string error;
+    ASSERT_TRUE(player.ReadDemoFile(error)) << error;
+    const Buffer recorded = player.mDemoBuffer;
+    player.PlayStream(recorded);
+    HTTPTransfer transfer;
+    transfer.RequestGet("http://127.0.0.1:" + std::to_string(HttpTestServer::UnusedPort()) + "/page");
+    // Each update as the loop runs it: the input due so far, then the step,
+    // in which the game polls. The results were recorded at steps 3 and 40.
+    for (int update = 1; update <= 40; ++update) {
+        player.PlayDemoInput();
+        ASSERT_LT(player.miUpdateCount, player.miLastDemoUpdate) << "the loop would hold before " << update;
+        player.miUpdateCount = update;
+        const int expected = update < 40 ? HTTP_IN_PROGRESS : HTTP_SUCCEEDED;
+        ASSERT_EQ(transfer.PollResult(), expected) << "at update " << update;
+    }
+    EXPECT_EQ(transfer.TakeContent(), page);
+    transfer.WaitUntilDone();
+    EXPECT_FALSE(player.mbDemoStopped);
 }
 
 } // namespace
