@@ -232,11 +232,13 @@ TEST(HTTPTransferDemo, RecordingWritesEachOutcomeChange)
     Testing::FakeDemoChannel demo;
     demo.recording = true;
     HttpTestServer server("HTTP/1.0 200 OK\r\n\r\nbody");
+    server.HoldAnswers();
     HTTPTransfer transfer;
     transfer.RequestGet(server.Url("/"));
     const int id = transfer.RequestId();
     demo.updateCount = 3;
     transfer.PollResult();
+    server.ReleaseAnswers();
     demo.updateCount = 20;
     WaitForOutcome(transfer);
 

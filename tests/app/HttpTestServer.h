@@ -51,6 +51,10 @@ public:
         return mRequests;
     }
 
+    // Holds every answer until ReleaseAnswers, so a test can see a transfer still in progress.
+    void HoldAnswers() { mHold = true; }
+    void ReleaseAnswers() { mHold = false; }
+
     // A port on which nothing listens.
     static int UnusedPort()
     {
@@ -109,6 +113,8 @@ private:
                 std::lock_guard<std::mutex> lock(mMutex);
                 mRequests.push_back(request);
             }
+            while (mHold && !mQuit)
+                usleep(1000);
             if (mAfter != AfterAnswer::Stall)
                 send(connection, mAnswer.data(), mAnswer.size(), MSG_NOSIGNAL);
             if (mAfter != AfterAnswer::Close) {
@@ -124,6 +130,7 @@ private:
     int mListener = -1;
     int mPort = 0;
     std::atomic<bool> mQuit{false};
+    std::atomic<bool> mHold{false};
     std::mutex mMutex;
     std::vector<std::string> mRequests;
     std::thread mThread;
