@@ -4,8 +4,10 @@
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(png ${WORK_DIR}/last-frame.png)
+# A relative name, as tools/play.sh gives it: start-up changes the current folder.
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env LUME_HEADLESS=1 LUME_HEADLESS_PNG=${png}
+  WORKING_DIRECTORY ${WORK_DIR}
+  COMMAND ${CMAKE_COMMAND} -E env LUME_HEADLESS=1 LUME_HEADLESS_PNG=last-frame.png
           XDG_DATA_HOME=${WORK_DIR}/data XDG_CONFIG_HOME=${WORK_DIR}/config XDG_RUNTIME_DIR=${WORK_DIR}
           timeout -s TERM 2 ${GAME}
   RESULT_VARIABLE status

@@ -4,19 +4,29 @@
 #include "app/main/SquareApp.h"
 #include "platform/CrashCapture.h"
 #include "platform/Environment.h"
+#include "platform/Folders.h"
 #include "platform/HeadlessWindow.h"
 
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string>
 
 namespace {
 
 // A run without a display keeps its last frame; LUME_HEADLESS_PNG names a file to keep it in,
-// so a headless run still leaves a picture of what it showed.
-void KeepHeadlessFrame(Lume::LumeAppBase& app)
+// so a headless run still leaves a picture of what it showed. A relative name is taken from
+// the folder the game was started in, which start-up leaves.
+std::string HeadlessFramePath()
 {
-    const std::string path = Lume::Platform::EnvironmentValue("LUME_HEADLESS_PNG");
+    std::string path = Lume::Platform::EnvironmentValue("LUME_HEADLESS_PNG");
+    if (!path.empty() && path.front() != '/')
+        path = Lume::Platform::CurrentFolder() + "/" + path;
+    return path;
+}
+
+void KeepHeadlessFrame(Lume::LumeAppBase& app, const std::string& path)
+{
     auto* window = dynamic_cast<Lume::Platform::HeadlessWindow*>(app.mpWindow.get());
     if (path.empty() || !window)
         return;
@@ -39,11 +49,12 @@ int main(int argc, char** argv)
         return reportExit;
     Lume::Platform::InstallCrashFilter();
 
+    const std::string framePath = HeadlessFramePath();
     auto app = std::make_unique<Lume::SquareApp>();
     app->msCommandLine = Lume::BuildCommandLine(argc, argv);
     app->Init();
     app->Start();
-    KeepHeadlessFrame(*app);
+    KeepHeadlessFrame(*app, framePath);
     app.reset();
     return 0;
 }
