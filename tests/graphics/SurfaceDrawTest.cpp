@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ios>
 #include <set>
 #include <utility>
 
@@ -165,31 +166,28 @@ TEST(SurfaceBlit, HalfAlphaOn565FollowsThePackedRule)
     EXPECT_EQ(DisplayFixture::SurfacePixel(*black->mSurface, 0, 0), 0x8410u);
 }
 
-TEST(SurfaceBlit, GreyTintOn32BitScalesTheNativeWord)
+TEST(SurfaceBlit, GreyTintScalesTheNativeWord)
 {
-    DisplayFixture fixture;
-    ASSERT_EQ(fixture.InitWindowed(Format::F8888, kPad), DDInterface::RESULT_OK);
-    auto dest = fixture.MakeFilledImage(1, 1, 0xFF000000);
-    ASSERT_TRUE(dest->EnsureSurface());
-    MemoryImage source(&fixture.host);
-    const uint32_t pixel = 0xFFC86432;
-    source.SetBits(&pixel, 1, 1, true);
-    dest->Blt(&source, 0, 0, TRect<float>(0, 0, 1, 1), Color(128, 128, 128, 255), DrawMode_Normal);
-    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), 0x00643219u);
-}
-
-TEST(SurfaceBlit, GreyTintOn565LeavesTheAlphaByteOutOfTheSpread)
-{
-    DisplayFixture fixture;
-    ASSERT_EQ(fixture.InitWindowed(Format::F565, kPad), DDInterface::RESULT_OK);
-    auto dest = fixture.MakeFilledImage(1, 1, 0xFF000000);
-    ASSERT_TRUE(dest->EnsureSurface());
-    MemoryImage source(&fixture.host);
-    const uint32_t pixel = 0xFFFF0000;
-    source.SetBits(&pixel, 1, 1, true);
-    dest->Blt(&source, 0, 0, TRect<float>(0, 0, 1, 1), Color(128, 128, 128, 255), DrawMode_Normal);
-    // Red halved; green stays 0.
-    EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), 0x7800u);
+    struct Case {
+        Format format;
+        uint32_t source;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {Format::F8888, 0xFFC86432, 0x00643219u},
+        // Red halved; the alpha byte stays out of the 16-bit spread, so green stays 0.
+        {Format::F565, 0xFFFF0000, 0x7800u},
+    };
+    for (const Case& c : cases) {
+        DisplayFixture fixture;
+        ASSERT_EQ(fixture.InitWindowed(c.format, kPad), DDInterface::RESULT_OK);
+        auto dest = fixture.MakeFilledImage(1, 1, 0xFF000000);
+        ASSERT_TRUE(dest->EnsureSurface());
+        MemoryImage source(&fixture.host);
+        source.SetBits(&c.source, 1, 1, true);
+        dest->Blt(&source, 0, 0, TRect<float>(0, 0, 1, 1), Color(128, 128, 128, 255), DrawMode_Normal);
+        EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), c.expected) << std::hex << c.source;
+    }
 }
 
 TEST(SurfaceBlit, VolatileSourceBlendsEveryPixel)
