@@ -34,7 +34,8 @@ void BM_MoveCursorTo(benchmark::State& state)
 {
     Platform::HeadlessWindow window(FrameWindow());
     Bench::BenchDisplayHost host;
-    host.mCursorArea = kArea;
+    host.miCursorBufferWidth = kArea;
+    host.miCursorBufferHeight = kArea;
     DDInterface display(&host);
     host.mDisplay = &display;
     if (display.Init(&window, true) != DDInterface::RESULT_OK) {

@@ -5,7 +5,7 @@
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
-#include "graphics/DisplayHost.h"
+#include "graphics/StandaloneDisplayHost.h"
 #include "platform/HeadlessWindow.h"
 
 #include <cstring>
@@ -15,33 +15,11 @@
 
 namespace Lume::Test {
 
-class FakeDisplayHost : public DisplayHost {
+class FakeDisplayHost : public StandaloneDisplayHost {
 public:
-    int DrawWidth() const override { return miWidth; }
-    int DrawHeight() const override { return miHeight; }
-    int ColorDepth() const override { return miColorDepth; }
-    void SetVSyncBroken(bool broken) override { mbVSyncBroken = broken; }
-    void SetScreenRect(const TRect<int>& rect) override { mScreenRect = rect; }
-    bool GdiSurfaceShown() const override { return mbGdiSurfaceShown; }
-    int CursorBufferWidth() const override { return miCursorBufferWidth; }
-    int CursorBufferHeight() const override { return miCursorBufferHeight; }
-    DDInterface* GetDDInterface() override { return mDisplay; }
-    const NativeDisplay& GetNativeDisplay() const override { return *mDisplay; }
-    CriticalSection& GetDisplayCritSect() override { return mDisplay->mCritSect; }
-    MemoryImage* CreateEmptySurfaceImage() override { return new DDImage(mDisplay); }
-    MemoryImage* LoadImageFile(const std::string&, bool) override { return nullptr; }
     bool IsResourceImage(const Image* image) const override { return mResourceImages.count(image) != 0; }
     int CursorAnimationTime() const override { return miUpdateCount; }
 
-    int miWidth = 1024;
-    int miHeight = 768;
-    int miColorDepth = 32;
-    bool mbVSyncBroken = false;
-    TRect<int> mScreenRect;
-    bool mbGdiSurfaceShown = false;
-    int miCursorBufferWidth = 64;
-    int miCursorBufferHeight = 64;
-    DDInterface* mDisplay = nullptr;
     std::set<const Image*> mResourceImages;
     int miUpdateCount = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/StandaloneDisplayHost.h"
 #include "platform/Clock.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
@@ -21,16 +22,6 @@ namespace {
 
 constexpr int kCell = 150;
 constexpr int kCellHeight = 110;
-
-const NativeDisplay& FallbackDisplay()
-{
-    static const NativeDisplay display = [] {
-        NativeDisplay format;
-        format.SetPixelFormat(32, 0x00FF0000, 0x0000FF00, 0x000000FF);
-        return format;
-    }();
-    return display;
-}
 
 TRect<float> Cell(int column, int row)
 {
@@ -177,21 +168,6 @@ void DrawBlits(DDInterface& display, DDImage& screen)
 
 } // namespace
 
-const NativeDisplay& PageDisplayHost::GetNativeDisplay() const
-{
-    return mDisplay ? *mDisplay : FallbackDisplay();
-}
-
-CriticalSection& PageDisplayHost::GetDisplayCritSect()
-{
-    return mDisplay->mCritSect;
-}
-
-MemoryImage* PageDisplayHost::CreateEmptySurfaceImage()
-{
-    return new DDImage(mDisplay);
-}
-
 void DrawSurfacesPage(DDInterface& display)
 {
     DDImage& screen = *display.GetScreenImage();
@@ -223,7 +199,7 @@ void WriteSurfacesPage(const Platform::DesktopMode& desktop, const std::string& 
     options.height = kSurfacesPageHeight;
     Platform::HeadlessWindow window(options);
     window.Headless().ScriptDesktop(desktop);
-    PageDisplayHost host;
+    StandaloneDisplayHost host(kSurfacesPageWidth, kSurfacesPageHeight);
     DDInterface display(&host);
     host.mDisplay = &display;
     if (display.Init(&window, true) != DDInterface::RESULT_OK)
@@ -237,7 +213,7 @@ void WriteSurfacesPage(const Platform::DesktopMode& desktop, const std::string& 
 int ShowSurfacesPage(Platform::Window& window)
 {
     InitSoftwareTriangleTable();
-    PageDisplayHost host;
+    StandaloneDisplayHost host(kSurfacesPageWidth, kSurfacesPageHeight);
     DDInterface display(&host);
     host.mDisplay = &display;
     bool windowed = !window.IsFullscreen();

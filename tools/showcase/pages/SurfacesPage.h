@@ -2,7 +2,6 @@
 // display, in the display's own 32- or 16-bit format, and presented by it.
 #pragma once
 
-#include "graphics/DisplayHost.h"
 #include "platform/Presenter.h"
 
 #include <string>
@@ -20,26 +19,6 @@ namespace Lume::Showcase {
 
 inline constexpr int kSurfacesPageWidth = 640;
 inline constexpr int kSurfacesPageHeight = 480;
-
-// The application's part for a display of the page's size.
-class PageDisplayHost : public DisplayHost {
-public:
-    int DrawWidth() const override { return kSurfacesPageWidth; }
-    int DrawHeight() const override { return kSurfacesPageHeight; }
-    int ColorDepth() const override { return 32; }
-    void SetVSyncBroken(bool) override {}
-    void SetScreenRect(const TRect<int>&) override {}
-    bool GdiSurfaceShown() const override { return false; }
-    int CursorBufferWidth() const override { return 64; }
-    int CursorBufferHeight() const override { return 64; }
-    DDInterface* GetDDInterface() override { return mDisplay; }
-    const NativeDisplay& GetNativeDisplay() const override;
-    CriticalSection& GetDisplayCritSect() override;
-    MemoryImage* CreateEmptySurfaceImage() override;
-    MemoryImage* LoadImageFile(const std::string&, bool) override { return nullptr; }
-
-    DDInterface* mDisplay = nullptr;
-};
 
 // Draws the whole page into the display's screen image.
 void DrawSurfacesPage(DDInterface& display);
