@@ -70,18 +70,12 @@ bool ParseInteger(const std::string& text, int& value)
     int64_t accumulated = 0;
     for (size_t i = start; i < text.size(); ++i) {
         const char c = text[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (radix == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (radix == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if ((c == 'x' || c == 'X') && i == 1 && accumulated == 0) {
+        if ((c == 'x' || c == 'X') && i == 1 && accumulated == 0) {
             radix = 16;
             continue;
         }
-        if (digit < 0) {
+        const int digit = HexDigitValue(c);
+        if (digit < 0 || digit >= radix) {
             value = 0;
             return false;
         }

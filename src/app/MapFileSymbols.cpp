@@ -1,6 +1,7 @@
 #include "app/MapFileSymbols.h"
 
 #include "app/common/Format.h"
+#include "app/common/StringUtils.h"
 #include "platform/DirectoryListing.h"
 #include "platform/ElfModule.h"
 
@@ -22,25 +23,10 @@ struct SourceLine {
 
 constexpr size_t MaxMapLine = 4096;
 
-// Every character must be a hexadecimal digit.
+// At least one character, every one a hexadecimal digit.
 bool ParseHex(const std::string& text, uint32_t& value)
 {
-    if (text.empty())
-        return false;
-    value = 0;
-    for (const char c : text) {
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else
-            return false;
-        value = value * 16 + uint32_t(digit);
-    }
-    return true;
+    return !text.empty() && HexStringToInt(text, value);
 }
 
 int ParseDecimal(const std::string& text)

@@ -150,8 +150,9 @@ struct RunResult {
 
 TEST(DemoReplay, TwoReplaysDrawEveryFrameAsTheRecordingDid)
 {
-    const std::filesystem::path demoFile =
-        std::filesystem::temp_directory_path() / ("lume-replay-" + std::to_string(::getpid()) + ".dmo");
+    // Outlives the recording's environment; removed even when an assertion stops the test.
+    const Testing::TempFolder demoFolder("replay");
+    const std::filesystem::path demoFile = demoFolder.Path() / "replay.dmo";
     RunResult recording;
     {
         Testing::AppTestEnvironment environment("demo-replay-rec");
@@ -220,7 +221,6 @@ TEST(DemoReplay, TwoReplaysDrawEveryFrameAsTheRecordingDid)
         }
         EXPECT_GT(compared, 200);
     }
-    std::filesystem::remove(demoFile);
 }
 
 } // namespace
