@@ -8,24 +8,28 @@
 
 namespace Lume::Platform {
 
-void WritePng(const std::string& path, const uint32_t* pixels, int width, int height)
+void WritePng(const std::string& path, const uint32_t* pixels, int width, int height, PngAlpha alpha)
 {
     if (width <= 0 || height <= 0)
         throw std::runtime_error("Cannot write \"" + path + "\": the image is empty");
-    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    const size_t channels = alpha == PngAlpha::Keep ? 4 : 3;
     const size_t count = size_t(width) * size_t(height);
+    std::vector<uint8_t> bytes(count * channels);
     for (size_t i = 0; i < count; ++i) {
-        rgb[i * 3] = uint8_t(pixels[i] >> 16);
-        rgb[i * 3 + 1] = uint8_t(pixels[i] >> 8);
-        rgb[i * 3 + 2] = uint8_t(pixels[i]);
+        uint8_t* out = &bytes[i * channels];
+        out[0] = uint8_t(pixels[i] >> 16);
+        out[1] = uint8_t(pixels[i] >> 8);
+        out[2] = uint8_t(pixels[i]);
+        if (channels == 4)
+            out[3] = uint8_t(pixels[i] >> 24);
     }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr)) {
+    image.format = alpha == PngAlpha::Keep ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), int(size_t(width) * channels), nullptr)) {
         const std::string reason = image.message;
         png_image_free(&image);
         throw std::runtime_error("Cannot write \"" + path + "\": " + reason);

@@ -7,9 +7,10 @@
 // Blank lines and lines starting with '#' are skipped.
 
 #include "PlaceholderImage.h"
-#include "PngFile.h"
+#include "platform/PngWriter.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -25,6 +26,15 @@ using namespace Lume::Tools;
 namespace {
 
 constexpr int kMaxSide = 4096;
+
+std::vector<uint32_t> PackedArgb(const RgbaImage& image)
+{
+    std::vector<uint32_t> packed;
+    packed.reserve(image.pixels.size());
+    for (const Rgba& p : image.pixels)
+        packed.push_back(uint32_t(p.a) << 24 | uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | p.b);
+    return packed;
+}
 
 class ListError : public std::runtime_error {
 public:
@@ -133,7 +143,9 @@ int main(int argc, char** argv)
             if (error)
                 throw std::runtime_error("cannot create the folder \"" + target.parent_path().string() +
                                          "\": " + error.message());
-            WritePng(target.string(), DrawPlaceholder(placeholder));
+            const RgbaImage image = DrawPlaceholder(placeholder);
+            Lume::Platform::WritePng(target.string(), PackedArgb(image).data(), image.width, image.height,
+                                     Lume::Platform::PngAlpha::Keep);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "mkdata: %s\n", error.what());

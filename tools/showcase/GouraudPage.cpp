@@ -112,8 +112,14 @@ void GouraudPanel::Draw(Canvas& canvas, const Rect& area)
 {
     const int width = area.width / 2;
     const int height = area.height / 2;
+    if (width != mWidth || height != mHeight) {
+        for (int i = 0; i < 4; ++i)
+            mPages[size_t(i)] = DrawGouraudPage(kGouraudFormats[i], width, height);
+        mWidth = width;
+        mHeight = height;
+    }
     for (int i = 0; i < 4; ++i) {
-        const std::vector<uint32_t> page = DrawGouraudPage(kGouraudFormats[i], width, height);
+        const std::vector<uint32_t>& page = mPages[size_t(i)];
         const int left = area.x + (i % 2) * width;
         const int top = area.y + (i / 2) * height;
         for (int y = 0; y < height; ++y)

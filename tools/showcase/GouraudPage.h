@@ -4,6 +4,7 @@
 
 #include "Panel.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ class GouraudPanel final : public Panel {
 public:
     const char* Title() const override { return "SOFTWARE TRIANGLES: 8888 888 565 555"; }
     void Draw(Canvas& canvas, const Rect& area) override;
+
+private:
+    // Drawn again only when the quarter's size changes.
+    int mWidth = 0;
+    int mHeight = 0;
+    std::array<std::vector<uint32_t>, 4> mPages;
 };
 
 } // namespace Lume::Showcase

@@ -201,7 +201,9 @@ void TexturePanel::Draw(Canvas& canvas, const Rect& area)
     if (width <= 0 || height <= 0)
         return;
     for (int i = 0; i < 4; ++i) {
-        const std::vector<uint32_t> page = DrawTexturePage(kTextureFormats[i]);
+        std::vector<uint32_t>& page = mPages[size_t(i)];
+        if (page.empty())
+            page = DrawTexturePage(kTextureFormats[i]);
         const int left = area.x + (i % 2) * width;
         const int top = area.y + (i / 2) * height;
         // Nearest-pixel reduction of the whole page into the quarter.

@@ -4,6 +4,7 @@
 
 #include "Panel.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ class TexturePanel final : public Panel {
 public:
     const char* Title() const override { return "TEXTURED TRIANGLES: 8888 888 565 555"; }
     void Draw(Canvas& canvas, const Rect& area) override;
+
+private:
+    // The pages never change, so they are drawn on the first frame only.
+    std::array<std::vector<uint32_t>, 4> mPages;
 };
 
 } // namespace Lume::Showcase

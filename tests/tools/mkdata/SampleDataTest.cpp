@@ -1,12 +1,10 @@
 #include "app/common/TempFolder.h"
 #include "platform/FileContent.h"
+#include "platform/ReadPng.h"
 
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,36 +16,23 @@ namespace fs = std::filesystem;
 namespace {
 
 using Lume::Testing::FileContent;
+using Lume::Testing::PngPixels;
 using Lume::Testing::TempFolder;
 
 const fs::path kDataDir = LUME_SAMPLE_DATA_DIR;
 
-struct Png {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels; // 0xRRGGBBAA
-
-    uint32_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-bool ReadPng(const fs::path& path, Png& png)
+// Pixels come back as 0xRRGGBBAA, the way the cases below write colours.
+bool ReadPng(const fs::path& path, PngPixels& png)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr))
-        return false;
-    png.width = int(image.width);
-    png.height = int(image.height);
-    png.pixels.resize(bytes.size() / 4);
-    for (size_t i = 0; i < png.pixels.size(); ++i)
-        png.pixels[i] = uint32_t(bytes[i * 4]) << 24 | uint32_t(bytes[i * 4 + 1]) << 16 |
-                        uint32_t(bytes[i * 4 + 2]) << 8 | bytes[i * 4 + 3];
-    return true;
+    png = Lume::Testing::ReadPng(path.string());
+    for (uint32_t& pixel : png.pixels)
+        pixel = pixel << 8 | pixel >> 24;
+    return !png.pixels.empty();
+}
+
+uint32_t At(const PngPixels& png, int x, int y)
+{
+    return png.pixels[size_t(y) * size_t(png.width) + size_t(x)];
 }
 
 TEST(SampleDataTest, PropertiesFileIsInPlace)
@@ -79,23 +64,23 @@ TEST(SampleDataTest, PlaceholderImagesShowTheirPatterns)
     const fs::path folder = kDataDir / "2dGame" / "data" / "Game" / "Common" / "Placeholders";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        Png png;
+        PngPixels png;
         ASSERT_TRUE(ReadPng(folder / c.path, png));
         EXPECT_EQ(png.width, c.width);
         EXPECT_EQ(png.height, c.height);
         for (const Probe& probe : c.probes)
-            EXPECT_EQ(png.At(probe.x, probe.y), probe.rgba) << std::hex << "at " << probe.x << "," << probe.y;
+            EXPECT_EQ(At(png, probe.x, probe.y), probe.rgba) << std::hex << "at " << probe.x << "," << probe.y;
     }
 }
 
 TEST(SampleDataTest, LabelIsDrawnInTheMiddle)
 {
-    Png png;
+    PngPixels png;
     ASSERT_TRUE(ReadPng(kDataDir / "2dGame/data/Game/Common/Placeholders/Missing.png", png));
     int white = 0;
     for (int y = 0; y < png.height; ++y)
         for (int x = 0; x < png.width; ++x)
-            white += png.At(x, y) == 0xffffffff;
+            white += At(png, x, y) == 0xffffffff;
     EXPECT_GT(white, 100);
 }
 
@@ -146,7 +131,7 @@ TEST_F(MkdataTest, WritesEveryListedImage)
 {
     ASSERT_EQ(Run("deep/er/one.png 3x2 checker #010203 #040506 x\ntwo.png 1x1 disc #ffffff #000000\n"), 0)
         << mErrors;
-    Png png;
+    PngPixels png;
     ASSERT_TRUE(ReadPng(mFolder / "out/deep/er/one.png", png));
     EXPECT_EQ(png.width, 3);
     EXPECT_EQ(png.height, 2);
