@@ -1,4 +1,5 @@
-# Runs the game headless for a moment, ends it the way a desktop session would
+# Runs the game headless for a few seconds (long enough for a sanitizer build on a
+# loaded machine to reach its first frame), ends it the way a desktop session would
 # (SIGTERM), and checks that it shut down cleanly and kept its last frame as a PNG.
 # Inputs: GAME (executable), WORK_DIR (scratch folder), WIDTH and HEIGHT (expected frame size).
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -9,7 +10,7 @@ execute_process(
   WORKING_DIRECTORY ${WORK_DIR}
   COMMAND ${CMAKE_COMMAND} -E env LUME_HEADLESS=1 LUME_HEADLESS_PNG=last-frame.png
           XDG_DATA_HOME=${WORK_DIR}/data XDG_CONFIG_HOME=${WORK_DIR}/config XDG_RUNTIME_DIR=${WORK_DIR}
-          timeout -s TERM 2 ${GAME}
+          timeout -s TERM 8 ${GAME}
   RESULT_VARIABLE status
   ERROR_VARIABLE output)
 # timeout answers 124 when it had to send the signal; the game itself must have exited on it.
