@@ -60,8 +60,16 @@ void HeadlessAudioDevice::Render(int frames, int blockFrames)
         frames -= block;
     }
     const size_t keep = size_t(mMaxKeptFrames) * size_t(channels);
+    if (mMaxKeptFrames > 0 && mSamples.size() > 2 * keep)
+        mSamples.erase(mSamples.begin(), mSamples.end() - std::ptrdiff_t(keep));
+}
+
+const std::vector<int16_t>& HeadlessAudioDevice::Samples() const
+{
+    const size_t keep = size_t(mMaxKeptFrames) * size_t(std::max(mFormat.channels, 1));
     if (mMaxKeptFrames > 0 && mSamples.size() > keep)
         mSamples.erase(mSamples.begin(), mSamples.end() - std::ptrdiff_t(keep));
+    return mSamples;
 }
 
 } // namespace Lume::Platform

@@ -28,14 +28,16 @@ public:
     void Render(int frames, int blockFrames = 1024);
     // The interleaved samples rendered since opening or the last clear (only
     // the newest ones when a cap on kept frames was given).
-    const std::vector<int16_t>& Samples() const { return mSamples; }
+    const std::vector<int16_t>& Samples() const;
     void ClearSamples() { mSamples.clear(); }
     bool Paused() const { return mPaused; }
 
 private:
     AudioFormat mFormat;
     AudioCallback mCallback;
-    std::vector<int16_t> mSamples;
+    // Past the cap the oldest samples are cut off in batches, and for good
+    // when somebody looks, so a long run does not move ten seconds per block.
+    mutable std::vector<int16_t> mSamples;
     std::string mLastError;
     int mMaxKeptFrames;
     bool mOpen = false;
