@@ -105,13 +105,15 @@ Canvas DrawSoundPage(const SoundPageMix& mix)
                     0xFFE0E0E0);
     canvas.DrawText(kMargin, kTop - 12, "LEFT", 0xFF60C0FF);
     canvas.DrawText(kMargin, axis + kHalfHeight + 4, "RIGHT", 0xFFFFA040);
+    for (const SoundPageSegment& segment : mix.segments) {
+        const int width = std::max(1, segment.frameCount / kFramesPerStep);
+        canvas.FillRect({kMargin + segment.firstFrame / kFramesPerStep, kTop, width, 2 * kHalfHeight}, 0xFF1C2630);
+    }
+    // Labels wider than their segment take turns on two rows.
     for (size_t index = 0; index < mix.segments.size(); ++index) {
         const SoundPageSegment& segment = mix.segments[index];
-        const int x = kMargin + segment.firstFrame / kFramesPerStep;
-        const int width = std::max(1, segment.frameCount / kFramesPerStep);
-        canvas.FillRect({x, kTop, width, 2 * kHalfHeight}, 0xFF1C2630);
-        // Labels wider than their segment take turns on two rows.
-        canvas.DrawText(x + 2, kTop + 2 + int(index % 2) * 10, segment.label, 0xFFB0B0B0);
+        canvas.DrawText(kMargin + segment.firstFrame / kFramesPerStep + 2, kTop + 2 + int(index % 2) * 10,
+                        segment.label, 0xFFB0B0B0);
     }
     // The peak of each 10 ms block: left upwards, right downwards from the axis.
     for (int column = 0; column < columns; ++column) {
