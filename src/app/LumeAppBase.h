@@ -324,12 +324,13 @@ public:
     virtual void ModalClosedHook() {}
 
     // Sounds.
-    SoundInstance* PlaySoundByIdFull(int id, int pan, double volume, bool looping);
-    SoundInstance* PlaySoundByIdPanned(int id, int pan, bool looping);
-    SoundInstance* PlaySoundById(int id, bool looping);
-    SoundInstance* PlaySoundByNameFull(const std::string& name, int pan, double volume, bool looping);
-    SoundInstance* PlaySoundByName(const std::string& name);
-    void ReleaseSoundInstance(SoundInstance* instance);
+    std::shared_ptr<SoundInstance> PlaySoundByIdFull(int id, int pan, double volume, bool looping);
+    std::shared_ptr<SoundInstance> PlaySoundByIdPanned(int id, int pan, bool looping);
+    std::shared_ptr<SoundInstance> PlaySoundById(int id, bool looping);
+    std::shared_ptr<SoundInstance> PlaySoundByNameFull(const std::string& name, int pan, double volume,
+                                                       bool looping);
+    std::shared_ptr<SoundInstance> PlaySoundByName(const std::string& name);
+    void ReleaseSoundInstance(const std::shared_ptr<SoundInstance>& instance);
 
     // Browser, visibility, clipboard and files.
     virtual bool OpenInBrowser(const std::string& address, bool quitAfter);

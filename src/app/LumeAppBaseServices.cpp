@@ -175,12 +175,12 @@ std::unique_ptr<MusicInterface> LumeAppBase::CreateMusicInterface()
 
 namespace {
 // A new instance of the sound with what is given set, playing and released when it ends.
-SoundInstance* PlayNewInstance(SoundManager* manager, int id, std::optional<int> pan,
-                               std::optional<double> volume, bool looping)
+std::shared_ptr<SoundInstance> PlayNewInstance(SoundManager* manager, int id, std::optional<int> pan,
+                                               std::optional<double> volume, bool looping)
 {
     if (manager == nullptr)
         return nullptr;
-    SoundInstance* instance = manager->CreateInstance(unsigned(id));
+    std::shared_ptr<SoundInstance> instance = manager->CreateInstance(unsigned(id));
     if (instance == nullptr)
         return nullptr;
     if (pan)
@@ -192,34 +192,35 @@ SoundInstance* PlayNewInstance(SoundManager* manager, int id, std::optional<int>
 }
 } // namespace
 
-SoundInstance* LumeAppBase::PlaySoundByIdFull(int id, int pan, double volume, bool looping)
+std::shared_ptr<SoundInstance> LumeAppBase::PlaySoundByIdFull(int id, int pan, double volume, bool looping)
 {
     return PlayNewInstance(mpSoundManager.get(), id, pan, volume, looping);
 }
 
-SoundInstance* LumeAppBase::PlaySoundByIdPanned(int id, int pan, bool looping)
+std::shared_ptr<SoundInstance> LumeAppBase::PlaySoundByIdPanned(int id, int pan, bool looping)
 {
     return PlayNewInstance(mpSoundManager.get(), id, pan, std::nullopt, looping);
 }
 
-SoundInstance* LumeAppBase::PlaySoundById(int id, bool looping)
+std::shared_ptr<SoundInstance> LumeAppBase::PlaySoundById(int id, bool looping)
 {
     return PlayNewInstance(mpSoundManager.get(), id, std::nullopt, std::nullopt, looping);
 }
 
-SoundInstance* LumeAppBase::PlaySoundByNameFull(const std::string& name, int pan, double volume, bool looping)
+std::shared_ptr<SoundInstance> LumeAppBase::PlaySoundByNameFull(const std::string& name, int pan,
+                                                                double volume, bool looping)
 {
     const int id = mpResourceManager ? mpResourceManager->GetSound(name) : -1;
     return PlaySoundByIdFull(id, pan, volume, looping);
 }
 
-SoundInstance* LumeAppBase::PlaySoundByName(const std::string& name)
+std::shared_ptr<SoundInstance> LumeAppBase::PlaySoundByName(const std::string& name)
 {
     const int id = mpResourceManager ? mpResourceManager->GetSound(name) : -1;
     return PlaySoundById(id, false);
 }
 
-void LumeAppBase::ReleaseSoundInstance(SoundInstance* instance)
+void LumeAppBase::ReleaseSoundInstance(const std::shared_ptr<SoundInstance>& instance)
 {
     if (instance != nullptr)
         instance->Release();

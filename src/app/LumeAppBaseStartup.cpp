@@ -19,8 +19,9 @@
 #include "platform/SingleInstance.h"
 #include "platform/TerminationSignal.h"
 #include "platform/Window.h"
+#include "sound/DSoundManager.h"
+#include "sound/Mixer.h"
 #include "sound/MusicInterface.h"
-#include "sound/SilentSoundManager.h"
 #include "widgets/WidgetManager.h"
 
 #include <stdexcept>
@@ -95,8 +96,10 @@ void LumeAppBase::Init()
     if (mbPlayingDemo)
         ReadDemoVideoData();
 
+    // Sound off runs the manager silent; so does an audio device that cannot open.
     if (!mpSoundManager)
-        mpSoundManager = std::make_unique<SilentSoundManager>();
+        mpSoundManager =
+            std::make_unique<DSoundManager>(mbNoSound ? nullptr : GetAudioDevice(GetBackend()), mbSoundFlag);
     SetSfxVolume(mdSfxVolume);
     mpMusic = CreateMusicInterface();
     SetMusicVolume(mdMusicVolume);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace Lume::Platform {
 
@@ -26,6 +27,12 @@ public:
     virtual void SetPaused(bool paused) = 0;
     virtual bool IsOpen() const = 0;
     virtual AudioFormat Format() const = 0;
+    // Why the last Open failed, for a log line; empty when it did not fail.
+    virtual std::string LastError() const = 0;
+    // A device without hardware pulls, here and now, the frames that have
+    // fallen due by the platform clock since its opening or its last call; a
+    // device on real hardware is pulled by its own thread and does nothing.
+    virtual void RenderDue() = 0;
 };
 
 } // namespace Lume::Platform

@@ -16,7 +16,8 @@ std::unique_ptr<Window> HeadlessBackend::OpenWindow(const WindowOptions& options
 
 std::unique_ptr<AudioDevice> HeadlessBackend::CreateAudioDevice()
 {
-    return std::make_unique<HeadlessAudioDevice>();
+    // A long headless run keeps only the last ten seconds of what it played.
+    return std::make_unique<HeadlessAudioDevice>(10 * 44100);
 }
 
 std::unique_ptr<Cursor> HeadlessBackend::CreateSystemCursor(SystemCursor shape)

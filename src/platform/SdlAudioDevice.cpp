@@ -18,8 +18,15 @@ SdlAudioDevice::~SdlAudioDevice()
 bool SdlAudioDevice::Open(const AudioFormat& format, AudioCallback callback)
 {
     Close();
-    if (!mSubsystemReady || !callback || format.sampleRate <= 0 || format.channels <= 0 || format.channels > 8)
+    if (!mSubsystemReady) {
+        mLastError = std::string("SDL audio could not start: ") + SDL_GetError();
         return false;
+    }
+    if (!callback || format.sampleRate <= 0 || format.channels <= 0 || format.channels > 8) {
+        mLastError = "unsupported audio format or no callback";
+        return false;
+    }
+    mLastError.clear();
     mFormat = format;
     mCallback = std::move(callback);
     SDL_AudioSpec wanted{};
@@ -32,6 +39,7 @@ bool SdlAudioDevice::Open(const AudioFormat& format, AudioCallback callback)
     // No changes allowed: SDL converts to whatever the hardware takes.
     mDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (mDevice == 0) {
+        mLastError = SDL_GetError();
         mCallback = nullptr;
         return false;
     }

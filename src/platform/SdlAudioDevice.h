@@ -19,6 +19,9 @@ public:
     void SetPaused(bool paused) override;
     bool IsOpen() const override { return mDevice != 0; }
     AudioFormat Format() const override { return mFormat; }
+    std::string LastError() const override { return mLastError; }
+    // SDL's own thread pulls the stream.
+    void RenderDue() override {}
 
 private:
     static void Fill(void* self, uint8_t* stream, int length);
@@ -27,6 +30,7 @@ private:
     uint32_t mDevice = 0;
     AudioFormat mFormat;
     AudioCallback mCallback;
+    std::string mLastError;
 };
 
 } // namespace Lume::Platform

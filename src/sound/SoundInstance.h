@@ -1,4 +1,4 @@
-// One playing copy of a loaded sound, handed out and owned by the sound manager.
+// One playing copy of a loaded sound, handed out by the sound manager.
 #pragma once
 
 namespace Lume {
@@ -6,7 +6,8 @@ namespace Lume {
 class SoundInstance {
 public:
     virtual ~SoundInstance() = default;
-    // Stops the sound and gives it back to the manager; drop the pointer after this.
+    // Stops the sound and gives it back to the manager, which drops it at its
+    // next sweep or when it needs the slot.
     virtual void Release() = 0;
     virtual void SetBaseVolume(double volume) = 0;
     virtual void SetBasePan(int pan) = 0;

@@ -2,6 +2,7 @@
 // instances of them playing at once.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace Lume {
@@ -27,8 +28,10 @@ public:
     virtual void SetOverallVolume(double volume) = 0;
     virtual bool SetSoundBaseVolume(unsigned id, double volume) = 0;
     virtual bool SetSoundBasePan(unsigned id, int pan) = 0;
-    // Null when the id has no sound or all instances are in use.
-    virtual SoundInstance* CreateInstance(unsigned id) = 0;
+    // Null when the id has no sound or all instances are in use. The manager
+    // keeps its own reference until it sweeps the instance away; a caller's
+    // copy then answers as released and plays nothing.
+    virtual std::shared_ptr<SoundInstance> CreateInstance(unsigned id) = 0;
     virtual float GetSoundDuration(unsigned id) = 0;
     virtual void UnloadAllSounds() = 0;
     virtual void DeleteAllInstances() = 0;

@@ -2,6 +2,8 @@
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
 #include "platform/Message.h"
+#include "sound/DSoundManager.h"
+#include "sound/SoundTestSupport.h"
 
 #include "DemoTestSupport.h"
 #include "InputTestSupport.h"
@@ -286,6 +288,11 @@ TEST_F(DemoControlsTest, CatchingUpMutesAndDrawsOnceASecond)
     PlaybackApp& app = mPlayer.app;
     app.mClockPerStep = 1;
     app.PlayDemoInput();
+    auto& sounds = dynamic_cast<DSoundManager&>(*app.mpSoundManager);
+    sounds.SetSampleData(0, Testing::Constant16(1000));
+    const auto loop = app.PlaySoundById(0, true);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_TRUE(loop->IsPlaying());
     Key('6'); // one minute before the end: 24,000
     const int mutesBefore = app.miMuteCount;
     while (app.miUpdateCount < 24000) {
@@ -302,6 +309,7 @@ TEST_F(DemoControlsTest, CatchingUpMutesAndDrawsOnceASecond)
     app.RunTimedUpdates(true);
     EXPECT_FALSE(app.mbDemoFastForwardMuted);
     EXPECT_EQ(app.miMuteCount, mutesBefore);
+    EXPECT_FALSE(loop->IsPlaying()) << "what played before the catching up is stopped";
 }
 
 TEST_F(DemoControlsTest, RunToTheNextMarker)

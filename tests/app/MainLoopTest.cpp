@@ -3,6 +3,8 @@
 #include "platform/KeyCodes.h"
 #include "resources/Profiler.h"
 #include "resources/ResourceManager.h"
+#include "sound/DSoundManager.h"
+#include "sound/SoundTestSupport.h"
 #include "widgets/Widget.h"
 
 #include "AppTestSupport.h"
@@ -68,6 +70,22 @@ TEST_F(MainLoopTest, OneSecondIsOneHundredSteps)
     }
     EXPECT_FLOAT_EQ(mApp.mClockAtUpdate.back().gameTimeSeconds, 0.99f);
     EXPECT_EQ(gStepMs, 10.0f);
+}
+
+TEST_F(MainLoopTest, AOneShotFreesItsSlotOnceTheClockPassesItsLength)
+{
+    auto& sounds = dynamic_cast<DSoundManager&>(*mApp.mpSoundManager);
+    sounds.SetSampleData(0, Testing::Constant16(1000, 4410)); // 0.1 s
+    sounds.SetSampleData(1, Testing::Constant16(1000, 100));
+    const auto oneShot = mApp.PlaySoundById(0, false);
+    for (int i = 1; i < SoundManager::kMaxInstances; ++i)
+        ASSERT_NE(mApp.PlaySoundById(1, true), nullptr);
+    RunFor(80);
+    EXPECT_TRUE(oneShot->IsPlaying());
+    EXPECT_EQ(sounds.CreateInstance(1), nullptr);
+    RunFor(40);
+    EXPECT_FALSE(oneShot->IsPlaying());
+    EXPECT_NE(sounds.CreateInstance(1), nullptr) << "its slot is free";
 }
 
 TEST_F(MainLoopTest, AStallAddsAtMostTwoHundredMillisecondsAndStepsComeInBursts)

@@ -3,11 +3,13 @@
 #include "graphics/ImageAnimInfo.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Folders.h"
+#include "platform/HeadlessAudioDevice.h"
 #include "platform/KeyCodes.h"
 #include "platform/PngWriter.h"
 #include "resources/ResourceManager.h"
+#include "sound/DSoundManager.h"
 #include "sound/MusicInterface.h"
-#include "sound/SilentSoundManager.h"
+#include "sound/SoundTestSupport.h"
 #include "widgets/Dialog.h"
 
 #include "InputTestSupport.h"
@@ -129,24 +131,60 @@ TEST_F(ServicesTest, DialogButtonsBecomeApplicationButtons)
 
 TEST_F(ServicesTest, SoundShortcuts)
 {
-    auto* instance = dynamic_cast<SilentSoundInstance*>(mApp.PlaySoundByIdFull(4, -300, 0.25, true));
+    auto& sounds = dynamic_cast<DSoundManager&>(*mApp.mpSoundManager);
+    ASSERT_TRUE(sounds.IsReady()) << "the headless backend's mixer";
+    sounds.SetSampleData(4, Testing::Constant16(1000));
+    sounds.SetSampleData(9, Testing::Constant16(1000));
+    auto instance = std::dynamic_pointer_cast<DSoundInstance>(mApp.PlaySoundByIdFull(4, -300, 0.25, true));
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(instance->Pan(), -300);
     EXPECT_DOUBLE_EQ(instance->GetVolume(), 0.25);
-    EXPECT_TRUE(instance->Looping());
+    EXPECT_TRUE(instance->IsLooping());
     EXPECT_TRUE(instance->AutoRelease());
     EXPECT_TRUE(instance->IsPlaying());
 
     for (int i = 1; i < SoundManager::kMaxInstances; ++i)
         ASSERT_NE(mApp.PlaySoundByIdFull(4, 0, 1.0, true), nullptr) << i;
     EXPECT_EQ(mApp.PlaySoundByIdFull(4, 0, 1.0, true), nullptr) << "all 32 slots play";
+    EXPECT_EQ(mApp.PlaySoundById(5, false), nullptr) << "nothing loaded";
 
     mApp.mpResourceManager->SetSoundId("CLICK", 9);
     mApp.mpSoundManager->DeleteAllInstances();
-    EXPECT_NE(mApp.PlaySoundByName("CLICK"), nullptr);
+    const std::shared_ptr<SoundInstance> click = mApp.PlaySoundByName("CLICK");
+    ASSERT_NE(click, nullptr);
+    mApp.ReleaseSoundInstance(click);
+    EXPECT_TRUE(click->IsReleased());
     mApp.mpSoundManager.reset();
     EXPECT_EQ(mApp.PlaySoundByIdFull(4, 0, 1.0, false), nullptr);
     EXPECT_EQ(mApp.PlaySoundByName("CLICK"), nullptr);
+    EXPECT_FALSE(instance->Play(true, false)) << "a kept instance outlives its manager harmlessly";
+}
+
+TEST_F(ServicesTest, EffectsFallSilentWhileTheFocusIsAway)
+{
+    auto& sounds = dynamic_cast<DSoundManager&>(*mApp.mpSoundManager);
+    auto& device = static_cast<Platform::HeadlessAudioDevice&>(sounds.GetMixer()->Device());
+    sounds.SetSampleData(0, Testing::Constant16(10000));
+    mApp.SetSfxVolume(1.0);
+    const auto loop = mApp.PlaySoundById(0, true);
+    const auto firstLeft = [&device] {
+        device.ClearSamples();
+        device.Render(1);
+        return device.Samples().at(0);
+    };
+    EXPECT_EQ(firstLeft(), 10000);
+    Send(WM_ACTIVATEAPP, 0);
+    DispatchAll();
+    EXPECT_EQ(firstLeft(), 0);
+    EXPECT_TRUE(loop->IsPlaying()) << "it goes on, unheard";
+    Send(WM_ACTIVATEAPP, 1);
+    DispatchAll();
+    EXPECT_EQ(firstLeft(), 10000);
+
+    mApp.mbMuteOnLostFocus = false;
+    Send(WM_ACTIVATEAPP, 0);
+    DispatchAll();
+    EXPECT_EQ(firstLeft(), 10000) << "heard in the background when the application wants it";
 }
 
 TEST_F(ServicesTest, ScreenSaverMessagesGoToAFile)

@@ -1,8 +1,8 @@
 #include "platform/SettingsStore.h"
 
 #include "AppTestSupport.h"
+#include "sound/DSoundManager.h"
 #include "sound/MusicInterface.h"
-#include "sound/SilentSoundManager.h"
 
 #include <gtest/gtest.h>
 
@@ -213,26 +213,26 @@ TEST_F(SettingsTest, MutedMusicAndSoundGetZero)
     auto music = std::make_unique<RecordingMusic>();
     RecordingMusic* musicSeen = music.get();
     mApp.mpMusic = std::move(music);
-    auto sound = std::make_unique<SilentSoundManager>();
-    SilentSoundManager* soundSeen = sound.get();
+    auto sound = std::make_unique<DSoundManager>(nullptr, false);
+    DSoundManager* soundSeen = sound.get();
     mApp.mpSoundManager = std::move(sound);
 
     mApp.SetMusicVolume(0.6);
     mApp.SetSfxVolume(0.4);
     EXPECT_DOUBLE_EQ(musicSeen->mVolume, 0.6);
-    EXPECT_DOUBLE_EQ(soundSeen->GetOverallVolume(), 0.4);
+    EXPECT_DOUBLE_EQ(soundSeen->OverallVolume(), 0.4);
     mApp.Mute(false);
     EXPECT_DOUBLE_EQ(musicSeen->mVolume, 0.0);
-    EXPECT_DOUBLE_EQ(soundSeen->GetOverallVolume(), 0.0);
+    EXPECT_DOUBLE_EQ(soundSeen->OverallVolume(), 0.0);
     EXPECT_DOUBLE_EQ(mApp.GetMusicVolume(), 0.6);
     mApp.Unmute(false);
     mApp.Unmute(false);
     EXPECT_EQ(mApp.miMuteCount, 0);
     EXPECT_DOUBLE_EQ(musicSeen->mVolume, 0.6);
-    EXPECT_DOUBLE_EQ(soundSeen->GetOverallVolume(), 0.4);
+    EXPECT_DOUBLE_EQ(soundSeen->OverallVolume(), 0.4);
 
     mApp.SetMasterSfxVolume(0.3);
-    EXPECT_DOUBLE_EQ(mApp.GetMasterVolume(), 0.3);
+    EXPECT_DOUBLE_EQ(mApp.GetMasterVolume(), 19660.0 / 65535.0) << "in steps of 1/65,535";
     EXPECT_DOUBLE_EQ(mApp.GetSfxVolume(), 0.3);
 }
 

@@ -5,6 +5,7 @@
 #include "TexturePage.h"
 #include "SampleProperties.h"
 #include "Pages.h"
+#include "pages/SoundPage.h"
 #include "pages/SurfacesPage.h"
 #include "Showcase.h"
 
@@ -38,6 +39,8 @@ struct Options {
     bool vsync = false;
     long frames = -1; // -1: until closed (three frames headless)
     std::string png;
+    std::string wav;
+    bool play = false;
     std::string page;
     bool crash = false;
 };
@@ -46,6 +49,7 @@ void PrintUsage()
 {
     std::puts("usage: showcase [--headless] [--fullscreen] [--vsync] [--frames N] [--png FILE]\n"
               "       showcase --page NAME [--png FILE]\n"
+              "       showcase --page sound [--png FILE] [--wav FILE] [--play]\n"
               "  --headless    run without a window (also LUME_HEADLESS=1)\n"
               "  --fullscreen  fill the desktop, the frame scaled and letterboxed\n"
               "  --vsync       present in step with the display\n"
@@ -56,6 +60,9 @@ void PrintUsage()
               "  --page surfaces  the display's own drawing: in a window (16-bit with\n"
               "                LUME_DESKTOP_FORMAT=565 or 555), or headless as surfaces-8888.png,\n"
               "                surfaces-565.png and surfaces-555.png (beside --png FILE when given)\n"
+              "  --page sound  a tone panned, pitched and faded through the mixer: both\n"
+              "                channels' envelopes as PNG (default: sound.png); --wav FILE\n"
+              "                writes the mix as a WAV file, --play plays it on the sound card\n"
               "  -crash        crash on purpose, to see the crash report\n"
               "Keys: Alt+Return switches full screen, Escape quits.");
 }
@@ -81,6 +88,10 @@ bool ParseOptions(int argc, char** argv, Options& options)
             }
         } else if (arg == "--png" && i + 1 < argc) {
             options.png = argv[++i];
+        } else if (arg == "--wav" && i + 1 < argc) {
+            options.wav = argv[++i];
+        } else if (arg == "--play") {
+            options.play = true;
         } else if (arg == "--page" && i + 1 < argc) {
             options.page = argv[++i];
         } else {
@@ -157,6 +168,32 @@ int SurfacesPage(const Options& options)
     return 0;
 }
 
+int SoundPage(const Options& options)
+{
+    const Showcase::SoundPageMix mix = Showcase::RenderSoundPage();
+    const std::string png = options.png.empty() ? "sound.png" : options.png;
+    const Showcase::Canvas canvas = Showcase::DrawSoundPage(mix);
+    Platform::WritePng(png, canvas.Pixels(), canvas.Width(), canvas.Height());
+    std::printf("showcase: wrote %s (%dx%d)\n", std::filesystem::absolute(png).c_str(), canvas.Width(),
+                canvas.Height());
+    if (!options.wav.empty()) {
+        if (!Showcase::WriteSoundPageWav(options.wav, mix)) {
+            std::fprintf(stderr, "showcase: could not write %s\n", options.wav.c_str());
+            return 1;
+        }
+        std::printf("showcase: wrote %s (%zu frames)\n", std::filesystem::absolute(options.wav).c_str(),
+                    mix.samples.size() / 2);
+    }
+    if (options.play) {
+        std::string error;
+        if (!Showcase::PlaySoundPage(mix, error)) {
+            std::fprintf(stderr, "showcase: cannot play: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int WritePage(const Options& options)
 {
     const std::unique_ptr<MemoryImage> page = Showcase::RenderPage(options.page);
@@ -205,6 +242,8 @@ int main(int argc, char** argv)
     try {
         if (options.page == "surfaces")
             return SurfacesPage(options);
+        if (options.page == "sound")
+            return SoundPage(options);
         if (!options.page.empty())
             return WritePage(options);
         std::unique_ptr<Platform::Backend> backend;
