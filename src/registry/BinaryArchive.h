@@ -1,0 +1,228 @@
+// The binary archives of every saved file. The bytes are Boost's binary form
+// with fixed widths wherever Boost would write a host size: a narrow string is
+// a uint32 length and its bytes, a wide string a uint32 count and one uint32 per
+// character, a collection count a uint32.
+//
+// The input archive reads a whole file from memory and trusts none of it: every
+// length and count is checked against the bytes left before anything is
+// allocated, a bool must be 0 or 1, and the class and object ids that Boost
+// would use unchecked (as indexes, or to hand back an earlier object whatever
+// its class) are checked against the archive's own tables first. A refusal is
+// a SavedStateError naming what was wrong and where.
+#pragma once
+
+#include <boost/archive/binary_iarchive_impl.hpp>
+#include <boost/archive/binary_oarchive_impl.hpp>
+#include <boost/archive/detail/register_archive.hpp>
+#include <boost/serialization/collection_size_type.hpp>
+#include <boost/serialization/item_version_type.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <streambuf>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace Lume {
+
+// What a refused archive was refused for, and the byte where the bad field starts.
+class SavedStateError : public std::runtime_error {
+public:
+    SavedStateError(const std::string& what, std::size_t offset);
+    std::size_t GetOffset() const { return mOffset; }
+
+private:
+    std::size_t mOffset;
+};
+
+// A read-only stream over bytes held by the caller.
+class MemoryInputBuffer : public std::streambuf {
+public:
+    explicit MemoryInputBuffer(std::span<const std::uint8_t> bytes);
+    std::size_t GetOffset() const { return static_cast<std::size_t>(gptr() - eback()); }
+    std::size_t GetBytesLeft() const { return static_cast<std::size_t>(egptr() - gptr()); }
+};
+
+// A stream that appends to a byte vector and counts what it wrote.
+class MemoryOutputBuffer : public std::streambuf {
+public:
+    explicit MemoryOutputBuffer(std::vector<std::uint8_t>& bytes) : mBytes(bytes) {}
+    std::size_t GetOffset() const { return mBytes.size(); }
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize count) override;
+
+private:
+    std::vector<std::uint8_t>& mBytes;
+};
+
+namespace ArchiveDetail {
+
+// Saved fields have fixed widths: host-sized integers and wchar_t never reach a file.
+template <typename T>
+inline constexpr bool kHostSized = std::is_same_v<T, long> || std::is_same_v<T, unsigned long> ||
+                                   std::is_same_v<T, wchar_t> || std::is_same_v<T, long double>;
+
+} // namespace ArchiveDetail
+
+class BinaryOArchive
+    : public boost::archive::binary_oarchive_impl<BinaryOArchive, char, std::char_traits<char>> {
+    using Base = boost::archive::binary_oarchive_impl<BinaryOArchive, char, std::char_traits<char>>;
+    friend class boost::archive::detail::interface_oarchive<BinaryOArchive>;
+    friend class boost::archive::basic_binary_oarchive<BinaryOArchive>;
+    friend class boost::archive::basic_binary_oprimitive<BinaryOArchive, char, std::char_traits<char>>;
+    friend class boost::archive::save_access;
+
+public:
+    // Writes the archive header at once.
+    explicit BinaryOArchive(std::streambuf& buffer);
+
+protected:
+    template <typename T>
+    void save(const T& value)
+    {
+        static_assert(!ArchiveDetail::kHostSized<T>, "saved fields have fixed-width types");
+        save_binary(&value, sizeof(T));
+    }
+    void save(bool value);
+    void save(const std::string& text);
+    void save(const std::wstring& text);
+    void save(const char*) = delete;
+    void save(const wchar_t*) = delete;
+
+    template <typename T>
+    void save_override(T& value)
+    {
+        Base::save_override(value);
+    }
+    void save_override(const boost::serialization::collection_size_type& count);
+};
+
+class BinaryIArchive
+    : public boost::archive::binary_iarchive_impl<BinaryIArchive, char, std::char_traits<char>> {
+    using Base = boost::archive::binary_iarchive_impl<BinaryIArchive, char, std::char_traits<char>>;
+    friend class boost::archive::detail::interface_iarchive<BinaryIArchive>;
+    friend class boost::archive::basic_binary_iarchive<BinaryIArchive>;
+    friend class boost::archive::basic_binary_iprimitive<BinaryIArchive, char, std::char_traits<char>>;
+    friend class boost::archive::load_access;
+    friend class boost::archive::detail::common_iarchive<BinaryIArchive>;
+
+public:
+    // Reads and checks the archive header at once.
+    explicit BinaryIArchive(MemoryInputBuffer& input);
+
+    // Called by Boost on this, the most derived archive, for every object read by
+    // value, every pointer, and every class about to be read through a pointer.
+    void load_object(void* object, const boost::archive::detail::basic_iserializer& serializer);
+    void register_basic_serializer(const boost::archive::detail::basic_iserializer& serializer);
+    // Reads a pointer whose declared type is staticType; the result points to a
+    // staticType (or is null), else the pointer is refused.
+    void LoadCheckedPointer(void*& pointer, const boost::archive::detail::basic_pointer_iserializer* staticSerializer,
+                            const boost::serialization::extended_type_info& staticType,
+                            const boost::archive::detail::basic_pointer_iserializer* (*finder)(
+                                const boost::serialization::extended_type_info&));
+
+protected:
+    template <typename T>
+    void load(T& value)
+    {
+        static_assert(!ArchiveDetail::kHostSized<T>, "saved fields have fixed-width types");
+        ReadRaw(&value, sizeof(T));
+    }
+    void load(bool& value);
+    void load(std::string& text);
+    void load(std::wstring& text);
+    void load(char*) = delete;
+    void load(wchar_t*) = delete;
+
+    template <typename T>
+    void load_override(T& value)
+    {
+        Base::load_override(value);
+    }
+    void load_override(boost::archive::class_id_type& id);
+    void load_override(boost::archive::class_id_reference_type& id);
+    void load_override(boost::archive::class_id_optional_type&) {}
+    void load_override(boost::archive::object_id_type& id);
+    void load_override(boost::archive::tracking_type& tracking);
+    void load_override(boost::archive::version_type& version);
+    void load_override(boost::archive::class_name_type& name);
+    void load_override(boost::serialization::collection_size_type& count);
+
+private:
+    struct ClassEntry {
+        const boost::archive::detail::basic_iserializer* serializer;
+    };
+    struct ObjectEntry {
+        int classId;
+        bool readAsPointer;
+    };
+    // One pointer being read; the object it creates is released again when the
+    // read fails before anything else can own it.
+    struct PointerFrame {
+        void** slot;
+        const boost::archive::detail::basic_pointer_iserializer* staticSerializer;
+        int classId = -2;
+        bool newClass = false;
+        bool constructed = false;
+        bool backReference = false;
+        std::size_t objectIndex = SIZE_MAX;
+    };
+    enum class Reading { Nothing, Value, Pointer };
+
+    void ReadHeader();
+    void ReadRaw(void* destination, std::size_t count);
+    [[noreturn]] void Refuse(const std::string& what, std::size_t offset) const;
+    int FindClass(const boost::archive::detail::basic_iserializer& serializer) const;
+    int RegisterClass(const boost::archive::detail::basic_iserializer& serializer);
+    std::string ClassName(int classId) const;
+    void DiscardCreatedObject(PointerFrame& frame);
+
+    MemoryInputBuffer& mInput;
+    std::vector<ClassEntry> mClasses;
+    std::vector<ObjectEntry> mObjects;
+    std::vector<PointerFrame*> mPointerFrames;
+    Reading mReading = Reading::Nothing;
+    int mValueClassId = -1;
+};
+
+} // namespace Lume
+
+BOOST_SERIALIZATION_REGISTER_ARCHIVE(Lume::BinaryOArchive)
+BOOST_SERIALIZATION_REGISTER_ARCHIVE(Lume::BinaryIArchive)
+
+namespace boost::archive::detail {
+
+// Pointers read through the guarded archive pass their declared type along, so
+// that an object of an unrelated class is refused (and released) instead of
+// being handed on, and so that Boost's own cast failure never leaks it.
+template <>
+struct load_pointer_type<Lume::BinaryIArchive> {
+    static const basic_pointer_iserializer* find(const boost::serialization::extended_type_info& type)
+    {
+        return static_cast<const basic_pointer_iserializer*>(archive_serializer_map<Lume::BinaryIArchive>::find(type));
+    }
+
+    template <class Tptr>
+    static void invoke(Lume::BinaryIArchive& ar, Tptr& pointer)
+    {
+        using T = std::remove_const_t<std::remove_pointer_t<Tptr>>;
+        check_pointer_level<T>();
+        check_pointer_tracking<T>();
+        const basic_pointer_iserializer* staticSerializer = nullptr;
+        if constexpr (!boost::serialization::is_abstract<const T>::value)
+            staticSerializer = ar.register_type(static_cast<T*>(nullptr));
+        const auto& staticType =
+            boost::serialization::singleton<typename boost::serialization::type_info_implementation<T>::type>::
+                get_const_instance();
+        void* loaded = nullptr;
+        ar.LoadCheckedPointer(loaded, staticSerializer, staticType, find);
+        pointer = static_cast<Tptr>(loaded);
+    }
+};
+
+} // namespace boost::archive::detail

@@ -1,0 +1,30 @@
+// Loading and saving one archive held in memory, with every failure caught and
+// logged once. A loader fills fresh objects; the caller swaps them in only when
+// the load answers true, so a bad file never leaves half-read live state.
+#pragma once
+
+#include "registry/BinaryArchive.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Lume {
+
+// Larger inputs are refused before reading: no saved state comes near it.
+inline constexpr std::size_t kMaxSavedStateBytes = 16 * 1024 * 1024;
+
+// Runs loadFn on an archive over bytes. Any failure is logged as
+// "<source>: <what> at byte <offset>" and answers false.
+bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
+                   const std::function<void(BinaryIArchive&)>& loadFn);
+
+// Runs saveFn on an archive that writes into bytes (replacing what they held).
+// Any failure is logged as LoadFromBytes does, answers false and leaves bytes empty.
+bool SaveToBytes(std::vector<std::uint8_t>& bytes, const std::string& source,
+                 const std::function<void(BinaryOArchive&)>& saveFn);
+
+} // namespace Lume

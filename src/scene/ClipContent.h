@@ -1,0 +1,77 @@
+// The root of everything that can hang in a scene, and the empty role classes
+// under it. Contents are held by shared pointer and saved through the binary
+// archives; the role classes add nothing but a type.
+#pragma once
+
+#include "graphics/Matrix.h"
+
+#include <boost/serialization/access.hpp>
+#include <boost/serialization/base_object.hpp>
+
+#include <memory>
+
+namespace Lume {
+
+class Color;
+class Graphics;
+
+class TClipContent {
+public:
+    TClipContent() = default;
+    TClipContent(const TClipContent&) = default;
+    TClipContent& operator=(const TClipContent&) = default;
+    virtual ~TClipContent() = default;
+
+    // Byte distance from the start of this object (its most derived part) to p,
+    // whatever bases the object has.
+    virtual int PointerShift(const void* p) const;
+    // A new object of the same kind; empty for kinds that cannot be copied.
+    virtual std::shared_ptr<TClipContent> Clone() const;
+    virtual void ShowDebugInfo() {}
+    virtual void Draw(Graphics* g, const LumeTransform2D& m) {}
+    virtual void SetColor(const Color& color) {}
+    virtual void Update(float dt) {}
+    virtual void SetTransform(const LumeTransform2D& m) {}
+
+private:
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive&, const unsigned int)
+    {
+    }
+};
+
+class TTimeUpdatable : public TClipContent {
+private:
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        ar& boost::serialization::base_object<TClipContent>(*this);
+    }
+};
+
+// Every drawable class derives from this.
+class TRenderable : public TTimeUpdatable {
+private:
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        ar& boost::serialization::base_object<TTimeUpdatable>(*this);
+    }
+};
+
+// What a tree node accepts as its updatable: it receives the node's world
+// transform through SetTransform whenever that changes.
+class TUpdatable : public TRenderable {
+private:
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        ar& boost::serialization::base_object<TRenderable>(*this);
+    }
+};
+
+} // namespace Lume
