@@ -44,6 +44,8 @@ public:
     // rectangle with a NaN anywhere. Edges beyond the type's range are held at its limits.
     TRect Intersection(const TRect& other) const
     {
+        if (HasNaN() || other.HasNaN())
+            return TRect();
         const T left = std::max(mX, other.mX);
         const T right = std::min(SaturatingAdd(mX, mWidth), SaturatingAdd(other.mX, other.mWidth));
         const T top = std::max(mY, other.mY);
@@ -55,6 +57,12 @@ public:
         if (!(width >= 0) || !(height >= 0))
             return TRect();
         return TRect(left, top, width, height);
+    }
+
+    bool HasNaN() const
+    {
+        // A NaN is the one value unequal to itself; integers never are.
+        return !(mX == mX && mY == mY && mWidth == mWidth && mHeight == mHeight);
     }
 
     friend bool operator==(const TRect&, const TRect&) = default;
