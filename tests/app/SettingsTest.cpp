@@ -249,6 +249,14 @@ TEST_F(SettingsTest, MutedMusicAndSoundGetZero)
 class SettingsRunApp final : public Testing::TestApp {
 public:
     explicit SettingsRunApp(bool terminate) : mTerminate(terminate) { msRegistryKey = "LumeTests\\Run"; }
+    // Once the settings are read, a file takes the place of the config folder.
+    void InitHook() override
+    {
+        if (mBlockedFolder.empty())
+            return;
+        std::filesystem::remove_all(mBlockedFolder);
+        std::ofstream(mBlockedFolder) << "in the way";
+    }
     void UpdateApp() override
     {
         TestApp::UpdateApp();
@@ -261,6 +269,8 @@ public:
         else
             dynamic_cast<Platform::HeadlessWindow&>(*mpWindow).InjectMessage(Message{WM_CLOSE, 0, 0});
     }
+
+    std::filesystem::path mBlockedFolder;
 
 private:
     bool mTerminate;
@@ -284,13 +294,12 @@ TEST(SettingsRun, NothingWrittenIsLostAtTheEndOfARun)
 TEST(SettingsRun, AConfigFolderThatCannotBeWrittenIsReportedOncePerRun)
 {
     Testing::AppTestEnvironment environment("settings-bad");
-    // A file where the settings folders should be.
-    std::ofstream(environment.Path() / "config") << "in the way";
     std::vector<std::string> log;
     const Platform::LogSink previous =
         Platform::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
     {
         SettingsRunApp app(false);
+        app.mBlockedFolder = environment.Path() / "config";
         app.Init();
         app.Start();
     }
