@@ -1,4 +1,6 @@
 #include "app/WindowPlacement.h"
+#include "platform/AudioDevice.h"
+#include "platform/Cursor.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
