@@ -268,7 +268,7 @@ TEST(DemoReplay, PKeyPausesNStepsPResumesAndClosingQuitsWhilePaused)
         ReplayApp app(3, "", 0);
         app.msCommandLine = "lume -record -demofile=" + demoFile.string();
         app.mScript.emplace(20, Message{WM_MOUSEMOVE, 0, MakeLParam(300, 200)});
-        app.mScript.emplace(1000, Message{WM_CLOSE, 0, 0});
+        app.mScript.emplace(300, Message{WM_CLOSE, 0, 0});
         app.UseScriptedDisplay();
         app.Init();
         app.Start();
@@ -300,7 +300,7 @@ TEST(DemoReplay, PKeyPausesNStepsPResumesAndClosingQuitsWhilePaused)
     EXPECT_EQ(at[3], at[2] + 1);
     EXPECT_GT(at[4], at[3] + 20) << "P resumes";
     EXPECT_EQ(app.miUpdateCount, at[5]) << "no step after the close";
-    EXPECT_LT(app.miUpdateCount, 1000) << "the replay was closed before its end";
+    EXPECT_LT(app.miUpdateCount, 300) << "the replay was closed before its end";
 }
 
 } // namespace
