@@ -205,8 +205,10 @@ TEST_F(SettingsTest, TheFileStoreLivesUnderTheKeyWithoutTheRegistryRoot)
     mApp.SetSettingsStore(nullptr);
     mApp.msRegistryKey = "LumeTests\\FileStore\\";
     EXPECT_TRUE(mApp.RegistryWriteInteger("MusicVolume", 42));
-    EXPECT_TRUE(std::filesystem::exists(mEnvironment.Path() / "config" / "LumeTests" / "FileStore" /
-                                        "settings.conf"));
+    const std::filesystem::path file = mEnvironment.Path() / "config" / "LumeTests" / "FileStore" / "settings.conf";
+    EXPECT_FALSE(std::filesystem::exists(file)) << "written with the rest of the loop pass's changes";
+    mApp.FlushSettings();
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 // Muted volumes reach the players as 0 while the stored volumes stay.
