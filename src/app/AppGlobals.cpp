@@ -1,5 +1,7 @@
 #include "app/AppGlobals.h"
 
+#include "app/LumeAppBase.h"
+
 #include <cstdlib>
 
 namespace Lume {
@@ -35,6 +37,9 @@ void SetExitHandler(ExitHandler handler)
 
 void ExitProcess(int exitCode)
 {
+    // Settings changed since the last loop pass are not lost on the way out.
+    if (gApplication != nullptr)
+        gApplication->FlushSettings();
     if (CurrentExitHandler())
         CurrentExitHandler()(exitCode);
     std::exit(exitCode);

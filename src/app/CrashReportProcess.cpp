@@ -109,6 +109,8 @@ void ProduceCrashReport(const Platform::CrashFacts& facts, CrashReportEnvironmen
     result.crashFilePath = CrashFilePathFor(facts, environment.fallbackFolder);
     if (!WriteCrashFile(text, result.crashFilePath, error))
         result.problems += error + "\n";
+    else // A run without a screen shows no window: the log says where the report is.
+        Platform::LogLine("crash report written to \"" + result.crashFilePath + "\"");
 
     // 5. The demo recording, finished with an idle record.
     std::string demoFile;

@@ -188,9 +188,12 @@ public:
 
     // --- Settings (LumeAppBaseSettings.cpp) ---
     // The typed store behind the settings; made on first use from msRegistryKey
-    // unless one was set. Null while msRegistryKey is empty.
+    // unless one was set. Null while msRegistryKey is empty. The store made here
+    // writes its file in batches: once per main-loop pass and at the end.
     Platform::SettingsStore* GetSettingsStore();
     void SetSettingsStore(std::unique_ptr<Platform::SettingsStore> store);
+    // Writes the settings changed since the last time, if any.
+    void FlushSettings();
     bool RegistryReadString(const std::string& valueName, std::string& text);
     bool RegistryReadInteger(const std::string& valueName, int& value);
     bool RegistryReadBoolean(const std::string& valueName, bool& value);

@@ -267,10 +267,13 @@ void LumeAppBase::UpdateSoftwareCursor()
 {
     if (!mpDisplay)
         return;
+    // The window's published position: this may run on the cursor thread,
+    // which must not ask the host itself. A mouse away from the window leaves
+    // the cursor where it was.
     int x = miLastMouseX;
     int y = miLastMouseY;
-    if (!mbPlayingDemo)
-        ClientMousePosition(x, y);
+    if (!mbPlayingDemo && !ClientMousePosition(x, y))
+        return;
 
     // A frame being presented moves the display's cursor on the main thread.
     const ScopedLock lock(mpDisplay->mCritSect);

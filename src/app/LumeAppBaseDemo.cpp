@@ -112,7 +112,7 @@ void LumeAppBase::StopDemoPlayback(const std::string& fault)
     if (mbDemoStopped)
         return;
     mbDemoStopped = true;
-    const std::string text = FormatString("Demo playback stopped: %s, update %d: %s", msDemoFile.c_str(),
+    const std::string text = FormatString("Demo playback stopped: %s, update %d: %s", ToHostPath(msDemoFile).c_str(),
                                           miUpdateCount, fault.c_str());
     LogFormat("%s\n", text.c_str());
     MessageBoxNarrow(text, "Demo playback", MB_OK | MB_ICONERROR);
@@ -308,7 +308,7 @@ bool LumeAppBase::ReadDemoFile(std::string& error)
 {
     std::ifstream file(ToHostPath(msDemoFile), std::ios::binary);
     if (!file) {
-        error = "Demo file not found: " + msDemoFile;
+        error = "Demo file not found: " + ToHostPath(msDemoFile);
         return false;
     }
     const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

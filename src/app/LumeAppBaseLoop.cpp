@@ -81,6 +81,7 @@ void LumeAppBase::Start()
 
     RunEndedHook();
     SaveSettingsToRegistry();
+    FlushSettings();
 }
 
 void LumeAppBase::RunMainLoop()
@@ -88,6 +89,8 @@ void LumeAppBase::RunMainLoop()
     while (!mbShutdown) {
         mbExitToTop = false;
         Tick();
+        // What the pass changed in the settings reaches the file together.
+        FlushSettings();
     }
 }
 
@@ -268,6 +271,16 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
                 SleepMs(uint32_t(yieldMs));
             }
         }
+    } else {
+        // Paused (or slowed to a standstill): no step runs, but as with a blank
+        // screen the frame ends and the loop rests for a step, so the next pass
+        // reads messages again and P, N, closing and SIGTERM are heard.
+        miLoopState = 3;
+        miUpdatesThisFrame = 0;
+        if (!allowSleep)
+            return false;
+        ++miSleepCount;
+        SleepMs(uint32_t(std::max(miFrameTime, 1)));
     }
 
     ProcessDeferredDeletes();

@@ -26,15 +26,24 @@ Platform::SettingsStore* LumeAppBase::GetSettingsStore()
         return nullptr;
     // The store's file lives below the user's config folder, which stands for
     // the registry root, so the path goes in without it.
-    if (!mpSettingsStore)
+    if (!mpSettingsStore) {
         mpSettingsStore =
             std::make_unique<Platform::FileSettingsStore>(RegistryKeyPath().substr(kRegistryRoot.size()));
+        // One file write per batch of changes, not one per value.
+        mpSettingsStore->SetBatching(true);
+    }
     return mpSettingsStore.get();
 }
 
 void LumeAppBase::SetSettingsStore(std::unique_ptr<Platform::SettingsStore> store)
 {
     mpSettingsStore = std::move(store);
+}
+
+void LumeAppBase::FlushSettings()
+{
+    if (mpSettingsStore)
+        mpSettingsStore->Flush();
 }
 
 namespace {

@@ -33,6 +33,8 @@ void LumeAppBase::Init()
     muMainThreadId = std::this_thread::get_id();
     if (mbShutdown)
         return;
+    // From here on no log line is lost: standard error until a log file is opened.
+    LogToPlatformLog();
 
     if (!mpBackend)
         mpBackend = Platform::CreateBackend();
@@ -74,7 +76,7 @@ void LumeAppBase::Init()
         if (!ReadDemoFile(error)) {
             mbPlayingDemo = false;
             FatalMessageNarrow(error);
-            ExitProcess(0);
+            ExitProcess(1);
         }
     }
     // From the demo's seed during playback, so that shuffles replay too.
@@ -146,7 +148,7 @@ void LumeAppBase::CreateMainWindow()
                                             L"This application needs a graphical display to run: ") +
                                WidenString(error.what()),
                            GetStringDefault("YOU_NEED_DIRECTX", L"Cannot start"), MB_ICONERROR);
-            ExitProcess(0);
+            ExitProcess(1);
         }
     }
     if (mbScreenSaver) {

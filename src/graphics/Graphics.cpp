@@ -119,6 +119,8 @@ void Graphics::ClearClipRect()
 
 void Graphics::FillRect(int x, int y, int width, int height)
 {
+    if (!HasUsableTransform())
+        return;
     if (mColor.mAlpha == 0)
         return;
     const TRect<float> rect(mTransX + float(x), mTransY + float(y), float(width), float(height));
@@ -133,18 +135,26 @@ void Graphics::FillRect(const TRect<float>& rect)
 
 void Graphics::DrawRect(int x, int y, int width, int height)
 {
-    if (mColor.mAlpha == 0)
+    if (mColor.mAlpha == 0 || !HasUsableTransform())
         return;
-    const TRect<float> outline(mTransX + float(x), mTransY + float(y), float(width + 1), float(height + 1));
+    // The edges are worked out in 64 bits: sizes near the ends of int must not wrap.
+    const int64_t right = int64_t(x) + width;
+    const int64_t bottom = int64_t(y) + height;
+    const TRect<float> outline(mTransX + float(x), mTransY + float(y), float(int64_t(width) + 1),
+                               float(int64_t(height) + 1));
     if (outline.Intersection(mClipRect) == outline) {
         mDestImage->DrawRect(TRect<float>(outline.mX, outline.mY, float(width), float(height)), mColor,
                              mDrawMode);
         return;
     }
-    FillRect(x, y, width + 1, 1);
-    FillRect(x, y + height, width + 1, 1);
-    FillRect(x, y + 1, 1, height - 1);
-    FillRect(x + width, y + 1, 1, height - 1);
+    const auto fill = [this](int64_t left, int64_t top, int64_t w, int64_t h) {
+        const TRect<float> rect(mTransX + float(left), mTransY + float(top), float(w), float(h));
+        mDestImage->FillRect(rect.Intersection(mClipRect), mColor, mDrawMode);
+    };
+    fill(x, y, int64_t(width) + 1, 1);
+    fill(x, bottom, int64_t(width) + 1, 1);
+    fill(x, int64_t(y) + 1, 1, int64_t(height) - 1);
+    fill(right, int64_t(y) + 1, 1, int64_t(height) - 1);
 }
 
 void Graphics::DrawRect(const TRect<float>& rect)
@@ -155,6 +165,8 @@ void Graphics::DrawRect(const TRect<float>& rect)
 
 void Graphics::ClearRect(int x, int y, int width, int height)
 {
+    if (!HasUsableTransform())
+        return;
     const TRect<float> rect(mTransX + float(x), mTransY + float(y), float(width), float(height));
     mDestImage->ClearRect(rect.Intersection(mClipRect));
 }
@@ -176,6 +188,8 @@ bool Graphics::ClipTranslatedLine(int x1, int y1, int x2, int y2, double (&point
 
 void Graphics::DrawLine(int x1, int y1, int x2, int y2)
 {
+    if (!HasUsableTransform())
+        return;
     double p[4];
     if (ClipTranslatedLine(x1, y1, x2, y2, p))
         mDestImage->DrawLine(p[0], p[1], p[2], p[3], mColor, mDrawMode);
@@ -183,6 +197,8 @@ void Graphics::DrawLine(int x1, int y1, int x2, int y2)
 
 void Graphics::DrawLineAA(int x1, int y1, int x2, int y2)
 {
+    if (!HasUsableTransform())
+        return;
     double p[4];
     if (ClipTranslatedLine(x1, y1, x2, y2, p))
         mDestImage->DrawLineAA(p[0], p[1], p[2], p[3], mColor, mDrawMode);
@@ -241,6 +257,13 @@ bool Graphics::ClipLine(double& x1, double& y1, double& x2, double& y2) const
     return true;
 }
 
+bool Graphics::HasUsableTransform() const
+{
+    constexpr float kFarthest = 1e9f;
+    return std::abs(mTransX) <= kFarthest && std::abs(mTransY) <= kFarthest && std::isfinite(mScaleX) &&
+           std::isfinite(mScaleY) && std::isfinite(mScaleOrigX) && std::isfinite(mScaleOrigY);
+}
+
 const Color& Graphics::ImageColor() const
 {
     return mColorizeImages ? mColor : Color::White;
@@ -253,14 +276,16 @@ TRect<float> Graphics::WholeImage(const Image* image) const
 
 void Graphics::DrawImage(Image* image, int x, int y)
 {
+    if (!HasUsableTransform())
+        return;
     if (!image)
         return;
     if (mScaleX != 1.0f || mScaleY != 1.0f) {
         DrawImageSrc(image, x, y, WholeImage(image));
         return;
     }
-    const int px = int(float(x) + mTransX);
-    const int py = int(float(y) + mTransY);
+    const int px = SaturatingFloatToInt(float(x) + mTransX);
+    const int py = SaturatingFloatToInt(float(y) + mTransY);
     const TRect<float> r = IntRect(px, py, image->GetWidth(), image->GetHeight()).Intersection(mClipRect);
     if (HasArea(r))
         mDestImage->Blt(image, int(r.mX), int(r.mY),
@@ -270,6 +295,8 @@ void Graphics::DrawImage(Image* image, int x, int y)
 
 void Graphics::DrawImageSrc(Image* image, int x, int y, const TRect<float>& srcRect)
 {
+    if (!HasUsableTransform())
+        return;
     if (!image)
         return;
     const TRect<float>& s = srcRect;
@@ -278,8 +305,8 @@ void Graphics::DrawImageSrc(Image* image, int x, int y, const TRect<float>& srcR
     if (s.mX < 0 || s.mY < 0 || s.mWidth < 0 || s.mHeight < 0)
         return;
 
-    const int px = int(float(x) + mTransX);
-    const int py = int(float(y) + mTransY);
+    const int px = SaturatingFloatToInt(float(x) + mTransX);
+    const int py = SaturatingFloatToInt(float(y) + mTransY);
     if (mScaleX == 1.0f && mScaleY == 1.0f) {
         const TRect<float> clipped =
             TRect<float>(float(px), float(py), s.mWidth, s.mHeight).Intersection(mClipRect);
@@ -305,12 +332,16 @@ void Graphics::DrawImageF(Image* image, float x, float y)
 
 void Graphics::DrawImageF(Image* image, float x, float y, const TRect<float>& srcRect)
 {
+    if (!HasUsableTransform())
+        return;
     if (image)
         mDestImage->BltF(image, mTransX + x, mTransY + y, srcRect, mClipRect, ImageColor(), mDrawMode);
 }
 
 void Graphics::DrawImageStretch(Image* image, int x, int y, int width, int height)
 {
+    if (!HasUsableTransform())
+        return;
     if (!image)
         return;
     const TRect<float> destRect(mTransX + float(x), mTransY + float(y), float(width), float(height));
@@ -320,6 +351,8 @@ void Graphics::DrawImageStretch(Image* image, int x, int y, int width, int heigh
 
 void Graphics::DrawImageStretchSrc(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect)
 {
+    if (!HasUsableTransform())
+        return;
     if (!image)
         return;
     const TRect<float> moved(destRect.mX + mTransX, destRect.mY + mTransY, destRect.mWidth, destRect.mHeight);
@@ -334,6 +367,8 @@ void Graphics::DrawImageMirror(Image* image, int x, int y, bool mirror)
 
 void Graphics::DrawImageMirror(Image* image, int x, int y, const TRect<float>& srcRect, bool mirror)
 {
+    if (!HasUsableTransform())
+        return;
     if (!image)
         return;
     if (!mirror) {
@@ -343,8 +378,8 @@ void Graphics::DrawImageMirror(Image* image, int x, int y, const TRect<float>& s
     const TRect<float>& s = srcRect;
     if (float(image->GetWidth()) < s.mX + s.mWidth || float(image->GetHeight()) < s.mY + s.mHeight)
         return;
-    const int px = int(float(x) + mTransX);
-    const int py = int(float(y) + mTransY);
+    const int px = SaturatingFloatToInt(float(x) + mTransX);
+    const int py = SaturatingFloatToInt(float(y) + mTransY);
     const TRect<float> r = TRect<float>(float(px), float(py), s.mWidth, s.mHeight).Intersection(mClipRect);
     if (!HasArea(r))
         return;
@@ -357,6 +392,8 @@ void Graphics::DrawImageMirror(Image* image, int x, int y, const TRect<float>& s
 void Graphics::DrawImageMirror(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
                                bool mirror)
 {
+    if (!HasUsableTransform())
+        return;
     if (!image)
         return;
     if (!mirror) {
@@ -376,6 +413,8 @@ void Graphics::DrawImageRotatedF(Image* image, float x, float y, double angle, f
 void Graphics::DrawImageRotatedF(Image* image, float x, float y, double angle, float centerX, float centerY,
                                  const TRect<float>& srcRect)
 {
+    if (!HasUsableTransform())
+        return;
     if (image)
         mDestImage->BltRotated(image, mTransX + x, mTransY + y, srcRect, mClipRect, ImageColor(), mDrawMode,
                                angle, centerX, centerY);
@@ -424,6 +463,8 @@ void Graphics::DrawImageMatrix(Image* image, const LumeMatrix3& matrix, float x,
 void Graphics::DrawImageMatrixRect(Image* image, const LumeMatrix3& matrix, const TRect<float>& srcRect,
                                    float x, float y)
 {
+    if (!HasUsableTransform())
+        return;
     if (image)
         mDestImage->BltMatrix(image, mTransX + x, mTransY + y, matrix, mClipRect, ImageColor(), mDrawMode,
                               srcRect, mLinearBlend);
@@ -507,6 +548,8 @@ void Graphics::DrawTriangleTex(Image* texture, const TriVertex& v1, const TriVer
 
 void Graphics::DrawTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int numTriangles)
 {
+    if (!HasUsableTransform())
+        return;
     if (texture)
         mDestImage->BltTrianglesTex(texture, triangles, numTriangles, mClipRect, ImageColor(), mDrawMode,
                                     mTransX, mTransY, mLinearBlend);

@@ -177,6 +177,9 @@ public:
                              int* maxWidth = nullptr);
 
 private:
+    // False when the translation or scale is NaN or infinite, or the translation
+    // is beyond any image (a billion pixels): nothing is drawn then.
+    bool HasUsableTransform() const;
     // The state's colour when colorizing images, else opaque white.
     const Color& ImageColor() const;
     TRect<float> WholeImage(const Image* image) const;

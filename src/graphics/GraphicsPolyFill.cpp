@@ -157,7 +157,7 @@ void Graphics::PolyFillAA(const TPoint<int>* vertices, int numVertices, bool con
 
 void Graphics::FillPolygon(const TPoint<int>* vertices, int numVertices, bool convex, bool antiAlias)
 {
-    if (numVertices < 1)
+    if (numVertices < 1 || !HasUsableTransform())
         return;
     if (convex && mDestImage->PolyFill(vertices, numVertices, mClipRect, mColor, mDrawMode, int(mTransX),
                                        int(mTransY), true))

@@ -78,7 +78,8 @@ std::unique_ptr<Graphics> MemoryImage::GetGraphics()
 
 void MemoryImage::FillRect(const TRect<float>& rect, const Color& color, int)
 {
-    const TRect<int> r = FloatRectToIntRect(rect);
+    // Held to the image, so that no bound below can pass the end of int.
+    const TRect<int> r = FloatRectToIntRect(rect).Intersection(TRect<int>(0, 0, mWidth, mHeight));
     uint32_t* const bits = GetBits();
     const uint32_t alpha = uint32_t(std::max(color.mAlpha, 0));
     if (color.mAlpha >= 255) {
@@ -98,7 +99,7 @@ void MemoryImage::FillRect(const TRect<float>& rect, const Color& color, int)
 
 void MemoryImage::ClearRect(const TRect<float>& rect)
 {
-    const TRect<int> r = FloatRectToIntRect(rect);
+    const TRect<int> r = FloatRectToIntRect(rect).Intersection(TRect<int>(0, 0, mWidth, mHeight));
     uint32_t* const bits = GetBits();
     for (int y = r.mY; y < r.mY + r.mHeight; ++y)
         std::fill_n(bits + size_t(y) * size_t(mWidth) + size_t(r.mX), std::max(r.mWidth, 0), 0u);

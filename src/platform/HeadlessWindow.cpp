@@ -47,18 +47,45 @@ bool HeadlessWindow::NormalPosition(int& x, int& y) const
     return true;
 }
 
+void HeadlessWindow::MapToFrame(int x, int y, int& frameX, int& frameY) const
+{
+    frameX = x;
+    frameY = y;
+    if (!mFullscreen)
+        return;
+    Placement placement;
+    if (mPresenter.PlacedCount() > 0) {
+        placement = mPresenter.LastPlacement();
+    } else {
+        placement.source = placement.dest = {0, 0, mWidth, mHeight};
+        placement.targetWidth = mWidth;
+        placement.targetHeight = mHeight;
+    }
+    const DesktopMode desktop = mPresenter.Desktop();
+    OutputToFrame(placement, desktop.width, desktop.height, x, y, frameX, frameY);
+}
+
+void HeadlessWindow::SetMouse(int x, int y, bool inside)
+{
+    MapToFrame(x, y, mMouseX, mMouseY);
+    mMouseInside = inside;
+    mPublished.Publish(mMouseX, mMouseY, mMouseInside);
+}
+
 void HeadlessWindow::PlaceMouse(int x, int y, bool inside)
 {
-    mMouseX = x;
-    mMouseY = y;
-    mMouseInside = inside;
+    SetMouse(x, y, inside);
+}
+
+void HeadlessWindow::InjectMouseLeave()
+{
+    mMouseInside = false;
+    mPublished.Publish(mMouseX, mMouseY, false);
 }
 
 bool HeadlessWindow::MousePosition(int& x, int& y) const
 {
-    x = mMouseX;
-    y = mMouseY;
-    return mMouseInside;
+    return mPublished.Read(x, y);
 }
 
 void HeadlessWindow::InjectKey(const KeyInput& key)
@@ -82,19 +109,19 @@ void HeadlessWindow::InjectText(std::string_view utf8, bool altHeld)
 
 void HeadlessWindow::InjectMouseMove(int x, int y)
 {
-    mMouseX = x;
-    mMouseY = y;
-    mMouseInside = x >= 0 && y >= 0 && x < mWidth && y < mHeight;
-    mQueue.push_back(MouseMoveMessage(x, y, mMouse));
+    const DesktopMode desktop = mPresenter.Desktop();
+    const int outputWidth = mFullscreen ? desktop.width : mWidth;
+    const int outputHeight = mFullscreen ? desktop.height : mHeight;
+    SetMouse(x, y, x >= 0 && y >= 0 && x < outputWidth && y < outputHeight);
+    mQueue.push_back(MouseMoveMessage(mMouseX, mMouseY, mMouse));
 }
 
 void HeadlessWindow::InjectMouseButton(MouseButton button, bool down, int x, int y, int clicks)
 {
-    mMouseX = x;
-    mMouseY = y;
+    SetMouse(x, y, mMouseInside);
     bool& held = button == MouseButton::Left ? mMouse.left : button == MouseButton::Right ? mMouse.right : mMouse.middle;
     held = down;
-    mQueue.push_back(MouseButtonMessage(button, down, clicks, x, y, mMouse));
+    mQueue.push_back(MouseButtonMessage(button, down, clicks, mMouseX, mMouseY, mMouse));
 }
 
 void HeadlessWindow::InjectWheel(float notches)

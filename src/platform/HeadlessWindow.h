@@ -41,14 +41,16 @@ public:
     void ReleaseCursorClip() override { ++mClipReleases; }
     bool MousePosition(int& x, int& y) const override;
 
-    // Input as a host would report it.
+    // Input as a host would report it. Mouse positions are the host's: window
+    // pixels, which in full screen are desktop pixels around the letterboxed
+    // frame; the window turns them into frame pixels as a real one does.
     void InjectMessage(const Message& message) { mQueue.push_back(message); }
     void InjectKey(const KeyInput& key);
     void InjectText(std::string_view utf8, bool altHeld = false);
     void InjectMouseMove(int x, int y);
     void InjectMouseButton(MouseButton button, bool down, int x, int y, int clicks = 1);
     void InjectWheel(float notches);
-    void InjectMouseLeave() { mMouseInside = false; }
+    void InjectMouseLeave();
     // Moves the mouse without a message, as when it crosses another window.
     void PlaceMouse(int x, int y, bool inside);
     // A window that is not shown normally has no normal position.
@@ -73,7 +75,12 @@ public:
     bool ScreenSaverAllowed() const { return mScreenSaverAllowed; }
 
 private:
+    // Host position to frame pixels, through the last placed frame in full screen.
+    void MapToFrame(int x, int y, int& frameX, int& frameY) const;
+    void SetMouse(int x, int y, bool inside);
+
     HeadlessPresenter mPresenter;
+    PublishedMouse mPublished;
     std::deque<Message> mQueue;
     std::vector<Message> mScratch;
     std::string mTitle;

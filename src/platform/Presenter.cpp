@@ -1,5 +1,7 @@
 #include "platform/Presenter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Lume::Platform {
@@ -41,6 +43,47 @@ void ConvertRowToArgb(const void* source, PixelFormat format, uint32_t* dest, in
         b = (b << 3) | (b >> 2);
         dest[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
     }
+}
+
+PresentRect FitTarget(int targetWidth, int targetHeight, int outputWidth, int outputHeight)
+{
+    if (targetWidth <= 0 || targetHeight <= 0 || outputWidth <= 0 || outputHeight <= 0)
+        return {0, 0, std::max(outputWidth, 0), std::max(outputHeight, 0)};
+    // Whichever side fills the output first decides the scale.
+    PresentRect fit;
+    if (int64_t(outputWidth) * targetHeight <= int64_t(outputHeight) * targetWidth) {
+        fit.width = outputWidth;
+        fit.height = int(std::lround(double(targetHeight) * outputWidth / targetWidth));
+    } else {
+        fit.height = outputHeight;
+        fit.width = int(std::lround(double(targetWidth) * outputHeight / targetHeight));
+    }
+    fit.x = (outputWidth - fit.width) / 2;
+    fit.y = (outputHeight - fit.height) / 2;
+    return fit;
+}
+
+bool OutputToFrame(const Placement& placement, int outputWidth, int outputHeight, int x, int y, int& frameX,
+                   int& frameY)
+{
+    const PresentRect& source = placement.source;
+    const PresentRect& dest = placement.dest;
+    if (placement.targetWidth <= 0 || placement.targetHeight <= 0 || dest.width <= 0 || dest.height <= 0 ||
+        source.width <= 0 || source.height <= 0) {
+        frameX = x;
+        frameY = y;
+        return false;
+    }
+    const PresentRect fit = FitTarget(placement.targetWidth, placement.targetHeight, outputWidth, outputHeight);
+    const double targetX = double(x - fit.x) * placement.targetWidth / std::max(fit.width, 1);
+    const double targetY = double(y - fit.y) * placement.targetHeight / std::max(fit.height, 1);
+    const double sourceX = source.x + (targetX - dest.x) * source.width / dest.width;
+    const double sourceY = source.y + (targetY - dest.y) * source.height / dest.height;
+    const double limit = 1 << 30;
+    frameX = int(std::floor(std::clamp(sourceX, -limit, limit)));
+    frameY = int(std::floor(std::clamp(sourceY, -limit, limit)));
+    return frameX >= source.x && frameY >= source.y && frameX < source.x + source.width &&
+           frameY < source.y + source.height;
 }
 
 } // namespace Lume::Platform

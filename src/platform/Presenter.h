@@ -48,6 +48,16 @@ struct Placement {
     bool linear = false;
 };
 
+// Where a target of targetWidth x targetHeight lies on an output of
+// outputWidth x outputHeight: as large as fits with its aspect kept, centred.
+PresentRect FitTarget(int targetWidth, int targetHeight, int outputWidth, int outputHeight);
+
+// The frame pixel under a point of the output (window or screen pixels) that
+// shows frames as placed: the letterbox and the scaling taken out. False when
+// the point is not over the frame's part; the position is set anyway.
+bool OutputToFrame(const Placement& placement, int outputWidth, int outputHeight, int x, int y, int& frameX,
+                   int& frameY);
+
 struct DesktopMode {
     int width = 0;
     int height = 0;

@@ -28,8 +28,11 @@ uint32_t SdlFormat(PixelFormat format)
 } // namespace
 
 SdlPresenter::SdlPresenter(SDL_Window* window, int width, int height, bool vsync)
-    : mWindow(window), mLogicalWidth(width), mLogicalHeight(height), mVSync(vsync)
+    : mWindow(window), mVSync(vsync)
 {
+    mPlacement.source = mPlacement.dest = {0, 0, width, height};
+    mPlacement.targetWidth = width;
+    mPlacement.targetHeight = height;
     // Scaling to the desktop in full screen looks best filtered.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     const Uint32 vsyncFlag = vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
@@ -38,7 +41,6 @@ SdlPresenter::SdlPresenter(SDL_Window* window, int width, int height, bool vsync
         mRenderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!mRenderer)
         throw std::runtime_error(std::string("Cannot create a renderer: ") + SDL_GetError());
-    SDL_RenderSetLogicalSize(mRenderer, width, height);
     SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
     SDL_RenderClear(mRenderer);
     SDL_RenderPresent(mRenderer);
@@ -72,35 +74,50 @@ bool SdlPresenter::PrepareTexture(const FrameView& frame)
 
 void SdlPresenter::Present(const FrameView& frame)
 {
-    if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || !PrepareTexture(frame))
-        return;
-    SDL_UpdateTexture(mTexture, nullptr, frame.pixels, frame.pitch);
-    SDL_RenderClear(mRenderer);
-    SDL_RenderCopy(mRenderer, mTexture, nullptr, nullptr);
-    SDL_RenderPresent(mRenderer);
+    Placement placement;
+    placement.source = placement.dest = {0, 0, frame.width, frame.height};
+    placement.targetWidth = frame.width;
+    placement.targetHeight = frame.height;
+    placement.linear = true;
+    Present(frame, placement);
 }
 
 bool SdlPresenter::Present(const FrameView& frame, const Placement& placement)
 {
     if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || !PrepareTexture(frame))
         return false;
+    if (placement.targetWidth <= 0 || placement.targetHeight <= 0)
+        return false;
     if (SDL_UpdateTexture(mTexture, nullptr, frame.pixels, frame.pitch) != 0)
         return false;
     SDL_SetTextureScaleMode(mTexture, placement.linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
-    // The target's coordinates are mapped onto the output for this frame only; the
-    // frame's own size stays the logical size, which maps mouse positions.
-    const bool retarget = placement.targetWidth != mLogicalWidth || placement.targetHeight != mLogicalHeight;
-    if (retarget)
-        SDL_RenderSetLogicalSize(mRenderer, placement.targetWidth, placement.targetHeight);
+    // The target is fitted to the output here, in output pixels, so the
+    // renderer's scaling stays as it is and mouse events keep window coordinates.
+    int outputWidth = 0;
+    int outputHeight = 0;
+    if (SDL_GetRendererOutputSize(mRenderer, &outputWidth, &outputHeight) != 0)
+        return false;
+    const PresentRect fit = FitTarget(placement.targetWidth, placement.targetHeight, outputWidth, outputHeight);
+    const float scaleX = float(fit.width) / float(placement.targetWidth);
+    const float scaleY = float(fit.height) / float(placement.targetHeight);
     const SDL_Rect source{placement.source.x, placement.source.y, placement.source.width,
                           placement.source.height};
-    const SDL_Rect dest{placement.dest.x, placement.dest.y, placement.dest.width, placement.dest.height};
+    const SDL_FRect dest{float(fit.x) + float(placement.dest.x) * scaleX,
+                         float(fit.y) + float(placement.dest.y) * scaleY, float(placement.dest.width) * scaleX,
+                         float(placement.dest.height) * scaleY};
     SDL_RenderClear(mRenderer);
-    const bool drawn = SDL_RenderCopy(mRenderer, mTexture, &source, &dest) == 0;
+    const bool drawn = SDL_RenderCopyF(mRenderer, mTexture, &source, &dest) == 0;
     SDL_RenderPresent(mRenderer);
-    if (retarget)
-        SDL_RenderSetLogicalSize(mRenderer, mLogicalWidth, mLogicalHeight);
+    mPlacement = placement;
     return drawn;
+}
+
+bool SdlPresenter::WindowToFrame(int x, int y, int& frameX, int& frameY) const
+{
+    int windowWidth = 0;
+    int windowHeight = 0;
+    SDL_GetWindowSize(mWindow, &windowWidth, &windowHeight);
+    return OutputToFrame(mPlacement, windowWidth, windowHeight, x, y, frameX, frameY);
 }
 
 DesktopMode SdlPresenter::Desktop() const

@@ -1,6 +1,8 @@
 // Presents frames through an SDL2 renderer: the frame is uploaded to a
 // texture of its own pixel layout and drawn scaled into the window with the
-// aspect kept (black bars where the shapes differ).
+// aspect kept (black bars where the shapes differ). The renderer's own scaling
+// is never used: this class works out every placement itself and keeps the
+// last one, which also maps window positions back to frame pixels.
 #pragma once
 
 #include "platform/Presenter.h"
@@ -31,13 +33,17 @@ public:
 
     SDL_Renderer* Renderer() const { return mRenderer; }
 
+    // A window position (SDL's window coordinates) as a frame pixel, through the
+    // last placement; false when it is not over the frame. Main thread only.
+    bool WindowToFrame(int x, int y, int& frameX, int& frameY) const;
+
 private:
     bool PrepareTexture(const FrameView& frame);
 
     SDL_Window* mWindow = nullptr;
     SDL_Renderer* mRenderer = nullptr;
-    int mLogicalWidth = 0;
-    int mLogicalHeight = 0;
+    // The last frame's placement; before the first, the frame filling the window.
+    Placement mPlacement;
     SDL_Texture* mTexture = nullptr;
     int mTextureWidth = 0;
     int mTextureHeight = 0;

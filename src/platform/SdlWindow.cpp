@@ -46,8 +46,11 @@ bool SdlWindow::PollMessage(Message& message)
     SDL_Event event;
     while (mQueue.empty() && SDL_PollEvent(&event))
         Translate(event);
-    if (mQueue.empty())
+    if (mQueue.empty()) {
+        // Read all there was: what the mouse is over now is published for the cursor thread.
+        PublishMouse();
         return false;
+    }
     message = mQueue.front();
     mQueue.pop_front();
     return true;
@@ -96,8 +99,7 @@ void SdlWindow::Translate(const SDL_Event& event)
         mQueue.insert(mQueue.end(), mScratch.begin(), mScratch.end());
         break;
     case SDL_MOUSEMOTION:
-        mMouseX = event.motion.x;
-        mMouseY = event.motion.y;
+        TakeMousePosition(event.motion.x, event.motion.y);
         Push(MouseMoveMessage(mMouseX, mMouseY, mMouse));
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -112,8 +114,7 @@ void SdlWindow::Translate(const SDL_Event& event)
         }
         const bool down = event.type == SDL_MOUSEBUTTONDOWN;
         *held = down;
-        mMouseX = event.button.x;
-        mMouseY = event.button.y;
+        TakeMousePosition(event.button.x, event.button.y);
         Push(MouseButtonMessage(button, down, event.button.clicks, mMouseX, mMouseY, mMouse));
         break;
     }
@@ -254,17 +255,26 @@ void SdlWindow::ReleaseCursorClip()
     SDL_SetWindowGrab(mWindow, SDL_FALSE);
 }
 
-bool SdlWindow::MousePosition(int& x, int& y) const
+void SdlWindow::TakeMousePosition(int windowX, int windowY)
+{
+    mPresenter->WindowToFrame(windowX, windowY, mMouseX, mMouseY);
+}
+
+// Main thread only: it asks SDL, which belongs to the main thread.
+void SdlWindow::PublishMouse()
 {
     int windowX = 0;
     int windowY = 0;
     SDL_GetMouseState(&windowX, &windowY);
-    float logicalX = 0;
-    float logicalY = 0;
-    SDL_RenderWindowToLogical(mPresenter->Renderer(), windowX, windowY, &logicalX, &logicalY);
-    x = int(logicalX);
-    y = int(logicalY);
-    return SDL_GetMouseFocus() == mWindow && logicalX >= 0 && logicalY >= 0 && x < mWidth && y < mHeight;
+    int x = 0;
+    int y = 0;
+    mPresenter->WindowToFrame(windowX, windowY, x, y);
+    mPublished.Publish(x, y, SDL_GetMouseFocus() == mWindow);
+}
+
+bool SdlWindow::MousePosition(int& x, int& y) const
+{
+    return mPublished.Read(x, y);
 }
 
 } // namespace Lume::Platform

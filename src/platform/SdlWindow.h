@@ -48,6 +48,9 @@ private:
     void TranslateWindowEvent(const SDL_Event& event);
     void RestoreWindowed();
     void Push(const Message& message) { mQueue.push_back(message); }
+    // An event's window position as frame pixels, kept for the wheel.
+    void TakeMousePosition(int windowX, int windowY);
+    void PublishMouse();
 
     SDL_Window* mWindow = nullptr;
     std::unique_ptr<SdlPresenter> mPresenter;
@@ -60,6 +63,7 @@ private:
     int mMouseX = 0;
     int mMouseY = 0;
     MouseState mMouse;
+    PublishedMouse mPublished;
 };
 
 } // namespace Lume::Platform

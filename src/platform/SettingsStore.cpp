@@ -85,12 +85,27 @@ bool IsDirectChild(std::string_view parent, std::string_view candidate)
     return candidate.find(kSeparator, parent.size() + 1) == std::string_view::npos;
 }
 
-// errno of the failure, EFBIG for a file beyond kMaxFileBytes, 0 on success.
+// Returned for a pipe, device, socket or folder where the file should be.
+constexpr int kNotRegularFile = -1;
+
+// errno of the failure, EFBIG for a file beyond kMaxFileBytes, kNotRegularFile,
+// 0 on success. Only a regular file is opened: opening a pipe would wait for a
+// writer, and opening a device may do anything.
 int ReadWholeFile(const std::string& path, std::string& content)
 {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return errno;
+    if (!S_ISREG(info.st_mode))
+        return kNotRegularFile;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return errno;
+    // Checked again on what was opened, in case the file was swapped meanwhile.
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return kNotRegularFile;
+    }
     int error = 0;
     char buffer[16384];
     for (;;) {
@@ -187,10 +202,29 @@ bool SettingsStore::Modify(Change&& change)
     SettingKeys before = mKeys;
     if (!change(mKeys))
         return false;
+    if (mBatching) {
+        mUnsaved = true;
+        return true;
+    }
     if (Save(mKeys))
         return true;
     mKeys = std::move(before);
     return false;
+}
+
+void SettingsStore::SetBatching(bool batching)
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    mBatching = batching;
+}
+
+bool SettingsStore::Flush()
+{
+    std::lock_guard<std::mutex> guard(mLock);
+    if (!mUnsaved)
+        return true;
+    mUnsaved = false;
+    return Save(mKeys);
 }
 
 bool SettingsStore::Write(std::string_view valuePath, const SettingValue& value)
@@ -320,6 +354,8 @@ void FileSettingsStore::Load()
     std::string problem;
     if (readError == EFBIG) {
         problem = "settings file \"" + mPath + "\" is too large";
+    } else if (readError == kNotRegularFile) {
+        problem = "settings file \"" + mPath + "\" is not a regular file";
     } else if (readError != 0) {
         mReadOnly = true;
         LogLine("cannot read the settings file \"" + mPath + "\": " + std::strerror(readError) +
@@ -348,19 +384,29 @@ void FileSettingsStore::Load()
     }
 }
 
+FileSettingsStore::~FileSettingsStore()
+{
+    Flush();
+}
+
 bool FileSettingsStore::Save(const SettingKeys& keys)
 {
     if (mReadOnly)
         return false;
     const std::string folder = mPath.substr(0, mPath.rfind('/'));
+    std::string problem;
     if (!CreateFolders(folder, 0700)) {
-        LogLine("cannot create the settings folder \"" + folder + "\": " + std::strerror(errno));
-        return false;
+        problem = "cannot create the settings folder \"" + folder + "\": " + std::strerror(errno);
+    } else {
+        const AtomicWriteResult result = WriteFileAtomically(mPath, FormatSettings(keys), 0600);
+        if (result)
+            return true;
+        problem = result.message;
     }
-    const AtomicWriteResult result = WriteFileAtomically(mPath, FormatSettings(keys), 0600);
-    if (!result)
-        LogLine(result.message);
-    return bool(result);
+    if (!mSaveFailureLogged)
+        LogLine(problem + "; later failures to save the settings are not reported");
+    mSaveFailureLogged = true;
+    return false;
 }
 
 } // namespace Lume::Platform

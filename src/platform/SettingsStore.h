@@ -70,6 +70,14 @@ public:
     // Names of the direct sub-keys, in name order; false when the key is missing.
     bool SubKeys(std::string_view keyPath, std::vector<std::string>& names) const;
 
+    // While batching, changes are kept in memory and reach the file only at
+    // Flush, all together; a write then fails only when it is malformed.
+    // Without batching (the default) every change is kept at once.
+    void SetBatching(bool batching);
+    // Keeps the changes made since the last flush; true when there were none or
+    // they were kept. A failed flush keeps them for the next one after a change.
+    bool Flush();
+
 protected:
     explicit SettingsStore(bool enabled) : mEnabled(enabled) {}
 
@@ -87,6 +95,8 @@ private:
     const bool mEnabled;
     mutable std::mutex mLock;
     SettingKeys mKeys;
+    bool mBatching = false;
+    bool mUnsaved = false;
 };
 
 // Settings held in memory only, for tests.
@@ -104,11 +114,14 @@ private:
 };
 
 // Settings in one file, $XDG_CONFIG_HOME/<key path levels>/settings.conf, mode
-// 0600, rewritten atomically after every change. A file that cannot be parsed is
-// renamed aside with a ".bad" suffix and the store starts empty.
+// 0600, rewritten atomically after every change or batch. A file that cannot be
+// parsed, or is no regular file (a pipe, device or folder), is renamed aside
+// with a ".bad" suffix and the store starts empty. A batch still unsaved is
+// kept when the store is destroyed.
 class FileSettingsStore final : public SettingsStore {
 public:
     explicit FileSettingsStore(std::string_view keyPath);
+    ~FileSettingsStore() override;
 
     // Host path of the settings file of a key path; "" when the key path is
     // empty or names a level that cannot be a folder ("." or "..", or with '/').
@@ -125,6 +138,8 @@ private:
     std::string mPath;
     // Set when an existing file could not be read: it must not be overwritten.
     bool mReadOnly = false;
+    // A folder that cannot be written is reported once, not at every save.
+    bool mSaveFailureLogged = false;
 };
 
 } // namespace Lume::Platform

@@ -5,6 +5,7 @@
 #include "platform/Message.h"
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace Lume::Platform {
@@ -18,6 +19,32 @@ struct WindowOptions {
     int height = 768;
     bool fullscreen = false;
     bool vsync = false;
+};
+
+// The mouse position as the main thread last saw it, in frame pixels, for
+// readers on other threads (the cursor thread), which never ask the host.
+class PublishedMouse {
+public:
+    void Publish(int x, int y, bool overWindow)
+    {
+        const std::lock_guard<std::mutex> guard(mLock);
+        mX = x;
+        mY = y;
+        mOverWindow = overWindow;
+    }
+    bool Read(int& x, int& y) const
+    {
+        const std::lock_guard<std::mutex> guard(mLock);
+        x = mX;
+        y = mY;
+        return mOverWindow;
+    }
+
+private:
+    mutable std::mutex mLock;
+    int mX = 0;
+    int mY = 0;
+    bool mOverWindow = false;
 };
 
 class Window {
@@ -57,7 +84,9 @@ public:
     virtual void CaptureMouse(bool captured) = 0;
     // Lets the mouse leave the window again if anything confined it.
     virtual void ReleaseCursorClip() = 0;
-    // The mouse position in frame pixels; false when it is not over the window.
+    // The mouse position in frame pixels (the letterbox and scaling of full
+    // screen taken out); false when it is not over the window. It is what the
+    // main thread last saw while reading messages, so any thread may ask.
     virtual bool MousePosition(int& x, int& y) const = 0;
 };
 

@@ -425,27 +425,17 @@ bool StringToInt(std::wstring text, int& out)
 
 bool StringToDouble(std::wstring text, double& out)
 {
+    // The narrow converter is the one rule for decimals; a character it could
+    // not see after narrowing is no digit anyway.
     out = 0.0;
-    if (text.empty())
-        return false;
-    const bool negative = text.front() == L'-';
-    double value = 0.0;
-    size_t i = negative ? 1 : 0;
-    for (; i < text.size() && text[i] != L'.'; ++i) {
-        if (text[i] < L'0' || text[i] > L'9')
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (const wchar_t c : text) {
+        if (c <= 0 || c > 0x7F)
             return false;
-        value = value * 10 + (text[i] - L'0');
+        narrow += char(c);
     }
-    // The weight is divided by ten, not multiplied by 0.1: that keeps "0.01" exactly 0.01.
-    double weight = 0.1;
-    for (++i; i < text.size(); ++i) {
-        if (text[i] < L'0' || text[i] > L'9')
-            return false;
-        value += (text[i] - L'0') * weight;
-        weight /= 10;
-    }
-    out = negative ? -value : value;
-    return true;
+    return StringToDouble(narrow, out);
 }
 
 } // namespace Lume

@@ -43,6 +43,9 @@ public:
         return true;
     }
 
+    // Bytes not yet taken, buffered or still in the file.
+    size_t Remaining() const { return mEnd - mPos + RemainingBytes(mFile); }
+
     // A data sub-block: its length byte (0 when it cannot be read) after reading that many bytes.
     int ReadSubBlock(unsigned char* dest)
     {
@@ -223,6 +226,16 @@ private:
     uint8_t mFirst = 0;
 };
 
+// The most pixels `bytes` of code data can stand for: codes are at least
+// minCodeSize + 1 bits, the first stands for one pixel and each later one for at
+// most one more than the one before, up to the size of the table.
+uint64_t MostPixelsEncodable(size_t bytes, int minCodeSize)
+{
+    const uint64_t codes = uint64_t(bytes) * 8 / uint64_t(minCodeSize + 1);
+    const uint64_t growing = std::min<uint64_t>(codes, kMaxCodes);
+    return growing * (growing + 1) / 2 + (codes - growing) * kMaxCodes;
+}
+
 struct InterlacePass {
     int start;
     int step;
@@ -288,12 +301,17 @@ Image* ReadGIF(const std::string& name)
         return nullptr;
     const ColorTable& table = (packed & 0x80) != 0 ? *localTable : globalTable;
 
+    // Code sizes above 11 leave no room in the table; such data decodes to nothing.
+    const int minCodeSize = input.ReadByte();
+    // Missing pixels of a short file stay 0, but data that cannot even make the
+    // first row means the header's size is not to be believed.
+    if (MostPixelsEncodable(input.Remaining(), std::clamp(minCodeSize, 0, kMaxCodeWidth - 1)) < uint64_t(width))
+        return nullptr;
+
     std::unique_ptr<Image> image(AllocateImage(width, height));
     if (!image)
         return nullptr;
 
-    // Code sizes above 11 leave no room in the table; such data decodes to nothing.
-    const int minCodeSize = input.ReadByte();
     if (minCodeSize >= 0 && minCodeSize < kMaxCodeWidth) {
         auto decoder = std::make_unique<LzwDecoder>(input, minCodeSize);
         DecodePixels(*decoder, table, transparentIndex, (packed & 0x40) != 0, *image);

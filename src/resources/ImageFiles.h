@@ -35,6 +35,17 @@ inline size_t ReadBytes(PakFile* file, void* buffer, size_t count)
     return static_cast<size_t>(pak_fread(buffer, 1, count, file));
 }
 
+// Bytes from the current position to the end of the file; 0 when the file cannot tell.
+inline size_t RemainingBytes(PakFile* file)
+{
+    const int32_t here = pak_ftell(file);
+    if (here < 0 || pak_fseek(file, 0, SEEK_END) != 0)
+        return 0;
+    const int32_t end = pak_ftell(file);
+    pak_fseek(file, here, SEEK_SET);
+    return end > here ? size_t(end - here) : 0;
+}
+
 // Little-endian 16-bit field of a file header.
 inline int ReadLE16(const unsigned char* bytes)
 {

@@ -56,7 +56,7 @@ void LogCodecMessage(const char* message, void* user)
     std::string text = message ? message : "";
     while (!text.empty() && text.back() == '\n')
         text.pop_back();
-    Lume::LogFormat("JPEG 2000 %s: %s", name.c_str(), text.c_str());
+    Lume::LogFormat("JPEG 2000 %s: %s", Lume::ToHostPath(name).c_str(), text.c_str());
 }
 
 struct CodecDeleter {
@@ -262,7 +262,7 @@ Image* ReadJ2K(const std::string& name)
     if (decoded->x1 <= decoded->x0 || decoded->y1 <= decoded->y0 ||
         decoded->x1 - decoded->x0 > OPJ_UINT32(kMaxImageSide) ||
         decoded->y1 - decoded->y0 > OPJ_UINT32(kMaxImageSide)) {
-        Lume::LogFormat("JPEG 2000 %s: image too large", name.c_str());
+        Lume::LogFormat("JPEG 2000 %s: image too large", Lume::ToHostPath(name).c_str());
         return nullptr;
     }
     if (!opj_decode(codec.get(), stream.get(), decoded.get()) ||

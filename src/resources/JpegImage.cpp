@@ -33,7 +33,7 @@ void LogJpegMessage(j_common_ptr info)
     char text[JMSG_LENGTH_MAX];
     info->err->format_message(info, text);
     const auto* errors = reinterpret_cast<const JpegErrorManager*>(info->err);
-    Lume::LogFormat("JPEG %s: %s", errors->name->c_str(), text);
+    Lume::LogFormat("JPEG %s: %s", Lume::ToHostPath(*errors->name).c_str(), text);
 }
 
 [[noreturn]] void JumpOnJpegError(j_common_ptr info)

@@ -21,14 +21,14 @@ struct PngContext {
 void LogPngError(png_structp png, png_const_charp message)
 {
     const auto* context = static_cast<const PngContext*>(png_get_error_ptr(png));
-    Lume::LogFormat("PNG %s: %s", context->name->c_str(), message);
+    Lume::LogFormat("PNG %s: %s", Lume::ToHostPath(*context->name).c_str(), message);
     png_longjmp(png, 1);
 }
 
 void LogPngWarning(png_structp png, png_const_charp message)
 {
     const auto* context = static_cast<const PngContext*>(png_get_error_ptr(png));
-    Lume::LogFormat("PNG %s: %s", context->name->c_str(), message);
+    Lume::LogFormat("PNG %s: %s", Lume::ToHostPath(*context->name).c_str(), message);
 }
 
 void ReadFromPakFile(png_structp png, png_bytep data, png_size_t length)

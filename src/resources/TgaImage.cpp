@@ -28,6 +28,10 @@ Image* ReadTGA(const std::string& name)
     const int height = ReadLE16(header + 14);
     if (header[16] != kTgaPixelDepth || header[17] != kTgaDescriptor)
         return nullptr;
+    // A short file keeps what it has, but a header claiming far more than the
+    // file could hold is refused before anything is allocated.
+    if (RemainingBytes(file.get()) < size_t(width) * 4)
+        return nullptr;
 
     std::unique_ptr<Image> image(AllocateImage(width, height));
     if (!image)

@@ -5,6 +5,7 @@
 #include "app/common/Buffer.h"
 #include "app/common/TempFolder.h"
 #include "platform/FileContent.h"
+#include "platform/Log.h"
 
 #include "ReadDemoFile.h"
 
@@ -106,9 +107,16 @@ TEST(CrashReportProcess, NoApplicationMeansNoClipboardAndTheFallbackFolder)
     Platform::CrashFacts facts;
     facts.signal = SIGSEGV;
     CrashReportResult result;
+    std::vector<std::string> log;
+    const Platform::LogSink previous =
+        Platform::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
     ProduceCrashReport(facts, environment, result);
+    Platform::SetLogSink(previous);
     EXPECT_FALSE(copied);
     EXPECT_TRUE(std::filesystem::exists(folder.Path() / "crash.txt"));
+    // Without a window to show it, the only word of where the report went.
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0], "crash report written to \"" + (folder.Path() / "crash.txt").string() + "\"");
 }
 
 TEST(CrashDemoFile, EndsWithAnIdleRecordAfterTheGap)

@@ -6,6 +6,8 @@
 #include "InputTestSupport.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <vector>
 #include <chrono>
 #include <thread>
 
@@ -244,6 +246,77 @@ TEST_F(CursorTest, ImageCursorFollowsTheMouseInThePresentedFrame)
         EXPECT_EQ(pixel(x, y), kCursorColor) << x << "," << y;
     for (const auto& [x, y] : {std::pair{100, 100}, {95, 95}, {105, 105}})
         EXPECT_EQ(pixel(x, y), background) << x << "," << y;
+}
+
+// The host reports window pixels; in full screen those are desktop pixels
+// around the letterboxed frame. The drawn cursor lands on the frame pixel
+// under the mouse in both modes, and a mouse away from the window leaves it be.
+TEST_F(CursorTest, ImageCursorIsDrawnAtTheMappedPositionWindowedAndInFullScreen)
+{
+    constexpr uint32_t kCursorColor = 0xFF20E0A0;
+    auto cursor = std::make_unique<MemoryImage>();
+    cursor->Create(12, 12);
+    std::fill_n(cursor->GetBits(), 144, kCursorColor);
+    cursor->BitsChanged();
+    Image* image = cursor.get();
+    mApp.mpResourceManager->AddImage("CURSOR", std::move(cursor));
+    mApp.SetCursorImage(0, image);
+    mApp.SetCustomCursorsEnabled(true);
+    ASSERT_EQ(std::pair(mApp.miWidth, mApp.miHeight), std::pair(640, 480));
+    ASSERT_EQ(mApp.Window().Headless().Desktop().width, 1920);
+    ASSERT_EQ(mApp.Window().Headless().Desktop().height, 1080);
+
+    struct Position {
+        int hostX, hostY; // as the host reports it
+        int frameX, frameY;
+    };
+    // A 640 x 480 frame on a 1920 x 1080 desktop: 1440 x 1080 from x = 240, 2.25 times.
+    const Position fullScreen[] = {
+        {240, 0, 0, 0},         {960, 540, 320, 240},    {1679, 1079, 639, 479}, {600, 300, 160, 133},
+        {1200, 900, 426, 400},  {300, 1000, 26, 444},    {1500, 100, 560, 44},   {500, 700, 115, 311},
+        {1000, 200, 337, 88},   {1650, 1050, 626, 466},
+    };
+    std::vector<Position> windowed;
+    for (const Position& p : fullScreen)
+        windowed.push_back({p.frameX, p.frameY, p.frameX, p.frameY});
+
+    const auto& presenter = mApp.Window().Headless();
+    // Moves the mouse between frames, as the cursor thread sees it, and shows the result.
+    const auto moveAndShow = [&](int x, int y, bool overWindow) {
+        mApp.miDrawCount = 1;
+        mApp.miNextDrawTime = mEnvironment.mClock.Ticks();
+        mEnvironment.mClock.Advance(100);
+        mApp.Window().PlaceMouse(x, y, overWindow);
+        mApp.UpdateSoftwareCursor();
+        bool updated = false;
+        mApp.TickStep(&updated);
+    };
+    const auto cursorAt = [&](int x, int y) -> testing::AssertionResult {
+        const std::vector<uint32_t>& frame = presenter.Frame();
+        if (presenter.Width() != 640 || frame[size_t(y * 640 + x)] != kCursorColor)
+            return testing::AssertionFailure() << "no cursor at " << x << "," << y;
+        for (int i = 0; i < int(frame.size()); ++i)
+            if (frame[size_t(i)] == kCursorColor && (std::abs(i % 640 - x) > 6 || std::abs(i / 640 - y) > 6))
+                return testing::AssertionFailure() << "cursor pixel at " << i % 640 << "," << i / 640;
+        return testing::AssertionSuccess();
+    };
+
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full ? "full screen" : "windowed");
+        if (full) {
+            mApp.SwitchScreenMode(false, false, false);
+            ASSERT_TRUE(mApp.Window().IsFullscreen());
+        }
+        ASSERT_TRUE(mApp.mpDisplay->Redraw());
+        for (const Position& p : full ? std::vector<Position>(std::begin(fullScreen), std::end(fullScreen))
+                                      : windowed) {
+            moveAndShow(p.hostX, p.hostY, true);
+            EXPECT_TRUE(cursorAt(p.frameX, p.frameY)) << "host " << p.hostX << "," << p.hostY;
+        }
+        const Position& last = fullScreen[9];
+        moveAndShow(full ? 960 : 320, full ? 540 : 240, false);
+        EXPECT_TRUE(cursorAt(last.frameX, last.frameY)) << "the mouse left the window";
+    }
 }
 
 TEST_F(CursorTest, CursorThreadEndsWithTheShutdown)

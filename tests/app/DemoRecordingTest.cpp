@@ -253,7 +253,7 @@ TEST_F(DemoRecordingTest, AFileThatCannotBePlayedEndsStartUp)
             app.Init();
             ADD_FAILURE() << "start-up went on";
         } catch (const Testing::ProcessExit& exit) {
-            EXPECT_EQ(exit.code, 0);
+            EXPECT_EQ(exit.code, 1) << "a failed start-up is no normal quit";
         }
         EXPECT_FALSE(app.mbPlayingDemo);
         ASSERT_EQ(app.mBackend->MessageBoxLog().size(), 1u);

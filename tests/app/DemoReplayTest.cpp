@@ -76,7 +76,7 @@ private:
     std::vector<Block> mBlocks;
 };
 
-class ReplayApp final : public Testing::TestApp {
+class ReplayApp : public Testing::TestApp {
 public:
     ReplayApp(int level, std::string levelFile, int loadingRealMs)
         : mLevelFile(std::move(levelFile)), mLoadingRealMs(loadingRealMs)
@@ -221,6 +221,86 @@ TEST(DemoReplay, TwoReplaysDrawEveryFrameAsTheRecordingDid)
         }
         EXPECT_GT(compared, 200);
     }
+}
+
+// Live input reaches a replay by the clock while the real loop runs. A pass
+// that neither sleeps nor moves the clock 100000 times over is a hung loop:
+// the test fails and the loop is stopped instead of spinning forever.
+class LiveInputReplayApp final : public ReplayApp {
+public:
+    explicit LiveInputReplayApp(Platform::FakeClock& clock) : ReplayApp(3, "", 0), mClock(clock) {}
+
+    bool TickStep(bool* updated) override
+    {
+        const uint32_t now = mClock.Ticks();
+        if (now != mLastTicks) {
+            mLastTicks = now;
+            mPassesWithoutTime = 0;
+        } else if (++mPassesWithoutTime > 100000) {
+            ADD_FAILURE() << "the loop spins at update " << miUpdateCount << " without reading messages";
+            mbShutdown = true;
+            return false;
+        }
+        while (!mLive.empty() && now - mStart >= mLive.front().first) {
+            mUpdatesAtInput.push_back(miUpdateCount);
+            dynamic_cast<Platform::HeadlessWindow&>(*mpWindow).InjectMessage(mLive.front().second);
+            mLive.erase(mLive.begin());
+        }
+        return ReplayApp::TickStep(updated);
+    }
+
+    Platform::FakeClock& mClock;
+    uint32_t mStart = 0;
+    std::vector<std::pair<uint32_t, Message>> mLive; // milliseconds after the start, in order
+    std::vector<int> mUpdatesAtInput;
+
+private:
+    uint32_t mLastTicks = 0;
+    int mPassesWithoutTime = 0;
+};
+
+TEST(DemoReplay, PKeyPausesNStepsPResumesAndClosingQuitsWhilePaused)
+{
+    const Testing::TempFolder demoFolder("replay-pause");
+    const std::filesystem::path demoFile = demoFolder.Path() / "pause.dmo";
+    {
+        Testing::AppTestEnvironment environment("demo-pause-rec");
+        ReplayApp app(3, "", 0);
+        app.msCommandLine = "lume -record -demofile=" + demoFile.string();
+        app.mScript.emplace(20, Message{WM_MOUSEMOVE, 0, MakeLParam(300, 200)});
+        app.mScript.emplace(300, Message{WM_CLOSE, 0, 0});
+        app.UseScriptedDisplay();
+        app.Init();
+        app.Start();
+    }
+    ASSERT_TRUE(std::filesystem::exists(demoFile));
+
+    Testing::AppTestEnvironment environment("demo-pause-play");
+    LiveInputReplayApp app(environment.mClock);
+    app.msCommandLine = "lume -play -demofile=" + demoFile.string();
+    app.UseScriptedDisplay();
+    app.Init();
+    app.mStart = environment.mClock.Ticks();
+    app.mLive = {
+        {300, {WM_CHAR, 'p', 0}},  // pause
+        {800, {WM_CHAR, 'n', 0}},  // one step
+        {1300, {WM_CHAR, 'n', 0}}, // and another
+        {1800, {WM_CHAR, 'p', 0}}, // resume
+        {2300, {WM_CHAR, 'p', 0}}, // pause again
+        {2800, {WM_CLOSE, 0, 0}},  // closing quits while paused
+        {3300, {WM_CHAR, 'p', 0}}, // never reached
+    };
+    app.Start();
+
+    ASSERT_EQ(app.mUpdatesAtInput.size(), 6u) << "the close was not heard";
+    const std::vector<int>& at = app.mUpdatesAtInput;
+    EXPECT_GT(at[0], 0);
+    EXPECT_EQ(at[1], at[0]) << "paused: no step ran";
+    EXPECT_EQ(at[2], at[1] + 1) << "N runs exactly one step";
+    EXPECT_EQ(at[3], at[2] + 1);
+    EXPECT_GT(at[4], at[3] + 20) << "P resumes";
+    EXPECT_EQ(app.miUpdateCount, at[5]) << "no step after the close";
+    EXPECT_LT(app.miUpdateCount, 300) << "the replay was closed before its end";
 }
 
 } // namespace

@@ -1,10 +1,18 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/FileContent.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/Log.h"
+#include "platform/Message.h"
+
 #include "AppTestSupport.h"
 #include "sound/DSoundManager.h"
 #include "sound/MusicInterface.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
 
 namespace Lume {
 namespace {
@@ -197,8 +205,10 @@ TEST_F(SettingsTest, TheFileStoreLivesUnderTheKeyWithoutTheRegistryRoot)
     mApp.SetSettingsStore(nullptr);
     mApp.msRegistryKey = "LumeTests\\FileStore\\";
     EXPECT_TRUE(mApp.RegistryWriteInteger("MusicVolume", 42));
-    EXPECT_TRUE(std::filesystem::exists(mEnvironment.Path() / "config" / "LumeTests" / "FileStore" /
-                                        "settings.conf"));
+    const std::filesystem::path file = mEnvironment.Path() / "config" / "LumeTests" / "FileStore" / "settings.conf";
+    EXPECT_FALSE(std::filesystem::exists(file)) << "written with the rest of the loop pass's changes";
+    mApp.FlushSettings();
+    EXPECT_TRUE(std::filesystem::exists(file));
 }
 
 // Muted volumes reach the players as 0 while the stored volumes stay.
@@ -234,6 +244,72 @@ TEST_F(SettingsTest, MutedMusicAndSoundGetZero)
     mApp.SetMasterSfxVolume(0.3);
     EXPECT_DOUBLE_EQ(mApp.GetMasterVolume(), 19660.0 / 65535.0) << "in steps of 1/65,535";
     EXPECT_DOUBLE_EQ(mApp.GetSfxVolume(), 0.3);
+}
+
+// The application's own file store, written by a run that changes a setting
+// every tenth step and ends at step 200 by a close or by SIGTERM.
+class SettingsRunApp final : public Testing::TestApp {
+public:
+    explicit SettingsRunApp(bool terminate) : mTerminate(terminate) { msRegistryKey = "LumeTests\\Run"; }
+    // Once the settings are read, a file takes the place of the config folder.
+    void InitHook() override
+    {
+        if (mBlockedFolder.empty())
+            return;
+        std::filesystem::remove_all(mBlockedFolder);
+        std::ofstream(mBlockedFolder) << "in the way";
+    }
+    void UpdateApp() override
+    {
+        TestApp::UpdateApp();
+        if (miUpdateCount % 10 == 0)
+            RegistryWriteInteger("Counter", miUpdateCount);
+        if (miUpdateCount != 200)
+            return;
+        if (mTerminate)
+            std::raise(SIGTERM);
+        else
+            dynamic_cast<Platform::HeadlessWindow&>(*mpWindow).InjectMessage(Message{WM_CLOSE, 0, 0});
+    }
+
+    std::filesystem::path mBlockedFolder;
+
+private:
+    bool mTerminate;
+};
+
+TEST(SettingsRun, NothingWrittenIsLostAtTheEndOfARun)
+{
+    for (const bool terminate : {false, true}) {
+        SCOPED_TRACE(terminate ? "SIGTERM" : "close");
+        Testing::AppTestEnvironment environment("settings-run");
+        SettingsRunApp app(terminate);
+        app.Init();
+        app.Start();
+        const std::string saved =
+            Testing::FileContent(Platform::FileSettingsStore::FilePath("LumeTests\\Run"));
+        EXPECT_NE(saved.find("Counter = int32 200"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("MusicVolume = int32"), std::string::npos) << saved;
+    }
+}
+
+TEST(SettingsRun, AConfigFolderThatCannotBeWrittenIsReportedOncePerRun)
+{
+    Testing::AppTestEnvironment environment("settings-bad");
+    std::vector<std::string> log;
+    const Platform::LogSink previous =
+        Platform::SetLogSink([&](std::string_view line) { log.emplace_back(line); });
+    {
+        SettingsRunApp app(false);
+        app.mBlockedFolder = environment.Path() / "config";
+        app.Init();
+        app.Start();
+    }
+    Platform::SetLogSink(previous);
+    size_t settingsLines = 0;
+    for (const std::string& line : log)
+        settingsLines += line.find("settings") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(settingsLines, 1u) << ::testing::PrintToString(log);
 }
 
 } // namespace

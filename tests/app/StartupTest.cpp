@@ -1,4 +1,6 @@
 #include "app/WindowPlacement.h"
+#include "platform/AudioDevice.h"
+#include "platform/Cursor.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -7,6 +9,9 @@
 
 #include "AppTestSupport.h"
 
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -237,6 +242,82 @@ TEST_F(StartupTest, ApplicationDataFolderIsPrivate)
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(mApp.msDemoFile, GetAppDataFolder() + "lumeapp.dmo");
+}
+
+TEST_F(StartupTest, AnUnusableDataFolderIsOneErrorLineOnStandardError)
+{
+    // A file where the data folders should be.
+    const std::filesystem::path blocker = mEnvironment.Path() / "data";
+    std::ofstream(blocker) << "in the way";
+    mApp.msCompanyName = "Maker";
+    mApp.msProductName = "Game";
+    testing::internal::CaptureStderr();
+    const int exitCode = InitExitCode();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exitCode, -1);
+    const std::string folder = (blocker / "Maker").string();
+    size_t lines = 0;
+    std::istringstream stream(errors);
+    for (std::string line; std::getline(stream, line);)
+        lines += line.find(folder) != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lines, 1u) << errors;
+    EXPECT_NE(errors.find("cannot create the data folder"), std::string::npos) << errors;
+}
+
+// A window that cannot be opened: no display at all.
+class NoDisplayBackend final : public Platform::Backend {
+public:
+    bool IsHeadless() const override { return false; }
+    std::unique_ptr<Platform::Window> OpenWindow(const Platform::WindowOptions&) override
+    {
+        throw std::runtime_error("no display \"test\"");
+    }
+    std::unique_ptr<Platform::AudioDevice> CreateAudioDevice() override { return mHeadless.CreateAudioDevice(); }
+    std::unique_ptr<Platform::Cursor> CreateSystemCursor(Platform::SystemCursor shape) override
+    {
+        return mHeadless.CreateSystemCursor(shape);
+    }
+    std::unique_ptr<Platform::Cursor> CreateMonochromeCursor(const Platform::MonochromeCursorShape& shape) override
+    {
+        return mHeadless.CreateMonochromeCursor(shape);
+    }
+    int ShowMessageBox(const std::string& text, const std::string& caption, uint32_t type) override
+    {
+        return mHeadless.ShowMessageBox(text, caption, type);
+    }
+    std::string GetClipboardText() override { return ""; }
+    bool SetClipboardText(const std::string&) override { return false; }
+    bool OpenWebAddress(const std::string&) override { return false; }
+
+    Platform::HeadlessBackend mHeadless;
+};
+
+// Start-up failures end the run with status 1 after their message, which shows
+// paths in the host's own form.
+TEST_F(StartupTest, FatalStartupFailuresExitWithStatusOne)
+{
+    auto backend = std::make_unique<NoDisplayBackend>();
+    NoDisplayBackend& noDisplay = *backend;
+    mApp.mpBackend = std::move(backend);
+    EXPECT_EQ(InitExitCode(), 1);
+    ASSERT_EQ(noDisplay.mHeadless.MessageBoxLog().size(), 1u);
+    EXPECT_NE(noDisplay.mHeadless.MessageBoxLog()[0].text.find("no display \"test\""), std::string::npos);
+
+    Testing::AppTestEnvironment environment("startup-demo");
+    Testing::TestApp app;
+    app.msCompanyName = "Maker";
+    app.msProductName = "Game";
+    app.msCommandLine = "lume -play -demofile=missing.dmo";
+    int exitCode = -1;
+    try {
+        app.Init();
+    } catch (const Testing::ProcessExit& exit) {
+        exitCode = exit.code;
+    }
+    EXPECT_EQ(exitCode, 1);
+    ASSERT_EQ(app.mBackend->MessageBoxLog().size(), 1u);
+    const std::string shown = app.mBackend->MessageBoxLog()[0].text;
+    EXPECT_EQ(shown, "Demo file not found: " + (environment.Path() / "data" / "Maker" / "Game" / "missing.dmo").string());
 }
 
 // What "Is3D" holds after a run that changed the 3-D mode, by what was stored

@@ -1,11 +1,16 @@
 // Software drawing on memory images, pixel by pixel: the exact integer results
 // of fills, blits in every rule, lines and anti-aliased lines.
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelImages.h"
 #include "graphics/RecordingImage.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -221,6 +226,73 @@ TEST(MemoryImageLine, AntiAliasedNeighboursOutsideAreSkipped)
     auto additive = MakeImage(Pixels(8, 0xFF000000), 4);
     additive->DrawLineAA(0.5, 0.5, 3.5, 1.5, Color::White, 1);
     EXPECT_EQ(PixelsOf(*additive), Pixels(8, 0xFF000000));
+}
+
+// A NaN or infinite translation or scale draws nothing at all, and sizes at
+// the ends of int draw what falls inside the image without overflowing: the
+// sanitizer build turns any stray write or undefined conversion into a failure.
+TEST(GraphicsOnMemoryImage, NonFiniteTransformsAndHugeSizesStayInsideTheImage)
+{
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Transform {
+        const char* what;
+        float dx, dy, scaleX, scaleY;
+    };
+    const Transform transforms[] = {
+        {"NaN translation", kNaN, 0, 1, 1},        {"NaN translation in y", 0, kNaN, 1, 1},
+        {"infinite translation", kInf, kInf, 1, 1}, {"minus infinite translation", -kInf, -kInf, 1, 1},
+        {"huge translation", 3e38f, -3e38f, 1, 1},  {"NaN scale", 0, 0, kNaN, 1},
+        {"infinite scale", 0, 0, kInf, kInf},
+    };
+    Pixels sprite(16, 0xFFFF0000);
+    auto spriteImage = MakeImage(sprite, 4);
+    const TPoint<int> triangle[] = {{0, 0}, {7, 0}, {0, 7}};
+    struct Draw {
+        const char* what;
+        std::function<void(Graphics&)> draw;
+    };
+    const Draw draws[] = {
+        {"FillRect", [](Graphics& g) { g.FillRect(0, 0, 4, 4); }},
+        {"DrawRect", [](Graphics& g) { g.DrawRect(1, 1, 4, 4); }},
+        {"ClearRect", [](Graphics& g) { g.ClearRect(0, 0, 4, 4); }},
+        {"DrawLine", [](Graphics& g) { g.DrawLine(0, 0, 5, 3); }},
+        {"DrawLineAA", [](Graphics& g) { g.DrawLineAA(0, 0, 5, 3); }},
+        {"DrawImage", [&](Graphics& g) { g.DrawImage(spriteImage.get(), 1, 1); }},
+        {"DrawImageF", [&](Graphics& g) { g.DrawImageF(spriteImage.get(), 1.5f, 1.5f); }},
+        {"DrawImageStretch", [&](Graphics& g) { g.DrawImageStretch(spriteImage.get(), 0, 0, 6, 6); }},
+        {"DrawImageRotated", [&](Graphics& g) { g.DrawImageRotated(spriteImage.get(), 1, 1, 0.5); }},
+        {"PolyFill", [&](Graphics& g) { g.PolyFill(triangle, 3, true); }},
+    };
+    for (const Transform& t : transforms) {
+        for (const Draw& d : draws) {
+            SCOPED_TRACE(std::string(t.what) + ", " + d.what);
+            const Pixels before(64, 0x11223344);
+            auto canvas = MakeImage(before, 8);
+            Graphics g(canvas.get());
+            g.SetColor(Color(10, 200, 30, 128));
+            g.TranslateF(t.dx, t.dy);
+            if (t.scaleX != 1 || t.scaleY != 1)
+                g.SetScale(t.scaleX, t.scaleY, 0, 0);
+            d.draw(g);
+            EXPECT_EQ(PixelsOf(*canvas), before);
+        }
+    }
+
+    // Sizes at the ends of int: the outline's top and left edges fall inside.
+    for (const Color& color : {Color(10, 200, 30, 128), Color(10, 200, 30, 255)}) {
+        auto canvas = MakeImage(Pixels(64, 0), 8);
+        Graphics g(canvas.get());
+        g.SetColor(color);
+        g.DrawRect(0, 0, INT_MAX, INT_MAX);
+        g.DrawRect(INT_MAX, INT_MAX, INT_MAX, INT_MAX);
+        g.DrawRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+        g.FillRect(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+        g.FillRect(2, 2, INT_MAX, INT_MIN);
+        const Pixels drawn = PixelsOf(*canvas);
+        for (int i = 0; i < 64; ++i)
+            EXPECT_EQ(drawn[size_t(i)] != 0, i < 8 || i % 8 == 0) << i;
+    }
 }
 
 } // namespace

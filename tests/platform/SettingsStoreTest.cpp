@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -340,6 +347,101 @@ TEST_F(FileSettingsStoreTest, WriteThatCannotBeSavedChangesNothing)
     EXPECT_FALSE(store.ReadInteger("New", number));
     ASSERT_FALSE(mLog.empty());
     EXPECT_NE(mLog.back().find((mHome.Path() / "Maker" / "Product").string()), std::string::npos) << mLog.back();
+}
+
+// A pipe, a device or a folder where the file should be counts as damaged:
+// it is set aside with one log line and never opened, so start-up cannot wait
+// on a pipe nobody writes to.
+TEST_F(FileSettingsStoreTest, SomethingOtherThanAFileIsSetAsideWithoutOpeningIt)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"named pipe", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+        {"device", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }},
+        {"folder", [](const fs::path& path) { fs::create_directory(path); }},
+    };
+    fs::create_directories(SettingsFile().parent_path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make(SettingsFile());
+        mLog.clear();
+
+        // Should the store open the pipe after all, a writer comes after two
+        // seconds and lets it go on, so the test fails rather than hangs.
+        std::mutex lock;
+        std::condition_variable done;
+        bool constructed = false;
+        std::thread rescuer([&] {
+            std::unique_lock<std::mutex> guard(lock);
+            if (!done.wait_for(guard, std::chrono::seconds(2), [&] { return constructed; })) {
+                const int fd = open(SettingsFile().c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0)
+                    close(fd);
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        std::optional<FileSettingsStore> store;
+        store.emplace("Maker\\Product");
+        const auto took = std::chrono::steady_clock::now() - start;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            constructed = true;
+        }
+        done.notify_all();
+        rescuer.join();
+
+        EXPECT_LT(took, std::chrono::seconds(1));
+        ASSERT_EQ(mLog.size(), 1u);
+        EXPECT_NE(mLog[0].find("is not a regular file"), std::string::npos) << mLog[0];
+        EXPECT_FALSE(fs::exists(fs::symlink_status(SettingsFile())));
+        const fs::path aside = SettingsFile().string() + ".bad";
+        EXPECT_TRUE(fs::exists(fs::symlink_status(aside)));
+        EXPECT_NE(mLog[0].find(aside.string()), std::string::npos) << mLog[0];
+
+        EXPECT_TRUE(store->WriteInteger("Muted", 1)) << "a fresh file takes its place";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(SettingsFile())));
+        store.reset();
+        fs::remove_all(aside);
+        fs::remove(SettingsFile());
+    }
+}
+
+// A batching store writes its file at Flush, all changes at once, and when it
+// is destroyed; a folder that cannot take the file is reported once.
+TEST_F(FileSettingsStoreTest, BatchedChangesReachTheFileTogether)
+{
+    {
+        FileSettingsStore store("Maker\\Product");
+        store.SetBatching(true);
+        for (int i = 0; i < 19; ++i)
+            ASSERT_TRUE(store.WriteInteger("Value" + std::to_string(i), i));
+        EXPECT_FALSE(fs::exists(SettingsFile())) << "nothing is written before the flush";
+        EXPECT_TRUE(store.Flush());
+        EXPECT_NE(FileContent(SettingsFile()).find("Value18 = int32 18"), std::string::npos);
+        ASSERT_TRUE(store.WriteText("Last", "kept"));
+    }
+    EXPECT_NE(FileContent(SettingsFile()).find("Last = text \"kept\""), std::string::npos)
+        << "the destroyed store kept its last batch";
+
+    fs::remove_all(mHome.Path() / "Maker");
+    std::ofstream(mHome.Path() / "Maker") << "in the way";
+    mLog.clear();
+    FileSettingsStore store("Maker\\Product");
+    store.SetBatching(true);
+    for (int pass = 0; pass < 5; ++pass) {
+        for (int i = 0; i < 19; ++i)
+            EXPECT_TRUE(store.WriteInteger("Value" + std::to_string(i), pass));
+        EXPECT_FALSE(store.Flush());
+    }
+    EXPECT_TRUE(store.Flush()) << "nothing changed since the failed flush";
+    int32_t number = -1;
+    EXPECT_TRUE(store.ReadInteger("Value3", number));
+    EXPECT_EQ(number, 4) << "the values stay in memory";
+    ASSERT_EQ(mLog.size(), 1u);
+    EXPECT_NE(mLog[0].find((mHome.Path() / "Maker" / "Product").string()), std::string::npos) << mLog[0];
 }
 
 } // namespace

@@ -1,4 +1,7 @@
 #include "resources/DescParser.h"
+#include "app/common/StringUtils.h"
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -240,6 +243,23 @@ INSTANTIATE_TEST_SUITE_P(Numbers, DescStringToDouble,
                                            DoubleCase{L"-", true, 0.0}, DoubleCase{L"1.2.3", false, 0.0},
                                            DoubleCase{L"1e5", false, 0.0}, DoubleCase{L"+1", false, 0.0},
                                            DoubleCase{L"", false, 0.0}));
+
+// The description files and the narrow helpers read decimals through one converter.
+TEST(DescStringToDoubleAgreement, WideAndNarrowGiveTheSameBits)
+{
+    for (const char* text : {"0.01", "0.3", "-0.05", "123.456", "0.0001", "2.675", "1.", ".", "-", "7",
+                             "0.123456789012345678", "1e5", "1.2.3", ""}) {
+        SCOPED_TRACE(text);
+        const std::string narrow = text;
+        double narrowValue = 1;
+        double wideValue = 2;
+        const bool narrowOk = Lume::StringToDouble(narrow, narrowValue);
+        EXPECT_EQ(StringToDouble(std::wstring(narrow.begin(), narrow.end()), wideValue), narrowOk);
+        EXPECT_EQ(std::memcmp(&narrowValue, &wideValue, sizeof(double)), 0) << narrowValue << " " << wideValue;
+    }
+    double value = 5;
+    EXPECT_FALSE(StringToDouble(std::wstring(L"1\u00B2"), value)) << "a character beyond ASCII is no digit";
+}
 
 class DescConversions : public ::testing::Test {
 protected:

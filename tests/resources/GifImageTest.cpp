@@ -157,6 +157,26 @@ TEST_F(GifImage, DecodingThatStopsEarlyLeavesTheRestZero)
     }
 }
 
+// Code data too short to make even the first row means the header's size is
+// not to be believed; a row's worth of data is read and the rest stays 0.
+TEST_F(GifImage, AHeaderClaimingFarMoreThanTheDataEncodesIsRefused)
+{
+    // Header with no table and a 0x3000 x 0x4000 image of a few code bytes: 43 bytes.
+    std::vector<uint8_t> huge = {'G', 'I', 'F', '8', '9', 'a', 0, 0x30, 0, 0x40, 0, 0, 0};
+    huge.insert(huge.end(), {0x2C, 0, 0, 0, 0, 0, 0x30, 0, 0x40, 0, 2});
+    const std::vector<uint8_t> data = PackCodes({{4, 3}, {1, 3}, {6, 3}, {7, 3}, {8, 4}, {9, 4}, {5, 4}});
+    huge.insert(huge.end(), data.begin(), data.end());
+    huge.resize(42, 0);
+    huge.push_back(0x3B);
+    ASSERT_EQ(huge.size(), 43u);
+    EXPECT_FALSE(Read(huge));
+
+    // Ten pixels from six 3- and 4-bit codes: a 10-pixel row is believed, a wider one is not.
+    const std::vector<uint8_t> codes = PackCodes({{4, 3}, {1, 3}, {6, 3}, {7, 3}, {8, 4}, {5, 4}});
+    EXPECT_TRUE(Read(RawGif(10, 2, codes)));
+    EXPECT_FALSE(Read(RawGif(255, 2, codes)));
+}
+
 TEST_F(GifImage, RandomCodeStreamsStopCleanly)
 {
     // Any code size the descriptor can name, over random bits: an image always comes back.

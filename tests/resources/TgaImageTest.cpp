@@ -58,5 +58,33 @@ TEST_F(TgaImage, OtherLayoutsGiveNone)
     EXPECT_FALSE(ReadTGA(PathOf("missing.tga")));
 }
 
+// A header may promise more than the file holds. A file that cannot hold even
+// its first row is refused before anything is allocated (43 bytes claiming
+// 0x3000 x 0x4000 would otherwise clear 805 MB); one that holds a row keeps it.
+TEST_F(TgaImage, AHeaderClaimingFarMoreThanTheFileHoldsIsRefused)
+{
+    struct Case {
+        const char* what;
+        int width;
+        int height;
+        size_t pixelBytes;
+        bool read;
+    };
+    const Case cases[] = {
+        {"43 bytes for 0x3000 x 0x4000", 0x3000, 0x4000, 25, false},
+        {"one byte short of the first row", 4, 1000, 15, false},
+        {"exactly the first row", 4, 1000, 16, true},
+        {"no pixel data", 1, 1, 0, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = TgaHeader(c.width, c.height, 32, 0x28);
+        bytes.resize(bytes.size() + c.pixelBytes, 0x7F);
+        const ImagePtr image = Read(bytes);
+        EXPECT_EQ(bool(image), c.read) << c.what;
+        if (image)
+            EXPECT_EQ(image->mBits[3], 0x7F7F7F7Fu) << c.what;
+    }
+}
+
 } // namespace
 } // namespace LumeTest

@@ -10,6 +10,7 @@
 #include "Showcase.h"
 
 #include "app/CrashReportProcess.h"
+#include "app/common/Log.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/CrashCapture.h"
@@ -231,6 +232,8 @@ int main(int argc, char** argv)
     const int reportExit = RunCrashReportProcessIfAsked(argc, argv);
     if (reportExit >= 0)
         return reportExit;
+    // Resource and image loading report through the log: standard error here.
+    LogToPlatformLog();
     if (Platform::InstallCrashFilter())
         PublishCrashFacts();
 

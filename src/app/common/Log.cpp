@@ -2,6 +2,7 @@
 
 #include "app/common/Format.h"
 #include "app/common/StringUtils.h"
+#include "platform/Log.h"
 #include "platform/Threads.h"
 
 #include <cstdio>
@@ -22,6 +23,26 @@ void SetLogHandler(LogHandler handler)
 {
     ScopedLock lock(gLogLock);
     gLogHandler = std::move(handler);
+}
+
+void LogToPlatformLog()
+{
+    SetLogHandler([](const char* format, va_list args) {
+        const std::string text = VFormatString(format, args);
+        size_t start = 0;
+        while (start < text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos)
+                end = text.size();
+            std::string_view line(text.data() + start, end - start);
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            // Blank lines that only space out a report are dropped.
+            if (!line.empty())
+                Platform::LogLine(line);
+            start = end + 1;
+        }
+    });
 }
 
 void LogFormat(const char* format, ...)

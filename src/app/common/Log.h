@@ -12,6 +12,11 @@ using LogHandler = std::function<void(const char* format, va_list args)>;
 // Installs the handler that receives every LogFormat call; an empty one removes it.
 void SetLogHandler(LogHandler handler);
 
+// Installs the handler that sends every LogFormat text, line by line, to the
+// platform log: standard error, which stands in for the debug console, until
+// a log file takes its place.
+void LogToPlatformLog();
+
 // Hands the format and its arguments to the log handler; nothing happens with
 // no handler or a null format.
 void LogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,5 +1,7 @@
 #include "app/common/StringUtils.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace Lume {
@@ -147,21 +149,34 @@ bool StringToDouble(const std::string& text, double& value)
     value = 0;
     if (text.empty())
         return false;
-    size_t pos = 0;
-    const bool negative = text[0] == '-';
-    if (negative)
+    size_t pos = text[0] == '-' ? 1 : 0;
+    const bool negative = pos == 1;
+    // Leading zeros add nothing; without them a whole part is never too small.
+    while (pos + 1 < text.size() && text[pos] == '0' && text[pos + 1] >= '0' && text[pos + 1] <= '9')
         ++pos;
-    double result = 0;
-    for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos)
-        result = result * 10 + (text[pos] - '0');
+    const size_t wholeStart = pos;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+        ++pos;
+    const size_t wholeEnd = pos;
+    size_t fractionStart = pos;
     if (pos < text.size() && text[pos] == '.') {
-        double weight = 1;
-        for (++pos; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
-            weight *= 0.1;
-            result += (text[pos] - '0') * weight;
-        }
+        fractionStart = ++pos;
+        while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9')
+            ++pos;
     }
     if (pos != text.size())
+        return false;
+    // The digits are converted together, so the result is the double nearest to
+    // the decimal value ("0.01" is exactly the double 0.01).
+    std::string digits = wholeEnd > wholeStart ? text.substr(wholeStart, wholeEnd - wholeStart) : "0";
+    if (pos > fractionStart)
+        digits += "." + text.substr(fractionStart, pos - fractionStart);
+    double result = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), result,
+                                              std::chars_format::fixed);
+    if (error == std::errc::result_out_of_range)
+        result = digits[0] != '0' ? HUGE_VAL : 0.0;
+    else if (error != std::errc() || end != digits.data() + digits.size())
         return false;
     // "-" and "-0" give plain 0, not a negative zero.
     value = negative && result != 0 ? -result : result;

@@ -139,6 +139,24 @@ TEST(StringNumbers, StringToDouble)
     EXPECT_FALSE(std::signbit(value));
 }
 
+// Each value is the double nearest to its decimal text, as the compiler reads it.
+TEST(StringNumbers, StringToDoubleGivesTheNearestDouble)
+{
+    const struct {
+        const char* text;
+        double value;
+    } cases[] = {
+        {"0.01", 0.01}, {"0.3", 0.3}, {"0.1", 0.1}, {"-0.05", -0.05}, {"123.456", 123.456},
+        {"0.0001", 0.0001}, {"2.675", 2.675}, {"9007199254740993", 9007199254740993.0},
+        {"0.30000000000000000000000001", 0.3}, {"000012.50", 12.5},
+    };
+    for (const auto& c : cases) {
+        double value = 99;
+        EXPECT_TRUE(StringToDouble(c.text, value)) << c.text;
+        EXPECT_EQ(value, c.value) << c.text;
+    }
+}
+
 TEST(StringNumbers, HexStringToInt)
 {
     const struct {
