@@ -60,7 +60,7 @@ bool IsAspectOutside(const Ratio& a, const Ratio& b)
     return s * p / q < r || p < r * q / s;
 }
 
-DDInterface::DDInterface(DisplayHost* app) : mApp(app)
+DDInterface::DDInterface(DisplayHost* app) : mApp(app), mD3DInterface(std::make_unique<D3DInterface>(app))
 {
     if (mApp) {
         mCursorWidth = mApp->CursorBufferWidth();
@@ -422,6 +422,18 @@ void DDInterface::Remove3DData(MemoryImage* image)
 {
     if (mD3DInterface)
         mD3DInterface->RemoveImage(image);
+}
+
+void DisplayHost::Remove3DData(MemoryImage* image)
+{
+    if (DDInterface* display = GetDDInterface())
+        display->Remove3DData(image);
+}
+
+bool DisplayHost::ReadTextureBits(MemoryImage* image, uint32_t* bits)
+{
+    DDInterface* display = GetDDInterface();
+    return display && display->mD3DInterface && display->mD3DInterface->RecoverBits(image, bits);
 }
 
 void DDInterface::AddDDImage(DDImage* image)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/DirectXErrors.h"
+#include "platform/RenderDevice.h"
 
 #include <cstdint>
 #include <memory>
@@ -83,6 +84,16 @@ public:
     // Asked before every lock; a false answer makes the lock fail (tests script failures).
     std::shared_ptr<SurfaceFaults> mFaults;
 
+    // A render target of the 3-D device: its memory is a copy that Lock reads back
+    // and Unlock uploads; blits between targets and memory go through the device.
+    bool IsTarget() const { return mTarget != 0; }
+    Platform::DeviceHandle Target() const { return mTarget; }
+    void MakeTarget(Platform::RenderDevice* device, Platform::DeviceHandle target)
+    {
+        mDevice = device;
+        mTarget = target;
+    }
+
 private:
     int mWidth;
     int mHeight;
@@ -94,6 +105,8 @@ private:
     bool mHasColorKey = false;
     uint32_t mKeyLow = 0;
     uint32_t mKeyHigh = 0;
+    Platform::RenderDevice* mDevice = nullptr;
+    Platform::DeviceHandle mTarget = 0;
 };
 
 // Counts creations and locks so that a test can make a chosen one fail.

@@ -1,6 +1,7 @@
 #include "platform/HeadlessPresenter.h"
 
 #include "platform/PngWriter.h"
+#include "platform/SdlRenderDevice.h"
 
 #include <cstring>
 #include <stdexcept>
@@ -74,6 +75,15 @@ void HeadlessPresenter::WritePng(const std::string& path) const
     if (mFrame.empty())
         throw std::runtime_error("Cannot write \"" + path + "\": no frame was presented");
     Platform::WritePng(path, mFrame.data(), mWidth, mHeight);
+}
+
+std::unique_ptr<RenderDevice> HeadlessPresenter::CreateRenderDevice()
+{
+    if (mRefuseRenderDevices)
+        return nullptr;
+    auto device = std::make_unique<SdlRenderDevice>(mDesktop.width, mDesktop.height);
+    device->SetScript(mDeviceScript);
+    return device;
 }
 
 } // namespace Lume::Platform
