@@ -3,6 +3,7 @@
 #include "graphics/D3DInterface.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/StandaloneDisplayHost.h"
+#include "platform/SdlRenderDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -518,6 +519,54 @@ TEST_F(D3DTest, LostTargetDrawsNothing)
     d3d.FillRect(TRect<float>(0, 0, 4, 4), Color::White, 0);
     EXPECT_EQ(device.draws.size(), 1u);
     EXPECT_FALSE(d3d.mRenderTargetFailed);
+}
+
+// ---- On SDL's software renderer --------------------------------------------------
+
+class SoftwareD3DTest : public ::testing::Test {
+protected:
+    SoftwareD3DTest()
+    {
+        host.d3d = &d3d;
+        EXPECT_EQ(device.CreateTarget(32, 32, target), Platform::DeviceResult::Ok);
+        EXPECT_TRUE(d3d.Attach(&device, target, 32, 32));
+    }
+    ~SoftwareD3DTest() override { host.d3d = nullptr; }
+
+    // The lit pixels' bounding box as left, top, right, bottom (inclusive).
+    std::array<int, 4> LitBox()
+    {
+        std::vector<uint32_t> pixels(32 * 32);
+        EXPECT_EQ(device.ReadTarget(target, Platform::DeviceRect{0, 0, 32, 32}, pixels.data(), 32 * 4),
+                  Platform::DeviceResult::Ok);
+        std::array<int, 4> box{99, 99, -1, -1};
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x)
+                if (pixels[size_t(y * 32 + x)] & 0xFFFFFF) {
+                    EXPECT_EQ(pixels[size_t(y * 32 + x)], 0xFFFFFFFFu) << x << "," << y;
+                    box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+                }
+        return box;
+    }
+
+    Platform::SdlRenderDevice device{64, 64};
+    Platform::DeviceHandle target = 0;
+    D3DHost host;
+    D3DInterface d3d{&host};
+};
+
+TEST_F(SoftwareD3DTest, BltAndFillCoverExactlyTheirPixels)
+{
+    auto image = std::make_unique<MemoryImage>(&host);
+    const std::vector<uint32_t> grey(16, 0xFFFFFFFF);
+    image->SetBits(grey.data(), 4, 4, true);
+    d3d.Blt(image.get(), 10, 10, TRect<float>(0, 0, 4, 4), Color::White, 0, false);
+    EXPECT_EQ(LitBox(), (std::array<int, 4>{10, 10, 13, 13}));
+
+    device.SetTarget(target);
+    device.Clear(0xFF000000);
+    d3d.FillRect(TRect<float>(10, 10, 4, 4), Color::White, 0);
+    EXPECT_EQ(LitBox(), (std::array<int, 4>{10, 10, 13, 13}));
 }
 
 } // namespace
