@@ -165,6 +165,7 @@ private:
     int InitFullscreen();
     void PlacePresentation();
     void ReadRefreshRate();
+    void MakeDrawTarget();
     void BuildPixelTables();
     HResult PresentPrimary();
     struct CursorBox;

@@ -93,6 +93,10 @@ public:
         mDevice = device;
         mTarget = target;
     }
+    // The target's pixels into the memory copy; DDERR_SURFACELOST when the device lost them.
+    HResult ReadBack();
+    // The memory copy's rectangle onto the target, opaque.
+    HResult Upload(const SurfaceRect& rect);
 
 private:
     int mWidth;

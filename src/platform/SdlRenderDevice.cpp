@@ -280,7 +280,10 @@ DeviceResult SdlRenderDevice::Clear(uint32_t argb)
 {
     const SDL_Color color = SdlColor(argb);
     SDL_SetRenderDrawColor(mRenderer, color.r, color.g, color.b, color.a);
-    if (SDL_RenderClear(mRenderer) != 0)
+    const int result = SDL_RenderClear(mRenderer);
+    // The presenter clears the window with the renderer's colour: keep it black.
+    SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+    if (result != 0)
         return Fail(DeviceResult::Failed);
     return DeviceResult::Ok;
 }
@@ -315,6 +318,8 @@ DeviceResult SdlRenderDevice::WriteTarget(DeviceHandle handle, const DeviceRect&
     if (texture->lost)
         return DeviceResult::Lost;
     const SDL_Rect area{rect.x, rect.y, rect.width, rect.height};
+    // Draws still queued for the target come first.
+    SDL_RenderFlush(mRenderer);
     if (SDL_UpdateTexture(texture->texture, &area, pixels, pitch) != 0)
         return Fail(DeviceResult::Failed);
     return DeviceResult::Ok;
@@ -382,7 +387,9 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
             points[size_t(i)] = SDL_FPoint{vertices[i].x + 0.5f, vertices[i].y + 0.5f};
         const SDL_Color color = SdlColor(vertices[0].color);
         SDL_SetRenderDrawColor(mRenderer, color.r, color.g, color.b, color.a);
-        if (SDL_RenderDrawLinesF(mRenderer, points.data(), count) != 0)
+        const int result = SDL_RenderDrawLinesF(mRenderer, points.data(), count);
+        SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+        if (result != 0)
             return Fail(DeviceResult::Failed);
         return DeviceResult::Ok;
     }
