@@ -1,6 +1,7 @@
 #include "graphics/RecordingDevice.h"
 
 #include "graphics/D3DInterface.h"
+#include "graphics/DisplayFixture.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/StandaloneDisplayHost.h"
 #include "platform/SdlRenderDevice.h"
@@ -567,6 +568,66 @@ TEST_F(SoftwareD3DTest, BltAndFillCoverExactlyTheirPixels)
     device.Clear(0xFF000000);
     d3d.FillRect(TRect<float>(10, 10, 4, 4), Color::White, 0);
     EXPECT_EQ(LitBox(), (std::array<int, 4>{10, 10, 13, 13}));
+}
+
+// ---- The display in 3-D mode, headless --------------------------------------------
+
+TEST(D3DDisplay, ScreenImageDrawsThroughTheDeviceAndIsPresented)
+{
+    for (const Lume::Test::Format format : {Lume::Test::Format::F8888, Lume::Test::Format::F565}) {
+        SCOPED_TRACE(Lume::Test::FormatName(format));
+        Lume::Test::DisplayFixture fixture(64, 48);
+        fixture.display->Set3D(true);
+        ASSERT_EQ(fixture.InitWindowed(format), DDInterface::RESULT_OK) << fixture.display->mErrorString;
+        DDImage* screen = fixture.display->GetScreenImage();
+        ASSERT_TRUE(screen->IsDirect3DTarget());
+        EXPECT_FALSE(screen->LockSurface()) << "the device owns the target";
+
+        screen->FillRect(TRect<float>(10, 10, 4, 4), Color(255, 0, 0), 0);
+        ASSERT_TRUE(fixture.display->Redraw());
+        const auto& frame = fixture.Presenter().Frame();
+        ASSERT_EQ(frame.size(), 64u * 48u);
+        EXPECT_EQ(frame[10 * 64 + 10], 0xFFFF0000u);
+        EXPECT_EQ(frame[13 * 64 + 13], 0xFFFF0000u);
+        EXPECT_EQ(frame[9 * 64 + 10] & 0xFFFFFF, 0u);
+        EXPECT_EQ(frame[13 * 64 + 14] & 0xFFFFFF, 0u);
+
+        // Locking the draw surface (screenshots, saved cursor areas) reads the target back.
+        NativeSurface& surface = *fixture.display->mDrawSurface;
+        SurfaceDesc desc;
+        ASSERT_EQ(surface.Lock(desc), DD_OK);
+        EXPECT_EQ(Lume::Test::DisplayFixture::SurfacePixel(surface, 11, 11) & 0xFFFFFF,
+                  fixture.display->RGBToNative(0xFF0000));
+        surface.Unlock();
+    }
+}
+
+TEST(D3DDisplay, FailedAttachmentGivesResult7WithTheDeviceText)
+{
+    Lume::Test::DisplayFixture fixture(64, 48);
+    Platform::DeviceScript& script = fixture.Presenter().RenderDeviceScript();
+    script.failAt[int(Platform::DeviceCall::SetTarget)] = script.calls[int(Platform::DeviceCall::SetTarget)] + 1;
+    fixture.display->Set3D(true);
+    EXPECT_EQ(fixture.InitWindowed(Lume::Test::Format::F8888), DDInterface::RESULT_3D_FAIL);
+    EXPECT_EQ(fixture.display->mErrorString, "3D init error: SetRenderTarget: DSERR_GENERIC");
+
+    fixture.display->Set3D(false);
+    ASSERT_EQ(fixture.InitWindowed(Lume::Test::Format::F8888), DDInterface::RESULT_OK);
+    EXPECT_FALSE(fixture.display->GetScreenImage()->IsDirect3DTarget());
+}
+
+TEST(D3DDisplay, DeviceErrorTurns3DOffAtTheNextRedraw)
+{
+    Lume::Test::DisplayFixture fixture(64, 48);
+    fixture.display->Set3D(true);
+    ASSERT_EQ(fixture.InitWindowed(Lume::Test::Format::F8888), DDInterface::RESULT_OK);
+    Platform::DeviceScript& script = fixture.Presenter().RenderDeviceScript();
+    script.failAt[int(Platform::DeviceCall::Draw)] = script.calls[int(Platform::DeviceCall::Draw)] + 1;
+    fixture.display->GetScreenImage()->FillRect(TRect<float>(0, 0, 4, 4), Color::White, 0);
+    EXPECT_FALSE(fixture.display->Redraw());
+    EXPECT_FALSE(fixture.display->Is3D());
+    ASSERT_EQ(fixture.InitWindowed(Lume::Test::Format::F8888), DDInterface::RESULT_OK);
+    EXPECT_TRUE(fixture.display->Redraw());
 }
 
 } // namespace
