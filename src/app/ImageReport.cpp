@@ -63,8 +63,10 @@ ImageMemory AccountImage(const MemoryImage& image, int64_t surfaceBytes)
         memory.rlAlpha = pixels;
     if (image.mRLAdditiveData)
         memory.rlAdditive = pixels;
-    // Texture records are made only by the hardware drawing path, which does
-    // not exist yet: no image holds texture memory.
+    if (image.mTextureData) {
+        memory.texture = image.mTextureData->mTextureBytes;
+        memory.textureFormat = image.mTextureData->mFormat;
+    }
     return memory;
 }
 

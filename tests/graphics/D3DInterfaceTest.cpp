@@ -400,6 +400,20 @@ TEST_F(D3DTest, UntexturedPrimitivesPutCornersOnPixelEdges)
     EXPECT_EQ(device.draws[1].dest, BlendFactor::One);
 }
 
+TEST(D3DTexturedQuad, DrawsTheWholeTextureWithoutAScene)
+{
+    RecordingDevice device;
+    EXPECT_EQ(D3DDrawTexturedQuad(&device, 5, 0, 0, 640, 480, 0xFFFFFFFF), DD_OK);
+    ASSERT_EQ(device.draws.size(), 1u);
+    const auto& quad = device.draws[0];
+    EXPECT_EQ(quad.texture, 5u);
+    EXPECT_EQ(Corner(quad, 0), std::make_pair(-0.5f, -0.5f));
+    EXPECT_EQ(Corner(quad, 3), std::make_pair(639.5f, 479.5f));
+    EXPECT_EQ(std::make_pair(quad.vertices[3].u, quad.vertices[3].v), std::make_pair(1.0f, 1.0f));
+    device.failDrawAt = 2;
+    EXPECT_EQ(D3DDrawTexturedQuad(&device, 5, 0, 0, 640, 480, 0xFFFFFFFF), E_FAIL);
+}
+
 TEST(D3DClipping, EdgeColourIsInterpolatedAndTruncated)
 {
     D3DVertex from;
