@@ -70,17 +70,6 @@ ImageMemory AccountImage(const MemoryImage& image, int64_t surfaceBytes)
     return memory;
 }
 
-const char* TextureFormatName(int code)
-{
-    switch (code) {
-    case 1: return "A8R8G8B8";
-    case 2: return "A4R4G4B4";
-    case 4: return "R5G6B5";
-    case 8: return "Palette8";
-    default: return "";
-    }
-}
-
 std::unique_ptr<ImageLib::Image> MakeThumbnail(const uint32_t* pixels, int width, int height)
 {
     if (!pixels || width <= 0 || height <= 0)
