@@ -3,6 +3,7 @@
 #include "platform/PngWriter.h"
 #include "platform/SdlRenderDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -81,9 +82,13 @@ std::unique_ptr<RenderDevice> HeadlessPresenter::CreateRenderDevice()
 {
     if (mRefuseRenderDevices)
         return nullptr;
-    auto device = std::make_unique<SdlRenderDevice>(mDesktop.width, mDesktop.height);
-    device->SetScript(mDeviceScript);
-    return device;
+    try {
+        auto device = std::make_unique<SdlRenderDevice>(std::max(mDesktop.width, 1), std::max(mDesktop.height, 1));
+        device->SetScript(mDeviceScript);
+        return device;
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
 }
 
 } // namespace Lume::Platform
