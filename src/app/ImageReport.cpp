@@ -63,20 +63,11 @@ ImageMemory AccountImage(const MemoryImage& image, int64_t surfaceBytes)
         memory.rlAlpha = pixels;
     if (image.mRLAdditiveData)
         memory.rlAdditive = pixels;
-    // Texture records are made only by the hardware drawing path, which does
-    // not exist yet: no image holds texture memory.
-    return memory;
-}
-
-const char* TextureFormatName(int code)
-{
-    switch (code) {
-    case 1: return "A8R8G8B8";
-    case 2: return "A4R4G4B4";
-    case 4: return "R5G6B5";
-    case 8: return "Palette8";
-    default: return "";
+    if (image.mTextureData) {
+        memory.texture = image.mTextureData->mTextureBytes;
+        memory.textureFormat = image.mTextureData->mFormat;
     }
+    return memory;
 }
 
 std::unique_ptr<ImageLib::Image> MakeThumbnail(const uint32_t* pixels, int width, int height)

@@ -33,8 +33,6 @@ struct ImageMemory {
 // surfaceBytes: what a display surface of the image holds, 0 without one.
 ImageMemory AccountImage(const MemoryImage& image, int64_t surfaceBytes);
 
-// "A8R8G8B8", "A4R4G4B4", "R5G6B5", "Palette8", or "" for other codes.
-const char* TextureFormatName(int code);
 
 // The 64 x 64 thumbnail of width x height pixels, sampled at the centres of
 // the cells; null when there are no pixels.

@@ -365,6 +365,8 @@ public:
     int CursorBufferHeight() const override { return miCursorBufferHeight; }
     DDInterface* GetDDInterface() override { return mpDisplay.get(); }
     int CursorAnimationTime() const override { return miUpdateCount; }
+    bool WindowMinimized() const override { return mbSizeMinimized; }
+    void WriteSetting(const std::string& name, const std::string& text) override { RegistryWriteString(name, text); }
 
     // Images.
     const NativeDisplay& GetNativeDisplay() const override;

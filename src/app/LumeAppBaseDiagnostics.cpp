@@ -108,10 +108,21 @@ void LumeAppBase::ShowVideoStats()
     {
         ScopedLock lock(GetDisplayCritSect());
         stats.numImages = int(mImageSet.size());
+        for (const MemoryImage* image : mImageSet) {
+            if (!image->mTextureData)
+                continue;
+            const int64_t bytes = image->mTextureData->mTextureBytes;
+            stats.textureBytes += bytes;
+            const int code = image->mTextureData->mFormat;
+            const int slot = code == 1 ? 0 : code == 2 ? 1 : code == 4 ? 2 : code == 8 ? 3 : -1;
+            if (slot >= 0) {
+                ++stats.formatImages[slot];
+                stats.formatBytes[slot] += bytes;
+            }
+        }
     }
     stats.numSounds = mpSoundManager ? mpSoundManager->CountLoadedSounds() : 0;
-    // No video-memory query exists here and no image holds textures yet: the
-    // memory lines read 0.
+    // No video-memory query exists here: the video-memory line reads 0.
     MessageBoxNarrow(VideoStatsText(stats), "Video Stats", MB_OK);
     miLastDisplayChange = Platform::GetClock().Ticks();
 }

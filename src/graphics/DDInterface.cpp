@@ -60,7 +60,7 @@ bool IsAspectOutside(const Ratio& a, const Ratio& b)
     return s * p / q < r || p < r * q / s;
 }
 
-DDInterface::DDInterface(DisplayHost* app) : mApp(app)
+DDInterface::DDInterface(DisplayHost* app) : mApp(app), mD3DInterface(std::make_unique<D3DInterface>(app))
 {
     if (mApp) {
         mCursorWidth = mApp->CursorBufferWidth();
@@ -128,6 +128,7 @@ void DDInterface::Cleanup()
     mDrawSurface.reset();
     mSecondarySurface.reset();
     mPrimarySurface.reset();
+    mRenderDevice.reset();
 }
 
 int DDInterface::Init(Platform::Window* window, bool windowed)
@@ -191,7 +192,10 @@ int DDInterface::Init(Platform::Window* window, bool windowed)
     BuildPixelTables();
 
     SetVideoOnlyDraw(mVideoOnlyDraw);
-    // Attaching a hardware device comes with the hardware-drawing path.
+    if (mIs3D && !mD3DInterface->AttachToDisplay(this)) {
+        mErrorString = "3D init error: " + mD3DInterface->mLastError;
+        return RESULT_3D_FAIL;
+    }
 
     ++mInitCount;
     mInitialized = true;
@@ -215,6 +219,7 @@ int DDInterface::InitWindowed()
     if (CheckDDError(CreateSurface(mWidth, mHeight, SurfaceMemory::System, mDrawSurface),
                      "CreateSurface Windowed DrawSurface"))
         return RESULT_SURFACE_FAIL;
+    MakeDrawTarget();
     // The presenter draws inside the window, so there is no clipper to make.
     return RESULT_OK;
 }
@@ -281,7 +286,20 @@ int DDInterface::InitFullscreen()
     if (CheckDDError(CreateSurface(mWidth, mHeight, SurfaceMemory::System, mDrawSurface),
                      "CreateSurface FullScreen DrawSurface"))
         return RESULT_SURFACE_FAIL;
+    MakeDrawTarget();
     return RESULT_OK;
+}
+
+void DDInterface::MakeDrawTarget()
+{
+    // In 3-D mode the draw surface is a render target of the device; a failure here
+    // leaves it in memory, and attaching the device then fails.
+    if (!mIs3D)
+        return;
+    mRenderDevice = mWindow->GetPresenter().CreateRenderDevice();
+    Platform::DeviceHandle target = 0;
+    if (mRenderDevice && mRenderDevice->CreateTarget(mWidth, mHeight, target) == Platform::DeviceResult::Ok)
+        mDrawSurface->MakeTarget(mRenderDevice.get(), target);
 }
 
 void DDInterface::ReadRefreshRate()
@@ -329,6 +347,11 @@ void DDInterface::SetVideoOnlyDraw(bool videoOnly)
 
 HResult DDInterface::PresentPrimary()
 {
+    // The presenter draws with the device's renderer: give the window frame back to it.
+    if (mRenderDevice) {
+        mD3DInterface->FinishScene();
+        mRenderDevice->SetTarget(0);
+    }
     Platform::Placement placement;
     placement.source = {0, 0, mWidth, mHeight};
     if (mIsWindowed) {
@@ -356,6 +379,14 @@ bool DDInterface::Redraw(const TRect<int>* changedRect)
     if (!mInitialized)
         return false;
     mInRedraw = true;
+    if (mIs3D) {
+        if (!mD3DInterface->mLastError.empty()) {
+            mInRedraw = false;
+            mIs3D = false;
+            return false;
+        }
+        mD3DInterface->FinishScene();
+    }
 
     // The secondary and draw surfaces are the draw buffer's size, so the frame
     // reaches them 1:1; the presenter does the scaling.
@@ -364,8 +395,9 @@ bool DDInterface::Redraw(const TRect<int>* changedRect)
         rect = {changedRect->mX, changedRect->mY, changedRect->mX + changedRect->mWidth,
                 changedRect->mY + changedRect->mHeight};
 
+    // Waits for drawing still under way; on the device's target the read-back of the blit below does.
     SurfaceDesc desc;
-    if (!Failed(mDrawSurface->Lock(desc)))
+    if (!mDrawSurface->IsTarget() && !Failed(mDrawSurface->Lock(desc)))
         mDrawSurface->Unlock();
 
     HResult result = DD_OK;
@@ -422,6 +454,18 @@ void DDInterface::Remove3DData(MemoryImage* image)
 {
     if (mD3DInterface)
         mD3DInterface->RemoveImage(image);
+}
+
+void DisplayHost::Remove3DData(MemoryImage* image)
+{
+    if (DDInterface* display = GetDDInterface())
+        display->Remove3DData(image);
+}
+
+bool DisplayHost::ReadTextureBits(MemoryImage* image, uint32_t* bits)
+{
+    DDInterface* display = GetDDInterface();
+    return display && display->mD3DInterface && display->mD3DInterface->RecoverBits(image, bits);
 }
 
 void DDInterface::AddDDImage(DDImage* image)

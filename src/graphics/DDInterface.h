@@ -21,8 +21,9 @@
 namespace Lume {
 
 namespace Platform {
+class RenderDevice;
 class Window;
-}
+} // namespace Platform
 
 class D3DInterface;
 class DisplayHost;
@@ -102,8 +103,10 @@ public:
     bool mScalingFilter = true;
     Image* mCursorImage = nullptr;
     DisplayHost* mApp;
-    // Null until a hardware-drawing device exists.
+    // Draws on the draw surface in 3-D mode.
     std::unique_ptr<D3DInterface> mD3DInterface;
+    // The platform's drawing device while 3-D mode is initialised.
+    std::unique_ptr<Platform::RenderDevice> mRenderDevice;
     bool mIs3D = false;
     CriticalSection mCritSect;
     std::atomic<bool> mInRedraw{false};
@@ -162,6 +165,7 @@ private:
     int InitFullscreen();
     void PlacePresentation();
     void ReadRefreshRate();
+    void MakeDrawTarget();
     void BuildPixelTables();
     HResult PresentPrimary();
     struct CursorBox;

@@ -5,6 +5,8 @@
 #include "graphics/ImageHost.h"
 #include "graphics/Rect.h"
 
+#include <string>
+
 namespace Lume {
 
 class DDInterface;
@@ -25,6 +27,17 @@ public:
     virtual DDInterface* GetDDInterface() = 0;
     // The time an animated cursor image picks its cel by.
     virtual int CursorAnimationTime() const { return 0; }
+    // The window is minimised as last reported; nothing is drawn through the device then.
+    virtual bool WindowMinimized() const { return false; }
+    // Stores a text value under the application's settings key.
+    virtual void WriteSetting(const std::string& name, const std::string& text)
+    {
+        (void)name;
+        (void)text;
+    }
+    // The display's 3-D device keeps textures of images and reads them back.
+    void Remove3DData(MemoryImage* image) override;
+    bool ReadTextureBits(MemoryImage* image, uint32_t* bits) override;
 };
 
 } // namespace Lume

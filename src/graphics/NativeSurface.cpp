@@ -35,7 +35,81 @@ void WritePixel(uint8_t* row, int x, int bytes, uint32_t value)
     }
 }
 
+// A 0xAARRGGBB pixel in the format and back, channel by channel through the masks.
+uint32_t ArgbToFormat(uint32_t argb, const SurfaceFormat& format)
+{
+    if (format.bitCount == 32)
+        return argb;
+    const auto channel = [](uint64_t c, uint64_t mask) { return uint32_t((c * mask / 255) & mask); };
+    return channel((argb >> 16) & 0xFF, format.redMask) | channel((argb >> 8) & 0xFF, format.greenMask) |
+           channel(argb & 0xFF, format.blueMask);
+}
+
+uint32_t FormatToArgb(uint32_t value, const SurfaceFormat& format)
+{
+    if (format.bitCount == 32)
+        return value | 0xFF000000u;
+    const auto channel = [value](uint32_t mask) -> uint32_t {
+        if (mask == 0)
+            return 0;
+        return uint32_t(uint64_t(value & mask) * 255 / mask);
+    };
+    return 0xFF000000u | channel(format.redMask) << 16 | channel(format.greenMask) << 8 | channel(format.blueMask);
+}
+
+HResult DeviceToHResult(Platform::DeviceResult result)
+{
+    switch (result) {
+    case Platform::DeviceResult::Ok:
+        return DD_OK;
+    case Platform::DeviceResult::Lost:
+        return DDERR_SURFACELOST;
+    case Platform::DeviceResult::OutOfMemory:
+        return E_OUTOFMEMORY;
+    default:
+        return 0x80004005; // E_FAIL
+    }
+}
+
 } // namespace
+
+HResult NativeSurface::ReadBack()
+{
+    if (!IsTarget() || !mDevice)
+        return DD_OK;
+    std::vector<uint32_t> argb(size_t(mWidth) * size_t(mHeight));
+    const HResult result =
+        DeviceToHResult(mDevice->ReadTarget(mTarget, Platform::DeviceRect{0, 0, mWidth, mHeight}, argb.data(),
+                                            mWidth * 4));
+    if (Failed(result))
+        return result;
+    const int bytes = mFormat.bitCount / 8;
+    for (int y = 0; y < mHeight; ++y) {
+        uint8_t* row = mPixels.data() + size_t(y) * size_t(mPitch);
+        for (int x = 0; x < mWidth; ++x)
+            WritePixel(row, x, bytes, ArgbToFormat(argb[size_t(y) * size_t(mWidth) + size_t(x)], mFormat));
+    }
+    return DD_OK;
+}
+
+HResult NativeSurface::Upload(const SurfaceRect& rect)
+{
+    if (!IsTarget() || !mDevice)
+        return DD_OK;
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    if (width <= 0 || height <= 0)
+        return DD_OK;
+    std::vector<uint32_t> argb(size_t(width) * size_t(height));
+    const int bytes = mFormat.bitCount / 8;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = mPixels.data() + size_t(rect.top + y) * size_t(mPitch);
+        for (int x = 0; x < width; ++x)
+            argb[size_t(y) * size_t(width) + size_t(x)] = FormatToArgb(ReadPixel(row, rect.left + x, bytes), mFormat);
+    }
+    return DeviceToHResult(mDevice->WriteTarget(mTarget, Platform::DeviceRect{rect.left, rect.top, width, height},
+                                                argb.data(), width * 4));
+}
 
 NativeSurface::NativeSurface(int width, int height, const SurfaceFormat& format, SurfaceMemory memory,
                              int padBytes)
@@ -50,6 +124,8 @@ HResult NativeSurface::Lock(SurfaceDesc& desc)
         return DDERR_SURFACEBUSY;
     if (mFaults && !mFaults->AllowLock())
         return DDERR_SURFACELOST;
+    if (const HResult result = ReadBack(); Failed(result))
+        return result;
     mLocked = true;
     desc.pixels = mPixels.data();
     desc.pitch = mPitch;
@@ -64,7 +140,7 @@ HResult NativeSurface::Unlock()
     if (!mLocked)
         return DDERR_NOTLOCKED;
     mLocked = false;
-    return DD_OK;
+    return Upload(SurfaceRect{0, 0, mWidth, mHeight});
 }
 
 void NativeSurface::SetColorKey(uint32_t low, uint32_t high)
@@ -83,6 +159,12 @@ HResult NativeSurface::Blt(const SurfaceRect& dest, NativeSurface& source, const
         return DDERR_SURFACEBUSY;
     if (!(source.mFormat == mFormat) || (mFormat.bitCount != 16 && mFormat.bitCount != 32))
         return DDERR_INVALIDPIXELFORMAT;
+    if (source.IsTarget())
+        if (const HResult result = source.ReadBack(); Failed(result))
+            return result;
+    if (IsTarget() && &source != this)
+        if (const HResult result = ReadBack(); Failed(result))
+            return result;
     const int bytes = mFormat.bitCount / 8;
     const int destWidth = dest.right - dest.left;
     const int destHeight = dest.bottom - dest.top;
@@ -114,7 +196,7 @@ HResult NativeSurface::Blt(const SurfaceRect& dest, NativeSurface& source, const
                 WritePixel(destRow, dest.left + i, bytes, value);
         }
     }
-    return DD_OK;
+    return Upload(dest);
 }
 
 void NativeSurface::SwapPixels(NativeSurface& other)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/DirectXErrors.h"
+#include "platform/RenderDevice.h"
 
 #include <cstdint>
 #include <memory>
@@ -83,6 +84,20 @@ public:
     // Asked before every lock; a false answer makes the lock fail (tests script failures).
     std::shared_ptr<SurfaceFaults> mFaults;
 
+    // A render target of the 3-D device: its memory is a copy that Lock reads back
+    // and Unlock uploads; blits between targets and memory go through the device.
+    bool IsTarget() const { return mTarget != 0; }
+    Platform::DeviceHandle Target() const { return mTarget; }
+    void MakeTarget(Platform::RenderDevice* device, Platform::DeviceHandle target)
+    {
+        mDevice = device;
+        mTarget = target;
+    }
+    // The target's pixels into the memory copy; DDERR_SURFACELOST when the device lost them.
+    HResult ReadBack();
+    // The memory copy's rectangle onto the target, opaque.
+    HResult Upload(const SurfaceRect& rect);
+
 private:
     int mWidth;
     int mHeight;
@@ -94,6 +109,8 @@ private:
     bool mHasColorKey = false;
     uint32_t mKeyLow = 0;
     uint32_t mKeyHigh = 0;
+    Platform::RenderDevice* mDevice = nullptr;
+    Platform::DeviceHandle mTarget = 0;
 };
 
 // Counts creations and locks so that a test can make a chosen one fail.

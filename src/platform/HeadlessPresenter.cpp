@@ -1,7 +1,9 @@
 #include "platform/HeadlessPresenter.h"
 
 #include "platform/PngWriter.h"
+#include "platform/SdlRenderDevice.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -74,6 +76,19 @@ void HeadlessPresenter::WritePng(const std::string& path) const
     if (mFrame.empty())
         throw std::runtime_error("Cannot write \"" + path + "\": no frame was presented");
     Platform::WritePng(path, mFrame.data(), mWidth, mHeight);
+}
+
+std::unique_ptr<RenderDevice> HeadlessPresenter::CreateRenderDevice()
+{
+    if (mRefuseRenderDevices)
+        return nullptr;
+    try {
+        auto device = std::make_unique<SdlRenderDevice>(std::max(mDesktop.width, 1), std::max(mDesktop.height, 1));
+        device->SetScript(mDeviceScript);
+        return device;
+    } catch (const std::runtime_error&) {
+        return nullptr;
+    }
 }
 
 } // namespace Lume::Platform

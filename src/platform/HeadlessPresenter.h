@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Presenter.h"
+#include "platform/RenderDevice.h"
 
 #include <string>
 #include <vector>
@@ -18,6 +19,13 @@ public:
     DesktopMode Desktop() const override { return mDesktop; }
     bool RefreshRate(int& hertz) const override;
     bool SetDisplayMode(int width, int height, int bitsPerPixel) override;
+    // SDL's software renderer on a surface of the desktop's size.
+    std::unique_ptr<RenderDevice> CreateRenderDevice() override;
+
+    // The test hooks every device made here shares: call counts, failures, caps.
+    DeviceScript& RenderDeviceScript() { return *mDeviceScript; }
+    // The next creations give no device.
+    void RefuseRenderDevices(bool refuse) { mRefuseRenderDevices = refuse; }
 
     // The last frame as packed 0xAARRGGBB rows; empty before the first.
     const std::vector<uint32_t>& Frame() const { return mFrame; }
@@ -62,6 +70,8 @@ private:
     int mModeWidth = 0;
     int mModeHeight = 0;
     int mModeBits = 0;
+    std::shared_ptr<DeviceScript> mDeviceScript = std::make_shared<DeviceScript>();
+    bool mRefuseRenderDevices = false;
 };
 
 } // namespace Lume::Platform

@@ -2,9 +2,13 @@
 // and 555 frames converted on the way, optionally in step with the display.
 #pragma once
 
+#include "platform/RenderDevice.h"
+
 #include <cstdint>
+#include <memory>
 
 namespace Lume::Platform {
+
 
 enum class PixelFormat {
     Argb8888, // 0xAARRGGBB words
@@ -80,6 +84,8 @@ public:
     // Ties presentation to the display's refresh; false when it cannot be changed.
     virtual bool SetVSync(bool on) = 0;
     virtual bool VSync() const = 0;
+    // A drawing device on the presenter's renderer; null when it has none.
+    virtual std::unique_ptr<RenderDevice> CreateRenderDevice() { return nullptr; }
 };
 
 } // namespace Lume::Platform

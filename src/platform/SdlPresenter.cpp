@@ -1,5 +1,7 @@
 #include "platform/SdlPresenter.h"
 
+#include "platform/SdlRenderDevice.h"
+
 #include <SDL.h>
 
 #include <algorithm>
@@ -158,6 +160,11 @@ bool SdlPresenter::SetVSync(bool on)
         return false;
     mVSync = on;
     return true;
+}
+
+std::unique_ptr<RenderDevice> SdlPresenter::CreateRenderDevice()
+{
+    return std::make_unique<SdlRenderDevice>(mRenderer);
 }
 
 } // namespace Lume::Platform

@@ -30,6 +30,8 @@ public:
     bool SetDisplayMode(int width, int height, int bitsPerPixel) override;
     bool SetVSync(bool on) override;
     bool VSync() const override { return mVSync; }
+    // Draws through this presenter's renderer.
+    std::unique_ptr<RenderDevice> CreateRenderDevice() override;
 
     SDL_Renderer* Renderer() const { return mRenderer; }
 

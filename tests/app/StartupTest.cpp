@@ -1,6 +1,7 @@
 #include "app/WindowPlacement.h"
 #include "platform/AudioDevice.h"
 #include "platform/Cursor.h"
+#include "graphics/D3DInterface.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
@@ -186,6 +187,24 @@ TEST_F(StartupTest, AStored3DChoiceIsTakenAndTestedAgain)
     EXPECT_FALSE(mApp.Is3DAccelerated());
     EXPECT_FALSE(mApp.mbAuto3D) << "a stored choice overrides the automatic one";
     EXPECT_TRUE(mApp.mb3DTestWanted);
+}
+
+TEST_F(StartupTest, AStored3DChoiceDrawsThroughTheDeviceUntilItFails)
+{
+    mApp.SetSettingsStore(std::make_unique<Platform::MemorySettingsStore>());
+    mApp.msRegistryKey = "LumeTests\\Startup";
+    mApp.RegistryWriteBoolean("Is3D", true);
+    ASSERT_EQ(InitExitCode(), -1);
+    ASSERT_TRUE(mApp.Is3DAccelerated());
+    EXPECT_TRUE(mApp.mpDisplay->GetScreenImage()->IsDirect3DTarget());
+    EXPECT_TRUE(mApp.mpDisplay->Redraw());
+
+    mApp.mpDisplay->mD3DInterface->CheckD3DError(E_FAIL, "DrawPrimitive (Tri) 1");
+    std::string stored;
+    ASSERT_TRUE(mApp.RegistryReadString("Test3D\\RuntimeError", stored));
+    EXPECT_EQ(stored, "DrawPrimitive (Tri) 1: DSERR_GENERIC");
+    EXPECT_FALSE(mApp.mpDisplay->Redraw()) << "the next presentation turns 3-D off";
+    EXPECT_FALSE(mApp.Is3DAccelerated());
 }
 
 TEST_F(StartupTest, OtherFailuresWithout3DAreFatal)

@@ -64,6 +64,9 @@ void PrintUsage()
               "  --page sound  a tone panned, pitched and faded through the mixer: both\n"
               "                channels' envelopes as PNG (default: sound.png); --wav FILE\n"
               "                writes the mix as a WAV file, --play plays it on the sound card\n"
+              "  --page device  the surfaces page drawn once in software and once through the\n"
+              "                3-D device, in a window, or headless as NAME-software.png and\n"
+              "                NAME-device.png (NAME from --png FILE, default device)\n"
               "  -crash        crash on purpose, to see the crash report\n"
               "Keys: Alt+Return switches full screen, Escape quits.");
 }
@@ -195,6 +198,33 @@ int SoundPage(const Options& options)
     return 0;
 }
 
+int DevicePage(const Options& options)
+{
+    std::unique_ptr<Platform::Backend> backend;
+    if (options.headless)
+        backend = std::make_unique<Platform::HeadlessBackend>();
+    else
+        backend = Platform::CreateBackend();
+    if (!backend->IsHeadless()) {
+        Platform::WindowOptions windowOptions;
+        windowOptions.title = "Lume showcase: device";
+        windowOptions.width = Showcase::kSurfacesPageWidth;
+        windowOptions.height = Showcase::kSurfacesPageHeight;
+        windowOptions.fullscreen = options.fullscreen;
+        auto window = backend->OpenWindow(windowOptions);
+        return Showcase::ShowSurfacesPage(*window, true);
+    }
+    const std::filesystem::path png = std::filesystem::absolute(options.png.empty() ? "device.png" : options.png);
+    const std::string stem = (png.parent_path() / png.stem()).string();
+    const Platform::DesktopMode desktop = Showcase::SurfacesPageFormats().front().desktop;
+    for (const bool is3D : {false, true}) {
+        const std::string path = stem + (is3D ? "-device.png" : "-software.png");
+        Showcase::WriteSurfacesPage(desktop, path, is3D);
+        std::printf("showcase: wrote %s\n", path.c_str());
+    }
+    return 0;
+}
+
 int WritePage(const Options& options)
 {
     const std::unique_ptr<MemoryImage> page = Showcase::RenderPage(options.page);
@@ -247,6 +277,8 @@ int main(int argc, char** argv)
             return SurfacesPage(options);
         if (options.page == "sound")
             return SoundPage(options);
+        if (options.page == "device")
+            return DevicePage(options);
         if (!options.page.empty())
             return WritePage(options);
         std::unique_ptr<Platform::Backend> backend;

@@ -191,7 +191,7 @@ std::vector<SurfacesPageFormat> SurfacesPageFormats()
             {"555", {kSurfacesPageWidth, kSurfacesPageHeight, Platform::PixelFormat::Rgb555, 16}}};
 }
 
-void WriteSurfacesPage(const Platform::DesktopMode& desktop, const std::string& path)
+void WriteSurfacesPage(const Platform::DesktopMode& desktop, const std::string& path, bool is3D)
 {
     InitSoftwareTriangleTable();
     Platform::WindowOptions options;
@@ -202,6 +202,7 @@ void WriteSurfacesPage(const Platform::DesktopMode& desktop, const std::string& 
     StandaloneDisplayHost host(kSurfacesPageWidth, kSurfacesPageHeight);
     DDInterface display(&host);
     host.mDisplay = &display;
+    display.Set3D(is3D);
     if (display.Init(&window, true) != DDInterface::RESULT_OK)
         throw std::runtime_error("The display did not start: " + display.mErrorString);
     DrawSurfacesPage(display);
@@ -210,12 +211,13 @@ void WriteSurfacesPage(const Platform::DesktopMode& desktop, const std::string& 
     window.Headless().WritePng(path);
 }
 
-int ShowSurfacesPage(Platform::Window& window)
+int ShowSurfacesPage(Platform::Window& window, bool is3D)
 {
     InitSoftwareTriangleTable();
     StandaloneDisplayHost host(kSurfacesPageWidth, kSurfacesPageHeight);
     DDInterface display(&host);
     host.mDisplay = &display;
+    display.Set3D(is3D);
     bool windowed = !window.IsFullscreen();
     bool stale = true;
     for (;;) {

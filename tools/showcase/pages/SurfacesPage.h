@@ -31,11 +31,12 @@ struct SurfacesPageFormat {
 std::vector<SurfacesPageFormat> SurfacesPageFormats();
 
 // Draws and presents the page on a headless display of the desktop format and
-// writes the presented frame as PNG. Throws std::runtime_error when the display fails.
-void WriteSurfacesPage(const Platform::DesktopMode& desktop, const std::string& path);
+// writes the presented frame as PNG; with is3D the display draws through its 3-D device
+// (headless: SDL's software renderer). Throws std::runtime_error when the display fails.
+void WriteSurfacesPage(const Platform::DesktopMode& desktop, const std::string& path, bool is3D = false);
 
 // Shows the page in the window until it is closed or Escape is pressed;
 // Alt+Return switches to full screen, letterboxed. Returns the exit code.
-int ShowSurfacesPage(Platform::Window& window);
+int ShowSurfacesPage(Platform::Window& window, bool is3D = false);
 
 } // namespace Lume::Showcase

@@ -1,0 +1,111 @@
+// The hardware drawing device: textures whose texels stay in memory in their own
+// format, ARGB8888 render targets, blend and filter states, and coloured or
+// textured triangles and lines. Positions put pixel centres on whole numbers.
+// All calls come from the main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Lume::Platform {
+
+// The values are the texture format codes the drawing code stores.
+enum class TextureFormat : int {
+    Argb8888 = 1,
+    Argb4444 = 2,
+    Rgb565 = 4,
+};
+
+int TexelBytes(TextureFormat format);
+
+enum class BlendFactor { One, SrcAlpha, InvSrcAlpha };
+
+enum class PrimitiveType { TriangleStrip, TriangleFan, TriangleList, LineStrip };
+
+enum class DeviceResult {
+    Ok,
+    OutOfMemory, // a texture or target could not be made
+    Unsupported, // a blend pair or format the renderer refuses
+    Lost,        // the renderer dropped its targets or textures
+    Failed,      // anything else
+};
+
+struct DeviceVertex {
+    float x = 0.0f;
+    float y = 0.0f;
+    uint32_t color = 0; // 0xAARRGGBB, multiplied with the texel
+    float u = 0.0f;
+    float v = 0.0f;
+};
+
+struct DeviceCaps {
+    // 0 when the renderer names no limit.
+    int maxTextureWidth = 0;
+    int maxTextureHeight = 0;
+    // 0 when the renderer names none.
+    int minTextureWidth = 0;
+    int minTextureHeight = 0;
+    int maxAspect = 0;
+    // The OR of the TextureFormat codes a texture may have.
+    int formats = 0;
+};
+
+// A texture or target; 0 is none (for a target: the window frame).
+using DeviceHandle = uint32_t;
+
+struct DeviceRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+
+    virtual DeviceCaps Caps() = 0;
+
+    virtual DeviceResult CreateTexture(int width, int height, TextureFormat format, DeviceHandle& texture) = 0;
+    virtual void DestroyTexture(DeviceHandle texture) = 0;
+    // The texels in memory (pitch in bytes). Unlock uploads them unless the lock was for reading.
+    virtual DeviceResult LockTexture(DeviceHandle texture, bool readOnly, uint8_t*& texels, int& pitch) = 0;
+    virtual DeviceResult UnlockTexture(DeviceHandle texture) = 0;
+
+    // An ARGB8888 texture that can be drawn into and drawn from.
+    virtual DeviceResult CreateTarget(int width, int height, DeviceHandle& target) = 0;
+    // 0 selects the window frame.
+    virtual DeviceResult SetTarget(DeviceHandle target) = 0;
+    virtual DeviceResult Clear(uint32_t argb) = 0;
+    // Pixels of a target as 0xAARRGGBB rows.
+    virtual DeviceResult ReadTarget(DeviceHandle target, const DeviceRect& rect, uint32_t* pixels, int pitch) = 0;
+    // Replaces pixels of a target with 0xAARRGGBB rows, unblended.
+    virtual DeviceResult WriteTarget(DeviceHandle target, const DeviceRect& rect, const uint32_t* pixels,
+                                     int pitch) = 0;
+
+    // 0 draws untextured.
+    virtual DeviceResult SetTexture(DeviceHandle texture) = 0;
+    virtual DeviceResult SetBlend(BlendFactor source, BlendFactor dest) = 0;
+    virtual DeviceResult SetLinearFilter(bool linear) = 0;
+    virtual DeviceResult Draw(PrimitiveType type, const DeviceVertex* vertices, int count) = 0;
+    virtual DeviceResult Present() = 0;
+
+    // SDL's text for the last failure.
+    virtual std::string LastError() const = 0;
+};
+
+// Counts calls by kind and makes a chosen one fail, for tests of the headless device.
+enum class DeviceCall { CreateTexture, LockTexture, UnlockTexture, CreateTarget, SetTarget, SetTexture, Draw, Count };
+
+struct DeviceScript {
+    int calls[int(DeviceCall::Count)] = {};
+    // 1 fails the next call of the kind; 0 never.
+    int failAt[int(DeviceCall::Count)] = {};
+    DeviceResult failure = DeviceResult::Failed;
+    // When set, replace what the renderer reports.
+    bool scriptCaps = false;
+    DeviceCaps caps;
+};
+
+} // namespace Lume::Platform

@@ -1,0 +1,428 @@
+#include "platform/SdlRenderDevice.h"
+
+#include "platform/Log.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace Lume::Platform {
+
+namespace {
+
+Uint32 SdlTextureFormat(TextureFormat format)
+{
+    switch (format) {
+    case TextureFormat::Argb4444:
+        return SDL_PIXELFORMAT_ARGB4444;
+    case TextureFormat::Rgb565:
+        return SDL_PIXELFORMAT_RGB565;
+    default:
+        return SDL_PIXELFORMAT_ARGB8888;
+    }
+}
+
+SDL_BlendFactor SdlFactor(BlendFactor factor)
+{
+    switch (factor) {
+    case BlendFactor::One:
+        return SDL_BLENDFACTOR_ONE;
+    case BlendFactor::SrcAlpha:
+        return SDL_BLENDFACTOR_SRC_ALPHA;
+    default:
+        return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+    }
+}
+
+// The blend mode of a pair. The two pairs the drawing code uses compose to SDL's own
+// BLEND and ADD modes (their alpha factors chosen to match), which every renderer takes.
+SDL_BlendMode ComposeBlend(BlendFactor source, BlendFactor dest)
+{
+    if (source == BlendFactor::SrcAlpha && dest == BlendFactor::InvSrcAlpha)
+        return SDL_BLENDMODE_BLEND;
+    if (source == BlendFactor::SrcAlpha && dest == BlendFactor::One)
+        return SDL_BLENDMODE_ADD;
+    return SDL_ComposeCustomBlendMode(SdlFactor(source), SdlFactor(dest), SDL_BLENDOPERATION_ADD,
+                                      SdlFactor(source), SdlFactor(dest), SDL_BLENDOPERATION_ADD);
+}
+
+SDL_Color SdlColor(uint32_t argb)
+{
+    return SDL_Color{Uint8(argb >> 16), Uint8(argb >> 8), Uint8(argb), Uint8(argb >> 24)};
+}
+
+} // namespace
+
+int TexelBytes(TextureFormat format)
+{
+    return format == TextureFormat::Argb8888 ? 4 : 2;
+}
+
+SdlRenderDevice::SdlRenderDevice(SDL_Renderer* renderer) : mRenderer(renderer)
+{
+    SDL_AddEventWatch(&SdlRenderDevice::WatchEvents, this);
+}
+
+SdlRenderDevice::SdlRenderDevice(int width, int height)
+{
+    mSurface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!mSurface)
+        throw std::runtime_error(std::string("Cannot create the drawing surface: ") + SDL_GetError());
+    mRenderer = SDL_CreateSoftwareRenderer(mSurface);
+    if (!mRenderer) {
+        SDL_FreeSurface(mSurface);
+        throw std::runtime_error(std::string("Cannot create the software renderer: ") + SDL_GetError());
+    }
+    mOwnsRenderer = true;
+}
+
+SdlRenderDevice::~SdlRenderDevice()
+{
+    if (!mOwnsRenderer)
+        SDL_DelEventWatch(&SdlRenderDevice::WatchEvents, this);
+    for (auto& [handle, texture] : mTextures) {
+        (void)handle;
+        if (texture.texture)
+            SDL_DestroyTexture(texture.texture);
+    }
+    if (mOwnsRenderer) {
+        SDL_DestroyRenderer(mRenderer);
+        SDL_FreeSurface(mSurface);
+    } else {
+        SDL_SetRenderTarget(mRenderer, nullptr);
+    }
+}
+
+int SdlRenderDevice::WatchEvents(void* self, SDL_Event* event)
+{
+    auto* device = static_cast<SdlRenderDevice*>(self);
+    if (event->type == SDL_RENDER_DEVICE_RESET)
+        device->mLostMark = 2;
+    else if (event->type == SDL_RENDER_TARGETS_RESET && device->mLostMark.load() == 0)
+        device->mLostMark = 1;
+    return 1;
+}
+
+void SdlRenderDevice::MarkLost(bool allTextures)
+{
+    for (auto& [handle, texture] : mTextures) {
+        (void)handle;
+        if (allTextures || texture.isTarget)
+            texture.lost = true;
+    }
+}
+
+void SdlRenderDevice::TakeLostMarks()
+{
+    const int mark = mLostMark.exchange(0);
+    if (mark != 0)
+        MarkLost(mark == 2);
+}
+
+bool SdlRenderDevice::ScriptedFailure(DeviceCall call)
+{
+    const int index = int(call);
+    ++mScript->calls[index];
+    if (mScript->failAt[index] == 0 || mScript->calls[index] != mScript->failAt[index])
+        return false;
+    mLastError = "scripted failure";
+    return true;
+}
+
+DeviceResult SdlRenderDevice::Fail(DeviceResult result)
+{
+    mLastError = SDL_GetError();
+    LogLine("Render device: " + mLastError);
+    return result;
+}
+
+SdlRenderDevice::Texture* SdlRenderDevice::Find(DeviceHandle handle)
+{
+    const auto found = mTextures.find(handle);
+    return found == mTextures.end() ? nullptr : &found->second;
+}
+
+DeviceCaps SdlRenderDevice::Caps()
+{
+    if (mScript->scriptCaps)
+        return mScript->caps;
+    DeviceCaps caps;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(mRenderer, &info) == 0) {
+        caps.maxTextureWidth = info.max_texture_width;
+        caps.maxTextureHeight = info.max_texture_height;
+    }
+    for (const TextureFormat format : {TextureFormat::Argb8888, TextureFormat::Argb4444, TextureFormat::Rgb565}) {
+        SDL_Texture* probe =
+            SDL_CreateTexture(mRenderer, SdlTextureFormat(format), SDL_TEXTUREACCESS_STATIC, 1, 1);
+        if (probe) {
+            caps.formats |= int(format);
+            SDL_DestroyTexture(probe);
+        }
+    }
+    return caps;
+}
+
+DeviceResult SdlRenderDevice::CreateTexture(int width, int height, TextureFormat format, DeviceHandle& handle)
+{
+    handle = 0;
+    if (ScriptedFailure(DeviceCall::CreateTexture))
+        return DeviceResult::OutOfMemory;
+    if (width <= 0 || height <= 0)
+        return DeviceResult::OutOfMemory;
+    SDL_Texture* sdlTexture =
+        SDL_CreateTexture(mRenderer, SdlTextureFormat(format), SDL_TEXTUREACCESS_STATIC, width, height);
+    if (!sdlTexture)
+        return Fail(DeviceResult::OutOfMemory);
+    Texture texture;
+    texture.texture = sdlTexture;
+    texture.width = width;
+    texture.height = height;
+    texture.format = format;
+    texture.pitch = width * TexelBytes(format);
+    texture.texels.assign(size_t(texture.pitch) * size_t(height), 0);
+    handle = mNextHandle++;
+    mTextures.emplace(handle, std::move(texture));
+    return DeviceResult::Ok;
+}
+
+void SdlRenderDevice::DestroyTexture(DeviceHandle handle)
+{
+    Texture* texture = Find(handle);
+    if (!texture)
+        return;
+    if (mTexture == handle)
+        mTexture = 0;
+    if (mTarget == handle) {
+        SDL_SetRenderTarget(mRenderer, nullptr);
+        mTarget = 0;
+    }
+    SDL_DestroyTexture(texture->texture);
+    mTextures.erase(handle);
+}
+
+DeviceResult SdlRenderDevice::LockTexture(DeviceHandle handle, bool readOnly, uint8_t*& texels, int& pitch)
+{
+    texels = nullptr;
+    pitch = 0;
+    if (ScriptedFailure(DeviceCall::LockTexture))
+        return mScript->failure;
+    TakeLostMarks();
+    Texture* texture = Find(handle);
+    if (!texture || texture->isTarget)
+        return DeviceResult::Failed;
+    texture->readOnlyLock = readOnly;
+    texels = texture->texels.data();
+    pitch = texture->pitch;
+    return DeviceResult::Ok;
+}
+
+DeviceResult SdlRenderDevice::UnlockTexture(DeviceHandle handle)
+{
+    if (ScriptedFailure(DeviceCall::UnlockTexture))
+        return mScript->failure;
+    TakeLostMarks();
+    Texture* texture = Find(handle);
+    if (!texture || texture->isTarget)
+        return DeviceResult::Failed;
+    if (texture->readOnlyLock)
+        return DeviceResult::Ok;
+    // The memory copy is whole, so a lost texture comes back with this upload.
+    if (SDL_UpdateTexture(texture->texture, nullptr, texture->texels.data(), texture->pitch) != 0)
+        return Fail(DeviceResult::Failed);
+    texture->lost = false;
+    return DeviceResult::Ok;
+}
+
+DeviceResult SdlRenderDevice::CreateTarget(int width, int height, DeviceHandle& handle)
+{
+    handle = 0;
+    if (ScriptedFailure(DeviceCall::CreateTarget))
+        return DeviceResult::OutOfMemory;
+    if (width <= 0 || height <= 0)
+        return DeviceResult::OutOfMemory;
+    SDL_Texture* sdlTexture =
+        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
+    if (!sdlTexture)
+        return Fail(DeviceResult::OutOfMemory);
+    Texture texture;
+    texture.texture = sdlTexture;
+    texture.width = width;
+    texture.height = height;
+    texture.isTarget = true;
+    handle = mNextHandle++;
+    mTextures.emplace(handle, std::move(texture));
+    return DeviceResult::Ok;
+}
+
+DeviceResult SdlRenderDevice::SetTarget(DeviceHandle handle)
+{
+    if (ScriptedFailure(DeviceCall::SetTarget))
+        return mScript->failure;
+    TakeLostMarks();
+    SDL_Texture* sdlTexture = nullptr;
+    if (handle != 0) {
+        Texture* texture = Find(handle);
+        if (!texture || !texture->isTarget)
+            return DeviceResult::Failed;
+        if (texture->lost)
+            return DeviceResult::Lost;
+        sdlTexture = texture->texture;
+    }
+    if (SDL_SetRenderTarget(mRenderer, sdlTexture) != 0)
+        return Fail(DeviceResult::Failed);
+    mTarget = handle;
+    return DeviceResult::Ok;
+}
+
+DeviceResult SdlRenderDevice::Clear(uint32_t argb)
+{
+    const SDL_Color color = SdlColor(argb);
+    SDL_SetRenderDrawColor(mRenderer, color.r, color.g, color.b, color.a);
+    const int result = SDL_RenderClear(mRenderer);
+    // The presenter clears the window with the renderer's colour: keep it black.
+    SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+    if (result != 0)
+        return Fail(DeviceResult::Failed);
+    return DeviceResult::Ok;
+}
+
+DeviceResult SdlRenderDevice::ReadTarget(DeviceHandle handle, const DeviceRect& rect, uint32_t* pixels, int pitch)
+{
+    TakeLostMarks();
+    Texture* texture = Find(handle);
+    if (!texture || !texture->isTarget)
+        return DeviceResult::Failed;
+    if (texture->lost)
+        return DeviceResult::Lost;
+    const DeviceHandle previous = mTarget;
+    if (SDL_SetRenderTarget(mRenderer, texture->texture) != 0)
+        return Fail(DeviceResult::Failed);
+    const SDL_Rect area{rect.x, rect.y, rect.width, rect.height};
+    const int result = SDL_RenderReadPixels(mRenderer, &area, SDL_PIXELFORMAT_ARGB8888, pixels, pitch);
+    Texture* restored = Find(previous);
+    SDL_SetRenderTarget(mRenderer, restored ? restored->texture : nullptr);
+    if (result != 0)
+        return Fail(DeviceResult::Failed);
+    return DeviceResult::Ok;
+}
+
+DeviceResult SdlRenderDevice::WriteTarget(DeviceHandle handle, const DeviceRect& rect, const uint32_t* pixels,
+                                          int pitch)
+{
+    TakeLostMarks();
+    Texture* texture = Find(handle);
+    if (!texture || !texture->isTarget)
+        return DeviceResult::Failed;
+    if (texture->lost)
+        return DeviceResult::Lost;
+    const SDL_Rect area{rect.x, rect.y, rect.width, rect.height};
+    // Draws still queued for the target come first.
+    SDL_RenderFlush(mRenderer);
+    if (SDL_UpdateTexture(texture->texture, &area, pixels, pitch) != 0)
+        return Fail(DeviceResult::Failed);
+    return DeviceResult::Ok;
+}
+
+DeviceResult SdlRenderDevice::SetTexture(DeviceHandle handle)
+{
+    if (ScriptedFailure(DeviceCall::SetTexture))
+        return mScript->failure;
+    if (handle != 0 && !Find(handle))
+        return DeviceResult::Failed;
+    mTexture = handle;
+    return DeviceResult::Ok;
+}
+
+DeviceResult SdlRenderDevice::SetBlend(BlendFactor source, BlendFactor dest)
+{
+    mSourceBlend = source;
+    mDestBlend = dest;
+    return DeviceResult::Ok;
+}
+
+DeviceResult SdlRenderDevice::SetLinearFilter(bool linear)
+{
+    mLinear = linear;
+    return DeviceResult::Ok;
+}
+
+DeviceResult SdlRenderDevice::ApplyBlend(SDL_Texture* texture)
+{
+    const SDL_BlendMode mode = ComposeBlend(mSourceBlend, mDestBlend);
+    const int result =
+        texture ? SDL_SetTextureBlendMode(texture, mode) : SDL_SetRenderDrawBlendMode(mRenderer, mode);
+    if (result != 0)
+        return Fail(DeviceResult::Unsupported);
+    return DeviceResult::Ok;
+}
+
+DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* vertices, int count)
+{
+    if (ScriptedFailure(DeviceCall::Draw))
+        return mScript->failure;
+    TakeLostMarks();
+    if (Texture* target = Find(mTarget); target && target->lost)
+        return DeviceResult::Lost;
+    if (count <= 0)
+        return DeviceResult::Ok;
+    SDL_Texture* sdlTexture = nullptr;
+    if (mTexture != 0 && type != PrimitiveType::LineStrip) {
+        Texture* texture = Find(mTexture);
+        if (!texture)
+            return DeviceResult::Failed;
+        if (texture->lost)
+            return DeviceResult::Lost;
+        sdlTexture = texture->texture;
+        SDL_SetTextureScaleMode(sdlTexture, mLinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    }
+    if (const DeviceResult blend = ApplyBlend(sdlTexture); blend != DeviceResult::Ok)
+        return blend;
+
+    // SDL puts pixel centres on halves.
+    if (type == PrimitiveType::LineStrip) {
+        std::vector<SDL_FPoint> points(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            points[size_t(i)] = SDL_FPoint{vertices[i].x + 0.5f, vertices[i].y + 0.5f};
+        const SDL_Color color = SdlColor(vertices[0].color);
+        SDL_SetRenderDrawColor(mRenderer, color.r, color.g, color.b, color.a);
+        const int result = SDL_RenderDrawLinesF(mRenderer, points.data(), count);
+        SDL_SetRenderDrawColor(mRenderer, 0, 0, 0, 255);
+        if (result != 0)
+            return Fail(DeviceResult::Failed);
+        return DeviceResult::Ok;
+    }
+
+    std::vector<SDL_Vertex> sdlVertices(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const DeviceVertex& v = vertices[i];
+        sdlVertices[size_t(i)] =
+            SDL_Vertex{SDL_FPoint{v.x + 0.5f, v.y + 0.5f}, SdlColor(v.color), SDL_FPoint{v.u, v.v}};
+    }
+    mIndices.clear();
+    if (type == PrimitiveType::TriangleStrip) {
+        for (int i = 0; i + 2 < count; ++i)
+            mIndices.insert(mIndices.end(), {i, i + 1, i + 2});
+    } else if (type == PrimitiveType::TriangleFan) {
+        for (int i = 1; i + 1 < count; ++i)
+            mIndices.insert(mIndices.end(), {0, i, i + 1});
+    } else {
+        for (int i = 0; i + 2 < count; i += 3)
+            mIndices.insert(mIndices.end(), {i, i + 1, i + 2});
+    }
+    if (mIndices.empty())
+        return DeviceResult::Ok;
+    if (SDL_RenderGeometry(mRenderer, sdlTexture, sdlVertices.data(), count, mIndices.data(),
+                           int(mIndices.size())) != 0)
+        return Fail(DeviceResult::Failed);
+    return DeviceResult::Ok;
+}
+
+DeviceResult SdlRenderDevice::Present()
+{
+    SDL_RenderPresent(mRenderer);
+    return DeviceResult::Ok;
+}
+
+} // namespace Lume::Platform

@@ -1,0 +1,174 @@
+#include "platform/SdlRenderDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace Lume::Platform {
+namespace {
+
+// A square of uniform colour from (x, y) to (x + size, y + size), pixel centres on whole numbers.
+std::vector<DeviceVertex> Square(float x, float y, float size, uint32_t color)
+{
+    return {{x - 0.5f, y - 0.5f, color, 0, 0},
+            {x - 0.5f, y + size - 0.5f, color, 0, 1},
+            {x + size - 0.5f, y - 0.5f, color, 1, 0},
+            {x + size - 0.5f, y + size - 0.5f, color, 1, 1}};
+}
+
+class SoftwareDevice : public ::testing::Test {
+protected:
+    SoftwareDevice() : device(64, 64)
+    {
+        EXPECT_EQ(device.CreateTarget(32, 32, target), DeviceResult::Ok);
+        EXPECT_EQ(device.SetTarget(target), DeviceResult::Ok);
+        EXPECT_EQ(device.Clear(0xFF000000), DeviceResult::Ok);
+    }
+
+    uint32_t PixelAt(int x, int y)
+    {
+        uint32_t pixel = 0;
+        EXPECT_EQ(device.ReadTarget(target, DeviceRect{x, y, 1, 1}, &pixel, 4), DeviceResult::Ok);
+        return pixel;
+    }
+
+    void DrawSquare(float x, float y, float size, uint32_t color)
+    {
+        const auto square = Square(x, y, size, color);
+        ASSERT_EQ(device.Draw(PrimitiveType::TriangleStrip, square.data(), 4), DeviceResult::Ok);
+    }
+
+    SdlRenderDevice device;
+    DeviceHandle target = 0;
+};
+
+int Distance(uint32_t a, uint32_t b)
+{
+    int sum = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const int d = int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF);
+        sum += d * d;
+    }
+    return sum;
+}
+
+TEST_F(SoftwareDevice, ReportsItsCapsAndFormats)
+{
+    const DeviceCaps caps = device.Caps();
+    EXPECT_EQ(caps.formats, int(TextureFormat::Argb8888) | int(TextureFormat::Argb4444) | int(TextureFormat::Rgb565));
+    device.Script().scriptCaps = true;
+    device.Script().caps.maxTextureWidth = 512;
+    EXPECT_EQ(device.Caps().maxTextureWidth, 512);
+}
+
+TEST_F(SoftwareDevice, BlendPairsComposeToWhatTheRendererTakes)
+{
+    device.SetTexture(0);
+    device.SetBlend(BlendFactor::SrcAlpha, BlendFactor::One);
+    DrawSquare(0, 0, 8, 0xFF404040);
+    DrawSquare(0, 0, 8, 0xFF404040);
+    EXPECT_EQ(PixelAt(4, 4) & 0xFFFFFF, 0x808080u);
+
+    device.SetBlend(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+    DrawSquare(10, 10, 8, 0xFF0000FF);
+    DrawSquare(10, 10, 8, 0x80FF0000);
+    EXPECT_LE(Distance(PixelAt(12, 12), 0x7F007F), 768) << std::hex << PixelAt(12, 12);
+
+    device.SetBlend(BlendFactor::One, BlendFactor::One);
+    const auto square = Square(0, 0, 4, 0xFFFFFFFF);
+    EXPECT_EQ(device.Draw(PrimitiveType::TriangleStrip, square.data(), 4), DeviceResult::Unsupported);
+}
+
+TEST_F(SoftwareDevice, TexturesOfEachFormatUploadLockAndReadBack)
+{
+    struct Case {
+        TextureFormat format;
+        uint32_t texel;
+        uint32_t shown;
+    };
+    const Case cases[] = {
+        {TextureFormat::Argb8888, 0xFF123456, 0xFF123456},
+        {TextureFormat::Argb4444, 0xF135, 0xFF113355},
+        {TextureFormat::Rgb565, 0x11AA, 0xFF103452},
+    };
+    device.SetBlend(BlendFactor::SrcAlpha, BlendFactor::InvSrcAlpha);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.format));
+        DeviceHandle texture = 0;
+        ASSERT_EQ(device.CreateTexture(4, 4, c.format, texture), DeviceResult::Ok);
+        uint8_t* texels = nullptr;
+        int pitch = 0;
+        ASSERT_EQ(device.LockTexture(texture, false, texels, pitch), DeviceResult::Ok);
+        const int bytes = TexelBytes(c.format);
+        EXPECT_EQ(pitch, 4 * bytes);
+        for (int i = 0; i < 16; ++i)
+            std::memcpy(texels + i * bytes, &c.texel, size_t(bytes));
+        ASSERT_EQ(device.UnlockTexture(texture), DeviceResult::Ok);
+
+        ASSERT_EQ(device.LockTexture(texture, true, texels, pitch), DeviceResult::Ok);
+        uint32_t back = 0;
+        std::memcpy(&back, texels + 15 * bytes, size_t(bytes));
+        EXPECT_EQ(back, c.texel);
+        ASSERT_EQ(device.UnlockTexture(texture), DeviceResult::Ok);
+
+        device.Clear(0xFF000000);
+        device.SetTexture(texture);
+        DrawSquare(20, 20, 4, 0xFFFFFFFF);
+        const uint32_t shown = PixelAt(21, 22);
+        EXPECT_LE(Distance(shown, c.shown), 48) << std::hex << shown;
+        device.DestroyTexture(texture);
+    }
+}
+
+TEST_F(SoftwareDevice, ScriptedFailuresAndCounts)
+{
+    device.Script().failAt[int(DeviceCall::Draw)] = 2;
+    device.Script().failure = DeviceResult::Lost;
+    const auto square = Square(0, 0, 4, 0xFFFFFFFF);
+    EXPECT_EQ(device.Draw(PrimitiveType::TriangleStrip, square.data(), 4), DeviceResult::Ok);
+    EXPECT_EQ(device.Draw(PrimitiveType::TriangleStrip, square.data(), 4), DeviceResult::Lost);
+    EXPECT_EQ(device.Draw(PrimitiveType::TriangleStrip, square.data(), 4), DeviceResult::Ok);
+    EXPECT_EQ(device.Script().calls[int(DeviceCall::Draw)], 3);
+
+    device.Script().failAt[int(DeviceCall::CreateTexture)] = 1;
+    DeviceHandle texture = 7;
+    EXPECT_EQ(device.CreateTexture(4, 4, TextureFormat::Argb8888, texture), DeviceResult::OutOfMemory);
+    EXPECT_EQ(texture, 0u);
+}
+
+TEST_F(SoftwareDevice, LostTargetsAndTexturesAnswerLostUntilMadeAgain)
+{
+    DeviceHandle texture = 0;
+    ASSERT_EQ(device.CreateTexture(4, 4, TextureFormat::Argb8888, texture), DeviceResult::Ok);
+    device.MarkLost(false);
+    EXPECT_EQ(device.SetTarget(target), DeviceResult::Lost);
+    uint32_t pixel = 0;
+    EXPECT_EQ(device.ReadTarget(target, DeviceRect{0, 0, 1, 1}, &pixel, 4), DeviceResult::Lost);
+
+    ASSERT_EQ(device.SetTarget(0), DeviceResult::Ok);
+    device.SetTexture(texture);
+    const auto square = Square(0, 0, 4, 0xFFFFFFFF);
+    EXPECT_EQ(device.Draw(PrimitiveType::TriangleStrip, square.data(), 4), DeviceResult::Ok);
+    device.MarkLost(true);
+    EXPECT_EQ(device.Draw(PrimitiveType::TriangleStrip, square.data(), 4), DeviceResult::Lost);
+    uint8_t* texels = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(device.LockTexture(texture, false, texels, pitch), DeviceResult::Ok);
+    ASSERT_EQ(device.UnlockTexture(texture), DeviceResult::Ok);
+    EXPECT_EQ(device.Draw(PrimitiveType::TriangleStrip, square.data(), 4), DeviceResult::Ok);
+}
+
+TEST_F(SoftwareDevice, TargetsTakeWrittenPixels)
+{
+    const uint32_t pixels[4] = {0x11223344, 0x55667788, 0x99AABBCC, 0xFFEEDDCC};
+    ASSERT_EQ(device.WriteTarget(target, DeviceRect{3, 4, 2, 2}, pixels, 8), DeviceResult::Ok);
+    uint32_t back[4] = {};
+    ASSERT_EQ(device.ReadTarget(target, DeviceRect{3, 4, 2, 2}, back, 8), DeviceResult::Ok);
+    EXPECT_EQ(back[0], pixels[0]);
+    EXPECT_EQ(back[3], pixels[3]);
+}
+
+} // namespace
+} // namespace Lume::Platform
