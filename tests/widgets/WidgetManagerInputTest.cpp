@@ -138,18 +138,17 @@ TEST_F(WidgetManagerInputTest, KeysGoToTheFocusWidget)
     EXPECT_EQ(mLog, std::vector<std::string>{"front gotfocus"});
 }
 
-TEST_F(WidgetManagerInputTest, ModalWidgetTakesAllInput)
+TEST_F(WidgetManagerInputTest, WidgetsBelowTheModalWidgetLoseMouseAndFocus)
 {
     mManager.SetFocus(&mBack);
     mManager.MouseMove(5, 5);
     mLog.clear();
     mManager.PushModalWidget(&mFront);
-    EXPECT_EQ(mManager.mFocusWidget, &mFront);
+    EXPECT_EQ(mManager.mFocusWidget, nullptr) << "the modal widget takes the focus only when asked";
     mManager.MouseDown(5, 5, 1);
     mManager.MouseUp(5, 5, 1);
     mManager.KeyDown(13);
-    EXPECT_EQ(mLog, (std::vector<std::string>{"back leave", "back lostfocus", "front gotfocus",
-                                              "front keydown 13"}));
+    EXPECT_EQ(mLog, (std::vector<std::string>{"back leave", "back lostfocus"}));
     mLog.clear();
     mManager.PopModalWidget(&mFront);
     EXPECT_EQ(mManager.mFocusWidget, &mBack);
@@ -167,7 +166,8 @@ TEST_F(WidgetManagerInputTest, RemovedWidgetsAreForgotten)
     EXPECT_EQ(mManager.mCaptureWidget, nullptr);
     EXPECT_EQ(mManager.mFocusWidget, nullptr);
     EXPECT_EQ(mManager.mOverWidget, nullptr);
-    EXPECT_EQ(mLog, (std::vector<std::string>{"front leave", "front up 5,5 1", "front lostfocus"}));
+    EXPECT_EQ(mLog, (std::vector<std::string>{"front leave", "front lostfocus"}))
+        << "a top-level capture widget removed from the manager hears no release";
 }
 
 } // namespace

@@ -14,7 +14,7 @@ class PaintedWidget final : public Widget {
 public:
     explicit PaintedWidget(uint32_t colour) : mColour(colour) {}
     void Update() override { ++mUpdates; }
-    void UpdateF(float fraction) override { mFraction = fraction; }
+    void UpdateFrames(float frames) override { mFraction = frames; }
     void Draw(Graphics* g) override
     {
         ++mDraws;
@@ -70,6 +70,8 @@ TEST_F(WidgetManagerTest, DrawsOnlyDirtyVisibleWidgetsAtTheirPlace)
 
 TEST_F(WidgetManagerTest, UpdatesReachEveryWidget)
 {
+    // As after a drawn frame: only a widget that was clean spreads its change.
+    mManager.DrawScreen();
     mManager.mDirty = false;
     EXPECT_FALSE(mManager.UpdateFrame());
     EXPECT_EQ(mLeft.mUpdates, 1);
@@ -92,9 +94,9 @@ TEST_F(WidgetManagerTest, ADeletedWidgetLeavesTheManager)
     {
         PaintedWidget temporary(0xFF0000FF);
         mManager.AddWidget(&temporary);
-        EXPECT_EQ(mManager.Widgets().size(), 3u);
+        EXPECT_EQ(mManager.mWidgets.size(), 3u);
     }
-    EXPECT_EQ(mManager.Widgets().size(), 2u);
+    EXPECT_EQ(mManager.mWidgets.size(), 2u);
 }
 
 } // namespace
