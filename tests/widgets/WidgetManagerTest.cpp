@@ -5,6 +5,10 @@
 #include "graphics/MemoryImage.h"
 #include "widgets/Widget.h"
 
+#include "WidgetTestSupport.h"
+
+#include <climits>
+
 #include <gtest/gtest.h>
 
 namespace Lume {
@@ -97,6 +101,42 @@ TEST_F(WidgetManagerTest, ADeletedWidgetLeavesTheManager)
         EXPECT_EQ(mManager.mWidgets.size(), 3u);
     }
     EXPECT_EQ(mManager.mWidgets.size(), 2u);
+}
+
+TEST(WidgetManagerOverlays, DrawInPriorityOrderBeforeContainersOfHigherPriority)
+{
+    Testing::Log log;
+    MemoryImage screen(nullptr);
+    screen.Create(10, 10);
+    WidgetManager manager(nullptr);
+    manager.mImage = &screen;
+    manager.Resize(TRect<int>(0, 0, 10, 10), TRect<int>(0, 0, 10, 10));
+    Testing::RecordingWidget a("a", log, 0, 0, 5, 5), b("b", log, 0, 0, 5, 5), c("c", log, 0, 0, 5, 5),
+        d("d", log, 0, 0, 5, 5), e("e", log, 0, 0, 5, 5);
+    a.mOnDraw = [&](Graphics*) { a.DeferOverlay(5); };
+    b.mOnDraw = [&](Graphics*) { b.DeferOverlay(2); };
+    c.mOnDraw = [&](Graphics*) { c.DeferOverlay(2); };
+    d.mPriority = 3;
+    e.mPriority = 10;
+    for (Testing::RecordingWidget* widget : {&a, &b, &c, &d, &e}) {
+        widget->mLogDraws = true;
+        manager.AddWidget(widget);
+    }
+    log.clear();
+    EXPECT_TRUE(manager.DrawScreen());
+    EXPECT_EQ(log, (Testing::Log{"a draw", "b draw", "c draw", "b overlay 2", "c overlay 2", "d draw",
+                                 "a overlay 5", "e draw"}));
+    EXPECT_TRUE(manager.mDeferredOverlayWidgets.empty());
+    EXPECT_EQ(manager.mMinDeferredOverlayPriority, INT_MAX);
+    EXPECT_EQ(manager.mCurrentG, nullptr);
+
+    // With nothing dirty nothing is drawn, and overlays left from before are dropped.
+    log.clear();
+    manager.DeferOverlay(&a, 1);
+    EXPECT_FALSE(manager.DrawScreen());
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(manager.mDeferredOverlayWidgets.empty());
+    manager.RemoveAllWidgets();
 }
 
 } // namespace
