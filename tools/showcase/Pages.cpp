@@ -2,6 +2,7 @@
 
 #include "pages/DrawingPage.h"
 #include "pages/TransformsPage.h"
+#include "pages/WidgetsPage.h"
 
 namespace Lume::Showcase {
 
@@ -15,6 +16,7 @@ struct Page {
 const Page kPages[] = {
     {"drawing", RenderDrawingPage},
     {"transforms", RenderTransformsPage},
+    {"widgets", RenderWidgetsPage},
 };
 
 } // namespace
