@@ -6,6 +6,7 @@
 #include "widgets/Widget.h"
 
 #include "WidgetTestSupport.h"
+#include "graphics/DisplayFixture.h"
 
 #include <climits>
 
@@ -137,6 +138,25 @@ TEST(WidgetManagerOverlays, DrawInPriorityOrderBeforeContainersOfHigherPriority)
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(manager.mDeferredOverlayWidgets.empty());
     manager.RemoveAllWidgets();
+}
+
+TEST(WidgetManagerSurface, DrawScreenHoldsTheSurfaceLockWhileDrawing)
+{
+    Lume::Test::DisplayFixture fixture(16, 16);
+    ASSERT_EQ(fixture.InitWindowed(Lume::Test::Format::F8888), DDInterface::RESULT_OK);
+    const std::unique_ptr<DDImage> screen = fixture.MakeFilledImage(16, 16, 0xFF000000);
+    WidgetManager manager(nullptr);
+    manager.mImage = screen.get();
+    manager.Resize(TRect<int>(0, 0, 16, 16), TRect<int>(0, 0, 16, 16));
+    Testing::Log log;
+    Testing::RecordingWidget widget("w", log, 0, 0, 8, 8);
+    int lockCountWhileDrawing = -1;
+    widget.mOnDraw = [&](Graphics*) { lockCountWhileDrawing = screen->mLockCount; };
+    manager.AddWidget(&widget);
+    EXPECT_TRUE(manager.DrawScreen());
+    EXPECT_EQ(lockCountWhileDrawing, 1);
+    EXPECT_EQ(screen->mLockCount, 0);
+    manager.RemoveWidget(&widget);
 }
 
 } // namespace

@@ -149,7 +149,7 @@ WidgetsScene::WidgetsScene()
     addBox(left, 0xFF5A8ED0, 20, 40, 1);
     addBox(left, 0xFF3A6EB0, 100, 90, 0);
     mBoxBelowModal = addBox(left, 0xFF60A0E0, 260, 40, 0);
-    mDisabledBox = addBox(left, 0xFF4080C0, 260, 180, 2);
+    mDisabledBox = addBox(left, 0xFF4080C0, 40, 170, 2);
     mDisabledBox->SetDisabled(true);
 
     BoxPanel* middle = addPanel(0xFF3A6A44, 300, 200, 0);
