@@ -28,10 +28,12 @@ public:
     void Update() override { ++mUpdates; }
     void Draw(Graphics* g) override
     {
+        ++sDraws;
         g->SetColor(Color(mColor));
         g->FillRect(0, 0, mWidth, mHeight);
     }
 
+    static inline int64_t sDraws = 0;
     uint32_t mColor;
     int mUpdates = 0;
 };
@@ -88,6 +90,7 @@ void BM_TreeFrame(benchmark::State& state)
 {
     Scene scene;
     int frame = 0;
+    const int64_t drawsBefore = BenchWidget::sDraws;
     for (auto _ : state) {
         for (int index = 0; index < kDirtyPerFrame; ++index)
             scene.DirtyWidget(frame, index)->MarkDirty();
@@ -96,6 +99,7 @@ void BM_TreeFrame(benchmark::State& state)
         ++frame;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * (kPanels * (kChildrenPerPanel + 1)));
+    state.counters["draws/frame"] = double(BenchWidget::sDraws - drawsBefore) / double(state.iterations());
 }
 BENCHMARK(BM_TreeFrame);
 
@@ -106,6 +110,7 @@ void BM_FlatLoop(benchmark::State& state)
     Scene scene;
     int frame = 0;
     Graphics screen(&scene.screen);
+    const int64_t drawsBefore = BenchWidget::sDraws;
     for (auto _ : state) {
         for (Widget* widget : scene.flat)
             widget->Update();
@@ -124,6 +129,7 @@ void BM_FlatLoop(benchmark::State& state)
         ++frame;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * (kPanels * (kChildrenPerPanel + 1)));
+    state.counters["draws/frame"] = double(BenchWidget::sDraws - drawsBefore) / double(state.iterations());
 }
 BENCHMARK(BM_FlatLoop);
 
