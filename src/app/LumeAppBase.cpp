@@ -68,6 +68,7 @@ LumeAppBase::LumeAppBase()
     mSharedImages = std::make_unique<SharedImages>(*this);
     gReportApplication = this;
     SetImageHost(this);
+    SetWidgetHost(this);
     SetDemoResultChannel(this);
     // Software drawing of triangles needs its routines before the first frame.
     InitSoftwareTriangleTable();
@@ -139,6 +140,8 @@ LumeAppBase::~LumeAppBase()
         SetDemoResultChannel(nullptr);
     if (GetImageHost() == this)
         SetImageHost(nullptr);
+    if (GetWidgetHost() == this)
+        SetWidgetHost(nullptr);
     if (gApplication == this)
         gApplication = nullptr;
     if (gReportApplication == this)

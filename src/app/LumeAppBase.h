@@ -16,6 +16,7 @@
 #include "platform/Cursor.h"
 #include "resources/PropertiesParser.h"
 #include "widgets/ButtonListener.h"
+#include "widgets/WidgetHost.h"
 
 #include <array>
 #include <atomic>
@@ -61,7 +62,8 @@ class LumeAppBase : public ButtonListener,
                     public ScreenManager,
                     public DisplayHost,
                     public PropertiesHost,
-                    public DemoResultChannel {
+                    public DemoResultChannel,
+                    public WidgetHost {
 public:
     // The id of the window timer that ticks once per step.
     static constexpr uint32_t kTimerId = 100;
@@ -163,8 +165,10 @@ public:
 
     // --- Cursors (LumeAppBaseCursor.cpp) ---
     static constexpr int kCursorCount = 16;
-    virtual void SetCursor(int id);
-    int GetCursor() const { return miCursorId; }
+    void SetCursor(int id) override;
+    int GetCursor() const override { return miCursorId; }
+    // The framework draws system cursors; the game answers with its own setting.
+    bool UsesCustomCursors() const override { return false; }
     void SetCursorImage(int index, Image* image);
     Image* GetCursorImage(int index) const;
     void SetCursorOverride(bool shown) { mbCursorShown = shown; }

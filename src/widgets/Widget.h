@@ -1,64 +1,100 @@
-// A rectangle of the screen that updates once per step, draws itself when
-// marked dirty and hears the input its manager routes to it. Its manager
-// deletes nothing; owners delete their widgets.
+// A rectangle of the screen in the widget tree: visibility, enablement, the
+// keyboard focus, the mouse state and every input and drawing hook that
+// screens and controls override. Owners keep their widgets alive and remove
+// them from their parent before destroying them.
 #pragma once
 
-#include <cstdint>
+#include "graphics/Color.h"
+#include "widgets/WidgetContainer.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace Lume {
 
-class Graphics;
-class WidgetManager;
-
-class Widget {
+class Widget : public WidgetContainer {
 public:
     Widget() = default;
-    Widget(const Widget&) = delete;
-    Widget& operator=(const Widget&) = delete;
-    virtual ~Widget();
+    ~Widget() override;
 
-    // One whole update step.
-    virtual void Update() {}
-    // A fraction of a step between whole steps, for smooth movement.
-    virtual void UpdateF(float fraction) { (void)fraction; }
-    // Draws in the widget's own coordinates: the graphics is translated to its position.
-    virtual void Draw(Graphics* g) { (void)g; }
-
-    // Input, in the widget's own coordinates. Click codes: 1 left, 2 left
-    // double click, -1 right, -2 right double click, 3 middle.
-    virtual void MouseDownByClickCount(int x, int y, int clickCode) { (void)x, (void)y, (void)clickCode; }
-    virtual void MouseUpByClickCount(int x, int y, int clickCode) { (void)x, (void)y, (void)clickCode; }
-    virtual void MouseMove(int x, int y) { (void)x, (void)y; }
-    virtual void MouseDrag(int x, int y) { (void)x, (void)y; }
+    // Told by the screen stack that another screen is about to be shown over this one.
+    virtual void ScreenCovered(Widget* screen) { (void)screen; }
+    // Told by the screen stack that this widget has become the top screen.
+    virtual void ScreenShown() {}
+    // Told after a reorder moved this widget.
+    virtual void OrderChanged() {}
+    virtual void SetVisible(bool visible);
+    virtual void SetDisabled(bool disabled);
+    // Cursor 1 (the hand) for true, 0 for false, while the widget is in a tree.
+    virtual void SetHandCursor(bool hand);
+    virtual void Resize(const TRect<int>& rect);
+    virtual void Resize(float x, float y, int width, int height);
+    virtual void Move(float x, float y);
+    // Whether a press on the widget gives it the keyboard.
+    virtual bool WantsFocus() { return mWantsFocus; }
+    virtual void DrawOverlay(Graphics* g, int priority);
+    virtual void DrawOverlay(Graphics* g) { (void)g; }
+    virtual void GotFocus();
+    virtual void LostFocus();
+    virtual void KeyChar(char16_t character) { (void)character; }
+    // Tab moves the focus to the next tab widget, Shift+Tab to the previous one.
+    virtual void KeyDown(int key);
+    virtual void KeyUp(int key) { (void)key; }
     virtual void MouseEnter() {}
     virtual void MouseLeave() {}
+    // Mouse points are relative to the widget.
+    virtual void MouseMove(int x, int y) { (void)x, (void)y; }
+    // Button 0 left, 1 right, 2 middle. A left press calls the click callback.
+    virtual void MouseDown(int x, int y, int button, int clicks);
+    // Click codes: 1 left, 2 left double click, -1 right, -2 right double click, 3 middle.
+    virtual void MouseDownByClickCount(int x, int y, int clickCode);
+    virtual void MouseUp(int x, int y, int button, int clicks) { (void)x, (void)y, (void)button, (void)clicks; }
+    // MouseUpAt, then MouseUp with the decoded button.
+    virtual void MouseUpByClickCount(int x, int y, int clickCode);
+    virtual void MouseUpAt(int x, int y) { (void)x, (void)y; }
+    virtual void MouseDrag(int x, int y) { (void)x, (void)y; }
     virtual void MouseWheel(int delta) { (void)delta; }
-    virtual void KeyDown(int key) { (void)key; }
-    virtual void KeyUp(int key) { (void)key; }
-    virtual void KeyChar(char16_t character) { (void)character; }
-    virtual void GotFocus() {}
-    virtual void LostFocus() {}
-    virtual void SysColorChanged() {}
-    // Whether a press on the widget gives it the keyboard.
-    virtual bool WantsFocus() { return false; }
-    // The point is in the manager's coordinates.
+    // Refines the hit inside the inset rectangle; the point is relative to the widget.
+    virtual bool HitTest(int x, int y) { (void)x, (void)y; return true; }
+    virtual void SetShowHandCursor(bool show) { mShowHandCursor = show; }
+    virtual bool GetShowHandCursor() const { return mShowHandCursor; }
+    // Half-open, in the parent's coordinates.
     virtual bool Contains(int x, int y) const;
+    // The rectangle, shrunk by the insets, in which the widget takes the mouse.
+    virtual TRect<int> GetInsetRect() const;
 
-    void Resize(float x, float y, int width, int height);
-    // Asks for a redraw at the next frame.
-    void MarkDirty();
-    void SetVisible(bool visible);
+    void SetHitWhenHidden(bool hitWhenHidden) { mHitWhenHidden = hitWhenHidden; }
+    bool GetHitWhenHidden() const { return mHitWhenHidden; }
+    // Draws DrawOverlay after the widgets of lower priority.
+    void DeferOverlay(int priority = 0);
 
-    float mX = 0.0f;
-    float mY = 0.0f;
-    int mWidth = 0;
-    int mHeight = 0;
-    bool mDirty = false;
+    using WidgetContainer::MarkDirty;
+    using WidgetContainer::MarkDirtyFull;
+
+    bool mShowHandCursor = false;
+    // Filled in by an owner that holds the widget through a shared pointer.
+    std::weak_ptr<Widget> mWeakSelf;
     bool mVisible = true;
+    // When false the mouse can still reach the children, not the widget itself.
+    bool mMouseVisible = true;
     bool mDisabled = false;
-    bool mIsOver = false;
+    bool mIsExclusiveHitTarget = false;
+    bool mHasFocus = false;
     bool mIsDown = false;
-    WidgetManager* mWidgetManager = nullptr;
+    bool mIsOver = false;
+    // The widget does not cover its whole rectangle.
+    bool mHasTransparencies = false;
+    std::vector<Color> mColors;
+    int mMouseInsetLeft = 0;
+    int mMouseInsetTop = 0;
+    int mMouseInsetRight = 0;
+    int mMouseInsetBottom = 0;
+    bool mWantsFocus = false;
+    std::function<void(Widget*)> mClickCallback;
+    Widget* mTabPrev = nullptr;
+    Widget* mTabNext = nullptr;
+    bool mHitWhenHidden = false;
 };
 
 } // namespace Lume

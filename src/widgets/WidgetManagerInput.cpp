@@ -2,11 +2,12 @@
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
-#include <algorithm>
-
 namespace Lume {
 
 namespace {
+constexpr int kKeyTab = 9;
+constexpr int kKeyControl = 17;
+
 // Click codes below 0 are the right button, 3 the middle one, all others the left.
 int ButtonBit(int clickCode)
 {
@@ -16,50 +17,44 @@ int ButtonBit(int clickCode)
         return 4;
     return 1;
 }
-
-int Truncate(float value)
-{
-    return int(value);
-}
 } // namespace
 
 void WidgetManager::MapMousePoint(int& x, int& y) const
 {
     const TRect<int>& source = mMouseSourceRect;
     const TRect<int>& screen = mScreenRect;
+    // Before the first Resize there is nothing to map by.
     if (source.mWidth <= 0 || source.mHeight <= 0)
         return;
     x = (x - source.mX) * screen.mWidth / source.mWidth + screen.mX;
     y = (y - source.mY) * screen.mHeight / source.mHeight + screen.mY;
 }
 
-Widget* WidgetManager::GetWidgetAt(int x, int y) const
+Widget* WidgetManager::FindWidgetAt(int x, int y, int* widgetX, int* widgetY)
 {
-    // Below a modal widget nothing takes the mouse.
-    auto first = mWidgets.begin();
-    if (mModalWidget != nullptr) {
-        const auto modal = std::find(mWidgets.begin(), mWidgets.end(), mModalWidget);
-        if (modal != mWidgets.end())
-            first = modal;
-    }
-    for (auto it = mWidgets.end(); it != first;) {
-        Widget* widget = *--it;
-        if (widget->mVisible && widget->Contains(x, y))
-            return widget->mDisabled ? nullptr : widget;
-    }
-    return nullptr;
+    return FindWidgetAtPoint(x, y, GetWidgetFlags(), widgetX, widgetY);
+}
+
+Widget* WidgetManager::GetWidgetAt(int x, int y, int* widgetX, int* widgetY)
+{
+    Widget* widget = FindWidgetAt(x, y, widgetX, widgetY);
+    return widget != nullptr && widget->mDisabled ? nullptr : widget;
 }
 
 void WidgetManager::EnterWidget(Widget* widget)
 {
     widget->mIsOver = true;
     widget->MouseEnter();
+    if (widget->GetShowHandCursor())
+        widget->SetHandCursor(true);
 }
 
 void WidgetManager::LeaveWidget(Widget* widget)
 {
     widget->mIsOver = false;
     widget->MouseLeave();
+    if (widget->GetShowHandCursor())
+        widget->SetHandCursor(false);
 }
 
 void WidgetManager::SetMousePosition(int x, int y)
@@ -68,7 +63,9 @@ void WidgetManager::SetMousePosition(int x, int y)
     const int previousY = mLastMouseY;
     mLastMouseX = x;
     mLastMouseY = y;
-    Widget* widget = GetWidgetAt(x, y);
+    int widgetX = 0;
+    int widgetY = 0;
+    Widget* widget = GetWidgetAt(x, y, &widgetX, &widgetY);
     if (widget != mOverWidget) {
         Widget* left = mOverWidget;
         mOverWidget = nullptr;
@@ -77,11 +74,26 @@ void WidgetManager::SetMousePosition(int x, int y)
         mOverWidget = widget;
         if (widget != nullptr) {
             EnterWidget(widget);
-            widget->MouseMove(x - Truncate(widget->mX), y - Truncate(widget->mY));
+            widget->MouseMove(widgetX, widgetY);
         }
     } else if (widget != nullptr && (x != previousX || y != previousY)) {
-        widget->MouseMove(x - Truncate(widget->mX), y - Truncate(widget->mY));
+        widget->MouseMove(widgetX, widgetY);
     }
+}
+
+void WidgetManager::RecheckMouse()
+{
+    if (mCaptureWidget != nullptr) {
+        // While the mouse is held only the capture widget may be over, and only under the mouse.
+        if (mOverWidget != nullptr && GetWidgetAt(mLastMouseX, mLastMouseY) != mCaptureWidget) {
+            Widget* left = mOverWidget;
+            mOverWidget = nullptr;
+            LeaveWidget(left);
+        }
+        return;
+    }
+    if (mMouseIn)
+        SetMousePosition(mLastMouseX, mLastMouseY);
 }
 
 bool WidgetManager::MouseMove(int x, int y)
@@ -105,20 +117,21 @@ void WidgetManager::MouseDrag(int x, int y)
         mOverWidget = nullptr;
         LeaveWidget(left);
     }
-    if (mCaptureWidget != nullptr) {
-        Widget* capture = mCaptureWidget;
-        capture->MouseDrag(x - Truncate(capture->mX), y - Truncate(capture->mY));
-        // While buttons are held only the capture widget can be under the mouse.
-        if (GetWidgetAt(x, y) == capture) {
-            if (mOverWidget == nullptr) {
-                mOverWidget = capture;
-                EnterWidget(capture);
-            }
-        } else if (mOverWidget != nullptr) {
-            Widget* left = mOverWidget;
-            mOverWidget = nullptr;
-            LeaveWidget(left);
+    if (mCaptureWidget == nullptr)
+        return;
+    Widget* capture = mCaptureWidget;
+    const TPoint<int> position = capture->GetAbsPos();
+    capture->MouseDrag(x - position.mX, y - position.mY);
+    // While buttons are held only the capture widget can be under the mouse.
+    if (GetWidgetAt(x, y) == capture) {
+        if (mOverWidget == nullptr) {
+            mOverWidget = capture;
+            EnterWidget(capture);
         }
+    } else if (mOverWidget != nullptr) {
+        Widget* left = mOverWidget;
+        mOverWidget = nullptr;
+        LeaveWidget(left);
     }
 }
 
@@ -127,15 +140,21 @@ bool WidgetManager::MouseDown(int x, int y, int clickCode)
     const int bit = ButtonBit(clickCode);
     mActualDownButtons |= bit;
     SetMousePosition(x, y);
+    if (mPopupWidget != nullptr && !mPopupWidget->Contains(x, y))
+        RemovePopupWidget();
+    int widgetX = x;
+    int widgetY = y;
+    Widget* widget = GetWidgetAt(x, y, &widgetX, &widgetY);
     // Another button already held keeps the press with the widget that took the first.
-    Widget* widget = mCaptureWidget != nullptr ? mCaptureWidget : GetWidgetAt(x, y);
+    if (mCaptureWidget != nullptr)
+        widget = mCaptureWidget;
     mDownButtons |= bit;
     mCaptureWidget = widget;
     if (widget != nullptr) {
         if (widget->WantsFocus())
             SetFocus(widget);
         widget->mIsDown = true;
-        widget->MouseDownByClickCount(x - Truncate(widget->mX), y - Truncate(widget->mY), clickCode);
+        widget->MouseDownByClickCount(widgetX, widgetY, clickCode);
     }
     return true;
 }
@@ -150,8 +169,7 @@ bool WidgetManager::MouseUp(int x, int y, int clickCode)
         if (mDownButtons == 0)
             mCaptureWidget = nullptr;
         capture->mIsDown = false;
-        capture->MouseUpByClickCount(Truncate(float(x) - capture->mX), Truncate(float(y) - capture->mY),
-                                     clickCode);
+        capture->MouseUpByClickCount(int(float(x) - capture->mX), int(float(y) - capture->mY), clickCode);
     } else {
         mDownButtons &= ~bit;
     }
@@ -161,13 +179,13 @@ bool WidgetManager::MouseUp(int x, int y, int clickCode)
 
 void WidgetManager::SendButtonReleases(Widget* widget, int buttons)
 {
-    static constexpr int kCodes[3][2] = {{1, 1}, {2, -1}, {4, 3}};
-    for (const auto& [bit, code] : kCodes) {
+    static constexpr int kReleases[3][2] = {{1, 1}, {2, -1}, {4, 3}};
+    for (const auto& [bit, code] : kReleases) {
         if ((buttons & bit) == 0)
             continue;
         widget->mIsDown = false;
-        widget->MouseUpByClickCount(Truncate(float(mLastMouseX) - widget->mX),
-                                    Truncate(float(mLastMouseY) - widget->mY), code);
+        widget->MouseUpByClickCount(int(float(mLastMouseX) - widget->mX), int(float(mLastMouseY) - widget->mY),
+                                    code);
     }
 }
 
@@ -210,6 +228,9 @@ bool WidgetManager::KeyUp(int key)
 {
     if (key >= 0 && key < kKeyCount)
         mKeyDown[size_t(key)] = false;
+    // The Ctrl+Tab that moved between windows is not the focus widget's.
+    if (key == kKeyTab && mKeyDown[kKeyControl])
+        return true;
     if (mFocusWidget != nullptr)
         mFocusWidget->KeyUp(key);
     return true;
@@ -217,6 +238,11 @@ bool WidgetManager::KeyUp(int key)
 
 bool WidgetManager::KeyChar(char16_t character)
 {
+    if (character == kKeyTab && mKeyDown[kKeyControl]) {
+        if (mDefaultTab != nullptr)
+            mDefaultTab->KeyChar(character);
+        return true;
+    }
     if (mFocusWidget != nullptr)
         mFocusWidget->KeyChar(character);
     return true;
@@ -245,12 +271,6 @@ void WidgetManager::LostFocus()
         mFocusWidget->LostFocus();
 }
 
-void WidgetManager::SysColorChangedAll()
-{
-    for (Widget* widget : std::vector<Widget*>(mWidgets))
-        widget->SysColorChanged();
-}
-
 void WidgetManager::SetFocus(Widget* widget)
 {
     if (widget == mFocusWidget)
@@ -264,42 +284,6 @@ void WidgetManager::SetFocus(Widget* widget)
     } else {
         mFocusWidget = nullptr;
     }
-}
-
-void WidgetManager::PushModalWidget(Widget* widget)
-{
-    mModalStack.push_back({widget, mModalWidget, mFocusWidget});
-    mModalWidget = widget;
-    // Whatever lies below the modal widget loses the mouse and the keyboard.
-    if (mOverWidget != nullptr && mOverWidget != widget &&
-        GetWidgetAt(mLastMouseX, mLastMouseY) != mOverWidget) {
-        Widget* left = mOverWidget;
-        mOverWidget = nullptr;
-        LeaveWidget(left);
-    }
-    if (mCaptureWidget != nullptr && mCaptureWidget != widget) {
-        Widget* capture = mCaptureWidget;
-        const int buttons = mDownButtons;
-        mCaptureWidget = nullptr;
-        mDownButtons = 0;
-        SendButtonReleases(capture, buttons);
-    }
-    SetFocus(widget);
-}
-
-void WidgetManager::PopModalWidget(Widget* widget)
-{
-    const auto record = std::find_if(mModalStack.rbegin(), mModalStack.rend(),
-                                     [widget](const ModalRecord& entry) { return entry.widget == widget; });
-    if (record == mModalStack.rend())
-        return;
-    const ModalRecord popped = *record;
-    mModalStack.erase(std::next(record).base());
-    if (mModalWidget == widget)
-        mModalWidget = popped.previousModal;
-    // A widget that left in the meantime was dropped from the record by ForgetWidget.
-    if (mFocusWidget == widget || mFocusWidget == nullptr)
-        SetFocus(popped.previousFocus);
 }
 
 void WidgetManager::ForgetWidget(Widget* widget)
@@ -319,12 +303,6 @@ void WidgetManager::ForgetWidget(Widget* widget)
     }
     if (widget == mModalWidget)
         mModalWidget = nullptr;
-    for (ModalRecord& record : mModalStack) {
-        if (record.previousFocus == widget)
-            record.previousFocus = nullptr;
-        if (record.previousModal == widget)
-            record.previousModal = nullptr;
-    }
 }
 
 } // namespace Lume

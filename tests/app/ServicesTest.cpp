@@ -105,7 +105,7 @@ TEST_F(ServicesTest, ModalDialogsTakeTheInput)
     Dialog* dialog = mApp.OpenDialog(3, true, L"Sure?", L"", L"", 1);
     EXPECT_EQ(mApp.mButtonLog, std::vector<std::string>{"modal opened"});
     EXPECT_EQ(mApp.mpWidgetManager->mModalWidget, dialog);
-    EXPECT_EQ(mApp.mpWidgetManager->mFocusWidget, dialog);
+    EXPECT_EQ(mApp.mpWidgetManager->mFocusWidget, nullptr) << "the widget below loses the focus";
     Send(WM_KEYDOWN, VK_A);
     Send(WM_LBUTTONDOWN, 0, MakeLParam(2, 2));
     DispatchAll();

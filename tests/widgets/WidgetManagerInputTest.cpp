@@ -22,9 +22,6 @@ public:
     void KeyUp(int key) override { mLog.push_back(mName + " keyup " + std::to_string(key)); }
     void GotFocus() override { mLog.push_back(mName + " gotfocus"); }
     void LostFocus() override { mLog.push_back(mName + " lostfocus"); }
-    bool WantsFocus() override { return mWantsFocus; }
-
-    bool mWantsFocus = false;
 
 private:
     void Log(const char* what, int x, int y, int code)
@@ -51,6 +48,16 @@ protected:
     {
         mManager.RemoveWidget(&mFront);
         mManager.RemoveWidget(&mBack);
+    }
+
+    // Entries that name the widget.
+    std::vector<std::string> Of(const std::string& name) const
+    {
+        std::vector<std::string> found;
+        for (const std::string& entry : mLog)
+            if (entry.compare(0, name.size() + 1, name + " ") == 0)
+                found.push_back(entry);
+        return found;
     }
 
     std::vector<std::string> mLog;
@@ -138,18 +145,17 @@ TEST_F(WidgetManagerInputTest, KeysGoToTheFocusWidget)
     EXPECT_EQ(mLog, std::vector<std::string>{"front gotfocus"});
 }
 
-TEST_F(WidgetManagerInputTest, ModalWidgetTakesAllInput)
+TEST_F(WidgetManagerInputTest, WidgetsBelowTheModalWidgetLoseMouseAndFocus)
 {
     mManager.SetFocus(&mBack);
     mManager.MouseMove(5, 5);
     mLog.clear();
     mManager.PushModalWidget(&mFront);
-    EXPECT_EQ(mManager.mFocusWidget, &mFront);
+    EXPECT_EQ(mManager.mFocusWidget, nullptr) << "the modal widget takes the focus only when asked";
     mManager.MouseDown(5, 5, 1);
     mManager.MouseUp(5, 5, 1);
     mManager.KeyDown(13);
-    EXPECT_EQ(mLog, (std::vector<std::string>{"back leave", "back lostfocus", "front gotfocus",
-                                              "front keydown 13"}));
+    EXPECT_EQ(mLog, (std::vector<std::string>{"back leave", "back lostfocus"}));
     mLog.clear();
     mManager.PopModalWidget(&mFront);
     EXPECT_EQ(mManager.mFocusWidget, &mBack);
@@ -167,7 +173,157 @@ TEST_F(WidgetManagerInputTest, RemovedWidgetsAreForgotten)
     EXPECT_EQ(mManager.mCaptureWidget, nullptr);
     EXPECT_EQ(mManager.mFocusWidget, nullptr);
     EXPECT_EQ(mManager.mOverWidget, nullptr);
-    EXPECT_EQ(mLog, (std::vector<std::string>{"front leave", "front up 5,5 1", "front lostfocus"}));
+    EXPECT_EQ(mLog, (std::vector<std::string>{"front leave", "front lostfocus"}))
+        << "a top-level capture widget removed from the manager hears no release";
+}
+
+TEST_F(WidgetManagerInputTest, TheFirstPressHoldsTheMouseUntilEveryButtonIsReleased)
+{
+    mManager.MouseDown(45, 45, -2);
+    EXPECT_EQ(mManager.mActualDownButtons, 2);
+    EXPECT_EQ(mManager.mDownButtons, 2);
+    mManager.MouseUp(45, 45, -1);
+    EXPECT_EQ(mManager.mDownButtons, 0);
+    EXPECT_EQ(mManager.mCaptureWidget, nullptr);
+
+    // Left on the front widget, then right over the back one while left is held.
+    mLog.clear();
+    mManager.MouseDown(45, 45, 1);
+    mManager.MouseMove(5, 5);
+    mManager.MouseDown(5, 5, -1);
+    mManager.MouseUp(5, 5, 1);
+    EXPECT_EQ(mManager.mCaptureWidget, &mFront);
+    mManager.MouseUp(5, 5, -1);
+    EXPECT_EQ(mManager.mCaptureWidget, nullptr);
+    EXPECT_EQ(Of("front"), (std::vector<std::string>{"front down 5,5 1", "front drag -35,-35", "front leave",
+                                                     "front down 5,5 -1", "front up -35,-35 1",
+                                                     "front up -35,-35 -1"}))
+        << "both presses and both releases, relative to the front widget";
+    EXPECT_EQ(Of("back"), std::vector<std::string>{"back enter"});
+}
+
+TEST_F(WidgetManagerInputTest, PushingAModalWidgetTakesMouseAndFocusFromBelow)
+{
+    mManager.SetFocus(&mBack);
+    mManager.MouseMove(5, 5);
+    for (const int code : {3, 1, -1})
+        mManager.MouseDown(5, 5, code);
+    mLog.clear();
+    mManager.PushModalWidget(&mFront);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"back leave", "back up 5,5 1", "back up 5,5 -1", "back up 5,5 3",
+                                              "back lostfocus"}));
+    EXPECT_EQ(mManager.mCaptureWidget, nullptr);
+    EXPECT_EQ(mManager.mDownButtons, 0);
+    EXPECT_EQ(mManager.mFocusWidget, nullptr);
+    EXPECT_EQ(mManager.mUnderModalFlagsMod.mRemoveFlags, WF_ALLOW_MOUSE | WF_ALLOW_FOCUS);
+
+    mLog.clear();
+    mManager.PopModalWidget(&mBack);
+    EXPECT_EQ(mManager.mModalWidget, &mFront) << "only the last pushed widget pops";
+    mManager.PopModalWidget(&mFront);
+    EXPECT_EQ(mManager.mModalWidget, nullptr);
+    EXPECT_EQ(mManager.mFocusWidget, &mBack);
+    EXPECT_EQ(mLog, std::vector<std::string>{"back gotfocus"});
+}
+
+TEST_F(WidgetManagerInputTest, AWidgetMadeModalUnderTheMouseIsLeft)
+{
+    mManager.MouseMove(45, 45);
+    mLog.clear();
+    mManager.PushModalWidget(&mFront);
+    EXPECT_EQ(mLog, std::vector<std::string>{"front leave"});
+    EXPECT_EQ(mManager.mOverWidget, nullptr);
+    mManager.MouseMove(46, 46);
+    EXPECT_EQ(mManager.mOverWidget, &mFront);
+    mManager.PopModalWidget(&mFront);
+}
+
+TEST_F(WidgetManagerInputTest, PoppingTheInnerOfTwoModalsRestoresTheStateBeforeBothWhenTheOuterLeft)
+{
+    LoggingWidget outer("outer", mLog), inner("inner", mLog);
+    mManager.AddWidget(&outer);
+    mManager.AddWidget(&inner);
+    mManager.SetFocus(&mBack);
+    mManager.PushModalWidget(&outer);
+    mManager.PushModalWidget(&inner, WidgetFlagsMod{0, WF_ALLOW_MOUSE});
+    mManager.RemoveWidget(&outer);
+    mLog.clear();
+    mManager.PopModalWidget(&inner);
+    EXPECT_EQ(mManager.mModalWidget, nullptr);
+    EXPECT_TRUE(mManager.mModalStack.empty());
+    EXPECT_EQ(mManager.mUnderModalFlagsMod.mRemoveFlags, 0);
+    EXPECT_EQ(mManager.mFocusWidget, &mBack);
+    EXPECT_EQ(mLog, std::vector<std::string>{"back gotfocus"});
+    mManager.RemoveWidget(&inner);
+}
+
+TEST_F(WidgetManagerInputTest, LosingTheWindowFocusReleasesHeldKeysInOrder)
+{
+    mManager.SetFocus(&mFront);
+    for (const int key : {66, 17, 9, 65})
+        mManager.KeyDown(key);
+    mLog.clear();
+    mManager.LostFocus();
+    EXPECT_EQ(mLog, (std::vector<std::string>{"front keyup 17", "front keyup 65", "front keyup 66",
+                                              "front lostfocus"}))
+        << "the Tab release while Ctrl is held is swallowed";
+    EXPECT_EQ(mManager.mFocusWidget, &mFront) << "the focus widget stays through a focus loss";
+
+    const auto table = mManager.mKeyDown;
+    mManager.KeyDown(300);
+    mManager.KeyUp(-1);
+    EXPECT_EQ(mManager.mKeyDown, table);
+
+    WidgetManager other(nullptr);
+    LoggingWidget stranger("stranger", mLog);
+    other.AddWidget(&stranger);
+    mManager.SetFocus(&stranger);
+    EXPECT_EQ(mManager.mFocusWidget, nullptr) << "a widget of another manager clears the focus";
+    other.RemoveWidget(&stranger);
+}
+
+TEST_F(WidgetManagerInputTest, LeavingTheTreeClearsEveryReferenceToTheSubtree)
+{
+    LoggingWidget panel("panel", mLog), child("child", mLog), tracked("tracked", mLog);
+    panel.Resize(10, 10, 50, 50);
+    child.Resize(10, 10, 20, 20);
+    child.mWantsFocus = true;
+    panel.AddWidget(&child);
+    mManager.SetPopupWidget(&panel);
+    panel.AddTrackedWidget(&tracked, &mManager);
+    mManager.MouseMove(25, 25);
+    mManager.MouseDown(25, 25, 1);
+    mManager.MouseDown(25, 25, -1);
+    mManager.PushModalWidget(&panel);
+    EXPECT_EQ(mManager.mOverWidget, &child);
+    EXPECT_EQ(mManager.mCaptureWidget, &child);
+    EXPECT_EQ(mManager.mFocusWidget, &child);
+    mLog.clear();
+
+    mManager.RemoveWidget(&panel);
+    EXPECT_EQ(mLog, (std::vector<std::string>{"child leave", "child up 15,15 1", "child up 15,15 -1",
+                                              "child lostfocus"}))
+        << "a capture widget deeper in the subtree hears one release per held button";
+    for (Widget* reference : {mManager.mOverWidget, mManager.mCaptureWidget, mManager.mFocusWidget,
+                              mManager.mModalWidget, mManager.mPopupWidget})
+        EXPECT_EQ(reference, nullptr);
+    EXPECT_FALSE(mManager.HasWidget(&tracked)) << "tracked widgets leave with their tracker";
+    EXPECT_EQ(tracked.mWidgetManager, nullptr);
+    mManager.PopModalWidget(&panel);
+}
+
+TEST_F(WidgetManagerInputTest, APressOutsideThePopupClosesIt)
+{
+    LoggingWidget popup("popup", mLog);
+    popup.Resize(0, 0, 10, 10);
+    mManager.SetPopupWidget(&popup);
+    mManager.MouseDown(5, 5, 1);
+    mManager.MouseUp(5, 5, 1);
+    EXPECT_TRUE(mManager.HasWidget(&popup));
+    mManager.MouseDown(50, 50, 1);
+    mManager.MouseUp(50, 50, 1);
+    EXPECT_FALSE(mManager.HasWidget(&popup));
+    EXPECT_EQ(mManager.mPopupWidget, nullptr);
 }
 
 } // namespace

@@ -5,6 +5,11 @@
 #include "graphics/MemoryImage.h"
 #include "widgets/Widget.h"
 
+#include "WidgetTestSupport.h"
+#include "graphics/DisplayFixture.h"
+
+#include <climits>
+
 #include <gtest/gtest.h>
 
 namespace Lume {
@@ -14,7 +19,7 @@ class PaintedWidget final : public Widget {
 public:
     explicit PaintedWidget(uint32_t colour) : mColour(colour) {}
     void Update() override { ++mUpdates; }
-    void UpdateF(float fraction) override { mFraction = fraction; }
+    void UpdateFrames(float frames) override { mFraction = frames; }
     void Draw(Graphics* g) override
     {
         ++mDraws;
@@ -70,6 +75,8 @@ TEST_F(WidgetManagerTest, DrawsOnlyDirtyVisibleWidgetsAtTheirPlace)
 
 TEST_F(WidgetManagerTest, UpdatesReachEveryWidget)
 {
+    // As after a drawn frame: only a widget that was clean spreads its change.
+    mManager.DrawScreen();
     mManager.mDirty = false;
     EXPECT_FALSE(mManager.UpdateFrame());
     EXPECT_EQ(mLeft.mUpdates, 1);
@@ -92,9 +99,64 @@ TEST_F(WidgetManagerTest, ADeletedWidgetLeavesTheManager)
     {
         PaintedWidget temporary(0xFF0000FF);
         mManager.AddWidget(&temporary);
-        EXPECT_EQ(mManager.Widgets().size(), 3u);
+        EXPECT_EQ(mManager.mWidgets.size(), 3u);
     }
-    EXPECT_EQ(mManager.Widgets().size(), 2u);
+    EXPECT_EQ(mManager.mWidgets.size(), 2u);
+}
+
+TEST(WidgetManagerOverlays, DrawInPriorityOrderBeforeContainersOfHigherPriority)
+{
+    Testing::Log log;
+    MemoryImage screen(nullptr);
+    screen.Create(10, 10);
+    WidgetManager manager(nullptr);
+    manager.mImage = &screen;
+    manager.Resize(TRect<int>(0, 0, 10, 10), TRect<int>(0, 0, 10, 10));
+    Testing::RecordingWidget a("a", log, 0, 0, 5, 5), b("b", log, 0, 0, 5, 5), c("c", log, 0, 0, 5, 5),
+        d("d", log, 0, 0, 5, 5), e("e", log, 0, 0, 5, 5);
+    a.mOnDraw = [&](Graphics*) { a.DeferOverlay(5); };
+    b.mOnDraw = [&](Graphics*) { b.DeferOverlay(2); };
+    c.mOnDraw = [&](Graphics*) { c.DeferOverlay(2); };
+    d.mPriority = 3;
+    e.mPriority = 10;
+    for (Testing::RecordingWidget* widget : {&a, &b, &c, &d, &e}) {
+        widget->mLogDraws = true;
+        manager.AddWidget(widget);
+    }
+    log.clear();
+    EXPECT_TRUE(manager.DrawScreen());
+    EXPECT_EQ(log, (Testing::Log{"a draw", "b draw", "c draw", "b overlay 2", "c overlay 2", "d draw",
+                                 "a overlay 5", "e draw"}));
+    EXPECT_TRUE(manager.mDeferredOverlayWidgets.empty());
+    EXPECT_EQ(manager.mMinDeferredOverlayPriority, INT_MAX);
+    EXPECT_EQ(manager.mCurrentG, nullptr);
+
+    // With nothing dirty nothing is drawn, and overlays left from before are dropped.
+    log.clear();
+    manager.DeferOverlay(&a, 1);
+    EXPECT_FALSE(manager.DrawScreen());
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(manager.mDeferredOverlayWidgets.empty());
+    manager.RemoveAllWidgets();
+}
+
+TEST(WidgetManagerSurface, DrawScreenHoldsTheSurfaceLockWhileDrawing)
+{
+    Lume::Test::DisplayFixture fixture(16, 16);
+    ASSERT_EQ(fixture.InitWindowed(Lume::Test::Format::F8888), DDInterface::RESULT_OK);
+    const std::unique_ptr<DDImage> screen = fixture.MakeFilledImage(16, 16, 0xFF000000);
+    WidgetManager manager(nullptr);
+    manager.mImage = screen.get();
+    manager.Resize(TRect<int>(0, 0, 16, 16), TRect<int>(0, 0, 16, 16));
+    Testing::Log log;
+    Testing::RecordingWidget widget("w", log, 0, 0, 8, 8);
+    int lockCountWhileDrawing = -1;
+    widget.mOnDraw = [&](Graphics*) { lockCountWhileDrawing = screen->mLockCount; };
+    manager.AddWidget(&widget);
+    EXPECT_TRUE(manager.DrawScreen());
+    EXPECT_EQ(lockCountWhileDrawing, 1);
+    EXPECT_EQ(screen->mLockCount, 0);
+    manager.RemoveWidget(&widget);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "pages/DrawingPage.h"
 #include "pages/TransformsPage.h"
 #include "pages/TreePage.h"
+#include "pages/WidgetsPage.h"
 
 namespace Lume::Showcase {
 
@@ -17,6 +18,7 @@ const Page kPages[] = {
     {"drawing", RenderDrawingPage},
     {"transforms", RenderTransformsPage},
     {"tree", RenderTreePage},
+    {"widgets", RenderWidgetsPage},
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Pages.h"
 #include "pages/SoundPage.h"
 #include "pages/SurfacesPage.h"
+#include "WidgetsPageApp.h"
 #include "Showcase.h"
 
 #include "app/CrashReportProcess.h"
@@ -58,6 +59,8 @@ void PrintUsage()
               "  --png FILE    write the last frame as PNG (headless default: showcase.png),\n"
               "                and the triangle page as gouraud-8888.png ... gouraud-555.png beside it\n"
               "  --page NAME   draw one page and write it as PNG (default: NAME.png), no window\n"
+              "  --page widgets  in a window the widget tree fed by the mouse and keyboard;\n"
+              "                with --png (or headless) the picture after a scripted input\n"
               "  --page surfaces  the display's own drawing: in a window (16-bit with\n"
               "                LUME_DESKTOP_FORMAT=565 or 555), or headless as surfaces-8888.png,\n"
               "                surfaces-565.png and surfaces-555.png (beside --png FILE when given)\n"
@@ -279,6 +282,10 @@ int main(int argc, char** argv)
             return SoundPage(options);
         if (options.page == "device")
             return DevicePage(options);
+        // With a display and no picture asked for, the widgets page runs live.
+        if (options.page == "widgets" && options.png.empty() && !options.headless &&
+            !Platform::CreateBackend()->IsHeadless())
+            return Showcase::RunWidgetsPageApp();
         if (!options.page.empty())
             return WritePage(options);
         std::unique_ptr<Platform::Backend> backend;

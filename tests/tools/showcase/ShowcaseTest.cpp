@@ -199,6 +199,7 @@ TEST_F(ShowcaseRun, PageIsWrittenAsItsPicture)
     EXPECT_NE(Run("--page nothing"), 0);
     EXPECT_NE(mOutput.find("drawing"), std::string::npos) << "lists the pages: " << mOutput;
     EXPECT_NE(mOutput.find("transforms"), std::string::npos) << "lists the pages: " << mOutput;
+    EXPECT_NE(mOutput.find("widgets"), std::string::npos) << "lists the pages: " << mOutput;
 }
 
 TEST(EventLog, DescribesMessages)
