@@ -1,6 +1,7 @@
 #include "resources/XMLParser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 
 #include "app/common/StringUtils.h"
@@ -39,6 +40,16 @@ bool IsPlainChar(wchar_t ch)
     return ch > 0x20 && ch != L'"' && ch != L'<' && ch != L'>';
 }
 
+// Names and values are short: a plain loop beats a library call here.
+bool HasAmpersand(const std::wstring& text)
+{
+    for (const wchar_t ch : text) {
+        if (ch == L'&')
+            return true;
+    }
+    return false;
+}
+
 bool IsPlainAttributeChar(wchar_t ch)
 {
     return IsPlainChar(ch) && ch != L'=';
@@ -69,11 +80,19 @@ bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes)
     PakFile* file = pak_fopen(fileName, "r");
     if (file == nullptr)
         return false;
-    bytes.clear();
+    // The size, where the file tells it, saves growing the buffer as it fills.
+    size_t expected = 0;
+    if (pak_fseek(file, 0, SEEK_END) == 0) {
+        const int32_t end = pak_ftell(file);
+        expected = end > 0 ? size_t(end) : 0;
+    }
+    pak_fseek(file, 0, SEEK_SET);
+    bytes.resize(expected);
     size_t size = 0;
     for (;;) {
-        bytes.resize(size + kReadBlock);
-        const size_t got = pak_fread(bytes.data() + size, 1, kReadBlock, file);
+        if (bytes.size() - size < kReadBlock / 2)
+            bytes.resize(size + kReadBlock);
+        const size_t got = pak_fread(bytes.data() + size, 1, bytes.size() - size, file);
         size += got;
         if (got == 0)
             break;
@@ -233,6 +252,17 @@ size_t XMLParser::DecodeChunk(size_t& bytePos, bool& firstChar, bool& byteSwap, 
         while (count < limit && pos < size) {
             if (bytes[pos] < 0x80) {
                 const size_t runEnd = pos + std::min(limit - count, size - pos);
+                // Eight bytes at a time while none has its top bit set.
+                while (runEnd - pos >= 8) {
+                    uint64_t word;
+                    std::memcpy(&word, bytes + pos, sizeof(word));
+                    if ((word & 0x8080808080808080u) != 0)
+                        break;
+                    for (size_t i = 0; i < 8; ++i)
+                        out[count + i] = wchar_t(bytes[pos + i]);
+                    pos += 8;
+                    count += 8;
+                }
                 while (pos < runEnd && bytes[pos] < 0x80)
                     out[count++] = wchar_t(bytes[pos++]);
                 continue;
@@ -349,7 +379,7 @@ void XMLParser::PushBackText(const wchar_t* text, size_t length)
     if (mInPushBack) {
         // In front of what is left of the pushed-back text.
         std::wstring combined(text, length);
-        combined.append(mCur, mEnd);
+        combined.append(mCur, size_t(mEnd - mCur));
         mPushBack.swap(combined);
     } else {
         mMainCur = mCur;
@@ -378,8 +408,79 @@ void XMLParser::AppendRun(std::wstring& target, IsPlain isPlain)
     const wchar_t* cursor = mCur;
     while (cursor != mEnd && isPlain(*cursor))
         ++cursor;
-    target.append(mCur, cursor);
+    target.append(mCur, size_t(cursor - mCur));
     mCur = cursor;
+}
+
+void XMLParser::AppendTextRun(std::wstring& target)
+{
+    // Words and the spaces between them: a run of spaces followed by a plain
+    // character stands for one ' ', as the character-by-character rules give.
+    const wchar_t* runStart = mCur;
+    const wchar_t* cursor = mCur;
+    for (;;) {
+        while (cursor != mEnd && IsPlainChar(*cursor))
+            ++cursor;
+        if (cursor == mEnd || !IsXMLSpace(*cursor))
+            break;
+        const wchar_t* word = cursor;
+        int lineBreaks = 0;
+        while (word != mEnd && IsXMLSpace(*word)) {
+            lineBreaks += *word == L'\n';
+            ++word;
+        }
+        if (word == mEnd || !IsPlainChar(*word))
+            break;
+        target.append(runStart, size_t(cursor - runStart));
+        target += L' ';
+        mLineNum += lineBreaks;
+        runStart = cursor = word;
+    }
+    target.append(runStart, size_t(cursor - runStart));
+    mCur = cursor;
+}
+
+bool XMLParser::TakeQuotedAttributes(XMLElement& element, bool& inAttribute)
+{
+    // The common shape of a tag, spaces then name="value", taken whole while the
+    // window holds it. Each such attribute leaves the state the character rules
+    // leave after its closing quote, and stores the one before it as they do.
+    bool took = false;
+    for (;;) {
+        const wchar_t* cursor = mCur;
+        if (cursor == mEnd || !IsXMLSpace(*cursor))
+            break;
+        int lineBreaks = 0;
+        while (cursor != mEnd && IsXMLSpace(*cursor)) {
+            lineBreaks += *cursor == L'\n';
+            ++cursor;
+        }
+        const wchar_t* const nameStart = cursor;
+        while (cursor != mEnd && IsPlainAttributeChar(*cursor))
+            ++cursor;
+        if (cursor == nameStart || cursor == mEnd || *cursor != L'=')
+            break;
+        const wchar_t* const nameEnd = cursor++;
+        if (cursor == mEnd || *cursor != L'"')
+            break;
+        const wchar_t* const valueStart = ++cursor;
+        while (cursor != mEnd && *cursor != L'"') {
+            lineBreaks += *cursor == L'\n';
+            ++cursor;
+        }
+        if (cursor == mEnd)
+            break;
+        const wchar_t* const valueEnd = cursor++;
+        if (inAttribute)
+            StoreAttribute(element, Decoded(mAttrName, mNameScratch), Decoded(mAttrValue, mValueScratch));
+        inAttribute = true;
+        mAttrName.assign(nameStart, size_t(nameEnd - nameStart));
+        mAttrValue.assign(valueStart, size_t(valueEnd - valueStart));
+        mLineNum += lineBreaks;
+        mCur = cursor;
+        took = true;
+    }
+    return took;
 }
 
 void XMLParser::AppendQuotedRun(std::wstring& target, wchar_t alsoStop)
@@ -390,7 +491,7 @@ void XMLParser::AppendQuotedRun(std::wstring& target, wchar_t alsoStop)
             ++mLineNum;
         ++cursor;
     }
-    target.append(mCur, cursor);
+    target.append(mCur, size_t(cursor - mCur));
     mCur = cursor;
 }
 
@@ -408,7 +509,7 @@ void XMLParser::ResetElement(XMLElement& element)
 // Most names and texts hold no entity; they are used as they stand rather than copied.
 const std::wstring& XMLParser::Decoded(const std::wstring& text, std::wstring& scratch) const
 {
-    if (text.find(L'&') == std::wstring::npos)
+    if (!HasAmpersand(text))
         return text;
     scratch = WXMLDecodeString(text);
     return scratch;
@@ -423,20 +524,20 @@ void XMLParser::StoreAttribute(XMLElement& element, const std::wstring& name, co
         key = &mLowerName;
     }
     std::map<std::wstring, std::wstring>& attributes = element.attributes;
-    const auto at = attributes.lower_bound(*key);
-    if (at != attributes.end() && at->first == *key) {
-        at->second = value;
-        return;
-    }
     if (mSpareAttributes.empty()) {
-        attributes.emplace_hint(at, *key, value);
+        attributes.insert_or_assign(*key, value);
         return;
     }
+    // A later attribute of the same name replaces the earlier value.
     AttributeNode node = std::move(mSpareAttributes.back());
     mSpareAttributes.pop_back();
     node.key() = *key;
     node.mapped() = value;
-    attributes.insert(at, std::move(node));
+    auto inserted = attributes.insert(std::move(node));
+    if (!inserted.inserted) {
+        inserted.position->second.swap(inserted.node.mapped());
+        mSpareAttributes.push_back(std::move(inserted.node));
+    }
 }
 
 void XMLParser::FinishStartTag(XMLElement& element)
@@ -529,7 +630,7 @@ bool XMLParser::NextElement(XMLElement& element)
                 const wchar_t* const close = std::wmemchr(mCur, L'>', size_t(mEnd - mCur));
                 const wchar_t* const runEnd = close != nullptr ? close : mEnd;
                 mLineNum += int(std::count(mCur, runEnd, L'\n'));
-                element.instruction.append(mCur, runEnd);
+                element.instruction.append(mCur, size_t(runEnd - mCur));
                 mCur = runEnd;
                 continue;
             }
@@ -549,8 +650,12 @@ bool XMLParser::NextElement(XMLElement& element)
                 inQuotes = !inQuotes;
                 if (!inQuotes)
                     quoteClosed = true;
-                if (inTag)
+                if (inTag) {
+                    if (!inQuotes && element.type == XMLElement::TYPE_START && inAttribute && afterEquals &&
+                        !spaceSeen)
+                        TakeQuotedAttributes(element, inAttribute);
                     continue;
+                }
             } else if (inQuotes) {
                 // Kept literally: markup characters and whitespace inside quotes are data.
             } else if (ch == L'<') {
@@ -587,7 +692,8 @@ bool XMLParser::NextElement(XMLElement& element)
             } else if (IsXMLSpace(ch)) {
                 if (!element.value.empty()) {
                     spaceSeen = true;
-                    if (element.type == XMLElement::TYPE_START && element.value == L"!--")
+                    if (element.type == XMLElement::TYPE_START && element.value.size() == 3 &&
+                        element.value.compare(0, 3, L"!--", 3) == 0)
                         element.type = XMLElement::TYPE_COMMENT;
                 }
                 // Further spaces would change nothing more.
@@ -612,7 +718,7 @@ bool XMLParser::NextElement(XMLElement& element)
                 if (inQuotes)
                     AppendQuotedRun(element.value, L'"');
                 else
-                    AppendRun(element.value, IsPlainChar);
+                    AppendTextRun(element.value);
                 continue;
             }
             if (spaceSeen) {
@@ -629,10 +735,17 @@ bool XMLParser::NextElement(XMLElement& element)
             }
             if (!inAttribute) {
                 element.value += ch;
-                if (inQuotes)
+                if (inQuotes) {
                     AppendQuotedRun(element.value, L'"');
-                else
+                } else {
                     AppendRun(element.value, IsPlainChar);
+                    // Behind "!--" a space makes a comment.
+                    const bool commentOpening = element.value.size() == 3 && element.value.compare(0, 3, L"!--", 3) == 0;
+                    if (!commentOpening && TakeQuotedAttributes(element, inAttribute)) {
+                        afterEquals = true;
+                        quoteClosed = true;
+                    }
+                }
             } else if (ch == L'=' && !(afterEquals && inQuotes)) {
                 afterEquals = true;
                 quoteClosed = false;
@@ -653,7 +766,7 @@ bool XMLParser::NextElement(XMLElement& element)
 
         if (!mAttrName.empty())
             StoreAttribute(element, Decoded(mAttrName, mNameScratch), Decoded(mAttrValue, mValueScratch));
-        if (element.value.find(L'&') != std::wstring::npos)
+        if (HasAmpersand(element.value))
             element.value = WXMLDecodeString(element.value);
         if (element.type != XMLElement::TYPE_COMMENT)
             return true;

@@ -77,6 +77,8 @@ private:
     void SkipSpaces();
     template <typename IsPlain>
     void AppendRun(std::wstring& target, IsPlain isPlain);
+    void AppendTextRun(std::wstring& target);
+    bool TakeQuotedAttributes(XMLElement& element, bool& inAttribute);
     void AppendQuotedRun(std::wstring& target, wchar_t alsoStop);
     void ResetElement(XMLElement& element);
     const std::wstring& Decoded(const std::wstring& text, std::wstring& scratch) const;
