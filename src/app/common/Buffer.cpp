@@ -304,7 +304,7 @@ std::wstring Buffer::Utf8ToWide() const
     const uint8_t* const end = cursor + mData.size();
     while (cursor != end) {
         // ASCII eight bytes at a time while no byte has its top bit set.
-        while (end - cursor >= 8) {
+        while (end - cursor >= 8 && *cursor < 0x80) {
             uint64_t word;
             std::memcpy(&word, cursor, sizeof(word));
             if ((word & 0x8080808080808080u) != 0)
@@ -318,6 +318,15 @@ std::wstring Buffer::Utf8ToWide() const
             *out++ = wchar_t(*cursor++);
         if (cursor == end)
             break;
+        // Two-byte letters, the bulk of accented text, and the ASCII after them.
+        while (end - cursor >= 2 && cursor[0] >= 0xC2 && cursor[0] < 0xE0 && (cursor[1] & 0xC0) == 0x80) {
+            *out++ = wchar_t((cursor[0] & 0x1F) << 6 | (cursor[1] & 0x3F));
+            cursor += 2;
+            while (cursor != end && *cursor < 0x80)
+                *out++ = wchar_t(*cursor++);
+        }
+        if (cursor == end || *cursor < 0x80)
+            continue;
         uint32_t value = 0;
         const int length = DecodeUTF8Sequence(cursor, size_t(end - cursor), value);
         if (length == 0)

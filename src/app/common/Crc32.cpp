@@ -6,13 +6,13 @@ namespace Lume {
 
 namespace {
 constexpr uint32_t kPolynomial = 0x04C11DB7u;
-constexpr int kSlices = 8;
+constexpr int kSlices = 16;
 
 using CrcTables = std::array<std::array<uint32_t, 256>, kSlices>;
 
 // tables[0][b] is the CRC of the byte b; tables[k][b] that of b followed by k
-// zero bytes, so eight bytes fold in with eight look-ups and no dependency
-// between them (slice-by-8).
+// zero bytes, so sixteen bytes fold in with sixteen look-ups and no dependency
+// between them (slice-by-16).
 constexpr CrcTables MakeTables()
 {
     CrcTables tables{};
@@ -48,9 +48,11 @@ uint32_t CRC32Update(size_t count, uint32_t crc, const void* bytes)
     // each group meet the running value as one big-endian word.
     while (end - cursor >= kSlices) {
         const uint32_t high = crc ^ BigEndian32(cursor);
-        crc = kTables[7][high >> 24] ^ kTables[6][(high >> 16) & 0xFF] ^ kTables[5][(high >> 8) & 0xFF] ^
-              kTables[4][high & 0xFF] ^ kTables[3][cursor[4]] ^ kTables[2][cursor[5]] ^ kTables[1][cursor[6]] ^
-              kTables[0][cursor[7]];
+        uint32_t folded = kTables[15][high >> 24] ^ kTables[14][(high >> 16) & 0xFF] ^
+                          kTables[13][(high >> 8) & 0xFF] ^ kTables[12][high & 0xFF];
+        for (int i = 4; i < kSlices; ++i)
+            folded ^= kTables[kSlices - 1 - i][cursor[i]];
+        crc = folded;
         cursor += kSlices;
     }
     while (cursor != end)

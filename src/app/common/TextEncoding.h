@@ -35,6 +35,13 @@ inline int DecodeUTF8Sequence(const uint8_t* bytes, size_t bytesLeft, uint32_t& 
         value = lead;
         return 1;
     }
+    // Two-byte sequences (most accented letters) need none of the checks below.
+    if (lead >= 0xC2 && lead < 0xE0) {
+        if (bytesLeft < 2 || (bytes[1] & 0xC0) != 0x80)
+            return 0;
+        value = uint32_t(lead & 0x1F) << 6 | (bytes[1] & 0x3F);
+        return 2;
+    }
     if ((lead & 0xC0) == 0x80 || lead >= 0xFC)
         return 0;
 

@@ -64,8 +64,8 @@ TEST(CRC32Update, AgreesWithBitwiseDefinitionAtEveryLengthAndAlignment)
     std::vector<uint8_t> bytes(300);
     for (uint8_t& byte : bytes)
         byte = uint8_t(random());
-    // Lengths around the eight-byte groups, from every start offset within a group.
-    for (size_t offset = 0; offset < 8; ++offset) {
+    // Every length around the sixteen-byte groups, from every start offset within one.
+    for (size_t offset = 0; offset < 16; ++offset) {
         for (size_t count = 0; count + offset <= bytes.size(); count += (count < 40 ? 1 : 37)) {
             const uint32_t initial = random();
             EXPECT_EQ(CRC32Update(count, initial, bytes.data() + offset), BitwiseCrc(bytes.data() + offset, count, initial))
