@@ -1,9 +1,11 @@
 // The XML parser over a generated 5 MB scene-like file, in UTF-8 and UTF-16, beside
-// reading the same bytes through the archive layer's pak_fread alone.
+// pugixml parsing the same file and reading the same bytes through the archive
+// layer's pak_fread alone.
 #include "resources/PakFile.h"
 #include "resources/XMLParser.h"
 
 #include <benchmark/benchmark.h>
+#include <pugixml.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -116,6 +118,24 @@ void BM_XMLParserUtf16(benchmark::State& state)
     ParseScene(state, true);
 }
 BENCHMARK(BM_XMLParserUtf16)->Unit(benchmark::kMillisecond);
+
+// The yardstick: pugixml loading the same file with its default options (entities
+// and line breaks handled), UTF-16 converted as it loads.
+void BM_PugixmlLoadFile(benchmark::State& state)
+{
+    const SceneFile& scene = Scene(state.range(0) != 0);
+    for (auto _ : state) {
+        pugi::xml_document document;
+        const pugi::xml_parse_result result = document.load_file(scene.path.c_str());
+        if (!result) {
+            state.SkipWithError("pugixml cannot parse the scene file");
+            return;
+        }
+        benchmark::DoNotOptimize(document.first_child());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(scene.size));
+}
+BENCHMARK(BM_PugixmlLoadFile)->ArgName("utf16")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The floor: the same bytes in 64 KB blocks through pak_fread, nothing decoded.
 void BM_PakFreadOnly(benchmark::State& state)

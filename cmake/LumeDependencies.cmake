@@ -19,4 +19,6 @@ if(LUME_BUILD_BENCH)
   find_package(benchmark REQUIRED)
   # Compared against by the rasterizer benchmark only; nothing in src/ links it.
   pkg_check_modules(PIXMAN REQUIRED IMPORTED_TARGET pixman-1)
+  # The XML parser benchmark's yardstick; nothing in src/ links it.
+  pkg_check_modules(PUGIXML REQUIRED IMPORTED_TARGET pugixml)
 endif()

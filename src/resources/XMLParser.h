@@ -2,11 +2,11 @@
 // (start tag, end tag, text, instruction), decoding single-byte, UTF-8 and UTF-16 input.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
-
-#include "resources/FileBlockReader.h"
 
 namespace Lume {
 
@@ -61,21 +61,35 @@ public:
     void Init();
 
 private:
-    bool NextChar(wchar_t& ch);
-    bool ReadChar(wchar_t& ch);
-    bool ReadUTF8(int lead, wchar_t& ch);
-    bool ReadUTF16(wchar_t& ch, bool bigEndian);
-    void PushBackText(const std::wstring& text);
-    void StoreAttribute(XMLElement& element, const std::wstring& name, const std::wstring& value) const;
-    bool FinishStartTag(XMLElement& element, std::wstring& attrName, std::wstring& attrValue);
+    using AttributeNode = std::map<std::wstring, std::wstring>::node_type;
+
+    // Where the characters come from, in this order: text pushed back by the
+    // parser itself (the end tag of an empty element), then the source text, then
+    // the file, decoded a chunk at a time.
+    enum MainSource { SOURCE_TEXT, SOURCE_FILE };
+
+    bool Fill();
+    size_t DecodeChunk(size_t& bytePos, bool& firstChar, bool& byteSwap, wchar_t* out, size_t limit,
+                       size_t& malformedLength) const;
+    void SettleFile();
+    void ReleaseHeldBack();
+    void PushBackText(const wchar_t* text, size_t length);
+    void SkipSpaces();
+    template <typename IsPlain>
+    void AppendRun(std::wstring& target, IsPlain isPlain);
+    void AppendTextRun(std::wstring& target);
+    bool TakeQuotedAttributes(XMLElement& element, bool& inAttribute);
+    void AppendQuotedRun(std::wstring& target, wchar_t alsoStop);
+    void ResetElement(XMLElement& element);
+    const std::wstring& Decoded(const std::wstring& text, std::wstring& scratch) const;
+    void StoreAttribute(XMLElement& element, const std::wstring& name, const std::wstring& value);
+    void FinishStartTag(XMLElement& element);
     bool FinishEndTag(const XMLElement& element);
 
     std::string mFileName;
     std::wstring mErrorText;
     int mLineNum = 0;
-    FileBlockReader mFile;
     bool mHasFailed = false;
-    std::vector<wchar_t> mPushBack; // the last character is delivered first
     std::wstring mSection;
     int mEncoding = ENCODING_UTF8;
     bool mEncodingForced = false;
@@ -83,6 +97,40 @@ private:
     bool mByteSwap = false;
     bool mLowerCaseNames = false;
     bool mInvalidSequence = false;
+
+    // The window being read.
+    const wchar_t* mCur = nullptr;
+    const wchar_t* mEnd = nullptr;
+    // Set while the window is mPushBack; the main window waits in mMainCur/mMainEnd.
+    bool mInPushBack = false;
+    std::wstring mPushBack;
+    const wchar_t* mMainCur = nullptr;
+    const wchar_t* mMainEnd = nullptr;
+    MainSource mMainSource = SOURCE_FILE;
+    std::wstring mSourceText;
+    // A '<' that ended a text element, left in the window for the next call.
+    bool mLtHeldBack = false;
+
+    // The whole file, the read position in it, and the decoded chunk with the
+    // decoder's state at its start (to find the byte position of any character).
+    bool mHaveFile = false;
+    std::vector<uint8_t> mBytes;
+    size_t mBytePos = 0;
+    std::vector<wchar_t> mChunk;
+    size_t mChunkChars = 0;
+    size_t mChunkStartByte = 0;
+    bool mChunkStartFirstChar = false;
+    bool mChunkStartByteSwap = false;
+
+    // Kept between calls so that their storage is reused.
+    std::wstring mAttrName;
+    std::wstring mAttrValue;
+    std::wstring mNameScratch;
+    std::wstring mValueScratch;
+    std::wstring mTrimmedValue;
+    std::wstring mTrimmedScratch;
+    std::wstring mLowerName;
+    std::vector<AttributeNode> mSpareAttributes;
 };
 
 } // namespace Lume

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace Lume {
 
@@ -295,18 +296,48 @@ std::string Buffer::ReadLine()
 
 std::wstring Buffer::Utf8ToWide() const
 {
-    std::wstring text;
-    text.reserve(mData.size());
+    // At most one character a byte: fill a string of that length, then trim it.
+    std::wstring text(mData.size(), L'\0');
+    wchar_t* const first = text.data();
+    wchar_t* out = first;
     const uint8_t* cursor = mData.data();
     const uint8_t* const end = cursor + mData.size();
     while (cursor != end) {
-        wchar_t ch;
-        if (DecodeUTF8Char(cursor, size_t(end - cursor), ch) == 0)
+        // ASCII eight bytes at a time while no byte has its top bit set.
+        while (end - cursor >= 8 && *cursor < 0x80) {
+            uint64_t word;
+            std::memcpy(&word, cursor, sizeof(word));
+            if ((word & 0x8080808080808080u) != 0)
+                break;
+            for (int i = 0; i < 8; ++i)
+                out[i] = wchar_t(cursor[i]);
+            cursor += 8;
+            out += 8;
+        }
+        while (cursor != end && *cursor < 0x80)
+            *out++ = wchar_t(*cursor++);
+        if (cursor == end)
             break;
-        text.push_back(ch);
+        // Two-byte letters, the bulk of accented text, and the ASCII after them.
+        while (end - cursor >= 2 && cursor[0] >= 0xC2 && cursor[0] < 0xE0 && (cursor[1] & 0xC0) == 0x80) {
+            *out++ = wchar_t((cursor[0] & 0x1F) << 6 | (cursor[1] & 0x3F));
+            cursor += 2;
+            while (cursor != end && *cursor < 0x80)
+                *out++ = wchar_t(*cursor++);
+        }
+        if (cursor == end || *cursor < 0x80)
+            continue;
+        uint32_t value = 0;
+        const int length = DecodeUTF8Sequence(cursor, size_t(end - cursor), value);
+        if (length == 0)
+            break;
+        // A byte-order mark is dropped only as the first character (compared on
+        // the 16 bits kept).
+        if (cursor != mData.data() || (value & 0xFFFF) != 0xFEFF)
+            *out++ = wchar_t(value & 0xFFFF);
+        cursor += length;
     }
-    if (!text.empty() && text.front() == 0xFEFF)
-        text.erase(0, 1);
+    text.resize(size_t(out - first));
     return text;
 }
 

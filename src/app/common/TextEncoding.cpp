@@ -132,53 +132,13 @@ std::string URLEncode(const std::string& text)
 
 int DecodeUTF8Char(const uint8_t*& cursor, size_t bytesLeft, wchar_t& character)
 {
-    if (bytesLeft == 0)
+    uint32_t value = 0;
+    const int length = DecodeUTF8Sequence(cursor, bytesLeft, value);
+    if (length == 0)
         return 0;
-    const uint8_t lead = cursor[0];
-    if (lead < 0x80) {
-        character = wchar_t(lead);
-        ++cursor;
-        return 1;
-    }
-    if ((lead & 0xC0) == 0x80 || lead >= 0xFC)
-        return 0;
-
-    int continuations;
-    uint32_t value;
-    if ((lead & 0xE0) == 0xC0) {
-        continuations = 1;
-        value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        continuations = 2;
-        value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        continuations = 3;
-        value = lead & 0x07;
-    } else {
-        continuations = 4;
-        value = lead & 0x03;
-    }
-    if (size_t(continuations) >= bytesLeft)
-        return 0;
-    for (int i = 1; i <= continuations; ++i) {
-        if ((cursor[i] & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (cursor[i] & 0x3F);
-    }
-
-    const uint8_t second = cursor[1];
-    const bool overlong = (continuations == 1 && (lead & 0x3E) == 0)
-        || (continuations == 2 && (lead & 0x0F) == 0 && (second & 0x20) == 0)
-        || (continuations == 3 && (lead & 0x07) == 0 && (second & 0x30) == 0)
-        || (continuations == 4 && (lead & 0x03) == 0 && (second & 0x38) == 0);
-    if (overlong)
-        return 0;
-    if ((value >= 0xD800 && value <= 0xDFFF) || value == 0xFFFE || value == 0xFFFF)
-        return 0;
-
     character = wchar_t(value & 0xFFFF);
-    cursor += continuations + 1;
-    return continuations + 1;
+    cursor += length;
+    return length;
 }
 
 std::string WideToUtf8(const std::wstring& text)
@@ -207,17 +167,27 @@ std::string WideToUtf8(const std::wstring& text)
 
 std::wstring Utf8ToWide(const std::string& text)
 {
-    std::wstring wide;
+    // At most one character a byte: fill a string of that length, then trim it.
+    std::wstring wide(text.size(), L'\0');
+    wchar_t* out = wide.data();
     const uint8_t* cursor = reinterpret_cast<const uint8_t*>(text.data());
     const uint8_t* const end = cursor + text.size();
-    while (cursor < end) {
-        wchar_t character = 0;
-        if (DecodeUTF8Char(cursor, size_t(end - cursor), character) == 0) {
-            character = 0xFFFD;
-            ++cursor;
+    while (cursor != end) {
+        if (*cursor < 0x80) {
+            *out++ = wchar_t(*cursor++);
+            continue;
         }
-        wide += character;
+        uint32_t value = 0;
+        const int length = DecodeUTF8Sequence(cursor, size_t(end - cursor), value);
+        if (length == 0) {
+            *out++ = wchar_t(0xFFFD);
+            ++cursor;
+            continue;
+        }
+        *out++ = wchar_t(value & 0xFFFF);
+        cursor += length;
     }
+    wide.resize(size_t(out - wide.data()));
     return wide;
 }
 

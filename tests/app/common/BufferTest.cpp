@@ -176,6 +176,13 @@ TEST(Buffer, Utf8ToWideDecodesTheWholeData)
     };
     const Case cases[] = {
         {{0xEF, 0xBB, 0xBF, 0x41}, L"A"},
+        // Only the first character is dropped as a byte-order mark.
+        {{0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 0x41}, L"\uFEFFA"},
+        {{0xF0, 0x9F, 0xBB, 0xBF, 0x41}, L"A"},
+        // Long ASCII runs on either side of a sequence.
+        {{'0', '1', '2', '3', '4', '5', '6', '7', '8', 0xC3, 0xA9, '9', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h'},
+         L"012345678\u00E99abcdefgh"},
+        {{'0', '1', '2', '3', '4', '5', '6', '7', '8', 0xC3}, L"012345678"},
         {{0x41, 0xEF, 0xBB, 0xBF}, L"A\uFEFF"},
         {{0xC3, 0xA9, 'Z'}, L"\u00E9Z"},
         // Above U+FFFF only the low 16 bits are kept.

@@ -47,5 +47,32 @@ TEST(CRC32Update, SplitUpdateEqualsWholeAndBufferAgrees)
     EXPECT_EQ(Buffer().Crc32(0x1234u), 0x1234u);
 }
 
+// The checksum from its definition, one bit at a time.
+uint32_t BitwiseCrc(const uint8_t* bytes, size_t count, uint32_t crc)
+{
+    for (size_t i = 0; i < count; ++i) {
+        crc ^= uint32_t(bytes[i]) << 24;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 0x80000000u) ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+    }
+    return crc;
+}
+
+TEST(CRC32Update, AgreesWithBitwiseDefinitionAtEveryLengthAndAlignment)
+{
+    std::mt19937 random(11);
+    std::vector<uint8_t> bytes(300);
+    for (uint8_t& byte : bytes)
+        byte = uint8_t(random());
+    // Every length around the sixteen-byte groups, from every start offset within one.
+    for (size_t offset = 0; offset < 16; ++offset) {
+        for (size_t count = 0; count + offset <= bytes.size(); count += (count < 40 ? 1 : 37)) {
+            const uint32_t initial = random();
+            EXPECT_EQ(CRC32Update(count, initial, bytes.data() + offset), BitwiseCrc(bytes.data() + offset, count, initial))
+                << "offset " << offset << " count " << count;
+        }
+    }
+}
+
 } // namespace
 } // namespace Lume

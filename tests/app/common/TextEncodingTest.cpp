@@ -72,6 +72,8 @@ TEST(Utf8Decoding, DecodesOneCharacter)
         {{0x41, 0x42}, 1, L'A'},
         {{0xC3, 0xA9}, 2, 0xE9},
         {{0xC5, 0xBC, 0x41}, 2, 0x17C},
+        {{0xC2, 0x80}, 2, 0x80},
+        {{0xDF, 0xBF}, 2, 0x7FF},
         {{0xE2, 0x82, 0xAC}, 3, 0x20AC},
         {{0xEF, 0xBF, 0xBD}, 3, 0xFFFD},
         {{0xF0, 0x9F, 0x98, 0x80}, 4, 0xF600},
@@ -103,6 +105,8 @@ TEST(Utf8Decoding, RejectsBadSequencesWithoutMoving)
         {{0xFC, 0x80, 0x80, 0x80, 0x80, 0x80}, 6},
         {{0xC3, 0xA9}, 1},             // truncated by the count
         {{0xE2, 0x82, 0x41}, 3},       // a bad continuation byte
+        {{0xC3, 0x41}, 2},             // the same after a two-byte lead
+        {{0xC1, 0xBF}, 2},             // overlong, just below the two-byte range
         {{0x41}, 0},
     };
     for (const auto& c : cases) {
@@ -112,6 +116,30 @@ TEST(Utf8Decoding, RejectsBadSequencesWithoutMoving)
         EXPECT_EQ(cursor, c.bytes.data());
         EXPECT_EQ(character, L'?');
     }
+}
+
+TEST(Utf8Decoding, SequenceValueIsWhole)
+{
+    // The value before DecodeUTF8Char keeps its low 16 bits.
+    const struct {
+        std::vector<uint8_t> bytes;
+        uint32_t value;
+    } cases[] = {{{0xF0, 0x9F, 0x98, 0x80}, 0x1F600}, {{0xF8, 0x88, 0x80, 0x80, 0x80}, 0x200000}, {{0xC3, 0xA9}, 0xE9}};
+    for (const auto& c : cases) {
+        uint32_t value = 0;
+        EXPECT_EQ(DecodeUTF8Sequence(c.bytes.data(), c.bytes.size(), value), int(c.bytes.size()));
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+TEST(Utf8Decoding, Utf8ToWideReplacesEachBadByte)
+{
+    EXPECT_EQ(Utf8ToWide("a\xC3\xA9 \xE2\x82\xAC"), L"a\u00E9 \u20AC");
+    EXPECT_EQ(Utf8ToWide("\xE2\x82x"), L"\uFFFD\uFFFDx");
+    EXPECT_EQ(Utf8ToWide("a\xC3"), L"a\uFFFD");
+    EXPECT_EQ(Utf8ToWide("\xEF\xBB\xBFx"), L"\uFEFFx");
+    EXPECT_EQ(Utf8ToWide("\xF0\x9F\x98\x80"), std::wstring(1, wchar_t(0xF600)));
+    EXPECT_EQ(Utf8ToWide(""), L"");
 }
 
 } // namespace
