@@ -1,6 +1,7 @@
 #include "resources/XMLParser.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "app/common/StringUtils.h"
 #include "app/common/TextEncoding.h"
@@ -132,6 +133,15 @@ bool XMLParser::ReadUTF8(int lead, wchar_t& ch)
                               (continuations == 4 && lead == 0xF8 && firstContinuation < 0x88);
         if (overLong)
             return false;
+#if LUME_FUZZ_PLANTED_FAULT
+        // Test only: a deliberate read one byte past a buffer holding a four-byte
+        // sequence, so that a run of the fuzzers can show it finds such a fault.
+        if (continuations == 3) {
+            const std::unique_ptr<uint8_t[]> sequence(new uint8_t[4]{uint8_t(lead)});
+            volatile uint8_t past = sequence[4];
+            (void)past;
+        }
+#endif
         // wchar_t holds any code point here; what lies beyond Unicode is not one.
         if (value > 0x10FFFF)
             value = kReplacementChar;
