@@ -46,13 +46,17 @@ void ExerciseEntry(PakInterface& pak, const std::string& name, int32_t size)
     pak.UnGetC('x', file);
     pak.UnGetC('y', file);
     pak.FTell(file);
-    // Lines through buffers of one, two and a few bytes.
-    for (int length : {1, 2, 5, 64}) {
+    // Lines through buffers of two and a few bytes; a one-byte buffer holds
+    // only the terminator, so it reads nothing however often it is asked.
+    for (int length : {2, 5, 64}) {
         pak.FSeek(file, 0, SEEK_SET);
         std::vector<char> line(static_cast<size_t>(length));
         while (pak.FGetS(line.data(), length, file)) {
         }
     }
+    pak.FSeek(file, 0, SEEK_SET);
+    if (pak.FGetS(buffer.data(), 1, file) && (buffer[0] != '\0' || pak.FTell(file) != 0))
+        __builtin_trap();
     pak.FGetS(buffer.data(), 0, file);
     pak.FSeek(file, 0, SEEK_SET);
     for (int32_t i = 0; i <= size && pak.FGetWC(file) != wchar_t(0xFFFF); ++i) {

@@ -7,6 +7,16 @@
 
 using namespace Lume;
 
+// An image file of a few bytes may state any size up to 16384 x 16384, and the
+// readers then allocate that image (1 GiB) and keep what pixels the file has.
+// That is their intended behaviour, but it would make every such input cost a
+// second or more. Allocations above 64 MiB fail here instead, which the readers
+// answer as they answer memory that cannot be had: with no image.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1:max_allocation_size_mb=64";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool ready = (Fuzz::SilenceLogs(), ImageLib::LoadJ2KCodec() != nullptr);

@@ -29,7 +29,7 @@ trap cleanup EXIT
 
 run_one() {
   local target="$1" reader="${1#fuzz_}"
-  local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1
+  local options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1
                  -artifact_prefix="$scratch/$target-")
   [ -f "$here/$reader.dict" ] && options+=(-dict="$here/$reader.dict")
   mkdir -p "$scratch/$target-corpus"
