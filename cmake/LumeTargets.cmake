@@ -105,8 +105,10 @@ function(lume_add_fuzzer name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   string(REGEX REPLACE "^fuzz_" "" reader ${name})
   if(LUME_BUILD_TESTS)
+    # libFuzzer may add inputs to the first folder it is given: that one is in the build.
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/found-${reader})
     add_test(NAME FuzzCorpus.${reader}
-      COMMAND ${name} -runs=0 ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${reader}
+      COMMAND ${name} -runs=0 ${CMAKE_BINARY_DIR}/fuzz/found-${reader} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${reader}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   endif()
 endfunction()
