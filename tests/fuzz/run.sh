@@ -68,8 +68,11 @@ if [ "$failed" -ne 0 ]; then
   for target in "${targets[@]}"; do
     [ -f "$scratch/$target.ok" ] && continue
     echo "=== $target" >&2
-    grep -E -A40 '^==[0-9]+==|ERROR: libFuzzer|SUMMARY|runtime error|deadly signal|Test unit written' \
-      "$scratch/$target.log" | head -80 >&2 || tail -40 "$scratch/$target.log" >&2
+    if grep -q -E '^==[0-9]+==|ERROR: libFuzzer|runtime error|deadly signal' "$scratch/$target.log"; then
+      grep -E -A40 '^==[0-9]+==|ERROR: libFuzzer|runtime error|deadly signal' "$scratch/$target.log" | head -80 >&2
+    else
+      tail -20 "$scratch/$target.log" >&2
+    fi
   done
   keep_scratch=1
   echo "fuzzing found a fault; logs and the inputs that caused it are in $scratch" >&2
