@@ -38,7 +38,8 @@ if(LUME_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(LUME_PCH_OPTIONS -Xclang -fno-pch-timestamp)
 endif()
 
-# The headers every test file reads; compiled once per test executable.
+# The headers every test file reads, precompiled once (in lume_test_pch) for
+# every test executable.
 set(LUME_TEST_PCH_HEADERS
   <gtest/gtest.h> <gmock/gmock.h>
   <algorithm> <array> <cstdint> <cstring> <filesystem> <fstream> <functional> <map> <memory>
@@ -74,7 +75,21 @@ function(lume_add_test name)
   target_compile_options(${name} PRIVATE ${LUME_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  lume_precompile_headers(${name} ${LUME_TEST_PCH_HEADERS})
+  if(LUME_PCH)
+    if(NOT TARGET lume_test_pch)
+      # Compiled with the settings every test file gets, so that all can use it.
+      file(WRITE ${CMAKE_BINARY_DIR}/lume_test_pch.cpp "// Only carries the tests' precompiled header.\n")
+      add_library(lume_test_pch OBJECT ${CMAKE_BINARY_DIR}/lume_test_pch.cpp)
+      target_compile_options(lume_test_pch PRIVATE ${LUME_WARNINGS})
+      target_link_libraries(lume_test_pch PRIVATE GTest::gtest GTest::gmock)
+      if(LUME_DEVELOPER_TOOLS)
+        target_compile_definitions(lume_test_pch PRIVATE LUME_DEVELOPER_TOOLS=1)
+      endif()
+      lume_precompile_headers(lume_test_pch ${LUME_TEST_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${name} REUSE_FROM lume_test_pch)
+    target_compile_options(${name} PRIVATE ${LUME_PCH_OPTIONS})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
