@@ -10,13 +10,57 @@ if(LUME_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+if(LUME_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "LUME_FUZZ needs clang (libFuzzer): configure with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  # Every library reports the code it reaches to the fuzzers; the fuzz targets
+  # link the fuzzing engine itself (lume_add_fuzzer).
+  set(LUME_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
+endif()
+
+# Compiling through ccache when it is there, and never needing it. Precompiled
+# headers are cached only with these allowances; clang must also leave the time
+# stamps out of its precompiled headers.
+set(_lume_launcher "${CMAKE_CXX_COMPILER_LAUNCHER}")
+if(LUME_CCACHE AND NOT _lume_launcher)
+  find_program(LUME_CCACHE_PROGRAM ccache)
+  set(_lume_launcher "${LUME_CCACHE_PROGRAM}")
+endif()
+if(_lume_launcher MATCHES "(^|/)ccache$")
+  set(_lume_launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      ${_lume_launcher})
+  set(CMAKE_C_COMPILER_LAUNCHER ${_lume_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_lume_launcher})
+endif()
+set(LUME_PCH_OPTIONS "")
+if(LUME_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(LUME_PCH_OPTIONS -Xclang -fno-pch-timestamp)
+endif()
+
+# The headers every test file reads, precompiled once (in lume_test_pch) for
+# every test executable.
+set(LUME_TEST_PCH_HEADERS
+  <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <array> <cstdint> <cstring> <filesystem> <fstream> <functional> <map> <memory>
+  <sstream> <string> <string_view> <vector>)
+
+# lume_precompile_headers(<target> <header>...)
+# Precompiled headers for one target, when they are on.
+function(lume_precompile_headers target)
+  if(LUME_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    target_compile_options(${target} PRIVATE ${LUME_PCH_OPTIONS})
+  endif()
+endfunction()
+
 # lume_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per source folder; its headers are included as "folder/File.h".
 function(lume_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(${name} PRIVATE ${LUME_WARNINGS})
+  target_compile_options(${name} PRIVATE ${LUME_WARNINGS} ${LUME_FUZZ_COVERAGE})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(LUME_DEVELOPER_TOOLS)
     target_compile_definitions(${name} PUBLIC LUME_DEVELOPER_TOOLS=1)
@@ -31,6 +75,21 @@ function(lume_add_test name)
   target_compile_options(${name} PRIVATE ${LUME_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(LUME_PCH)
+    if(NOT TARGET lume_test_pch)
+      # Compiled with the settings every test file gets, so that all can use it.
+      file(WRITE ${CMAKE_BINARY_DIR}/lume_test_pch.cpp "// Only carries the tests' precompiled header.\n")
+      add_library(lume_test_pch OBJECT ${CMAKE_BINARY_DIR}/lume_test_pch.cpp)
+      target_compile_options(lume_test_pch PRIVATE ${LUME_WARNINGS})
+      target_link_libraries(lume_test_pch PRIVATE GTest::gtest GTest::gmock)
+      if(LUME_DEVELOPER_TOOLS)
+        target_compile_definitions(lume_test_pch PRIVATE LUME_DEVELOPER_TOOLS=1)
+      endif()
+      lume_precompile_headers(lume_test_pch ${LUME_TEST_PCH_HEADERS})
+    endif()
+    target_precompile_headers(${name} REUSE_FROM lume_test_pch)
+    target_compile_options(${name} PRIVATE ${LUME_PCH_OPTIONS})
+  endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
@@ -45,6 +104,28 @@ function(lume_add_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# lume_add_fuzzer(<name> SOURCES ... LIBS ...)
+# A libFuzzer target of tests/fuzz; its seed inputs are in tests/fuzz/corpus/<name
+# without the fuzz_ prefix>/ and its dictionary, if any, is tests/fuzz/<that name>.dict.
+# The unit tests run it once over its seed inputs, so a fixed crash stays fixed.
+function(lume_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${LUME_WARNINGS} -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  string(REGEX REPLACE "^fuzz_" "" reader ${name})
+  if(LUME_BUILD_TESTS)
+    # libFuzzer may add inputs to the first folder it is given: that one is in the build.
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/found-${reader})
+    add_test(NAME FuzzCorpus.${reader}
+      COMMAND ${name} -runs=0 ${CMAKE_BINARY_DIR}/fuzz/found-${reader} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${reader}
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endif()
 endfunction()
 
 # Adds every listed sub-folder that has a CMakeLists.txt; folders appear as their first code lands.

@@ -3,6 +3,9 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
+  # CI builds with clang; libFuzzer comes with its runtime package, which the
+  # clang package only recommends. ccache keeps compiled files between builds.
+  clang libclang-rt-14-dev ccache
   libsdl2-dev
   libboost-dev libboost-serialization-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev

@@ -317,125 +317,148 @@ void HTTPTransfer::PerformTransfer()
 
 void HTTPTransfer::ReceiveResponse(Platform::TcpSocket& socket)
 {
-    std::string received;
-    size_t readPos = 0;
-    bool headersDone = false;
-    bool chunked = false;
-    bool lastChunkSeen = false;
-    int64_t chunkLeft = 0;
-    int64_t declaredLeft = 0;
-    bool consumed = false;
+    HTTPResponseReader reader;
     bool peerClosed = false;
+    for (;;) {
+        WaitForSocket(socket, true, false);
+        char chunk[ReceiveChunk];
+        const long count = socket.Receive(chunk, sizeof(chunk));
+        if (count == Platform::TcpSocket::TryAgain) {
+            if (mStopping)
+                break;
+            continue;
+        }
+        if (count <= 0) {
+            peerClosed = true;
+            break;
+        }
+        if (!reader.Receive(chunk, size_t(count)) || mStopping)
+            break;
+    }
+    if (peerClosed && !mStopping)
+        reader.PeerClosed();
+    // The body is in place before any outcome other than "in progress" shows.
+    mBody = std::move(reader.Body());
+    mDeclaredLength = reader.DeclaredLength();
+    if (reader.Outcome() != HTTP_IN_PROGRESS)
+        Fail(reader.Outcome());
+}
 
-    const auto available = [&] { return readPos < received.size() ? received.size() - readPos : 0; };
-    const auto takeBody = [&](size_t count) {
-        if (mBody.size() + count > MaxBodyBytes) {
-            Fail(HTTP_BAD_RESPONSE);
+void HTTPResponseReader::Fail(int code)
+{
+    mOutcome = code;
+    mDone = true;
+}
+
+void HTTPResponseReader::TakeBody(size_t count)
+{
+    if (mBody.size() + count > HTTPTransfer::MaxBodyBytes) {
+        Fail(HTTP_BAD_RESPONSE);
+        return;
+    }
+    mBody.append(mReceived, mReadPos, count);
+    mReadPos += count;
+}
+
+bool HTTPResponseReader::Receive(const char* bytes, size_t count)
+{
+    if (mDone)
+        return false;
+    // The consumed front is dropped now and then so a long body does not keep it.
+    if (mReadPos > 65536 && mReadPos <= mReceived.size()) {
+        mReceived.erase(0, mReadPos);
+        mReadPos = 0;
+    }
+    mReceived.append(bytes, count);
+    // Steps go on while they consume something; then more bytes are needed.
+    for (;;) {
+        const size_t stepStart = mReadPos;
+        bool endOfBody = false;
+        ReadStep(endOfBody);
+        if (endOfBody)
+            mDone = true;
+        if (mDone)
+            return false;
+        if (mReadPos == stepStart)
+            return true;
+    }
+}
+
+void HTTPResponseReader::ReadStep(bool& endOfBody)
+{
+    if (!mHeadersDone) {
+        const size_t lineEnd = mReceived.find("\r\n", mReadPos);
+        if (lineEnd == std::string::npos) {
+            if (Available() > HTTPTransfer::MaxPendingHeaderBytes)
+                Fail(HTTP_BAD_RESPONSE);
             return;
         }
-        mBody.append(received, readPos, count);
-        readPos += count;
-    };
-
-    for (;;) {
-        if (!consumed) {
-            WaitForSocket(socket, true, false);
-            char chunk[ReceiveChunk];
-            const long count = socket.Receive(chunk, sizeof(chunk));
-            if (count == Platform::TcpSocket::TryAgain) {
-                if (mStopping)
-                    break;
-                continue;
-            }
-            if (count <= 0) {
-                peerClosed = true;
-                break;
-            }
-            // The consumed front is dropped now and then so a long body does not keep it.
-            if (readPos > 65536 && readPos <= received.size()) {
-                received.erase(0, readPos);
-                readPos = 0;
-            }
-            received.append(chunk, size_t(count));
+        const std::string line = mReceived.substr(mReadPos, lineEnd - mReadPos);
+        mReadPos = lineEnd + 2;
+        if (StartsWith(line, "HTTP/1.")) {
+            const std::string status = line.size() > 9 ? line.substr(9, 3) : "";
+            if (status == "404")
+                Fail(HTTP_NOT_FOUND);
+            else if (status != "200")
+                Fail(HTTP_BAD_STATUS);
         }
-        const size_t passStart = readPos;
-        bool endOfBody = false;
-
-        if (!headersDone) {
-            const size_t lineEnd = received.find("\r\n", readPos);
-            if (lineEnd == std::string::npos) {
-                if (available() > MaxPendingHeaderBytes)
-                    Fail(HTTP_BAD_RESPONSE);
+        if (line == "Transfer-Encoding: chunked")
+            mChunked = true;
+        else if (StartsWith(line, "Transfer-Encoding: ") && line.substr(19) != "identity")
+            mChunked = true;
+        if (StartsWith(line, "Content-Length: ")) {
+            const int64_t length = LeadingDecimal(line, 16, int64_t(HTTPTransfer::MaxBodyBytes));
+            if (length > int64_t(HTTPTransfer::MaxBodyBytes)) {
+                Fail(HTTP_BAD_RESPONSE);
             } else {
-                const std::string line = received.substr(readPos, lineEnd - readPos);
-                readPos = lineEnd + 2;
-                if (StartsWith(line, "HTTP/1.")) {
-                    const std::string status = line.size() > 9 ? line.substr(9, 3) : "";
-                    if (status == "404")
-                        Fail(HTTP_NOT_FOUND);
-                    else if (status != "200")
-                        Fail(HTTP_BAD_STATUS);
-                }
-                if (line == "Transfer-Encoding: chunked")
-                    chunked = true;
-                else if (StartsWith(line, "Transfer-Encoding: ") && line.substr(19) != "identity")
-                    chunked = true;
-                if (StartsWith(line, "Content-Length: ")) {
-                    const int64_t length = LeadingDecimal(line, 16, int64_t(MaxBodyBytes));
-                    if (length > int64_t(MaxBodyBytes)) {
-                        Fail(HTTP_BAD_RESPONSE);
-                    } else {
-                        mDeclaredLength = int32_t(length);
-                        declaredLeft = length;
-                    }
-                }
-                if (line.empty())
-                    headersDone = true;
+                mDeclaredLength = int32_t(length);
+                mDeclaredLeft = length;
             }
-        } else if (chunked) {
-            bool haveChunk = chunkLeft > 0;
-            if (!haveChunk) {
-                const size_t lineEnd = received.find("\r\n", readPos);
-                if (lineEnd != std::string::npos) {
-                    int size = 0;
-                    if (!ParseInteger("0x" + Trim(received.substr(readPos, lineEnd - readPos)), size) || size < 0) {
-                        Fail(HTTP_BAD_RESPONSE);
-                    } else if (size == 0) {
-                        lastChunkSeen = true;
-                        endOfBody = true;
-                    } else {
-                        chunkLeft = size;
-                        readPos = lineEnd + 2;
-                        haveChunk = true;
-                    }
-                }
-            }
-            if (haveChunk && !mStopping) {
-                const size_t count = size_t(std::min<int64_t>(chunkLeft, int64_t(available())));
-                if (count > 0) {
-                    takeBody(count);
-                    chunkLeft -= int64_t(count);
-                    if (chunkLeft == 0)
-                        readPos += 2;
-                }
-            }
-        } else if (declaredLeft > 0) {
-            const size_t count = size_t(std::min<int64_t>(declaredLeft, int64_t(available())));
-            takeBody(count);
-            declaredLeft -= int64_t(count);
-            endOfBody = declaredLeft == 0;
-        } else {
-            takeBody(available());
         }
-
-        if (endOfBody || mStopping)
-            break;
-        consumed = readPos != passStart;
+        if (line.empty())
+            mHeadersDone = true;
+    } else if (mChunked) {
+        bool haveChunk = mChunkLeft > 0;
+        if (!haveChunk) {
+            const size_t lineEnd = mReceived.find("\r\n", mReadPos);
+            if (lineEnd != std::string::npos) {
+                int size = 0;
+                if (!ParseInteger("0x" + Trim(mReceived.substr(mReadPos, lineEnd - mReadPos)), size) || size < 0) {
+                    Fail(HTTP_BAD_RESPONSE);
+                } else if (size == 0) {
+                    mLastChunkSeen = true;
+                    endOfBody = true;
+                } else {
+                    mChunkLeft = size;
+                    mReadPos = lineEnd + 2;
+                    haveChunk = true;
+                }
+            }
+        }
+        if (haveChunk && !mDone) {
+            const size_t count = size_t(std::min<int64_t>(mChunkLeft, int64_t(Available())));
+            if (count > 0) {
+                TakeBody(count);
+                mChunkLeft -= int64_t(count);
+                if (mChunkLeft == 0)
+                    mReadPos += 2;
+            }
+        }
+    } else if (mDeclaredLeft > 0) {
+        const size_t count = size_t(std::min<int64_t>(mDeclaredLeft, int64_t(Available())));
+        TakeBody(count);
+        mDeclaredLeft -= int64_t(count);
+        endOfBody = mDeclaredLeft == 0;
+    } else {
+        TakeBody(Available());
     }
+}
 
-    // A peer that closes early leaves a response that cannot be trusted.
-    if (peerClosed && !mStopping && (!headersDone || declaredLeft > 0 || (chunked && !lastChunkSeen)))
+void HTTPResponseReader::PeerClosed()
+{
+    if (mOutcome == HTTP_IN_PROGRESS && (!mHeadersDone || mDeclaredLeft > 0 || (mChunked && !mLastChunkSeen)))
         Fail(HTTP_BAD_RESPONSE);
+    mDone = true;
 }
 
 void HTTPTransfer::SyncWithDemo()

@@ -29,6 +29,39 @@ enum HTTPResult {
     HTTP_BAD_RESPONSE = 10,
 };
 
+// Reads an HTTP/1.x response as its bytes arrive: the status line and headers,
+// then a body of declared length, in chunks, or running up to the close.
+class HTTPResponseReader {
+public:
+    // Takes the next bytes received; false once the response is complete or refused.
+    bool Receive(const char* bytes, size_t count);
+    // The peer closed the connection: a response cut off before its end is refused.
+    void PeerClosed();
+    // HTTP_IN_PROGRESS unless the response was refused, else why.
+    int Outcome() const { return mOutcome; }
+    int32_t DeclaredLength() const { return mDeclaredLength; }
+    std::string& Body() { return mBody; }
+
+private:
+    // One step over what has been received; sets endOfBody when the body is complete.
+    void ReadStep(bool& endOfBody);
+    void TakeBody(size_t count);
+    size_t Available() const { return mReadPos < mReceived.size() ? mReceived.size() - mReadPos : 0; }
+    void Fail(int code);
+
+    std::string mReceived;
+    size_t mReadPos = 0;
+    bool mHeadersDone = false;
+    bool mChunked = false;
+    bool mLastChunkSeen = false;
+    bool mDone = false;
+    int64_t mChunkLeft = 0;
+    int64_t mDeclaredLeft = 0;
+    int32_t mDeclaredLength = 0;
+    int mOutcome = HTTP_IN_PROGRESS;
+    std::string mBody;
+};
+
 class HTTPTransfer {
 public:
     // Bodies and declared lengths above this end with HTTP_BAD_RESPONSE.

@@ -109,6 +109,9 @@ void ApplyMapFileSymbols(std::string& report, const std::string& mapPath)
         if (const auto* source = FindNearest(lines, section, offset))
             text += FormatString("\r\n    %s line %d +0x%X", source->second.file.c_str(), source->second.line, offset - source->first.second);
         report.replace(p - 4, 13, text);
+        // The next address may start right after the inserted text, never inside
+        // it: a name that looks like an address must not be replaced again and again.
+        p = p + text.size() - 1;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 
 #include "app/common/StringUtils.h"
 #include "app/common/TextEncoding.h"
@@ -274,6 +275,15 @@ size_t XMLParser::DecodeChunk(size_t& bytePos, bool& firstChar, bool& byteSwap, 
                 break;
             }
             pos += size_t(length);
+#if LUME_FUZZ_PLANTED_FAULT
+            // Test only: a deliberate read one byte past a buffer holding a four-byte
+            // sequence, so that a run of the fuzzers can show it finds such a fault.
+            if (length == 4) {
+                const std::unique_ptr<uint8_t[]> sequence(new uint8_t[4]{bytes[pos - 4]});
+                volatile uint8_t past = sequence[4];
+                (void)past;
+            }
+#endif
             // wchar_t holds any code point here; what lies beyond Unicode is not one.
             if (value > 0x10FFFF)
                 value = kReplacementChar;

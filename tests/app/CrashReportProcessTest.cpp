@@ -55,6 +55,15 @@ TEST(MapFileSymbols, ReplacesLogicalAddressesWithNamesAndLines)
     }
 }
 
+TEST(MapFileSymbols, ANameThatLooksLikeAnAddressIsInsertedOnce)
+{
+    Testing::TempFolder folder("mapname");
+    WriteText(folder.Path() / "game.map", " 0000:00001000       a0000:00001000 00401000 f   game.obj\r\n");
+    std::string report = "at 0000:00001000, 0000:00001004";
+    ApplyMapFileSymbols(report, (folder.Path() / "game.map").string());
+    EXPECT_EQ(report, "at a0000:00001000, a0000:00001000+0x4");
+}
+
 TEST(MapFileSymbols, NoMapFileLeavesTheReport)
 {
     Testing::TempFolder folder("nomap");

@@ -9,10 +9,20 @@
 
 namespace Lume::Testing {
 
-class DemoTestApp : public TestApp {
+// Holds the folder a DemoTestApp saves its recording into; a base class, so
+// that the folder outlives the application, which saves when it is destroyed.
+class DemoFileFolder {
+protected:
+    TempFolder mDemoFolder{"demo-file"};
+};
+
+class DemoTestApp : private DemoFileFolder, public TestApp {
 public:
     DemoTestApp()
     {
+        // A recording application that was never started saves beside its
+        // test's other files, not in the folder the tests run in.
+        msDemoFile = (mDemoFolder.Path() / "lumeapp.dmo").string();
         msRegistryKey = "LumeTests\\Demo";
         auto store = std::make_unique<Platform::MemorySettingsStore>();
         mStore = store.get();

@@ -1,0 +1,37 @@
+// What the fuzz targets share: a scratch folder for the fuzzing process, removed
+// when it ends, and a way to hand an input to a reader that takes a file name.
+#pragma once
+
+#include "app/common/TempFolder.h"
+#include "app/common/Log.h"
+#include "platform/Log.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+namespace Lume::Fuzz {
+
+inline const std::filesystem::path& ScratchFolder()
+{
+    static const Lume::Testing::TempFolder folder("fuzz");
+    return folder.Path();
+}
+
+// Writes the input as `name` in the scratch folder and answers the file's path.
+inline std::string WriteInput(const uint8_t* data, size_t size, const std::string& name)
+{
+    const std::filesystem::path path = ScratchFolder() / name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), std::streamsize(size));
+    return path.string();
+}
+
+// Readers log what they refuse; a fuzzer would spend its time printing that.
+inline void SilenceLogs()
+{
+    Lume::Platform::SetLogSink([](std::string_view) {});
+    Lume::SetDebugOutputSink([](const std::string&) {});
+}
+
+} // namespace Lume::Fuzz

@@ -1,0 +1,3 @@
+const char* s = "runs \
+across lines";
+int b = M(1);

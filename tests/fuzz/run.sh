@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a build (or the ones named) for some seconds each,
+# as many at once as there are cores, starting from its seed inputs and its
+# dictionary. New inputs and crash files go to a scratch folder, never into the
+# tree. Fails when any target crashed, hit a sanitizer, leaked or timed out.
+#   tests/fuzz/run.sh <build folder> <seconds> [fuzz_xml ...]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$1"
+seconds="$2"
+shift 2
+if [ "$#" -gt 0 ]; then
+  targets=("$@")
+else
+  targets=()
+  for binary in "$build"/fuzz/fuzz_*; do
+    [ -x "$binary" ] && targets+=("$(basename "$binary")")
+  done
+fi
+if [ "${#targets[@]}" -eq 0 ]; then
+  echo "no fuzz targets in $build/fuzz (configure with -DLUME_FUZZ=ON)" >&2
+  exit 1
+fi
+jobs="${FUZZ_JOBS:-$(nproc)}"
+scratch="$(mktemp -d "${TMPDIR:-/tmp}/lume-fuzz.XXXXXX")"
+keep_scratch=0
+cleanup() { [ "$keep_scratch" -eq 1 ] || rm -rf "$scratch"; }
+trap cleanup EXIT
+
+run_one() {
+  local target="$1" reader="${1#fuzz_}"
+  local options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1
+                 -artifact_prefix="$scratch/$target-")
+  [ -f "$here/$reader.dict" ] && options+=(-dict="$here/$reader.dict")
+  mkdir -p "$scratch/$target-corpus"
+  # The first folder takes the new inputs; the seeds are only read.
+  "$build/fuzz/$target" "${options[@]}" "$scratch/$target-corpus" "$here/corpus/$reader" \
+    >"$scratch/$target.log" 2>&1
+}
+
+declare -A status=()
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  ( run_one "$target" && touch "$scratch/$target.ok" ) &
+  running=$((running + 1))
+done
+wait || true
+
+failed=0
+printf '%-18s %12s %10s  %s\n' target executions "exec/s" result
+for target in "${targets[@]}"; do
+  log="$scratch/$target.log"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+  if [ -f "$scratch/$target.ok" ]; then
+    result=ok
+  else
+    result=FAILED
+    failed=1
+  fi
+  printf '%-18s %12s %10s  %s\n' "$target" "${runs:-?}" "${speed:-?}" "$result"
+done
+if [ "$failed" -ne 0 ]; then
+  for target in "${targets[@]}"; do
+    [ -f "$scratch/$target.ok" ] && continue
+    echo "=== $target" >&2
+    if grep -q -E '^==[0-9]+==|ERROR: libFuzzer|runtime error|deadly signal' "$scratch/$target.log"; then
+      grep -E -A40 '^==[0-9]+==|ERROR: libFuzzer|runtime error|deadly signal' "$scratch/$target.log" | head -80 >&2
+    else
+      tail -20 "$scratch/$target.log" >&2
+    fi
+  done
+  keep_scratch=1
+  echo "fuzzing found a fault; logs and the inputs that caused it are in $scratch" >&2
+  exit 1
+fi
