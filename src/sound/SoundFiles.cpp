@@ -234,6 +234,10 @@ public:
         mFrames = ov_pcm_total(&mFile.file, -1);
         if (mFrames < 0)
             Fail(reader, "the stream length cannot be found");
+        // Opening a chained file leaves the decoder in its second stream;
+        // a seek to frame 0 starts with the first.
+        if (ov_streams(&mFile.file) > 1 && ov_pcm_seek(&mFile.file, 0) != 0)
+            Fail(reader, "cannot seek to the first stream");
     }
     SoundFormat Format() const override { return mFormat; }
     int64_t FrameCount() override { return mFrames; }
@@ -245,11 +249,7 @@ public:
         while (done < wanted) {
             int stream = 0;
             const int ask = int(std::min<int64_t>(wanted - done, 1 << 20));
-            long got = ov_read(&mFile.file, static_cast<char*>(buffer) + done, ask, &stream);
-            // Tremor ends each chained stream with a 0 of its own; the next
-            // call starts the next stream.
-            if (got == 0 && ov_pcm_tell(&mFile.file) < mFrames)
-                got = ov_read(&mFile.file, static_cast<char*>(buffer) + done, ask, &stream);
+            const long got = ov_read(&mFile.file, static_cast<char*>(buffer) + done, ask, &stream);
             if (got == 0)
                 break;
             if (got < 0)
