@@ -75,7 +75,7 @@ Pattern ParsePattern(const std::string& text)
     throw ListError("unknown pattern \"" + text + "\" (gradient, checker or disc)");
 }
 
-std::string CheckPath(const std::string& text)
+std::string CheckPath(const std::string& text, const char* extension = ".png")
 {
     const fs::path path(text);
     if (path.is_absolute() || text.find('\\') != std::string::npos)
@@ -83,8 +83,8 @@ std::string CheckPath(const std::string& text)
     for (const fs::path& level : path)
         if (level == "..")
             throw ListError("\"" + text + "\" must stay inside the output folder");
-    if (path.extension() != ".png")
-        throw ListError("\"" + text + "\" must end in .png");
+    if (path.extension() != extension)
+        throw ListError("\"" + text + "\" must end in " + extension);
     return text;
 }
 
@@ -145,7 +145,8 @@ std::vector<Placeholder> ReadList(const std::string& listPath, std::vector<Sampl
             std::string path, kind, name;
             if (fields >> path >> kind >> name && kind == "sound") {
                 MakeSound(name);
-                sounds.push_back({CheckPath(path), name});
+                const std::string extension = name == "click" ? ".wav" : name == "chime" ? ".ogg" : ".au";
+                sounds.push_back({CheckPath(path, extension.c_str()), name});
                 continue;
             }
             placeholders.push_back(ParseLine(line));
