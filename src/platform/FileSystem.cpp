@@ -28,4 +28,15 @@ bool FileModificationTime(const std::string& path, int64_t& seconds)
     return true;
 }
 
+bool FileWriteTime(const std::string& path, uint64_t& fileTime)
+{
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return false;
+    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+    fileTime = uint64_t(int64_t(info.st_mtim.tv_sec) + kSecondsFrom1601To1970) * 10000000u +
+               uint64_t(info.st_mtim.tv_nsec / 100);
+    return true;
+}
+
 } // namespace Lume::Platform

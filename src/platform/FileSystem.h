@@ -16,4 +16,8 @@ bool MatchesWildcardNoCase(const std::string& pattern, const std::string& name);
 // false when the path cannot be examined.
 bool FileModificationTime(const std::string& path, int64_t& seconds);
 
+// Last modification time of a host path as a Windows file time: 100-ns units
+// since 1601-01-01 UTC; false when the path cannot be examined.
+bool FileWriteTime(const std::string& path, uint64_t& fileTime);
+
 } // namespace Lume::Platform

@@ -1,10 +1,13 @@
 #include "sound/DSoundManager.h"
 
+#include "app/common/Log.h"
 #include "platform/Clock.h"
 #include "sound/Mixer.h"
+#include "sound/SoundFiles.h"
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 namespace Lume {
@@ -23,7 +26,8 @@ int VolumeToAttenuation(double volume)
 }
 
 DSoundManager::DSoundManager(std::shared_ptr<Mixer> mixer, bool fmodEnabled)
-    : mMixer(std::move(mixer)), mFmodEnabled(fmodEnabled)
+    : mMixer(std::move(mixer)), mFmodEnabled(fmodEnabled),
+      mReaders{ReadWaveFile, ReadMp3File, ReadOggFile, ReadAuFile}
 {
     mIdVolumes.fill(1.0);
 }
@@ -55,8 +59,19 @@ bool DSoundManager::LoadSound(unsigned id, const std::string& fileName)
     if (!mMixer)
         return true;
     mFileNames[id] = fileName;
+    // A missing file is quietly passed over; a bad one is logged once and the
+    // next form is tried. The id holds a sound only when a reader succeeded.
     const auto tryReader = [&](const SoundReaders::Reader& reader, const char* extension) {
-        return reader && reader(*this, id, fileName + extension);
+        if (!reader)
+            return false;
+        try {
+            return reader(*this, id, fileName + extension);
+        } catch (const std::exception& error) {
+            mSamples[id].reset();
+            mDataSizes[id] = 0;
+            LogFormat("%s\n", error.what());
+            return false;
+        }
     };
     return tryReader(mReaders.wave, ".wav") || (mFmodEnabled && tryReader(mReaders.mp3, ".mp3")) ||
            tryReader(mReaders.ogg, ".ogg") || tryReader(mReaders.au, ".au");

@@ -67,6 +67,11 @@ public:
     // What a reader stores for an id (an id above 255 is ignored).
     void SetSampleData(unsigned id, std::shared_ptr<const SampleData> samples);
     void SetReaders(SoundReaders readers) { mReaders = std::move(readers); }
+    // The samples under an id; null when it holds none.
+    std::shared_ptr<const SampleData> GetSampleData(unsigned id) const
+    {
+        return id < unsigned(kMaxSounds) ? mSamples[id] : nullptr;
+    }
 
     double OverallVolume() const { return mOverallVolume; }
     Mixer* GetMixer() const { return mMixer.get(); }

@@ -4,9 +4,13 @@
 //
 // Each line of the list describes one image:
 //   <path below the output folder> <width>x<height> <gradient|checker|disc> #RRGGBB[AA] #RRGGBB[AA] [label]
+// or one generated sound:
+//   <path below the output folder> sound <click|chime|beep>
 // Blank lines and lines starting with '#' are skipped.
 
+#include "Encoders.h"
 #include "PlaceholderImage.h"
+#include "SoundWriter.h"
 #include "platform/PngWriter.h"
 
 #include <charconv>
@@ -71,7 +75,7 @@ Pattern ParsePattern(const std::string& text)
     throw ListError("unknown pattern \"" + text + "\" (gradient, checker or disc)");
 }
 
-std::string CheckPath(const std::string& text)
+std::string CheckPath(const std::string& text, const char* extension = ".png")
 {
     const fs::path path(text);
     if (path.is_absolute() || text.find('\\') != std::string::npos)
@@ -79,8 +83,8 @@ std::string CheckPath(const std::string& text)
     for (const fs::path& level : path)
         if (level == "..")
             throw ListError("\"" + text + "\" must stay inside the output folder");
-    if (path.extension() != ".png")
-        throw ListError("\"" + text + "\" must end in .png");
+    if (path.extension() != extension)
+        throw ListError("\"" + text + "\" must end in " + extension);
     return text;
 }
 
@@ -104,7 +108,26 @@ Placeholder ParseLine(const std::string& line)
     return placeholder;
 }
 
-std::vector<Placeholder> ReadList(const std::string& listPath)
+struct SampleSound {
+    std::string path;
+    std::string name;
+};
+
+// The sample sounds: a noise burst stored with an "xor " key, a two-tone chime
+// and a µ-law beep.
+Lume::SoundMaking::Bytes MakeSound(const std::string& name)
+{
+    namespace SM = Lume::SoundMaking;
+    if (name == "click")
+        return SM::WaveFile(SM::Pcm16Bytes(SM::Noise(0.05, 22050, 20261214)), 1, 22050, 16, 0x5A);
+    if (name == "chime")
+        return SM::EncodeOgg(SM::Chime(1.0, 22050, 660.0, 990.0));
+    if (name == "beep")
+        return SM::AuFile(SM::MuLawBytes(SM::Tone(0.3, 8000, 1, 880.0)), 1, 8000, 1);
+    throw ListError("\"" + name + "\" is not a sound: click, chime or beep");
+}
+
+std::vector<Placeholder> ReadList(const std::string& listPath, std::vector<SampleSound>& sounds)
 {
     std::ifstream in(listPath);
     if (!in)
@@ -118,6 +141,14 @@ std::vector<Placeholder> ReadList(const std::string& listPath)
         if (first == std::string::npos || line[first] == '#')
             continue;
         try {
+            std::istringstream fields(line);
+            std::string path, kind, name;
+            if (fields >> path >> kind >> name && kind == "sound") {
+                MakeSound(name);
+                const std::string extension = name == "click" ? ".wav" : name == "chime" ? ".ogg" : ".au";
+                sounds.push_back({CheckPath(path, extension.c_str()), name});
+                continue;
+            }
             placeholders.push_back(ParseLine(line));
         } catch (const ListError& error) {
             throw std::runtime_error(listPath + ":" + std::to_string(number) + ": " + error.what());
@@ -136,7 +167,18 @@ int main(int argc, char** argv)
     }
     try {
         const fs::path output(argv[2]);
-        for (const Placeholder& placeholder : ReadList(argv[1])) {
+        std::vector<SampleSound> sounds;
+        const std::vector<Placeholder> placeholders = ReadList(argv[1], sounds);
+        for (const SampleSound& sound : sounds) {
+            const fs::path target = output / sound.path;
+            fs::create_directories(target.parent_path());
+            const Lume::SoundMaking::Bytes bytes = MakeSound(sound.name);
+            std::ofstream out(target, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            if (!out)
+                throw std::runtime_error("cannot write \"" + target.string() + "\"");
+        }
+        for (const Placeholder& placeholder : placeholders) {
             const fs::path target = output / placeholder.path;
             std::error_code error;
             fs::create_directories(target.parent_path(), error);

@@ -177,7 +177,9 @@ int SurfacesPage(const Options& options)
 
 int SoundPage(const Options& options)
 {
-    const Showcase::SoundPageMix mix = Showcase::RenderSoundPage();
+    const char* dataDir = std::getenv("LUME_DATA_DIR");
+    const Showcase::SoundPageMix mix =
+        Showcase::RenderSoundPage(dataDir != nullptr && *dataDir ? dataDir : Platform::ExecutableFolder());
     const std::string png = options.png.empty() ? "sound.png" : options.png;
     const Showcase::Canvas canvas = Showcase::DrawSoundPage(mix);
     Platform::WritePng(png, canvas.Pixels(), canvas.Width(), canvas.Height());

@@ -51,6 +51,19 @@ TEST(SoundPage, PanPitchAndFadeShowInTheMix)
     EXPECT_EQ(FindSegment(mix, "FADE 0.01").frameCount, 101 * 441) << "released at the 101st update";
 }
 
+TEST(SoundPage, SampleSoundsFromGamePakAreHeard)
+{
+    const SoundPageMix mix = RenderSoundPage(LUME_SAMPLE_DATA_DIR);
+    for (const char* label : {"CLICK", "CHIME", "BEEP"}) {
+        const SoundPageSegment& segment = FindSegment(mix, label);
+        EXPECT_GT(segment.frameCount, 0) << label;
+        EXPECT_GT(Peak(mix, segment, 0), 1000) << label;
+        EXPECT_GT(Peak(mix, segment, 1), 1000) << label;
+    }
+    // The chime lasts a second, played at 44,100 Hz.
+    EXPECT_NEAR(FindSegment(mix, "CHIME").frameCount, 44100, 441);
+}
+
 TEST(SoundPage, ShowcaseWritesTheSameFilesEveryRun)
 {
     const Testing::TempFolder folder("sound-page");

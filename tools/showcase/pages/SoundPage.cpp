@@ -1,10 +1,13 @@
 #include "SoundPage.h"
 
 #include "platform/Clock.h"
+#include "platform/Folders.h"
+#include "resources/PakInterface.h"
 #include "platform/HeadlessAudioDevice.h"
 #include "platform/SdlAudioDevice.h"
 #include "sound/DSoundManager.h"
 #include "sound/Mixer.h"
+#include "app/common/Log.h"
 
 #include <algorithm>
 #include <atomic>
@@ -54,7 +57,7 @@ const Segment kSegments[] = {
 
 } // namespace
 
-SoundPageMix RenderSoundPage()
+SoundPageMix RenderSoundPage(const std::string& dataFolder)
 {
     Platform::FakeClock clock;
     Platform::ScopedClock useClock(clock);
@@ -87,6 +90,35 @@ SoundPageMix RenderSoundPage()
         mix.segments.push_back(shown);
         for (int gap = 0; gap < kGapSteps; ++gap)
             step();
+    }
+    // The sample sounds, read from the mounted archive as the game reads them.
+    if (!dataFolder.empty()) {
+        const std::string previousFolder = Platform::CurrentFolder();
+        if (Platform::ChangeFolder(dataFolder)) {
+            PakInterface archives;
+            archives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
+            const char* const names[] = {"CLICK", "CHIME", "BEEP"};
+            const char* const files[] = {"click", "chime", "beep"};
+            for (int index = 0; index < 3; ++index) {
+                const std::string name = std::string("..\\2DGAME\\DATA\\GAME\\sounds\\") + files[index];
+                if (!manager.LoadSound(unsigned(index + 1), name))
+                    LogFormat("Failed to load sound: %s\n", name.c_str());
+            }
+            Platform::ChangeFolder(previousFolder);
+            for (int index = 0; index < 3; ++index) {
+                const std::shared_ptr<SoundInstance> instance = manager.CreateInstance(unsigned(index + 1));
+                if (!instance)
+                    continue;
+                SoundPageSegment shown{names[index], renderedFrames(), 0};
+                instance->Play(false, true);
+                while (!instance->IsReleased())
+                    step();
+                shown.frameCount = renderedFrames() - shown.firstFrame;
+                mix.segments.push_back(shown);
+                for (int gap = 0; gap < kGapSteps; ++gap)
+                    step();
+            }
+        }
     }
     mix.samples = device.Samples();
     return mix;

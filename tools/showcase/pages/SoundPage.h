@@ -24,8 +24,10 @@ struct SoundPageMix {
     std::vector<SoundPageSegment> segments;
 };
 
-// The same samples on every run: the page runs on a clock of its own.
-SoundPageMix RenderSoundPage();
+// The same samples on every run: the page runs on a clock of its own. With a
+// data folder, the sample sounds click, chime and beep of its Game.pak follow
+// the tone, each loaded with LoadSound.
+SoundPageMix RenderSoundPage(const std::string& dataFolder = "");
 Canvas DrawSoundPage(const SoundPageMix& mix);
 // A 16-bit stereo RIFF WAVE file; false when it cannot be written.
 bool WriteSoundPageWav(const std::string& path, const SoundPageMix& mix);
