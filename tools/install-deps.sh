@@ -7,6 +7,7 @@ packages=(
   libboost-dev libboost-serialization-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev
   libvorbisidec-dev libmpg123-dev
+  libhwy-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libpugixml-dev
