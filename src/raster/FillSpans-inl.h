@@ -14,7 +14,6 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "raster/FillSpans.h"
@@ -261,7 +260,7 @@ template <class Format, int kEntry> struct TexturedLanes {
 
     // Lanes of draw are laid: at kOpaqueAlpha and above written opaque, below it blended; the
     // blend is only worked out when some lane needs it.
-    template <bool kStraight> static V Lay(V dest, V color, V alpha, M draw)
+    template <bool kStraight> HWY_INLINE static V Lay(V dest, V color, V alpha, M draw)
     {
         const D d;
         const M opaque = hn::Gt(alpha, K(kOpaqueAlpha - 1));
@@ -428,6 +427,45 @@ template <typename Pixel> void FillPixels(Pixel* pixel, int64_t count, Pixel val
     hn::StoreU(v, d, pixel + count - lanes);
 }
 
+// The last pixels of a span, fewer than a vector: masked loads and stores where the instruction
+// set has them for the pixel size, else through a vector-sized copy made pixel by pixel (a call
+// to memcpy would cost more than the pixels).
+template <class Format, class Lanes>
+void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* field, const SpanContext& context)
+{
+    using LF = LaneFormat<Format>;
+    using Pixel = typename LF::Pixel;
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    constexpr bool kMasked = true;
+#elif HWY_TARGET == HWY_AVX2
+    constexpr bool kMasked = sizeof(Pixel) == 4;
+#else
+    constexpr bool kMasked = false;
+#endif
+    const D d;
+    if constexpr (kMasked) {
+        if constexpr (sizeof(Pixel) == 4) {
+            const M mask = hn::FirstN(d, rest);
+            const V dest = Lanes::kReadsDest ? hn::MaskedLoad(mask, d, pixel) : hn::Zero(d);
+            hn::BlendedStore(Lanes::template Pixel<Fetch::kChecked>(dest, field, context), mask, d, pixel);
+        } else {
+            const D16 d16;
+            const auto mask = hn::FirstN(d16, rest);
+            const V dest = Lanes::kReadsDest ? hn::PromoteTo(d, hn::MaskedLoad(mask, d16, pixel)) : hn::Zero(d);
+            const V out = Lanes::template Pixel<Fetch::kChecked>(dest, field, context);
+            hn::BlendedStore(hn::DemoteTo(d16, hn::BitCast(DI(), out)), mask, d16, pixel);
+        }
+    } else {
+        HWY_ALIGN Pixel tail[HWY_MAX_BYTES / sizeof(uint32_t)];
+        LF::Store(hn::Zero(d), tail);
+        for (size_t i = 0; i < rest; ++i)
+            tail[i] = pixel[i];
+        LF::Store(Lanes::template Pixel<Fetch::kChecked>(LF::Load(tail), field, context), tail);
+        for (size_t i = 0; i < rest; ++i)
+            pixel[i] = tail[i];
+    }
+}
+
 // Runs the lane operation over a span: whole vectors straight from the destination, the tail
 // through a vector-sized copy.
 template <class Format, class Lanes>
@@ -485,13 +523,8 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
         else
             run(Checked{}, whole);
     }
-    if (done < count) {
-        HWY_ALIGN Pixel tail[HWY_MAX_BYTES / sizeof(uint32_t)] = {};
-        const size_t rest = static_cast<size_t>(count - done);
-        std::memcpy(tail, pixel + done, rest * sizeof(Pixel));
-        LF::Store(Lanes::template Pixel<Fetch::kChecked>(LF::Load(tail), field, context), tail);
-        std::memcpy(pixel + done, tail, rest * sizeof(Pixel));
-    }
+    if (done < count)
+        DrawTail<Format, Lanes>(pixel + done, static_cast<size_t>(count - done), field, context);
 }
 
 // Textured spans over an empty texture read nothing: the scalar operation draws them.
