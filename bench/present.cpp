@@ -1,5 +1,5 @@
 // Presenting a 1024x768 frame through the headless presenter, beside a plain
-// copy of the same bytes.
+// copy of the same bytes and the scalar widening of 16-bit rows.
 #include "platform/HeadlessPresenter.h"
 
 #include <benchmark/benchmark.h>
@@ -54,11 +54,28 @@ void PresentHeadless(benchmark::State& state)
     SetCounters(state, source.size() * sizeof(Pixel));
 }
 
+// The rows widened by the scalar reference alone, as the presenter did before its vector code.
+void WidenScalar565(benchmark::State& state)
+{
+    const auto source = MakeFrame<uint16_t>();
+    std::vector<uint32_t> dest(source.size());
+    for (auto _ : state) {
+        for (int y = 0; y < kHeight; ++y)
+            Lume::Platform::ConvertRowToArgbScalar(source.data() + size_t(y) * kWidth,
+                                                   Lume::Platform::PixelFormat::Rgb565,
+                                                   dest.data() + size_t(y) * kWidth, kWidth);
+        benchmark::DoNotOptimize(dest.data());
+        benchmark::ClobberMemory();
+    }
+    SetCounters(state, source.size() * sizeof(uint16_t));
+}
+
 } // namespace
 
 BENCHMARK(Memcpy<uint32_t>)->Name("Memcpy8888");
 BENCHMARK(PresentHeadless<uint32_t, Lume::Platform::PixelFormat::Argb8888>)->Name("PresentHeadless8888");
 BENCHMARK(Memcpy<uint16_t>)->Name("Memcpy565");
 BENCHMARK(PresentHeadless<uint16_t, Lume::Platform::PixelFormat::Rgb565>)->Name("PresentHeadless565");
+BENCHMARK(WidenScalar565);
 
 BENCHMARK_MAIN();

@@ -1,8 +1,8 @@
-// The software rasterizer's fills through the strip drawer, beside a plain memset of the same
-// pixel count and (raster_baselines.cpp) pixman and SDL2's software renderer on the same quad.
+// The software rasterizer's fills through the strip drawer, on the fastest path ("lume/") and on
+// the scalar routines ("scalar/"), beside (raster_baselines.cpp) pixman and SDL2's software
+// renderer on the same quad.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <random>
 
 #include "RasterBenchScene.h"
@@ -45,8 +45,10 @@ void Draw(Target& target, const std::vector<Lume::StripVertex>& strip, Lume::Mem
                                     target.Pixels(), target.pitch, target.format, bilinear, vertexColors);
 }
 
-void FillQuad(benchmark::State& state, const FillCase& fill, int format, int width, int height, float degrees)
+void FillQuad(benchmark::State& state, const FillCase& fill, Lume::FillPath path, int format, int width,
+              int height, float degrees)
 {
+    Lume::InitSoftwareTriangleTable(path);
     Target target(format, width, height);
     const auto texture = MakeTexture(kTextureSize, fill.softAlpha);
     const auto strip = MakeScaledQuad(target, degrees, fill.vertexColor);
@@ -56,17 +58,6 @@ void FillQuad(benchmark::State& state, const FillCase& fill, int format, int wid
         benchmark::ClobberMemory();
     }
     SetCoveredRate(state, CoveredPixels(strip, width, height));
-}
-
-void Memset(benchmark::State& state, int format, int width, int height, float degrees)
-{
-    Target target(format, width, height);
-    const int64_t covered = CoveredPixels(MakeScaledQuad(target, degrees), width, height);
-    for (auto _ : state) {
-        std::memset(target.Pixels(), 0x5A, size_t(covered) * size_t(BytesPerPixel(format)));
-        benchmark::ClobberMemory();
-    }
-    SetCoveredRate(state, covered);
 }
 
 struct Particle {
@@ -90,8 +81,9 @@ std::vector<Particle> MakeParticles(int count, int width, int height, uint32_t s
 
 constexpr int kParticleCount = 2000;
 
-void Particles(benchmark::State& state, int format)
+void Particles(benchmark::State& state, Lume::FillPath path, int format)
 {
+    Lume::InitSoftwareTriangleTable(path);
     Target target(format, 800, 600);
     const auto texture = MakeTexture(32, true);
     const auto particles = MakeParticles(kParticleCount, target.width, target.height, 5113);
@@ -105,8 +97,9 @@ void Particles(benchmark::State& state, int format)
 }
 
 // A frame: a background through a matrix, ten turned alpha sprites and 500 particles.
-void Frame(benchmark::State& state, int format)
+void Frame(benchmark::State& state, Lume::FillPath path, int format)
 {
+    Lume::InitSoftwareTriangleTable(path);
     Target target(format, 800, 600);
     const auto background = MakeTexture(kTextureSize, false);
     const auto sprite = MakeTexture(128, true);
@@ -131,30 +124,34 @@ void RegisterFills()
     struct Size {
         int width, height;
     };
-    for (const int format : kFormats) {
-        const std::string suffix = "/" + FormatName(format);
-        for (const float degrees : {0.0f, 30.0f}) {
-            const std::string turn = degrees == 0 ? "/aligned" : "/rot30";
-            for (const Size size : {Size{800, 600}, Size{1920, 1080}}) {
-                // The full-HD case is only the plain opaque fill.
-                const bool fullHd = size.width == 1920;
-                if (fullHd && degrees != 0)
-                    continue;
-                const std::string where = fullHd ? "/1920x1080" : "";
-                benchmark::RegisterBenchmark(("memset" + turn + suffix + where).c_str(), Memset, format,
-                                             size.width, size.height, degrees);
-                for (const FillCase& fill : kFillCases) {
-                    if (fullHd && std::string(fill.name) != "entry16")
+    struct Path {
+        const char* prefix;
+        Lume::FillPath path;
+    };
+    for (const Path path : {Path{"lume/", Lume::FillPath::kFastest}, Path{"scalar/", Lume::FillPath::kScalar}}) {
+        const std::string prefix = path.prefix;
+        for (const int format : kFormats) {
+            const std::string suffix = "/" + FormatName(format);
+            for (const float degrees : {0.0f, 30.0f}) {
+                const std::string turn = degrees == 0 ? "/aligned" : "/rot30";
+                for (const Size size : {Size{800, 600}, Size{1920, 1080}}) {
+                    // The full-HD case is only the plain opaque fill.
+                    const bool fullHd = size.width == 1920;
+                    if (fullHd && degrees != 0)
                         continue;
-                    benchmark::RegisterBenchmark(
-                        (std::string("lume/") + fill.name + turn + suffix + where).c_str(), FillQuad, fill,
-                        format, size.width, size.height, degrees);
+                    const std::string where = fullHd ? "/1920x1080" : "";
+                    for (const FillCase& fill : kFillCases) {
+                        if (fullHd && std::string(fill.name) != "entry16")
+                            continue;
+                        benchmark::RegisterBenchmark((prefix + fill.name + turn + suffix + where).c_str(), FillQuad,
+                                                     fill, path.path, format, size.width, size.height, degrees);
+                    }
                 }
             }
+            benchmark::RegisterBenchmark((prefix + "particles2000" + suffix).c_str(), Particles, path.path, format);
+            benchmark::RegisterBenchmark((prefix + "frame" + suffix).c_str(), Frame, path.path, format)
+                ->Unit(benchmark::kMillisecond);
         }
-        benchmark::RegisterBenchmark(("lume/particles2000" + suffix).c_str(), Particles, format);
-        benchmark::RegisterBenchmark(("lume/frame" + suffix).c_str(), Frame, format)
-            ->Unit(benchmark::kMillisecond);
     }
 }
 

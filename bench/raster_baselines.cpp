@@ -1,5 +1,6 @@
 // What the rasterizer's fills are held against: pixman's transformed OVER composite and SDL2's
-// software renderer, drawing the same texture and quad into the same four formats.
+// software renderer, drawing the same texture and quad into the same four formats; for the opaque
+// fills pixman's SRC composite of the opaque texture and its solid fill of as many pixels.
 #include <SDL.h>
 #include <pixman.h>
 
@@ -38,11 +39,12 @@ uint32_t SdlFormat(int format)
     }
 }
 
-// OVER through the inverse of the quad's placement, over the quad's bounding box.
-void Pixman(benchmark::State& state, int format, float degrees, bool bilinear)
+// OVER (or SRC, of the opaque texture) through the inverse of the quad's placement, over the
+// quad's bounding box.
+void Pixman(benchmark::State& state, int format, float degrees, bool bilinear, pixman_op_t op)
 {
     Target target(format, 800, 600);
-    const auto texture = MakeTexture(kTextureSize, true);
+    const auto texture = MakeTexture(kTextureSize, op != PIXMAN_OP_SRC);
     pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kTextureSize, kTextureSize,
                                                       texture->GetBits(), kTextureSize * 4);
     pixman_image_t* destination =
@@ -70,12 +72,31 @@ void Pixman(benchmark::State& state, int format, float degrees, bool bilinear)
     const int w = std::min(target.width, int(std::ceil(right))) - x,
               h = std::min(target.height, int(std::ceil(bottom))) - y;
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, destination, x, y, 0, 0, x, y, w, h);
+        pixman_image_composite32(op, source, nullptr, destination, x, y, 0, 0, x, y, w, h);
         benchmark::ClobberMemory();
     }
     SetCoveredRate(state, CoveredPixels(quad, target.width, target.height));
     pixman_image_unref(destination);
     pixman_image_unref(source);
+}
+
+// A solid fill of as many pixels as the quad covers: the quad itself when aligned, else a
+// rectangle of the same area.
+void PixmanSolid(benchmark::State& state, int format, float degrees)
+{
+    Target target(format, 800, 600);
+    const auto quad = MakeScaledQuad(target, degrees);
+    const int64_t covered = CoveredPixels(quad, target.width, target.height);
+    const int width = int(kTextureSize * kScale);
+    const int height = int(covered / width);
+    const int x = (target.width - width) / 2, y = (target.height - height) / 2;
+    const int bpp = BytesPerPixel(format) * 8;
+    const uint32_t filler = format == Lume::kPixelFormat565 || format == Lume::kPixelFormat555 ? 0x4A19u : 0xFF4080C0u;
+    for (auto _ : state) {
+        pixman_fill(static_cast<uint32_t*>(target.Pixels()), target.pitch / 4, bpp, x, y, width, height, filler);
+        benchmark::ClobberMemory();
+    }
+    SetCoveredRate(state, int64_t(width) * height);
 }
 
 // SDL_RenderGeometry of the quad with vertex colours, blended, on a surface of the format.
@@ -124,10 +145,15 @@ void RegisterRasterBaselines()
         const std::string suffix = "/" + FormatName(format);
         for (const float degrees : {0.0f, 30.0f}) {
             const std::string turn = degrees == 0 ? "/aligned" : "/rot30";
+            // The peer of a flat opaque Gouraud fill.
+            benchmark::RegisterBenchmark(("pixman/solid" + turn + suffix).c_str(), PixmanSolid, format, degrees);
             for (const bool bilinear : {false, true}) {
                 const std::string filter = bilinear ? "/bilinear" : "/nearest";
                 benchmark::RegisterBenchmark(("pixman" + filter + turn + suffix).c_str(), Pixman, format,
-                                             degrees, bilinear);
+                                             degrees, bilinear, PIXMAN_OP_OVER);
+                // The peer of entries 16 and 17, which write every pixel opaque.
+                benchmark::RegisterBenchmark(("pixman/src_" + filter.substr(1) + turn + suffix).c_str(), Pixman,
+                                             format, degrees, bilinear, PIXMAN_OP_SRC);
                 for (const bool tinted : {false, true}) {
                     benchmark::RegisterBenchmark(
                         ("sdl2" + filter + (tinted ? "_tint" : "_white") + turn + suffix).c_str(), Sdl,

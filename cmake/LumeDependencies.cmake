@@ -11,6 +11,8 @@ pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(OPENJP2 REQUIRED IMPORTED_TARGET libopenjp2)
 pkg_check_modules(VORBISIDEC REQUIRED IMPORTED_TARGET vorbisidec)
 pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+# Portable vector code with run-time choice of the instruction set (the rasterizer's spans).
+find_package(hwy REQUIRED)
 if(LUME_BUILD_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)

@@ -11,6 +11,7 @@ packages=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev
   libvorbisidec-dev libmpg123-dev
   libvorbis-dev libmp3lame-dev
+  libhwy-dev
   libfreetype-dev libfontconfig-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libpugixml-dev

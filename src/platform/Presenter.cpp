@@ -1,10 +1,102 @@
-#include "platform/Presenter.h"
+// Row widening to 0xAARRGGBB. The 16-bit formats are widened in vector code for the widest
+// instruction set the processor has; the scalar widening does the rest of each row and is the
+// reference the vector code matches.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "platform/Presenter.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "platform/Presenter.h"
+
+#ifndef LUME_PRESENTER_SCALAR
+#define LUME_PRESENTER_SCALAR
 namespace Lume::Platform {
+namespace {
+
+// Each channel's top bits repeat into the bits below it.
+inline uint32_t Widen565(uint32_t p)
+{
+    uint32_t r = p >> 11;
+    uint32_t g = (p >> 5) & 0x3F;
+    uint32_t b = p & 0x1F;
+    g = (g << 2) | (g >> 4);
+    r = (r << 3) | (r >> 2);
+    b = (b << 3) | (b >> 2);
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+inline uint32_t Widen555(uint32_t p)
+{
+    uint32_t r = (p >> 10) & 0x1F;
+    uint32_t g = (p >> 5) & 0x1F;
+    uint32_t b = p & 0x1F;
+    g = (g << 3) | (g >> 2);
+    r = (r << 3) | (r >> 2);
+    b = (b << 3) | (b >> 2);
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+void WidenRowScalar(const uint16_t* words, bool is565, uint32_t* dest, int count)
+{
+    for (int i = 0; i < count; ++i)
+        dest[i] = is565 ? Widen565(words[i]) : Widen555(words[i]);
+}
+
+} // namespace
+} // namespace Lume::Platform
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace Lume::Platform::HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Widens the whole vectors of the row; returns how many pixels that was.
+int WidenRowVectors(const uint16_t* words, bool is565, uint32_t* dest, int count)
+{
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+    return 0;
+#else
+    using D = hn::ScalableTag<uint32_t>;
+    const D d;
+    const hn::Rebind<uint16_t, D> d16;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    const auto k = [&](uint32_t value) { return hn::Set(d, value); };
+    // Five-bit field at the low end widened to eight bits.
+    const auto widen5 = [&](hn::Vec<D> field) { return hn::Or(hn::ShiftLeft<3>(field), hn::ShiftRight<2>(field)); };
+    int i = 0;
+    for (; i + lanes <= count; i += lanes) {
+        const hn::Vec<D> p = hn::PromoteTo(d, hn::LoadU(d16, words + i));
+        hn::Vec<D> r, g;
+        if (is565) {
+            r = hn::ShiftRight<11>(p);
+            const hn::Vec<D> g6 = hn::And(hn::ShiftRight<5>(p), k(0x3F));
+            g = hn::Or(hn::ShiftLeft<2>(g6), hn::ShiftRight<4>(g6));
+        } else {
+            r = hn::And(hn::ShiftRight<10>(p), k(0x1F));
+            g = widen5(hn::And(hn::ShiftRight<5>(p), k(0x1F)));
+        }
+        const hn::Vec<D> b = widen5(hn::And(p, k(0x1F)));
+        const hn::Vec<D> argb = hn::Or(hn::Or(k(0xFF000000u), hn::ShiftLeft<16>(widen5(r))),
+                                       hn::Or(hn::ShiftLeft<8>(g), b));
+        hn::StoreU(argb, d, dest + i);
+    }
+    return i;
+#endif
+}
+
+} // namespace Lume::Platform::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace Lume::Platform {
+
+HWY_EXPORT(WidenRowVectors);
 
 int BytesPerPixel(PixelFormat format)
 {
@@ -25,24 +117,17 @@ void ConvertRowToArgb(const void* source, PixelFormat format, uint32_t* dest, in
     }
     const auto* words = static_cast<const uint16_t*>(source);
     const bool is565 = format == PixelFormat::Rgb565;
-    for (int i = 0; i < count; ++i) {
-        const uint32_t p = words[i];
-        uint32_t r, g, b;
-        if (is565) {
-            r = p >> 11;
-            g = (p >> 5) & 0x3F;
-            b = p & 0x1F;
-            g = (g << 2) | (g >> 4);
-        } else {
-            r = (p >> 10) & 0x1F;
-            g = (p >> 5) & 0x1F;
-            b = p & 0x1F;
-            g = (g << 3) | (g >> 2);
-        }
-        r = (r << 3) | (r >> 2);
-        b = (b << 3) | (b >> 2);
-        dest[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    const int done = HWY_DYNAMIC_DISPATCH(WidenRowVectors)(words, is565, dest, count);
+    WidenRowScalar(words + done, is565, dest + done, count - done);
+}
+
+void ConvertRowToArgbScalar(const void* source, PixelFormat format, uint32_t* dest, int count)
+{
+    if (format == PixelFormat::Rgb565 || format == PixelFormat::Rgb555) {
+        WidenRowScalar(static_cast<const uint16_t*>(source), format == PixelFormat::Rgb565, dest, count);
+        return;
     }
+    ConvertRowToArgb(source, format, dest, count);
 }
 
 PresentRect FitTarget(int targetWidth, int targetHeight, int outputWidth, int outputHeight)
@@ -87,3 +172,4 @@ bool OutputToFrame(const Placement& placement, int outputWidth, int outputHeight
 }
 
 } // namespace Lume::Platform
+#endif

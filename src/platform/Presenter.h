@@ -32,6 +32,8 @@ struct FrameView {
 // their top bits, so full intensity stays full and black stays black;
 // 16-bit pixels come out opaque, 32-bit pixels are copied unchanged.
 void ConvertRowToArgb(const void* source, PixelFormat format, uint32_t* dest, int count);
+// The same without vector code: the reference ConvertRowToArgb is held to.
+void ConvertRowToArgbScalar(const void* source, PixelFormat format, uint32_t* dest, int count);
 
 struct PresentRect {
     int x = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "raster/FillSpans.h"
 #include "raster/PixelFormat.h"
 #include "raster/TriangleWalk.h"
 
@@ -45,22 +46,38 @@ template <class Format> struct GouraudPixel {
     }
 };
 
-template <class Format, bool kWithDrawColor>
+template <class Format, bool kWithDrawColor, bool kSpans>
 void GouraudFill(FillVertex* vertices, void* pixels, int pitch, const FillTexture*, const FillColor* color)
 {
+    using Pixel = typename Format::Pixel;
     if constexpr (kWithDrawColor)
         ScaleVertexColors(vertices, *color);
-    WalkTriangle<typename Format::Pixel, kFieldA, 4>(vertices, pixels, pitch, GouraudPixel<Format>{});
+    if constexpr (kSpans) {
+        // One span routine serves every Gouraud entry of the format: the draw colour is already in.
+        const SpanContext context;
+        const SpanDrawer<Pixel> drawer{SpanRoutine(TriangleFillBlock(Format::kCode) + kFillVertexColor), context};
+        WalkTriangle<Pixel, kFieldA, 4>(vertices, pixels, pitch, drawer);
+    } else {
+        WalkTriangle<Pixel, kFieldA, 4>(vertices, pixels, pitch, GouraudPixel<Format>{});
+    }
 }
 
-template <class Format> void Place(FillBlock& block)
+template <class Format, bool kSpans> void Place(FillBlock& block)
 {
     for (const int alpha : {0, int{kFillAlpha}}) {
         for (const int bilinear : {0, int{kFillBilinear}}) {
-            block[kFillVertexColor + alpha + bilinear] = &GouraudFill<Format, false>;
-            block[kFillVertexColor + kFillGlobalColor + alpha + bilinear] = &GouraudFill<Format, true>;
+            block[kFillVertexColor + alpha + bilinear] = &GouraudFill<Format, false, kSpans>;
+            block[kFillVertexColor + kFillGlobalColor + alpha + bilinear] = &GouraudFill<Format, true, kSpans>;
         }
     }
+}
+
+template <class Format> void Place(FillBlock& block, bool spans)
+{
+    if (spans)
+        Place<Format, true>(block);
+    else
+        Place<Format, false>(block);
 }
 
 uint32_t Scale(int32_t value, int32_t factor)
@@ -81,20 +98,20 @@ void ScaleVertexColors(FillVertex* vertices, const FillColor& color)
     }
 }
 
-void PlaceGouraudFills(FillBlock& block, int formatCode)
+void PlaceGouraudFills(FillBlock& block, int formatCode, bool spans)
 {
     switch (formatCode) {
     case kPixelFormat888:
-        Place<Format888>(block);
+        Place<Format888>(block, spans);
         break;
     case kPixelFormat565:
-        Place<Format565>(block);
+        Place<Format565>(block, spans);
         break;
     case kPixelFormat555:
-        Place<Format555>(block);
+        Place<Format555>(block, spans);
         break;
     default:
-        Place<Format8888>(block);
+        Place<Format8888>(block, spans);
         break;
     }
 }

@@ -11,7 +11,8 @@ namespace Lume {
 // truncated. The routines with vertex and draw colour do this once, before they walk.
 void ScaleVertexColors(FillVertex* vertices, const FillColor& color);
 
-// Puts the two Gouraud routines of the format into entries 4-7 and 12-15 of its block.
-void PlaceGouraudFills(FillBlock& block, int formatCode);
+// Puts the two Gouraud routines of the format into entries 4-7 and 12-15 of its block; with spans
+// set, routines that hand whole spans to the span routines of gSpanTable.
+void PlaceGouraudFills(FillBlock& block, int formatCode, bool spans);
 
 } // namespace Lume

@@ -3,9 +3,9 @@
 
 namespace Lume {
 
-void PlacePointSampledFills(FillBlock& block, int formatCode)
+void PlacePointSampledFills(FillBlock& block, int formatCode, bool spans)
 {
-    PlaceTexturedFillsOfFormat<16, 18, 20, 22, 24, 26, 28, 30>(block, formatCode);
+    PlaceTexturedFillsOfFormat<16, 18, 20, 22, 24, 26, 28, 30>(block, formatCode, spans);
 }
 
 } // namespace Lume

@@ -7,9 +7,10 @@
 namespace Lume {
 
 // Puts the format's point-sampled routines into entries 16, 18, 20, 22, 24, 26, 28 and 30.
-void PlacePointSampledFills(FillBlock& block, int formatCode);
+// With spans set, the routines hand whole spans to the span routines of gSpanTable.
+void PlacePointSampledFills(FillBlock& block, int formatCode, bool spans);
 
 // Puts the format's bilinear routines into entries 17, 19, 21, 23, 25, 27, 29 and 31.
-void PlaceBilinearFills(FillBlock& block, int formatCode);
+void PlaceBilinearFills(FillBlock& block, int formatCode, bool spans);
 
 } // namespace Lume

@@ -6,20 +6,13 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "raster/FillSpans.h"
 #include "raster/GouraudFill.h"
 #include "raster/PixelFormat.h"
 #include "raster/TextureFetch.h"
 #include "raster/TriangleWalk.h"
 
 namespace Lume {
-
-// Modulation colour: the draw colour, or the integer parts of the interpolated vertex colour.
-struct Modulation {
-    uint32_t a = 0;
-    uint32_t r = 0;
-    uint32_t g = 0;
-    uint32_t b = 0;
-};
 
 // ((c * m) >> 8) & 0xFF per channel of a packed 0x??RRGGBB colour; 32-bit products.
 inline uint32_t ModulateColor(uint32_t c, uint32_t mr, uint32_t mg, uint32_t mb)
@@ -125,56 +118,65 @@ template <class Format, int kEntry> struct TexturedPixel {
     }
 };
 
-template <class Format, int kEntry>
+template <class Format, int kEntry, bool kSpans>
 void TexturedFill(FillVertex* vertices, void* pixels, int pitch, const FillTexture* texture,
                   const FillColor* color)
 {
     using Op = TexturedPixel<Format, kEntry>;
+    using Pixel = typename Format::Pixel;
+    constexpr int kFirstField = Op::kVertexColor ? kFieldA : kFieldU;
+    constexpr int kFieldCount = Op::kVertexColor ? 6 : 2;
     Modulation drawColor;
     if constexpr (Op::kVertexColor) {
         // The draw colour enters once, at the vertices; the records keep the scaled values.
         if constexpr ((kEntry & kFillGlobalColor) != 0)
             ScaleVertexColors(vertices, *color);
-        WalkTriangle<typename Format::Pixel, kFieldA, 6>(vertices, pixels, pitch, Op{*texture, drawColor});
+    } else if constexpr (Op::kModulated) {
+        drawColor = {static_cast<uint32_t>(color->alpha), static_cast<uint32_t>(color->red),
+                     static_cast<uint32_t>(color->green), static_cast<uint32_t>(color->blue)};
+    }
+    if constexpr (kSpans) {
+        const SpanContext context{texture, drawColor};
+        const SpanDrawer<Pixel> drawer{SpanRoutine(TriangleFillBlock(Format::kCode) + kEntry), context};
+        WalkTriangle<Pixel, kFirstField, kFieldCount>(vertices, pixels, pitch, drawer);
     } else {
-        if constexpr (Op::kModulated) {
-            drawColor = {static_cast<uint32_t>(color->alpha), static_cast<uint32_t>(color->red),
-                         static_cast<uint32_t>(color->green), static_cast<uint32_t>(color->blue)};
-        }
-        WalkTriangle<typename Format::Pixel, kFieldU, 2>(vertices, pixels, pitch, Op{*texture, drawColor});
+        WalkTriangle<Pixel, kFirstField, kFieldCount>(vertices, pixels, pitch, Op{*texture, drawColor});
     }
 }
 
 // Entries 16 and 17 write only opaque pixels and are one routine for both 32-bit formats.
-template <class Format, int kEntry> constexpr TriangleFillFunc TexturedFillOf()
+template <class Format, int kEntry, bool kSpans> constexpr TriangleFillFunc TexturedFillOf()
 {
     if constexpr ((kEntry == 16 || kEntry == 17) && std::is_same_v<Format, Format888>) {
-        return &TexturedFill<Format8888, kEntry>;
+        return &TexturedFill<Format8888, kEntry, kSpans>;
     } else {
-        return &TexturedFill<Format, kEntry>;
+        return &TexturedFill<Format, kEntry, kSpans>;
     }
 }
 
 // Places the format's routines of the entries in kEntries.
-template <class Format, int... kEntries> void PlaceTexturedFills(FillBlock& block)
+template <class Format, int... kEntries> void PlaceTexturedFills(FillBlock& block, bool spans)
 {
-    ((block[kEntries] = TexturedFillOf<Format, kEntries>()), ...);
+    if (spans)
+        ((block[kEntries] = TexturedFillOf<Format, kEntries, true>()), ...);
+    else
+        ((block[kEntries] = TexturedFillOf<Format, kEntries, false>()), ...);
 }
 
-template <int... kEntries> void PlaceTexturedFillsOfFormat(FillBlock& block, int formatCode)
+template <int... kEntries> void PlaceTexturedFillsOfFormat(FillBlock& block, int formatCode, bool spans)
 {
     switch (formatCode) {
     case kPixelFormat888:
-        PlaceTexturedFills<Format888, kEntries...>(block);
+        PlaceTexturedFills<Format888, kEntries...>(block, spans);
         break;
     case kPixelFormat565:
-        PlaceTexturedFills<Format565, kEntries...>(block);
+        PlaceTexturedFills<Format565, kEntries...>(block, spans);
         break;
     case kPixelFormat555:
-        PlaceTexturedFills<Format555, kEntries...>(block);
+        PlaceTexturedFills<Format555, kEntries...>(block, spans);
         break;
     default:
-        PlaceTexturedFills<Format8888, kEntries...>(block);
+        PlaceTexturedFills<Format8888, kEntries...>(block, spans);
         break;
     }
 }

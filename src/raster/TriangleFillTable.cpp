@@ -1,23 +1,25 @@
 #include "raster/TriangleFillTable.h"
 
+#include "raster/FillSpans.h"
 #include "raster/GouraudFill.h"
 #include "raster/TexturedFill.h"
 
 namespace Lume {
 
 std::atomic<TriangleFillFunc> gTriangleFillTable[kTriangleFillTableSize];
+std::atomic<const SpanTable*> gSpanTable{nullptr};
 
 namespace {
 
 constexpr int kFormatCodes[] = {kPixelFormat8888, kPixelFormat888, kPixelFormat565, kPixelFormat555};
 
-FillBlock MakeBlock(int formatCode)
+FillBlock MakeBlock(int formatCode, bool spans)
 {
     FillBlock block;
     block.fill(&EmptyTriangleFill);
-    PlaceGouraudFills(block, formatCode);
-    PlacePointSampledFills(block, formatCode);
-    PlaceBilinearFills(block, formatCode);
+    PlaceGouraudFills(block, formatCode, spans);
+    PlacePointSampledFills(block, formatCode, spans);
+    PlaceBilinearFills(block, formatCode, spans);
     return block;
 }
 
@@ -47,10 +49,14 @@ int TriangleFillIndex(bool textured, bool alpha, bool vertexColor, bool globalCo
 
 void EmptyTriangleFill(FillVertex*, void*, int, const FillTexture*, const FillColor*) {}
 
-void InitSoftwareTriangleTable()
+void InitSoftwareTriangleTable(FillPath path)
 {
+    const SpanTable* spans = path == FillPath::kFastest ? FastestSpanTable() : nullptr;
+    // The span table is in place before any routine that draws with it.
+    if (spans != nullptr)
+        gSpanTable.store(spans, std::memory_order_relaxed);
     for (const int formatCode : kFormatCodes) {
-        const FillBlock block = MakeBlock(formatCode);
+        const FillBlock block = MakeBlock(formatCode, spans != nullptr);
         const int base = TriangleFillBlock(formatCode);
         for (int e = 0; e < kFillBlockSize; ++e) {
             gTriangleFillTable[base + e].store(block[e], std::memory_order_relaxed);

@@ -37,7 +37,11 @@ int TriangleFillIndex(bool textured, bool alpha, bool vertexColor, bool globalCo
 void EmptyTriangleFill(FillVertex* vertices, void* pixels, int pitch, const FillTexture* texture,
                        const FillColor* color);
 
-void InitSoftwareTriangleTable();
+// Which routines InitSoftwareTriangleTable installs: the fastest (vector span routines where the
+// processor has an instruction set they are built for) or the scalar ones, which draw the same.
+enum class FillPath { kFastest, kScalar };
+
+void InitSoftwareTriangleTable(FillPath path = FillPath::kFastest);
 
 // Stores the routine at the index of the flags and format, and returns that index.
 int SetSoftwareTriangleFunc(bool textured, bool alpha, bool vertexColor, bool globalColor, int formatCode,

@@ -86,6 +86,11 @@ void WalkTriangle(const FillVertex* vertices, void* pixels, int pitch, PixelOp&&
         columnStep[f] = static_cast<uint32_t>(MulShift(across, widthReciprocal, 32));
     }
     const bool longIsLeft = longAtMiddle < middle->x;
+    // An operation may take whole spans: op.Span(first pixel, count, values, steps), where field f
+    // of pixel i is values[f] + i * steps[f], wrapping, exactly as the per-pixel walk sums it.
+    constexpr bool kDrawsSpans = requires(const uint32_t* fields) {
+        op.Span(static_cast<Pixel*>(nullptr), int64_t{0}, fields, fields);
+    };
 
     // Wrapped gradients of slivers must not carry a span past the triangle: clamp every span to
     // half a pixel around the vertices, which well-formed triangles never reach.
@@ -113,10 +118,15 @@ void WalkTriangle(const FillVertex* vertices, void* pixels, int pitch, PixelOp&&
                                                   static_cast<int32_t>(columnStep[f]), columnPreStep, 16));
                 }
                 Pixel* pixel = row + spanStart;
-                for (int64_t n = spanEnd - spanStart; n > 0; --n, ++pixel) {
-                    op(pixel, static_cast<const uint32_t*>(value));
-                    for (int f = 0; f < kFieldCount; ++f)
-                        value[f] += columnStep[f];
+                if constexpr (kDrawsSpans) {
+                    op.Span(pixel, spanEnd - spanStart, static_cast<const uint32_t*>(value),
+                            static_cast<const uint32_t*>(columnStep));
+                } else {
+                    for (int64_t n = spanEnd - spanStart; n > 0; --n, ++pixel) {
+                        op(pixel, static_cast<const uint32_t*>(value));
+                        for (int f = 0; f < kFieldCount; ++f)
+                            value[f] += columnStep[f];
+                    }
                 }
             }
             longX = Add(longX, longStep);

@@ -4,7 +4,10 @@
 #include "platform/ReadPng.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
+#include <algorithm>
+#include <numeric>
 #include <stdexcept>
 
 namespace Lume::Platform {
@@ -46,6 +49,32 @@ TEST(HeadlessPresenter, Widens16BitFrames)
         presenter.Present({c.pixels.data(), width, 1, width * 2, c.format});
         EXPECT_EQ(presenter.Frame(), c.expected) << c.name;
     }
+}
+
+// The vector widening of every instruction set against the scalar one: every 16-bit value, in
+// rows of every length up to 67 so that each vector tail is met.
+TEST(HeadlessPresenter, VectorWideningMatchesTheScalarOne)
+{
+    std::vector<uint16_t> values(65536);
+    std::iota(values.begin(), values.end(), uint16_t{0});
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (const PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Rgb555}) {
+            std::vector<uint32_t> fast(values.size()), reference(values.size());
+            ConvertRowToArgb(values.data(), format, fast.data(), int(values.size()));
+            ConvertRowToArgbScalar(values.data(), format, reference.data(), int(values.size()));
+            ASSERT_EQ(fast, reference) << hwy::TargetName(target);
+            for (int length = 1; length <= 67; ++length) {
+                const size_t start = size_t(977 * length);
+                std::vector<uint32_t> row(size_t(length) + 1, 0x12345678u);
+                ConvertRowToArgb(values.data() + start, format, row.data(), length);
+                ASSERT_TRUE(std::equal(row.begin(), row.end() - 1, reference.begin() + ptrdiff_t(start)))
+                    << hwy::TargetName(target) << ", row of " << length;
+                ASSERT_EQ(row.back(), 0x12345678u) << "written past the row of " << length;
+            }
+        }
+    }
+    hwy::SetSupportedTargetsForTest(0);
 }
 
 TEST(HeadlessPresenter, WritesTheLastFrameAsPng)

@@ -1,0 +1,60 @@
+// Whole-span routines of the fill table, in vector code for the widest instruction set the
+// processor has. Each draws exactly what its scalar routine draws pixel by pixel; the scalar
+// routines stay the reference and draw wherever no vector code runs.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "raster/FillTypes.h"
+#include "raster/TriangleFillTable.h"
+
+namespace Lume {
+
+// Modulation colour: the draw colour, or the integer parts of the interpolated vertex colour.
+struct Modulation {
+    uint32_t a = 0;
+    uint32_t r = 0;
+    uint32_t g = 0;
+    uint32_t b = 0;
+};
+
+// What a span routine needs besides the span: the texture and the draw colour (textured fills
+// without vertex colour), both unused by the Gouraud spans.
+struct SpanContext {
+    const FillTexture* texture = nullptr;
+    Modulation drawColor;
+};
+
+// Draws count pixels from pixels on. Field f of pixel i is value[f] + i * step[f] modulo 2^32;
+// the fields are those the routine's walk interpolates.
+using SpanFunc = void (*)(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step,
+                          const SpanContext& context);
+
+// Indexed like the fill table; empty entries hold nullptr.
+using SpanTable = std::array<SpanFunc, kTriangleFillTableSize>;
+
+// The span routines for the best instruction set the processor has (and the tests allow), or
+// nullptr when that is plain scalar code.
+const SpanTable* FastestSpanTable();
+
+// The table the vector fill routines draw with; set by InitSoftwareTriangleTable.
+extern std::atomic<const SpanTable*> gSpanTable;
+
+inline SpanFunc SpanRoutine(int index)
+{
+    return (*gSpanTable.load(std::memory_order_relaxed))[static_cast<size_t>(index)];
+}
+
+// The walk's operation of the vector fill routines: every span goes to one span routine.
+template <typename Pixel> struct SpanDrawer {
+    SpanFunc func;
+    const SpanContext& context;
+    void Span(Pixel* pixel, int64_t count, const uint32_t* value, const uint32_t* step) const
+    {
+        func(pixel, count, value, step, context);
+    }
+};
+
+} // namespace Lume

@@ -1,0 +1,229 @@
+// The vector span routines against the scalar routines, byte for byte, for every instruction set
+// this processor runs: every table entry of every format, on random triangles, textures and
+// colours, and on axis-aligned rectangles whose spans take every length from 1 to 67.
+#include <gtest/gtest.h>
+
+#include <hwy/targets.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "raster/FillSpans.h"
+#include "raster/TriangleFillTable.h"
+
+namespace Lume {
+namespace {
+
+constexpr int kFormats[] = {kPixelFormat8888, kPixelFormat888, kPixelFormat565, kPixelFormat555};
+constexpr int kWidth = 80;
+constexpr int kHeight = 24;
+constexpr int kLongestSpan = 67;
+
+class Random {
+public:
+    explicit Random(uint32_t seed) : mEngine(seed) {}
+    uint32_t Next() { return static_cast<uint32_t>(mEngine()); }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+    bool Chance(int percent) { return Below(100) < percent; }
+    // A byte often on a threshold of the alpha tests.
+    uint32_t Alpha()
+    {
+        static constexpr uint32_t kClusters[] = {0, 1, 8, 9, 128, 239, 240, 241, 255};
+        return Chance(60) ? kClusters[Below(9)] : Next() & 0xFF;
+    }
+    // A 16.16 colour channel: in range, exactly 255, or stepped past either end.
+    int32_t Channel()
+    {
+        switch (Below(5)) {
+        case 0:
+            return 0xFF0000;
+        case 1:
+            return -1 - Below(0x10000);
+        case 2:
+            return static_cast<int32_t>(Alpha() << 16);
+        default:
+            return static_cast<int32_t>(Next() % 0xFF0001);
+        }
+    }
+
+private:
+    std::mt19937 mEngine;
+};
+
+struct Texture {
+    std::vector<uint32_t> texels;
+    FillTexture record;
+};
+
+Texture MakeTexture(Random& random)
+{
+    static constexpr int kSizes[][2] = {{0, 0}, {1, 1}, {3, 5}, {16, 16}, {40, 9}, {64, 64}};
+    const auto& size = kSizes[random.Below(6)];
+    Texture t;
+    t.texels.resize(size_t(size[0]) * size_t(size[1]));
+    for (uint32_t& texel : t.texels)
+        texel = random.Alpha() << 24 | (random.Chance(20) ? 0xFFFFFF : random.Next() & 0xFFFFFF);
+    t.record.texels = t.texels.empty() ? nullptr : t.texels.data();
+    t.record.width = uint32_t(size[0]);
+    t.record.height = uint32_t(size[1]);
+    t.record.pixelCount = uint32_t(t.texels.size());
+    return t;
+}
+
+// A texture coordinate: inside, half a texel either side of an edge, or anywhere at all.
+int32_t TextureCoordinate(Random& random, uint32_t size)
+{
+    switch (random.Below(6)) {
+    case 0:
+        return static_cast<int32_t>(random.Next());
+    case 1:
+        return -random.Below(0x10000);
+    default:
+        return static_cast<int32_t>(random.Next() % ((size + 1) << 16));
+    }
+}
+
+FillVertex RandomVertex(Random& random, const Texture& t)
+{
+    return {static_cast<int32_t>(random.Next() % (uint32_t(kWidth - 1) << 16)),
+            static_cast<int32_t>(random.Next() % (uint32_t(kHeight - 1) << 16)),
+            random.Channel(),
+            random.Channel(),
+            random.Channel(),
+            random.Channel(),
+            TextureCoordinate(random, t.record.width),
+            TextureCoordinate(random, t.record.height)};
+}
+
+using Triangle = std::array<FillVertex, 3>;
+
+// Two triangles covering length x 3 pixels from a whole column, texture u stepping by a fixed
+// amount per pixel (as drawn at, above and below the texture's size, or mirrored) and v only
+// changing down the rows, so every span reads one texture row.
+std::vector<Triangle> MakeRectangle(Random& random, const Texture& t, int length)
+{
+    static constexpr int32_t kSteps[] = {0x10000, 0x8000, 0x5555, 0x18000, -0x8000, 0};
+    const int32_t step = random.Chance(80) ? kSteps[random.Below(6)] : static_cast<int32_t>(random.Next() >> 12);
+    const int32_t left = random.Below(kWidth - length + 1) << 16;
+    const int32_t right = left + (length << 16);
+    const int32_t top = random.Below(kHeight - 3) << 16;
+    const int32_t bottom = top + (3 << 16);
+    const int32_t u0 = TextureCoordinate(random, t.record.width);
+    const int32_t u1 = static_cast<int32_t>(static_cast<uint32_t>(u0) + static_cast<uint32_t>(step) * uint32_t(length));
+    const int32_t v0 = TextureCoordinate(random, t.record.height);
+    const int32_t v1 = random.Chance(50) ? v0 : TextureCoordinate(random, t.record.height);
+    FillVertex corners[4] = {{left, top, 0, 0, 0, 0, u0, v0},
+                             {right, top, 0, 0, 0, 0, u1, v0},
+                             {left, bottom, 0, 0, 0, 0, u0, v1},
+                             {right, bottom, 0, 0, 0, 0, u1, v1}};
+    // One flat colour (the common case, and flat opaque Gouraud spans fill) or four.
+    const bool flat = random.Chance(50);
+    for (FillVertex& c : corners) {
+        if (!flat || &c == corners) {
+            c.a = random.Channel();
+            c.r = random.Channel();
+            c.g = random.Channel();
+            c.b = random.Channel();
+        } else {
+            c.a = corners[0].a, c.r = corners[0].r, c.g = corners[0].g, c.b = corners[0].b;
+        }
+    }
+    return {Triangle{corners[0], corners[1], corners[2]}, Triangle{corners[1], corners[3], corners[2]}};
+}
+
+using Routines = std::array<TriangleFillFunc, kTriangleFillTableSize>;
+
+Routines Installed(FillPath path)
+{
+    InitSoftwareTriangleTable(path);
+    Routines routines{};
+    for (int i = 0; i < kTriangleFillTableSize; ++i)
+        routines[size_t(i)] = gTriangleFillTable[i].load();
+    return routines;
+}
+
+// Draws the triangles with both routines into copies of one random destination; true when
+// every byte agrees.
+bool SameDrawing(Random& random, TriangleFillFunc vector, TriangleFillFunc scalar, int format,
+                 const std::vector<Triangle>& triangles, const Texture& texture, const FillColor& color)
+{
+    const int size = format == kPixelFormat565 || format == kPixelFormat555 ? 2 : 4;
+    const int pitch = kWidth * size + 2 * size;
+    std::vector<uint8_t> vectorPixels(size_t(pitch) * kHeight);
+    for (uint8_t& b : vectorPixels)
+        b = static_cast<uint8_t>(random.Next());
+    std::vector<uint8_t> scalarPixels = vectorPixels;
+    for (const Triangle& triangle : triangles) {
+        Triangle a = triangle, b = triangle; // the routines may scale their records in place
+        FillColor colorA = color, colorB = color;
+        vector(a.data(), vectorPixels.data(), pitch, &texture.record, &colorA);
+        scalar(b.data(), scalarPixels.data(), pitch, &texture.record, &colorB);
+    }
+    return vectorPixels == scalarPixels;
+}
+
+class FillSpansTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        hwy::SetSupportedTargetsForTest(0);
+        InitSoftwareTriangleTable();
+    }
+};
+
+TEST_F(FillSpansTest, EveryVectorRoutineDrawsLikeItsScalarRoutine)
+{
+    const Routines scalar = Installed(FillPath::kScalar);
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        if (FastestSpanTable() == nullptr)
+            continue; // a scalar target draws with the scalar routines
+        ++targetsTested;
+        const Routines vector = Installed(FillPath::kFastest);
+        const std::string where = std::string(" on ") + hwy::TargetName(target);
+        Random random(0x5EED0000u + uint32_t(targetsTested));
+        for (int index = 0; index < kTriangleFillTableSize; ++index) {
+            const int format = kFormats[index / kFillBlockSize];
+            if (scalar[size_t(index)] != &EmptyTriangleFill)
+                ASSERT_NE(vector[size_t(index)], scalar[size_t(index)]) << "entry " << index << where;
+            for (int length = 1; length <= kLongestSpan; ++length) {
+                const Texture texture = MakeTexture(random);
+                const FillColor color{int32_t(random.Alpha()), int32_t(random.Alpha()), int32_t(random.Alpha()),
+                                      int32_t(random.Alpha())};
+                ASSERT_TRUE(SameDrawing(random, vector[size_t(index)], scalar[size_t(index)], format,
+                                        MakeRectangle(random, texture, length), texture, color))
+                    << "entry " << index << ", spans of " << length << where;
+            }
+            for (int run = 0; run < 40; ++run) {
+                const Texture texture = MakeTexture(random);
+                const FillColor color{int32_t(random.Alpha()), int32_t(random.Alpha()), int32_t(random.Alpha()),
+                                      int32_t(random.Alpha())};
+                const std::vector<Triangle> triangles = {
+                    {RandomVertex(random, texture), RandomVertex(random, texture), RandomVertex(random, texture)}};
+                ASSERT_TRUE(SameDrawing(random, vector[size_t(index)], scalar[size_t(index)], format, triangles,
+                                        texture, color))
+                    << "entry " << index << ", random triangle " << run << where;
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
+TEST_F(FillSpansTest, ScalarPathCanBeForced)
+{
+    const Routines scalar = Installed(FillPath::kScalar);
+    const Routines fastest = Installed(FillPath::kFastest);
+    EXPECT_EQ(scalar == fastest, FastestSpanTable() == nullptr);
+    // The shared entries stay shared on either path.
+    for (const Routines* routines : {&scalar, &fastest}) {
+        EXPECT_EQ((*routines)[48], (*routines)[16]);
+        EXPECT_EQ((*routines)[49], (*routines)[17]);
+    }
+}
+
+} // namespace
+} // namespace Lume
