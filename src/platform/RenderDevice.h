@@ -4,6 +4,7 @@
 // All calls come from the main thread.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -54,6 +55,20 @@ struct DeviceCaps {
 // A texture or target; 0 is none (for a target: the window frame).
 using DeviceHandle = uint32_t;
 
+// Who draws: the renderer's name, a description of the hardware (the GL
+// renderer string where there is one, else the name), the shared library that
+// holds the renderer, and an id made of the two 64-bit FNV-1a hashes of name
+// and description (little-endian).
+struct DeviceIdentity {
+    std::string name;
+    std::string description;
+    std::string driverPath;
+    std::array<uint8_t, 16> id = {};
+};
+
+// Fills id from name and description.
+void ComputeDeviceId(DeviceIdentity& identity);
+
 struct DeviceRect {
     int x = 0;
     int y = 0;
@@ -93,6 +108,20 @@ public:
 
     // SDL's text for the last failure.
     virtual std::string LastError() const = 0;
+
+    virtual DeviceIdentity Identity() const
+    {
+        DeviceIdentity identity;
+        identity.name = identity.description = "unknown";
+        ComputeDeviceId(identity);
+        return identity;
+    }
+    // Total video memory in bytes; false when the device cannot tell.
+    virtual bool VideoMemory(uint64_t& bytes) const
+    {
+        bytes = 0;
+        return false;
+    }
 };
 
 // Counts calls by kind and makes a chosen one fail, for tests of the headless device.
@@ -106,6 +135,11 @@ struct DeviceScript {
     // When set, replace what the renderer reports.
     bool scriptCaps = false;
     DeviceCaps caps;
+    bool scriptIdentity = false;
+    DeviceIdentity identity;
+    // When set, the video memory the device answers.
+    bool scriptVideoMemory = false;
+    uint64_t videoMemory = 0;
 };
 
 } // namespace Lume::Platform

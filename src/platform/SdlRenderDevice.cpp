@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <stdexcept>
 
 namespace Lume::Platform {
@@ -141,6 +142,53 @@ SdlRenderDevice::Texture* SdlRenderDevice::Find(DeviceHandle handle)
 {
     const auto found = mTextures.find(handle);
     return found == mTextures.end() ? nullptr : &found->second;
+}
+
+void ComputeDeviceId(DeviceIdentity& identity)
+{
+    const auto fnv = [](const std::string& text) {
+        uint64_t hash = 0xcbf29ce484222325ull;
+        for (const unsigned char c : text) {
+            hash ^= c;
+            hash *= 0x100000001b3ull;
+        }
+        return hash;
+    };
+    const uint64_t hashes[2] = {fnv(identity.name), fnv(identity.description)};
+    for (int i = 0; i < 16; ++i)
+        identity.id[size_t(i)] = uint8_t(hashes[i / 8] >> (8 * (i % 8)));
+}
+
+DeviceIdentity SdlRenderDevice::Identity() const
+{
+    if (mScript->scriptIdentity)
+        return mScript->identity;
+    DeviceIdentity identity;
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(mRenderer, &info) == 0 && info.name)
+        identity.name = info.name;
+    identity.description = identity.name;
+    if (identity.name == "opengl" || identity.name == "opengles2") {
+        using GetString = const unsigned char* (*)(unsigned int);
+        const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        constexpr unsigned int kGlRenderer = 0x1F01;
+        if (getString) {
+            const unsigned char* text = getString(kGlRenderer);
+            if (text && *text)
+                identity.description = reinterpret_cast<const char*>(text);
+        }
+    }
+    Dl_info where{};
+    if (dladdr(reinterpret_cast<void*>(&SDL_CreateRenderer), &where) != 0 && where.dli_fname)
+        identity.driverPath = where.dli_fname;
+    ComputeDeviceId(identity);
+    return identity;
+}
+
+bool SdlRenderDevice::VideoMemory(uint64_t& bytes) const
+{
+    bytes = mScript->scriptVideoMemory ? mScript->videoMemory : 0;
+    return mScript->scriptVideoMemory;
 }
 
 DeviceCaps SdlRenderDevice::Caps()

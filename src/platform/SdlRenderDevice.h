@@ -44,6 +44,8 @@ public:
     DeviceResult Draw(PrimitiveType type, const DeviceVertex* vertices, int count) override;
     DeviceResult Present() override;
     std::string LastError() const override { return mLastError; }
+    DeviceIdentity Identity() const override;
+    bool VideoMemory(uint64_t& bytes) const override;
 
     // Test hooks: call counts, scripted failures and caps.
     DeviceScript& Script() { return *mScript; }

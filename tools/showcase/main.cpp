@@ -12,6 +12,7 @@
 
 #include "app/CrashReportProcess.h"
 #include "app/common/Log.h"
+#include "graphics/D3DTester.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/CrashCapture.h"
@@ -21,6 +22,7 @@
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
 #include "platform/PngWriter.h"
+#include "platform/SdlRenderDevice.h"
 #include "platform/Presenter.h"
 #include "platform/Window.h"
 
@@ -227,6 +229,22 @@ int DevicePage(const Options& options)
         Showcase::WriteSurfacesPage(desktop, path, is3D);
         std::printf("showcase: wrote %s\n", path.c_str());
     }
+
+    // The 3-D capability test on the same kind of device, with the card lists beside the executable.
+    Platform::SdlRenderDevice device(desktop.width, desktop.height);
+    D3DTestContext context;
+    context.device = &device;
+    context.desktopWidth = context.appWidth = desktop.width;
+    context.desktopHeight = context.appHeight = desktop.height;
+    context.cardListFolder = Platform::ExecutableFolder();
+    D3DTester tester;
+    tester.useRegistryCache = false;
+    tester.TestD3D(context);
+    const char* verdict = !tester.failureReason.empty() ? "Unsupported"
+                          : !tester.warning.empty()     ? "Supported"
+                                                        : "Recommended";
+    std::printf("showcase: 3-D test on \"%s\": failure reason \"%s\", warning \"%s\", 3D is %s\n",
+                tester.description.c_str(), tester.failureReason.c_str(), tester.warning.c_str(), verdict);
     return 0;
 }
 
