@@ -397,7 +397,7 @@ public:
     void WriteImageReport();
     // F8: the "Video Stats" box.
     void ShowVideoStats();
-    // The overlays' font; null (no text) until system fonts exist.
+    // The overlays' font: the system font "Tahoma" at 8 points.
     virtual std::unique_ptr<Font> CreateOverlayFont();
     DebugOverlays& GetDebugOverlays();
     // Brings the overlay images up to date; the frame drawing calls it with mbShowFps.

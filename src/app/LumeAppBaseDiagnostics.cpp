@@ -21,6 +21,7 @@
 #include "platform/Message.h"
 #include "platform/MessageBox.h"
 #include "sound/SoundManager.h"
+#include "widgets/SysFont.h"
 #include "widgets/WidgetManager.h"
 
 #include <filesystem>
@@ -129,7 +130,7 @@ void LumeAppBase::ShowVideoStats()
 
 std::unique_ptr<Font> LumeAppBase::CreateOverlayFont()
 {
-    return nullptr;
+    return std::make_unique<SysFont>(this, "Tahoma", 8, 0, false, false, false);
 }
 
 DebugOverlays& LumeAppBase::GetDebugOverlays()

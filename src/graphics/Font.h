@@ -14,26 +14,41 @@ class Graphics;
 class Font {
 public:
     Font() = default;
-    Font(const Font&) = default;
-    Font& operator=(const Font&) = default;
+    // Copies the metrics; the name stays with the original.
+    Font(const Font& other);
+    Font& operator=(const Font& other);
     virtual ~Font();
 
-    // The width the character adds after the previous one (0 at a line start);
-    // without kerning that is the width of the character alone.
-    virtual int CharWidthAfter(wchar_t character, wchar_t previous);
-    // Baseline at y, left end at x, both moved by the context's translation;
-    // limited to the clip rectangle, in destination coordinates.
-    virtual void DrawString(Graphics* graphics, int x, int y, const std::wstring& text, const Color& color,
-                            const TRect<int>& clipRect) = 0;
-    virtual int GetAscent() = 0;
-    // Word-wrapped text puts its first baseline this far below the ascent line's top.
-    virtual int GetAscentReduction() = 0;
-    virtual int GetDescent() = 0;
-    virtual int GetHeight() = 0;
+    virtual int GetAscent();
+    // Empty space above the glyphs inside the ascent; word-wrapped text puts
+    // its first baseline this far below the ascent line's top.
+    virtual int GetAscentPadding();
+    // Height minus ascent.
+    virtual int GetDescent();
+    virtual int GetHeight();
+    virtual int GetLineSpacingOffset();
     // Height plus the line-spacing offset: the default distance between baselines.
-    virtual int GetLineSpacing() = 0;
-    // 0 for the empty string.
-    virtual int StringWidth(const std::wstring& text) = 0;
+    virtual int GetLineSpacing();
+    // 0 for the empty string (and for this base).
+    virtual int StringWidth(const std::wstring& text);
+    // The width of the one-character string.
+    virtual int CharWidth(wchar_t character);
+    // The width the character adds after the previous one; without kerning
+    // (this base) the previous character is ignored.
+    virtual int CharWidthKern(wchar_t character, wchar_t previous);
+    // Baseline at y, left end at x, both moved by the context's translation;
+    // limited to the clip rectangle, in destination coordinates. The base draws nothing.
+    virtual void DrawString(Graphics* graphics, int x, int y, const std::wstring& text, const Color& color,
+                            const TRect<int>& clipRect);
+    // A new font of the same kind and metrics, owned by the caller.
+    virtual Font* Duplicate() = 0;
+
+    int mAscent = 0;
+    int mAscentPadding = 0;
+    int mHeight = 0;
+    int mLineSpacingOffset = 0;
+    // The path of the resource this font was loaded from; the font never reads it.
+    std::string mName;
 };
 
 } // namespace Lume

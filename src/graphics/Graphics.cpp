@@ -1,4 +1,5 @@
 #include "graphics/Graphics.h"
+#include "graphics/PlaceholderImage.h"
 
 #include "graphics/Image.h"
 #include "graphics/TransformBuilder2D.h"
@@ -28,6 +29,11 @@ bool HasArea(const TRect<float>& rect)
 }
 
 } // namespace
+
+bool IsPlaceholderImage(const Image* image)
+{
+    return image == &PlaceholderImage();
+}
 
 bool IsImage3D(const Image*)
 {

@@ -134,7 +134,7 @@ int Graphics::WriteWordWrapped(const TRect<float>& rect, const std::wstring& tex
     if (lineSpacing == -1)
         lineSpacing = mFont->GetLineSpacing();
 
-    int baseline = mFont->GetAscent() - mFont->GetAscentReduction();
+    int baseline = mFont->GetAscent() - mFont->GetAscentPadding();
     int lineStart = 0;
     int runningWidth = 0;
     int indent = 0;
@@ -167,7 +167,7 @@ int Graphics::WriteWordWrapped(const TRect<float>& rect, const std::wstring& tex
             runningWidth = int(rect.mWidth + 1);
         }
 
-        runningWidth += mFont->CharWidthAfter(c, previous);
+        runningWidth += mFont->CharWidthKern(c, previous);
         previous = c;
         if (float(runningWidth) <= rect.mWidth) {
             ++i;
@@ -232,7 +232,7 @@ int Graphics::WriteWordWrappedAt(const std::wstring& text, int x, int y, int wid
 {
     if (!mFont)
         return 0;
-    const float top = float(y - mFont->GetAscent() + mFont->GetAscentReduction());
+    const float top = float(y - mFont->GetAscent() + mFont->GetAscentPadding());
     return WriteWordWrapped(TRect<float>(float(x), top, float(width), 0.0f), text, lineSpacing, justification,
                             maxWidth, -1, nullptr);
 }

@@ -5,13 +5,18 @@
 #pragma once
 
 #include "graphics/Color.h"
+#include "graphics/Point.h"
+#include "graphics/Rect.h"
 #include "widgets/WidgetContainer.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Lume {
+
+class Image;
 
 class Widget : public WidgetContainer {
 public:
@@ -68,6 +73,36 @@ public:
     bool GetHitWhenHidden() const { return mHitWhenHidden; }
     // Draws DrawOverlay after the widgets of lower priority.
     void DeferOverlay(int priority = 0);
+
+    // The colour table: a missing entry reads as opaque black.
+    void SetColors(const int (*colors)[4], int count);
+    void SetColors(const int (*colors)[3], int count);
+    // Grows the table with opaque black up to the index.
+    void SetColor(int index, const Color& color);
+    Color GetColor(int index, const Color& fallback) const;
+    const Color& GetColor(int index) const;
+
+    // The text centred on the widget's width with the context's font, baseline at y;
+    // answers the box drawn into.
+    TRect<int> WriteCenteredLine(Graphics* g, int y, const std::wstring& text);
+    // The shadow first, in its colour at the offset; the context keeps the text colour.
+    TRect<int> WriteCenteredLine(Graphics* g, int y, const std::wstring& text, const Color& textColor,
+                                 const Color& shadowColor, const TPoint<int>& shadowOffset);
+    // The context's writers with the ^RRGGBB^ colour codes on for the call.
+    int WidgetWriteString(Graphics* g, const std::wstring& text, int x, int y, int width, int justification,
+                          bool draw = true, int offset = 0, int length = -1);
+    int WriteWordWrapped(Graphics* g, const TRect<int>& rect, const std::wstring& text, int lineSpacing,
+                         int justification);
+    int WidgetWrappedHeight(Graphics* g, int width, const std::wstring& text, int lineSpacing);
+    // Decimal digits; 1 for everything below 10.
+    static int GetNumDigits(int value);
+    // The number from a strip of the ten digits in equal cells, the spacing between cells drawn.
+    void WriteNumberFromStrip(Graphics* g, int number, int x, int y, Image* strip, int spacing);
+
+    // Places and sizes this widget relative to its parent or a sibling: the flag
+    // bits apply in increasing order, each seeing the lower ones' results; bits
+    // 2, 3 and 22 up do nothing. Resizes once.
+    void Layout(int flags, Widget* reference, int left, int top, int width, int height);
 
     using WidgetContainer::MarkDirty;
     using WidgetContainer::MarkDirtyFull;

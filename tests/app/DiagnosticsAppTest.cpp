@@ -2,6 +2,7 @@
 #include "app/common/DeveloperTools.h"
 #include "app/common/PathUtils.h"
 #include "graphics/DDInterface.h"
+#include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/NativeSurface.h"
@@ -315,6 +316,21 @@ TEST_F(DiagnosticsAppTest, ScreenSaverCloseReachesTheWindowProcedureAtTheNextPum
     bool updated = false;
     mApp.TickStep(&updated);
     EXPECT_TRUE(mApp.mbShutdown) << "the posted close reached the close handling";
+}
+
+} // namespace
+} // namespace Lume
+
+namespace Lume {
+namespace {
+
+TEST_F(DiagnosticsAppTest, OverlayFontIsTheEightPointSystemFont)
+{
+    std::unique_ptr<Font> font = mApp.CreateOverlayFont();
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetAscent(), 10);
+    EXPECT_EQ(font->GetHeight(), 13);
+    EXPECT_GT(font->StringWidth(L"X: 12 Y: 34"), 0);
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // A fixed-width font for text tests: every character 10 wide, height 12, ascent
-// 10, ascent reduction 2, descent 2, line spacing 14. It records what it draws.
+// 10, ascent padding 2, descent 2, line spacing 14. It records what it draws.
 #pragma once
 
 #include "graphics/Font.h"
@@ -23,11 +23,15 @@ public:
     {
         mDrawn.push_back(Drawn{x, y, text, color, clipRect});
     }
-    int GetAscent() override { return 10; }
-    int GetAscentReduction() override { return 2; }
-    int GetDescent() override { return 2; }
-    int GetHeight() override { return 12; }
-    int GetLineSpacing() override { return 14; }
+    FakeFont()
+    {
+        mAscent = 10;
+        mAscentPadding = 2;
+        mHeight = 12;
+        mLineSpacingOffset = 2;
+    }
+
+    Font* Duplicate() override { return new FakeFont(*this); }
     int StringWidth(const std::wstring& text) override { return 10 * int(text.size()); }
 
     std::vector<Drawn> mDrawn;

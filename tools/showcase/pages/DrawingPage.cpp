@@ -30,11 +30,15 @@ public:
             if (text[i] != L' ')
                 glyphs.FillRect(x + int(i) * kAdvance, y - kAscent, kAdvance - 1, kAscent);
     }
-    int GetAscent() override { return kAscent; }
-    int GetAscentReduction() override { return 1; }
-    int GetDescent() override { return 2; }
-    int GetHeight() override { return kAscent + 2; }
-    int GetLineSpacing() override { return kAscent + 4; }
+    BoxFont()
+    {
+        mAscent = kAscent;
+        mAscentPadding = 1;
+        mHeight = kAscent + 2;
+        mLineSpacingOffset = 2;
+    }
+
+    Font* Duplicate() override { return new BoxFont(*this); }
     int StringWidth(const std::wstring& text) override { return kAdvance * int(text.size()); }
 
 private:

@@ -1,0 +1,207 @@
+#include "widgets/SysFont.h"
+
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+#include <algorithm>
+
+namespace Lume {
+namespace {
+
+// DejaVu Sans comes with the build's dependencies; these tests pin its metrics
+// from the file, not glyph pixels.
+TEST(SysFont, PixelSizeRoundsPointsAtNinetySixDotsPerInch)
+{
+    const std::pair<int, int> cases[] = {{7, 9}, {8, 11}, {10, 13}, {12, 16}, {14, 19}};
+    for (auto [points, pixels] : cases)
+        EXPECT_EQ(SysFont::PixelSizeForPoints(points), pixels) << points;
+}
+
+TEST(SysFont, OtherFamiliesFallBackToDejaVuWithFileMetrics)
+{
+    struct Case {
+        int points;
+        int ascent;
+        int height;
+    };
+    const Case cases[] = {{8, 10, 13}, {10, 12, 15}, {12, 15, 19}, {14, 18, 22}};
+    for (const Case& c : cases) {
+        SysFont regular("Arial Unicode MS", c.points);
+        SysFont bold("Arial Unicode MS", c.points, true);
+        EXPECT_EQ(regular.FamilyName(), "DejaVu Sans") << c.points;
+        EXPECT_EQ(bold.FamilyName(), "DejaVu Sans") << c.points;
+        EXPECT_EQ(bold.StyleName(), "Bold") << c.points;
+        for (SysFont* font : {&regular, &bold}) {
+            EXPECT_EQ(font->GetAscent(), c.ascent) << c.points;
+            EXPECT_EQ(font->GetHeight(), c.height) << c.points;
+            EXPECT_EQ(font->GetDescent(), c.height - c.ascent) << c.points;
+            EXPECT_EQ(font->GetAscentPadding(), 0);
+            EXPECT_EQ(font->GetLineSpacing(), c.height);
+        }
+        EXPECT_GT(bold.StringWidth(L"Wide"), regular.StringWidth(L"Wide")) << c.points;
+    }
+}
+
+TEST(SysFont, WidthsAddUpWithoutKerning)
+{
+    SysFont font("DejaVu Sans", 10);
+    EXPECT_EQ(font.StringWidth(L""), 0);
+    EXPECT_GT(font.StringWidth(L"AV"), 0);
+
+    std::mt19937 random(1234);
+    std::uniform_int_distribution<int> letter(0x20, 0x7E);
+    auto randomText = [&](int length) {
+        std::wstring text;
+        for (int i = 0; i < length; ++i)
+            text += wchar_t(letter(random));
+        return text;
+    };
+    for (int i = 0; i < 50; ++i) {
+        const std::wstring a = randomText(i % 7);
+        const std::wstring b = randomText(1 + i % 5);
+        ASSERT_EQ(font.StringWidth(a + b), font.StringWidth(a) + font.StringWidth(b));
+        for (wchar_t previous : {L'A', L'V', L'\0'})
+            ASSERT_EQ(font.CharWidthKern(b[0], previous), font.CharWidth(b[0]));
+    }
+}
+
+TEST(SysFont, CharactersWithoutGlyphMeasureZero)
+{
+    SysFont font("DejaVu Sans", 10);
+    EXPECT_EQ(font.CharWidth(wchar_t(0xD800)), 0); // a lone surrogate half
+    EXPECT_EQ(font.CharWidth(wchar_t(0x10FFFD)), 0); // private use, no glyph
+    EXPECT_EQ(font.StringWidth(std::wstring(L"ab") + wchar_t(0xD800)), font.StringWidth(L"ab"));
+}
+
+TEST(SysFont, DuplicateKeepsFaceAndSizeButNotNameOrLooks)
+{
+    SysFont font("Arial Unicode MS", 12, true);
+    font.mName = "fonts/label";
+    font.mShadow = true;
+    font.mSimulatedBold = true;
+    std::unique_ptr<Font> copy(font.Duplicate());
+    auto* sys = dynamic_cast<SysFont*>(copy.get());
+    ASSERT_NE(sys, nullptr);
+    EXPECT_EQ(sys->StyleName(), "Bold");
+    EXPECT_EQ(sys->GetAscent(), font.GetAscent());
+    EXPECT_EQ(sys->GetHeight(), font.GetHeight());
+    EXPECT_EQ(sys->StringWidth(L"Wide label"), font.StringWidth(L"Wide label"));
+    EXPECT_TRUE(sys->mName.empty());
+    EXPECT_FALSE(sys->mShadow);
+    EXPECT_FALSE(sys->mSimulatedBold);
+}
+
+class SysFontDrawing : public ::testing::Test {
+protected:
+    static constexpr uint32_t kBlack = 0xFF000000;
+
+    void SetUp() override
+    {
+        mImage.Create(120, 40);
+        std::fill(mImage.GetBits(), mImage.GetBits() + 120 * 40, kBlack);
+        mImage.BitsChanged();
+    }
+    uint32_t Pixel(int x, int y) { return mImage.GetBits()[y * 120 + x]; }
+    // The bounding box of the pixels that are no longer black.
+    TRect<int> Changed()
+    {
+        int left = 1000, top = 1000, right = -1, bottom = -1;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x)
+                if (Pixel(x, y) != kBlack) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        return right < 0 ? TRect<int>() : TRect<int>(left, top, right - left + 1, bottom - top + 1);
+    }
+
+    MemoryImage mImage;
+    SysFont mFont{"DejaVu Sans", 10};
+};
+
+TEST_F(SysFontDrawing, TextStaysInItsBoxAndChangesOnlyItsColourChannels)
+{
+    std::vector<uint32_t> results[2];
+    for (int alpha : {255, 128}) {
+        SetUp();
+        Graphics g(&mImage);
+        g.SetFont(&mFont);
+        g.SetColor(Color(255, 0, 0, alpha));
+        const std::wstring text = L"Hxg|";
+        g.DrawString(text, 10, 20);
+        const int width = mFont.StringWidth(text);
+        const TRect<int> changed = Changed();
+        ASSERT_GT(changed.mWidth, 0) << alpha;
+        EXPECT_GE(changed.mX, 10);
+        EXPECT_GE(changed.mY, 20 - mFont.GetAscent());
+        EXPECT_LE(changed.mX + changed.mWidth, 10 + width);
+        EXPECT_LE(changed.mY + changed.mHeight, 20 - mFont.GetAscent() + mFont.GetHeight());
+        uint32_t reddest = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x) {
+                ASSERT_EQ(Pixel(x, y) & 0xFF00FFFF, kBlack) << x << "," << y << " alpha " << alpha;
+                reddest = std::max(reddest, (Pixel(x, y) >> 16) & 0xFF);
+            }
+        EXPECT_GT(reddest, 200u) << alpha;
+        results[alpha == 255 ? 0 : 1].assign(mImage.GetBits(), mImage.GetBits() + 120 * 40);
+    }
+    EXPECT_EQ(results[0], results[1]) << "the colour's alpha must not weaken the text";
+}
+
+TEST_F(SysFontDrawing, ClipAndTranslationApply)
+{
+    Graphics g(&mImage);
+    g.SetFont(&mFont);
+    g.SetColor(Color::White);
+    g.Translate(5, 3);
+    g.SetClipRect(0, 0, 20, 40); // destination 5 ... 25
+    g.DrawString(L"MMMMMM", 5, 17);
+    const TRect<int> changed = Changed();
+    ASSERT_GT(changed.mWidth, 0);
+    EXPECT_GE(changed.mX, 10);
+    EXPECT_LE(changed.mX + changed.mWidth, 25);
+    EXPECT_GE(changed.mY, 20 - mFont.GetAscent());
+}
+
+TEST_F(SysFontDrawing, ShadowFallsRightAndBelowInsideTheCut)
+{
+    mFont.mShadow = true;
+    Graphics g(&mImage);
+    g.SetFont(&mFont);
+    g.SetColor(Color::White);
+    // Shadow black on black cannot be seen: draw over white instead.
+    std::fill(mImage.GetBits(), mImage.GetBits() + 120 * 40, 0xFFFFFFFFu);
+    mImage.BitsChanged();
+    const std::wstring text = L"IIII";
+    g.DrawString(text, 10, 20);
+    const int width = mFont.StringWidth(text);
+    const int top = 20 - mFont.GetAscent();
+    bool darkened = false;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const bool inside = x >= 10 && x < 10 + width && y >= top && y < top + mFont.GetHeight();
+            if (!inside) {
+                ASSERT_EQ(Pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+            }
+            darkened = darkened || Pixel(x, y) != 0xFFFFFFFFu;
+        }
+    EXPECT_TRUE(darkened);
+}
+
+TEST(SysFontPlaceholder, AContextWithoutImageDrawsNothing)
+{
+    SysFont font("DejaVu Sans", 10);
+    Graphics g;
+    font.DrawString(&g, 0, 10, L"nothing", Color::White, TRect<int>(0, 0, 100, 100));
+    SUCCEED();
+}
+
+} // namespace
+} // namespace Lume
