@@ -86,7 +86,8 @@ TEST(SoundPage, ShowcaseWritesTheSameFilesEveryRun)
         previousPng = pngBytes;
         previousWav = wavBytes;
     }
-    const SoundPageMix mix = RenderSoundPage();
+    // The showcase finds Game.pak beside itself, so its mix holds the sample sounds too.
+    const SoundPageMix mix = RenderSoundPage(LUME_SAMPLE_DATA_DIR);
     EXPECT_EQ(previousWav.compare(0, 4, "RIFF"), 0);
     EXPECT_EQ(previousWav.compare(8, 8, "WAVEfmt "), 0);
     ASSERT_EQ(previousWav.size(), 44 + mix.samples.size() * 2);
