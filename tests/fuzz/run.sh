@@ -22,6 +22,11 @@ if [ "${#targets[@]}" -eq 0 ]; then
   exit 1
 fi
 jobs="${FUZZ_JOBS:-$(nproc)}"
+# Known leaks inside system libraries (see lsan.supp); ours are still reported.
+# Full allocation stacks let a suppression name the library call: the system
+# libraries have no frame pointers, so the fast unwinder stops inside them.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$here/lsan.supp"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 scratch="$(mktemp -d "${TMPDIR:-/tmp}/lume-fuzz.XXXXXX")"
 keep_scratch=0
 cleanup() { [ "$keep_scratch" -eq 1 ] || rm -rf "$scratch"; }
