@@ -17,7 +17,6 @@
 #include "platform/Clock.h"
 #include "platform/CrashCapture.h"
 #include "platform/Folders.h"
-#include "platform/Folders.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
@@ -31,6 +30,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 using namespace Lume;
@@ -151,22 +151,30 @@ std::vector<uint32_t> MakeIcon(int size)
     return pixels;
 }
 
-int SurfacesPage(const Options& options)
+// The surfaces page in a window when there is a display (drawn through the 3-D
+// device when is3D); answers no value when the page is to be written headless.
+std::optional<int> ShowSurfacesPageInAWindow(const Options& options, const char* title, bool is3D)
 {
     std::unique_ptr<Platform::Backend> backend;
     if (options.headless)
         backend = std::make_unique<Platform::HeadlessBackend>();
     else
         backend = Platform::CreateBackend();
-    if (!backend->IsHeadless()) {
-        Platform::WindowOptions windowOptions;
-        windowOptions.title = "Lume showcase: surfaces";
-        windowOptions.width = Showcase::kSurfacesPageWidth;
-        windowOptions.height = Showcase::kSurfacesPageHeight;
-        windowOptions.fullscreen = options.fullscreen;
-        auto window = backend->OpenWindow(windowOptions);
-        return Showcase::ShowSurfacesPage(*window);
-    }
+    if (backend->IsHeadless())
+        return std::nullopt;
+    Platform::WindowOptions windowOptions;
+    windowOptions.title = title;
+    windowOptions.width = Showcase::kSurfacesPageWidth;
+    windowOptions.height = Showcase::kSurfacesPageHeight;
+    windowOptions.fullscreen = options.fullscreen;
+    auto window = backend->OpenWindow(windowOptions);
+    return Showcase::ShowSurfacesPage(*window, is3D);
+}
+
+int SurfacesPage(const Options& options)
+{
+    if (const std::optional<int> status = ShowSurfacesPageInAWindow(options, "Lume showcase: surfaces", false))
+        return *status;
     const std::filesystem::path folder =
         options.png.empty() ? std::filesystem::current_path() : std::filesystem::absolute(options.png).parent_path();
     for (const Showcase::SurfacesPageFormat& format : Showcase::SurfacesPageFormats()) {
@@ -207,20 +215,8 @@ int SoundPage(const Options& options)
 
 int DevicePage(const Options& options)
 {
-    std::unique_ptr<Platform::Backend> backend;
-    if (options.headless)
-        backend = std::make_unique<Platform::HeadlessBackend>();
-    else
-        backend = Platform::CreateBackend();
-    if (!backend->IsHeadless()) {
-        Platform::WindowOptions windowOptions;
-        windowOptions.title = "Lume showcase: device";
-        windowOptions.width = Showcase::kSurfacesPageWidth;
-        windowOptions.height = Showcase::kSurfacesPageHeight;
-        windowOptions.fullscreen = options.fullscreen;
-        auto window = backend->OpenWindow(windowOptions);
-        return Showcase::ShowSurfacesPage(*window, true);
-    }
+    if (const std::optional<int> status = ShowSurfacesPageInAWindow(options, "Lume showcase: device", true))
+        return *status;
     const std::filesystem::path png = std::filesystem::absolute(options.png.empty() ? "device.png" : options.png);
     const std::string stem = (png.parent_path() / png.stem()).string();
     const Platform::DesktopMode desktop = Showcase::SurfacesPageFormats().front().desktop;
