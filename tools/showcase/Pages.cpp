@@ -1,5 +1,6 @@
 #include "Pages.h"
 
+#include "pages/ButtonsPage.h"
 #include "pages/DrawingPage.h"
 #include "pages/TransformsPage.h"
 #include "pages/TreePage.h"
@@ -19,6 +20,7 @@ const Page kPages[] = {
     {"transforms", RenderTransformsPage},
     {"tree", RenderTreePage},
     {"widgets", RenderWidgetsPage},
+    {"buttons", RenderButtonsPage},
 };
 
 } // namespace

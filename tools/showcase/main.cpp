@@ -63,6 +63,8 @@ void PrintUsage()
               "  --page NAME   draw one page and write it as PNG (default: NAME.png), no window\n"
               "  --page widgets  in a window the widget tree fed by the mouse and keyboard;\n"
               "                with --png (or headless) the picture after a scripted input\n"
+              "  --page buttons  button states after scripted hovers and presses, a tooltip,\n"
+              "                layout, a digit-strip number and a shadowed title\n"
               "  --page surfaces  the display's own drawing: in a window (16-bit with\n"
               "                LUME_DESKTOP_FORMAT=565 or 555), or headless as surfaces-8888.png,\n"
               "                surfaces-565.png and surfaces-555.png (beside --png FILE when given)\n"
