@@ -2,9 +2,9 @@
 // DejaVu Sans 10 pt (13 px) into a MemoryImage, beside a bare FreeType loop
 // over the same characters on the same file: advances only, and load plus
 // render of every glyph with no cache. Times are per call (one whole label).
+#include "widgets/SysFont.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "widgets/SysFont.h"
 
 #include <benchmark/benchmark.h>
 #include <fontconfig/fontconfig.h>

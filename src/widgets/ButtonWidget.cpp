@@ -203,8 +203,8 @@ void ButtonWidget::DrawStateImage(Graphics* g, Image* image, const TRect<int>& s
     if (rotation == 0.0f && scale.x == 1.0f && scale.y == 1.0f) {
         // The matrix draw would place the part's centre on the whole image's centre.
         if (srcRect.mWidth != 0)
-            g->DrawImageF(image, centerX - float(srcRect.mWidth) * 0.5f, centerY - float(srcRect.mHeight) * 0.5f,
-                          ToFloat(srcRect));
+            g->DrawImageF(image, centerX - float(srcRect.mWidth) * 0.5f,
+                          centerY - float(srcRect.mHeight) * 0.5f, ToFloat(srcRect));
         else
             g->DrawImage(image, x, y);
         return;

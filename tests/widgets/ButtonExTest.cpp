@@ -53,7 +53,10 @@ public:
 class LoggingTooltip final : public CursorTooltip {
 public:
     explicit LoggingTooltip(Log& log) : mLog(log) {}
-    void SetText(const std::wstring& text) override { mLog.push_back("text " + std::string(text.begin(), text.end())); }
+    void SetText(const std::wstring& text) override
+    {
+        mLog.push_back("text " + std::string(text.begin(), text.end()));
+    }
     void Show(double seconds) override { mLog.push_back("show " + std::to_string(int(seconds))); }
     void Hide(bool fade) override { mLog.push_back(fade ? "hide fading" : "hide"); }
 
@@ -118,7 +121,8 @@ TEST_F(ButtonExTest, ALeftReleaseOffTheButtonStillRunsTheClickCallback)
     mManager.MouseDown(20, 20, 1);
     mManager.MouseMove(150, 80);
     mManager.MouseUp(150, 80, 1);
-    EXPECT_EQ(mLog, (Log{"on enter", "enter 3", "on left down", "press 3 0", "on leave", "leave 3", "on click"}));
+    EXPECT_EQ(mLog,
+              (Log{"on enter", "enter 3", "on left down", "press 3 0", "on leave", "leave 3", "on click"}));
 }
 
 TEST_F(ButtonExTest, WithoutListenerOnlyTheCallbacksAreHeard)
@@ -146,7 +150,8 @@ TEST_F(ButtonExTest, OverCursorIsShownOnEnterAndTheSavedOneRestoredOnLeave)
 
     mButton.SetShowHandCursor(true);
     mButton.SetOverCursor(13);
-    EXPECT_FALSE(mButton.GetShowHandCursor()) << "custom cursors: the manager's hand would fight the over cursor";
+    EXPECT_FALSE(mButton.GetShowHandCursor())
+        << "custom cursors: the manager's hand would fight the over cursor";
     Over();
     EXPECT_EQ(mHost.mCursor, 13);
     EXPECT_EQ(mButton.mSavedCursor, 4);

@@ -1,10 +1,10 @@
+#include "widgets/ButtonWidget.h"
 #include "graphics/FakeFont.h"
 #include "graphics/Graphics.h"
 #include "graphics/Matrix.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/RecordingImage.h"
 #include "widgets/ButtonListener.h"
-#include "widgets/ButtonWidget.h"
 #include "widgets/SysFont.h"
 #include "widgets/WidgetManager.h"
 
@@ -380,7 +380,7 @@ TEST_F(ButtonDraw, LabelJustification)
         int x;
     };
     for (const Case& c : {Case{0, L"ab", 10}, Case{1, L"ab", 20}, Case{-1, L"ab", 0}, Case{1, L"abcdef", -20},
-                         Case{0, L"abcdef", -10}}) {
+                          Case{0, L"abcdef", -10}}) {
         Labels().clear();
         mButton.mLabelJustify = c.justify;
         mButton.mLabel = c.label;

@@ -279,7 +279,8 @@ TEST_F(SysFontSurface, SurfaceTextLiesOneRowLowerAndKeepsTheLocks)
         for (int i = 0; i < locks; ++i)
             mSurface->UnlockSurface();
         const TRect<int> surfaceBox = Changed(*mSurface);
-        EXPECT_EQ(surfaceBox, TRect<int>(memoryBox.mX, memoryBox.mY + 1, memoryBox.mWidth, memoryBox.mHeight));
+        EXPECT_EQ(surfaceBox,
+                  TRect<int>(memoryBox.mX, memoryBox.mY + 1, memoryBox.mWidth, memoryBox.mHeight));
         EXPECT_GE(surfaceBox.mY, 20 - mFont.GetAscent() + 1);
         EXPECT_LE(surfaceBox.mY + surfaceBox.mHeight, 20 - mFont.GetAscent() + 1 + mFont.GetHeight());
     }

@@ -70,9 +70,10 @@ TEST_F(ButtonsPage, BevelsShowRestPressedAndInverted)
         TRect<int> rect;
         bool sunken;
     };
-    for (const Probe& probe : {Probe{"at rest", sInfo.bevelRest, false}, Probe{"hovered", sInfo.bevelHovered, false},
-                               Probe{"pressed", sInfo.bevelPressed, true}, Probe{"inverted", sInfo.bevelInverted, true},
-                               Probe{"disabled", sInfo.bevelDisabled, false}}) {
+    for (const Probe& probe :
+         {Probe{"at rest", sInfo.bevelRest, false}, Probe{"hovered", sInfo.bevelHovered, false},
+          Probe{"pressed", sInfo.bevelPressed, true}, Probe{"inverted", sInfo.bevelInverted, true},
+          Probe{"disabled", sInfo.bevelDisabled, false}}) {
         const TRect<int>& r = probe.rect;
         EXPECT_EQ(At(r, 0, 0), probe.sunken ? kBlack : kWhite) << probe.what;
         EXPECT_EQ(At(r, r.mWidth - 1, r.mHeight - 1), probe.sunken ? kWhite : kBlack) << probe.what;
@@ -150,7 +151,8 @@ TEST_F(ButtonsPage, NumberIsDrawnCellByCellWithTheSpacingLeftClear)
     for (int i = 0; i < digits; ++i) {
         const int x = cell.mX + i * (cell.mWidth + sInfo.digitSpacing);
         EXPECT_TRUE(Near(At(x + 2, cell.mY + 2), Showcase::kDigitCellColor)) << i;
-        EXPECT_GT(Count(TRect<int>(x + 1, cell.mY + 1, cell.mWidth - 2, cell.mHeight - 2), 0xFFFFE080), 3) << i;
+        EXPECT_GT(Count(TRect<int>(x + 1, cell.mY + 1, cell.mWidth - 2, cell.mHeight - 2), 0xFFFFE080), 3)
+            << i;
         if (i + 1 < digits) {
             EXPECT_EQ(At(x + cell.mWidth, cell.mY + 5), Showcase::kButtonsBackground) << i;
         }

@@ -51,8 +51,8 @@ std::unique_ptr<MemoryImage> MakeFace(int width, int height, uint32_t fill)
             const int d2 = cx * cx + cy * cy;
             uint32_t pixel = 0;
             if (d2 <= radius * radius) {
-                const bool rim = x < 2 || y < 2 || x >= width - 2 || y >= height - 2 ||
-                                 d2 > (radius - 2) * (radius - 2);
+                const bool rim =
+                    x < 2 || y < 2 || x >= width - 2 || y >= height - 2 || d2 > (radius - 2) * (radius - 2);
                 pixel = rim ? Lighter(fill, 70) : fill;
             }
             bits[size_t(y) * size_t(width) + size_t(x)] = pixel;
@@ -351,8 +351,9 @@ std::unique_ptr<MemoryImage> RenderButtonsPage(ButtonsPageInfo* info)
 
     {
         Stage still(screen.get());
-        for (Widget* widget : std::initializer_list<Widget*>{&title, rest.get(), disabled.get(), inverted.get(),
-                                                             imageNormal.get(), masked.get(), &panel, &number})
+        for (Widget* widget :
+             std::initializer_list<Widget*>{&title, rest.get(), disabled.get(), inverted.get(),
+                                            imageNormal.get(), masked.get(), &panel, &number})
             still.Add(widget);
         Stage hover(screen.get());
         hover.Add(hovered.get());
