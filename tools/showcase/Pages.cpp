@@ -1,5 +1,6 @@
 #include "Pages.h"
 
+#include "pages/ControlsPage.h"
 #include "pages/DrawingPage.h"
 #include "pages/TransformsPage.h"
 #include "pages/TreePage.h"
@@ -19,6 +20,7 @@ const Page kPages[] = {
     {"transforms", RenderTransformsPage},
     {"tree", RenderTreePage},
     {"widgets", RenderWidgetsPage},
+    {"controls", RenderControlsPage},
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "pages/SoundPage.h"
 #include "pages/SurfacesPage.h"
 #include "WidgetsPageApp.h"
+#include "ControlsPageApp.h"
 #include "Showcase.h"
 
 #include "app/CrashReportProcess.h"
@@ -63,6 +64,8 @@ void PrintUsage()
               "  --page NAME   draw one page and write it as PNG (default: NAME.png), no window\n"
               "  --page widgets  in a window the widget tree fed by the mouse and keyboard;\n"
               "                with --png (or headless) the picture after a scripted input\n"
+              "  --page controls  sliders, check boxes, fields and labels; in a window the\n"
+              "                fields take real typing; with --png a scripted input first\n"
               "  --page surfaces  the display's own drawing: in a window (16-bit with\n"
               "                LUME_DESKTOP_FORMAT=565 or 555), or headless as surfaces-8888.png,\n"
               "                surfaces-565.png and surfaces-555.png (beside --png FILE when given)\n"
@@ -302,6 +305,9 @@ int main(int argc, char** argv)
         if (options.page == "widgets" && options.png.empty() && !options.headless &&
             !Platform::CreateBackend()->IsHeadless())
             return Showcase::RunWidgetsPageApp();
+        if (options.page == "controls" && options.png.empty() && !options.headless &&
+            !Platform::CreateBackend()->IsHeadless())
+            return Showcase::RunControlsPageApp();
         if (!options.page.empty())
             return WritePage(options);
         std::unique_ptr<Platform::Backend> backend;
