@@ -1,7 +1,10 @@
 #include "widgets/SysFont.h"
 
+#include "graphics/D3DInterface.h"
 #include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
+#include "graphics/ImageHost.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PlaceholderImage.h"
 #include "platform/TextRasterizer.h"
@@ -166,7 +169,10 @@ void SysFont::DrawString(Graphics* graphics, int x, int y, const std::wstring& t
     if (width <= 0 || height <= 0)
         return;
 
-    MemoryImage image;
+    // The text image belongs to the destination's host, which also drops the
+    // texture a 3-D destination makes of it when it goes.
+    auto* memoryDest = dynamic_cast<MemoryImage*>(graphics->mDestImage);
+    MemoryImage image(memoryDest != nullptr ? memoryDest->mApp : GetImageHost());
     image.Create(width, height);
     uint32_t* pixels = image.GetBits();
     std::fill(pixels, pixels + size_t(width) * size_t(height), 0u);
@@ -183,13 +189,24 @@ void SysFont::DrawString(Graphics* graphics, int x, int y, const std::wstring& t
     image.BitsChanged();
 
     // A surface keeps its text baseline one row lower than a memory image.
-    const bool surface = dynamic_cast<DDImage*>(graphics->mDestImage) != nullptr;
+    auto* surfaceImage = dynamic_cast<DDImage*>(graphics->mDestImage);
+    const bool surface = surfaceImage != nullptr;
+    if (surface)
+        FinishSceneBefore(surfaceImage);
     Graphics g(*graphics);
     g.mClipRect = g.mClipRect.Intersection(TRect<float>(float(clipRect.mX), float(clipRect.mY),
                                                         float(clipRect.mWidth), float(clipRect.mHeight)));
     g.SetColorizeImages(false);
     g.SetDrawMode(0);
     g.DrawImage(&image, x, y - mAscent + (surface ? 1 : 0));
+}
+
+void SysFont::FinishSceneBefore(DDImage* image)
+{
+    // Hardware drawing still queued for the screen would land over the text.
+    DDInterface* display = image->mDisplay;
+    if (display != nullptr && display->Is3D() && display->mD3DInterface && image == display->GetScreenImage())
+        display->mD3DInterface->FinishScene();
 }
 
 Font* SysFont::Duplicate()

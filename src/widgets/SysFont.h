@@ -15,6 +15,7 @@ class TextFace;
 struct GlyphCoverage;
 } // namespace Platform
 
+class DDImage;
 class WidgetHost;
 
 class SysFont : public Font {
@@ -50,6 +51,8 @@ private:
     struct Glyph;
 
     void Open();
+    // Ends the 3-D scene in progress when the image is the screen image of a 3-D display.
+    static void FinishSceneBefore(DDImage* image);
     Glyph& GlyphFor(wchar_t character);
     // The text in one colour into a width x height ARGB buffer at the pen (x, baseline).
     void Composite(uint32_t* pixels, int width, int height, const std::wstring& text, int penX, int baseline,

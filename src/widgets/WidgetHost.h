@@ -1,6 +1,7 @@
 // What widgets ask of the application: the cursor, the 3-D question, the
-// drawing size, the clipboard and the system-caret option. The application object implements it and installs it, so the
-// widgets never include the application.
+// drawing size, the clipboard and the system-caret option. The application
+// object implements it and installs it, so the widgets never include the
+// application.
 #pragma once
 
 #include <string>

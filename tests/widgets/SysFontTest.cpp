@@ -1,5 +1,7 @@
 #include "widgets/SysFont.h"
 
+#include "graphics/D3DInterface.h"
+#include "graphics/DisplayFixture.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 
@@ -193,6 +195,151 @@ TEST_F(SysFontDrawing, ShadowFallsRightAndBelowInsideTheCut)
             darkened = darkened || Pixel(x, y) != 0xFFFFFFFFu;
         }
     EXPECT_TRUE(darkened);
+}
+
+TEST_F(SysFontDrawing, UnderlineIsOneRunOfTheTextWidthBelowTheBaseline)
+{
+    SysFont underlined("DejaVu Sans", 10, false, false, true);
+    Graphics g(&mImage);
+    g.SetFont(&underlined);
+    g.SetColor(Color(0, 255, 0));
+    // Spaces leave no ink of their own: only the line is drawn.
+    const std::wstring text = L"    ";
+    const int width = underlined.StringWidth(text);
+    ASSERT_GT(width, 0);
+    g.DrawString(text, 10, 20);
+    const TRect<int> changed = Changed();
+    EXPECT_EQ(changed.mX, 10);
+    EXPECT_EQ(changed.mWidth, width);
+    EXPECT_GT(changed.mY, 20) << "below the baseline";
+    EXPECT_LE(changed.mY + changed.mHeight, 20 - underlined.GetAscent() + underlined.GetHeight());
+    // Solid across the whole run, in the colour's channel only.
+    for (int y = changed.mY; y < changed.mY + changed.mHeight; ++y)
+        for (int x = changed.mX; x < changed.mX + changed.mWidth; ++x) {
+            ASSERT_EQ(Pixel(x, y) & 0xFFFF00FFu, kBlack) << x << "," << y;
+            ASSERT_GE((Pixel(x, y) >> 8) & 0xFF, 250u) << x << "," << y;
+        }
+}
+
+// Path A: a surface image of a headless display, its pixels read back from the surface.
+class SysFontSurface : public ::testing::Test {
+protected:
+    static constexpr uint32_t kBlack = 0xFF000000;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(mFixture.InitWindowed(Lume::Test::Format::F8888), DDInterface::RESULT_OK);
+        mSurface = mFixture.MakeFilledImage(120, 40, kBlack);
+        mMemory.Create(120, 40);
+        std::fill(mMemory.GetBits(), mMemory.GetBits() + 120 * 40, kBlack);
+        mMemory.BitsChanged();
+    }
+    static TRect<int> Changed(MemoryImage& image)
+    {
+        const uint32_t* bits = image.GetBits();
+        int left = 1000, top = 1000, right = -1, bottom = -1;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                if ((bits[y * image.GetWidth() + x] & 0xFFFFFF) != 0) {
+                    left = std::min(left, x);
+                    top = std::min(top, y);
+                    right = std::max(right, x);
+                    bottom = std::max(bottom, y);
+                }
+        return right < 0 ? TRect<int>() : TRect<int>(left, top, right - left + 1, bottom - top + 1);
+    }
+    void Draw(Image* image, const std::wstring& text, int x, int y)
+    {
+        Graphics g(image);
+        g.SetFont(&mFont);
+        g.SetColor(Color::White);
+        g.DrawString(text, x, y);
+    }
+
+    Lume::Test::DisplayFixture mFixture{64, 48};
+    std::unique_ptr<DDImage> mSurface;
+    MemoryImage mMemory;
+    SysFont mFont{"DejaVu Sans", 10};
+};
+
+TEST_F(SysFontSurface, SurfaceTextLiesOneRowLowerAndKeepsTheLocks)
+{
+    const std::wstring text = L"Hxg|";
+    Draw(&mMemory, text, 10, 20);
+    const TRect<int> memoryBox = Changed(mMemory);
+    ASSERT_GT(memoryBox.mWidth, 0);
+
+    for (const int locks : {0, 1}) {
+        SCOPED_TRACE(locks);
+        mSurface = mFixture.MakeFilledImage(120, 40, kBlack);
+        for (int i = 0; i < locks; ++i)
+            ASSERT_TRUE(mSurface->LockSurface());
+        Draw(mSurface.get(), text, 10, 20);
+        EXPECT_EQ(mSurface->mLockCount, locks);
+        for (int i = 0; i < locks; ++i)
+            mSurface->UnlockSurface();
+        const TRect<int> surfaceBox = Changed(*mSurface);
+        EXPECT_EQ(surfaceBox, TRect<int>(memoryBox.mX, memoryBox.mY + 1, memoryBox.mWidth, memoryBox.mHeight));
+        EXPECT_GE(surfaceBox.mY, 20 - mFont.GetAscent() + 1);
+        EXPECT_LE(surfaceBox.mY + surfaceBox.mHeight, 20 - mFont.GetAscent() + 1 + mFont.GetHeight());
+    }
+}
+
+TEST_F(SysFontSurface, ClipThroughATranslatedContextHoldsOnBothPaths)
+{
+    for (Image* image : {static_cast<Image*>(&mMemory), static_cast<Image*>(mSurface.get())}) {
+        Graphics g(image);
+        g.SetFont(&mFont);
+        g.SetColor(Color::White);
+        g.Translate(5, 3);
+        g.ClipRect(0, 0, 20, 40); // destination columns 5 ... 24
+        g.DrawString(L"MMMMMM", 5, 17);
+        const TRect<int> changed = Changed(*static_cast<MemoryImage*>(image));
+        ASSERT_GT(changed.mWidth, 0);
+        EXPECT_GE(changed.mX, 10);
+        EXPECT_LE(changed.mX + changed.mWidth, 25);
+    }
+}
+
+TEST(SysFont3D, DrawingOnTheScreenImageEndsTheSceneInProgress)
+{
+    Lume::Test::DisplayFixture fixture(64, 48);
+    fixture.display->Set3D(true);
+    ASSERT_EQ(fixture.InitWindowed(Lume::Test::Format::F8888), DDInterface::RESULT_OK);
+    DDImage* screen = fixture.display->GetScreenImage();
+    ASSERT_TRUE(screen->IsDirect3DTarget());
+    D3DInterface& d3d = *fixture.display->mD3DInterface;
+    const Platform::DeviceScript& script = fixture.Presenter().RenderDeviceScript();
+    const int setTarget = int(Platform::DeviceCall::SetTarget);
+
+    SysFont font("DejaVu Sans", 10);
+    Graphics g(screen);
+    g.SetFont(&font);
+    g.SetColor(Color::White);
+    g.FillRect(0, 0, 2, 2); // opens a scene
+    ASSERT_TRUE(d3d.mSceneOpen);
+    const int targetsBefore = script.calls[setTarget];
+    g.DrawString(L"Hx", 10, 20);
+    // The text went in through a fresh scene, which binds the target again.
+    EXPECT_EQ(script.calls[setTarget], targetsBefore + 1);
+
+    // Another surface image is no business of the device's scene.
+    auto other = fixture.MakeFilledImage(40, 20, 0xFF000000);
+    Graphics otherG(other.get());
+    otherG.SetFont(&font);
+    otherG.SetColor(Color::White);
+    g.FillRect(0, 0, 2, 2);
+    ASSERT_TRUE(d3d.mSceneOpen);
+    otherG.DrawString(L"Hx", 2, 15);
+    EXPECT_TRUE(d3d.mSceneOpen);
+
+    ASSERT_TRUE(fixture.display->Redraw());
+    const std::vector<uint32_t>& frame = fixture.Presenter().Frame();
+    bool lit = false;
+    for (int y = 20 - font.GetAscent() + 1; y < 20 - font.GetAscent() + 1 + font.GetHeight(); ++y)
+        for (int x = 10; x < 10 + font.StringWidth(L"Hx"); ++x)
+            lit = lit || (frame[size_t(y) * 64 + size_t(x)] & 0xFFFFFF) != 0;
+    EXPECT_TRUE(lit) << "the text reaches the presented frame";
 }
 
 TEST(SysFontPlaceholder, AContextWithoutImageDrawsNothing)
