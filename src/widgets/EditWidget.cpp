@@ -55,7 +55,7 @@ EditWidget::~EditWidget() = default;
 
 WidgetHost* EditWidget::Host() const
 {
-    return mWidgetManager != nullptr ? mWidgetManager->mApp : nullptr;
+    return mWidgetManager != nullptr ? mWidgetManager->mApp : GetWidgetHost();
 }
 
 bool EditWidget::KeyIsDown(int key) const

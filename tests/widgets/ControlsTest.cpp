@@ -1,7 +1,8 @@
-// The check box, the slider and the label, pressed and dragged through a real
+// The check box, the slider, the label and the hyperlink, pressed and dragged through a real
 // widget manager and drawn into a recording image.
 #include "widgets/Checkbox.h"
 #include "widgets/CheckboxListener.h"
+#include "widgets/HyperlinkWidget.h"
 #include "widgets/LabelWidget.h"
 #include "widgets/Slider.h"
 #include "widgets/SliderListener.h"
@@ -369,6 +370,69 @@ TEST_F(LabelTest, NothingWithoutAFontAndColourCodesApply)
     EXPECT_EQ(kept.use_count(), 1);
     mLabel.SetFont(nullptr);
     EXPECT_TRUE(DrawnCalls(mLabel).empty());
+}
+
+TEST(Hyperlink, UnderlinedLabelInTheColourOfTheMouseState)
+{
+    TestSupport::FakeFont font;
+    HyperlinkWidget link(5, nullptr);
+    EXPECT_TRUE(link.GetShowHandCursor());
+    link.Resize(0.0f, 0.0f, 100, 20);
+    link.SetFont(&font);
+    link.mLabel = L"abcd";
+    link.mUnderlineSize = 2;
+    link.mColor = Color(1, 2, 3, 255);
+    link.mOverColor = Color(4, 5, 6, 255);
+    // The button's own switches change nothing here.
+    link.mBtnNoDraw = true;
+    link.SetColor(0, Color(200, 0, 0, 255));
+    auto* drawnFont = static_cast<TestSupport::FakeFont*>(link.mFont.get());
+    for (const bool over : {false, true}) {
+        link.mIsOver = over;
+        drawnFont->mDrawn.clear();
+        const char* colour = over ? "4,5,6,255" : "1,2,3,255";
+        // Label 40 wide: x = (100 - 40) / 2, y = (ascent 10 + height 12) / 2 - 1.
+        EXPECT_EQ(DrawnCalls(link), (std::vector<std::string>{std::string("FillRect(30,13,40,1 ") + colour + " 0)",
+                                                              std::string("FillRect(30,14,40,1 ") + colour + " 0)"}));
+        ASSERT_EQ(drawnFont->mDrawn.size(), 1u);
+        EXPECT_EQ(drawnFont->mDrawn[0].x, 30);
+        EXPECT_EQ(drawnFont->mDrawn[0].y, 10);
+        EXPECT_EQ(drawnFont->mDrawn[0].color.mRed, over ? 4 : 1);
+    }
+}
+
+TEST(Hyperlink, AFontIsMadeEvenForAnEmptyLabel)
+{
+    HyperlinkWidget link(5, nullptr);
+    link.Resize(0.0f, 0.0f, 100, 20);
+    DrawnCalls(link);
+    ASSERT_NE(link.mFont, nullptr);
+    EXPECT_GT(link.mFont->GetHeight(), 0);
+}
+
+TEST(Hyperlink, EnterAndLeaveRepaintWhatLiesBeneath)
+{
+    Testing::RecordingHost host;
+    WidgetManager manager(&host);
+    Testing::Log log;
+    Testing::RecordingWidget beneath("beneath", log, 0, 0, 300, 50);
+    beneath.mZOrder = -1;
+    HyperlinkWidget link(5, nullptr);
+    link.Resize(0.0f, 0.0f, 100, 20);
+    // Only the link's own enter and leave may spread the redraw.
+    link.mHasAlpha = false;
+    manager.AddWidget(&beneath);
+    manager.AddWidget(&link);
+    for (const int x : {5, 200}) {
+        beneath.mDirty = false;
+        link.mDirty = false;
+        manager.MouseMove(x, 5);
+        EXPECT_TRUE(beneath.mDirty) << x;
+        EXPECT_TRUE(link.mDirty) << x;
+    }
+    EXPECT_EQ(host.mCursors, (std::vector<int>{1, 0}));
+    manager.RemoveWidget(&link);
+    manager.RemoveWidget(&beneath);
 }
 
 } // namespace

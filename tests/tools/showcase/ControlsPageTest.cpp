@@ -1,10 +1,12 @@
 // The showcase's controls page: after its scripted input the controls hold
 // what the mouse and the keys did, and the picture shows the name field's
-// selection and the check boxes' faces.
+// selection and the hovered link.
 #include "pages/ControlsPage.h"
 
+#include "graphics/Font.h"
 #include "widgets/Checkbox.h"
 #include "widgets/EditWidget.h"
+#include "widgets/HyperlinkWidget.h"
 #include "widgets/Slider.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +45,20 @@ TEST(ControlsPage, TheScriptLeavesItsMarks)
         black += PixelAt(*page, x, rowY) == 0xFF000000u;
     EXPECT_GT(black, 20);
     EXPECT_EQ(PixelAt(*page, int(name.mX) + name.mWidth - 10, rowY), 0xFFFFFFFFu);
+
+    // The link is hovered: its underline is in the over colour.
+    const HyperlinkWidget& link = *scene.mLink;
+    EXPECT_TRUE(link.mIsOver);
+    const int labelWidth = link.mFont->StringWidth(link.mLabel);
+    const int left = int(link.mX) + (link.mWidth - labelWidth) / 2;
+    int solidRows = 0;
+    for (int y = int(link.mY); y < int(link.mY) + link.mHeight; ++y) {
+        bool solid = true;
+        for (int x = left; x < left + labelWidth; ++x)
+            solid = solid && PixelAt(*page, x, y) == link.mOverColor.ToARGB();
+        solidRows += solid;
+    }
+    EXPECT_EQ(solidRows, 2) << "two underline rows";
 }
 
 } // namespace

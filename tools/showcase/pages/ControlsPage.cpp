@@ -4,6 +4,7 @@
 #include "graphics/Graphics.h"
 #include "widgets/Checkbox.h"
 #include "widgets/EditWidget.h"
+#include "widgets/HyperlinkWidget.h"
 #include "widgets/LabelWidget.h"
 #include "widgets/Slider.h"
 #include "widgets/SysFont.h"
@@ -265,6 +266,13 @@ ControlsScene::ControlsScene()
         mAlignedLabels.push_back(label(texts[row], textFont, kAlignedLabelX,
                                        kAlignedLabelTop + row * (kAlignedLabelHeight + 8), kAlignedLabelWidth,
                                        kAlignedLabelHeight, alignments[row][0], alignments[row][1]));
+
+    mLink = static_cast<HyperlinkWidget*>(add(std::make_unique<HyperlinkWidget>(50, nullptr), 412, 670, 200, 30));
+    mLink->SetFont(textFont);
+    mLink->mLabel = L"Visit the website";
+    mLink->mColor = Color(0xFF80B0FF);
+    mLink->mOverColor = Color(0xFFF0D040);
+    mLink->mUnderlineSize = 2;
 }
 
 ControlsScene::~ControlsScene() = default;
@@ -310,6 +318,7 @@ std::unique_ptr<MemoryImage> RenderControlsPage(ControlsScene& scene)
     const TPoint<int> box = Centre(scene.mCheckboxes[3]);
     const TPoint<int> password = Centre(scene.mPasswordField);
     const TPoint<int> name = Centre(scene.mNameField);
+    const TPoint<int> link = Centre(scene.mLink);
     const ScriptStep script[] = {
         {0, [&](WidgetManager& m) { Mouse(m, thumb.mX, thumb.mY); }},
         {50, [&](WidgetManager& m) { Mouse(m, thumb.mX, thumb.mY, 1); }},
@@ -337,7 +346,7 @@ std::unique_ptr<MemoryImage> RenderControlsPage(ControlsScene& scene)
              }
              m.KeyUp(kKeyShift);
          }},
-        {600, [&](WidgetManager& m) { Mouse(m, 900, 700); }},
+        {600, [&](WidgetManager& m) { Mouse(m, link.mX, link.mY); }},
         {700, [](WidgetManager&) {}},
     };
     int time = 0;

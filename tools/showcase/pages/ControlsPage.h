@@ -1,6 +1,7 @@
 // The showcase's "controls" page, an options-like screen: sliders with
 // generated track and thumb images and one without images, check boxes of the
-// three looks, the name and password fields, labels in the three alignments.
+// three looks, the name and password fields, labels in the three alignments
+// and a link.
 #pragma once
 
 #include "graphics/MemoryImage.h"
@@ -14,6 +15,7 @@
 namespace Lume {
 class Checkbox;
 class EditWidget;
+class HyperlinkWidget;
 class Font;
 class LabelWidget;
 class Slider;
@@ -47,6 +49,7 @@ public:
     EditWidget* mNameField = nullptr;
     EditWidget* mPasswordField = nullptr;
     std::vector<LabelWidget*> mAlignedLabels;
+    HyperlinkWidget* mLink = nullptr;
     // The rows of the three aligned labels, in page coordinates.
     static constexpr int kAlignedLabelX = 330;
     static constexpr int kAlignedLabelWidth = 360;
