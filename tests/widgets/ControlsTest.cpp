@@ -418,7 +418,7 @@ TEST(Hyperlink, EnterAndLeaveRepaintWhatLiesBeneath)
     Testing::RecordingWidget beneath("beneath", log, 0, 0, 300, 50);
     beneath.mZOrder = -1;
     HyperlinkWidget link(5, nullptr);
-    link.Resize(0.0f, 0.0f, 100, 20);
+    link.ResizeButton(0, 0, 100, 20);
     // Only the link's own enter and leave may spread the redraw.
     link.mHasAlpha = false;
     manager.AddWidget(&beneath);

@@ -268,6 +268,7 @@ ControlsScene::ControlsScene()
                                        kAlignedLabelHeight, alignments[row][0], alignments[row][1]));
 
     mLink = static_cast<HyperlinkWidget*>(add(std::make_unique<HyperlinkWidget>(50, nullptr), 412, 670, 200, 30));
+    mLink->SetHitRect(TRect<int>(0, 0, 200, 30));
     mLink->SetFont(textFont);
     mLink->mLabel = L"Visit the website";
     mLink->mColor = Color(0xFF80B0FF);
