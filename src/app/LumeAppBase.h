@@ -145,7 +145,7 @@ public:
     void UpdateFocus();
     void ReleaseAllKeys();
     // The clipboard's text; empty during demo playback.
-    std::wstring GetClipboard();
+    std::wstring GetClipboard() override;
     // A key press the application takes before it is queued.
     virtual bool InterceptKeyDown(uint32_t key, bool control, bool alt)
     {
@@ -345,6 +345,9 @@ public:
     virtual void OnBrowserOpened(const std::string& address);
     virtual void HideApplication();
     void CopyToClipboard(const std::string& text);
+    // UTF-8 at the platform.
+    void CopyToClipboard(const std::wstring& text) override;
+    bool UsesSystemCaret() const override { return mbUseSystemCaret; }
     bool EraseFile(const std::string& path);
     void ShowResourceError(bool exit);
     virtual double GetMasterVolume();
@@ -486,6 +489,8 @@ public:
     bool mbNotInProgress = true;
     bool mbRecordingDemo = false;
     std::atomic<bool> mbPlayingDemo{false}; // the cursor thread reads it
+    // Asks edit widgets to drive the system caret; never set.
+    bool mbUseSystemCaret = false;
     std::string msDemoBaseName = "lumeapp";
     std::string msDemoFile = "lumeapp.dmo";
 

@@ -270,6 +270,13 @@ void LumeAppBase::CopyToClipboard(const std::string& text)
     GetBackend().SetClipboardText(WideToUtf8(WidenString(text)));
 }
 
+void LumeAppBase::CopyToClipboard(const std::wstring& text)
+{
+    if (mbPlayingDemo)
+        return;
+    GetBackend().SetClipboardText(WideToUtf8(text));
+}
+
 bool LumeAppBase::EraseFile(const std::string& path)
 {
     if (mbPlayingDemo)

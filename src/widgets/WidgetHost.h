@@ -1,7 +1,10 @@
-// What widgets ask of the application: the cursor, the 3-D question and the
-// drawing size. The application object implements it and installs it, so the
-// widgets never include the application.
+// What widgets ask of the application: the cursor, the 3-D question, the
+// drawing size, the clipboard and the system-caret option. The application
+// object implements it and installs it, so the widgets never include the
+// application.
 #pragma once
+
+#include <string>
 
 namespace Lume {
 
@@ -22,6 +25,12 @@ public:
     // The drawing area in pixels.
     virtual int DrawWidth() const = 0;
     virtual int DrawHeight() const = 0;
+    // The clipboard's text; empty when it holds none or while a demo is replayed.
+    virtual std::wstring GetClipboard() { return {}; }
+    // Nothing is copied while a demo is replayed.
+    virtual void CopyToClipboard(const std::wstring& text) { (void)text; }
+    // Edit widgets would drive the system's own caret; nothing here sets it.
+    virtual bool UsesSystemCaret() const { return false; }
 };
 
 // The process-wide host, set by the application; null in tools and tests that run none.

@@ -257,6 +257,18 @@ TEST_F(ServicesTest, ClipboardIsUtf8OnTheDesktop)
     EXPECT_EQ(mApp.GetClipboard(), L"");
 }
 
+TEST_F(ServicesTest, WideClipboardTextKeepsEveryCharacter)
+{
+    WidgetHost& host = mApp;
+    host.CopyToClipboard(std::wstring(L"\u017C\u00F3\u0142w"));
+    EXPECT_EQ(mApp.mBackend->GetClipboardText(), "\xC5\xBC\xC3\xB3\xC5\x82w");
+    EXPECT_EQ(host.GetClipboard(), L"\u017C\u00F3\u0142w");
+    mApp.mbPlayingDemo = true;
+    host.CopyToClipboard(std::wstring(L"other"));
+    EXPECT_EQ(mApp.mBackend->GetClipboardText(), "\xC5\xBC\xC3\xB3\xC5\x82w");
+    EXPECT_FALSE(host.UsesSystemCaret());
+}
+
 TEST_F(ServicesTest, EraseFileKeepsFilesDuringPlayback)
 {
     std::ofstream("doomed.txt") << "x";

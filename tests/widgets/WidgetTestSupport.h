@@ -109,8 +109,11 @@ public:
     bool UsesCustomCursors() const override { return false; }
     int DrawWidth() const override { return 100; }
     int DrawHeight() const override { return 100; }
+    std::wstring GetClipboard() override { return mClipboard; }
+    void CopyToClipboard(const std::wstring& text) override { mClipboard = text; }
 
     std::vector<int> mCursors;
+    std::wstring mClipboard;
 };
 
 } // namespace Lume::Testing

@@ -1,6 +1,7 @@
 #include "Pages.h"
 
 #include "pages/ButtonsPage.h"
+#include "pages/ControlsPage.h"
 #include "pages/DrawingPage.h"
 #include "pages/TransformsPage.h"
 #include "pages/TreePage.h"
@@ -21,6 +22,7 @@ const Page kPages[] = {
     {"tree", RenderTreePage},
     {"widgets", RenderWidgetsPage},
     {"buttons", RenderButtonsPage},
+    {"controls", RenderControlsPage},
 };
 
 } // namespace

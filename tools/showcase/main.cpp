@@ -8,6 +8,7 @@
 #include "pages/SoundPage.h"
 #include "pages/SurfacesPage.h"
 #include "WidgetsPageApp.h"
+#include "ControlsPageApp.h"
 #include "Showcase.h"
 
 #include "app/CrashReportProcess.h"
@@ -65,6 +66,8 @@ void PrintUsage()
               "                with --png (or headless) the picture after a scripted input\n"
               "  --page buttons  button states after scripted hovers and presses, a tooltip,\n"
               "                layout, a digit-strip number and a shadowed title\n"
+              "  --page controls  sliders, check boxes, fields and labels; in a window the\n"
+              "                fields take real typing; with --png a scripted input first\n"
               "  --page surfaces  the display's own drawing: in a window (16-bit with\n"
               "                LUME_DESKTOP_FORMAT=565 or 555), or headless as surfaces-8888.png,\n"
               "                surfaces-565.png and surfaces-555.png (beside --png FILE when given)\n"
@@ -304,6 +307,9 @@ int main(int argc, char** argv)
         if (options.page == "widgets" && options.png.empty() && !options.headless &&
             !Platform::CreateBackend()->IsHeadless())
             return Showcase::RunWidgetsPageApp();
+        if (options.page == "controls" && options.png.empty() && !options.headless &&
+            !Platform::CreateBackend()->IsHeadless())
+            return Showcase::RunControlsPageApp();
         if (!options.page.empty())
             return WritePage(options);
         std::unique_ptr<Platform::Backend> backend;
