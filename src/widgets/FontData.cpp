@@ -82,7 +82,7 @@ bool FontData::LoadLegacy(Image* image, const std::string& path)
         CharData& space = layer.GetCharData(L' ');
         space.mWidth = spaceWidth;
         layer.mAscent = ascent;
-        int x = 0;
+        int64_t x = 0;
         for (;;) {
             char text[2] = {};
             int width = 0;
@@ -92,7 +92,7 @@ bool FontData::LoadLegacy(Image* image, const std::string& path)
             // Latin-1: the byte is the character.
             const wchar_t character = wchar_t(static_cast<unsigned char>(text[0]));
             CharData& glyph = layer.GetCharData(character);
-            glyph.mImageRect = TRect<int>(x, 0, width, imageHeight);
+            glyph.mImageRect = TRect<int>(int(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX)), 0, width, imageHeight);
             glyph.mWidth = width;
             x += width;
         }

@@ -81,7 +81,7 @@ public:
     static constexpr int kMaxQueuedGlyphs = 4096;
     static constexpr int kOrderBuckets = 256;
     // The largest rescaled glyph strip made, in pixels.
-    static constexpr int64_t kMaxRescaledPixels = 16 * 1024 * 1024;
+    static constexpr int64_t kMaxRescaledPixels = 4 * 1024 * 1024;
 
     double mScale = 1.0;
     FontData* mFontData = nullptr;

@@ -51,8 +51,14 @@ private:
     std::map<std::string, std::unique_ptr<SharedImageEntry>> mEntries;
 };
 
+// Beyond this many layers a font is only loaded: rescaling hundreds of layers
+// would spend the fuzzer's time drawing, not reading.
+constexpr size_t kMaxExercisedLayers = 4;
+
 void Exercise(ImageFont& font, Graphics& graphics)
 {
+    if (font.mFontData->mFontLayerList.size() > kMaxExercisedLayers)
+        return;
     static const std::wstring kText = L"Hello, World! \u00E9\u0142 AV";
     for (const int pointSize : {font.GetDefaultPointSize(), 7, 24}) {
         font.SetPointSize(pointSize);

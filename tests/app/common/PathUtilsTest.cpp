@@ -73,7 +73,7 @@ TEST(Paths, ResolveRelativePath)
         {"a\\b/c", "", "a\\b\\c"},
         {"./a/./b", "base/", "base/a/./b"},
         {"../../x", "a/b/c", "a/x"},
-        {"../../../x", "a", "../x"},
+        {"../../../x", "a", "../../x"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ResolveRelativePath(c.path, c.base), c.resolved) << c.path << " on " << c.base;

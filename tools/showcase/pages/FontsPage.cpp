@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <utility>
 
 namespace Lume::Showcase {
 
@@ -131,13 +132,11 @@ std::unique_ptr<MemoryImage> RenderFontsPage(const std::string& dataFolder)
 
     // Three sizes: the glyphs were drawn for the default size, the others are rescaled.
     Panel(g, 10, 120);
-    int baseline = 34;
-    for (const int size : {10, sample.GetDefaultPointSize(), 24}) {
+    const std::pair<int, int> sizes[] = {{10, 32}, {sample.GetDefaultPointSize(), 64}, {24, 110}}; // size, baseline
+    for (const auto& [size, baseline] : sizes) {
         sample.SetPointSize(size);
-        sample.Prepare();
         sample.DrawString(&g, 20, baseline, std::to_wstring(size) + L" pt: The quick brown fox jumps", white,
                           TRect<int>());
-        baseline += sample.GetHeight() + 4;
     }
     sample.SetPointSize(sample.GetDefaultPointSize());
 
