@@ -1,12 +1,17 @@
 // What widgets ask of the application: the cursor, the 3-D question, the
-// drawing size, the clipboard and the system-caret option. The application
-// object implements it and installs it, so the widgets never include the
-// application.
+// drawing size, the clipboard and the system-caret option, error boxes and
+// images. The application object implements it and installs it, so the widgets
+// never include the application.
 #pragma once
+
+#include "graphics/ImageRef.h"
 
 #include <string>
 
 namespace Lume {
+
+class Image;
+class MemoryImage;
 
 class WidgetHost {
 public:
@@ -31,6 +36,18 @@ public:
     virtual void CopyToClipboard(const std::wstring& text) { (void)text; }
     // Edit widgets would drive the system's own caret; nothing here sets it.
     virtual bool UsesSystemCaret() const { return false; }
+
+    // Shows the text in the "FATAL ERROR" box; the program goes on. Callable on any
+    // thread: the application shows a loading thread's messages from its main loop.
+    // This default shows nothing.
+    virtual void FatalMessageNarrow(const std::string& text) { (void)text; }
+    // The image shared under the path and variant, loaded on first use; "created"
+    // tells whether this call loaded it. Safe on the loading thread. This default
+    // has no images and answers an empty reference.
+    virtual ImageRef GetSharedImage(const std::string& fileName, const std::string& variant, bool* created);
+    // A new image, owned by the caller, holding a copy of the whole image; null for
+    // an image whose pixels can't be read. This default copies a memory image.
+    virtual MemoryImage* CopyImage(Image* image);
 };
 
 // The process-wide host, set by the application; null in tools and tests that run none.

@@ -3,6 +3,7 @@
 #include "pages/ButtonsPage.h"
 #include "pages/ControlsPage.h"
 #include "pages/DrawingPage.h"
+#include "pages/FontsPage.h"
 #include "pages/TransformsPage.h"
 #include "pages/TreePage.h"
 #include "pages/WidgetsPage.h"
@@ -18,6 +19,7 @@ struct Page {
 
 const Page kPages[] = {
     {"drawing", RenderDrawingPage},
+    {"fonts", RenderFontsPage},
     {"transforms", RenderTransformsPage},
     {"tree", RenderTreePage},
     {"widgets", RenderWidgetsPage},
