@@ -281,8 +281,9 @@ bool LumeAppBase::EraseFile(const std::string& path)
 void LumeAppBase::ShowResourceError(bool exit)
 {
     FatalMessageNarrow(mpResourceManager ? mpResourceManager->GetErrorText() : std::string());
+    // A start-up that could not load its resources must not report success.
     if (exit)
-        ExitProcess(0);
+        ExitProcess(1);
 }
 
 MemoryImage* LumeAppBase::CopyImage(Image* image, const TRect<int>& rect)
