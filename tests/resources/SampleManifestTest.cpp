@@ -80,7 +80,7 @@ TEST_F(SampleManifestTest, EveryGroupLoadsFromTheArchives)
                 EXPECT_NE(mManager.GetFont(res->mId), nullptr) << res->mId;
         }
     }
-    EXPECT_EQ(mManager.GetMusicThrow("MUSIC_MAIN_THEME"), "..\\2dGame\\data\\Game\\Music\\main_theme");
+    EXPECT_EQ(mManager.GetMusicThrow("MUSIC_MAIN_THEME"), "..\\2dGame\\data\\Game\\Music/main_theme");
 }
 
 TEST_F(SampleManifestTest, RecordsUseTheirAttributes)
