@@ -66,7 +66,7 @@ LumeAppBase::LumeAppBase()
                                   L"the web site to download it?");
 
     mpWidgetManager = std::make_unique<WidgetManager>(this);
-    mpFontMaker = std::make_unique<WidgetFontMaker>(this);
+    mpFontMaker = std::make_unique<WidgetFontMaker>(static_cast<WidgetHost*>(this));
     mpResourceManager = std::make_unique<ResourceManager>(this);
     mSharedImages = std::make_unique<SharedImages>(*this);
     gReportApplication = this;
@@ -173,6 +173,11 @@ MemoryImage* LumeAppBase::CreateEmptySurfaceImage()
 MemoryImage* LumeAppBase::LoadImageFile(const std::string& path, bool commitBits, uint32_t alphaOnlyColor)
 {
     return ReadImageFile(this, path, commitBits, alphaOnlyColor);
+}
+
+ImageRef LumeAppBase::GetSharedImage(const std::string& fileName, const std::string& variant, bool* created)
+{
+    return GetSharedImage(fileName, variant, created, ImageLib::kDefaultAlphaOnlyColor);
 }
 
 ImageRef LumeAppBase::GetSharedImage(const std::string& fileName, const std::string& variant, bool* created,

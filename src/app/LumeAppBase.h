@@ -21,11 +21,14 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -310,7 +313,13 @@ public:
     virtual int MessageBoxWide(const std::wstring& text, const std::wstring& caption, uint32_t type);
     virtual int MessageBoxNarrow(const std::string& text, const std::string& caption, uint32_t type);
     virtual void FatalMessageWide(const std::wstring& text);
-    virtual void FatalMessageNarrow(const std::string& text);
+    // On another thread than the main one the text is queued; the main loop shows
+    // queued texts in order at its next pass, and before it shuts down.
+    void FatalMessageNarrow(const std::string& text) override;
+    // Shows the texts other threads queued, oldest first; main thread only.
+    void ShowQueuedErrors();
+    // Off the main thread: blocks until the main thread has shown every text queued so far.
+    void WaitUntilErrorsShown();
     virtual void WriteScreenSaverError(const std::string& text);
     virtual void EnterSystemModal();
     virtual void LeaveSystemModal();
@@ -383,10 +392,13 @@ public:
     // A new display image holding the rectangle of the image, with its rows,
     // columns and animation.
     MemoryImage* CopyImage(Image* image, const TRect<int>& rect);
-    MemoryImage* CopyImage(Image* image);
+    MemoryImage* CopyImage(Image* image) override;
     void SetVideoOnlyDraw(bool on);
-    ImageRef GetSharedImage(const std::string& fileName, const std::string& variant = "", bool* created = nullptr,
-                            uint32_t alphaOnlyColor = 0x00FFFFFF) override;
+    // The widgets' form, with the default colour for images that are only an alpha file.
+    ImageRef GetSharedImage(const std::string& fileName, const std::string& variant = "",
+                            bool* created = nullptr) override;
+    ImageRef GetSharedImage(const std::string& fileName, const std::string& variant, bool* created,
+                            uint32_t alphaOnlyColor) override;
     // What resource loading uses of the sound manager, the fonts and the particles.
     SoundStore* GetSoundStore() override;
     FontMaker* GetFontMaker() override;
@@ -455,6 +467,13 @@ public:
     CriticalSection mCritSect;
     std::unique_ptr<WidgetManager> mpWidgetManager;
     std::thread::id muMainThreadId;
+    // Error texts from other threads, waiting for the main thread to show them.
+    std::mutex mQueuedErrorLock;
+    std::condition_variable mQueuedErrorsShown;
+    std::deque<std::string> mQueuedErrors;
+    uint64_t muErrorsQueued = 0;
+    uint64_t muErrorsShown = 0;
+    std::atomic<bool> mbErrorsQueued{false};
     bool mbHidden = false;
     std::atomic<bool> mbShutdown{false};
     bool mbExitToTop = false;
@@ -722,6 +741,8 @@ protected:
     bool ReadDemoVideoData();
 
 private:
+    // The "FATAL ERROR" box itself (or the screen saver's error file).
+    void ShowFatalMessage(const std::string& text);
     // The pixel format images use before there is a display.
     NativeDisplay mDefaultPixelFormat;
     // Adds the wall time since the last call to the step backlog, which never exceeds 200 ms.

@@ -116,6 +116,7 @@ bool LumeAppBase::TickStep(bool* updated)
         miLoopState = 0;
 
     ++miTickDepth;
+    ShowQueuedErrors();
     if (!mbCursorThreadRunning)
         UpdateSoftwareCursor();
     // What the cursor thread drew between frames reaches the screen from here.
@@ -556,10 +557,14 @@ void LumeAppBase::StartLoadingThread()
 
 void LumeAppBase::WaitForLoadingThread()
 {
-    while (mbLoadingStarted && !mbLoadingDone)
+    // The loading thread may be waiting for its error box to be shown.
+    while (mbLoadingStarted && !mbLoadingDone) {
+        ShowQueuedErrors();
         SleepMs(20);
+    }
     if (mLoadingThread.joinable())
         mLoadingThread.join();
+    ShowQueuedErrors();
 }
 
 double LumeAppBase::GetLoadingProgress() const

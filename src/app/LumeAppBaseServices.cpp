@@ -98,6 +98,51 @@ void LumeAppBase::FatalMessageWide(const std::wstring& text)
 
 void LumeAppBase::FatalMessageNarrow(const std::string& text)
 {
+    if (std::this_thread::get_id() != muMainThreadId) {
+        std::lock_guard lock(mQueuedErrorLock);
+        mQueuedErrors.push_back(text);
+        ++muErrorsQueued;
+        mbErrorsQueued = true;
+        return;
+    }
+    // What other threads reported earlier comes first.
+    ShowQueuedErrors();
+    ShowFatalMessage(text);
+}
+
+void LumeAppBase::ShowQueuedErrors()
+{
+    if (!mbErrorsQueued || std::this_thread::get_id() != muMainThreadId)
+        return;
+    for (;;) {
+        std::string text;
+        {
+            std::lock_guard lock(mQueuedErrorLock);
+            if (mQueuedErrors.empty()) {
+                mbErrorsQueued = false;
+                break;
+            }
+            text = std::move(mQueuedErrors.front());
+            mQueuedErrors.pop_front();
+        }
+        ShowFatalMessage(text);
+        std::lock_guard lock(mQueuedErrorLock);
+        ++muErrorsShown;
+        mQueuedErrorsShown.notify_all();
+    }
+}
+
+void LumeAppBase::WaitUntilErrorsShown()
+{
+    if (std::this_thread::get_id() == muMainThreadId)
+        return;
+    std::unique_lock lock(mQueuedErrorLock);
+    const uint64_t ticket = muErrorsQueued;
+    mQueuedErrorsShown.wait(lock, [&] { return muErrorsShown >= ticket; });
+}
+
+void LumeAppBase::ShowFatalMessage(const std::string& text)
+{
     if (mbScreenSaver) {
         WriteScreenSaverError(text);
         return;
@@ -281,9 +326,12 @@ bool LumeAppBase::EraseFile(const std::string& path)
 void LumeAppBase::ShowResourceError(bool exit)
 {
     FatalMessageNarrow(mpResourceManager ? mpResourceManager->GetErrorText() : std::string());
-    // A start-up that could not load its resources must not report success.
-    if (exit)
+    if (exit) {
+        // The box must be seen before the process goes.
+        WaitUntilErrorsShown();
+        // A start-up that could not load its resources must not report success.
         ExitProcess(1);
+    }
 }
 
 MemoryImage* LumeAppBase::CopyImage(Image* image, const TRect<int>& rect)

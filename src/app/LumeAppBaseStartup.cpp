@@ -309,6 +309,8 @@ void LumeAppBase::BeginShutdown()
         mbShutdownRequested = true;
         return;
     }
+    // Boxes queued by other threads are shown while the application still shows boxes.
+    ShowQueuedErrors();
     if (mbShutdown)
         return;
     mbExitToTop = true;

@@ -53,6 +53,12 @@ LumeTransform2D::LumeTransform2D(bool loadIdentity)
         LoadIdentity();
 }
 
+LumeTransform2D::LumeTransform2D(float angle)
+{
+    LoadIdentity();
+    RotateRadians(angle);
+}
+
 LumeTransform2D& LumeTransform2D::operator=(const LumeMatrix3& other)
 {
     LumeMatrix3::operator=(other);
@@ -165,9 +171,7 @@ LumeTransform2D MakeTranslationTransform(float tx, float ty)
 
 LumeTransform2D MakeRotationTransform(float angle)
 {
-    LumeTransform2D transform;
-    transform.RotateRadians(angle);
-    return transform;
+    return LumeTransform2D(angle);
 }
 
 } // namespace Lume

@@ -29,6 +29,9 @@ public:
     LumeTransform2D();
     // With false the nine floats are left unset, for callers that fill them all.
     explicit LumeTransform2D(bool loadIdentity);
+    // The identity turned by the angle in radians (see RotateRadians). Both this and
+    // the flag form are explicit: an int argument would be ambiguous between them.
+    explicit LumeTransform2D(float angle);
 
     // Each of these applies after everything already in the matrix, translation included.
     void Translate(float tx, float ty);

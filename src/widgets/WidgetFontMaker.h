@@ -1,8 +1,10 @@
 // The fonts that resource manifests describe, made from the widget layer's
-// font classes: system fonts now, image fonts once they exist.
+// font classes: system fonts and image fonts.
 #pragma once
 
 #include "resources/ResourceHost.h"
+
+#include <memory>
 
 namespace Lume {
 
@@ -10,8 +12,13 @@ class WidgetHost;
 
 class WidgetFontMaker : public FontMaker {
 public:
-    // A null host means the process-wide one.
-    explicit WidgetFontMaker(WidgetHost* host = nullptr) : mHost(host) {}
+    // Image fonts read their images through the host; a null host means the
+    // process-wide one.
+    explicit WidgetFontMaker(WidgetHost* host = nullptr);
+    // For programs without an application: image fonts read their images
+    // through the resource host's shared images.
+    explicit WidgetFontMaker(ResourceHost& imageSource);
+    ~WidgetFontMaker() override;
 
     Font* MakeSystemFont(const std::string& face, int pointSize, bool bold, bool italic, bool underline,
                          bool shadow) override;
@@ -23,6 +30,9 @@ public:
     void Prepare(Font* font) override;
 
 private:
+    class ImageSourceHost;
+
+    std::unique_ptr<ImageSourceHost> mOwnHost;
     WidgetHost* mHost;
 };
 

@@ -1,9 +1,16 @@
-// What widgets ask of the application: the cursor, the 3-D question and the
-// drawing size. The application object implements it and installs it, so the
-// widgets never include the application.
+// What widgets ask of the application: the cursor, the 3-D question, the
+// drawing size, error boxes and images. The application object implements it and
+// installs it, so the widgets never include the application.
 #pragma once
 
+#include "graphics/ImageRef.h"
+
+#include <string>
+
 namespace Lume {
+
+class Image;
+class MemoryImage;
 
 class WidgetHost {
 public:
@@ -22,6 +29,18 @@ public:
     // The drawing area in pixels.
     virtual int DrawWidth() const = 0;
     virtual int DrawHeight() const = 0;
+
+    // Shows the text in the "FATAL ERROR" box; the program goes on. Callable on any
+    // thread: the application shows a loading thread's messages from its main loop.
+    // This default shows nothing.
+    virtual void FatalMessageNarrow(const std::string& text) { (void)text; }
+    // The image shared under the path and variant, loaded on first use; "created"
+    // tells whether this call loaded it. Safe on the loading thread. This default
+    // has no images and answers an empty reference.
+    virtual ImageRef GetSharedImage(const std::string& fileName, const std::string& variant, bool* created);
+    // A new image, owned by the caller, holding a copy of the whole image; null for
+    // an image whose pixels can't be read. This default copies a memory image.
+    virtual MemoryImage* CopyImage(Image* image);
 };
 
 // The process-wide host, set by the application; null in tools and tests that run none.

@@ -372,13 +372,56 @@ TEST_F(MainLoopTest, AFailedGroupAsksTheMainThreadToShutDown)
     EXPECT_TRUE(mApp.mbShutdownRequested);
     EXPECT_FALSE(mApp.mbShutdown);
     EXPECT_EQ(mApp.miLoadingDone, 1);
-    ASSERT_EQ(mApp.mBackend->MessageBoxLog().size(), 1u);
-    EXPECT_EQ(mApp.mBackend->MessageBoxLog()[0].text, "Failed to load image: bad.png");
+    EXPECT_TRUE(mApp.mBackend->MessageBoxLog().empty()) << "the loading thread shows no box itself";
 
     EXPECT_FALSE(mApp.LoadGroupWithProgress("Group", ExtractNothing))
         << "no more loading once shutdown is asked for";
     mApp.RunTimedUpdates(true);
     EXPECT_TRUE(mApp.mbShutdown);
+    ASSERT_EQ(mApp.mBackend->MessageBoxLog().size(), 1u) << "shown before shutting down";
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog()[0].text, "Failed to load image: bad.png");
+    mApp.RunTimedUpdates(true);
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog().size(), 1u);
+}
+
+TEST_F(MainLoopTest, ErrorsFromAnotherThreadAreShownByTheNextPassInOrder)
+{
+    std::thread loader([&] {
+        mApp.FatalMessageNarrow("first");
+        mApp.FatalMessageNarrow("second");
+    });
+    loader.join();
+    EXPECT_TRUE(mApp.mBackend->MessageBoxLog().empty());
+    bool updated = false;
+    EXPECT_TRUE(mApp.TickStep(&updated));
+    ASSERT_EQ(mApp.mBackend->MessageBoxLog().size(), 2u);
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog()[0].text, "first");
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog()[0].caption, "FATAL ERROR");
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog()[1].text, "second");
+    mApp.TickStep(&updated);
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog().size(), 2u) << "each is shown once";
+
+    // A thread that exits after its message waits until the main thread has shown it.
+    mApp.mpResourceManager->AddResource("Group", "Bad", [](std::string& error) {
+        error = "broken";
+        return false;
+    });
+    mApp.mpResourceManager->LoadResources("Group");
+    std::atomic<int> exitCode{-1};
+    std::thread exiting([&] {
+        try {
+            mApp.ShowResourceError(true);
+        } catch (const Testing::ProcessExit& exit) {
+            exitCode = exit.code;
+        }
+    });
+    while (mApp.mBackend->MessageBoxLog().size() < 3) {
+        EXPECT_EQ(exitCode, -1) << "exited before its box was shown";
+        mApp.TickStep(&updated);
+    }
+    exiting.join();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog()[2].text, mApp.mpResourceManager->GetErrorText());
 }
 
 TEST_F(MainLoopTest, AFailedPresentLosesTheDisplayAndRepairsAreRationed)

@@ -94,6 +94,16 @@ TEST(LumeTransform2D, GetRotationReadsTheOppositeSign)
     }
 }
 
+TEST(LumeTransform2D, AngleConstructorIsIdentityThenRotation)
+{
+    for (const float angle : {-2.5f, 0.0f, 0.3f, 1.9f}) {
+        LumeTransform2D expected;
+        expected.RotateRadians(angle);
+        EXPECT_EQ(LumeTransform2D(angle), expected) << angle;
+        EXPECT_EQ(MakeRotationTransform(angle), expected) << angle;
+    }
+}
+
 TEST(LumeTransform2D, ScaleQueries)
 {
     const LumeTransform2D mirror = MakeScaleTransform(-2, 3);

@@ -48,7 +48,7 @@ protected:
     std::string mPreviousFolder;
     PakInterface mArchives;
     StandaloneResourceHost mHost;
-    WidgetFontMaker mFonts;
+    WidgetFontMaker mFonts{mHost};
     DSoundManager mSounds{std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false};
     Manager mManager{&mHost};
     std::vector<std::string> mLog;

@@ -1,6 +1,7 @@
 #include "Pages.h"
 
 #include "pages/DrawingPage.h"
+#include "pages/FontsPage.h"
 #include "pages/TransformsPage.h"
 #include "pages/TreePage.h"
 #include "pages/WidgetsPage.h"
@@ -16,6 +17,7 @@ struct Page {
 
 const Page kPages[] = {
     {"drawing", RenderDrawingPage},
+    {"fonts", RenderFontsPage},
     {"transforms", RenderTransformsPage},
     {"tree", RenderTreePage},
     {"widgets", RenderWidgetsPage},

@@ -70,6 +70,63 @@ std::string GetFileDir(const std::string& path, bool withSeparator)
     return path.substr(0, withSeparator ? separator + 1 : separator);
 }
 
+std::string ResolveRelativePath(const std::string& path, const std::string& baseDir)
+{
+    if (path.size() >= 2 && path[1] == ':')
+        return path;
+    const char separator =
+        (path.find('\\') != std::string::npos || baseDir.find('\\') != std::string::npos) ? '\\' : '/';
+
+    std::string drive;
+    std::string base = baseDir;
+    if (base.size() >= 2 && base[1] == ':') {
+        drive = base.substr(0, 2);
+        base.erase(0, 2);
+    }
+    if (!base.empty() && !IsSeparator(base.back()))
+        base += separator;
+
+    std::string rest = path;
+    while (!base.empty()) {
+        const size_t split = rest.find_first_of("\\/");
+        if (split == std::string::npos)
+            break;
+        const std::string component = rest.substr(0, split);
+        rest.erase(0, split + 1);
+        if (component == "..") {
+            // The base ends in a separator; the folder before it is dropped, unless
+            // it is itself a "..", which nothing is left to cancel.
+            const size_t previous = base.size() >= 2 ? base.find_last_of("\\/", base.size() - 2) : std::string::npos;
+            const size_t folderStart = previous == std::string::npos ? 0 : previous + 1;
+            if (base.substr(folderStart, base.size() - 1 - folderStart) == "..")
+                base += std::string("..") + separator;
+            else
+                base.erase(folderStart);
+            continue;
+        }
+        if (component == ".")
+            continue;
+        if (component.empty()) {
+            base = std::string(1, separator);
+            break;
+        }
+        base += component + separator;
+        break;
+    }
+
+    std::string result = drive + base + rest;
+    for (char& ch : result) {
+        if (IsSeparator(ch))
+            ch = separator;
+    }
+    return result;
+}
+
+std::string GetFullPath(const std::string& path)
+{
+    return ResolveRelativePath(path, GetCurrentDir());
+}
+
 std::string RemoveTrailingSlash(const std::string& path)
 {
     if (!path.empty() && IsSeparator(path.back()))

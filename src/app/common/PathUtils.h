@@ -18,6 +18,14 @@ const char* SkipParentDirPrefix(const char* path);
 // is set; "" for a bare file name.
 std::string GetFileDir(const std::string& path, bool withSeparator = false);
 
+// The path combined with a base folder: a path with a drive letter stands as it
+// is; the path's leading ".", ".." and root components act on the base, the rest
+// is appended as written. Every separator of the result becomes '\\' when the
+// path (or else the base) holds one, '/' otherwise.
+std::string ResolveRelativePath(const std::string& path, const std::string& baseDir);
+// The path resolved against the current folder.
+std::string GetFullPath(const std::string& path);
+
 // The path without its last character when that is a separator (one only).
 std::string RemoveTrailingSlash(const std::string& path);
 

@@ -56,6 +56,34 @@ TEST(Paths, FileDir)
     }
 }
 
+TEST(Paths, ResolveRelativePath)
+{
+    struct Case {
+        const char* path;
+        const char* base;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"..\\img\\a.png", "data\\fonts", "data\\img\\a.png"},
+        {"img/a.png", "data\\fonts", "data\\fonts\\img\\a.png"},
+        {"C:\\x.png", "data", "C:\\x.png"},
+        {"x.png", "D:\\data", "D:\\data\\x.png"},
+        {"..\\x.png", "..", "..\\..\\x.png"},
+        {"\\abs\\x", "data", "\\abs\\x"},
+        {"a\\b/c", "", "a\\b\\c"},
+        {"./a/./b", "base/", "base/a/./b"},
+        {"../../x", "a/b/c", "a/x"},
+        {"../../../x", "a", "../x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveRelativePath(c.path, c.base), c.resolved) << c.path << " on " << c.base;
+}
+
+TEST(Paths, GetFullPathIsRelativeToTheCurrentFolder)
+{
+    EXPECT_EQ(GetFullPath("x.png"), GetCurrentDir() + "/x.png");
+}
+
 TEST(Paths, SkipParentDirPrefix)
 {
     const struct {

@@ -186,6 +186,8 @@ TEST_F(ShowcaseRun, CrashSwitchLeavesACrashReport)
 
 TEST_F(ShowcaseRun, PageIsWrittenAsItsPicture)
 {
+    // Pages that read the sample data (the fonts page) find it here in both processes.
+    ::setenv("LUME_DATA_DIR", LUME_SAMPLE_DATA_DIR, 1);
     for (const std::string& name : PageNames()) {
         const fs::path png = mFolder.Path() / (name + ".png");
         ASSERT_EQ(Run("--page " + name + " --png \"" + png.string() + "\""), 0) << mOutput;
@@ -195,6 +197,7 @@ TEST_F(ShowcaseRun, PageIsWrittenAsItsPicture)
         ASSERT_EQ(image.height, expected->GetHeight()) << name;
         EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), expected->GetBits())) << name;
     }
+    ::unsetenv("LUME_DATA_DIR");
 
     EXPECT_NE(Run("--page nothing"), 0);
     EXPECT_NE(mOutput.find("drawing"), std::string::npos) << "lists the pages: " << mOutput;

@@ -62,7 +62,7 @@ std::unique_ptr<MemoryImage> RenderResourcesPage(const std::string& dataFolder, 
     archives.AddPakFile("Properties.pak", "properties\\");
 
     StandaloneResourceHost host(kPageWidth, 600);
-    WidgetFontMaker fonts;
+    WidgetFontMaker fonts(host);
     DSoundManager sounds(std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false);
     host.mFontMaker = &fonts;
     host.mSoundStore = &sounds;
