@@ -402,11 +402,8 @@ TEST_F(MainLoopTest, ErrorsFromAnotherThreadAreShownByTheNextPassInOrder)
     EXPECT_EQ(mApp.mBackend->MessageBoxLog().size(), 2u) << "each is shown once";
 
     // A thread that exits after its message waits until the main thread has shown it.
-    mApp.mpResourceManager->AddResource("Group", "Bad", [](std::string& error) {
-        error = "broken";
-        return false;
-    });
-    mApp.mpResourceManager->LoadResources("Group");
+    ASSERT_TRUE(ParseGroup(*mApp.mpResourceManager, "<Image id=\"Bad\" path=\"broken.png\"/>"));
+    EXPECT_FALSE(mApp.mpResourceManager->LoadResources("Group"));
     std::atomic<int> exitCode{-1};
     std::thread exiting([&] {
         try {
@@ -420,7 +417,7 @@ TEST_F(MainLoopTest, ErrorsFromAnotherThreadAreShownByTheNextPassInOrder)
         mApp.TickStep(&updated);
     }
     exiting.join();
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, 1) << "a resource error ends the program as a failure";
     EXPECT_EQ(mApp.mBackend->MessageBoxLog()[2].text, mApp.mpResourceManager->GetErrorText());
 }
 
