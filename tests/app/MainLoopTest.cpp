@@ -478,10 +478,12 @@ TEST(LoadingThreadTest, DestructionWaitsForTheResourceBeingLoaded)
         MemoryImage* LoadImageFile(const std::string& path, bool commitBits, uint32_t alphaOnlyColor) override
         {
             if (mSlowLoad)
-                mSlowLoad();
+                (*mSlowLoad)();
             return LumeAppBase::LoadImageFile(path, commitBits, alphaOnlyColor);
         }
-        std::function<void()> mSlowLoad;
+        // Owned by the test: the application's own members are gone while its
+        // destructor waits for the load.
+        const std::function<void()>* mSlowLoad = nullptr;
     };
     Testing::AppTestEnvironment environment("loading-shutdown");
     std::atomic<bool> started{false};
@@ -490,7 +492,7 @@ TEST(LoadingThreadTest, DestructionWaitsForTheResourceBeingLoaded)
     LoadingApp* const raw = app.get();
     ASSERT_TRUE(ParseGroup(*raw->mpResourceManager, "<Image id=\"Slow\" path=\"slow.png\"/>"
                                                      "<Image id=\"Never\" path=\"!never\" nopal=\"1\"/>"));
-    raw->mSlowLoad = [&] {
+    const std::function<void()> slowLoad = [&] {
         started = true;
         while (!raw->mbShutdown)
             std::this_thread::yield();
@@ -498,6 +500,7 @@ TEST(LoadingThreadTest, DestructionWaitsForTheResourceBeingLoaded)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         managerAliveAtEnd = raw->mpResourceManager != nullptr && raw->mpDisplay != nullptr;
     };
+    raw->mSlowLoad = &slowLoad;
     raw->UseScriptedDisplay();
     raw->Init();
     raw->StartLoadingThread();
