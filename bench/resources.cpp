@@ -129,4 +129,11 @@ BENCHMARK(BM_LoadCommonGameImageLib)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
 
-// Closing note: see the end of this file once measured.
+// Closing note (first measurement, a Debug build with AddressSanitizer on a
+// machine under a load average of 30, so only the ratios mean anything; CPU time):
+//   BM_ParseManifest            33.3 ms   0.67 MB/s
+//   BM_ParseManifestPugixml      2.1 ms  10.6 MB/s    parsing is 16x pugixml's time
+//   BM_LoadCommonGame           2687 ms
+//   BM_LoadCommonGameImageLib   2038 ms               loading is 1.32x the bare reads
+// The parse keeps a copy of every element's attributes per record and builds
+// the records; pugixml builds only its tree. To be measured again in Release.
