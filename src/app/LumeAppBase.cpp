@@ -22,11 +22,13 @@
 #include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "raster/TriangleFillTable.h"
+#include "resources/ImageFileReading.h"
 #include "resources/ImageLib.h"
 #include "resources/ResourceManager.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundManager.h"
 #include "widgets/Dialog.h"
+#include "widgets/WidgetFontMaker.h"
 #include "widgets/WidgetManager.h"
 
 namespace Lume {
@@ -64,7 +66,8 @@ LumeAppBase::LumeAppBase()
                                   L"the web site to download it?");
 
     mpWidgetManager = std::make_unique<WidgetManager>(this);
-    mpResourceManager = std::make_unique<ResourceManager>();
+    mpFontMaker = std::make_unique<WidgetFontMaker>(static_cast<WidgetHost*>(this));
+    mpResourceManager = std::make_unique<ResourceManager>(this);
     mSharedImages = std::make_unique<SharedImages>(*this);
     gReportApplication = this;
     SetImageHost(this);
@@ -167,22 +170,30 @@ MemoryImage* LumeAppBase::CreateEmptySurfaceImage()
     return new MemoryImage(this);
 }
 
-MemoryImage* LumeAppBase::LoadImageFile(const std::string& path, bool commitBits)
+MemoryImage* LumeAppBase::LoadImageFile(const std::string& path, bool commitBits, uint32_t alphaOnlyColor)
 {
-    std::unique_ptr<ImageLib::Image> loaded(ImageLib::GetImage(path));
-    if (!loaded)
-        loaded.reset(ImageLib::GetImage(SkipParentDirPrefix(path.c_str())));
-    if (!loaded)
-        return nullptr;
-    auto* image = new MemoryImage(this);
-    image->mFilePath = path;
-    image->SetBits(loaded->GetBits(), loaded->GetWidth(), loaded->GetHeight(), commitBits);
-    return image;
+    return ReadImageFile(this, path, commitBits, alphaOnlyColor);
 }
 
 ImageRef LumeAppBase::GetSharedImage(const std::string& fileName, const std::string& variant, bool* created)
 {
-    return mSharedImages->GetSharedImage(fileName, variant, created);
+    return GetSharedImage(fileName, variant, created, ImageLib::kDefaultAlphaOnlyColor);
+}
+
+ImageRef LumeAppBase::GetSharedImage(const std::string& fileName, const std::string& variant, bool* created,
+                                     uint32_t alphaOnlyColor)
+{
+    return mSharedImages->GetSharedImage(fileName, variant, created, alphaOnlyColor);
+}
+
+SoundStore* LumeAppBase::GetSoundStore()
+{
+    return mpSoundManager.get();
+}
+
+FontMaker* LumeAppBase::GetFontMaker()
+{
+    return mpFontMaker.get();
 }
 
 void LumeAppBase::ReInitImages()

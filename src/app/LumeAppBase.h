@@ -15,6 +15,7 @@
 #include "graphics/SharedImages.h"
 #include "platform/Cursor.h"
 #include "resources/PropertiesParser.h"
+#include "resources/ResourceHost.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/WidgetHost.h"
 
@@ -66,7 +67,8 @@ class LumeAppBase : public ButtonListener,
                     public DisplayHost,
                     public PropertiesHost,
                     public DemoResultChannel,
-                    public WidgetHost {
+                    public WidgetHost,
+                    public ResourceHost {
 public:
     // The id of the window timer that ticks once per step.
     static constexpr uint32_t kTimerId = 100;
@@ -388,14 +390,22 @@ public:
     const NativeDisplay& GetNativeDisplay() const override;
     CriticalSection& GetDisplayCritSect() override { return mCritSect; }
     MemoryImage* CreateEmptySurfaceImage() override;
-    MemoryImage* LoadImageFile(const std::string& path, bool commitBits) override;
+    MemoryImage* LoadImageFile(const std::string& path, bool commitBits,
+                               uint32_t alphaOnlyColor = 0x00FFFFFF) override;
     // A new display image holding the rectangle of the image, with its rows,
     // columns and animation.
     MemoryImage* CopyImage(Image* image, const TRect<int>& rect);
     MemoryImage* CopyImage(Image* image) override;
     void SetVideoOnlyDraw(bool on);
+    // The widgets' form, with the default colour for images that are only an alpha file.
     ImageRef GetSharedImage(const std::string& fileName, const std::string& variant = "",
                             bool* created = nullptr) override;
+    ImageRef GetSharedImage(const std::string& fileName, const std::string& variant, bool* created,
+                            uint32_t alphaOnlyColor) override;
+    // What resource loading uses of the sound manager, the fonts and the particles.
+    SoundStore* GetSoundStore() override;
+    FontMaker* GetFontMaker() override;
+    ParticleMaker* GetParticleMaker() override { return mpParticleMaker; }
     virtual void ReInitImages();
     virtual void DropNativeImageData();
     virtual void DropExtraImageBuffers();
@@ -549,6 +559,9 @@ public:
     bool mbAspectWindow = false;
     Ratio mAspectRatio;
     std::unique_ptr<ResourceManager> mpResourceManager;
+    std::unique_ptr<FontMaker> mpFontMaker;
+    // Set by the game application, which has the particle engine; null until then.
+    ParticleMaker* mpParticleMaker = nullptr;
     bool mbMouseButtonsLocked = false;
     int miCursorBufferWidth = 64;
     int miCursorBufferHeight = 64;

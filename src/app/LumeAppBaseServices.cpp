@@ -336,7 +336,8 @@ void LumeAppBase::ShowResourceError(bool exit)
     if (exit) {
         // The box must be seen before the process goes.
         WaitUntilErrorsShown();
-        ExitProcess(0);
+        // A start-up that could not load its resources must not report success.
+        ExitProcess(1);
     }
 }
 

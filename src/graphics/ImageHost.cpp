@@ -39,11 +39,11 @@ bool ImageHost::ReadTextureBits(MemoryImage*, uint32_t*)
     return false;
 }
 
-Image* ImageHost::MakeSharedImage(const std::string& fileName)
+Image* ImageHost::MakeSharedImage(const std::string& fileName, uint32_t alphaOnlyColor)
 {
     if (!fileName.empty() && fileName[0] == '!')
         return CreateEmptySurfaceImage();
-    return LoadImageFile(fileName, false);
+    return LoadImageFile(fileName, false, alphaOnlyColor);
 }
 
 ImageHost* GetImageHost()

@@ -44,10 +44,12 @@ public:
 
     // Makes the image behind a new shared-image entry: a name starting with '!'
     // is an empty surface image, anything else a file loaded without committing its bits.
+    // An image that exists only as an alpha file takes alphaOnlyColor (0xRRGGBB).
     // Null when the file can't be loaded.
-    Image* MakeSharedImage(const std::string& fileName);
+    Image* MakeSharedImage(const std::string& fileName, uint32_t alphaOnlyColor = 0x00FFFFFF);
     virtual MemoryImage* CreateEmptySurfaceImage() = 0;
-    virtual MemoryImage* LoadImageFile(const std::string& path, bool commitBits) = 0;
+    virtual MemoryImage* LoadImageFile(const std::string& path, bool commitBits,
+                                       uint32_t alphaOnlyColor = 0x00FFFFFF) = 0;
 
     // Guarded by the display's lock.
     std::set<MemoryImage*> mImageSet;

@@ -14,7 +14,8 @@ SharedImages::~SharedImages()
         delete entry.mImage;
 }
 
-ImageRef SharedImages::GetSharedImage(const std::string& fileName, const std::string& variant, bool* created)
+ImageRef SharedImages::GetSharedImage(const std::string& fileName, const std::string& variant, bool* created,
+                                      uint32_t alphaOnlyColor)
 {
     ImageRef ref;
     bool inserted = false;
@@ -40,7 +41,7 @@ ImageRef SharedImages::GetSharedImage(const std::string& fileName, const std::st
 
     Image* image = nullptr;
     try {
-        image = mHost.MakeSharedImage(fileName);
+        image = mHost.MakeSharedImage(fileName, alphaOnlyColor);
     } catch (...) {
         // Waiters must not hang on a load that threw; they see a failed load.
         {

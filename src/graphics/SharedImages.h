@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -26,8 +27,10 @@ public:
     // Names are matched without regard to case. The first caller for a name makes
     // the image outside the display's lock, so drawing goes on during a load; other
     // callers for that name wait until it is made. `created` tells whether this call
-    // made the entry. Must not be called with the display's lock held.
-    ImageRef GetSharedImage(const std::string& fileName, const std::string& variant, bool* created = nullptr);
+    // made the entry. An image read from an alpha file alone takes alphaOnlyColor.
+    // Must not be called with the display's lock held.
+    ImageRef GetSharedImage(const std::string& fileName, const std::string& variant, bool* created = nullptr,
+                            uint32_t alphaOnlyColor = 0x00FFFFFF);
 
     // Deletes the images and entries that no handle refers to any more, when a
     // handle has dropped a count to 0 since the last clean-up.

@@ -26,7 +26,7 @@ public:
     // Surface images of the attached display.
     MemoryImage* CreateEmptySurfaceImage() override;
     // There are no image files to load without an application.
-    MemoryImage* LoadImageFile(const std::string&, bool) override { return nullptr; }
+    MemoryImage* LoadImageFile(const std::string&, bool, uint32_t = 0x00FFFFFF) override { return nullptr; }
 
     int miWidth = 1024;
     int miHeight = 768;

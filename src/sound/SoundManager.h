@@ -1,6 +1,8 @@
-// The sound-effect manager: sounds loaded under small ids, and up to 32
-// instances of them playing at once.
+// The sound-effect manager: sounds loaded under small ids (the store that
+// resource loading fills), and up to 32 instances of them playing at once.
 #pragma once
+
+#include "resources/ResourceHost.h"
 
 #include <memory>
 #include <string>
@@ -13,21 +15,17 @@ namespace Platform {
 class Window;
 }
 
-class SoundManager {
+class SoundManager : public SoundStore {
 public:
     static constexpr int kMaxSounds = 256;
     static constexpr int kMaxInstances = 32;
 
-    virtual ~SoundManager() = default;
+    ~SoundManager() override = default;
     virtual bool IsReady() = 0;
     // The id of a name loaded before, else a new load into the highest free id; -1 on failure.
     virtual int FindOrLoadSound(const std::string& fileName) = 0;
-    virtual bool LoadSound(unsigned id, const std::string& fileName) = 0;
-    virtual void UnloadSound(unsigned id) = 0;
     // Applied to every live instance.
     virtual void SetOverallVolume(double volume) = 0;
-    virtual bool SetSoundBaseVolume(unsigned id, double volume) = 0;
-    virtual bool SetSoundBasePan(unsigned id, int pan) = 0;
     // Null when the id has no sound or all instances are in use. The manager
     // keeps its own reference until it sweeps the instance away; a caller's
     // copy then answers as released and plays nothing.
@@ -40,7 +38,6 @@ public:
     virtual void Idle() = 0;
     virtual void SetOwnerWindow(Platform::Window* window, bool windowed) = 0;
     virtual void StopAll() = 0;
-    virtual int FindFreeId() = 0;
     virtual int CountLoadedSounds() = 0;
     // Once per update step.
     virtual void Update() = 0;

@@ -28,13 +28,24 @@ protected:
         mApp.Window().PlaceMouse(100, 100, true);
     }
 
+    // The image becomes the resource of a "!program" record.
+    void AddProgramImage(const std::string& id, std::unique_ptr<Image> image)
+    {
+        ResourceManager& resources = *mApp.mpResourceManager;
+        if (resources.GetImageXMLAttributes(id).empty())
+            ASSERT_TRUE(resources.ParseResourcesText("<ResourceManifest><Resources id=\"Test\"><Image id=\"" + id +
+                                                         "\" path=\"!program\"/></Resources></ResourceManifest>",
+                                                     "cursors.xml"));
+        resources.ReplaceImage(id, image.release());
+    }
+
     // An image the resource manager holds, so that the display takes it.
     Image* ResourceImage(const std::string& id)
     {
         auto image = std::make_unique<MemoryImage>();
         image->Create(16, 16);
         Image* held = image.get();
-        mApp.mpResourceManager->AddImage(id, std::move(image));
+        AddProgramImage(id, std::move(image));
         return held;
     }
 
@@ -221,7 +232,7 @@ TEST_F(CursorTest, ImageCursorFollowsTheMouseInThePresentedFrame)
     std::fill_n(cursor->GetBits(), 144, kCursorColor);
     cursor->BitsChanged();
     Image* image = cursor.get();
-    mApp.mpResourceManager->AddImage("CURSOR", std::move(cursor));
+    AddProgramImage("CURSOR", std::move(cursor));
     mApp.SetCursorImage(0, image);
     mApp.SetCustomCursorsEnabled(true);
 
@@ -259,7 +270,7 @@ TEST_F(CursorTest, ImageCursorIsDrawnAtTheMappedPositionWindowedAndInFullScreen)
     std::fill_n(cursor->GetBits(), 144, kCursorColor);
     cursor->BitsChanged();
     Image* image = cursor.get();
-    mApp.mpResourceManager->AddImage("CURSOR", std::move(cursor));
+    AddProgramImage("CURSOR", std::move(cursor));
     mApp.SetCursorImage(0, image);
     mApp.SetCustomCursorsEnabled(true);
     ASSERT_EQ(std::pair(mApp.miWidth, mApp.miHeight), std::pair(640, 480));

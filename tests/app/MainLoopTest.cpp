@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -339,12 +340,19 @@ bool ExtractNothing(ResourceManager*)
     return true;
 }
 
+// Paths starting with '!' are empty surface images, made without a file.
+bool ParseGroup(ResourceManager& resources, const std::string& images)
+{
+    return resources.ParseResourcesText("<ResourceManifest><Resources id=\"Group\">" + images +
+                                            "</Resources></ResourceManifest>",
+                                        "group.xml");
+}
+
 TEST_F(MainLoopTest, GroupLoadingCountsEachResource)
 {
-    int loaded = 0;
-    for (int i = 0; i < 3; ++i)
-        mApp.mpResourceManager->AddResource("Group", "Res" + std::to_string(i),
-                                            [&](std::string&) { return ++loaded > 0; });
+    ASSERT_TRUE(ParseGroup(*mApp.mpResourceManager, "<Image id=\"A\" path=\"!a\" nopal=\"1\"/>"
+                                                    "<Image id=\"B\" path=\"!b\" nopal=\"1\"/>"
+                                                    "<Image id=\"C\" path=\"!c\" nopal=\"1\"/>"));
     EXPECT_TRUE(mApp.LoadGroupWithProgress("Group", ExtractNothing));
     EXPECT_EQ(mApp.miLoadingDone, 3);
     EXPECT_EQ(mApp.mResourcesLoaded, 3);
@@ -353,12 +361,9 @@ TEST_F(MainLoopTest, GroupLoadingCountsEachResource)
 
 TEST_F(MainLoopTest, AFailedGroupAsksTheMainThreadToShutDown)
 {
-    mApp.mpResourceManager->AddResource("Group", "Good", [](std::string&) { return true; });
-    mApp.mpResourceManager->AddResource("Group", "Bad", [](std::string& error) {
-        error = "Failed to load image: bad.png";
-        return false;
-    });
-    mApp.mpResourceManager->AddResource("Group", "Never", [](std::string&) { return true; });
+    ASSERT_TRUE(ParseGroup(*mApp.mpResourceManager, "<Image id=\"Good\" path=\"!good\" nopal=\"1\"/>"
+                                                    "<Image id=\"Bad\" path=\"bad.png\"/>"
+                                                    "<Image id=\"Never\" path=\"!never\" nopal=\"1\"/>"));
 
     bool result = true;
     std::thread loader([&] { result = mApp.LoadGroupWithProgress("Group", ExtractNothing); });
@@ -397,11 +402,8 @@ TEST_F(MainLoopTest, ErrorsFromAnotherThreadAreShownByTheNextPassInOrder)
     EXPECT_EQ(mApp.mBackend->MessageBoxLog().size(), 2u) << "each is shown once";
 
     // A thread that exits after its message waits until the main thread has shown it.
-    mApp.mpResourceManager->AddResource("Group", "Bad", [](std::string& error) {
-        error = "broken";
-        return false;
-    });
-    mApp.mpResourceManager->LoadResources("Group");
+    ASSERT_TRUE(ParseGroup(*mApp.mpResourceManager, "<Image id=\"Bad\" path=\"broken.png\"/>"));
+    EXPECT_FALSE(mApp.mpResourceManager->LoadResources("Group"));
     std::atomic<int> exitCode{-1};
     std::thread exiting([&] {
         try {
@@ -415,7 +417,7 @@ TEST_F(MainLoopTest, ErrorsFromAnotherThreadAreShownByTheNextPassInOrder)
         mApp.TickStep(&updated);
     }
     exiting.join();
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(exitCode, 1) << "a resource error ends the program as a failure";
     EXPECT_EQ(mApp.mBackend->MessageBoxLog()[2].text, mApp.mpResourceManager->GetErrorText());
 }
 
@@ -473,22 +475,32 @@ TEST(LoadingThreadTest, DestructionWaitsForTheResourceBeingLoaded)
 {
     struct LoadingApp : Testing::TestApp {
         void LoadingThreadBody() override { LoadGroupWithProgress("Group", ExtractNothing); }
+        MemoryImage* LoadImageFile(const std::string& path, bool commitBits, uint32_t alphaOnlyColor) override
+        {
+            if (mSlowLoad)
+                (*mSlowLoad)();
+            return LumeAppBase::LoadImageFile(path, commitBits, alphaOnlyColor);
+        }
+        // Owned by the test: the application's own members are gone while its
+        // destructor waits for the load.
+        const std::function<void()>* mSlowLoad = nullptr;
     };
     Testing::AppTestEnvironment environment("loading-shutdown");
     std::atomic<bool> started{false};
     std::atomic<bool> managerAliveAtEnd{false};
     auto app = std::make_unique<LoadingApp>();
     LoadingApp* const raw = app.get();
-    raw->mpResourceManager->AddResource("Group", "Slow", [&](std::string&) {
+    ASSERT_TRUE(ParseGroup(*raw->mpResourceManager, "<Image id=\"Slow\" path=\"slow.png\"/>"
+                                                     "<Image id=\"Never\" path=\"!never\" nopal=\"1\"/>"));
+    const std::function<void()> slowLoad = [&] {
         started = true;
         while (!raw->mbShutdown)
             std::this_thread::yield();
         // Long enough for a destructor that did not wait to free the managers.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         managerAliveAtEnd = raw->mpResourceManager != nullptr && raw->mpDisplay != nullptr;
-        return true;
-    });
-    raw->mpResourceManager->AddResource("Group", "Never", [](std::string&) { return true; });
+    };
+    raw->mSlowLoad = &slowLoad;
     raw->UseScriptedDisplay();
     raw->Init();
     raw->StartLoadingThread();

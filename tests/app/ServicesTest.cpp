@@ -148,7 +148,11 @@ TEST_F(ServicesTest, SoundShortcuts)
     EXPECT_EQ(mApp.PlaySoundByIdFull(4, 0, 1.0, true), nullptr) << "all 32 slots play";
     EXPECT_EQ(mApp.PlaySoundById(5, false), nullptr) << "nothing loaded";
 
-    mApp.mpResourceManager->SetSoundId("CLICK", 9);
+    ASSERT_TRUE(mApp.mpResourceManager->ParseResourcesText(
+        "<ResourceManifest><Resources id=\"Test\"><Sound id=\"CLICK\" path=\"!program\"/></Resources>"
+        "</ResourceManifest>",
+        "sounds.xml"));
+    mApp.mpResourceManager->ReplaceSound("CLICK", 9);
     mApp.mpSoundManager->DeleteAllInstances();
     const std::shared_ptr<SoundInstance> click = mApp.PlaySoundByName("CLICK");
     ASSERT_NE(click, nullptr);
@@ -185,6 +189,19 @@ TEST_F(ServicesTest, EffectsFallSilentWhileTheFocusIsAway)
     Send(WM_ACTIVATEAPP, 0);
     DispatchAll();
     EXPECT_EQ(firstLeft(), 10000) << "heard in the background when the application wants it";
+}
+
+TEST_F(ServicesTest, AResourceErrorThatEndsTheProgramReportsFailure)
+{
+    EXPECT_FALSE(mApp.mpResourceManager->ParseResourcesText("<Nothing/>", "broken_res.xml"));
+    try {
+        mApp.ShowResourceError(true);
+        ADD_FAILURE() << "the process goes on";
+    } catch (const Testing::ProcessExit& exit) {
+        EXPECT_EQ(exit.code, 1);
+    }
+    ASSERT_FALSE(mApp.mBackend->MessageBoxLog().empty());
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog().back().text, "Expecting ResourceManifest tag on Line 1 in File 'broken_res.xml'");
 }
 
 TEST_F(ServicesTest, ScreenSaverMessagesGoToAFile)

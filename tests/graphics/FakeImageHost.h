@@ -45,7 +45,7 @@ public:
         ++mSurfacesMade;
         return new MemoryImage(this);
     }
-    MemoryImage* LoadImageFile(const std::string& path, bool commitBits) override
+    MemoryImage* LoadImageFile(const std::string& path, bool commitBits, uint32_t = 0x00FFFFFF) override
     {
         {
             std::lock_guard<std::mutex> lock(mRecordMutex);

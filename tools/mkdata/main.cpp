@@ -7,8 +7,14 @@
 // or one generated sound:
 //   <path below the output folder> sound <click|chime|beep>
 // Blank lines and lines starting with '#' are skipped.
+//
+//   mkdata --manifests <output folder> <archive prefix> <size list> <stamp file> <manifest>...
+//
+// draws every image and alpha file and generates every sound that the manifests
+// name (see ManifestData.h), then lists the files written in the stamp file.
 
 #include "Encoders.h"
+#include "ManifestData.h"
 #include "PlaceholderImage.h"
 #include "SoundWriter.h"
 #include "platform/PngWriter.h"
@@ -159,8 +165,36 @@ std::vector<Placeholder> ReadList(const std::string& listPath, std::vector<Sampl
 
 } // namespace
 
+int WriteManifestFiles(int argc, char** argv)
+{
+    if (argc < 7) {
+        std::fprintf(stderr, "usage: mkdata --manifests <output folder> <archive prefix> <size list> <stamp file> "
+                             "<manifest>...\n");
+        return 2;
+    }
+    try {
+        ManifestDataOptions options;
+        options.outputFolder = argv[2];
+        options.archivePrefix = argv[3];
+        options.sizeList = argv[4];
+        options.manifests.assign(argv + 6, argv + argc);
+        const std::vector<std::string> written = WriteManifestData(options);
+        std::ofstream stamp(argv[5]);
+        for (const std::string& path : written)
+            stamp << path << '\n';
+        if (!stamp)
+            throw std::runtime_error(std::string("cannot write \"") + argv[5] + "\"");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "mkdata: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && std::string(argv[1]) == "--manifests")
+        return WriteManifestFiles(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: mkdata <list file> <output folder>\n");
         return 2;

@@ -5,6 +5,7 @@
 #include "TexturePage.h"
 #include "SampleProperties.h"
 #include "Pages.h"
+#include "pages/ResourcesPage.h"
 #include "pages/SoundPage.h"
 #include "pages/SurfacesPage.h"
 #include "WidgetsPageApp.h"
@@ -74,6 +75,8 @@ void PrintUsage()
               "  --page sound  a tone panned, pitched and faded through the mixer: both\n"
               "                channels' envelopes as PNG (default: sound.png); --wav FILE\n"
               "                writes the mix as a WAV file, --play plays it on the sound card\n"
+              "  --page resources  the sample manifests' groups \"Init\" and \"CommonGame\"\n"
+              "                loaded from the built archives: fonts, images, resource counts\n"
               "  --page device  the surfaces page drawn once in software and once through the\n"
               "                3-D device, in a window, or headless as NAME-software.png and\n"
               "                NAME-device.png (NAME from --png FILE, default device)\n"
@@ -218,6 +221,23 @@ int SoundPage(const Options& options)
     return 0;
 }
 
+int ResourcesPage(const Options& options)
+{
+    const char* dataDir = std::getenv("LUME_DATA_DIR");
+    std::string error;
+    const std::unique_ptr<MemoryImage> page =
+        Showcase::RenderResourcesPage(dataDir != nullptr && *dataDir ? dataDir : Platform::ExecutableFolder(), error);
+    if (!page) {
+        std::fprintf(stderr, "showcase: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string png = options.png.empty() ? "resources.png" : options.png;
+    Platform::WritePng(png, page->GetBits(), page->GetWidth(), page->GetHeight());
+    std::printf("showcase: wrote %s (%dx%d)\n", std::filesystem::absolute(png).c_str(), page->GetWidth(),
+                page->GetHeight());
+    return 0;
+}
+
 int DevicePage(const Options& options)
 {
     if (const std::optional<int> status = ShowSurfacesPageInAWindow(options, "Lume showcase: device", true))
@@ -303,6 +323,8 @@ int main(int argc, char** argv)
             return SoundPage(options);
         if (options.page == "device")
             return DevicePage(options);
+        if (options.page == "resources")
+            return ResourcesPage(options);
         // With a display and no picture asked for, the widgets page runs live.
         if (options.page == "widgets" && options.png.empty() && !options.headless &&
             !Platform::CreateBackend()->IsHeadless())

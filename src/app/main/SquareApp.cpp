@@ -113,7 +113,10 @@ void SquareApp::InitHook()
     mHotArea->Resize(float(miWidth - 180), float(miHeight - 100), 160, 80);
     mpWidgetManager->AddWidget(mHotArea.get());
 
-    mpResourceManager->AddImage(kCursorImageId, MakeCursorImage(this));
+    mpResourceManager->ParseResourcesText(std::string("<ResourceManifest><Resources id=\"Square\"><Image id=\"") +
+                                              kCursorImageId + "\" path=\"!program\"/></Resources></ResourceManifest>",
+                                          "SquareApp");
+    mpResourceManager->ReplaceImage(kCursorImageId, MakeCursorImage(this).release());
     SetCursorImage(0, mpResourceManager->GetImage(kCursorImageId));
     SetCustomCursorsEnabled(true);
 }

@@ -1,0 +1,105 @@
+// The sample manifests as the game reads them: from the built archives, every
+// group loaded with the widget layer's fonts and a silent sound manager.
+#include "resources/ResourceManager.h"
+
+#include "app/common/Format.h"
+#include "app/common/Log.h"
+#include "graphics/Font.h"
+#include "graphics/MemoryImage.h"
+#include "platform/Folders.h"
+#include "platform/HeadlessAudioDevice.h"
+#include "resources/PakInterface.h"
+#include "resources/StandaloneResourceHost.h"
+#include "sound/DSoundManager.h"
+#include "sound/Mixer.h"
+#include "widgets/WidgetFontMaker.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace Lume {
+namespace {
+
+class SampleManifestTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mPreviousFolder = Platform::CurrentFolder();
+        ASSERT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
+        mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
+        mArchives.AddPakFile("Properties.pak", "properties\\");
+        mHost.mFontMaker = &mFonts;
+        mHost.mSoundStore = &mSounds;
+        SetLogHandler([this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
+    }
+    void TearDown() override
+    {
+        SetLogHandler(nullptr);
+        Platform::ChangeFolder(mPreviousFolder);
+    }
+
+    struct Manager : ResourceManager {
+        using ResourceManager::ResourceManager;
+        using ResourceManager::mResGroupMap;
+    };
+
+    std::string mPreviousFolder;
+    PakInterface mArchives;
+    StandaloneResourceHost mHost;
+    WidgetFontMaker mFonts{mHost};
+    DSoundManager mSounds{std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false};
+    Manager mManager{&mHost};
+    std::vector<std::string> mLog;
+};
+
+TEST_F(SampleManifestTest, EveryGroupLoadsFromTheArchives)
+{
+    ASSERT_TRUE(mManager.ParseResourcesFile("properties\\KesaTovi_res.xml")) << mManager.GetErrorText();
+    ASSERT_TRUE(mManager.ParseResourcesFile("properties\\2DGame_res2.xml")) << mManager.GetErrorText();
+
+    struct GroupCase {
+        const char* name;
+        int count;
+    };
+    for (const GroupCase& group : {GroupCase{"Init", 20}, GroupCase{"TitleScreen_0", 1},
+                                   GroupCase{"TitleScreen", 61}, GroupCase{"CommonGame", 353}}) {
+        SCOPED_TRACE(group.name);
+        mLog.clear();
+        EXPECT_EQ(mManager.GetNumResources(group.name), group.count);
+        // A failure names the id, the group and the file in the log line.
+        EXPECT_TRUE(mManager.LoadResources(group.name))
+            << mManager.GetErrorText() << "\n" << (mLog.empty() ? "" : mLog.back());
+        for (const ResourceManager::BaseRes* res : mManager.mResGroupMap[group.name]) {
+            if (res->mType == ResourceManager::ResType_Image)
+                EXPECT_NE(mManager.GetImage(res->mId).GetImage(), nullptr) << res->mId;
+            else if (res->mType == ResourceManager::ResType_Sound)
+                EXPECT_GE(mManager.GetSound(res->mId), 0) << res->mId;
+            else if (res->mType == ResourceManager::ResType_Font)
+                EXPECT_NE(mManager.GetFont(res->mId), nullptr) << res->mId;
+        }
+    }
+    EXPECT_EQ(mManager.GetMusicThrow("MUSIC_MAIN_THEME"), "..\\2dGame\\data\\Game\\Music/main_theme");
+}
+
+TEST_F(SampleManifestTest, RecordsUseTheirAttributes)
+{
+    ASSERT_TRUE(mManager.ParseResourcesFile("properties\\KesaTovi_res.xml")) << mManager.GetErrorText();
+    ASSERT_TRUE(mManager.LoadResources("TitleScreen")) << mManager.GetErrorText();
+    auto* sun = dynamic_cast<MemoryImage*>(mManager.GetImage("IMAGE_MM_SUN_1").GetImage());
+    ASSERT_NE(sun, nullptr);
+    EXPECT_EQ(sun->mNumRows, 2);
+    EXPECT_EQ(sun->mNumCols, 2);
+    ASSERT_NE(sun->mAnimInfo, nullptr);
+    EXPECT_EQ(sun->mAnimInfo->mTotalAnimTime, 32);
+    EXPECT_EQ(mManager.GetImage("IMAGE_MM_OK_SIGN").GetImage() == mManager.GetImage("IMAGE_MM_FAIL_SIGN").GetImage(),
+              false)
+        << "two variants of one file are two images";
+    auto* glow = dynamic_cast<MemoryImage*>(mManager.GetImage("IMAGE_MM_MENU_GLOW").GetImage());
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->GetBits()[0] & 0x00FFFFFF, 0xFFD060u) << "an alpha file alone takes the record's colour";
+}
+
+} // namespace
+} // namespace Lume

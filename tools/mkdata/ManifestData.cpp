@@ -1,0 +1,241 @@
+#include "ManifestData.h"
+
+#include "SoundWriter.h"
+#include "app/common/StringUtils.h"
+#include "platform/PngWriter.h"
+#include "resources/ImageLib.h"
+#include "resources/ResourceManager.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace Lume::Tools {
+
+namespace {
+
+// Reads manifests only: no host, so nothing is loaded.
+class ManifestReader : public ResourceManager {
+public:
+    using ResourceManager::mImageMap;
+    using ResourceManager::mSoundMap;
+};
+
+struct CelLook {
+    int width = 64;
+    int height = 64;
+    bool hasColor = false;
+    uint32_t color = 0;
+};
+
+uint32_t HashId(const std::string& id)
+{
+    uint32_t hash = 2166136261u;
+    for (const char c : id)
+        hash = (hash ^ uint8_t(c)) * 16777619u;
+    return hash;
+}
+
+std::map<std::string, CelLook> ReadSizeList(const std::string& path)
+{
+    std::map<std::string, CelLook> looks;
+    std::ifstream in(path);
+    if (!in)
+        throw std::runtime_error("cannot open \"" + path + "\"");
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos || line[first] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string id, size, color;
+        fields >> id >> size >> color;
+        CelLook look;
+        const size_t cross = size.find('x');
+        const auto number_ = [&](std::string_view text, int& value) {
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            return error == std::errc() && end == text.data() + text.size() && value >= 1 && value <= 2048;
+        };
+        if (cross == std::string::npos || !number_(std::string_view(size).substr(0, cross), look.width) ||
+            !number_(std::string_view(size).substr(cross + 1), look.height))
+            throw std::runtime_error(path + ":" + std::to_string(number) + ": expected: id WIDTHxHEIGHT [#RRGGBB]");
+        if (!color.empty()) {
+            if (color.size() != 7 || color[0] != '#' || !HexStringToInt(color.substr(1), look.color))
+                throw std::runtime_error(path + ":" + std::to_string(number) + ": \"" + color +
+                                         "\" is not a colour #RRGGBB");
+            look.hasColor = true;
+        }
+        looks[id] = look;
+    }
+    return looks;
+}
+
+CelLook LookFor(const std::string& id, const std::map<std::string, CelLook>& listed)
+{
+    const auto found = listed.find(id);
+    if (found != listed.end())
+        return found->second;
+    CelLook look;
+    for (const char* small : {"_ICO", "CURSOR", "SIGN", "ARROW", "BUTT"})
+        if (id.find(small) != std::string::npos)
+            look.width = look.height = 48;
+    return look;
+}
+
+// Cels of the id's colour with a darker 1-pixel border, alpha falling from the
+// top of each cel to its bottom (opaque when the record asks for no alpha).
+std::vector<uint32_t> DrawCels(const std::string& id, const CelLook& look, int rows, int cols, bool opaque)
+{
+    const uint32_t hash = HashId(id);
+    const uint32_t color = look.hasColor ? look.color : (hash & 0x00FFFFFF) | 0x00404040;
+    const uint32_t border = (color >> 1) & 0x007F7F7F;
+    const int width = look.width * cols;
+    const int height = look.height * rows;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const int celY = y % look.height;
+        const uint32_t alpha = opaque ? 255u : uint32_t(255 - (127 * celY) / std::max(1, look.height - 1));
+        for (int x = 0; x < width; ++x) {
+            const int celX = x % look.width;
+            const bool edge = celX == 0 || celY == 0 || celX == look.width - 1 || celY == look.height - 1;
+            pixels[size_t(y) * size_t(width) + size_t(x)] = alpha << 24 | (edge ? border : color);
+        }
+    }
+    return pixels;
+}
+
+// An alpha file: the blue channel carries the alpha, as a ramp from left to right.
+std::vector<uint32_t> DrawAlphaRamp(int width, int height)
+{
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[size_t(y) * size_t(width) + size_t(x)] =
+                0xFF000000u | uint32_t(64 + (191 * x) / std::max(1, width - 1));
+    return pixels;
+}
+
+class Writer {
+public:
+    Writer(const ManifestDataOptions& options) : mOptions(options)
+    {
+        mPrefix = Normalized(options.archivePrefix);
+        if (!mPrefix.empty() && mPrefix.back() != '/')
+            mPrefix += '/';
+    }
+
+    // The record path below the output folder, with '/'.
+    std::string Relative(const std::string& recordPath, const std::string& id) const
+    {
+        const std::string path = Normalized(recordPath);
+        if (StringToUpper(path.substr(0, mPrefix.size())) != StringToUpper(mPrefix))
+            throw std::runtime_error("the path \"" + recordPath + "\" of " + id + " is not below \"" +
+                                     mOptions.archivePrefix + "\"");
+        const std::string relative = path.substr(mPrefix.size());
+        for (const fs::path& level : fs::path(relative))
+            if (level == "..")
+                throw std::runtime_error("the path \"" + recordPath + "\" of " + id + " leaves the archive");
+        return relative;
+    }
+
+    void WriteImage(const std::string& relative, const std::vector<uint32_t>& pixels, int width, int height)
+    {
+        std::string name = relative;
+        const std::string extension = StringToLower(fs::path(relative).extension().string());
+        if (extension.empty())
+            name += ".png";
+        if (!mWritten.insert(name).second)
+            return;
+        const fs::path target = fs::path(mOptions.outputFolder) / name;
+        fs::create_directories(target.parent_path());
+        if (extension == ".jpg") {
+            ImageLib::Image image(width, height, const_cast<uint32_t*>(pixels.data()));
+            const bool written = ImageLib::WriteJPEGImage(target.string(), &image);
+            image.mBits = nullptr;
+            if (!written)
+                throw std::runtime_error("cannot write \"" + target.string() + "\"");
+        } else {
+            Platform::WritePng(target.string(), pixels.data(), width, height, Platform::PngAlpha::Keep);
+        }
+    }
+
+    void WriteTone(const std::string& relative, const std::string& id)
+    {
+        const std::string name = relative + ".wav";
+        if (!mWritten.insert(name).second)
+            return;
+        const fs::path target = fs::path(mOptions.outputFolder) / name;
+        fs::create_directories(target.parent_path());
+        const double frequency = 220.0 + double(HashId(id) % 660);
+        const SoundMaking::Bytes bytes =
+            SoundMaking::WaveFile(SoundMaking::Pcm16Bytes(SoundMaking::Tone(0.1, 22050, 1, frequency)), 1, 22050, 16);
+        std::ofstream out(target, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        if (!out)
+            throw std::runtime_error("cannot write \"" + target.string() + "\"");
+    }
+
+    std::vector<std::string> Written() const { return {mWritten.begin(), mWritten.end()}; }
+
+private:
+    static std::string Normalized(std::string path)
+    {
+        std::replace(path.begin(), path.end(), '\\', '/');
+        return path;
+    }
+
+    const ManifestDataOptions& mOptions;
+    std::string mPrefix;
+    std::set<std::string> mWritten;
+};
+
+} // namespace
+
+std::vector<std::string> WriteManifestData(const ManifestDataOptions& options)
+{
+    const std::map<std::string, CelLook> listed = ReadSizeList(options.sizeList);
+    ManifestReader reader;
+    for (const std::string& manifest : options.manifests)
+        if (!reader.ParseResourcesFile(manifest))
+            throw std::runtime_error(reader.GetErrorText());
+
+    Writer writer(options);
+    for (const auto& [id, base] : reader.mImageMap) {
+        const auto* res = static_cast<const ResourceManager::ImageRes*>(base);
+        if (res->mFromProgram || res->mPath.empty() || res->mPath[0] == '!')
+            continue;
+        const CelLook look = LookFor(id, listed);
+        const int width = look.width * res->mCols;
+        const int height = look.height * res->mRows;
+        const std::string relative = writer.Relative(res->mPath, id);
+        if (res->mAlphaColor != 0x00FFFFFF) {
+            // An image that exists only as its alpha companion, coloured by the record.
+            const fs::path path(relative);
+            const std::string companion = (path.parent_path() / ("_" + path.filename().string())).string();
+            writer.WriteImage(companion, DrawAlphaRamp(width, height), width, height);
+            continue;
+        }
+        writer.WriteImage(relative, DrawCels(id, look, res->mRows, res->mCols, !res->mAutoFindAlpha), width, height);
+        if (!res->mAlphaImage.empty())
+            writer.WriteImage(writer.Relative(res->mAlphaImage, id), DrawAlphaRamp(width, height), width, height);
+        if (!res->mAlphaGridImage.empty())
+            writer.WriteImage(writer.Relative(res->mAlphaGridImage, id), DrawAlphaRamp(look.width, look.height),
+                              look.width, look.height);
+    }
+    for (const auto& [id, res] : reader.mSoundMap) {
+        if (res->mFromProgram || res->mPath.empty() || res->mPath[0] == '!')
+            continue;
+        writer.WriteTone(writer.Relative(res->mPath, id), id);
+    }
+    return writer.Written();
+}
+
+} // namespace Lume::Tools
