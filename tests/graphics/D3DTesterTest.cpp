@@ -6,22 +6,14 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <unistd.h>
 #include <vector>
 
 namespace Lume {
 namespace {
-
-using Platform::BlendFactor;
-using Platform::DeviceHandle;
-using Platform::DeviceResult;
 
 class D3DTesterRun : public ::testing::Test {
 protected:
