@@ -7,6 +7,8 @@
 #include "app/ScreenSaverFilter.h"
 #include "app/common/PathUtils.h"
 #include "app/common/StringUtils.h"
+#include "graphics/D3DInterface.h"
+#include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
@@ -87,24 +89,37 @@ LumeAppBase::~LumeAppBase()
     SetModValMessageHandler(nullptr);
 #endif
 
+    const std::wstring questionCaption =
+        WidenString(msDisplayPrefix) + L" " +
+        GetStringDefault("HARDWARE_ACCEL_CONFIRMATION", L"Hardware Acceleration Confirmation");
+    bool asked = false;
     if (mb3DChanged && mpDisplay) {
         bool stored = false;
         if (RegistryReadBoolean("Is3D", stored) || Is3DRecommended()) {
             RegistryWriteBoolean("Is3D", mpDisplay->Is3D());
         } else if (mpDisplay->Is3D()) {
-            const std::wstring caption =
-                WidenString(msDisplayPrefix) + L" " +
-                GetStringDefault("HARDWARE_ACCEL_CONFIRMATION", L"Hardware Acceleration Confirmation");
+            asked = true;
             const std::wstring text = GetStringDefault(
                 "HARDWARE_ACCEL_SWITCHED_ON",
                 L"Hardware Acceleration was switched on during this session.\r\nIf this resulted in slower "
                 L"performance, it "
                 L"should be switched off.\r\nWould you like to keep Hardware Acceleration switched on?");
-            const bool keep = MessageBoxWide(text, caption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+            const bool keep = MessageBoxWide(text, questionCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
             mpDisplay->Set3D(keep);
             if (keep)
                 RegistryWriteBoolean("Is3D", true);
         }
+    }
+    // The device could not begin its last scene: drawing may have gone wrong.
+    if (!asked && !mbScreenSaver && mpDisplay && mpDisplay->mD3DInterface &&
+        mpDisplay->mD3DInterface->mRenderTargetFailed) {
+        const std::wstring text = GetStringDefault(
+            "HARDWARE_ACCEL_NOT_WORKING",
+            L"Hardware Acceleration may not have been working correctly during this session.\r\nIf you noticed "
+            L"graphics problems, you may want to turn off Hardware Acceleration.\r\nWould you like to keep "
+            L"Hardware Acceleration switched on?");
+        if (MessageBoxWide(text, questionCaption, MB_YESNO | MB_ICONQUESTION) == IDNO)
+            RegistryWriteBoolean("Is3D", false);
     }
 
     // Dialogs still open, and widgets still waiting for their deletion, are the
@@ -154,6 +169,16 @@ LumeAppBase::~LumeAppBase()
 bool LumeAppBase::Is3DAccelerated() const
 {
     return mpDisplay && mpDisplay->Is3D();
+}
+
+bool LumeAppBase::Is3DSupported() const
+{
+    return mpDisplay && mpDisplay->mD3DTester && mpDisplay->mD3DTester->failureReason.empty();
+}
+
+bool LumeAppBase::Is3DRecommended() const
+{
+    return Is3DSupported() && mpDisplay->mD3DTester->warning.empty();
 }
 
 const NativeDisplay& LumeAppBase::GetNativeDisplay() const

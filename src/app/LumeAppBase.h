@@ -83,9 +83,10 @@ public:
     int InitDisplay();
     void Set3DAcceleration(bool is3D, bool reinitialize);
     bool Is3DAccelerated() const override;
-    // Without a 3-D capability test, 3-D is never found usable or recommended.
-    bool Is3DSupported() const { return false; }
-    bool Is3DRecommended() const { return false; }
+    // The display's 3-D capability test ran and found no failure, or found
+    // nothing against 3-D at all; false when it did not run.
+    bool Is3DSupported() const;
+    bool Is3DRecommended() const;
     virtual void SwitchScreenMode(bool windowed, bool is3D, bool force);
     virtual void SetWindowedMode(bool windowed);
     virtual void RecreateDisplay();
@@ -99,6 +100,8 @@ public:
     virtual void InitHook() {}
     virtual void BeforeDisplayInit() {}
     virtual void AfterDisplayInit() {}
+    // The display's 3-D capability test gave an outcome that was not cached.
+    void Test3DChangedHook() override {}
     virtual void ShutdownHook() {}
     virtual void RunEndedHook() {}
     virtual void LoadingThreadBody() {}
@@ -199,7 +202,7 @@ public:
     // The typed store behind the settings; made on first use from msRegistryKey
     // unless one was set. Null while msRegistryKey is empty. The store made here
     // writes its file in batches: once per main-loop pass and at the end.
-    Platform::SettingsStore* GetSettingsStore();
+    Platform::SettingsStore* GetSettingsStore() override;
     void SetSettingsStore(std::unique_ptr<Platform::SettingsStore> store);
     // Writes the settings changed since the last time, if any.
     void FlushSettings();
@@ -251,8 +254,8 @@ public:
     bool WriteBufferToFile(const std::string& path, const Buffer& buffer);
     void DemoSyncBuffer(Buffer& buffer);
     void DemoSyncInt(int& value);
-    void DemoSyncBool(bool& value);
-    void DemoSyncString(std::string& value);
+    void DemoSyncBool(bool& value) override;
+    void DemoSyncString(std::string& value) override;
     void DemoAssertStringEqual(const std::string& text);
     void DemoAssertIntEqual(int value);
     void DemoRegisterHandle(WaitHandle* handle);
@@ -385,6 +388,10 @@ public:
     int CursorAnimationTime() const override { return miUpdateCount; }
     bool WindowMinimized() const override { return mbSizeMinimized; }
     void WriteSetting(const std::string& name, const std::string& text) override { RegistryWriteString(name, text); }
+    bool Wants3DTest() const override { return mb3DTestWanted; }
+    bool Auto3D() const override { return mbAuto3D; }
+    int MinVideoMemory() const override { return miMinVideoMemory; }
+    int RecommendedVideoMemory() const override { return miRecommendedVideoMemory; }
 
     // Images.
     const NativeDisplay& GetNativeDisplay() const override;
@@ -666,6 +673,9 @@ public:
     // When the last repair of a lost display was tried; 0 for none.
     uint32_t muLastDisplayRepair = 0;
     uint32_t muLastTimerMessage = 0;
+    // The display of this run was prepared: the stored "Is3D" choice was read for it.
+    // A display that tests install beforehand is prepared like one made here.
+    bool mbDisplayPrepared = false;
     // Messages posted to the main window, handed to the window procedure first at the next pump.
     std::list<Message> mPostedMessages;
     std::unique_ptr<DebugOverlays> mpDebugOverlays;

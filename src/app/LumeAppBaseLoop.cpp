@@ -8,6 +8,7 @@
 #include "app/common/Format.h"
 #include "app/common/Log.h"
 #include "app/common/ModValReparse.h"
+#include "graphics/D3DInterface.h"
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
@@ -456,6 +457,8 @@ void LumeAppBase::PresentFrame(const TRect<int>* changedRect)
         return;
     }
 
+    if (mpDisplay->mD3DInterface)
+        mpDisplay->mD3DInterface->mRenderTargetFailed = false;
     gDisplayLost = true;
     const uint32_t now = Now();
     const bool mayRepair = mbActive || (now - muLastDisplayRepair > 1000 && mbWindowIsWindowed);

@@ -8,6 +8,7 @@
 #include "app/common/PathUtils.h"
 #include "app/common/RuntimeRand.h"
 #include "app/common/StringUtils.h"
+#include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
 #include "platform/Backend.h"
@@ -158,8 +159,10 @@ void LumeAppBase::CreateMainWindow()
     }
     mbWindowIsWindowed = windowed;
 
-    if (!mpDisplay) {
-        mpDisplay = std::make_unique<DDInterface>(this);
+    if (!mpDisplay || !mbDisplayPrepared) {
+        if (!mpDisplay)
+            mpDisplay = std::make_unique<DDInterface>(this);
+        mbDisplayPrepared = true;
         bool is3D = false;
         if (RegistryReadBoolean("Is3D", is3D)) {
             if (mbAuto3D) {
@@ -173,6 +176,9 @@ void LumeAppBase::CreateMainWindow()
     }
 
     const int result = InitDisplay();
+    // A capability test whose outcome was not cached voids the stored choice.
+    if (mpDisplay->mD3DTester && mpDisplay->mD3DTester->resultIsNew)
+        RegistryEraseValue("Is3D");
     if (mbWindowIsWindowed && result == DDInterface::RESULT_INVALID_COLORDEPTH) {
         if (mbForceWindowed) {
             FatalMessageWide(GetStringDefault("PLEASE_SET_COLOR_DEPTH",

@@ -220,6 +220,9 @@ void D3DTester::TestD3D(const D3DTestContext& context)
             WriteRegistry();
         Release();
     }
+    // The device and the settings are the caller's and may go once the run is over.
+    mContext.device = nullptr;
+    mContext.settings = nullptr;
     if (context.syncString) {
         context.syncString(failureReason);
         context.syncString(warning);

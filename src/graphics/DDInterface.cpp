@@ -2,6 +2,7 @@
 
 #include "app/common/Log.h"
 #include "graphics/D3DInterface.h"
+#include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"
 #include "graphics/DisplayHost.h"
 #include "platform/Presenter.h"
@@ -72,6 +73,7 @@ DDInterface::~DDInterface()
 {
     Cleanup();
     mD3DInterface.reset();
+    mD3DTester.reset();
 }
 
 std::string DDInterface::ResultToString(int result)
@@ -136,14 +138,15 @@ int DDInterface::Init(Platform::Window* window, bool windowed)
     const ScopedLock lock(mCritSect);
     mInitialized = false;
     Cleanup();
-    // Making the display objects cannot fail here, and there is no capability test
-    // to run until a hardware-drawing path exists.
 
+    // Making the display objects cannot fail here; without a window there is nothing to make them for.
     mWindow = window;
     if (!mWindow || !mApp) {
         CheckDDError(DDERR_NOHWND, "DirectDrawCreate");
         return RESULT_DD_CREATE_FAIL;
     }
+    if (RunD3DTest() && mD3DTester->resultIsNew)
+        mApp->Test3DChangedHook();
     Platform::Presenter& presenter = mWindow->GetPresenter();
     mWidth = mApp->DrawWidth();
     mHeight = mApp->DrawHeight();
@@ -200,6 +203,53 @@ int DDInterface::Init(Platform::Window* window, bool windowed)
     ++mInitCount;
     mInitialized = true;
     return RESULT_OK;
+}
+
+std::unique_ptr<Platform::RenderDevice> DDInterface::CreateTestDevice()
+{
+    return mWindow ? mWindow->GetPresenter().CreateRenderDevice() : nullptr;
+}
+
+bool DDInterface::RunD3DTest()
+{
+    if (mD3DTester || !mApp || (!mApp->Wants3DTest() && !mApp->Auto3D()))
+        return false;
+    mD3DTester = std::make_unique<D3DTester>();
+    mD3DTester->SetVidMemoryThresholds(uint32_t(std::max(mApp->MinVideoMemory(), 0)),
+                                       uint32_t(std::max(mApp->RecommendedVideoMemory(), 0)));
+
+    D3DTestContext context;
+    context.playingDemo = mApp->IsPlayingDemo();
+    // Playback takes the recorded outcome and draws nothing.
+    std::unique_ptr<Platform::RenderDevice> device;
+    if (!context.playingDemo)
+        device = CreateTestDevice();
+    context.device = device.get();
+    context.settings = mApp->GetSettingsStore();
+    if (mWindow) {
+        const Platform::DesktopMode desktop = mWindow->GetPresenter().Desktop();
+        context.desktopWidth = desktop.width;
+        context.desktopHeight = desktop.height;
+        context.desktopBits = desktop.bitsPerPixel;
+    }
+    context.appWidth = mApp->DrawWidth();
+    context.appHeight = mApp->DrawHeight();
+    DisplayHost* app = mApp;
+    context.syncString = [app](std::string& value) { app->DemoSyncString(value); };
+    context.syncBool = [app](bool& value) { app->DemoSyncBool(value); };
+    mD3DTester->TestD3D(context);
+    device.reset();
+
+    const D3DTester& tester = *mD3DTester;
+    LogFormat("3-D test on \"%s\": failure reason \"%s\", warning \"%s\"%s", tester.description.c_str(),
+              tester.failureReason.c_str(), tester.warning.c_str(), tester.resultIsNew ? "" : " (cached)");
+    if (mApp->Auto3D() && tester.failureReason.empty() && tester.warning.empty())
+        mIs3D = true;
+    if (!tester.failureReason.empty())
+        mIs3D = false;
+    if (tester.resultIsNew && (!tester.failureReason.empty() || !tester.warning.empty()))
+        mIs3D = false;
+    return true;
 }
 
 int DDInterface::InitWindowed()

@@ -26,6 +26,7 @@ class Window;
 } // namespace Platform
 
 class D3DInterface;
+class D3DTester;
 class DisplayHost;
 class Image;
 class MemoryImage;
@@ -100,11 +101,21 @@ public:
 
     static std::string ResultToString(int result);
 
+    // The 3-D capability test of the first initialisation that wants it: creates
+    // the tester and runs it on a device of the window, then sets the 3-D flag
+    // from its outcome. Does nothing once a tester exists. True when it ran.
+    bool RunD3DTest();
+    // The device the capability test draws on; virtual so that tests can give another.
+    virtual std::unique_ptr<Platform::RenderDevice> CreateTestDevice();
+
     bool mScalingFilter = true;
     Image* mCursorImage = nullptr;
     DisplayHost* mApp;
     // Draws on the draw surface in 3-D mode.
     std::unique_ptr<D3DInterface> mD3DInterface;
+    // The 3-D capability test; none until an initialisation wanted it. Kept for
+    // the display's life: the application reads its outcome.
+    std::unique_ptr<D3DTester> mD3DTester;
     // The platform's drawing device while 3-D mode is initialised.
     std::unique_ptr<Platform::RenderDevice> mRenderDevice;
     bool mIs3D = false;

@@ -9,6 +9,10 @@
 
 namespace Lume {
 
+namespace Platform {
+class SettingsStore;
+}
+
 class DDInterface;
 
 class DisplayHost : public ImageHost {
@@ -35,6 +39,20 @@ public:
         (void)name;
         (void)text;
     }
+    // What the 3-D capability test asks of the application: its settings (the
+    // test's cache is their "Test3D" sub-key; none: no cache), the demo
+    // recorder's synchronisation of the outcome, whether the test is wanted and
+    // whether it may switch 3-D on, the video-memory thresholds in megabytes, and
+    // the hook told of an outcome that was not cached.
+    virtual Platform::SettingsStore* GetSettingsStore() { return nullptr; }
+    virtual bool IsPlayingDemo() const { return false; }
+    virtual void DemoSyncString(std::string& value) { (void)value; }
+    virtual void DemoSyncBool(bool& value) { (void)value; }
+    virtual bool Wants3DTest() const { return false; }
+    virtual bool Auto3D() const { return false; }
+    virtual int MinVideoMemory() const { return 6; }
+    virtual int RecommendedVideoMemory() const { return 14; }
+    virtual void Test3DChangedHook() {}
     // The display's 3-D device keeps textures of images and reads them back.
     void Remove3DData(MemoryImage* image) override;
     bool ReadTextureBits(MemoryImage* image, uint32_t* bits) override;

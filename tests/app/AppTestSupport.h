@@ -11,10 +11,12 @@
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/RenderDevice.h"
 #include "widgets/WidgetManager.h"
 
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,8 +56,15 @@ public:
         return !mFailPresents && DDInterface::Redraw(changedRect);
     }
 
+    std::unique_ptr<Platform::RenderDevice> CreateTestDevice() override
+    {
+        return mTestDevice ? mTestDevice() : DDInterface::CreateTestDevice();
+    }
+
     std::deque<int> mResults;
     std::string mScriptedErrorText;
+    // Makes the device the 3-D capability test draws on; unset: the window's.
+    std::function<std::unique_ptr<Platform::RenderDevice>()> mTestDevice;
     bool mFailPresents = false;
     int mInitCount = 0;
     int mPresentCount = 0;
@@ -137,6 +146,7 @@ public:
         return LumeAppBase::DrawFrame();
     }
     void ResourceLoaded() override { ++mResourcesLoaded; }
+    void Test3DChangedHook() override { ++mTest3DChangedCalls; }
     void CloseRequest() override { BeginShutdown(); }
 
     struct ClockReading {
@@ -151,6 +161,7 @@ public:
     ScriptedDisplay* mDisplay = nullptr;
     int mUpdateAppCalls = 0;
     int mResourcesLoaded = 0;
+    int mTest3DChangedCalls = 0;
     std::vector<ClockReading> mClockAtUpdate;
     std::vector<float> mPartialSteps;
     std::vector<int> mUpdatesAtDraw;

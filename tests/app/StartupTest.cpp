@@ -9,6 +9,7 @@
 #include "resources/ImageLib.h"
 
 #include "AppTestSupport.h"
+#include "graphics/BlendingDevice.h"
 
 #include <fstream>
 #include <sstream>
@@ -191,6 +192,8 @@ TEST_F(StartupTest, AStored3DChoiceIsTakenAndTestedAgain)
 
 TEST_F(StartupTest, AStored3DChoiceDrawsThroughTheDeviceUntilItFails)
 {
+    // The capability test that a stored choice asks for passes on this device.
+    mApp.UseScriptedDisplay().mTestDevice = [] { return std::make_unique<Testing::BlendingDevice>(); };
     mApp.SetSettingsStore(std::make_unique<Platform::MemorySettingsStore>());
     mApp.msRegistryKey = "LumeTests\\Startup";
     mApp.RegistryWriteBoolean("Is3D", true);

@@ -89,6 +89,8 @@ SquareApp::SquareApp()
     msRegistryKey = "Lume\\SquareDemo";
     msTitle = L"Lume";
     mbWindowed = true;
+    // As the game does: the capability test may switch hardware drawing on.
+    mbAuto3D = true;
 }
 
 SquareApp::~SquareApp()
