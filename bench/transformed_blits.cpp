@@ -203,15 +203,16 @@ void BM_PixmanScaleBilinear(benchmark::State& state)
     std::vector<uint32_t> destPixels(size_t(c.destWidth) * size_t(c.destHeight), 0xFF204060);
     pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, c.sourceWidth, c.sourceHeight,
                                                       sourcePixels.data(), c.sourceWidth * 4);
-    pixman_image_t* dest = pixman_image_create_bits(PIXMAN_a8r8g8b8, c.destWidth, c.destHeight, destPixels.data(),
-                                                    c.destWidth * 4);
+    pixman_image_t* dest =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, c.destWidth, c.destHeight, destPixels.data(), c.destWidth * 4);
     pixman_transform_t scale;
     pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(c.sourceWidth) / c.destWidth),
                                 pixman_double_to_fixed(double(c.sourceHeight) / c.destHeight));
     pixman_image_set_transform(source, &scale);
     pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dest, 0, 0, 0, 0, 0, 0, c.destWidth, c.destHeight);
+        pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dest, 0, 0, 0, 0, 0, 0, c.destWidth,
+                                 c.destHeight);
         benchmark::DoNotOptimize(destPixels.data());
         benchmark::ClobberMemory();
     }

@@ -45,7 +45,8 @@ using D = hn::ScalableTag<uint32_t>;
 
 // Draws a span with the narrow lanes when it fits them and they are narrower than the widest.
 template <class Format, class NarrowLanes, class WideLanes>
-void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step, const SpanContext& context)
+void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step,
+              const SpanContext& context)
 {
     if constexpr (hn::MaxLanes(wide::D()) > kNarrowLanes) {
         if (count <= static_cast<int64_t>(kNarrowLanes)) {
@@ -57,9 +58,11 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
 }
 
 template <class Format>
-void GouraudSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step, const SpanContext& context)
+void GouraudSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step,
+                 const SpanContext& context)
 {
-    DrawSpan<Format, narrow::GouraudLanes<Format>, wide::GouraudLanes<Format>>(pixels, count, value, step, context);
+    DrawSpan<Format, narrow::GouraudLanes<Format>, wide::GouraudLanes<Format>>(pixels, count, value, step,
+                                                                               context);
 }
 
 // Textured spans over an empty texture read nothing: the scalar operation draws them.
@@ -81,8 +84,8 @@ void TexturedSpan(void* pixels, int64_t count, const uint32_t* value, const uint
         }
         return;
     }
-    DrawSpan<Format, narrow::TexturedLanes<Format, kEntry>, wide::TexturedLanes<Format, kEntry>>(pixels, count, value,
-                                                                                                step, context);
+    DrawSpan<Format, narrow::TexturedLanes<Format, kEntry>, wide::TexturedLanes<Format, kEntry>>(
+        pixels, count, value, step, context);
 }
 
 template <class Format> void PlaceFormat(SpanTable& table)
