@@ -2,13 +2,15 @@
 // the same work: a soft-alpha 256 x 256 sprite rotated by 30 degrees and placed at
 // a sub-pixel position (angle 0) onto 1024 x 768, and stretches of 1024 x 768 down
 // to 512 x 384 and of 256 x 256 up to 1024 x 1024, filtered and nearest-pixel.
-// Rates count source pixels for the sprites and destination pixels for stretches.
+// Rates count source pixels for the sprites and destination pixels for stretches. The filtered
+// stretch is also held against pixman's bilinear scale of the same images.
 #include "DrawingBenchScene.h"
 
 #include "graphics/MemoryImage.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
+#include <pixman.h>
 
 #include <memory>
 #include <vector>
@@ -192,6 +194,33 @@ void BM_SdlSoftStretch(benchmark::State& state)
     SdlStretch(state, false);
 }
 BENCHMARK(BM_SdlSoftStretch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// pixman's bilinear scale of the source over the destination, the same images as the stretches.
+void BM_PixmanScaleBilinear(benchmark::State& state)
+{
+    const StretchCase c = StretchOf(state.range(0));
+    std::vector<uint32_t> sourcePixels = c.source();
+    std::vector<uint32_t> destPixels(size_t(c.destWidth) * size_t(c.destHeight), 0xFF204060);
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, c.sourceWidth, c.sourceHeight,
+                                                      sourcePixels.data(), c.sourceWidth * 4);
+    pixman_image_t* dest =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, c.destWidth, c.destHeight, destPixels.data(), c.destWidth * 4);
+    pixman_transform_t scale;
+    pixman_transform_init_scale(&scale, pixman_double_to_fixed(double(c.sourceWidth) / c.destWidth),
+                                pixman_double_to_fixed(double(c.sourceHeight) / c.destHeight));
+    pixman_image_set_transform(source, &scale);
+    pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dest, 0, 0, 0, 0, 0, 0, c.destWidth,
+                                 c.destHeight);
+        benchmark::DoNotOptimize(destPixels.data());
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(dest);
+    pixman_image_unref(source);
+    SetPixelRate(state, int64_t(c.destWidth) * c.destHeight);
+}
+BENCHMARK(BM_PixmanScaleBilinear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -127,17 +127,24 @@ void StretchRows(CellGrid& out, const Pixels& pixels, size_t stride, const Stret
     }
 }
 
-void StretchColumns(CellGrid& out, const CellGrid& rows, const StretchWindow& window, const TRect<double>& source,
-                    int destHeight)
-{
-    const size_t cells = rows.RowCells();
-    const auto addRow = [&](int to, int from, int32_t weight) {
-        Cell* const target = out.Row(to);
-        const Cell* const row = rows.Row(from);
-        for (size_t i = 0; i < cells; ++i)
-            target[i].Add(row[i], weight);
-    };
+// One source row's share of one destination row of cells.
+struct RowTap {
+    int cell;
+    int from;
+    int32_t weight;
+};
 
+// The vertical pass's shares, grouped by the destination row they go to: the shares of row
+// cell r are taps[first[r]] up to taps[first[r + 1]]. Shares land on rows 0 to destHeight + 3;
+// only rows 1 to destHeight are drawn.
+struct RowTaps {
+    std::vector<RowTap> taps;
+    std::vector<size_t> first;
+};
+
+RowTaps VerticalTaps(const StretchWindow& window, const TRect<double>& source, int destHeight)
+{
+    std::vector<RowTap> shares;
     const double sy = source.mY;
     const double sh = source.mHeight;
     if (destHeight <= sh) {
@@ -147,22 +154,52 @@ void StretchColumns(CellGrid& out, const CellGrid& rows, const StretchWindow& wi
             const int v0 = int(std::floor(a));
             const int v1 = int(std::floor(g + a));
             if (v0 == v1) {
-                addRow(v0, j, int32_t(g * 256));
+                shares.push_back({v0, j, int32_t(g * 256)});
             } else {
-                addRow(v0, j, int32_t((v1 - a) * 256));
-                addRow(v1, j, int32_t((g + a - v1) * 256));
+                shares.push_back({v0, j, int32_t((v1 - a) * 256)});
+                shares.push_back({v1, j, int32_t((g + a - v1) * 256)});
             }
         }
-        return;
+    } else {
+        const double q = destHeight == 1 ? sh : (sh - 1) / (destHeight - 1);
+        for (int k = 0; k < destHeight; ++k) {
+            const double b = (sy - std::trunc(sy)) + k * q;
+            const int row = std::min(int(b), window.height - 1);
+            const int32_t wt = int32_t((1 - (b - int(b))) * 256);
+            shares.push_back({k + 1, row, wt});
+            shares.push_back({k + 1, std::min(row + 1, window.height - 1), 256 - wt});
+        }
     }
 
-    const double q = destHeight == 1 ? sh : (sh - 1) / (destHeight - 1);
-    for (int k = 0; k < destHeight; ++k) {
-        const double b = (sy - std::trunc(sy)) + k * q;
-        const int row = std::min(int(b), window.height - 1);
-        const int32_t wt = int32_t((1 - (b - int(b))) * 256);
-        addRow(k + 1, row, wt);
-        addRow(k + 1, std::min(row + 1, window.height - 1), 256 - wt);
+    // Grouped by row, in the order made: the sums are whole numbers, so the order of adding
+    // changes nothing.
+    RowTaps grouped;
+    grouped.first.assign(size_t(destHeight) + 2, 0);
+    const auto drawn = [&](const RowTap& tap) { return tap.cell >= 1 && tap.cell <= destHeight; };
+    for (const RowTap& tap : shares) {
+        if (drawn(tap))
+            ++grouped.first[size_t(tap.cell) + 1];
+    }
+    for (size_t r = 1; r < grouped.first.size(); ++r)
+        grouped.first[r] += grouped.first[r - 1];
+    grouped.taps.resize(grouped.first.back());
+    std::vector<size_t> next(grouped.first.begin(), grouped.first.end() - 1);
+    for (const RowTap& tap : shares) {
+        if (drawn(tap))
+            grouped.taps[next[size_t(tap.cell)]++] = tap;
+    }
+    return grouped;
+}
+
+// Sums the row sums' shares in one row of cells, count cells from the first.
+void SumRow(Cell* out, const CellGrid& rows, const RowTap* taps, size_t tapCount, size_t first, size_t count)
+{
+    std::fill(out, out + count, Cell{{0, 0, 0, 0}});
+    for (size_t t = 0; t < tapCount; ++t) {
+        const Cell* const row = rows.Row(taps[t].from) + first;
+        const int32_t weight = taps[t].weight;
+        for (size_t i = 0; i < count; ++i)
+            out[i].Add(row[i], weight);
     }
 }
 
@@ -260,15 +297,17 @@ void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, con
     WithSourcePixels(*source, [&](const auto& pixels) {
         StretchRows(rows, pixels, size_t(source->mWidth), window, taps);
     });
-    CellGrid grid(d.mHeight + 4, d.mWidth);
-    StretchColumns(grid, rows, window, srcRect, d.mHeight);
-
+    // The vertical pass sums one destination row at a time and draws it at once.
+    const RowTaps vertical = VerticalTaps(window, srcRect, d.mHeight);
+    std::vector<Cell> sums(size_t(d.mWidth));
     uint32_t* const bits = GetBits();
     for (int i = 0; i < d.mHeight; ++i) {
+        const size_t first = vertical.first[size_t(i) + 1];
+        SumRow(sums.data(), rows, vertical.taps.data() + first, vertical.first[size_t(i) + 2] - first, 1,
+               size_t(d.mWidth));
         uint32_t* const line = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
-        const Cell* const cells = grid.Row(i + 1) + 1;
         for (int j = 0; j < d.mWidth; ++j)
-            line[j] = CompositeCell(line[j], cells[j]);
+            line[j] = CompositeCell(line[j], sums[size_t(j)]);
     }
     BitsChanged();
 }

@@ -56,35 +56,44 @@ namespace Lume::Platform::HWY_NAMESPACE {
 
 namespace hn = hwy::HWY_NAMESPACE;
 
-// Widens the whole vectors of the row; returns how many pixels that was.
+// Widens the whole vectors of the row; returns how many pixels that was. Works on 16-bit lanes:
+// a field moved to the top of its lane and multiplied by (2^k + 1) << s, high half kept, comes
+// out with its top bits repeated below it; the two halves of each pixel are then interleaved.
 int WidenRowVectors(const uint16_t* words, bool is565, uint32_t* dest, int count)
 {
 #if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
     return 0;
 #else
-    using D = hn::ScalableTag<uint32_t>;
-    const D d;
-    const hn::Rebind<uint16_t, D> d16;
-    const int lanes = static_cast<int>(hn::Lanes(d));
-    const auto k = [&](uint32_t value) { return hn::Set(d, value); };
-    // Five-bit field at the low end widened to eight bits.
-    const auto widen5 = [&](hn::Vec<D> field) { return hn::Or(hn::ShiftLeft<3>(field), hn::ShiftRight<2>(field)); };
+    using D16 = hn::ScalableTag<uint16_t>;
+    const D16 d16;
+    const hn::RepartitionToWide<D16> d32;
+    const hn::Repartition<uint64_t, D16> d64;
+    const int lanes = static_cast<int>(hn::Lanes(d16));
+    // Interleaving pairs lanes within 128-bit blocks: the lower halves of the blocks go to one
+    // vector, the upper halves to the other. Moving the source's 64-bit quarters beforehand
+    // (quarter i from i / 2, or from half the vector on for odd i) keeps the pixels in order.
+    const auto quarter = hn::Iota(d64, 0);
+    const auto odd = hn::Eq(hn::And(quarter, hn::Set(d64, 1)), hn::Set(d64, 1));
+    const auto order = hn::IndicesFromVec(
+        d64, hn::Add(hn::ShiftRight<1>(quarter), hn::IfThenElseZero(odd, hn::Set(d64, hn::Lanes(d64) / 2))));
+    const auto k = [&](uint16_t value) { return hn::Set(d16, value); };
+    // 565: red (r << 11) * 264 >> 16 = r * 33 / 4, green (g << 5) * 8320 >> 16 = g * 65 / 16.
+    // 555: red (r << 10) * 528, green (g << 5) * 16896. Blue is moved to the top first.
+    const auto redMask = k(is565 ? 0xF800 : 0x7C00);
+    const auto redFactor = k(is565 ? 264 : 528);
+    const auto greenMask = k(is565 ? 0x07E0 : 0x03E0);
+    const auto greenFactor = k(is565 ? 8320 : 16896);
     int i = 0;
     for (; i + lanes <= count; i += lanes) {
-        const hn::Vec<D> p = hn::PromoteTo(d, hn::LoadU(d16, words + i));
-        hn::Vec<D> r, g;
-        if (is565) {
-            r = hn::ShiftRight<11>(p);
-            const hn::Vec<D> g6 = hn::And(hn::ShiftRight<5>(p), k(0x3F));
-            g = hn::Or(hn::ShiftLeft<2>(g6), hn::ShiftRight<4>(g6));
-        } else {
-            r = hn::And(hn::ShiftRight<10>(p), k(0x1F));
-            g = widen5(hn::And(hn::ShiftRight<5>(p), k(0x1F)));
-        }
-        const hn::Vec<D> b = widen5(hn::And(p, k(0x1F)));
-        const hn::Vec<D> argb = hn::Or(hn::Or(k(0xFF000000u), hn::ShiftLeft<16>(widen5(r))),
-                                       hn::Or(hn::ShiftLeft<8>(g), b));
-        hn::StoreU(argb, d, dest + i);
+        const auto p = hn::BitCast(
+            d16, hn::TableLookupLanes(hn::BitCast(d64, hn::LoadU(d16, words + i)), order));
+        const auto r = hn::MulHigh(hn::And(p, redMask), redFactor);
+        const auto g = hn::MulHigh(hn::And(p, greenMask), greenFactor);
+        const auto b = hn::MulHigh(hn::ShiftLeft<11>(p), k(264));
+        const auto greenBlue = hn::Or(hn::ShiftLeft<8>(g), b);
+        const auto alphaRed = hn::Or(r, k(0xFF00));
+        hn::StoreU(hn::ZipLower(d32, greenBlue, alphaRed), d32, dest + i);
+        hn::StoreU(hn::ZipUpper(d32, greenBlue, alphaRed), d32, dest + i + lanes / 2);
     }
     return i;
 #endif

@@ -103,6 +103,16 @@ void WalkTriangle(const FillVertex* vertices, void* pixels, int pitch, PixelOp&&
     const std::ptrdiff_t stride = static_cast<uint32_t>(pitch) >> kPixelShift;
     Pixel* row = static_cast<Pixel*>(pixels) + std::ptrdiff_t{firstRow} * stride;
 
+    // The rows of a small triangle are seldom in cache, and a row's pixels are not asked for
+    // before the row before it is drawn: ask for the first pixel of every row up front, so
+    // that the rows arrive together.
+    if (endRow - firstRow <= 64) {
+        int32_t x = longX;
+        const Pixel* ahead = row;
+        for (int32_t r = firstRow; r < endRow; ++r, ahead += stride, x = Add(x, longStep))
+            __builtin_prefetch(ahead + std::clamp<int64_t>(RoundUp(x), minColumn, endColumn - 1));
+    }
+
     const auto walkRows = [&](int32_t rows, int32_t shortX, int32_t shortStep) {
         for (; rows > 0; --rows) {
             const int32_t left = longIsLeft ? longX : shortX;

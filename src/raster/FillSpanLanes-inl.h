@@ -1,0 +1,511 @@
+// The lane operations and span loop of the vector span routines over the vectors of D, included
+// by FillSpans-inl.h once for each vector width it draws with, inside a namespace of its own that
+// names D. Every lane does, in 32-bit unsigned arithmetic, exactly what the scalar pixel operations
+// of GouraudFill.cpp and TexturedFillRoutine.h do; branches become masks.
+// NOLINT(build/header_guard): included more than once on purpose.
+
+using V = hn::Vec<D>;
+using M = hn::Mask<D>;
+using DI = hn::RebindToSigned<D>;
+using DF = hn::RebindToFloat<D>;
+using D16 = hn::Rebind<uint16_t, D>;
+
+HWY_INLINE V K(uint32_t value)
+{
+    return hn::Set(D(), value);
+}
+
+template <int kShift> HWY_INLINE V Byte(V v)
+{
+    return hn::And(hn::ShiftRight<kShift>(v), K(0xFF));
+}
+
+// How a vector of texels is read. kChecked tests every index against the pixel count (transparent
+// black past it); kGather reads indices known to be inside; kRow serves a vector whose lanes all
+// read one texture row no more than a vector wide (an axis-aligned span at or above the texture's
+// size) from one contiguous load, moved into place.
+enum class Fetch { kChecked, kGather, kRow };
+
+using VF = hn::Vec<DF>;
+
+// 1 / y, correctly rounded, for y in 1..256: the divisor of Quotient.
+HWY_INLINE VF Reciprocal(V y)
+{
+    return hn::Div(hn::Set(DF(), 1.0f), hn::ConvertTo(DF(), hn::BitCast(DI(), y)));
+}
+
+// x / y truncated, for x below 2^17 and y in 1..256 given as Reciprocal(y); exact where the quotient
+// is below 256, and at least 255 where it is not. Below 256 the product and its sum with 2^-10
+// stray from x / y by at most 2^-15, while a quotient that is not whole lies at least 1 / 256
+// below the next whole number: the nudge lifts whole quotients clear of their rounding error
+// without reaching the next whole number from any other.
+HWY_INLINE V Quotient(V x, VF reciprocal)
+{
+    const DI di;
+    const VF q = hn::MulAdd(hn::ConvertTo(DF(), hn::BitCast(di, x)), reciprocal, hn::Set(DF(), 1.0f / 1024));
+    return hn::BitCast(D(), hn::ConvertTo(di, q));
+}
+
+HWY_INLINE V Pack565(V c)
+{
+    return hn::Or(hn::Or(hn::And(hn::ShiftRight<8>(c), K(0xF800)), hn::And(hn::ShiftRight<5>(c), K(0x07E0))),
+                  hn::And(hn::ShiftRight<3>(c), K(0x001F)));
+}
+HWY_INLINE V Pack555(V c)
+{
+    return hn::Or(hn::Or(hn::And(hn::ShiftRight<9>(c), K(0x7C00)), hn::And(hn::ShiftRight<6>(c), K(0x03E0))),
+                  hn::And(hn::ShiftRight<3>(c), K(0x001F)));
+}
+
+// Lane forms of the format policies: pixels travel as 32-bit lanes, 16-bit ones zero-extended.
+template <class Format> struct LaneFormat;
+
+struct LaneFormat32 {
+    using Pixel = uint32_t;
+    static V Load(const Pixel* p) { return hn::LoadU(D(), p); }
+    static void Store(V v, Pixel* p) { hn::StoreU(v, D(), p); }
+    static V OpaquePacked(V c) { return hn::Or(c, K(0xFF000000)); }
+    static V OpaqueFixed(V r, V g, V b)
+    {
+        return hn::Or(hn::Or(K(0xFF000000), hn::And(r, K(0xFFFF0000))),
+                      hn::Or(hn::And(hn::ShiftRight<8>(g), K(0xFF00)), hn::And(hn::ShiftRight<16>(b), K(0xFF))));
+    }
+};
+
+template <> struct LaneFormat<Format8888> : LaneFormat32 {
+    HWY_INLINE static V Blend(V d, V sa, V p)
+    {
+        const V da = hn::ShiftRight<24>(d);
+        const V k = hn::Sub(K(256), sa);
+        const V outA = hn::Sub(K(256), hn::ShiftRight<8>(hn::Mul(hn::Sub(K(256), da), k)));
+        // A zero divisor is only ever seen by lanes that keep their pixel.
+        const VF reciprocal = Reciprocal(hn::Max(outA, K(1)));
+        const auto channel = [&](auto shift) {
+            constexpr int kShift = decltype(shift)::value;
+            const V dc = Byte<kShift>(d);
+            const V pc = Byte<kShift>(p);
+            const V numerator = hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(dc, da)), k), hn::ShiftLeft<8>(pc));
+            return hn::ShiftLeft<kShift>(hn::Min(Quotient(numerator, reciprocal), K(255)));
+        };
+        const V blended =
+            hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(outA, K(1))), channel(std::integral_constant<int, 16>{})),
+                   hn::Or(channel(std::integral_constant<int, 8>{}), channel(std::integral_constant<int, 0>{})));
+        return hn::IfThenElse(hn::Eq(outA, K(0)), d, blended);
+    }
+};
+
+template <> struct LaneFormat<Format888> : LaneFormat32 {
+    HWY_INLINE static V Blend(V d, V sa, V p)
+    {
+        const V weight = hn::Sub(K(255), sa);
+        const V redBlue = hn::And(hn::ShiftRight<8>(hn::Mul(hn::And(d, K(0x00FF00FF)), weight)), K(0x00FF00FF));
+        const V green = hn::And(hn::ShiftRight<8>(hn::Mul(hn::And(d, K(0x0000FF00)), weight)), K(0x0000FF00));
+        return hn::Or(hn::Or(K(0xFF000000), hn::Add(hn::And(p, K(0x00FF00FF)), redBlue)),
+                      hn::Add(hn::And(p, K(0x0000FF00)), green));
+    }
+};
+
+struct LaneFormat16 {
+    using Pixel = uint16_t;
+    static V Load(const Pixel* p) { return hn::PromoteTo(D(), hn::LoadU(D16(), p)); }
+    // Lanes hold values below 2^16, so the saturating narrowing keeps them as they are.
+    static void Store(V v, Pixel* p) { hn::StoreU(hn::DemoteTo(D16(), hn::BitCast(DI(), v)), D16(), p); }
+};
+
+template <> struct LaneFormat<Format565> : LaneFormat16 {
+    static V OpaquePacked(V c) { return Pack565(c); }
+    static V OpaqueFixed(V r, V g, V b)
+    {
+        return hn::Or(hn::Or(hn::And(hn::ShiftRight<8>(r), K(0xF800)), hn::And(hn::ShiftRight<13>(g), K(0x07E0))),
+                      hn::And(hn::ShiftRight<19>(b), K(0x001F)));
+    }
+    HWY_INLINE static V Blend(V d, V sa, V p)
+    {
+        const V k = hn::ShiftRight<3>(hn::Sub(K(255), sa));
+        const V redBlue = hn::ShiftRight<5>(hn::Mul(hn::And(d, K(0xF81F)), k));
+        const V green = hn::ShiftRight<5>(hn::Mul(hn::And(d, K(0x07E0)), k));
+        const V scaled = hn::Xor(hn::And(hn::Xor(green, redBlue), K(0x07E0)), redBlue);
+        return hn::And(hn::Add(scaled, Pack565(p)), K(0xFFFF));
+    }
+};
+
+template <> struct LaneFormat<Format555> : LaneFormat16 {
+    static V OpaquePacked(V c) { return Pack555(c); }
+    static V OpaqueFixed(V r, V g, V b)
+    {
+        return hn::Or(hn::Or(hn::And(hn::ShiftRight<9>(r), K(0x7C00)), hn::And(hn::ShiftRight<14>(g), K(0x03E0))),
+                      hn::And(hn::ShiftRight<19>(b), K(0x001F)));
+    }
+    HWY_INLINE static V Blend(V d, V sa, V p)
+    {
+        const V k = hn::ShiftRight<3>(hn::Sub(K(255), sa));
+        const V scaled =
+            hn::Or(hn::And(hn::ShiftRight<5>(hn::Mul(hn::And(d, K(0x7C1F)), k)), K(0x7C1F)),
+                   hn::And(hn::ShiftRight<5>(hn::Mul(hn::And(d, K(0x03E0)), k)), K(0x03E0)));
+        return hn::And(hn::Add(scaled, Pack555(p)), K(0xFFFF));
+    }
+};
+
+// ---- Gouraud
+
+template <class Format> struct GouraudLanes {
+    using LF = LaneFormat<Format>;
+    static constexpr int kFields = 4;
+
+    static constexpr bool kReadsDest = true;
+
+    template <Fetch> static V Pixel(V dest, const V* f, const SpanContext&)
+    {
+        const V a = f[0], r = f[1], g = f[2], b = f[3];
+        const V sa = hn::ShiftRight<16>(a);
+        V source;
+        if constexpr (Format::kCode == kPixelFormat8888) {
+            source = hn::Or(hn::Or(hn::ShiftLeft<16>(hn::ShiftRight<24>(hn::Mul(r, sa))),
+                                   hn::ShiftLeft<8>(hn::And(hn::ShiftRight<16>(hn::Mul(hn::ShiftRight<8>(g), sa)),
+                                                            K(0xFF)))),
+                            hn::And(hn::ShiftRight<8>(hn::Mul(hn::ShiftRight<16>(b), sa)), K(0xFF)));
+        } else {
+            source = hn::Or(hn::Or(hn::ShiftLeft<16>(hn::ShiftRight<8>(hn::Mul(Byte<16>(r), sa))),
+                                   hn::ShiftLeft<8>(hn::ShiftRight<8>(hn::Mul(Byte<16>(g), sa)))),
+                            hn::ShiftRight<8>(hn::Mul(Byte<16>(b), sa)));
+        }
+        const M opaque = hn::Gt(a, K(0xF00000));
+        const M blend = hn::AndNot(opaque, hn::Gt(a, K(0x80000)));
+        V out = hn::IfThenElse(opaque, LF::OpaqueFixed(r, g, b), dest);
+        if (!hn::AllFalse(D(), blend))
+            out = hn::IfThenElse(blend, LF::Blend(dest, sa, source), out);
+        return out;
+    }
+
+    // A flat opaque span is one pixel value repeated.
+    static bool FillsFlat(const uint32_t* value, const uint32_t* step, uint32_t& pixel)
+    {
+        if ((step[0] | step[1] | step[2] | step[3]) != 0 || value[0] <= 0xF00000)
+            return false;
+        pixel = Format::OpaqueFixed(value[1], value[2], value[3]);
+        return true;
+    }
+
+    static Fetch FetchOf(int64_t, const uint32_t*, const uint32_t*, const SpanContext&) { return Fetch::kGather; }
+};
+
+// ---- Textured
+
+HWY_INLINE V Modulate(V c, V mr, V mg, V mb)
+{
+    return hn::Or(hn::Or(hn::ShiftLeft<16>(hn::And(hn::ShiftRight<8>(hn::Mul(Byte<16>(c), mr)), K(0xFF))),
+                         hn::ShiftLeft<8>(hn::And(hn::ShiftRight<8>(hn::Mul(Byte<8>(c), mg)), K(0xFF)))),
+                  hn::And(hn::ShiftRight<8>(hn::Mul(Byte<0>(c), mb)), K(0xFF)));
+}
+
+HWY_INLINE V Premultiply(V c, V alpha)
+{
+    return hn::Or(hn::And(hn::ShiftRight<8>(hn::Mul(hn::And(c, K(0x00FF00FF)), alpha)), K(0x00FF00FF)),
+                  hn::And(hn::ShiftRight<8>(hn::Mul(hn::And(c, K(0x0000FF00)), alpha)), K(0x0000FF00)));
+}
+
+
+template <Fetch kFetch> HWY_INLINE V Texels(const FillTexture& texture, V index)
+{
+    const DI di;
+    if constexpr (kFetch == Fetch::kChecked) {
+        const M inside = hn::Lt(index, K(texture.pixelCount));
+        const V safe = hn::IfThenElseZero(inside, index);
+        return hn::IfThenElseZero(inside, hn::GatherIndex(D(), texture.texels, hn::BitCast(di, safe)));
+    } else {
+        return hn::GatherIndex(D(), texture.texels, hn::BitCast(di, index));
+    }
+}
+
+// The texels of row-relative lanes: lane i takes texel first + offset[i].
+HWY_INLINE V RowTexels(const uint32_t* first, V offset)
+{
+    return hn::TableLookupLanes(hn::LoadU(D(), first), hn::IndicesFromVec(D(), offset));
+}
+
+// Cell index of a bilinear sample coordinate: the arithmetic shift of the scalar fetch.
+HWY_INLINE V CellOf(V sample)
+{
+    return hn::BitCast(D(), hn::ShiftRight<16>(hn::BitCast(DI(), sample)));
+}
+
+template <class Format, int kEntry> struct TexturedLanes {
+    using Scalar = TexturedPixel<Format, kEntry>;
+    using LF = LaneFormat<Format>;
+    static constexpr bool kAlpha = Scalar::kAlpha;
+    static constexpr bool kBilinear = Scalar::kBilinear;
+    static constexpr bool kVertexColor = Scalar::kVertexColor;
+    static constexpr bool kModulated = Scalar::kModulated;
+    static constexpr int kFields = kVertexColor ? 6 : 2;
+    static constexpr int kU = kVertexColor ? 4 : 0;
+
+    static constexpr bool kReadsDest = kAlpha || kModulated;
+
+    // Lanes of draw are laid: at kOpaqueAlpha and above written opaque, below it blended; the
+    // blend is only worked out when some lane needs it.
+    template <bool kStraight> HWY_INLINE static V Lay(V dest, V color, V alpha, M draw)
+    {
+        const D d;
+        const M opaque = hn::Gt(alpha, K(kOpaqueAlpha - 1));
+        V out = hn::IfThenElse(hn::And(draw, opaque), LF::OpaquePacked(color), dest);
+        const M blend = hn::AndNot(opaque, draw);
+        if (!hn::AllFalse(d, blend)) {
+            const V source = kStraight ? Premultiply(color, alpha) : color;
+            out = hn::IfThenElse(blend, LF::Blend(dest, alpha, source), out);
+        }
+        return out;
+    }
+
+    template <Fetch kFetch> static V Pixel(V dest, const V* f, const SpanContext& context)
+    {
+        const D d;
+        const FillTexture& texture = *context.texture;
+        V ma, mr, mg, mb;
+        if constexpr (kVertexColor) {
+            ma = hn::ShiftRight<16>(f[0]);
+            mr = hn::ShiftRight<16>(f[1]);
+            mg = hn::ShiftRight<16>(f[2]);
+            mb = hn::ShiftRight<16>(f[3]);
+        } else {
+            ma = K(context.drawColor.a);
+            mr = K(context.drawColor.r);
+            mg = K(context.drawColor.g);
+            mb = K(context.drawColor.b);
+        }
+        const V u = f[kU];
+        const V v = f[kU + 1];
+        const V skip = K(kSkipAlpha);
+        const M all = hn::FirstN(d, hn::Lanes(d));
+        if constexpr (kBilinear) {
+            const V sampleU = hn::Sub(u, K(kHalfTexel));
+            const V sampleV = hn::Sub(v, K(kHalfTexel));
+            const V width = K(texture.width);
+            const V column = CellOf(sampleU);
+            const V fx = hn::Or(hn::And(sampleU, K(0xFFFF)), K(1));
+            const V fy = hn::Or(hn::And(sampleV, K(0xFFFF)), K(1));
+            const V gx = hn::Sub(K(0x10000), fx);
+            const V gy = hn::Sub(K(0x10000), fy);
+            V taps[4];
+            if constexpr (kFetch == Fetch::kRow) {
+                const uint32_t firstColumn = hn::GetLane(column);
+                const uint32_t* first =
+                    texture.texels + size_t{hn::GetLane(CellOf(sampleV))} * texture.width + firstColumn;
+                const V offset = hn::Sub(column, K(firstColumn));
+                taps[0] = RowTexels(first, offset);
+                taps[1] = RowTexels(first + 1, offset);
+                taps[2] = RowTexels(first + texture.width, offset);
+                taps[3] = RowTexels(first + texture.width + 1, offset);
+            } else {
+                const V index = hn::Add(hn::Mul(CellOf(sampleV), width), column);
+                taps[0] = Texels<kFetch>(texture, index);
+                taps[1] = Texels<kFetch>(texture, hn::Add(index, K(1)));
+                taps[2] = Texels<kFetch>(texture, hn::Add(index, width));
+                taps[3] = Texels<kFetch>(texture, hn::Add(index, hn::Add(width, K(1))));
+            }
+            const V weights[4] = {hn::ShiftRight<16>(hn::Mul(gx, gy)), hn::ShiftRight<16>(hn::Mul(fx, gy)),
+                                  hn::ShiftRight<16>(hn::Mul(gx, fy)), hn::ShiftRight<16>(hn::Mul(fx, fy))};
+            V redBlue = hn::Zero(d);
+            V green = hn::Zero(d);
+            V weightSum = hn::Zero(d);
+            for (int t = 0; t < 4; ++t) {
+                const V alphaWeight = hn::ShiftRight<16>(hn::Mul(weights[t], hn::ShiftRight<24>(taps[t])));
+                redBlue = hn::Add(redBlue, hn::Mul(hn::And(taps[t], K(0x00FF00FF)), alphaWeight));
+                green = hn::Add(green, hn::Mul(hn::And(taps[t], K(0x0000FF00)), alphaWeight));
+                weightSum = hn::Add(weightSum, alphaWeight);
+            }
+            const V color = hn::Or(hn::And(hn::ShiftRight<8>(redBlue), K(0x00FF00FF)),
+                                   hn::And(hn::ShiftRight<8>(green), K(0x0000FF00)));
+            if constexpr (!kModulated) {
+                if constexpr (kAlpha)
+                    return Lay<false>(dest, color, weightSum, hn::Gt(weightSum, skip));
+                else
+                    return LF::OpaquePacked(color);
+            } else {
+                const V source = Modulate(Modulate(color, mr, mg, mb), ma, ma, ma);
+                if constexpr (kAlpha) {
+                    const V sourceAlpha = hn::ShiftRight<8>(hn::Mul(weightSum, ma));
+                    const M draw = hn::And(hn::Gt(weightSum, skip), hn::Gt(sourceAlpha, skip));
+                    return Lay<false>(dest, source, sourceAlpha, draw);
+                } else {
+                    return Lay<false>(dest, source, hn::ShiftRight<8>(hn::Mul(ma, K(255))), all);
+                }
+            }
+        } else {
+            V texel;
+            if constexpr (kFetch == Fetch::kRow) {
+                const uint32_t firstColumn = hn::GetLane(u) >> 16;
+                const uint32_t* first =
+                    texture.texels + size_t{hn::GetLane(v) >> 16} * texture.width + firstColumn;
+                texel = RowTexels(first, hn::Sub(hn::ShiftRight<16>(u), K(firstColumn)));
+            } else {
+                const V index = hn::Add(hn::Mul(hn::ShiftRight<16>(v), K(texture.width)), hn::ShiftRight<16>(u));
+                texel = Texels<kFetch>(texture, index);
+            }
+            if constexpr (!kModulated) {
+                if constexpr (kAlpha) {
+                    const V sourceAlpha = hn::ShiftRight<24>(texel);
+                    return Lay<true>(dest, hn::And(texel, K(0x00FFFFFF)), sourceAlpha, hn::Gt(sourceAlpha, skip));
+                } else {
+                    return LF::OpaquePacked(hn::And(texel, K(0x00FFFFFF)));
+                }
+            } else {
+                const V source = Modulate(texel, mr, mg, mb);
+                if constexpr (kAlpha) {
+                    const V texelAlpha = hn::ShiftRight<24>(texel);
+                    const V sourceAlpha = hn::ShiftRight<8>(hn::Mul(texelAlpha, ma));
+                    const M draw = hn::And(hn::Gt(texelAlpha, skip), hn::Gt(sourceAlpha, skip));
+                    return Lay<true>(dest, source, sourceAlpha, draw);
+                } else {
+                    return Lay<true>(dest, source, hn::ShiftRight<8>(hn::Mul(ma, K(255))), all);
+                }
+            }
+        }
+    }
+
+    static bool FillsFlat(const uint32_t*, const uint32_t*, uint32_t&) { return false; }
+
+    // How the whole vectors of a span may read their texels. The checks hold when u and v move
+    // without wrapping (and, filtered, without reaching the negative cells of the arithmetic
+    // shift), so the largest row and column bound every index the span reads.
+    static Fetch FetchOf(int64_t count, const uint32_t* value, const uint32_t* step, const SpanContext& context)
+    {
+        const FillTexture& texture = *context.texture;
+        const int64_t offset = kBilinear ? -int64_t{kHalfTexel} : 0;
+        const int64_t limit = kBilinear ? int64_t{1} << 31 : int64_t{1} << 32;
+        int64_t largest[2];
+        for (int i = 0; i < 2; ++i) {
+            const int64_t first = static_cast<int64_t>(static_cast<uint32_t>(value[kU + i] + offset));
+            const int64_t last = first + (count - 1) * int64_t{static_cast<int32_t>(step[kU + i])};
+            if (std::min(first, last) < 0 || std::max(first, last) >= limit)
+                return Fetch::kChecked;
+            largest[i] = std::max(first, last) >> 16;
+        }
+        const int64_t width = texture.width;
+        const int64_t reach = largest[1] * width + largest[0] + (kBilinear ? width + 1 : 0);
+        if (reach >= int64_t{texture.pixelCount})
+            return Fetch::kChecked;
+        // One row, columns advancing by at most one a pixel: a vector reads at most its own
+        // width of texels from its first column on.
+        const int32_t columnStep = static_cast<int32_t>(step[kU]);
+        const int64_t lanes = static_cast<int64_t>(hn::Lanes(D()));
+        if (step[kU + 1] == 0 && columnStep >= 0 && columnStep <= 0x10000 &&
+            reach + lanes - 1 < int64_t{texture.pixelCount})
+            return Fetch::kRow;
+        return Fetch::kGather;
+    }
+};
+
+// Writes one value count times: whole vectors, the last one overlapping the one before.
+template <typename Pixel> void FillPixels(Pixel* pixel, int64_t count, Pixel value)
+{
+    const hn::ScalableTag<Pixel> d;
+    const int64_t lanes = static_cast<int64_t>(hn::Lanes(d));
+    if (count < lanes) {
+        std::fill(pixel, pixel + count, value);
+        return;
+    }
+    const auto v = hn::Set(d, value);
+    for (int64_t i = 0; i + lanes <= count; i += lanes)
+        hn::StoreU(v, d, pixel + i);
+    hn::StoreU(v, d, pixel + count - lanes);
+}
+
+// The last pixels of a span, fewer than a vector: masked loads and stores where the instruction
+// set has them for the pixel size, else through a vector-sized copy made pixel by pixel (a call
+// to memcpy would cost more than the pixels).
+template <class Format, class Lanes>
+void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* field, const SpanContext& context)
+{
+    using LF = LaneFormat<Format>;
+    using Pixel = typename LF::Pixel;
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+    constexpr bool kMasked = true;
+#elif HWY_TARGET == HWY_AVX2
+    constexpr bool kMasked = sizeof(Pixel) == 4;
+#else
+    constexpr bool kMasked = false;
+#endif
+    const D d;
+    if constexpr (kMasked) {
+        if constexpr (sizeof(Pixel) == 4) {
+            const M mask = hn::FirstN(d, rest);
+            const V dest = Lanes::kReadsDest ? hn::MaskedLoad(mask, d, pixel) : hn::Zero(d);
+            hn::BlendedStore(Lanes::template Pixel<Fetch::kChecked>(dest, field, context), mask, d, pixel);
+        } else {
+            const D16 d16;
+            const auto mask = hn::FirstN(d16, rest);
+            const V dest = Lanes::kReadsDest ? hn::PromoteTo(d, hn::MaskedLoad(mask, d16, pixel)) : hn::Zero(d);
+            const V out = Lanes::template Pixel<Fetch::kChecked>(dest, field, context);
+            hn::BlendedStore(hn::DemoteTo(d16, hn::BitCast(DI(), out)), mask, d16, pixel);
+        }
+    } else {
+        HWY_ALIGN Pixel tail[HWY_MAX_BYTES / sizeof(uint32_t)];
+        LF::Store(hn::Zero(d), tail);
+        for (size_t i = 0; i < rest; ++i)
+            tail[i] = pixel[i];
+        LF::Store(Lanes::template Pixel<Fetch::kChecked>(LF::Load(tail), field, context), tail);
+        for (size_t i = 0; i < rest; ++i)
+            pixel[i] = tail[i];
+    }
+}
+
+// Runs the lane operation over a span: whole vectors straight from the destination, the tail
+// through a vector-sized copy.
+template <class Format, class Lanes>
+void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step, const SpanContext& context)
+{
+    using LF = LaneFormat<Format>;
+    using Pixel = typename LF::Pixel;
+    constexpr int kFields = Lanes::kFields;
+    auto* pixel = static_cast<Pixel*>(pixels);
+
+    uint32_t flat = 0;
+    if (Lanes::FillsFlat(value, step, flat)) {
+        FillPixels(pixel, count, static_cast<Pixel>(flat));
+        return;
+    }
+
+    const D d;
+    const size_t lanes = hn::Lanes(d);
+    const V iota = hn::Iota(d, 0);
+    V field[kFields];
+    V stride[kFields];
+    for (int f = 0; f < kFields; ++f) {
+        field[f] = hn::Add(K(value[f]), hn::Mul(iota, K(step[f])));
+        stride[f] = K(step[f] * static_cast<uint32_t>(lanes));
+    }
+    const auto advance = [&] {
+        for (int f = 0; f < kFields; ++f)
+            field[f] = hn::Add(field[f], stride[f]);
+    };
+
+    int64_t done = 0;
+    const int64_t whole = count - count % static_cast<int64_t>(lanes);
+    const auto run = [&](auto fetch, int64_t end) {
+        for (; done < end; done += static_cast<int64_t>(lanes), advance()) {
+            const V dest = Lanes::kReadsDest ? LF::Load(pixel + done) : hn::Zero(d);
+            LF::Store(Lanes::template Pixel<decltype(fetch)::value>(dest, field, context), pixel + done);
+        }
+    };
+    using Checked = std::integral_constant<Fetch, Fetch::kChecked>;
+    if (whole > 0) {
+        Fetch fetch = Lanes::FetchOf(whole, value, step, context);
+        if (fetch == Fetch::kChecked && whole > static_cast<int64_t>(lanes)) {
+            // A span often starts on the texture's edge (filtered samples reach half a texel
+            // before it): the first vector alone is tested, the rest may need no test.
+            run(Checked{}, static_cast<int64_t>(lanes));
+            uint32_t later[kFields];
+            for (int f = 0; f < kFields; ++f)
+                later[f] = value[f] + step[f] * static_cast<uint32_t>(lanes);
+            fetch = Lanes::FetchOf(whole - done, later, step, context);
+        }
+        if (fetch == Fetch::kRow)
+            run(std::integral_constant<Fetch, Fetch::kRow>{}, whole);
+        else if (fetch == Fetch::kGather)
+            run(std::integral_constant<Fetch, Fetch::kGather>{}, whole);
+        else
+            run(Checked{}, whole);
+    }
+    if (done < count)
+        DrawTail<Format, Lanes>(pixel + done, static_cast<size_t>(count - done), field, context);
+}
