@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <memory>
 
 #if defined(__SSE2__)
@@ -198,7 +199,8 @@ bool ReadWholeFile(const std::string& fileName, std::unique_ptr<uint8_t[]>& byte
 // must allow for text that lies inside target.
 void SetText(std::wstring& target, std::wstring_view text)
 {
-    if (text.data() >= target.data() && text.data() <= target.data() + target.size()) {
+    if (std::less_equal<>()(target.data(), text.data()) &&
+        std::less_equal<>()(text.data(), target.data() + target.size())) {
         target.assign(text);
         return;
     }
@@ -286,11 +288,26 @@ size_t XMLAttributeMap::LowerBound(std::wstring_view name) const
     return low;
 }
 
+bool XMLAttributeMap::InsideEntries(std::wstring_view text) const
+{
+    // Short strings keep their characters inside the entry itself, so these move
+    // when the entries grow.
+    const char* const data = reinterpret_cast<const char*>(text.data());
+    const char* const first = reinterpret_cast<const char*>(mEntries.data());
+    const char* const last = first + mEntries.size() * sizeof(value_type);
+    return std::less_equal<>()(first, data) && std::less<>()(data, last);
+}
+
 std::wstring& XMLAttributeMap::Insert(size_t position, std::wstring_view name)
 {
     const size_t index = mOrder.size();
-    if (index == mEntries.size())
+    if (index == mEntries.size()) {
+        if (InsideEntries(name)) {
+            const std::wstring copy(name);
+            return Insert(position, copy);
+        }
         mEntries.emplace_back();
+    }
     value_type& entry = mEntries[index];
     SetText(entry.first, name);
     entry.second.clear();
@@ -324,6 +341,11 @@ std::wstring& XMLAttributeMap::operator[](std::wstring_view name)
 
 void XMLAttributeMap::insert_or_assign(std::wstring_view name, std::wstring_view value)
 {
+    if (mOrder.size() == mEntries.size() && InsideEntries(value)) {
+        const std::wstring copy(value);
+        SetText((*this)[name], copy);
+        return;
+    }
     SetText((*this)[name], value);
 }
 
@@ -693,7 +715,7 @@ void XMLParser::AppendTextRun(std::wstring& target)
     mCur = cursor;
 }
 
-bool XMLParser::TakeQuotedAttributes(XMLElement& element, bool& inAttribute)
+XMLParser::Taken XMLParser::TakeQuotedAttributes(XMLElement& element, bool& inAttribute)
 {
     // The common shape of a tag, spaces then name="value", taken whole while the
     // window holds it. Each such attribute leaves the state the character rules
@@ -734,12 +756,18 @@ bool XMLParser::TakeQuotedAttributes(XMLElement& element, bool& inAttribute)
         mCur = cursor;
         took = true;
     }
-    // The last one stays pending, as characters after it may still extend it.
-    if (took) {
-        SetText(mAttrName, pendingName);
-        SetText(mAttrValue, pendingValue);
+    if (!took)
+        return TAKEN_NONE;
+    // A '>' straight after the last one closes the tag, which stores it as it stands.
+    if (mCur != mEnd && *mCur == L'>') {
+        ++mCur;
+        FinishStartTag(element, pendingName, pendingValue);
+        return TAKEN_TAG_CLOSED;
     }
-    return took;
+    // Otherwise it stays pending, as characters after it may still extend it.
+    SetText(mAttrName, pendingName);
+    SetText(mAttrValue, pendingValue);
+    return TAKEN_SOME;
 }
 
 void XMLParser::AppendQuotedRun(std::wstring& target, wchar_t alsoStop)
@@ -780,14 +808,14 @@ void XMLParser::StoreAttribute(XMLElement& element, std::wstring_view name, std:
     element.attributes.insert_or_assign(name, value);
 }
 
-void XMLParser::FinishStartTag(XMLElement& element)
+void XMLParser::FinishStartTag(XMLElement& element, std::wstring_view pendingName, std::wstring_view pendingValue)
 {
     bool isEmpty = false;
-    if (mAttrName.size() == 1 && mAttrName[0] == L'/') {
+    if (pendingName.size() == 1 && pendingName[0] == L'/') {
         isEmpty = true;
-    } else if (!mAttrName.empty()) {
-        const std::wstring_view name = Decoded(mAttrName, mNameScratch);
-        const std::wstring_view value = Decoded(mAttrValue, mValueScratch);
+    } else if (!pendingName.empty()) {
+        const std::wstring_view name = Decoded(pendingName, mNameScratch);
+        const std::wstring_view value = Decoded(pendingValue, mValueScratch);
         StoreAttribute(element, name, value);
         if (!value.empty() && value.back() == L'/') {
             // The value loses its '/' and is decoded once more.
@@ -795,7 +823,6 @@ void XMLParser::FinishStartTag(XMLElement& element)
             StoreAttribute(element, name, Decoded(mTrimmedValue, mTrimmedScratch));
             isEmpty = true;
         }
-        mAttrValue.clear();
     } else if (!element.value.empty() && element.value.back() == L'/') {
         element.value.pop_back();
         isEmpty = true;
@@ -808,6 +835,7 @@ void XMLParser::FinishStartTag(XMLElement& element)
         PushBackText(mEndTag.data(), mEndTag.size());
     }
     mAttrName.clear();
+    mAttrValue.clear();
     if (!mSection.empty())
         mSection += L'/';
     mSection += element.value;
@@ -890,8 +918,8 @@ bool XMLParser::NextElement(XMLElement& element)
                     quoteClosed = true;
                 if (inTag) {
                     if (!inQuotes && element.type == XMLElement::TYPE_START && inAttribute && afterEquals &&
-                        !spaceSeen)
-                        TakeQuotedAttributes(element, inAttribute);
+                        !spaceSeen && TakeQuotedAttributes(element, inAttribute) == TAKEN_TAG_CLOSED)
+                        break;
                     continue;
                 }
             } else if (inQuotes) {
@@ -911,7 +939,7 @@ bool XMLParser::NextElement(XMLElement& element)
             } else if (ch == L'>') {
                 quoteClosed = false;
                 if (element.type == XMLElement::TYPE_START) {
-                    FinishStartTag(element);
+                    FinishStartTag(element, mAttrName, mAttrValue);
                     break;
                 }
                 if (element.type == XMLElement::TYPE_END) {
@@ -979,7 +1007,10 @@ bool XMLParser::NextElement(XMLElement& element)
                     AppendRun<false>(element.value);
                     // Behind "!--" a space makes a comment.
                     const bool commentOpening = element.value.size() == 3 && element.value.compare(0, 3, L"!--", 3) == 0;
-                    if (!commentOpening && TakeQuotedAttributes(element, inAttribute)) {
+                    const Taken taken = commentOpening ? TAKEN_NONE : TakeQuotedAttributes(element, inAttribute);
+                    if (taken == TAKEN_TAG_CLOSED)
+                        break;
+                    if (taken == TAKEN_SOME) {
                         afterEquals = true;
                         quoteClosed = true;
                     }

@@ -103,6 +103,7 @@ private:
     size_t LowerBound(std::wstring_view name) const;
     std::wstring& Insert(size_t position, std::wstring_view name);
 
+    bool InsideEntries(std::wstring_view text) const;
     static uint64_t FirstKey(std::wstring_view name);
     bool NameAt(size_t position, std::wstring_view name, uint64_t first) const;
 
@@ -180,12 +181,13 @@ private:
     template <bool stopAtEquals>
     void AppendRun(std::wstring& target);
     void AppendTextRun(std::wstring& target);
-    bool TakeQuotedAttributes(XMLElement& element, bool& inAttribute);
+    enum Taken { TAKEN_NONE, TAKEN_SOME, TAKEN_TAG_CLOSED };
+    Taken TakeQuotedAttributes(XMLElement& element, bool& inAttribute);
     void AppendQuotedRun(std::wstring& target, wchar_t alsoStop);
     void ResetElement(XMLElement& element);
     std::wstring_view Decoded(std::wstring_view text, std::wstring& scratch) const;
     void StoreAttribute(XMLElement& element, std::wstring_view name, std::wstring_view value);
-    void FinishStartTag(XMLElement& element);
+    void FinishStartTag(XMLElement& element, std::wstring_view pendingName, std::wstring_view pendingValue);
     bool FinishEndTag(const XMLElement& element);
 
     std::string mFileName;
