@@ -195,19 +195,6 @@ bool ReadWholeFile(const std::string& fileName, std::unique_ptr<uint8_t[]>& byte
     return true;
 }
 
-// Replaces target's characters, keeping its storage: cheaper than assign, which
-// must allow for text that lies inside target.
-void SetText(std::wstring& target, std::wstring_view text)
-{
-    if (std::less_equal<>()(target.data(), text.data()) &&
-        std::less_equal<>()(text.data(), target.data() + target.size())) {
-        target.assign(text);
-        return;
-    }
-    target.clear();
-    target.append(text.data(), text.size());
-}
-
 // Names are short: a plain loop beats a library call here.
 int CompareNames(std::wstring_view left, std::wstring_view right)
 {
@@ -217,6 +204,30 @@ int CompareNames(std::wstring_view left, std::wstring_view right)
             return left[i] < right[i] ? -1 : 1;
     }
     return left.size() < right.size() ? -1 : (left.size() > right.size() ? 1 : 0);
+}
+
+// Replaces target's characters, keeping its storage: cheaper than assign, which
+// must allow for text that lies inside target.
+void SetText(std::wstring& target, std::wstring_view text)
+{
+    if (std::less_equal<>()(target.data(), text.data()) &&
+        std::less_equal<>()(text.data(), target.data() + target.size())) {
+        target.assign(text);
+        return;
+    }
+    // Over characters already there, the copy needs no library call.
+    if (text.size() <= target.size()) {
+        std::copy(text.begin(), text.end(), target.data());
+        target.resize(text.size());
+        return;
+    }
+    target.clear();
+    target.append(text.data(), text.size());
+}
+
+bool SameText(std::wstring_view left, std::wstring_view right)
+{
+    return left.size() == right.size() && CompareNames(left, right) == 0;
 }
 
 } // namespace
@@ -309,7 +320,9 @@ std::wstring& XMLAttributeMap::Insert(size_t position, std::wstring_view name)
         mEntries.emplace_back();
     }
     value_type& entry = mEntries[index];
-    SetText(entry.first, name);
+    // Tags of one kind tend to repeat their names in the same order.
+    if (!SameText(entry.first, name))
+        SetText(entry.first, name);
     entry.second.clear();
     // Tags have few attributes: moving the tail by hand beats a library call.
     mOrder.push_back(0);
@@ -706,6 +719,11 @@ void XMLParser::AppendTextRun(std::wstring& target)
         }
         if (word == mEnd || !IsPlainChar(*word))
             break;
+        // A single ' ' stands for itself: the run goes on.
+        if (word == cursor + 1 && *cursor == L' ') {
+            cursor = word;
+            continue;
+        }
         target.append(runStart, size_t(cursor - runStart));
         target += L' ';
         mLineNum += lineBreaks;
@@ -782,7 +800,7 @@ void XMLParser::AppendQuotedRun(std::wstring& target, wchar_t alsoStop)
 void XMLParser::ResetElement(XMLElement& element)
 {
     element.type = XMLElement::TYPE_NONE;
-    element.section = mSection;
+    SetText(element.section, mSection);
     element.value.clear();
     element.instruction.clear();
     element.attributes.clear();
