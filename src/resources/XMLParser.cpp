@@ -46,16 +46,6 @@ bool IsPlainChar(wchar_t ch)
     return ch > 0x20 && ch != L'"' && ch != L'<' && ch != L'>';
 }
 
-// Names and values are short: a plain loop beats a library call here.
-bool HasAmpersand(std::wstring_view text)
-{
-    for (const wchar_t ch : text) {
-        if (ch == L'&')
-            return true;
-    }
-    return false;
-}
-
 bool IsPlainAttributeChar(wchar_t ch)
 {
     return IsPlainChar(ch) && ch != L'=';
@@ -85,6 +75,25 @@ int LowestBit(int mask)
     return __builtin_ctz(unsigned(mask));
 }
 #endif
+
+// Names and values are short: an inline scan beats a library call here.
+bool HasAmpersand(std::wstring_view text)
+{
+    const wchar_t* cursor = text.data();
+    const wchar_t* const end = cursor + text.size();
+#if defined(__SSE2__)
+    const __m128i ampersand = _mm_set1_epi32(L'&');
+    for (; end - cursor >= 4; cursor += 4) {
+        if (MaskOf(_mm_cmpeq_epi32(LoadFour(cursor), ampersand)) != 0)
+            return true;
+    }
+#endif
+    for (; cursor != end; ++cursor) {
+        if (*cursor == L'&')
+            return true;
+    }
+    return false;
+}
 
 // The end of the run of plain characters (IsPlainChar, or IsPlainAttributeChar
 // when stopAtEquals is set) that starts at cursor.
