@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <functional>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "app/common/StringUtils.h"
 #include "app/common/TextEncoding.h"
@@ -41,19 +46,109 @@ bool IsPlainChar(wchar_t ch)
     return ch > 0x20 && ch != L'"' && ch != L'<' && ch != L'>';
 }
 
-// Names and values are short: a plain loop beats a library call here.
-bool HasAmpersand(const std::wstring& text)
+bool IsPlainAttributeChar(wchar_t ch)
 {
-    for (const wchar_t ch : text) {
-        if (ch == L'&')
+    return IsPlainChar(ch) && ch != L'=';
+}
+
+#if defined(__SSE2__)
+static_assert(sizeof(wchar_t) == 4, "the scans below take four characters at a time");
+
+__m128i LoadFour(const wchar_t* cursor)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor));
+}
+
+int MaskOf(__m128i lanes)
+{
+    return _mm_movemask_ps(_mm_castsi128_ps(lanes));
+}
+
+int CountBits4(int mask)
+{
+    static constexpr int8_t kCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return kCounts[mask & 15];
+}
+
+int LowestBit(int mask)
+{
+    return __builtin_ctz(unsigned(mask));
+}
+#endif
+
+// Names and values are short: an inline scan beats a library call here.
+bool HasAmpersand(std::wstring_view text)
+{
+    const wchar_t* cursor = text.data();
+    const wchar_t* const end = cursor + text.size();
+#if defined(__SSE2__)
+    const __m128i ampersand = _mm_set1_epi32(L'&');
+    for (; end - cursor >= 4; cursor += 4) {
+        if (MaskOf(_mm_cmpeq_epi32(LoadFour(cursor), ampersand)) != 0)
+            return true;
+    }
+#endif
+    for (; cursor != end; ++cursor) {
+        if (*cursor == L'&')
             return true;
     }
     return false;
 }
 
-bool IsPlainAttributeChar(wchar_t ch)
+// The end of the run of plain characters (IsPlainChar, or IsPlainAttributeChar
+// when stopAtEquals is set) that starts at cursor.
+template <bool stopAtEquals>
+const wchar_t* SkipPlain(const wchar_t* cursor, const wchar_t* end)
 {
-    return IsPlainChar(ch) && ch != L'=';
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi32(0x20);
+    const __m128i quote = _mm_set1_epi32(L'"');
+    const __m128i less = _mm_set1_epi32(L'<');
+    const __m128i greater = _mm_set1_epi32(L'>');
+    const __m128i equals = _mm_set1_epi32(L'=');
+    while (end - cursor >= 4) {
+        const __m128i chars = LoadFour(cursor);
+        __m128i stops = _mm_or_si128(_mm_cmpeq_epi32(chars, quote),
+                                     _mm_or_si128(_mm_cmpeq_epi32(chars, less), _mm_cmpeq_epi32(chars, greater)));
+        if (stopAtEquals)
+            stops = _mm_or_si128(stops, _mm_cmpeq_epi32(chars, equals));
+        const int plain = MaskOf(_mm_andnot_si128(stops, _mm_cmpgt_epi32(chars, space)));
+        if (plain != 15)
+            return cursor + LowestBit(~plain);
+        cursor += 4;
+    }
+#endif
+    while (cursor != end && (stopAtEquals ? IsPlainAttributeChar(*cursor) : IsPlainChar(*cursor)))
+        ++cursor;
+    return cursor;
+}
+
+// The first double quote or alsoStop at or after cursor (end when there is none),
+// adding the line feeds before it to lineBreaks.
+const wchar_t* FindQuote(const wchar_t* cursor, const wchar_t* end, wchar_t alsoStop, int& lineBreaks)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi32(L'"');
+    const __m128i stop = _mm_set1_epi32(alsoStop);
+    const __m128i lineFeed = _mm_set1_epi32(L'\n');
+    while (end - cursor >= 4) {
+        const __m128i chars = LoadFour(cursor);
+        const int stops = MaskOf(_mm_or_si128(_mm_cmpeq_epi32(chars, quote), _mm_cmpeq_epi32(chars, stop)));
+        const int feeds = MaskOf(_mm_cmpeq_epi32(chars, lineFeed));
+        if (stops != 0) {
+            const int at = LowestBit(stops);
+            lineBreaks += CountBits4(feeds & ((1 << at) - 1));
+            return cursor + at;
+        }
+        lineBreaks += CountBits4(feeds);
+        cursor += 4;
+    }
+#endif
+    while (cursor != end && *cursor != L'"' && *cursor != alsoStop) {
+        lineBreaks += *cursor == L'\n';
+        ++cursor;
+    }
+    return cursor;
 }
 
 // How many bytes a malformed UTF-8 sequence takes up when read a byte at a time:
@@ -76,7 +171,8 @@ size_t MalformedUtf8Length(const uint8_t* bytes, size_t bytesLeft)
     return continuations + 1;
 }
 
-bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes)
+// The buffer is not cleared first: only the bytes read are ever looked at.
+bool ReadWholeFile(const std::string& fileName, std::unique_ptr<uint8_t[]>& bytes, size_t& size)
 {
     PakFile* file = pak_fopen(fileName, "r");
     if (file == nullptr)
@@ -88,22 +184,197 @@ bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& bytes)
         expected = end > 0 ? size_t(end) : 0;
     }
     pak_fseek(file, 0, SEEK_SET);
-    bytes.resize(expected);
-    size_t size = 0;
+    size_t capacity = expected + kReadBlock;
+    bytes.reset(new uint8_t[capacity]);
+    size = 0;
     for (;;) {
-        if (bytes.size() - size < kReadBlock / 2)
-            bytes.resize(size + kReadBlock);
-        const size_t got = pak_fread(bytes.data() + size, 1, bytes.size() - size, file);
+        if (capacity - size < kReadBlock / 2) {
+            const size_t grown = capacity * 2;
+            std::unique_ptr<uint8_t[]> larger(new uint8_t[grown]);
+            std::memcpy(larger.get(), bytes.get(), size);
+            bytes = std::move(larger);
+            capacity = grown;
+        }
+        const size_t got = pak_fread(bytes.get() + size, 1, capacity - size, file);
         size += got;
         if (got == 0)
             break;
     }
-    bytes.resize(size);
     pak_fclose(file);
     return true;
 }
 
+// Names are short: a plain loop beats a library call here.
+int CompareNames(std::wstring_view left, std::wstring_view right)
+{
+    const size_t common = std::min(left.size(), right.size());
+    for (size_t i = 0; i < common; ++i) {
+        if (left[i] != right[i])
+            return left[i] < right[i] ? -1 : 1;
+    }
+    return left.size() < right.size() ? -1 : (left.size() > right.size() ? 1 : 0);
+}
+
+// Replaces target's characters, keeping its storage: cheaper than assign, which
+// must allow for text that lies inside target.
+void SetText(std::wstring& target, std::wstring_view text)
+{
+    if (std::less_equal<>()(target.data(), text.data()) &&
+        std::less_equal<>()(text.data(), target.data() + target.size())) {
+        target.assign(text);
+        return;
+    }
+    // Over characters already there, the copy needs no library call.
+    if (text.size() <= target.size()) {
+        std::copy(text.begin(), text.end(), target.data());
+        target.resize(text.size());
+        return;
+    }
+    target.clear();
+    target.append(text.data(), text.size());
+}
+
+bool SameText(std::wstring_view left, std::wstring_view right)
+{
+    return left.size() == right.size() && CompareNames(left, right) == 0;
+}
+
 } // namespace
+
+XMLAttributeMap::XMLAttributeMap(std::initializer_list<value_type> pairs)
+{
+    *this = pairs;
+}
+
+XMLAttributeMap::XMLAttributeMap(const XMLAttributeMap& other)
+    : mEntries(other.mEntries.begin(), other.mEntries.begin() + ptrdiff_t(other.size())), mOrder(other.mOrder),
+      mFirsts(other.mFirsts)
+{
+}
+
+XMLAttributeMap& XMLAttributeMap::operator=(const XMLAttributeMap& other)
+{
+    if (this == &other)
+        return *this;
+    if (mEntries.size() < other.size())
+        mEntries.resize(other.size());
+    for (size_t i = 0; i < other.size(); ++i) {
+        mEntries[i].first = other.mEntries[i].first;
+        mEntries[i].second = other.mEntries[i].second;
+    }
+    mOrder = other.mOrder;
+    mFirsts = other.mFirsts;
+    return *this;
+}
+
+XMLAttributeMap& XMLAttributeMap::operator=(std::initializer_list<value_type> pairs)
+{
+    clear();
+    // As a map built from a list: the first pair of a name is the one kept.
+    for (const value_type& pair : pairs) {
+        const size_t position = LowerBound(pair.first);
+        if (!NameAt(position, pair.first, FirstKey(pair.first)))
+            Insert(position, pair.first) = pair.second;
+    }
+    return *this;
+}
+
+// Orders names as their first characters do (as signed wide characters, the
+// empty name first); names that share it need a full comparison.
+uint64_t XMLAttributeMap::FirstKey(std::wstring_view name)
+{
+    return name.empty() ? 0 : uint64_t(uint32_t(name[0]) ^ 0x80000000u) + 1;
+}
+
+bool XMLAttributeMap::NameAt(size_t position, std::wstring_view name, uint64_t first) const
+{
+    return position < mOrder.size() && mFirsts[position] == first &&
+           CompareNames(mEntries[mOrder[position]].first, name) == 0;
+}
+
+size_t XMLAttributeMap::LowerBound(std::wstring_view name) const
+{
+    const uint64_t first = FirstKey(name);
+    size_t low = 0;
+    size_t high = mOrder.size();
+    while (low < high) {
+        const size_t middle = (low + high) / 2;
+        const uint64_t other = mFirsts[middle];
+        if (other < first || (other == first && CompareNames(mEntries[mOrder[middle]].first, name) < 0))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+bool XMLAttributeMap::InsideEntries(std::wstring_view text) const
+{
+    // Short strings keep their characters inside the entry itself, so these move
+    // when the entries grow.
+    const char* const data = reinterpret_cast<const char*>(text.data());
+    const char* const first = reinterpret_cast<const char*>(mEntries.data());
+    const char* const last = first + mEntries.size() * sizeof(value_type);
+    return std::less_equal<>()(first, data) && std::less<>()(data, last);
+}
+
+std::wstring& XMLAttributeMap::Insert(size_t position, std::wstring_view name)
+{
+    const size_t index = mOrder.size();
+    if (index == mEntries.size()) {
+        if (InsideEntries(name)) {
+            const std::wstring copy(name);
+            return Insert(position, copy);
+        }
+        mEntries.emplace_back();
+    }
+    value_type& entry = mEntries[index];
+    // Tags of one kind tend to repeat their names in the same order.
+    if (!SameText(entry.first, name))
+        SetText(entry.first, name);
+    entry.second.clear();
+    // Tags have few attributes: moving the tail by hand beats a library call.
+    mOrder.push_back(0);
+    mFirsts.push_back(0);
+    for (size_t i = index; i > position; --i) {
+        mOrder[i] = mOrder[i - 1];
+        mFirsts[i] = mFirsts[i - 1];
+    }
+    mOrder[position] = uint32_t(index);
+    mFirsts[position] = FirstKey(name);
+    return entry.second;
+}
+
+XMLAttributeMap::const_iterator XMLAttributeMap::find(std::wstring_view name) const
+{
+    const size_t position = LowerBound(name);
+    if (!NameAt(position, name, FirstKey(name)))
+        return end();
+    return const_iterator(mEntries.data(), mOrder.data() + position);
+}
+
+std::wstring& XMLAttributeMap::operator[](std::wstring_view name)
+{
+    const size_t position = LowerBound(name);
+    if (NameAt(position, name, FirstKey(name)))
+        return mEntries[mOrder[position]].second;
+    return Insert(position, name);
+}
+
+void XMLAttributeMap::insert_or_assign(std::wstring_view name, std::wstring_view value)
+{
+    if (mOrder.size() == mEntries.size() && InsideEntries(value)) {
+        const std::wstring copy(value);
+        SetText((*this)[name], copy);
+        return;
+    }
+    SetText((*this)[name], value);
+}
+
+bool XMLAttributeMap::operator==(const XMLAttributeMap& other) const
+{
+    return size() == other.size() && std::equal(begin(), end(), other.begin());
+}
 
 XMLParser::XMLParser() = default;
 
@@ -122,9 +393,10 @@ bool XMLParser::OpenFile(const std::string& fileName, bool lowerCaseAttributeNam
     }
     mChunkChars = 0;
     mBytePos = 0;
-    if (!ReadWholeFile(fileName, mBytes)) {
+    if (!ReadWholeFile(fileName, mBytes, mByteCount)) {
         mHaveFile = false;
-        mBytes.clear();
+        mBytes.reset();
+        mByteCount = 0;
         mLineNum = 0;
         Fail(L"Unable to open file " + WidenString(fileName));
         return false;
@@ -133,8 +405,8 @@ bool XMLParser::OpenFile(const std::string& fileName, bool lowerCaseAttributeNam
     if (!mEncodingForced) {
         // Only a BOM tells the encoding: UTF-8 without one is read as single bytes.
         int encoding = ENCODING_SINGLE_BYTE;
-        if (mBytes.size() >= 3) {
-            const uint8_t* start = mBytes.data();
+        if (mByteCount >= 3) {
+            const uint8_t* start = mBytes.get();
             if (start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF)
                 encoding = ENCODING_UTF8;
             else if ((start[0] == 0xFE && start[1] == 0xFF) || (start[0] == 0xFF && start[1] == 0xFE))
@@ -236,8 +508,8 @@ size_t XMLParser::DecodeChunk(size_t& bytePos, bool& firstChar, bool& byteSwap, 
     malformedLength = 0;
     if (limit == 0)
         return 0;
-    const uint8_t* const bytes = mBytes.data();
-    const size_t size = mBytes.size();
+    const uint8_t* const bytes = mBytes.get();
+    const size_t size = mByteCount;
     size_t pos = bytePos;
     size_t count = 0;
     switch (mEncoding) {
@@ -253,6 +525,24 @@ size_t XMLParser::DecodeChunk(size_t& bytePos, bool& firstChar, bool& byteSwap, 
         while (count < limit && pos < size) {
             if (bytes[pos] < 0x80) {
                 const size_t runEnd = pos + std::min(limit - count, size - pos);
+#if defined(__SSE2__)
+                // Sixteen bytes at a time while none has its top bit set.
+                const __m128i zero = _mm_setzero_si128();
+                while (runEnd - pos >= 16) {
+                    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+                    if (_mm_movemask_epi8(block) != 0)
+                        break;
+                    const __m128i low = _mm_unpacklo_epi8(block, zero);
+                    const __m128i high = _mm_unpackhi_epi8(block, zero);
+                    __m128i* const target = reinterpret_cast<__m128i*>(out + count);
+                    _mm_storeu_si128(target, _mm_unpacklo_epi16(low, zero));
+                    _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(low, zero));
+                    _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(high, zero));
+                    _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(high, zero));
+                    pos += 16;
+                    count += 16;
+                }
+#endif
                 // Eight bytes at a time while none has its top bit set.
                 while (runEnd - pos >= 8) {
                     uint64_t word;
@@ -394,7 +684,7 @@ void XMLParser::PushBackText(const wchar_t* text, size_t length)
     } else {
         mMainCur = mCur;
         mMainEnd = mEnd;
-        mPushBack.assign(text, length);
+        SetText(mPushBack, std::wstring_view(text, length));
         mInPushBack = true;
     }
     mCur = mPushBack.data();
@@ -412,12 +702,10 @@ void XMLParser::SkipSpaces()
     mCur = cursor;
 }
 
-template <typename IsPlain>
-void XMLParser::AppendRun(std::wstring& target, IsPlain isPlain)
+template <bool stopAtEquals>
+void XMLParser::AppendRun(std::wstring& target)
 {
-    const wchar_t* cursor = mCur;
-    while (cursor != mEnd && isPlain(*cursor))
-        ++cursor;
+    const wchar_t* const cursor = SkipPlain<stopAtEquals>(mCur, mEnd);
     target.append(mCur, size_t(cursor - mCur));
     mCur = cursor;
 }
@@ -429,8 +717,7 @@ void XMLParser::AppendTextRun(std::wstring& target)
     const wchar_t* runStart = mCur;
     const wchar_t* cursor = mCur;
     for (;;) {
-        while (cursor != mEnd && IsPlainChar(*cursor))
-            ++cursor;
+        cursor = SkipPlain<false>(cursor, mEnd);
         if (cursor == mEnd || !IsXMLSpace(*cursor))
             break;
         const wchar_t* word = cursor;
@@ -441,6 +728,11 @@ void XMLParser::AppendTextRun(std::wstring& target)
         }
         if (word == mEnd || !IsPlainChar(*word))
             break;
+        // A single ' ' stands for itself: the run goes on.
+        if (word == cursor + 1 && *cursor == L' ') {
+            cursor = word;
+            continue;
+        }
         target.append(runStart, size_t(cursor - runStart));
         target += L' ';
         mLineNum += lineBreaks;
@@ -450,12 +742,15 @@ void XMLParser::AppendTextRun(std::wstring& target)
     mCur = cursor;
 }
 
-bool XMLParser::TakeQuotedAttributes(XMLElement& element, bool& inAttribute)
+XMLParser::Taken XMLParser::TakeQuotedAttributes(XMLElement& element, bool& inAttribute)
 {
     // The common shape of a tag, spaces then name="value", taken whole while the
     // window holds it. Each such attribute leaves the state the character rules
     // leave after its closing quote, and stores the one before it as they do.
+    // Those before the last are stored straight from the window.
     bool took = false;
+    std::wstring_view pendingName;
+    std::wstring_view pendingValue;
     for (;;) {
         const wchar_t* cursor = mCur;
         if (cursor == mEnd || !IsXMLSpace(*cursor))
@@ -466,41 +761,47 @@ bool XMLParser::TakeQuotedAttributes(XMLElement& element, bool& inAttribute)
             ++cursor;
         }
         const wchar_t* const nameStart = cursor;
-        while (cursor != mEnd && IsPlainAttributeChar(*cursor))
-            ++cursor;
+        cursor = SkipPlain<true>(cursor, mEnd);
         if (cursor == nameStart || cursor == mEnd || *cursor != L'=')
             break;
         const wchar_t* const nameEnd = cursor++;
         if (cursor == mEnd || *cursor != L'"')
             break;
         const wchar_t* const valueStart = ++cursor;
-        while (cursor != mEnd && *cursor != L'"') {
-            lineBreaks += *cursor == L'\n';
-            ++cursor;
-        }
+        cursor = FindQuote(cursor, mEnd, L'"', lineBreaks);
         if (cursor == mEnd)
             break;
         const wchar_t* const valueEnd = cursor++;
-        if (inAttribute)
+        if (took)
+            StoreAttribute(element, Decoded(pendingName, mNameScratch), Decoded(pendingValue, mValueScratch));
+        else if (inAttribute)
             StoreAttribute(element, Decoded(mAttrName, mNameScratch), Decoded(mAttrValue, mValueScratch));
         inAttribute = true;
-        mAttrName.assign(nameStart, size_t(nameEnd - nameStart));
-        mAttrValue.assign(valueStart, size_t(valueEnd - valueStart));
+        pendingName = std::wstring_view(nameStart, size_t(nameEnd - nameStart));
+        pendingValue = std::wstring_view(valueStart, size_t(valueEnd - valueStart));
         mLineNum += lineBreaks;
         mCur = cursor;
         took = true;
     }
-    return took;
+    if (!took)
+        return TAKEN_NONE;
+    // A '>' straight after the last one closes the tag, which stores it as it stands.
+    if (mCur != mEnd && *mCur == L'>') {
+        ++mCur;
+        FinishStartTag(element, pendingName, pendingValue);
+        return TAKEN_TAG_CLOSED;
+    }
+    // Otherwise it stays pending, as characters after it may still extend it.
+    SetText(mAttrName, pendingName);
+    SetText(mAttrValue, pendingValue);
+    return TAKEN_SOME;
 }
 
 void XMLParser::AppendQuotedRun(std::wstring& target, wchar_t alsoStop)
 {
-    const wchar_t* cursor = mCur;
-    while (cursor != mEnd && *cursor != L'"' && *cursor != alsoStop) {
-        if (*cursor == L'\n')
-            ++mLineNum;
-        ++cursor;
-    }
+    int lineBreaks = 0;
+    const wchar_t* const cursor = FindQuote(mCur, mEnd, alsoStop, lineBreaks);
+    mLineNum += lineBreaks;
     target.append(mCur, size_t(cursor - mCur));
     mCur = cursor;
 }
@@ -508,78 +809,60 @@ void XMLParser::AppendQuotedRun(std::wstring& target, wchar_t alsoStop)
 void XMLParser::ResetElement(XMLElement& element)
 {
     element.type = XMLElement::TYPE_NONE;
-    element.section = mSection;
+    SetText(element.section, mSection);
     element.value.clear();
     element.instruction.clear();
-    // The nodes, with their strings' storage, serve the next attributes.
-    while (!element.attributes.empty())
-        mSpareAttributes.push_back(element.attributes.extract(element.attributes.begin()));
+    element.attributes.clear();
 }
 
 // Most names and texts hold no entity; they are used as they stand rather than copied.
-const std::wstring& XMLParser::Decoded(const std::wstring& text, std::wstring& scratch) const
+std::wstring_view XMLParser::Decoded(std::wstring_view text, std::wstring& scratch) const
 {
     if (!HasAmpersand(text))
         return text;
-    scratch = WXMLDecodeString(text);
+    WXMLDecodeString(text, scratch);
     return scratch;
 }
 
-void XMLParser::StoreAttribute(XMLElement& element, const std::wstring& name, const std::wstring& value)
+void XMLParser::StoreAttribute(XMLElement& element, std::wstring_view name, std::wstring_view value)
 {
-    const std::wstring* key = &name;
     if (mLowerCaseNames) {
-        mLowerName = name;
+        SetText(mLowerName, name);
         std::transform(mLowerName.begin(), mLowerName.end(), mLowerName.begin(), AsciiToLower);
-        key = &mLowerName;
-    }
-    std::map<std::wstring, std::wstring>& attributes = element.attributes;
-    if (mSpareAttributes.empty()) {
-        attributes.insert_or_assign(*key, value);
-        return;
+        name = mLowerName;
     }
     // A later attribute of the same name replaces the earlier value.
-    AttributeNode node = std::move(mSpareAttributes.back());
-    mSpareAttributes.pop_back();
-    node.key() = *key;
-    node.mapped() = value;
-    auto inserted = attributes.insert(std::move(node));
-    if (!inserted.inserted) {
-        inserted.position->second.swap(inserted.node.mapped());
-        mSpareAttributes.push_back(std::move(inserted.node));
-    }
+    element.attributes.insert_or_assign(name, value);
 }
 
-void XMLParser::FinishStartTag(XMLElement& element)
+void XMLParser::FinishStartTag(XMLElement& element, std::wstring_view pendingName, std::wstring_view pendingValue)
 {
     bool isEmpty = false;
-    if (mAttrName.size() == 1 && mAttrName[0] == L'/') {
+    if (pendingName.size() == 1 && pendingName[0] == L'/') {
         isEmpty = true;
-    } else if (!mAttrName.empty()) {
-        const std::wstring& name = Decoded(mAttrName, mNameScratch);
-        const std::wstring& value = Decoded(mAttrValue, mValueScratch);
+    } else if (!pendingName.empty()) {
+        const std::wstring_view name = Decoded(pendingName, mNameScratch);
+        const std::wstring_view value = Decoded(pendingValue, mValueScratch);
         StoreAttribute(element, name, value);
         if (!value.empty() && value.back() == L'/') {
             // The value loses its '/' and is decoded once more.
-            mTrimmedValue.assign(value, 0, value.size() - 1);
+            SetText(mTrimmedValue, value.substr(0, value.size() - 1));
             StoreAttribute(element, name, Decoded(mTrimmedValue, mTrimmedScratch));
             isEmpty = true;
         }
-        mAttrValue.clear();
     } else if (!element.value.empty() && element.value.back() == L'/') {
         element.value.pop_back();
         isEmpty = true;
     }
     if (isEmpty) {
         // The end tag is read back as if the file held it, name undecoded.
-        std::wstring endTag;
-        endTag.reserve(element.value.size() + 3);
-        endTag += L"</";
-        endTag += element.value;
-        endTag += L'>';
-        PushBackText(endTag.data(), endTag.size());
+        mEndTag.assign(L"</", 2);
+        mEndTag += element.value;
+        mEndTag += L'>';
+        PushBackText(mEndTag.data(), mEndTag.size());
     }
     mAttrName.clear();
+    mAttrValue.clear();
     if (!mSection.empty())
         mSection += L'/';
     mSection += element.value;
@@ -662,8 +945,8 @@ bool XMLParser::NextElement(XMLElement& element)
                     quoteClosed = true;
                 if (inTag) {
                     if (!inQuotes && element.type == XMLElement::TYPE_START && inAttribute && afterEquals &&
-                        !spaceSeen)
-                        TakeQuotedAttributes(element, inAttribute);
+                        !spaceSeen && TakeQuotedAttributes(element, inAttribute) == TAKEN_TAG_CLOSED)
+                        break;
                     continue;
                 }
             } else if (inQuotes) {
@@ -683,7 +966,7 @@ bool XMLParser::NextElement(XMLElement& element)
             } else if (ch == L'>') {
                 quoteClosed = false;
                 if (element.type == XMLElement::TYPE_START) {
-                    FinishStartTag(element);
+                    FinishStartTag(element, mAttrName, mAttrValue);
                     break;
                 }
                 if (element.type == XMLElement::TYPE_END) {
@@ -748,10 +1031,13 @@ bool XMLParser::NextElement(XMLElement& element)
                 if (inQuotes) {
                     AppendQuotedRun(element.value, L'"');
                 } else {
-                    AppendRun(element.value, IsPlainChar);
+                    AppendRun<false>(element.value);
                     // Behind "!--" a space makes a comment.
                     const bool commentOpening = element.value.size() == 3 && element.value.compare(0, 3, L"!--", 3) == 0;
-                    if (!commentOpening && TakeQuotedAttributes(element, inAttribute)) {
+                    const Taken taken = commentOpening ? TAKEN_NONE : TakeQuotedAttributes(element, inAttribute);
+                    if (taken == TAKEN_TAG_CLOSED)
+                        break;
+                    if (taken == TAKEN_SOME) {
                         afterEquals = true;
                         quoteClosed = true;
                     }
@@ -764,20 +1050,22 @@ bool XMLParser::NextElement(XMLElement& element)
                 if (inQuotes)
                     AppendQuotedRun(mAttrValue, L'"');
                 else
-                    AppendRun(mAttrValue, IsPlainAttributeChar);
+                    AppendRun<true>(mAttrValue);
             } else {
                 mAttrName += ch;
                 if (inQuotes)
                     AppendQuotedRun(mAttrName, L'=');
                 else
-                    AppendRun(mAttrName, IsPlainAttributeChar);
+                    AppendRun<true>(mAttrName);
             }
         }
 
         if (!mAttrName.empty())
             StoreAttribute(element, Decoded(mAttrName, mNameScratch), Decoded(mAttrValue, mValueScratch));
-        if (HasAmpersand(element.value))
-            element.value = WXMLDecodeString(element.value);
+        if (HasAmpersand(element.value)) {
+            WXMLDecodeString(element.value, mDecodedValue);
+            element.value.swap(mDecodedValue);
+        }
         if (element.type != XMLElement::TYPE_COMMENT)
             return true;
     }

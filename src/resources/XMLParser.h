@@ -4,11 +4,116 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <initializer_list>
+#include <memory>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Lume {
+
+// The attributes of a start tag: an ordered map from name to value, iterated in
+// name order, with at most one value a name. Clearing it keeps the strings'
+// storage for the next tag, so a reader that reuses its element record allocates
+// nothing once the longest names and values have been seen.
+class XMLAttributeMap {
+public:
+    using key_type = std::wstring;
+    using mapped_type = std::wstring;
+    using value_type = std::pair<std::wstring, std::wstring>;
+    using size_type = size_t;
+
+    class const_iterator {
+    public:
+        using iterator_category = std::bidirectional_iterator_tag;
+        using value_type = XMLAttributeMap::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const value_type*;
+        using reference = const value_type&;
+
+        const_iterator() = default;
+        reference operator*() const { return mEntries[*mOrder]; }
+        pointer operator->() const { return &mEntries[*mOrder]; }
+        const_iterator& operator++()
+        {
+            ++mOrder;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++mOrder;
+            return before;
+        }
+        const_iterator& operator--()
+        {
+            --mOrder;
+            return *this;
+        }
+        const_iterator operator--(int)
+        {
+            const_iterator before = *this;
+            --mOrder;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return mOrder == other.mOrder; }
+        bool operator!=(const const_iterator& other) const { return mOrder != other.mOrder; }
+
+    private:
+        friend class XMLAttributeMap;
+        const_iterator(const value_type* entries, const uint32_t* order) : mEntries(entries), mOrder(order) {}
+        const value_type* mEntries = nullptr;
+        const uint32_t* mOrder = nullptr;
+    };
+    using iterator = const_iterator;
+
+    XMLAttributeMap() = default;
+    XMLAttributeMap(std::initializer_list<value_type> pairs);
+    XMLAttributeMap(const XMLAttributeMap& other);
+    XMLAttributeMap(XMLAttributeMap&& other) noexcept = default;
+    XMLAttributeMap& operator=(const XMLAttributeMap& other);
+    XMLAttributeMap& operator=(XMLAttributeMap&& other) noexcept = default;
+    XMLAttributeMap& operator=(std::initializer_list<value_type> pairs);
+
+    const_iterator begin() const { return const_iterator(mEntries.data(), mOrder.data()); }
+    const_iterator end() const { return const_iterator(mEntries.data(), mOrder.data() + mOrder.size()); }
+    size_t size() const { return mOrder.size(); }
+    bool empty() const { return mOrder.empty(); }
+
+    const_iterator find(std::wstring_view name) const;
+    size_t count(std::wstring_view name) const { return find(name) != end() ? 1 : 0; }
+    bool contains(std::wstring_view name) const { return find(name) != end(); }
+    // The value of the name, added empty if the name is new.
+    std::wstring& operator[](std::wstring_view name);
+    // Adds the pair, or replaces the value when the name is already there.
+    void insert_or_assign(std::wstring_view name, std::wstring_view value);
+    void clear()
+    {
+        mOrder.clear();
+        mFirsts.clear();
+    }
+
+    bool operator==(const XMLAttributeMap& other) const;
+    bool operator!=(const XMLAttributeMap& other) const { return !(*this == other); }
+
+private:
+    // The position in mOrder where the name is, or would go.
+    size_t LowerBound(std::wstring_view name) const;
+    std::wstring& Insert(size_t position, std::wstring_view name);
+
+    bool InsideEntries(std::wstring_view text) const;
+    static uint64_t FirstKey(std::wstring_view name);
+    bool NameAt(size_t position, std::wstring_view name, uint64_t first) const;
+
+    // The first size() entries hold the pairs, in the order they were added; the
+    // rest are spare. mOrder lists the pairs' indexes in name order, and mFirsts
+    // their FirstKey beside them, which settles most comparisons without the names.
+    std::vector<value_type> mEntries;
+    std::vector<uint32_t> mOrder;
+    std::vector<uint64_t> mFirsts;
+};
 
 class XMLElement {
 public:
@@ -26,7 +131,7 @@ public:
     std::wstring section;
     std::wstring value;
     std::wstring instruction;
-    std::map<std::wstring, std::wstring> attributes;
+    XMLAttributeMap attributes;
 };
 
 class XMLParser {
@@ -61,8 +166,6 @@ public:
     void Init();
 
 private:
-    using AttributeNode = std::map<std::wstring, std::wstring>::node_type;
-
     // Where the characters come from, in this order: text pushed back by the
     // parser itself (the end tag of an empty element), then the source text, then
     // the file, decoded a chunk at a time.
@@ -75,15 +178,16 @@ private:
     void ReleaseHeldBack();
     void PushBackText(const wchar_t* text, size_t length);
     void SkipSpaces();
-    template <typename IsPlain>
-    void AppendRun(std::wstring& target, IsPlain isPlain);
+    template <bool stopAtEquals>
+    void AppendRun(std::wstring& target);
     void AppendTextRun(std::wstring& target);
-    bool TakeQuotedAttributes(XMLElement& element, bool& inAttribute);
+    enum Taken { TAKEN_NONE, TAKEN_SOME, TAKEN_TAG_CLOSED };
+    Taken TakeQuotedAttributes(XMLElement& element, bool& inAttribute);
     void AppendQuotedRun(std::wstring& target, wchar_t alsoStop);
     void ResetElement(XMLElement& element);
-    const std::wstring& Decoded(const std::wstring& text, std::wstring& scratch) const;
-    void StoreAttribute(XMLElement& element, const std::wstring& name, const std::wstring& value);
-    void FinishStartTag(XMLElement& element);
+    std::wstring_view Decoded(std::wstring_view text, std::wstring& scratch) const;
+    void StoreAttribute(XMLElement& element, std::wstring_view name, std::wstring_view value);
+    void FinishStartTag(XMLElement& element, std::wstring_view pendingName, std::wstring_view pendingValue);
     bool FinishEndTag(const XMLElement& element);
 
     std::string mFileName;
@@ -114,7 +218,8 @@ private:
     // The whole file, the read position in it, and the decoded chunk with the
     // decoder's state at its start (to find the byte position of any character).
     bool mHaveFile = false;
-    std::vector<uint8_t> mBytes;
+    std::unique_ptr<uint8_t[]> mBytes;
+    size_t mByteCount = 0;
     size_t mBytePos = 0;
     std::vector<wchar_t> mChunk;
     size_t mChunkChars = 0;
@@ -130,7 +235,8 @@ private:
     std::wstring mTrimmedValue;
     std::wstring mTrimmedScratch;
     std::wstring mLowerName;
-    std::vector<AttributeNode> mSpareAttributes;
+    std::wstring mDecodedValue;
+    std::wstring mEndTag;
 };
 
 } // namespace Lume

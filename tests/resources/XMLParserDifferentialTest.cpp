@@ -253,7 +253,7 @@ private:
 
     std::u32string AttributeName()
     {
-        return OneOf({U"name", U"Name", U"x", U"X", U"image", U"v&lt;", U"/", U"\u00E9t\u00E9"});
+        return OneOf({U"name", U"Name", U"x", U"X", U"image", U"v&lt;", U"/", U"\u00E9t\u00E9", U"nam", U"names"});
     }
 
     std::u32string AttributeValue()

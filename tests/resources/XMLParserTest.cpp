@@ -127,6 +127,56 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{L"<a>\n\n</b>", L"End 'b' Doesn't Match Start 'a'", 3},
                       ErrorCase{L"<a><b></a>", L"End 'a' Doesn't Match Start 'b'", 1}));
 
+std::wstring Listed(const XMLAttributeMap& attributes)
+{
+    std::wstring listed;
+    for (const auto& [name, value] : attributes)
+        listed += name + L"=" + value + L";";
+    return listed;
+}
+
+TEST(XMLAttributeMap, KeepsNameOrderAndOneValueAName)
+{
+    XMLAttributeMap attributes;
+    // Names sharing their first characters, and an empty one, in no order.
+    for (const wchar_t* name : {L"names", L"x", L"name", L"", L"nam", L"Name", L"name"})
+        attributes[name] += std::wstring(name) + L"!";
+    EXPECT_EQ(Listed(attributes), L"=!;Name=Name!;nam=nam!;name=name!name!;names=names!;x=x!;");
+    EXPECT_EQ(attributes.size(), 6u);
+    EXPECT_EQ(attributes.find(L"name")->second, L"name!name!");
+    EXPECT_EQ(attributes.find(L"na"), attributes.end());
+    EXPECT_EQ(attributes.find(L"namex"), attributes.end());
+    EXPECT_EQ(attributes.count(L"nam"), 1u);
+
+    // Cleared and refilled, the spare entries of the first fill show nowhere.
+    const XMLAttributeMap before = attributes;
+    attributes.clear();
+    EXPECT_TRUE(attributes.empty());
+    EXPECT_EQ(attributes.begin(), attributes.end());
+    attributes.insert_or_assign(L"b", L"1");
+    attributes.insert_or_assign(L"a", L"2");
+    attributes.insert_or_assign(L"b", L"3");
+    const XMLAttributeMap copy = attributes;
+    EXPECT_EQ(Listed(copy), L"a=2;b=3;");
+    EXPECT_EQ(copy, (XMLAttributeMap{{L"b", L"3"}, {L"a", L"2"}}));
+    EXPECT_NE(copy, before);
+    XMLAttributeMap assigned = before;
+    assigned = copy;
+    EXPECT_EQ(Listed(assigned), L"a=2;b=3;");
+
+    // Built from a list as a map is: the first value of a name stays.
+    attributes = {{L"k", L"first"}, {L"k", L"second"}};
+    EXPECT_EQ(Listed(attributes), L"k=first;");
+    // A value taken from the map itself is copied whole.
+    attributes.insert_or_assign(L"k", std::wstring_view(attributes.find(L"k")->second).substr(1));
+    EXPECT_EQ(Listed(attributes), L"k=irst;");
+    // Also when the new name makes the map grow, and for names taken from it.
+    XMLAttributeMap small{{L"a", L"xy"}};
+    small.insert_or_assign(L"b", small.find(L"a")->second);
+    small[small.find(L"b")->second] = L"z";
+    EXPECT_EQ(Listed(small), L"a=xy;b=xy;xy=z;");
+}
+
 TEST(XMLParser, WithoutInputAnswersFalseWithoutFailing)
 {
     XMLParser parser;

@@ -57,21 +57,22 @@ bool NameEquals(const String& text, size_t start, size_t length, const char* nam
     return name[i] == '\0';
 }
 
-template <typename String>
-String DecodeXML(const String& text)
+template <typename Text, typename String>
+void DecodeXMLInto(const Text& text, String& result)
 {
-    String result;
+    result.clear();
     result.reserve(text.size());
     // Kept between ampersands, so a text full of them is not rescanned each time.
     size_t semicolon = text.find(';');
+    size_t runStart = 0;
     for (size_t pos = 0; pos < text.size(); ++pos) {
-        const auto c = text[pos];
-        if (c == '&' && semicolon != String::npos && semicolon <= pos)
-            semicolon = text.find(';', pos + 1);
-        if (c != '&' || semicolon == String::npos) {
-            result += c;
+        if (text[pos] != '&')
             continue;
-        }
+        if (semicolon != Text::npos && semicolon <= pos)
+            semicolon = text.find(';', pos + 1);
+        if (semicolon == Text::npos)
+            break;
+        result.append(text.data() + runStart, pos - runStart);
         char decoded = '&';
         for (const Entity& entity : Entities) {
             if (NameEquals(text, pos + 1, semicolon - pos - 1, entity.name)) {
@@ -81,7 +82,16 @@ String DecodeXML(const String& text)
         }
         result += typename String::value_type(decoded);
         pos = semicolon;
+        runStart = semicolon + 1;
     }
+    result.append(text.data() + runStart, text.size() - runStart);
+}
+
+template <typename String>
+String DecodeXML(const String& text)
+{
+    String result;
+    DecodeXMLInto(text, result);
     return result;
 }
 
@@ -105,6 +115,11 @@ std::string XMLDecodeString(const std::string& text)
 std::wstring WXMLDecodeString(const std::wstring& text)
 {
     return DecodeXML(text);
+}
+
+void WXMLDecodeString(std::wstring_view text, std::wstring& result)
+{
+    DecodeXMLInto(text, result);
 }
 
 std::string URLEncode(const std::string& text)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace Lume {
 
@@ -16,6 +17,8 @@ std::wstring WXMLEncodeString(const std::wstring& text);
 // ';', becomes a lone '&', and an '&' with no later ';' stays.
 std::string XMLDecodeString(const std::string& text);
 std::wstring WXMLDecodeString(const std::wstring& text);
+// The same into result, whose storage is reused; text must not lie in result.
+void WXMLDecodeString(std::wstring_view text, std::wstring& result);
 
 // For a URL query: ' ' becomes '+', and tab, line feed, carriage return, '%',
 // '&', '+' and '?' become %XX; every other byte is kept.
