@@ -106,10 +106,19 @@ function(lume_add_test name)
     target_compile_options(${name} PRIVATE ${LUME_PCH_OPTIONS})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "LUME_HEADLESS=1;LUME_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+  set(environment "LUME_HEADLESS=1;LUME_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+  if(LUME_TEST_EACH_CASE)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      PROPERTIES ENVIRONMENT "${environment}")
+  else()
+    # One test per executable, printing only the failures: a sanitized process
+    # takes about half a second to start and stop, which for a thousand small
+    # cases is most of the run.
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # lume_add_bench(<name> SOURCES ... LIBS ...)
@@ -141,6 +150,9 @@ function(lume_add_fuzzer name)
     add_test(NAME FuzzCorpus.${reader}
       COMMAND ${name} -runs=0 ${CMAKE_BINARY_DIR}/fuzz/found-${reader} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${reader}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    # The known leaks of system libraries are suppressed as in run.sh.
+    set_tests_properties(FuzzCorpus.${reader} PROPERTIES ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp;ASAN_OPTIONS=fast_unwind_on_malloc=0")
   endif()
 endfunction()
 
