@@ -38,6 +38,21 @@ if(LUME_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(LUME_PCH_OPTIONS -Xclang -fno-pch-timestamp)
 endif()
 
+# Linking with lld when it is installed: the sanitized test executables link
+# several times faster than with the default linker.
+if(LUME_LLD)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=lld LUME_HAVE_LLD)
+  if(LUME_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
+# Test and benchmark files of a Debug build are compiled without optimization:
+# they are most of what the build compiles, and at -O1 with the sanitizers they
+# take more than twice as long. The libraries they exercise keep the build's flags.
+set(LUME_TEST_OPTIONS $<$<CONFIG:Debug>:-O0>)
+
 # The headers every test file reads, precompiled once (in lume_test_pch) for
 # every test executable.
 set(LUME_TEST_PCH_HEADERS
@@ -72,7 +87,7 @@ endfunction()
 function(lume_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_compile_options(${name} PRIVATE ${LUME_WARNINGS})
+  target_compile_options(${name} PRIVATE ${LUME_WARNINGS} ${LUME_TEST_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(LUME_PCH)
@@ -80,7 +95,7 @@ function(lume_add_test name)
       # Compiled with the settings every test file gets, so that all can use it.
       file(WRITE ${CMAKE_BINARY_DIR}/lume_test_pch.cpp "// Only carries the tests' precompiled header.\n")
       add_library(lume_test_pch OBJECT ${CMAKE_BINARY_DIR}/lume_test_pch.cpp)
-      target_compile_options(lume_test_pch PRIVATE ${LUME_WARNINGS})
+      target_compile_options(lume_test_pch PRIVATE ${LUME_WARNINGS} ${LUME_TEST_OPTIONS})
       target_link_libraries(lume_test_pch PRIVATE GTest::gtest GTest::gmock)
       if(LUME_DEVELOPER_TOOLS)
         target_compile_definitions(lume_test_pch PRIVATE LUME_DEVELOPER_TOOLS=1)
@@ -91,16 +106,26 @@ function(lume_add_test name)
     target_compile_options(${name} PRIVATE ${LUME_PCH_OPTIONS})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES ENVIRONMENT "LUME_HEADLESS=1;LUME_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+  set(environment "LUME_HEADLESS=1;LUME_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+  if(LUME_TEST_EACH_CASE)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      PROPERTIES ENVIRONMENT "${environment}")
+  else()
+    # One test per executable, printing only the failures: a sanitized process
+    # takes about half a second to start and stop, which for a thousand small
+    # cases is most of the run.
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # lume_add_bench(<name> SOURCES ... LIBS ...)
 function(lume_add_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${LUME_TEST_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
@@ -125,6 +150,9 @@ function(lume_add_fuzzer name)
     add_test(NAME FuzzCorpus.${reader}
       COMMAND ${name} -runs=0 ${CMAKE_BINARY_DIR}/fuzz/found-${reader} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${reader}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    # The known leaks of system libraries are suppressed as in run.sh.
+    set_tests_properties(FuzzCorpus.${reader} PROPERTIES ENVIRONMENT
+      "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp;ASAN_OPTIONS=fast_unwind_on_malloc=0")
   endif()
 endfunction()
 

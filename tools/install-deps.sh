@@ -6,6 +6,8 @@ packages=(
   # CI builds with clang; libFuzzer comes with its runtime package, which the
   # clang package only recommends. ccache keeps compiled files between builds.
   clang libclang-rt-14-dev ccache
+  # lld links the sanitized test executables faster than the default linker.
+  lld
   libsdl2-dev
   libboost-dev libboost-serialization-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libopenjp2-7-dev

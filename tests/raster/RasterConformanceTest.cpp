@@ -303,9 +303,14 @@ TEST_F(RasterConformanceTest, StripDrawerMatchesTheReference)
                 std::memcpy(texture->GetBits(), data.texels.data(), data.texels.size() * 4);
             texture->BitsChanged();
         }
-        const Color color = random.Chance(30) ? Color::White
-                                              : Color(int32_t(random.Alpha()), int32_t(random.Alpha()),
-                                                      int32_t(random.Alpha()), int32_t(random.Alpha()));
+        // One draw per statement: a call's arguments are evaluated in the compiler's order.
+        const Color color = [&] {
+            if (random.Chance(30))
+                return Color::White;
+            const int32_t alpha = int32_t(random.Alpha()), blue = int32_t(random.Alpha());
+            const int32_t green = int32_t(random.Alpha()), red = int32_t(random.Alpha());
+            return Color(red, green, blue, alpha);
+        }();
         std::vector<TriVertex> strip(size_t(random.Chance(10) ? random.Below(3) : 3 + random.Below(5)));
         for (TriVertex& v : strip) {
             v = {StripCoordinate(random, fast.width), StripCoordinate(random, fast.height),

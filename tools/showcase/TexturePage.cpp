@@ -170,8 +170,13 @@ std::vector<uint32_t> DrawTexturePage(int formatCode)
         const float x = float(random() % kHalfWidth);
         const float y = float(kHalfHeight + random() % kHalfHeight);
         const float size = float(6 + random() % 20);
-        const Color tint(int32_t(120 + random() % 136), int32_t(60 + random() % 196), int32_t(random() % 256),
-                         int32_t(40 + random() % 216));
+        // Drawn one statement at a time: the order in which a call's arguments are
+        // evaluated is the compiler's choice, and the page must not change with it.
+        const int32_t alpha = int32_t(40 + random() % 216);
+        const int32_t blue = int32_t(random() % 256);
+        const int32_t green = int32_t(60 + random() % 196);
+        const int32_t red = int32_t(120 + random() % 136);
+        const Color tint(red, green, blue, alpha);
         page.Strip(Quad(x, y, size, float(random() % 90)), spark.get(), tint, particles, false);
     }
 

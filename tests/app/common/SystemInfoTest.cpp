@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <exception>
 #include <filesystem>
 
 namespace Lume {
@@ -47,8 +47,9 @@ TEST(SystemInfo, LogicalAddressOfLibraryCode)
     std::string module;
     uint32_t section = 0;
     uintptr_t offset = 0;
-    ASSERT_TRUE(GetLogicalAddress(reinterpret_cast<const void*>(&std::strlen), module, section, offset));
-    // The C library's, or a sanitizer's that replaces it.
+    // The C++ runtime's: no sanitizer replaces it (a C function such as strlen may be
+    // replaced by one linked into the executable itself).
+    ASSERT_TRUE(GetLogicalAddress(reinterpret_cast<const void*>(&std::terminate), module, section, offset));
     EXPECT_NE(module.find(".so"), std::string::npos) << module;
     EXPECT_FALSE(std::filesystem::equivalent(module, Platform::ExecutablePath()));
 }
