@@ -309,7 +309,7 @@ bool ResourceManager::ParseCommonResource(XMLElement& element, BaseRes* res, Res
     if (pathValue == nullptr || pathValue->empty())
         return Fail("No path specified.");
 
-    res->mXMLAttributes = element.attributes;
+    res->mXMLAttributes = XMLAttributes(element.attributes.begin(), element.attributes.end());
     res->mFromProgram = false;
     const std::string path = WStringToString(*pathValue);
     if ((*pathValue)[0] == L'!') {
