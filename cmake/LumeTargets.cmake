@@ -19,6 +19,15 @@ if(LUME_FUZZ)
   set(LUME_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
 endif()
 
+# The vector code is compiled for fewer instruction sets: SSE4 and AVX2 beside
+# the portable baseline, so the run-time choice is still made and tested, in
+# half the compile time. The AVX-512 copy is the largest (the developers' builds
+# test it on machines that have it); the SSSE3 one differs little from SSE4. Numbers, not names, so the shell needs no quoting:
+# SSSE3 (1 << 12) | AVX3 (1 << 8) | AVX3_DL (1 << 7).
+if(LUME_FEW_SIMD_TARGETS)
+  add_compile_definitions(HWY_DISABLED_TARGETS=4480)
+endif()
+
 # Compiling through ccache when it is there, and never needing it. Precompiled
 # headers are cached only with these allowances; clang must also leave the time
 # stamps out of its precompiled headers.
@@ -53,12 +62,17 @@ endif()
 # take more than twice as long. The libraries they exercise keep the build's flags.
 set(LUME_TEST_OPTIONS $<$<CONFIG:Debug>:-O0>)
 
+# The standard headers most source files read: each library, tool and fuzz
+# target precompiles them once rather than parsing them for every file (under
+# the sanitizers that parsing is half of a library file's compile time).
+set(LUME_PCH_STD_HEADERS
+  <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex>
+  <ostream> <sstream> <string> <string_view> <vector>)
+
 # The headers every test file reads, precompiled once (in lume_test_pch) for
 # every test executable.
 set(LUME_TEST_PCH_HEADERS
-  <gtest/gtest.h> <gmock/gmock.h>
-  <algorithm> <array> <cstdint> <cstring> <filesystem> <fstream> <functional> <map> <memory>
-  <sstream> <string> <string_view> <vector>)
+  <gtest/gtest.h> <gmock/gmock.h> <filesystem> <fstream> ${LUME_PCH_STD_HEADERS})
 
 # lume_precompile_headers(<target> <header>...)
 # Precompiled headers for one target, when they are on.
@@ -69,16 +83,22 @@ function(lume_precompile_headers target)
   endif()
 endfunction()
 
-# lume_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+# lume_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...] [PCH <header>...])
 # One static library per source folder; its headers are included as "folder/File.h".
+# The standard headers are precompiled for it, and so are the PCH headers when
+# most of its files read them.
 function(lume_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS;PCH" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${LUME_WARNINGS} ${LUME_FUZZ_COVERAGE})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(LUME_DEVELOPER_TOOLS)
     target_compile_definitions(${name} PUBLIC LUME_DEVELOPER_TOOLS=1)
+  endif()
+  list(LENGTH ARG_SOURCES source_count)
+  if(source_count GREATER 2)
+    lume_precompile_headers(${name} ${LUME_PCH_STD_HEADERS} ${ARG_PCH})
   endif()
 endfunction()
 
@@ -143,6 +163,20 @@ function(lume_add_fuzzer name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  if(LUME_PCH)
+    if(NOT TARGET lume_fuzz_pch)
+      # The standard headers, compiled once with the fuzz targets' settings.
+      file(WRITE ${CMAKE_BINARY_DIR}/lume_fuzz_pch.cpp "// Only carries the fuzz targets' precompiled header.\n")
+      add_library(lume_fuzz_pch OBJECT ${CMAKE_BINARY_DIR}/lume_fuzz_pch.cpp)
+      target_compile_options(lume_fuzz_pch PRIVATE ${LUME_WARNINGS} -fsanitize=fuzzer)
+      if(LUME_DEVELOPER_TOOLS)
+        target_compile_definitions(lume_fuzz_pch PRIVATE LUME_DEVELOPER_TOOLS=1)
+      endif()
+      lume_precompile_headers(lume_fuzz_pch ${LUME_PCH_STD_HEADERS})
+    endif()
+    target_precompile_headers(${name} REUSE_FROM lume_fuzz_pch)
+    target_compile_options(${name} PRIVATE ${LUME_PCH_OPTIONS})
+  endif()
   string(REGEX REPLACE "^fuzz_" "" reader ${name})
   if(LUME_BUILD_TESTS)
     # libFuzzer may add inputs to the first folder it is given: that one is in the build.
