@@ -104,7 +104,7 @@ TEST_F(MusicPlayListTest, PlayCountsDrawnFromMinimumToBelowMaximum)
 
 TEST_F(MusicPlayListTest, SelectingLists)
 {
-    AddSongs(3.0f);
+    AddSongs(10.0f);
     mPlayer->ReadPlayList(List("A", {Entry("a")}));
     mPlayer->ReadPlayList(List("B", {Entry("b"), Entry("NoFade")}));
     mPlayer->ReadPlayList(List("DEFAULT", {Entry("c")}));

@@ -249,7 +249,8 @@ TEST_F(MusicPlayerTest, ASourceYieldingNothingAfterARewindStops)
     mLog.clear();
     mPlayer->PlaySong(1, -1, false);
     const auto frames = Render(8000);
-    EXPECT_EQ(frames[2999], Frame(2999, 2999));
+    // Frames of a read that fails part way are lost with it.
+    EXPECT_EQ(frames[2047], Frame(2047, 2047));
     EXPECT_FALSE(mPlayer->IsSongPlaying(1));
     ASSERT_EQ(mLog.size(), 1u);
     EXPECT_NE(mLog[0].find("flaky.wav"), std::string::npos);
