@@ -215,7 +215,7 @@ TEST_F(MusicPlayerTest, BadSongsFailWithOneLogLine)
     }
 }
 
-TEST_F(MusicPlayerTest, OggSongPlaysAndACutOffOneEndsWhereItsDataEnds)
+TEST_F(MusicPlayerTest, OggSongsPlayAndFilesCutShortAreRefused)
 {
     const SM::Bytes ogg = ReadFixture("tone.ogg");
     ASSERT_FALSE(ogg.empty());
@@ -225,20 +225,16 @@ TEST_F(MusicPlayerTest, OggSongPlaysAndACutOffOneEndsWhereItsDataEnds)
     Render(22050);
     EXPECT_FALSE(mPlayer->IsSongPlaying(1));
 
-    // A stream whose bytes stop half way: what decodes plays, then it loops.
+    // Files cut short are refused when their length cannot be read (a WAVE
+    // data chunk running past the end, an Ogg stream missing its tail).
     SM::Bytes cut = RampWave(5000);
     cut.resize(44 + 2 * 3000);
+    SM::Bytes cutOgg = ogg;
+    cutOgg.resize(ogg.size() / 2);
     mLog.clear();
-    const bool loaded = Load(3, cut, "cut.wav");
-    if (loaded) {
-        mPlayer->PlaySong(3, -1, false);
-        const auto frames = Render(3001);
-        EXPECT_EQ(frames[2999], Frame(2999, 2999));
-        EXPECT_EQ(frames[3000], Frame(0, 0));
-        EXPECT_TRUE(mPlayer->IsSongPlaying(3));
-    } else {
-        EXPECT_EQ(mLog.size(), 1u);
-    }
+    EXPECT_FALSE(Load(3, cut, "cut.wav"));
+    EXPECT_FALSE(Load(4, cutOgg, "cut.ogg"));
+    EXPECT_EQ(mLog.size(), 2u);
 }
 
 TEST_F(MusicPlayerTest, ASourceYieldingNothingAfterARewindStops)
