@@ -3,8 +3,8 @@
 // +-3000), beside a plain saturating sum of the same sources already at the
 // output format, SDL's own per-voice mix and a memcpy of the output. The rate
 // is seconds of audio per CPU second; 1 / rate is the share of one core.
-#include "MixerBenchVoices.h"
 #include "sound/Mixer.h"
+#include "MixerBenchVoices.h"
 #include "platform/HeadlessAudioDevice.h"
 #include "sound/DSoundManager.h"
 

@@ -48,7 +48,8 @@ Pcm Chime(double seconds, int sampleRate, double first, double second)
     return pcm;
 }
 
-Pcm Chord(double seconds, int sampleRate, int channels, const std::vector<double>& frequencies, double amplitude)
+Pcm Chord(double seconds, int sampleRate, int channels, const std::vector<double>& frequencies,
+          double amplitude)
 {
     Pcm pcm;
     pcm.channels = channels;

@@ -33,10 +33,9 @@ int main(int argc, char** argv)
         return Usage();
     const std::string kind = argv[1];
     const std::string output = argv[2];
-    std::map<std::string, std::string> values{{"seconds", "0.5"}, {"rate", "22050"}, {"channels", "1"},
-                                              {"frequency", "440"}, {"sound", "tone"}, {"bits", "16"},
-                                              {"xor", "0"}, {"encoding", "1"}, {"chain", "1"},
-                                              {"chord", "major"}};
+    std::map<std::string, std::string> values{
+        {"seconds", "0.5"}, {"rate", "22050"}, {"channels", "1"}, {"frequency", "440"}, {"sound", "tone"},
+        {"bits", "16"},     {"xor", "0"},      {"encoding", "1"}, {"chain", "1"},       {"chord", "major"}};
     for (int i = 3; i < argc; ++i) {
         const std::string argument = argv[i];
         const size_t equals = argument.find('=');

@@ -55,7 +55,8 @@ TEST(MusicPage, ThemeARampsUpOverTwoSecondsAndCrossfadesIntoB)
     const SoundPageSegment& tail = FindSegment(mix, "B");
     EXPECT_EQ(rising.firstFrame, kMusicLeadSteps * kStepFrames);
     EXPECT_EQ(rising.frameCount, kMusicRampSteps * kStepFrames) << "2 s";
-    EXPECT_EQ(crossing.firstFrame, rising.firstFrame + kMusicCrossfadeAfterSteps * kStepFrames) << "after 5 s";
+    EXPECT_EQ(crossing.firstFrame, rising.firstFrame + kMusicCrossfadeAfterSteps * kStepFrames)
+        << "after 5 s";
     EXPECT_EQ(crossing.frameCount, kMusicRampSteps * kStepFrames);
     EXPECT_EQ(int(mix.samples.size() / 2), tail.firstFrame + tail.frameCount);
 

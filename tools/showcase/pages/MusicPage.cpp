@@ -96,7 +96,8 @@ bool RenderMusicPage(const std::string& dataFolder, SoundPageMix& mix, std::stri
 
 Canvas DrawMusicPage(const SoundPageMix& mix)
 {
-    return DrawSoundPage(mix, "MUSIC: THEME A FADES IN, AFTER 5 S IT FADES OUT AS THEME B FADES IN (STEP 0.005)");
+    return DrawSoundPage(mix,
+                         "MUSIC: THEME A FADES IN, AFTER 5 S IT FADES OUT AS THEME B FADES IN (STEP 0.005)");
 }
 
 } // namespace Lume::Showcase
