@@ -69,12 +69,12 @@ TEST(MusicPage, ThemeARampsUpOverTwoSecondsAndCrossfadesIntoB)
     const int tenth = 10 * kStepFrames;
     for (const int at : {0, 5, 9, 15, 19}) {
         const double expected = (at + 0.5) / 20.0;
-        EXPECT_NEAR(Rms(mix, rising.firstFrame + at * tenth, tenth) / fullA, expected, 0.06) << at;
+        EXPECT_NEAR(Rms(mix, rising.firstFrame + at * tenth, tenth) / fullA, expected, 0.02) << at;
     }
-    EXPECT_NEAR(Rms(mix, held.firstFrame, tenth) / fullA, 1.0, 0.06) << "full once the ramp ends";
+    EXPECT_NEAR(Rms(mix, held.firstFrame, tenth) / fullA, 1.0, 0.02) << "full once the ramp ends";
     // The level of B alone holds from the end of the crossfade on: A has stopped.
-    EXPECT_NEAR(Rms(mix, tail.firstFrame, tenth) / fullB, 1.0, 0.06);
-    EXPECT_NEAR(Rms(mix, tail.firstFrame + tail.frameCount - tenth, tenth) / fullB, 1.0, 0.06);
+    EXPECT_NEAR(Rms(mix, tail.firstFrame, tenth) / fullB, 1.0, 0.02);
+    EXPECT_NEAR(Rms(mix, tail.firstFrame + tail.frameCount - tenth, tenth) / fullB, 1.0, 0.02);
 }
 
 TEST(MusicPage, WithoutTheSampleDataItSaysWhatIsMissing)
