@@ -4,6 +4,7 @@
 // output format, SDL's own per-voice mix and a memcpy of the output. The rate
 // is seconds of audio per CPU second; 1 / rate is the share of one core.
 #include "sound/Mixer.h"
+#include "MixerBenchVoices.h"
 #include "platform/HeadlessAudioDevice.h"
 #include "sound/DSoundManager.h"
 
@@ -23,33 +24,12 @@ using namespace Lume;
 constexpr int kVoices = Mixer::kEffectVoices;
 constexpr int kFrames = Mixer::kSampleRate;
 
-std::shared_ptr<const SampleData> MakeSource(int voice)
-{
-    auto data = std::make_shared<SampleData>();
-    data->sampleRate = voice % 2 ? 44100 : 22050;
-    data->bitsPerSample = (voice / 2) % 2 ? 16 : 8;
-    data->channels = (voice / 4) % 2 + 1;
-    const int frames = data->sampleRate;
-    const int samples = frames * data->channels;
-    data->bytes.resize(size_t(samples) * size_t(data->bitsPerSample / 8));
-    for (int i = 0; i < samples; ++i) {
-        const double wave = std::sin(double(i) * (0.01 + 0.001 * voice));
-        if (data->bitsPerSample == 8) {
-            data->bytes[size_t(i)] = uint8_t(128 + std::lrint(100 * wave));
-        } else {
-            const auto value = int16_t(std::lrint(20000 * wave));
-            std::memcpy(data->bytes.data() + size_t(i) * 2, &value, 2);
-        }
-    }
-    return data;
-}
-
 // The same sources as 44,100 Hz stereo 16-bit, one second each.
 std::vector<std::vector<int16_t>> ConvertedSources()
 {
     std::vector<std::vector<int16_t>> sources;
     for (int voice = 0; voice < kVoices; ++voice) {
-        const auto data = MakeSource(voice);
+        const auto data = Bench::MakeVoiceSource(voice);
         std::vector<int16_t> stereo(size_t(kFrames) * 2);
         const int sourceFrames = data->FrameCount();
         for (int frame = 0; frame < kFrames; ++frame) {
@@ -79,16 +59,7 @@ void MixerVoices(benchmark::State& state)
     auto mixer = std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>());
     mixer->Open();
     DSoundManager manager(mixer, false);
-    std::vector<std::shared_ptr<SoundInstance>> instances;
-    for (int voice = 0; voice < kVoices; ++voice) {
-        manager.SetSampleData(unsigned(voice), MakeSource(voice));
-        auto instance = manager.CreateInstance(unsigned(voice));
-        instance->SetPan(voice % 2 ? 3000 : -3000);
-        if ((voice / 8) % 2)
-            instance->ShiftPitch(3);
-        instance->Play(true, false);
-        instances.push_back(std::move(instance));
-    }
+    const auto instances = Bench::StartEffectVoices(manager);
     std::vector<int16_t> out(size_t(kFrames) * 2);
     for (auto _ : state) {
         mixer->Mix(out.data(), kFrames);

@@ -18,6 +18,8 @@
 #include "platform/Window.h"
 #include "resources/ImageLib.h"
 #include "resources/ResourceManager.h"
+#include "sound/AudiereMusicInterface.h"
+#include "sound/Mixer.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
@@ -212,10 +214,13 @@ void LumeAppBase::Unmute(bool automatic)
     SetSfxVolume(mdSfxVolume);
 }
 
-// There is no music player yet, so music is always the silent one.
+// Sound off gives the silent player; otherwise songs share the process's
+// mixer with the effects (without one, every song load fails).
 std::unique_ptr<MusicInterface> LumeAppBase::CreateMusicInterface()
 {
-    return std::make_unique<MusicInterface>();
+    if (mbNoSound)
+        return std::make_unique<MusicInterface>();
+    return std::make_unique<AudiereMusicInterface>(GetAudioDevice(GetBackend()), mpResourceManager.get());
 }
 
 namespace {

@@ -80,6 +80,10 @@ protected:
     ~PakInterfaceBase() = default;
 };
 
+// Each open handle keeps its own position and mapped archives are only read,
+// so different handles may be read on different threads at once (songs are
+// decoded on the mixing thread). Mounting changes the entry table: an archive
+// that replaces an entry being read on another thread must not be mounted then.
 class PakInterface final : public PakInterfaceBase {
 public:
     // The first instance alive becomes the one GetPakInterface returns.

@@ -32,10 +32,11 @@ protected:
     void AddProgramImage(const std::string& id, std::unique_ptr<Image> image)
     {
         ResourceManager& resources = *mApp.mpResourceManager;
-        if (resources.GetImageXMLAttributes(id).empty())
+        if (resources.GetImageXMLAttributes(id).empty()) {
             ASSERT_TRUE(resources.ParseResourcesText("<ResourceManifest><Resources id=\"Test\"><Image id=\"" + id +
                                                          "\" path=\"!program\"/></Resources></ResourceManifest>",
                                                      "cursors.xml"));
+        }
         resources.ReplaceImage(id, image.release());
     }
 

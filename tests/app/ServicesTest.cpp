@@ -7,6 +7,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/PngWriter.h"
 #include "resources/ResourceManager.h"
+#include "sound/AudiereMusicInterface.h"
 #include "sound/DSoundManager.h"
 #include "sound/MusicInterface.h"
 #include "sound/SoundTestSupport.h"
@@ -189,6 +190,63 @@ TEST_F(ServicesTest, EffectsFallSilentWhileTheFocusIsAway)
     Send(WM_ACTIVATEAPP, 0);
     DispatchAll();
     EXPECT_EQ(firstLeft(), 10000) << "heard in the background when the application wants it";
+}
+
+// A mono 16-bit WAVE at 44,100 Hz holding one value.
+std::vector<uint8_t> ConstantSong(int16_t value, uint32_t frames)
+{
+    std::vector<uint8_t> bytes;
+    const auto put = [&bytes](uint32_t v, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes.push_back(uint8_t(v >> (8 * i)));
+    };
+    const auto tag = [&bytes](const char* t) { bytes.insert(bytes.end(), t, t + 4); };
+    tag("RIFF");
+    put(36 + frames * 2, 4);
+    tag("WAVE");
+    tag("fmt ");
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(44100, 4);
+    put(88200, 4);
+    put(2, 2);
+    put(16, 2);
+    tag("data");
+    put(frames * 2, 4);
+    for (uint32_t i = 0; i < frames; ++i)
+        put(uint16_t(value), 2);
+    return bytes;
+}
+
+TEST_F(ServicesTest, MusicFallsSilentWhileTheFocusIsAway)
+{
+    auto* music = dynamic_cast<AudiereMusicInterface*>(mApp.mpMusic.get());
+    ASSERT_NE(music, nullptr);
+    auto& sounds = dynamic_cast<DSoundManager&>(*mApp.mpSoundManager);
+    auto& device = static_cast<Platform::HeadlessAudioDevice&>(sounds.GetMixer()->Device());
+    const std::vector<uint8_t> song = ConstantSong(10000, 44100);
+    ASSERT_TRUE(music->LoadSongFrom(1, std::make_unique<MemoryByteReader>(song, "song.wav")));
+    mApp.SetMusicVolume(1.0);
+    music->PlaySong(1, -1, false);
+    const auto firstLeft = [&device] {
+        device.ClearSamples();
+        device.Render(1);
+        return device.Samples().at(0);
+    };
+    EXPECT_EQ(firstLeft(), 10000);
+    Send(WM_ACTIVATEAPP, 0);
+    DispatchAll();
+    EXPECT_EQ(firstLeft(), 0);
+    Send(WM_ACTIVATEAPP, 1);
+    DispatchAll();
+    EXPECT_EQ(firstLeft(), 10000);
+    music->UnloadAllSongs();
+
+    mApp.mbNoSound = true;
+    const std::unique_ptr<MusicInterface> silent = mApp.CreateMusicInterface();
+    ASSERT_NE(silent, nullptr);
+    EXPECT_EQ(dynamic_cast<AudiereMusicInterface*>(silent.get()), nullptr);
 }
 
 TEST_F(ServicesTest, AResourceErrorThatEndsTheProgramReportsFailure)

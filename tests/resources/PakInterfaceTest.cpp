@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <thread>
 
 namespace Lume {
 namespace {
@@ -125,6 +126,44 @@ TEST_F(PakMountTest, AnOpenEntryReplacedByAShorterOneReadsNothingBeyondIt)
     EXPECT_EQ(mPak.FRead(buffer, 1, sizeof buffer, file.get()), 0u);
     EXPECT_EQ(mPak.FGetC(file.get()), EOF);
     EXPECT_TRUE(mPak.FEof(file.get()));
+}
+
+// The music player decodes its song on the mixing thread while the main loop
+// reads other entries of the same archive.
+TEST_F(PakMountTest, HandlesAreReadOnDifferentThreadsAtOnce)
+{
+    std::string first(5000, '\0');
+    std::string second(5000, '\0');
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = char('a' + i % 26);
+        second[i] = char('0' + i % 10);
+    }
+    WriteArchive("both.pak", {{"first", first}, {"second", second}});
+    ASSERT_TRUE(mPak.AddPakFile("both.pak", ""));
+    const auto readMany = [this](const char* name, const std::string* expected, int* mismatches) {
+        PakFilePtr file(mPak.FOpen(name, "rb"));
+        std::string bytes(expected->size(), '\0');
+        for (int round = 0; round < 200; ++round) {
+            mPak.FSeek(file.get(), 0, SEEK_SET);
+            size_t got = 0;
+            while (got < bytes.size()) {
+                const size_t step =
+                    mPak.FRead(bytes.data() + got, 1, std::min<size_t>(97, bytes.size() - got), file.get());
+                if (step == 0)
+                    break;
+                got += step;
+            }
+            *mismatches +=
+                got != bytes.size() || bytes != *expected || mPak.FTell(file.get()) != int32_t(got);
+        }
+    };
+    int firstMismatches = 0;
+    int secondMismatches = 0;
+    std::thread other(readMany, "first", &first, &firstMismatches);
+    readMany("second", &second, &secondMismatches);
+    other.join();
+    EXPECT_EQ(firstMismatches, 0);
+    EXPECT_EQ(secondMismatches, 0);
 }
 
 TEST_F(PakMountTest, AnySingleByteScrambleMounts)

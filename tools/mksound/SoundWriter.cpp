@@ -48,6 +48,33 @@ Pcm Chime(double seconds, int sampleRate, double first, double second)
     return pcm;
 }
 
+Pcm Chord(double seconds, int sampleRate, int channels, const std::vector<double>& frequencies,
+          double amplitude)
+{
+    Pcm pcm;
+    pcm.channels = channels;
+    pcm.sampleRate = sampleRate;
+    if (frequencies.empty())
+        return pcm;
+    const int64_t frames = std::llround(seconds * sampleRate);
+    const double share = amplitude / double(frequencies.size());
+    pcm.samples.reserve(size_t(frames * channels));
+    for (int64_t i = 0; i < frames; ++i) {
+        const double t = double(i) / sampleRate;
+        for (int c = 0; c < channels; ++c) {
+            double value = 0.0;
+            for (size_t note = 0; note < frequencies.size(); ++note) {
+                // Each note after the root sounds at 1.5 times its share on one side, 0.5 on the other.
+                const bool leaning = channels == 2 && note > 0;
+                const double weight = leaning ? ((int(note) % 2 == c) ? 1.5 : 0.5) : 1.0;
+                value += weight * share * std::sin(2.0 * kPi * frequencies[note] * t);
+            }
+            pcm.samples.push_back(Clip(value));
+        }
+    }
+    return pcm;
+}
+
 Pcm Noise(double seconds, int sampleRate, uint32_t seed)
 {
     Pcm pcm;

@@ -23,6 +23,10 @@ struct Pcm {
 Pcm Tone(double seconds, int sampleRate, int channels, double frequency, double amplitude = 0.5);
 // Two sines, the second starting half-way, each fading out.
 Pcm Chime(double seconds, int sampleRate, double first, double second);
+// Sines of the given frequencies summed to the amplitude, in every channel;
+// in stereo the notes above the first lean to alternate sides.
+Pcm Chord(double seconds, int sampleRate, int channels, const std::vector<double>& frequencies,
+          double amplitude = 0.5);
 // Uniform noise from a fixed-seed generator, fading out.
 Pcm Noise(double seconds, int sampleRate, uint32_t seed);
 

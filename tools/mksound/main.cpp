@@ -1,9 +1,9 @@
 // mksound: writes one generated sound file.
 //   mksound KIND OUTPUT [name=value ...]
 // KIND: wav, au, ogg, mp3. Values: seconds, rate, channels, frequency,
-// sound (tone, chime, noise), bits (wav: 8 or 16), xor (wav key, 0..255),
+// sound (tone, chime, noise, chord), bits (wav: 8 or 16), xor (wav key, 0..255),
 // encoding (au: 1 µ-law, 2 linear), chain (ogg: logical streams, each a tone
-// of the next frequency).
+// of the next frequency), chord (major or minor: the triad on frequency).
 #include "Encoders.h"
 #include "SoundWriter.h"
 
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 using namespace Lume::SoundMaking;
@@ -20,7 +21,7 @@ namespace {
 int Usage()
 {
     std::cerr << "usage: mksound wav|au|ogg|mp3 OUTPUT [seconds=S rate=R channels=C frequency=F "
-                 "sound=tone|chime|noise bits=8|16 xor=K encoding=1|2 chain=N]\n";
+                 "sound=tone|chime|noise|chord bits=8|16 xor=K encoding=1|2 chain=N chord=major|minor]\n";
     return 2;
 }
 
@@ -32,9 +33,9 @@ int main(int argc, char** argv)
         return Usage();
     const std::string kind = argv[1];
     const std::string output = argv[2];
-    std::map<std::string, std::string> values{{"seconds", "0.5"}, {"rate", "22050"}, {"channels", "1"},
-                                              {"frequency", "440"}, {"sound", "tone"}, {"bits", "16"},
-                                              {"xor", "0"}, {"encoding", "1"}, {"chain", "1"}};
+    std::map<std::string, std::string> values{
+        {"seconds", "0.5"}, {"rate", "22050"}, {"channels", "1"}, {"frequency", "440"}, {"sound", "tone"},
+        {"bits", "16"},     {"xor", "0"},      {"encoding", "1"}, {"chain", "1"},       {"chord", "major"}};
     for (int i = 3; i < argc; ++i) {
         const std::string argument = argv[i];
         const size_t equals = argument.find('=');
@@ -52,6 +53,12 @@ int main(int argc, char** argv)
                 return Chime(seconds, rate, hz, hz * 1.5);
             if (values["sound"] == "noise")
                 return Noise(seconds, rate, 12345);
+            if (values["sound"] == "chord") {
+                if (values["chord"] != "major" && values["chord"] != "minor")
+                    throw std::invalid_argument("chord must be major or minor");
+                const double third = values["chord"] == "major" ? 5.0 / 4.0 : 6.0 / 5.0;
+                return Chord(seconds, rate, channels, {hz, hz * third, hz * 1.5});
+            }
             return Tone(seconds, rate, channels, hz);
         };
         Bytes bytes;

@@ -6,6 +6,7 @@
 #include "SampleProperties.h"
 #include "Pages.h"
 #include "pages/ResourcesPage.h"
+#include "pages/MusicPage.h"
 #include "pages/SoundPage.h"
 #include "pages/SurfacesPage.h"
 #include "WidgetsPageApp.h"
@@ -55,7 +56,7 @@ void PrintUsage()
 {
     std::puts("usage: showcase [--headless] [--fullscreen] [--vsync] [--frames N] [--png FILE]\n"
               "       showcase --page NAME [--png FILE]\n"
-              "       showcase --page sound [--png FILE] [--wav FILE] [--play]\n"
+              "       showcase --page sound|music [--png FILE] [--wav FILE] [--play]\n"
               "  --headless    run without a window (also LUME_HEADLESS=1)\n"
               "  --fullscreen  fill the desktop, the frame scaled and letterboxed\n"
               "  --vsync       present in step with the display\n"
@@ -75,6 +76,10 @@ void PrintUsage()
               "  --page sound  a tone panned, pitched and faded through the mixer: both\n"
               "                channels' envelopes as PNG (default: sound.png); --wav FILE\n"
               "                writes the mix as a WAV file, --play plays it on the sound card\n"
+              "  --page music  the sample songs of Game.pak crossfaded by the music player:\n"
+              "                A fades in over 2 s, after 5 s A fades out as B fades in; both\n"
+              "                channels' envelopes as PNG (default: music.png), --wav and --play\n"
+              "                as on the sound page\n"
               "  --page resources  the sample manifests' groups \"Init\" and \"CommonGame\"\n"
               "                loaded from the built archives: fonts, images, resource counts\n"
               "  --page device  the surfaces page drawn once in software and once through the\n"
@@ -221,6 +226,44 @@ int SoundPage(const Options& options)
     return 0;
 }
 
+// Writes the mix as the page's picture (default NAME.png), as --wav, and plays it with --play.
+int WriteMixPage(const Options& options, const Showcase::SoundPageMix& mix, const Showcase::Canvas& canvas)
+{
+    const std::string png = options.png.empty() ? options.page + ".png" : options.png;
+    Platform::WritePng(png, canvas.Pixels(), canvas.Width(), canvas.Height());
+    std::printf("showcase: wrote %s (%dx%d)\n", std::filesystem::absolute(png).c_str(), canvas.Width(),
+                canvas.Height());
+    if (!options.wav.empty()) {
+        if (!Showcase::WriteSoundPageWav(options.wav, mix)) {
+            std::fprintf(stderr, "showcase: could not write %s\n", options.wav.c_str());
+            return 1;
+        }
+        std::printf("showcase: wrote %s (%zu frames)\n", std::filesystem::absolute(options.wav).c_str(),
+                    mix.samples.size() / 2);
+    }
+    if (options.play) {
+        std::string error;
+        if (!Showcase::PlaySoundPage(mix, error)) {
+            std::fprintf(stderr, "showcase: cannot play: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
+int MusicPage(const Options& options)
+{
+    const char* dataDir = std::getenv("LUME_DATA_DIR");
+    Showcase::SoundPageMix mix;
+    std::string error;
+    if (!Showcase::RenderMusicPage(dataDir != nullptr && *dataDir ? dataDir : Platform::ExecutableFolder(), mix,
+                                   error)) {
+        std::fprintf(stderr, "showcase: %s\n", error.c_str());
+        return 1;
+    }
+    return WriteMixPage(options, mix, Showcase::DrawMusicPage(mix));
+}
+
 int ResourcesPage(const Options& options)
 {
     const char* dataDir = std::getenv("LUME_DATA_DIR");
@@ -321,6 +364,8 @@ int main(int argc, char** argv)
             return SurfacesPage(options);
         if (options.page == "sound")
             return SoundPage(options);
+        if (options.page == "music")
+            return MusicPage(options);
         if (options.page == "device")
             return DevicePage(options);
         if (options.page == "resources")

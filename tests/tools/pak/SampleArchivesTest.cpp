@@ -75,6 +75,7 @@ std::set<std::string> GameFiles()
     std::set<std::string> names = SourceFiles(kSourceDir / "Game");
     EXPECT_EQ(names.erase("manifest-sizes.txt"), 1u);
     names.insert({"Fonts\\Sample.txt", "Fonts\\Sample.png"});
+    names.insert({"music\\theme_a.ogg", "music\\theme_b.ogg"});
     std::ifstream list(LUME_DATA_MANIFEST_LIST);
     EXPECT_TRUE(list) << LUME_DATA_MANIFEST_LIST;
     for (std::string line; std::getline(list, line);) {

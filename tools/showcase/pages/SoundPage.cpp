@@ -124,7 +124,7 @@ SoundPageMix RenderSoundPage(const std::string& dataFolder)
     return mix;
 }
 
-Canvas DrawSoundPage(const SoundPageMix& mix)
+Canvas DrawSoundPage(const SoundPageMix& mix, const std::string& title)
 {
     constexpr int kMargin = 16;
     constexpr int kHalfHeight = 100;
@@ -133,8 +133,7 @@ Canvas DrawSoundPage(const SoundPageMix& mix)
     const int columns = (frames + kFramesPerStep - 1) / kFramesPerStep;
     Canvas canvas(columns + 2 * kMargin, kTop + 2 * kHalfHeight + 40, 0xFF101418);
     const int axis = kTop + kHalfHeight;
-    canvas.DrawText(kMargin, 8, "SOUND: 440 HZ TONE AT 22050 HZ, MIXED AT 44100 HZ IN 10 MS STEPS",
-                    0xFFE0E0E0);
+    canvas.DrawText(kMargin, 8, title, 0xFFE0E0E0);
     canvas.DrawText(kMargin, kTop - 12, "LEFT", 0xFF60C0FF);
     canvas.DrawText(kMargin, axis + kHalfHeight + 4, "RIGHT", 0xFFFFA040);
     for (const SoundPageSegment& segment : mix.segments) {

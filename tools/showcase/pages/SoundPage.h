@@ -28,7 +28,10 @@ struct SoundPageMix {
 // data folder, the sample sounds click, chime and beep of its Game.pak follow
 // the tone, each loaded with LoadSound.
 SoundPageMix RenderSoundPage(const std::string& dataFolder = "");
-Canvas DrawSoundPage(const SoundPageMix& mix);
+inline constexpr const char* kSoundPageTitle =
+    "SOUND: 440 HZ TONE AT 22050 HZ, MIXED AT 44100 HZ IN 10 MS STEPS";
+// Both channels' peaks in 10 ms columns under the title, the segments shaded and labelled.
+Canvas DrawSoundPage(const SoundPageMix& mix, const std::string& title = kSoundPageTitle);
 // A 16-bit stereo RIFF WAVE file; false when it cannot be written.
 bool WriteSoundPageWav(const std::string& path, const SoundPageMix& mix);
 // Plays the mix on the SDL audio device and returns when it has been heard;
