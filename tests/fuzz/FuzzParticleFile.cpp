@@ -35,7 +35,7 @@ void Load(std::span<const uint8_t> bytes)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::vector<uint8_t> valid = [] {
-        Fuzz::SilenceLogs();
+        Lume::Fuzz::SilenceLogs();
         return ValidEffect();
     }();
     Load({data, size});
