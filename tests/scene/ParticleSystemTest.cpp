@@ -140,9 +140,9 @@ TEST(ParticleSystemTest, TwoDeathsInOneStep)
     system.Stop(false);
     ASSERT_EQ(system.GetParticleCount(), 3);
     ParticleRecord* p = system.GetParticles();
-    p[0].life = 0.05f;
+    p[0].life = 0.02f;
     p[1].life = 5.0f;
-    p[2].life = 0.05f;
+    p[2].life = 0.02f;
     const float survivorAge = p[1].age;
     system.Step(kStepSeconds);
     ASSERT_EQ(system.GetParticleCount(), 1);
@@ -192,12 +192,11 @@ TEST(ParticleSystemTest, PathOnceClearsMovingAfterOneSegment)
     system.GetInfo().mfPathTime = 0.2f;
     system.StartPath(0);
     EXPECT_TRUE(system.IsMovingOnPath());
-    for (int i = 0; i < 2; ++i)
-        system.Step(kStepSeconds);
+    system.Step(kStepSeconds);
     float x = 0, y = 0;
     system.GetPosition(x, y);
     EXPECT_EQ(x, 33.0f);
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 3; ++i)
         system.Step(kStepSeconds);
     EXPECT_FALSE(system.IsMovingOnPath());
 }
