@@ -1,5 +1,10 @@
 #include "scene/ParticleSystem.h"
 
+#include "registry/SavedState.h"
+#include "scene/ParticleRenderable.h"
+
+#include <boost/serialization/shared_ptr.hpp>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -282,3 +287,25 @@ TEST(ParticleManagerTest, QualityFollowsTheFrameRate)
 
 } // namespace
 } // namespace Pfx
+
+
+namespace Lume {
+namespace {
+
+TEST(ParticleRenderableTest, CloneIsNullAndTheSystemIsNotSaved)
+{
+    auto system = std::make_shared<Pfx::pfxParticleSystem>(true);
+    const std::shared_ptr<TClipContent> renderable = std::make_shared<TParticleRenderable>(system);
+    EXPECT_EQ(renderable->Clone(), nullptr);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(SaveToBytes(bytes, "particles", [&](BinaryOArchive& ar) { ar << renderable; }));
+    std::shared_ptr<TClipContent> loaded;
+    ASSERT_TRUE(LoadFromBytes(bytes, "particles.sav", [&](BinaryIArchive& ar) { ar >> loaded; }));
+    auto* back = dynamic_cast<TParticleRenderable*>(loaded.get());
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetSystem(), nullptr);
+    back->Draw(nullptr, LumeTransform2D());
+}
+
+} // namespace
+} // namespace Lume
