@@ -18,8 +18,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <mutex>
+#include <numbers>
 
 namespace Pfx {
 
@@ -455,7 +457,7 @@ void pfxParticleSystem::Emit(float dt)
         }
         if (info.miAreaShape == 1) {
             const float u = Lume::RandomFloat(1.0f);
-            const float angle = 2.0f * u * static_cast<float>(M_PI);
+            const float angle = 2.0f * u * std::numbers::pi_v<float>;
             const float r = Lume::RandomFloat(1.0f);
             p.x += std::cos(angle) * info.mfAreaWidth * r;
             p.y += std::sin(angle) * info.mfAreaHeight * r;
