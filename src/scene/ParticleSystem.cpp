@@ -9,6 +9,9 @@
 #include "graphics/ImageHost.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/TransformBuilder2D.h"
+#include "raster/FillSpans.h"
+#include "raster/TexturedFill.h"
+#include "raster/TriangleFillTable.h"
 #include "resources/PakFile.h"
 #include "resources/ResourceManager.h"
 #include "scene/ParticleMath.h"
@@ -52,6 +55,22 @@ constexpr double kQualityStep = 0.014999999664723873;
 float Clamp01(float v)
 {
     return std::clamp(v, 0.0f, 1.0f);
+}
+
+// Puts the textured, alpha-blended, colour-tinted point-sampled routine (entry 26
+// of each format's block) into the rasterizer's table, so that the software
+// renderer draws tinted particles whatever was registered there before.
+void RegisterParticleFill()
+{
+    const bool spans = Lume::gSpanTable.load(std::memory_order_relaxed) != nullptr;
+    for (const int format :
+         {Lume::kPixelFormat8888, Lume::kPixelFormat888, Lume::kPixelFormat565, Lume::kPixelFormat555}) {
+        Lume::FillBlock block;
+        block.fill(&Lume::EmptyTriangleFill);
+        Lume::PlacePointSampledFills(block, format, spans);
+        Lume::SetSoftwareTriangleFunc(true, true, false, true, format, false,
+                                      block[Lume::kFillTextured | Lume::kFillAlpha | Lume::kFillGlobalColor]);
+    }
 }
 
 } // namespace
@@ -133,8 +152,7 @@ bool BoundsRect::Intersects(const BoundsRect& other) const
 pfxParticleSystem::pfxParticleSystem(bool allocate)
 {
     SeedRandomOnce();
-    // The software triangle variant for tinted textured particles is registered
-    // by the raster layer for every destination format.
+    RegisterParticleFill();
     if (allocate)
         mParticles.resize(kMaxParticles);
 }
@@ -213,7 +231,9 @@ bool pfxParticleSystem::LoadTexture()
 
 bool pfxParticleSystem::LoadFromFile(const std::string& path)
 {
-    mFolder = Lume::GetFileDir(path) + "\\";
+    // A bare file name lies in the current folder, not at the root.
+    const std::string folder = Lume::GetFileDir(path);
+    mFolder = folder.empty() ? std::string() : folder + "\\";
     bool ok = LoadParticleInfo(mInfo, Lume::SkipParentDirPrefix(path.c_str()));
     if (!ok)
         ok = LoadParticleInfo(mInfo, path);

@@ -234,7 +234,9 @@ TPfxParticleSystemInfo Version4Sample()
     return info;
 }
 
-TEST(ParticleInfoFileTest, BadFilesAreRefusedAndLeaveTheDescription)
+class ParticleInfoDiskTest : public Lume::Testing::TempFolderTest {};
+
+TEST_F(ParticleInfoDiskTest, BadFilesAreRefusedAndLeaveTheDescription)
 {
     const std::vector<uint8_t> good = SaveParticleInfoToBytes(Version4Sample());
     struct Case {
@@ -261,18 +263,26 @@ TEST(ParticleInfoFileTest, BadFilesAreRefusedAndLeaveTheDescription)
         info.mMask.assign(5000, Lume::TPoint<int>(1, 1));
         cases.push_back({"long mask", SaveParticleInfoToBytes(info)});
     }
+    const std::vector<uint8_t> callers = SaveParticleInfoToBytes(CallersInfo());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TPfxParticleSystemInfo info = CallersInfo();
         EXPECT_FALSE(LoadParticleInfoFromBytes(info, c.bytes));
-        EXPECT_EQ(SaveParticleInfoToBytes(info), SaveParticleInfoToBytes(CallersInfo()));
+        EXPECT_EQ(SaveParticleInfoToBytes(info), callers);
+
+        // The same bytes as a file, read directly and by a particle system.
+        WriteFile("bad.psi", std::string(c.bytes.begin(), c.bytes.end()));
+        EXPECT_FALSE(LoadParticleInfo(info, "bad.psi"));
+        EXPECT_EQ(SaveParticleInfoToBytes(info), callers);
+        Lume::Testing::CapturedLog log;
+        pfxParticleSystem system(false);
+        EXPECT_FALSE(system.LoadFromFile("bad.psi"));
+        EXPECT_NE(log.Text().find("Couldn't load particle: bad.psi"), std::string::npos);
     }
     TPfxParticleSystemInfo info;
     EXPECT_TRUE(LoadParticleInfoFromBytes(info, good));
     EXPECT_EQ(info.msEndSound, "SOUND_POP");
 }
-
-class ParticleInfoDiskTest : public Lume::Testing::TempFolderTest {};
 
 TEST_F(ParticleInfoDiskTest, SaveAndLoadThroughFiles)
 {
