@@ -24,3 +24,5 @@ for page in drawing transforms tree widgets buttons controls fonts resources; do
   env LUME_HEADLESS=1 build/bin/showcase --page "$page" --png "build/$page.png" >/dev/null
 done
 echo "Showcase pages written: build/showcase.png and build/{drawing,transforms,tree,widgets,buttons,controls,fonts,resources}.png"
+env LUME_HEADLESS=1 build/bin/showcase --page particles --at 0,1000,2000 --png build/particles.png >/dev/null
+echo "Particles page written: build/particles-{0,1000,2000}.png"

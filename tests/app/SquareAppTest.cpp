@@ -3,6 +3,8 @@
 #include "platform/HeadlessBackend.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/SettingsStore.h"
+#include "resources/ResourceManager.h"
+#include "scene/ParticleSystem.h"
 
 #include "AppTestSupport.h"
 
@@ -110,6 +112,18 @@ TEST(SquareApp, PadHotAreaAndImageCursor)
     send(WM_MOUSEMOVE, 300, 200);
     EXPECT_EQ(app.GetCursor(), 0);
     EXPECT_FALSE(window.CursorShown());
+}
+
+TEST(SquareApp, ParticleRecordsBecomeParticleSystems)
+{
+    Testing::AppTestEnvironment environment("square-particles");
+    ClosingSquareApp app;
+    app.Init();
+    ASSERT_TRUE(app.mpResourceManager->ParseResourcesText(
+        "<ResourceManifest><Resources id=\"Fx\"><Particle id=\"FX_SPARKS\" path=\"none.psi\"/></Resources>"
+        "</ResourceManifest>",
+        "test"));
+    EXPECT_NE(Pfx::AsParticleSystem(app.mpResourceManager->GetParticleThrow("FX_SPARKS")), nullptr);
 }
 
 } // namespace

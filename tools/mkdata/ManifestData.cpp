@@ -5,9 +5,11 @@
 #include "platform/PngWriter.h"
 #include "resources/ImageLib.h"
 #include "resources/ResourceManager.h"
+#include "scene/ParticleInfo.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +28,7 @@ namespace {
 class ManifestReader : public ResourceManager {
 public:
     using ResourceManager::mImageMap;
+    using ResourceManager::mParticleMap;
     using ResourceManager::mSoundMap;
 };
 
@@ -123,6 +126,78 @@ std::vector<uint32_t> DrawAlphaRamp(int width, int height)
     return pixels;
 }
 
+// A white dot whose alpha falls softly from its centre to its rim.
+std::vector<uint32_t> DrawSoftDot(int size)
+{
+    std::vector<uint32_t> pixels(size_t(size) * size_t(size));
+    const double centre = (size - 1) / 2.0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const double distance = std::hypot(x - centre, y - centre) / (size / 2.0);
+            const double falloff = std::max(0.0, 1.0 - distance);
+            const auto alpha = uint32_t(std::lround(255.0 * falloff * falloff));
+            pixels[size_t(y) * size_t(size) + size_t(x)] = alpha << 24 | 0x00FFFFFF;
+        }
+    }
+    return pixels;
+}
+
+constexpr int kDotSize = 16;
+constexpr const char* kDotName = "dot.png";
+
+// The sample effects, by file name: a fountain (gravity, three colours, drawn
+// additively) and a spark trail for an emitter that walks a path.
+Pfx::TPfxParticleSystemInfo SampleEffect(const std::string& fileName, const std::string& id)
+{
+    Pfx::TPfxParticleSystemInfo info;
+    info.msTexture = kDotName;
+    info.mfSystemLife = -1.0f;
+    if (fileName == "fountain.psi") {
+        info.mfEmissionRate = 90.0f;
+        info.mfLifeMin = 2.2f;
+        info.mfLifeMax = 2.8f;
+        info.mfDirection = 0.0f;
+        info.mfSpread = 0.45f;
+        info.mfSpeedMin = 5.0f;
+        info.mfSpeedMax = 6.0f;
+        info.mfGravityMin = 3.5f;
+        info.mfGravityMax = 4.0f;
+        info.mfSizeFrom = 1.2f;
+        info.mfSizeTo = 0.4f;
+        info.mfSizeVar = 0.3f;
+        info.mColors[0] = {0.6f, 0.8f, 1.0f, 0.8f};
+        info.mColors[1] = {0.2f, 0.6f, 1.0f, 0.6f};
+        info.mColors[2] = {0.1f, 0.1f, 0.8f, 0.0f};
+        info.miColorCount = 3;
+        info.mfColorKeyPos[0] = 0.3f;
+        info.mfColorVar = 0.1f;
+        info.mbAdditive = true;
+        return info;
+    }
+    if (fileName == "path.psi") {
+        info.mfEmissionRate = 60.0f;
+        info.mfLifeMin = 0.8f;
+        info.mfLifeMax = 1.2f;
+        info.mfSpread = 6.2831855f;
+        info.mfSpeedMin = 0.5f;
+        info.mfSpeedMax = 1.5f;
+        info.mfSizeFrom = 0.9f;
+        info.mfSizeTo = 0.2f;
+        info.mfSpinFrom = 0.0f;
+        info.mfSpinTo = 3.0f;
+        info.mColors[0] = {1.0f, 0.85f, 0.3f, 1.0f};
+        info.mColors[1] = {0.9f, 0.2f, 0.1f, 0.0f};
+        info.miColorCount = 2;
+        info.mfAlphaVar = 0.2f;
+        info.mPath = {{0, 0}, {120, -90}, {240, 0}};
+        info.miPathMode = 1;
+        info.mfPathTime = 3.0f;
+        return info;
+    }
+    throw std::runtime_error("no sample effect for \"" + fileName + "\" of " + id +
+                             " (fountain.psi or path.psi)");
+}
+
 class Writer {
 public:
     Writer(const ManifestDataOptions& options) : mOptions(options)
@@ -183,6 +258,19 @@ public:
             throw std::runtime_error("cannot write \"" + target.string() + "\"");
     }
 
+    void WriteEffect(const std::string& relative, const std::string& id)
+    {
+        const fs::path path(relative);
+        const Pfx::TPfxParticleSystemInfo info = SampleEffect(path.filename().string(), id);
+        if (mWritten.insert(relative).second) {
+            const fs::path target = fs::path(mOptions.outputFolder) / relative;
+            fs::create_directories(target.parent_path());
+            if (!Pfx::SaveParticleInfo(info, target.string()))
+                throw std::runtime_error("cannot write \"" + target.string() + "\"");
+        }
+        WriteImage((path.parent_path() / kDotName).generic_string(), DrawSoftDot(kDotSize), kDotSize, kDotSize);
+    }
+
     std::vector<std::string> Written() const { return {mWritten.begin(), mWritten.end()}; }
 
 private:
@@ -235,6 +323,8 @@ std::vector<std::string> WriteManifestData(const ManifestDataOptions& options)
             continue;
         writer.WriteTone(writer.Relative(res->mPath, id), id);
     }
+    for (const auto& [id, res] : reader.mParticleMap)
+        writer.WriteEffect(writer.Relative(res->mPath, id), id);
     return writer.Written();
 }
 

@@ -5,6 +5,7 @@
 #include "TexturePage.h"
 #include "SampleProperties.h"
 #include "Pages.h"
+#include "TimedPages.h"
 #include "pages/ResourcesPage.h"
 #include "pages/MusicPage.h"
 #include "pages/SoundPage.h"
@@ -49,6 +50,8 @@ struct Options {
     std::string wav;
     bool play = false;
     std::string page;
+    std::string at; // the --at list as given
+    std::vector<int> atTimes;
     bool crash = false;
 };
 
@@ -85,6 +88,11 @@ void PrintUsage()
               "  --page device  the surfaces page drawn once in software and once through the\n"
               "                3-D device, in a window, or headless as NAME-software.png and\n"
               "                NAME-device.png (NAME from --png FILE, default device)\n"
+              "  --page particles  both sample effects loaded as particle resources: a fountain,\n"
+              "                a masked fountain and an emitter walking a path (at 2000 ms)\n"
+              "  --at MS[,MS...]  with a page that runs over time: runs it from 0 in 10 ms\n"
+              "                steps and writes FILE-MS.png at each time (FILE from --png FILE,\n"
+              "                default the page name)\n"
               "  -crash        crash on purpose, to see the crash report\n"
               "Keys: Alt+Return switches full screen, Escape quits.");
 }
@@ -116,6 +124,15 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.play = true;
         } else if (arg == "--page" && i + 1 < argc) {
             options.page = argv[++i];
+        } else if (arg == "--at" && i + 1 < argc) {
+            options.at = argv[++i];
+            if (!Showcase::ParseTimeList(options.at, options.atTimes)) {
+                std::fprintf(stderr,
+                             "showcase: --at needs ascending whole numbers of milliseconds (0 or more), "
+                             "not \"%s\"\n",
+                             options.at.c_str());
+                return false;
+            }
         } else {
             if (arg != "--help")
                 std::fprintf(stderr, "showcase: unknown option \"%s\"\n", arg.c_str());
@@ -312,6 +329,31 @@ int DevicePage(const Options& options)
     return 0;
 }
 
+// A page that runs over time, written at each time of --at (or once, at 2000 ms).
+int TimedPage(const Options& options)
+{
+    const char* dataDir = std::getenv("LUME_DATA_DIR");
+    std::string error;
+    const std::unique_ptr<Showcase::TimedPage> page = Showcase::MakeTimedPage(
+        options.page, dataDir != nullptr && *dataDir ? dataDir : Platform::ExecutableFolder(), error);
+    if (!page) {
+        std::fprintf(stderr, "showcase: %s\n", error.c_str());
+        return 1;
+    }
+    const bool listed = !options.atTimes.empty();
+    const std::vector<int> times = listed ? options.atTimes : std::vector<int>{2000};
+    Showcase::RunTimedPage(*page, times, [&](int ms, MemoryImage& picture) {
+        const std::string png = listed                ? Showcase::TimedPictureName(options.png, options.page, ms)
+                                : options.png.empty() ? options.page + ".png"
+                                                      : options.png;
+        Platform::WritePng(png, picture.GetBits(), picture.GetWidth(),
+                           picture.GetHeight());
+        std::printf("showcase: wrote %s (%dx%d)\n", std::filesystem::absolute(png).c_str(), picture.GetWidth(),
+                    picture.GetHeight());
+    });
+    return 0;
+}
+
 int WritePage(const Options& options)
 {
     const std::unique_ptr<MemoryImage> page = Showcase::RenderPage(options.page);
@@ -360,6 +402,15 @@ int main(int argc, char** argv)
     if (options.crash)
         CrashOnPurpose();
     try {
+        if (Showcase::IsTimedPage(options.page))
+            return TimedPage(options);
+        if (!options.atTimes.empty()) {
+            std::fprintf(stderr, "showcase: --at needs a page that runs over time:");
+            for (const std::string& name : Showcase::TimedPageNames())
+                std::fprintf(stderr, " %s", name.c_str());
+            std::fprintf(stderr, "\n");
+            return 2;
+        }
         if (options.page == "surfaces")
             return SurfacesPage(options);
         if (options.page == "sound")

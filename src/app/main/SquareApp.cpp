@@ -4,6 +4,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "resources/ResourceManager.h"
+#include "scene/ParticleSystem.h"
 #include "widgets/WidgetManager.h"
 
 // Last: the M macro must not meet the names of other headers.
@@ -89,12 +90,16 @@ SquareApp::SquareApp()
     msRegistryKey = "Lume\\SquareDemo";
     msTitle = L"Lume";
     mbWindowed = true;
+    // Particle records become particle systems from the first manifest on.
+    mParticleMaker = std::make_unique<Pfx::ParticleSystemMaker>();
+    mpParticleMaker = mParticleMaker.get();
     // As the game does: the capability test may switch hardware drawing on.
     mbAuto3D = true;
 }
 
 SquareApp::~SquareApp()
 {
+    Pfx::SetParticleServices(nullptr, nullptr);
     if (!mpWidgetManager)
         return;
     for (Widget* widget : {static_cast<Widget*>(mSquare.get()), static_cast<Widget*>(mPad.get()),
@@ -105,6 +110,8 @@ SquareApp::~SquareApp()
 
 void SquareApp::InitHook()
 {
+    // Particle systems resolve their sound names and play them through these.
+    Pfx::SetParticleServices(mpResourceManager.get(), mpSoundManager.get());
     mSquare = std::make_unique<MovingSquare>();
     mSquare->Resize(0.0f, 0.0f, miWidth, miHeight);
     mpWidgetManager->AddWidget(mSquare.get());

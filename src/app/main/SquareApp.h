@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <memory>
 
+namespace Pfx {
+class ParticleSystemMaker;
+}
+
 namespace Lume {
 
 class MemoryImage;
@@ -64,6 +68,8 @@ public:
     std::unique_ptr<MovingSquare> mSquare;
     std::unique_ptr<ColorPad> mPad;
     std::unique_ptr<HotArea> mHotArea;
+    // Makes the systems of the manifests' particle records.
+    std::unique_ptr<Pfx::ParticleSystemMaker> mParticleMaker;
 };
 
 } // namespace Lume
