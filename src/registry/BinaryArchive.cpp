@@ -284,7 +284,6 @@ void BinaryIArchive::LoadCheckedPointer(
         Refuse("objects nested more than " + std::to_string(kMaxPointerDepth) + " deep", start);
     PointerFrame frame{&pointer, staticSerializer};
     pointer = nullptr;
-    mLastPointerCreated = false;
     mPointerFrames.push_back(&frame);
     mReading = Reading::Pointer;
     const boost::archive::detail::basic_pointer_iserializer* loaded = nullptr;
@@ -296,7 +295,6 @@ void BinaryIArchive::LoadCheckedPointer(
         throw;
     }
     mPointerFrames.pop_back();
-    mLastPointerCreated = pointer != nullptr && !frame.backReference;
     if (pointer == nullptr || loaded == staticSerializer)
         return;
     void* cast = const_cast<void*>(boost::serialization::void_upcast(loaded->get_eti(), staticType, pointer));

@@ -117,9 +117,6 @@ public:
 
     // The byte the next field starts at.
     std::size_t GetOffset() const { return mInput.GetOffset(); }
-    // Whether the last pointer read created its object (rather than being null
-    // or referring back to an object read before).
-    bool LastPointerCreatedObject() const { return mLastPointerCreated; }
 
     // Called by Boost on this, the most derived archive, for every object read by
     // value, every pointer, and every class about to be read through a pointer.
@@ -194,7 +191,6 @@ private:
     std::vector<PointerFrame*> mPointerFrames;
     Reading mReading = Reading::Nothing;
     int mValueClassId = -1;
-    bool mLastPointerCreated = false;
 };
 
 } // namespace Lume

@@ -45,14 +45,15 @@
 
 namespace Lume {
 
-// Reads a raw pointer into its slot and queues its fix-up. An object the read
-// created is kept until the pending list is cleared (see ClearPendingFixups).
+// Reads a raw pointer into its slot and queues its fix-up. The object it
+// points at is kept until the pending list is cleared (see ClearPendingFixups),
+// sharing ownership with the shared pointers of this archive that reach it, so
+// that no raw slot dangles before the fix-ups are resolved.
 template <typename C>
 void LoadStoredPtr(BinaryIArchive& ar, C*& slot)
 {
     ar >> slot;
-    if (slot != nullptr && ar.LastPointerCreatedObject()) {
-        // Shared with any shared pointer of this archive that takes the object over later.
+    if (slot != nullptr) {
         auto& helper = ar.template get_helper<boost::serialization::shared_ptr_helper<std::shared_ptr>>(
             boost::serialization::shared_ptr_helper_id);
         std::shared_ptr<C> owner;

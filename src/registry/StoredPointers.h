@@ -157,9 +157,9 @@ void ResolveRawFixups(const T* oldObject, U* live)
     ResolveRawFixups(MostDerivedAddress<T>(oldObject), replacement);
 }
 
-// Empties the list. Objects that the load created through raw pointers (kept
-// by KeepLoadedObject) are released here unless a shared pointer owns them
-// too, or a raw slot still pending points at them: those stay allocated for
+// Empties the list. The objects kept for raw slots (KeepLoadedObject) are
+// released here: those a shared pointer owns live on with it, the others go,
+// except those a raw slot still pending points at, which stay allocated for
 // good rather than leave the slot dangling. The loaded objects holding the
 // slots must still exist.
 void ClearPendingFixups();
@@ -169,9 +169,9 @@ void DiscardPendingFixups();
 
 int GetPendingFixupCount();
 
-// Holds an object that a load created through a raw pointer until the pending
-// list is cleared. The owner shares ownership with any shared pointer of the
-// same archive that took the object over, so nothing is released twice.
+// Holds an object a raw slot was read to point at until the pending list is
+// cleared. The owner shares ownership with the shared pointers of the same
+// archive that reach the object, so nothing is released twice.
 void KeepLoadedObject(std::shared_ptr<const void> owner);
 
 } // namespace Lume
