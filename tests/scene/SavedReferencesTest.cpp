@@ -138,6 +138,46 @@ TEST_F(SavedReferencesTest, GoldenFixtureMatchesTheCommittedBytesAndLoadsBackEqu
     EXPECT_EQ(live.tree->GetPosition().x, 1.0f);
 }
 
+// What the fuzzer of saved calls does, over every truncation of the golden
+// archive and three values in each of its bytes.
+TEST_F(SavedReferencesTest, DamagedGoldenArchivesFailCleanlyOrLoadAndResolve)
+{
+    const Bytes golden = SavedCallsGolden::GoldenBytes(mEnvironment);
+    Fixture live(&mEnvironment);
+    CapturedLog log;
+    int loads = 0;
+    const auto tryLoad = [&](const Bytes& bytes) {
+        Fixture loaded;
+        if (LoadFromBytes(bytes, "damaged.sav", [&](BinaryIArchive& ar) { loaded.Load(ar); })) {
+            ++loads;
+            using OpenUpdate = MemberBinder<void (TestWalker::*)(float)>;
+            if (const auto* binder = loaded.updateOpenRaw.target<OpenUpdate>()) {
+                ResolveSharedFixups(binder->target, live.walker);
+                ResolveRawFixups(binder->target, live.walker.get());
+            }
+            if (const TClipContent* content = loaded.content.get()) {
+                ResolveSharedFixups(content, live.tree);
+                ResolveRawFixups(content, live.tree.get());
+            }
+            ClearPendingFixups();
+        }
+        ASSERT_EQ(GetPendingFixupCount(), 0);
+    };
+    for (std::size_t length = 0; length < golden.size(); ++length)
+        tryLoad(Bytes(golden.begin(), golden.begin() + static_cast<std::ptrdiff_t>(length)));
+    for (std::size_t i = Header().size(); i < golden.size(); ++i) {
+        for (const std::uint8_t value : {0x00, 0x01, 0xFF}) {
+            if (golden[i] == value)
+                continue;
+            Bytes damaged = golden;
+            damaged[i] = value;
+            tryLoad(damaged);
+        }
+    }
+    tryLoad(golden);
+    EXPECT_GT(loads, 1);
+}
+
 // A content whose TClipContent part is not at its start.
 struct Prefix {
     virtual ~Prefix() = default;
