@@ -155,8 +155,9 @@ endfunction()
 # A libFuzzer target of tests/fuzz; its seed inputs are in tests/fuzz/corpus/<name
 # without the fuzz_ prefix>/ and its dictionary, if any, is tests/fuzz/<that name>.dict.
 # The unit tests run it once over its seed inputs, so a fixed crash stays fixed.
+# SEEDS names a folder of seeds made at build time, read after corpus/<reader>.
 function(lume_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${LUME_WARNINGS} -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -183,6 +184,7 @@ function(lume_add_fuzzer name)
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/found-${reader})
     add_test(NAME FuzzCorpus.${reader}
       COMMAND ${name} -runs=0 ${CMAKE_BINARY_DIR}/fuzz/found-${reader} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${reader}
+              ${ARG_SEEDS}
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
     # The known leaks of system libraries are suppressed as in run.sh.
     set_tests_properties(FuzzCorpus.${reader} PROPERTIES ENVIRONMENT

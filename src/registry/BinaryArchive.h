@@ -115,6 +115,9 @@ public:
     // Reads and checks the archive header at once.
     explicit BinaryIArchive(MemoryInputBuffer& input);
 
+    // The byte the next field starts at.
+    std::size_t GetOffset() const { return mInput.GetOffset(); }
+
     // Called by Boost on this, the most derived archive, for every object read by
     // value, every pointer, and every class about to be read through a pointer.
     void load_object(void* object, const boost::archive::detail::basic_iserializer& serializer);

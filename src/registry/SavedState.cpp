@@ -1,6 +1,7 @@
 #include "registry/SavedState.h"
 
 #include "app/common/Log.h"
+#include "registry/StoredPointers.h"
 
 #include <boost/archive/archive_exception.hpp>
 
@@ -46,13 +47,17 @@ bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& sourc
         return false;
     }
     MemoryInputBuffer input(bytes);
-    return RunGuarded(
+    const bool loaded = RunGuarded(
         source,
         [&] {
             BinaryIArchive archive(input);
             loadFn(archive);
         },
         [&] { return input.GetOffset(); });
+    // The pending fix-ups of a failed load point into objects that are discarded.
+    if (!loaded)
+        DiscardPendingFixups();
+    return loaded;
 }
 
 bool SaveToBytes(std::vector<std::uint8_t>& bytes, const std::string& source,

@@ -18,7 +18,8 @@ namespace Lume {
 inline constexpr std::size_t kMaxSavedStateBytes = 16 * 1024 * 1024;
 
 // Runs loadFn on an archive over bytes. Any failure is logged as
-// "<source>: <what> at byte <offset>" and answers false.
+// "<source>: <what> at byte <offset>", discards the pending pointer fix-ups
+// (with the objects kept for them) and answers false.
 bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
                    const std::function<void(BinaryIArchive&)>& loadFn);
 

@@ -1,11 +1,19 @@
 #include "scene/Transform.h"
 
 #include "registry/BinaryArchive.h"
+#include "registry/BoundCalls.h"
 #include "scene/ValueSerialization.h"
 
 #include <cmath>
 
 BOOST_CLASS_EXPORT_IMPLEMENT(Lume::TTransform)
+
+namespace {
+
+Lume::nsFunctionInfo::cFunctionInfo<void (Lume::TTransform::*)(float, float)> gSetTranslationAbsoluteInfo(
+    "TTransform::mTTransformSetTranslationAbsolute", &Lume::TTransform::mTTransformSetTranslationAbsolute);
+
+} // namespace
 
 namespace Lume {
 

@@ -38,8 +38,11 @@ run_one() {
                  -artifact_prefix="$scratch/$target-")
   [ -f "$here/$reader.dict" ] && options+=(-dict="$here/$reader.dict")
   mkdir -p "$scratch/$target-corpus"
+  # Seeds some targets have written at build time.
+  local built=()
+  [ -d "$build/fuzz/seeds-$reader" ] && built+=("$build/fuzz/seeds-$reader")
   # The first folder takes the new inputs; the seeds are only read.
-  "$build/fuzz/$target" "${options[@]}" "$scratch/$target-corpus" "$here/corpus/$reader" \
+  "$build/fuzz/$target" "${options[@]}" "$scratch/$target-corpus" "$here/corpus/$reader" "${built[@]}" \
     >"$scratch/$target.log" 2>&1
 }
 
