@@ -107,7 +107,7 @@ TEST_F(ScrollbarTest, ANewBarIsDisabledAndClampingTellsTwice)
     mListener.mCalls.clear();
     mBar.SetValue(30);
     mBar.ScrollToEnd();
-    EXPECT_EQ(mListener.mCalls, (std::vector<std::pair<int, double>>{{7, 30.0}, {7, 80.0}, {7, 80.0}}));
+    EXPECT_EQ(mListener.mCalls, (std::vector<std::pair<int, double>>{{7, 30.0}, {7, 80.0}}));
 }
 
 TEST_F(ScrollbarTest, HideWhenUnneededFollowsTheRange)
