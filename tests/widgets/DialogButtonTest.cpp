@@ -14,6 +14,17 @@ namespace {
 using TestSupport::FakeFont;
 using TestSupport::RecordingImage;
 
+// Records where the context's translation put each label.
+class ShiftFont : public FakeFont {
+public:
+    void DrawString(Graphics* graphics, int x, int y, const std::wstring& text, const Color& color,
+                    const TRect<int>& clipRect) override
+    {
+        FakeFont::DrawString(graphics, x + int(graphics->mTransX), y + int(graphics->mTransY), text, color, clipRect);
+    }
+    Font* Duplicate() override { return new ShiftFont(*this); }
+};
+
 TEST(DialogButtonTest, ThePressedLabelMovesWithTheFace)
 {
     RecordingImage component(30, 30);
@@ -21,7 +32,7 @@ TEST(DialogButtonTest, ThePressedLabelMovesWithTheFace)
     EXPECT_TRUE(button.GetShowHandCursor());
     EXPECT_EQ(button.GetColor(ButtonWidget::COLOR_BKG), Color(212, 212, 212, 255));
     button.mLabel = L"OK";
-    FakeFont font;
+    ShiftFont font;
     button.SetFont(&font);
     auto* drawn = static_cast<FakeFont*>(button.mFont.get());
     button.SetColor(ButtonWidget::COLOR_LABEL_HILITE, Color(1, 2, 3, 255));
