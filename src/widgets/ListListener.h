@@ -12,7 +12,10 @@ public:
     // The list left the widget manager.
     virtual void ListRemoved(int id) { (void)id; }
     // The row under the mouse changed; -1 is none.
-    virtual void ListHighlightChanged(int id, int oldRow, int newRow) { (void)id, (void)oldRow, (void)newRow; }
+    virtual void ListHighlightChanged(int id, int oldRow, int newRow)
+    {
+        (void)id, (void)oldRow, (void)newRow;
+    }
 };
 
 } // namespace Lume

@@ -102,7 +102,7 @@ void ListWidget::Sort(bool ascending)
         for (int from : order) {
             lines.push_back(column->GetLine(from));
             colors.push_back(size_t(from) < column->mLineColors.size() ? column->mLineColors[size_t(from)]
-                                                                      : column->GetColor(COLOR_TEXT));
+                                                                       : column->GetColor(COLOR_TEXT));
         }
         column->mLines = std::move(lines);
         column->mLineColors = std::move(colors);

@@ -31,8 +31,7 @@ int Truncate(double value)
 // Calls run(text, colour) for each stretch between codes; colour is null for
 // the first stretch and the code's colour for the others. A code cut off at
 // the end of the text ends it.
-template <typename Run>
-void ForEachRun(const std::wstring& text, Run&& run)
+template <typename Run> void ForEachRun(const std::wstring& text, Run&& run)
 {
     size_t start = 0;
     const Color* color = nullptr;
@@ -43,7 +42,8 @@ void ForEachRun(const std::wstring& text, Run&& run)
         run(text.substr(start, end - start), color);
         if (code == std::wstring::npos || code + 3 >= text.size())
             return;
-        current = Color(int(text[code + 1]) & 0xFF, int(text[code + 2]) & 0xFF, int(text[code + 3]) & 0xFF, 255);
+        current =
+            Color(int(text[code + 1]) & 0xFF, int(text[code + 2]) & 0xFF, int(text[code + 3]) & 0xFF, 255);
         color = &current;
         start = code + 4;
     }
@@ -134,7 +134,8 @@ void TextWidget::DrawColorString(Graphics* g, const std::wstring& text, int x, i
     });
 }
 
-void TextWidget::DrawColorStringHilited(Graphics* g, const std::wstring& text, int x, int y, int start, int end)
+void TextWidget::DrawColorStringHilited(Graphics* g, const std::wstring& text, int x, int y, int start,
+                                        int end)
 {
     DrawColorString(g, text, x, y, true);
     if (start >= end || mFont == nullptr)
@@ -222,8 +223,8 @@ void TextWidget::AddLine(const std::wstring& text)
         mLineMap.erase(mLineMap.begin(), mLineMap.begin() + gone);
         for (int& entry : mLineMap)
             entry -= dropped;
-        for (auto [character, lineIndex] : {std::pair{&mHiliteStartChar, &mHiliteStartLine},
-                                            std::pair{&mHiliteEndChar, &mHiliteEndLine}}) {
+        for (auto [character, lineIndex] :
+             {std::pair{&mHiliteStartChar, &mHiliteStartLine}, std::pair{&mHiliteEndChar, &mHiliteEndLine}}) {
             *lineIndex -= gone;
             if (*lineIndex < 0) {
                 *lineIndex = 0;
@@ -288,7 +289,8 @@ bool TextWidget::IsSelectionReversed()
 
 std::pair<int, int> TextWidget::GetSelectedRange(int line)
 {
-    const int length = line >= 0 && line < int(mPhysicalLines.size()) ? int(mPhysicalLines[size_t(line)].size()) : 0;
+    const int length =
+        line >= 0 && line < int(mPhysicalLines.size()) ? int(mPhysicalLines[size_t(line)].size()) : 0;
     auto endAt = [&](int endLine, int endChar) {
         if (endLine < line)
             return 0;
@@ -327,7 +329,8 @@ std::wstring TextWidget::GetSelection()
         if (line != first)
             selection += L"\r\n";
         if (to > from)
-            selection += StripColorCodes(mPhysicalLines[size_t(line)].substr(size_t(from), size_t(to - from)));
+            selection +=
+                StripColorCodes(mPhysicalLines[size_t(line)].substr(size_t(from), size_t(to - from)));
     }
     return selection;
 }

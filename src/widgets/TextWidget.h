@@ -39,7 +39,8 @@ public:
     // code sets the graphics colour.
     virtual void DrawColorString(Graphics* g, const std::wstring& text, int x, int y, bool useColors);
     // The characters from start to end drawn white on dark blue.
-    virtual void DrawColorStringHilited(Graphics* g, const std::wstring& text, int x, int y, int start, int end);
+    virtual void DrawColorStringHilited(Graphics* g, const std::wstring& text, int x, int y, int start,
+                                        int end);
     // The character boundary nearest to x.
     virtual int GetCharAt(const std::wstring& text, int x);
     virtual int GetColorStringWidth(const std::wstring& text);

@@ -20,7 +20,8 @@ public:
     void DrawString(Graphics* graphics, int x, int y, const std::wstring& text, const Color& color,
                     const TRect<int>& clipRect) override
     {
-        FakeFont::DrawString(graphics, x + int(graphics->mTransX), y + int(graphics->mTransY), text, color, clipRect);
+        FakeFont::DrawString(graphics, x + int(graphics->mTransX), y + int(graphics->mTransY), text, color,
+                             clipRect);
     }
     Font* Duplicate() override { return new ShiftFont(*this); }
 };

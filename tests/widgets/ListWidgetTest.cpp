@@ -1,7 +1,7 @@
 // The list widget in a real widget manager with the fake font: sorted insertion,
 // chained columns, sort keys, paging and drawing, the mouse and bad rows.
-#include "widgets/ListListener.h"
 #include "widgets/ListWidget.h"
+#include "widgets/ListListener.h"
 #include "widgets/ScrollbarWidget.h"
 
 #include "graphics/FakeFont.h"
@@ -25,7 +25,8 @@ class ListLog : public ListListener {
 public:
     void ListItemClicked(int id, int row, int clicks) override
     {
-        mCalls.push_back("click " + std::to_string(id) + " " + std::to_string(row) + " " + std::to_string(clicks));
+        mCalls.push_back("click " + std::to_string(id) + " " + std::to_string(row) + " " +
+                         std::to_string(clicks));
     }
     void ListRemoved(int id) override { mCalls.push_back("removed " + std::to_string(id)); }
     void ListHighlightChanged(int id, int oldRow, int newRow) override
@@ -118,7 +119,8 @@ TEST_F(ListWidgetTest, SortKeysAndStableSorting)
         const wchar_t* second;
         Color color;
     };
-    for (const Row& row : {Row{L"x", L"2", red}, Row{L"y", L"1", Color(0, 0, 0, 255)}, Row{L"x", L"2", blue}}) {
+    for (const Row& row :
+         {Row{L"x", L"2", red}, Row{L"y", L"1", Color(0, 0, 0, 255)}, Row{L"x", L"2", blue}}) {
         const int index = mList.AddLine(row.first, false);
         mSecond.SetLine(index, row.second);
         mList.SetLineColor(index, row.color);
@@ -214,10 +216,10 @@ TEST_F(ListWidgetTest, TheMouseHighlightsAndClicksRows)
     mManager.MouseExit(-1, -1);
     mManager.RemoveWidget(&mList);
     EXPECT_FALSE(clicked);
-    EXPECT_EQ(mListener.mCalls, (std::vector<std::string>{"hilite 3 -1 0", "click 3 0 1", "click 3 0 2",
-                                                          "hilite 3 0 2", "click 3 2 1", "hilite 3 2 -1",
-                                                          "hilite 3 -1 2", "hilite 3 2 1", "hilite 3 1 -1",
-                                                          "removed 3"}));
+    EXPECT_EQ(mListener.mCalls,
+              (std::vector<std::string>{"hilite 3 -1 0", "click 3 0 1", "click 3 0 2", "hilite 3 0 2",
+                                        "click 3 2 1", "hilite 3 2 -1", "hilite 3 -1 2", "hilite 3 2 1",
+                                        "hilite 3 1 -1", "removed 3"}));
 }
 
 TEST_F(ListWidgetTest, TheWheelAndTheBarStayTogether)

@@ -1,7 +1,7 @@
 // The scroll bar driven through a real widget manager: thumb geometry, clamping,
 // the repeats of a held track and a held arrow, dragging, and the arrow faces.
-#include "widgets/ScrollbarWidget.h"
 #include "widgets/ScrollListener.h"
+#include "widgets/ScrollbarWidget.h"
 
 #include "graphics/Graphics.h"
 #include "graphics/RecordingImage.h"

@@ -1,8 +1,8 @@
 // The text widget with the fake font (10 pixels a character, 12 high): word
 // wrapping with colour codes, trimming, scrolling, rewrapping, the mouse
 // selection and its drawing.
-#include "widgets/ScrollbarWidget.h"
 #include "widgets/TextWidget.h"
+#include "widgets/ScrollbarWidget.h"
 
 #include "graphics/FakeFont.h"
 #include "graphics/Graphics.h"
