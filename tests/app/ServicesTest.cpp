@@ -49,7 +49,7 @@ TEST_F(ServicesTest, DialogsArePlacedAndReplaced)
 {
     mApp.miWidth = 1024;
     mApp.miHeight = 768;
-    auto* first = new Dialog(7, false, L"Header", L"", L"", 2);
+    auto* first = new Dialog(nullptr, nullptr, 7, false, L"Header", L"", L"", 2);
     mApp.AddDialog(first);
     EXPECT_EQ(first->mX, 256.0f);
     EXPECT_EQ(first->mY, 153.0f);
@@ -57,11 +57,13 @@ TEST_F(ServicesTest, DialogsArePlacedAndReplaced)
     EXPECT_EQ(first->mHeight, first->GetHeightForWidth(512));
     EXPECT_EQ(mApp.FindDialog(7), first);
 
-    auto* second = new Dialog(7, false, L"", L"", L"", 0);
+    EXPECT_EQ(first->mResult, Dialog::kNoResult);
+    first->mResult = -1;
+    auto* second = new Dialog(nullptr, nullptr, 7, false, L"", L"", L"", 0);
     mApp.AddDialog(second);
     EXPECT_EQ(mApp.FindDialog(7), second);
     EXPECT_EQ(mApp.DialogCount(), 1);
-    EXPECT_EQ(first->mResult, 0) << "a dialog closed without a result answers 0";
+    EXPECT_EQ(first->mResult, 0) << "a dialog closed with the result -1 answers 0";
     EXPECT_EQ(first->mWidgetManager, nullptr);
     ASSERT_EQ(mApp.mDeferredDeletes.size(), 1u);
     EXPECT_EQ(mApp.mDeferredDeletes.front().second, first);
@@ -79,7 +81,7 @@ TEST(ServicesShutdown, OpenDialogsAndDeferredWidgetsAreDeleted)
 {
     struct CountedDialog final : Dialog {
         CountedDialog(int id, bool modal, int& deletions)
-            : Dialog(id, modal, L"", L"", L"", 0), mDeletions(deletions)
+            : Dialog(nullptr, nullptr, id, modal, L"", L"", L"", 0), mDeletions(deletions)
         {
         }
         ~CountedDialog() override { ++mDeletions; }
