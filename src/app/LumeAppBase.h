@@ -279,6 +279,8 @@ public:
     void ToggleSound();
     void ShowDemoMarkerList();
     void ShowDemoJumpTime();
+    // With a window, the dialogs are shown on the screen unless a host is set.
+    void InstallDemoDialogHost();
 
     // --- Command line (LumeAppBaseCommandLine.cpp) ---
     virtual void ReadCommandLine(const std::string& commandLine);

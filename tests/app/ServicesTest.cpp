@@ -11,6 +11,7 @@
 #include "sound/MusicInterface.h"
 #include "sound/SoundTestSupport.h"
 #include "widgets/Dialog.h"
+#include "widgets/DialogButton.h"
 
 #include "InputTestSupport.h"
 
@@ -129,6 +130,37 @@ TEST_F(ServicesTest, DialogButtonsBecomeApplicationButtons)
     }
     EXPECT_EQ(mApp.mButtonLog,
               (std::vector<std::string>{"press 2005", "depress 2005 -1", "press 3005", "depress 3005 -1"}));
+}
+
+// A plain dialog has no listener of its own: the application hears its
+// buttons, and RunUntilResult waits in the main loop and closes it.
+TEST_F(ServicesTest, PlainDialogsAnswerThroughTheApplication)
+{
+    auto& window = mApp.Window();
+    Dialog* dialog = mApp.OpenDialog(4, true, L"Sure?", L"", L"", 1);
+    EXPECT_EQ(dialog->mDialogListener, static_cast<DialogResultListener*>(&mApp));
+    const TRect<int> yes = dialog->mYesButton->GetRect();
+    Send(WM_MOUSEMOVE, 0, MakeLParam(yes.mX + 4, yes.mY + 4));
+    Send(WM_LBUTTONDOWN, 0, MakeLParam(yes.mX + 4, yes.mY + 4));
+    Send(WM_LBUTTONUP, 0, MakeLParam(yes.mX + 4, yes.mY + 4));
+    DispatchAll();
+    EXPECT_EQ(mApp.mButtonLog, (std::vector<std::string>{"modal opened", "press 2004", "depress 2004 -1"}));
+    EXPECT_EQ(dialog->mResult, 1000);
+
+    dialog->mResult = Dialog::kNoResult;
+    const TRect<int> no = dialog->mNoButton->GetRect();
+    window.InjectMouseMove(no.mX + 4, no.mY + 4);
+    window.InjectMouseButton(Platform::MouseButton::Left, true, no.mX + 4, no.mY + 4);
+    window.InjectMouseButton(Platform::MouseButton::Left, false, no.mX + 4, no.mY + 4);
+    Widget* noButton = dialog->mNoButton.get();
+    EXPECT_EQ(dialog->RunUntilResult(true), 1001);
+    EXPECT_EQ(mApp.FindDialog(4), nullptr);
+    EXPECT_EQ(dialog->mWidgetManager, nullptr);
+    EXPECT_EQ(noButton->mWidgetManager, nullptr) << "the buttons leave with the dialog";
+    EXPECT_EQ(mApp.mpWidgetManager->mModalWidget, nullptr);
+    ASSERT_EQ(mApp.mDeferredDeletes.size(), 1u) << "deleted at the end of the step";
+    EXPECT_EQ(mApp.mDeferredDeletes.front().second, dialog);
+    mApp.ProcessDeferredDeletes();
 }
 
 TEST_F(ServicesTest, SoundShortcuts)

@@ -207,5 +207,31 @@ TEST(TextWidgetBareTest, WithoutFontOrBarNothingBreaks)
     EXPECT_EQ(text.GetPositionAt(5, 50), std::optional(std::pair(1, 0)));
 }
 
+// A log pane keeps the keyboard: Tab does not move on to its tab neighbour.
+TEST(TextWidgetFocusTest, TabKeepsTheFocus)
+{
+    Testing::RecordingHost host;
+    WidgetManager manager(&host);
+    manager.Resize(TRect<int>(0, 0, 200, 200), TRect<int>(0, 0, 200, 200));
+    TextWidget text;
+    Testing::Log log;
+    Testing::RecordingWidget next("next", log, 0, 120, 50, 50);
+    text.Resize(0, 0, 100, 100);
+    text.mTabNext = &next;
+    next.mTabPrev = &text;
+    manager.AddWidget(&text);
+    manager.AddWidget(&next);
+    manager.SetFocus(&text);
+    manager.KeyDown(9);
+    EXPECT_EQ(manager.mFocusWidget, &text);
+    // The neighbour itself still tabs on.
+    next.mTabNext = &text;
+    manager.SetFocus(&next);
+    manager.KeyDown(9);
+    EXPECT_EQ(manager.mFocusWidget, &text);
+    manager.RemoveWidget(&next);
+    manager.RemoveWidget(&text);
+}
+
 } // namespace
 } // namespace Lume
