@@ -22,6 +22,7 @@ class DemoDialogWidgetsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        mApp.msRegistryKey = "LumeTests\\DemoDialogs";
         mApp.SetSettingsStore(std::make_unique<Platform::MemorySettingsStore>());
         mApp.UseScriptedDisplay();
         mApp.Init();

@@ -44,8 +44,16 @@ TEST(DialogsPage, TheScriptLeavesItsMarks)
     EXPECT_EQ(scene.mScores->mLines[0], L"300");
     EXPECT_EQ(scene.mNames->mLines[0], L"Lantern");
     EXPECT_EQ(scene.mScores->mLines[11], L"5");
-    EXPECT_EQ(scene.mNames->mHiliteIdx, 4);
     EXPECT_EQ(scene.mNames->mSelectIdx, 2);
+    // The hovered row 4 was drawn in the highlight colour before the page was taken down.
+    const ListWidget& names = *scene.mNames;
+    const int rowHeight = names.mFont->GetHeight();
+    EXPECT_GT(CountInRect(*page, int(names.mX), int(names.mY) + 4 + 4 * rowHeight, names.mWidth, rowHeight,
+                          names.GetColor(ListWidget::COLOR_HILITE).ToARGB()),
+              20);
+    EXPECT_EQ(CountInRect(*page, int(names.mX), int(names.mY) + 4 + 5 * rowHeight, names.mWidth, rowHeight,
+                          names.GetColor(ListWidget::COLOR_HILITE).ToARGB()),
+              0);
 
     const std::wstring selection = scene.mLog->GetSelection();
     EXPECT_FALSE(selection.empty());

@@ -158,17 +158,18 @@ DialogsScene::DialogsScene()
     mLog->mScrollbar = mLogBar;
     mLog->Resize(520, 320, 460, 200);
     mLogBar->PlaceScrollbar(980, 320, kBarWidth, 200);
-    const std::wstring gold = TextWidget::ColorCode(Color(240, 208, 64));
-    const std::wstring green = TextWidget::ColorCode(Color(120, 220, 120));
-    const std::wstring red = TextWidget::ColorCode(Color(240, 110, 100));
-    const std::wstring white = TextWidget::ColorCode(Color(230, 230, 230));
+    // Dark shades on the pane's white.
+    const std::wstring gold = TextWidget::ColorCode(Color(170, 110, 0));
+    const std::wstring green = TextWidget::ColorCode(Color(0, 130, 40));
+    const std::wstring red = TextWidget::ColorCode(Color(190, 40, 30));
+    const std::wstring plain = TextWidget::ColorCode(Color(40, 40, 40));
     const std::wstring lines[] = {
-        white + L"Loading group " + gold + L"Init" + white + L" ... done",
-        white + L"Loading group " + gold + L"CommonGame" + white + L" ... done",
+        plain + L"Loading group " + gold + L"Init" + plain + L" ... done",
+        plain + L"Loading group " + gold + L"CommonGame" + plain + L" ... done",
         green + L"Found the brass key behind the clock; the cellar door can now be opened from the hall.",
-        red + L"The music box is still locked: " + white + L"look for the winding key in the attic, "
+        red + L"The music box is still locked: " + plain + L"look for the winding key in the attic, "
                                                        L"near the old trunk under the window.",
-        white + L"Hint used: " + gold + L"3" + white + L" left",
+        plain + L"Hint used: " + gold + L"3" + plain + L" left",
         green + L"Journal page 2 of 3 added",
     };
     for (const std::wstring& line : lines)
