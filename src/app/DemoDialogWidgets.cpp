@@ -313,8 +313,6 @@ bool WidgetDemoDialogHost::ShowJumpTime(const DemoJumpTimeModel& model, std::str
     dialog.SetButtonFont(mFont.get());
     ReleaseListener released(loop);
     dialog.mDialogListener = &released;
-    dialog.mYesButton->mLabel = L"Ok";
-    dialog.mNoButton->mLabel = L"Cancel";
     // Insets that make the dialog's own button layout the box's, also when dragged.
     dialog.mContentInsets.mTop = kFrame;
     dialog.mContentInsets.mLeft = layout.ok.mX - layout.dialog.mX;
