@@ -17,6 +17,7 @@
 #include "resources/PropertiesParser.h"
 #include "resources/ResourceHost.h"
 #include "widgets/ButtonListener.h"
+#include "widgets/DialogResultListener.h"
 #include "widgets/WidgetHost.h"
 
 #include <array>
@@ -68,7 +69,8 @@ class LumeAppBase : public ButtonListener,
                     public PropertiesHost,
                     public DemoResultChannel,
                     public WidgetHost,
-                    public ResourceHost {
+                    public ResourceHost,
+                    public DialogResultListener {
 public:
     // The id of the window timer that ticks once per step.
     static constexpr uint32_t kTimerId = 100;
@@ -129,7 +131,8 @@ public:
     virtual void Start();
     virtual void RunMainLoop();
     virtual bool Tick();
-    virtual bool TickStep(bool* updated);
+    // The flag may be null.
+    bool TickStep(bool* updated) override;
     virtual bool RunTimedUpdates(bool allowSleep);
     virtual bool UpdateOneStep();
     virtual void UpdatePartialStep(float fraction);
@@ -276,6 +279,8 @@ public:
     void ToggleSound();
     void ShowDemoMarkerList();
     void ShowDemoJumpTime();
+    // With a window, the dialogs are shown on the screen unless a host is set.
+    void InstallDemoDialogHost();
 
     // --- Command line (LumeAppBaseCommandLine.cpp) ---
     virtual void ReadCommandLine(const std::string& commandLine);
@@ -336,11 +341,14 @@ public:
     void AddDialog(Dialog* dialog);
     virtual void AddDialog(int id, Dialog* dialog);
     virtual bool CloseDialog(int id, bool remove, bool deleteIt);
-    bool CloseDialog(int id) { return CloseDialog(id, true, true); }
+    bool CloseDialog(int id) override { return CloseDialog(id, true, true); }
     bool CloseDialog(Dialog* dialog);
     int DialogCount() const { return int(mDialogs.size()); }
     virtual void DialogButtonPress(int dialogId, int buttonId);
     virtual void DialogButtonDepress(int dialogId, int buttonId);
+    // A dialog shown without a listener of its own tells the application.
+    void DialogButtonPressed(int dialogId, int buttonId) override { DialogButtonPress(dialogId, buttonId); }
+    void DialogButtonReleased(int dialogId, int buttonId) override { DialogButtonDepress(dialogId, buttonId); }
     virtual void ModalOpenedHook() {}
     virtual void ModalClosedHook() {}
 

@@ -2,6 +2,7 @@
 // and running at full speed to a marker or to a time before the end.
 #include "app/LumeAppBase.h"
 
+#include "app/DemoDialogWidgets.h"
 #include "app/DemoDialogs.h"
 #include "app/common/Log.h"
 #include "platform/SettingsStore.h"
@@ -83,8 +84,15 @@ void LumeAppBase::ToggleSound()
     }
 }
 
+void LumeAppBase::InstallDemoDialogHost()
+{
+    if (!mpDemoDialogHost && mpWindow && mpWidgetManager)
+        mpDemoDialogHost = std::make_unique<WidgetDemoDialogHost>(*this);
+}
+
 void LumeAppBase::ShowDemoMarkerList()
 {
+    InstallDemoDialogHost();
     if (!mpDemoDialogHost) {
         LogFormat("Marker List: %d markers, no dialog to show them\n", int(mDemoMarkers.size()));
         return;
@@ -100,6 +108,7 @@ void LumeAppBase::ShowDemoMarkerList()
 // the recorded settings a demo answers with must not stand in for it.
 void LumeAppBase::ShowDemoJumpTime()
 {
+    InstallDemoDialogHost();
     if (!mpDemoDialogHost) {
         LogFormat("Jump To Time: no dialog to ask for the time\n");
         return;

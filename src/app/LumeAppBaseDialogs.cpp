@@ -10,14 +10,14 @@
 namespace Lume {
 
 namespace {
-constexpr int kFirstButtonId = 1000;
-constexpr int kSecondButtonId = 1001;
+constexpr int kFirstButtonId = Dialog::kFirstButtonId;
+constexpr int kSecondButtonId = Dialog::kSecondButtonId;
 } // namespace
 
 Dialog* LumeAppBase::NewDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
                                const std::wstring& footer, int buttonMode)
 {
-    return new Dialog(id, modal, header, lines, footer, buttonMode);
+    return new Dialog(nullptr, nullptr, id, modal, header, lines, footer, buttonMode);
 }
 
 Dialog* LumeAppBase::OpenDialog(int id, bool modal, const std::wstring& header, const std::wstring& lines,
@@ -48,6 +48,8 @@ void LumeAppBase::AddDialog(int id, Dialog* dialog)
         const int height = dialog->GetHeightForWidth(width);
         dialog->PlaceDialog((miWidth - width) / 2, miHeight / 5, width, height);
     }
+    if (dialog->mDialogListener == nullptr)
+        dialog->mDialogListener = this;
     mDialogs[id] = dialog;
     mDialogList.push_back(dialog);
     mpWidgetManager->AddWidget(dialog);

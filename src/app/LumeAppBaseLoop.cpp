@@ -108,8 +108,10 @@ bool LumeAppBase::Tick()
     }
 }
 
-bool LumeAppBase::TickStep(bool* updated)
+bool LumeAppBase::TickStep(bool* updatedOut)
 {
+    bool ignored = false;
+    bool* updated = updatedOut != nullptr ? updatedOut : &ignored;
     *updated = false;
     if (mbExitToTop)
         return false;

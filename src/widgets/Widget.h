@@ -78,7 +78,7 @@ public:
     void SetColors(const int (*colors)[4], int count);
     void SetColors(const int (*colors)[3], int count);
     // Grows the table with opaque black up to the index.
-    void SetColor(int index, const Color& color);
+    virtual void SetColor(int index, const Color& color);
     Color GetColor(int index, const Color& fallback) const;
     const Color& GetColor(int index) const;
 

@@ -24,6 +24,13 @@ MemoryImage* WidgetHost::CopyImage(Image* image)
     return memoryImage != nullptr ? new MemoryImage(*memoryImage) : nullptr;
 }
 
+bool WidgetHost::TickStep(bool* updated)
+{
+    if (updated != nullptr)
+        *updated = false;
+    return false;
+}
+
 WidgetHost* GetWidgetHost()
 {
     return sWidgetHost;

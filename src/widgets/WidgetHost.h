@@ -48,6 +48,16 @@ public:
     // A new image, owned by the caller, holding a copy of the whole image; null for
     // an image whose pixels can't be read. This default copies a memory image.
     virtual MemoryImage* CopyImage(Image* image);
+
+    // One pass of the main loop; false once the application is shutting down,
+    // and always false here, where no loop runs.
+    virtual bool TickStep(bool* updated);
+    // Closes the dialog shown under the id; false when none is.
+    virtual bool CloseDialog(int id)
+    {
+        (void)id;
+        return false;
+    }
 };
 
 // The process-wide host, set by the application; null in tools and tests that run none.

@@ -303,5 +303,57 @@ TEST(DemoReplay, PKeyPausesNStepsPResumesAndClosingQuitsWhilePaused)
     EXPECT_LT(app.miUpdateCount, 300) << "the replay was closed before its end";
 }
 
+// The marker list opened and closed in the middle of a replay: nothing replays
+// while it is open, and the replay ends in the same frame as without it.
+TEST(DemoReplay, MarkerListOpenedMidwayLeavesTheReplayExact)
+{
+    const Testing::TempFolder demoFolder("replay-markers");
+    const std::filesystem::path demoFile = demoFolder.Path() / "markers.dmo";
+    {
+        Testing::AppTestEnvironment environment("demo-markers-rec");
+        ReplayApp app(3, "", 0);
+        app.msCommandLine = "lume -record -demofile=" + demoFile.string();
+        app.mScript.emplace(20, Message{WM_MOUSEMOVE, 0, MakeLParam(300, 200)});
+        app.mScript.emplace(60, Message{WM_LBUTTONDOWN, MK_LBUTTON, MakeLParam(310, 190)});
+        app.mScript.emplace(62, Message{WM_LBUTTONUP, 0, MakeLParam(310, 190)});
+        app.mScript.emplace(250, Message{WM_CLOSE, 0, 0});
+        app.UseScriptedDisplay();
+        app.Init();
+        app.Start();
+    }
+    ASSERT_TRUE(std::filesystem::exists(demoFile));
+
+    std::pair<int, uint32_t> straightEnd;
+    int straightUpdates = 0;
+    {
+        Testing::AppTestEnvironment environment("demo-markers-straight");
+        ReplayApp app(3, "", 0);
+        app.msCommandLine = "lume -play -demofile=" + demoFile.string();
+        app.UseScriptedDisplay();
+        app.Init();
+        app.Start();
+        ASSERT_FALSE(app.mFrameCrcs.empty());
+        straightEnd = *app.mFrameCrcs.rbegin();
+        straightUpdates = app.miUpdateCount;
+    }
+
+    Testing::AppTestEnvironment environment("demo-markers-list");
+    LiveInputReplayApp app(environment.mClock);
+    app.msCommandLine = "lume -play -demofile=" + demoFile.string();
+    app.UseScriptedDisplay();
+    app.Init();
+    app.mStart = environment.mClock.Ticks();
+    // The list opens on "l" and reads the Escape that closes it.
+    app.mLive = {{500, {WM_CHAR, 'l', 0}}, {500, {WM_KEYDOWN, VK_ESCAPE, 0}}};
+    app.Start();
+    ASSERT_EQ(app.mUpdatesAtInput.size(), 2u);
+    EXPECT_GT(app.mUpdatesAtInput[0], 0);
+    EXPECT_LT(app.mUpdatesAtInput[0], straightUpdates) << "opened midway";
+    ASSERT_FALSE(app.mFrameCrcs.empty());
+    EXPECT_EQ(app.miUpdateCount, straightUpdates);
+    EXPECT_EQ(app.mFrameCrcs.rbegin()->first, straightEnd.first);
+    EXPECT_EQ(app.mFrameCrcs.rbegin()->second, straightEnd.second) << "the last frame";
+}
+
 } // namespace
 } // namespace Lume

@@ -12,6 +12,7 @@
 #include "sound/MusicInterface.h"
 #include "sound/SoundTestSupport.h"
 #include "widgets/Dialog.h"
+#include "widgets/DialogButton.h"
 
 #include "InputTestSupport.h"
 
@@ -50,7 +51,7 @@ TEST_F(ServicesTest, DialogsArePlacedAndReplaced)
 {
     mApp.miWidth = 1024;
     mApp.miHeight = 768;
-    auto* first = new Dialog(7, false, L"Header", L"", L"", 2);
+    auto* first = new Dialog(nullptr, nullptr, 7, false, L"Header", L"", L"", 2);
     mApp.AddDialog(first);
     EXPECT_EQ(first->mX, 256.0f);
     EXPECT_EQ(first->mY, 153.0f);
@@ -58,11 +59,13 @@ TEST_F(ServicesTest, DialogsArePlacedAndReplaced)
     EXPECT_EQ(first->mHeight, first->GetHeightForWidth(512));
     EXPECT_EQ(mApp.FindDialog(7), first);
 
-    auto* second = new Dialog(7, false, L"", L"", L"", 0);
+    EXPECT_EQ(first->mResult, Dialog::kNoResult);
+    first->mResult = -1;
+    auto* second = new Dialog(nullptr, nullptr, 7, false, L"", L"", L"", 0);
     mApp.AddDialog(second);
     EXPECT_EQ(mApp.FindDialog(7), second);
     EXPECT_EQ(mApp.DialogCount(), 1);
-    EXPECT_EQ(first->mResult, 0) << "a dialog closed without a result answers 0";
+    EXPECT_EQ(first->mResult, 0) << "a dialog closed with the result -1 answers 0";
     EXPECT_EQ(first->mWidgetManager, nullptr);
     ASSERT_EQ(mApp.mDeferredDeletes.size(), 1u);
     EXPECT_EQ(mApp.mDeferredDeletes.front().second, first);
@@ -80,7 +83,7 @@ TEST(ServicesShutdown, OpenDialogsAndDeferredWidgetsAreDeleted)
 {
     struct CountedDialog final : Dialog {
         CountedDialog(int id, bool modal, int& deletions)
-            : Dialog(id, modal, L"", L"", L"", 0), mDeletions(deletions)
+            : Dialog(nullptr, nullptr, id, modal, L"", L"", L"", 0), mDeletions(deletions)
         {
         }
         ~CountedDialog() override { ++mDeletions; }
@@ -128,6 +131,37 @@ TEST_F(ServicesTest, DialogButtonsBecomeApplicationButtons)
     }
     EXPECT_EQ(mApp.mButtonLog,
               (std::vector<std::string>{"press 2005", "depress 2005 -1", "press 3005", "depress 3005 -1"}));
+}
+
+// A plain dialog has no listener of its own: the application hears its
+// buttons, and RunUntilResult waits in the main loop and closes it.
+TEST_F(ServicesTest, PlainDialogsAnswerThroughTheApplication)
+{
+    auto& window = mApp.Window();
+    Dialog* dialog = mApp.OpenDialog(4, true, L"Sure?", L"", L"", 1);
+    EXPECT_EQ(dialog->mDialogListener, static_cast<DialogResultListener*>(&mApp));
+    const TRect<int> yes = dialog->mYesButton->GetRect();
+    Send(WM_MOUSEMOVE, 0, MakeLParam(yes.mX + 4, yes.mY + 4));
+    Send(WM_LBUTTONDOWN, 0, MakeLParam(yes.mX + 4, yes.mY + 4));
+    Send(WM_LBUTTONUP, 0, MakeLParam(yes.mX + 4, yes.mY + 4));
+    DispatchAll();
+    EXPECT_EQ(mApp.mButtonLog, (std::vector<std::string>{"modal opened", "press 2004", "depress 2004 -1"}));
+    EXPECT_EQ(dialog->mResult, 1000);
+
+    dialog->mResult = Dialog::kNoResult;
+    const TRect<int> no = dialog->mNoButton->GetRect();
+    window.InjectMouseMove(no.mX + 4, no.mY + 4);
+    window.InjectMouseButton(Platform::MouseButton::Left, true, no.mX + 4, no.mY + 4);
+    window.InjectMouseButton(Platform::MouseButton::Left, false, no.mX + 4, no.mY + 4);
+    Widget* noButton = dialog->mNoButton.get();
+    EXPECT_EQ(dialog->RunUntilResult(true), 1001);
+    EXPECT_EQ(mApp.FindDialog(4), nullptr);
+    EXPECT_EQ(dialog->mWidgetManager, nullptr);
+    EXPECT_EQ(noButton->mWidgetManager, nullptr) << "the buttons leave with the dialog";
+    EXPECT_EQ(mApp.mpWidgetManager->mModalWidget, nullptr);
+    ASSERT_EQ(mApp.mDeferredDeletes.size(), 1u) << "deleted at the end of the step";
+    EXPECT_EQ(mApp.mDeferredDeletes.front().second, dialog);
+    mApp.ProcessDeferredDeletes();
 }
 
 TEST_F(ServicesTest, SoundShortcuts)

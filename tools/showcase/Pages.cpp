@@ -2,6 +2,7 @@
 
 #include "pages/ButtonsPage.h"
 #include "pages/ControlsPage.h"
+#include "pages/DialogsPage.h"
 #include "pages/DrawingPage.h"
 #include "pages/FontsPage.h"
 #include "pages/TransformsPage.h"
@@ -25,6 +26,7 @@ const Page kPages[] = {
     {"widgets", RenderWidgetsPage},
     {"buttons", RenderButtonsPage},
     {"controls", RenderControlsPage},
+    {"dialogs", RenderDialogsPage},
 };
 
 } // namespace

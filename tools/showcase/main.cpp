@@ -73,6 +73,8 @@ void PrintUsage()
               "                layout, a digit-strip number and a shadowed title\n"
               "  --page controls  sliders, check boxes, fields and labels; in a window the\n"
               "                fields take real typing; with --png a scripted input first\n"
+              "  --page dialogs  message boxes drawn and from nine-slice images, a sorted\n"
+              "                list, scroll bars and a coloured log after a scripted input\n"
               "  --page surfaces  the display's own drawing: in a window (16-bit with\n"
               "                LUME_DESKTOP_FORMAT=565 or 555), or headless as surfaces-8888.png,\n"
               "                surfaces-565.png and surfaces-555.png (beside --png FILE when given)\n"
