@@ -222,6 +222,11 @@ public:
     ResourceHost* GetHost() const { return mHost; }
 
 protected:
+    // The record the element's own attributes go into: the fresh one once it is in the
+    // map or, for an id already defined while redefinitions are allowed, the existing
+    // one with the new path and attributes; null when the element fails.
+    BaseRes* ParseOrRedefine(XMLElement& element, BaseRes* fresh, ResMap& map);
+
     // Tokens of the manifest between one element and the next.
     bool NextElement(XMLElement& element);
     bool DoParseResources();

@@ -333,23 +333,30 @@ bool ResourceManager::ParseCommonResource(XMLElement& element, BaseRes* res, Res
     return true;
 }
 
+ResourceManager::BaseRes* ResourceManager::ParseOrRedefine(XMLElement& element, BaseRes* fresh, ResMap& map)
+{
+    if (ParseCommonResource(element, fresh, map))
+        return fresh;
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    if (!mHadAlreadyDefinedError || !mAllowAlreadyDefinedResources)
+        return nullptr;
+    // Redefinition: the existing record takes the new path and attributes.
+    mError.clear();
+    mHasFailed = false;
+    BaseRes* res = map[fresh->mId];
+    res->mPath = fresh->mPath;
+    res->mXMLAttributes = fresh->mXMLAttributes;
+    return res;
+}
+
 bool ResourceManager::ParseSoundResource(XMLElement& element)
 {
     auto fresh = std::make_unique<SoundRes>(mHost);
-    SoundRes* res = fresh.get();
-    if (ParseCommonResource(element, res, mSoundMap)) {
+    auto* res = static_cast<SoundRes*>(ParseOrRedefine(element, fresh.get(), mSoundMap));
+    if (res == nullptr)
+        return false;
+    if (res == fresh.get())
         fresh.release();
-    } else {
-        std::lock_guard<std::recursive_mutex> lock(mMutex);
-        if (!mHadAlreadyDefinedError || !mAllowAlreadyDefinedResources)
-            return false;
-        // Redefinition: the existing record takes the new path and attributes.
-        mError.clear();
-        mHasFailed = false;
-        res = static_cast<SoundRes*>(mSoundMap[fresh->mId]);
-        res->mPath = fresh->mPath;
-        res->mXMLAttributes = fresh->mXMLAttributes;
-    }
 
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (const std::wstring* volume = FindAttribute(element, L"volume"))
@@ -371,19 +378,11 @@ bool ResourceManager::ParseMusicResource(XMLElement& element)
 bool ResourceManager::ParseImageResource(XMLElement& element)
 {
     auto fresh = std::make_unique<ImageRes>();
-    ImageRes* res = fresh.get();
-    if (ParseCommonResource(element, res, mImageMap)) {
+    auto* res = static_cast<ImageRes*>(ParseOrRedefine(element, fresh.get(), mImageMap));
+    if (res == nullptr)
+        return false;
+    if (res == fresh.get())
         fresh.release();
-    } else {
-        std::lock_guard<std::recursive_mutex> lock(mMutex);
-        if (!mHadAlreadyDefinedError || !mAllowAlreadyDefinedResources)
-            return false;
-        mError.clear();
-        mHasFailed = false;
-        res = static_cast<ImageRes*>(mImageMap[fresh->mId]);
-        res->mPath = fresh->mPath;
-        res->mXMLAttributes = fresh->mXMLAttributes;
-    }
 
     const bool is3D = mHost != nullptr && mHost->Is3DAccelerated();
     std::lock_guard<std::recursive_mutex> lock(mMutex);
@@ -447,19 +446,11 @@ bool ResourceManager::ParseImageResource(XMLElement& element)
 bool ResourceManager::ParseFontResource(XMLElement& element)
 {
     auto fresh = std::make_unique<FontRes>();
-    FontRes* res = fresh.get();
-    if (ParseCommonResource(element, res, mFontMap)) {
+    auto* res = static_cast<FontRes*>(ParseOrRedefine(element, fresh.get(), mFontMap));
+    if (res == nullptr)
+        return false;
+    if (res == fresh.get())
         fresh.release();
-    } else {
-        std::lock_guard<std::recursive_mutex> lock(mMutex);
-        if (!mHadAlreadyDefinedError || !mAllowAlreadyDefinedResources)
-            return false;
-        mError.clear();
-        mHasFailed = false;
-        res = static_cast<FontRes*>(mFontMap[fresh->mId]);
-        res->mPath = fresh->mPath;
-        res->mXMLAttributes = fresh->mXMLAttributes;
-    }
 
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (const std::wstring* image = FindAttribute(element, L"image"))

@@ -67,6 +67,25 @@ std::set<std::string> SourceFiles(const fs::path& folder)
     return names;
 }
 
+// The Game archive also holds what the build draws for it: the sample bitmap font
+// and the files the sample resource manifests name, which mkdata lists as it draws
+// them. The list of manifest sizes is only read by mkdata.
+std::set<std::string> GameFiles()
+{
+    std::set<std::string> names = SourceFiles(kSourceDir / "Game");
+    EXPECT_EQ(names.erase("manifest-sizes.txt"), 1u);
+    names.insert({"Fonts\\Sample.txt", "Fonts\\Sample.png"});
+    std::ifstream list(LUME_DATA_MANIFEST_LIST);
+    EXPECT_TRUE(list) << LUME_DATA_MANIFEST_LIST;
+    for (std::string line; std::getline(list, line);) {
+        if (line.empty())
+            continue;
+        std::replace(line.begin(), line.end(), '/', '\\');
+        names.insert(line);
+    }
+    return names;
+}
+
 TEST(SampleArchives, ListEverySourceFile)
 {
     const std::set<std::string> properties = Listed(kRuntimeDir / "Properties.pak");
@@ -75,7 +94,7 @@ TEST(SampleArchives, ListEverySourceFile)
     EXPECT_TRUE(properties.count("default.xml"));
 
     const std::set<std::string> game = Listed(kRuntimeDir / "2dGame/data/Game.pak");
-    EXPECT_EQ(game, SourceFiles(kSourceDir / "Game"));
+    EXPECT_EQ(game, GameFiles());
     EXPECT_EQ(game, FilesBelow(kStageDir / "Game"));
     EXPECT_TRUE(game.count("Common\\Placeholders\\Checker.png"));
 }

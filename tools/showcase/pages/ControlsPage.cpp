@@ -1,4 +1,5 @@
 #include "ControlsPage.h"
+#include "WidgetScript.h"
 
 #include "graphics/Color.h"
 #include "graphics/Graphics.h"
@@ -120,22 +121,6 @@ public:
                         ControlsScene::kAlignedLabelWidth - 1, kAlignedLabelHeight - 1);
     }
 };
-
-struct ScriptStep {
-    int time;
-    std::function<void(WidgetManager&)> calls;
-};
-
-// The application's calls for one mouse message: map, move, then the button.
-void Mouse(WidgetManager& manager, int x, int y, int buttonCall = 0)
-{
-    manager.MapMousePoint(x, y);
-    manager.MouseMove(x, y);
-    if (buttonCall > 0)
-        manager.MouseDown(x, y, 1);
-    else if (buttonCall < 0)
-        manager.MouseUp(x, y, 1);
-}
 
 void Click(WidgetManager& manager, int x, int y)
 {
@@ -350,15 +335,7 @@ std::unique_ptr<MemoryImage> RenderControlsPage(ControlsScene& scene)
         {600, [&](WidgetManager& m) { Mouse(m, link.mX, link.mY); }},
         {700, [](WidgetManager&) {}},
     };
-    int time = 0;
-    for (const ScriptStep& step : script) {
-        for (; time < step.time; time += 10)
-            if (manager.UpdateFrame())
-                manager.DrawScreen();
-        step.calls(manager);
-    }
-    manager.UpdateFrame();
-    manager.DrawScreen();
+    RunScript(manager, script);
 
     manager.ReleaseMouseButtons();
     scene.RemoveFrom(manager);

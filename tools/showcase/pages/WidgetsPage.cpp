@@ -1,4 +1,5 @@
 #include "WidgetsPage.h"
+#include "WidgetScript.h"
 
 #include "graphics/Color.h"
 #include "graphics/Graphics.h"
@@ -108,22 +109,6 @@ private:
     uint32_t mColor;
 };
 
-struct ScriptStep {
-    int time;
-    std::function<void(WidgetManager&)> calls;
-};
-
-// The application's calls for one mouse message: map, move, then the button.
-void Mouse(WidgetManager& manager, int x, int y, int buttonCall = 0)
-{
-    manager.MapMousePoint(x, y);
-    manager.MouseMove(x, y);
-    if (buttonCall > 0)
-        manager.MouseDown(x, y, 1);
-    else if (buttonCall < 0)
-        manager.MouseUp(x, y, 1);
-}
-
 // A point a quarter of the way into the widget, clear of what overlaps its lower right.
 TPoint<int> ProbePoint(const Widget* widget)
 {
@@ -226,15 +211,7 @@ std::unique_ptr<MemoryImage> RenderWidgetsPage()
         {400, [&](WidgetManager& m) { Mouse(m, below.mX, below.mY); }},
         {500, [](WidgetManager&) {}},
     };
-    int time = 0;
-    for (const ScriptStep& step : script) {
-        for (; time < step.time; time += 10)
-            if (manager.UpdateFrame())
-                manager.DrawScreen();
-        step.calls(manager);
-    }
-    manager.UpdateFrame();
-    manager.DrawScreen();
+    RunScript(manager, script);
 
     manager.ReleaseMouseButtons();
     scene.RemoveFrom(manager);
