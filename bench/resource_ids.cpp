@@ -94,3 +94,11 @@ BENCHMARK(BM_UnorderedMapFromName)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 BENCHMARK_MAIN();
+
+// Closing note (first measurement, a Debug build with AddressSanitizer on a shared
+// machine under load, so only the ratios mean anything; CPU time):
+//   BM_LoadAndExtractMacroEGame   1225 ms   176 records, ~144 records/s
+//   BM_ResourceIdFromName          556 us   1910 names, 3.4 M lookups/s
+//   BM_UnorderedMapFromName        369 us   1910 names, 5.2 M lookups/s
+// The binary search over the generated name index takes 1.5x the hash map's time
+// and needs no map built at run time; the group load is almost all image decoding.

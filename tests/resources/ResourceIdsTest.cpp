@@ -2,6 +2,8 @@
 // the lookups, the groups' extraction and the groups the game registers.
 #include "resources/ResourceIds.h"
 
+#include "app/common/Format.h"
+#include "app/common/Log.h"
 #include "graphics/ImageRef.h"
 #include "resources/FakeResourceHost.h"
 #include "resources/GameGroups.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -231,6 +234,81 @@ TEST_F(ResourceIdsTest, AMissingSoundLeavesTheImagesBeforeItExtracted)
     for (ResourceId id = 22; id <= 81; ++id)
         EXPECT_NE(ResourcePtrFromId(id), nullptr) << ResourceNameFromId(id);
     EXPECT_EQ(SOUND_LOAD_SCR_GAME_ENTER, 0) << "the missing sound's handle keeps its value";
+}
+
+// The application's side of the loader, recording each call.
+class RecordingLoaderHost : public GroupLoaderHost {
+public:
+    explicit RecordingLoaderHost(Manager& manager) : mManager(manager) { SetGroupLoaderHost(this); }
+    ~RecordingLoaderHost() override
+    {
+        JoinGroupLoader();
+        SetGroupLoaderHost(nullptr);
+    }
+    bool ShowTitleScreen(int total) override
+    {
+        Record("title " + std::to_string(total));
+        return true;
+    }
+    bool LoadGroupWithProgress(const std::string& group, GroupExtractor extract) override
+    {
+        Record("load " + group);
+        return mManager.LoadWithoutAlphaFiles(group) && extract(&mManager);
+    }
+    void GroupsLoaded() override { Record("loaded"); }
+    ResourceManager* GetGroupResourceManager() override { return &mManager; }
+
+    std::vector<std::string> Calls()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mCalls;
+    }
+
+private:
+    void Record(const std::string& call)
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mCalls.push_back(call);
+    }
+
+    Manager& mManager;
+    std::mutex mMutex;
+    std::vector<std::string> mCalls;
+};
+
+TEST_F(ResourceIdsTest, TheWorkerLoadsAndExtractsQueuedGameGroups)
+{
+    std::vector<std::string> log;
+    std::mutex logMutex;
+    SetLogHandler([&](const char* format, va_list args) {
+        std::lock_guard<std::mutex> lock(logMutex);
+        log.push_back(VFormatString(format, args));
+    });
+    {
+        RecordingLoaderHost host(mManager);
+        ResourceGroupList groups;
+        RegisterGameGroups(groups);
+        ResourceGroupRef camp = groups.GetRef("CampGame");
+        ResourceGroupRef memo = groups.GetRef("MemoGame");
+        EXPECT_TRUE(camp.QueueLoad());
+        EXPECT_TRUE(memo.QueueLoad());
+        StartGroupLoading();
+        JoinGroupLoader();
+        EXPECT_EQ(host.Calls(), (std::vector<std::string>{"title 109", "load CampGame", "load MemoGame", "loaded"}));
+        EXPECT_TRUE(camp.GetGroup()->mLoaded);
+        EXPECT_FALSE(memo.GetGroup()->mQueued);
+        EXPECT_TRUE(GetGroupLoaderState().mQueue.empty());
+        EXPECT_EQ(GetGroupLoaderState().mPendingTotal, 0);
+        for (ResourceId id : {IMAGE_CAMP_CHEST_KEY_ID, CUTSCENE1_C1_WALLBUSH_ID, IMAGE_BACKGROUND_1a_ID, QUESTION_RES_GLOW_ID})
+            EXPECT_NE(ResourcePtrFromId(id), nullptr) << ResourceNameFromId(id);
+        EXPECT_EQ(IMAGE_CAMP_SKY, mManager.GetImageThrow("IMAGE_CAMP_SKY").GetImage());
+
+        camp.Reset();
+        EXPECT_FALSE(mManager.IsGroupLoaded("CampGame")) << "its last handle went";
+        EXPECT_TRUE(mManager.IsGroupLoaded("MemoGame"));
+    }
+    SetLogHandler(nullptr);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Loading ended"), 1);
 }
 
 TEST(GameGroupsTest, RegistersTheBackgroundGroupsInTheGamesOrder)

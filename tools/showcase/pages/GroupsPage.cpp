@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kPageWidth = 1280;
 constexpr int kMargin = 16;
-constexpr int kColumns = 5;
+constexpr int kColumns = 3;
 constexpr int kCellWidth = (kPageWidth - 2 * kMargin) / kColumns;
 constexpr int kThumb = 28;
 constexpr int kRowHeight = 32;
@@ -140,8 +140,7 @@ std::unique_ptr<MemoryImage> RenderGroupsPage(const std::string& dataFolder, std
         return nullptr;
     }
     bool commonLoaded = false;
-    std::thread loading(
-        [&] { commonLoaded = loadAndExtract("CommonGame", ExtractCommonGameResources); });
+    std::thread loading([&] { commonLoaded = loadAndExtract("CommonGame", ExtractCommonGameResources); });
     loading.join();
     if (!commonLoaded) {
         error = resources.GetErrorText();
@@ -206,7 +205,8 @@ std::unique_ptr<MemoryImage> RenderGroupsPage(const std::string& dataFolder, std
         }
         Graphics label(g);
         label.ClipRect(x + kThumb + 4, top, kCellWidth - kThumb - 8, kRowHeight);
-        label.DrawString(Wide(ResourceNameFromId(id)), x + kThumb + 4, top + (kThumb + labelFont->GetAscent()) / 2);
+        label.DrawString(Wide(std::to_string(id) + "  " + ResourceNameFromId(id)), x + kThumb + 4,
+                         top + (kThumb + labelFont->GetAscent()) / 2);
     }
 
     // The last handle goes: the group is unloaded and its records give up their images.
