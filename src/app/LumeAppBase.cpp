@@ -73,6 +73,7 @@ LumeAppBase::LumeAppBase()
     mSharedImages = std::make_unique<SharedImages>(*this);
     gReportApplication = this;
     SetImageHost(this);
+    SetGroupLoaderHost(this);
     SetWidgetHost(this);
     SetDemoResultChannel(this);
     // Software drawing of triangles needs its routines before the first frame.
@@ -137,6 +138,8 @@ LumeAppBase::~LumeAppBase()
     // The loading thread works on the resource manager and the display, so it
     // ends (it sees the shutdown after its current resource) before they go.
     WaitForLoadingThread();
+    // So does a group worker, which loads through this object into the manager.
+    JoinGroupLoader();
 
     if (mpWidgetManager)
         mpWidgetManager->mImage = nullptr;
@@ -158,6 +161,8 @@ LumeAppBase::~LumeAppBase()
         SetDemoResultChannel(nullptr);
     if (GetImageHost() == this)
         SetImageHost(nullptr);
+    if (GetGroupLoaderHost() == this)
+        SetGroupLoaderHost(nullptr);
     if (GetWidgetHost() == this)
         SetWidgetHost(nullptr);
     if (gApplication == this)

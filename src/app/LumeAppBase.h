@@ -15,6 +15,7 @@
 #include "graphics/SharedImages.h"
 #include "platform/Cursor.h"
 #include "resources/PropertiesParser.h"
+#include "resources/ResourceGroups.h"
 #include "resources/ResourceHost.h"
 #include "widgets/ButtonListener.h"
 #include "widgets/DialogResultListener.h"
@@ -70,7 +71,8 @@ class LumeAppBase : public ButtonListener,
                     public DemoResultChannel,
                     public WidgetHost,
                     public ResourceHost,
-                    public DialogResultListener {
+                    public DialogResultListener,
+                    public GroupLoaderHost {
 public:
     // The id of the window timer that ticks once per step.
     static constexpr uint32_t kTimerId = 100;
@@ -113,8 +115,8 @@ public:
     virtual void GotFocusHook() {}
     virtual void LostFocusHook() {}
     virtual void ResourceLoaded() {}
-    virtual void GroupsLoaded() {}
-    virtual bool ShowTitleScreen(int total)
+    void GroupsLoaded() override {}
+    bool ShowTitleScreen(int total) override
     {
         (void)total;
         return true;
@@ -198,8 +200,9 @@ public:
     void StartLoadingThread();
     void WaitForLoadingThread();
     double GetLoadingProgress() const;
-    using GroupExtractor = bool (*)(ResourceManager* resources);
-    bool LoadGroupWithProgress(const std::string& group, GroupExtractor extract);
+    // An empty extractor counts as nothing to extract.
+    bool LoadGroupWithProgress(const std::string& group, GroupExtractor extract) override;
+    ResourceManager* GetGroupResourceManager() override { return mpResourceManager.get(); }
 
     // --- Settings (LumeAppBaseSettings.cpp) ---
     // The typed store behind the settings; made on first use from msRegistryKey

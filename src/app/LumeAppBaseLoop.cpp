@@ -594,7 +594,7 @@ bool LumeAppBase::LoadGroupWithProgress(const std::string& group, GroupExtractor
         ResourceLoaded();
     }
     mbGroupLoadInProgress = false;
-    if (!mpResourceManager->HadError() && extract(mpResourceManager.get()))
+    if (!mpResourceManager->HadError() && (!extract || extract(mpResourceManager.get())))
         return true;
     FatalMessageNarrow(mpResourceManager->GetErrorText());
     mbShutdownRequested = true;

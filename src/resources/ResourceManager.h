@@ -254,6 +254,9 @@ protected:
     bool mHasFailed = false;
     ResourceHost* mHost = nullptr;
     std::string mCurResGroup;
+    // The attributes of the "Resources" element being read, for subclasses that
+    // read markers of their own from it.
+    XMLAttributes mCurResGroupAttributes;
     std::string mDefaultPath;
     std::string mDefaultIdPrefix;
     bool mAllowMissingProgramResources = false;

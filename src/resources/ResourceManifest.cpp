@@ -246,6 +246,7 @@ bool ResourceManager::DoParseResources()
                 {
                     std::lock_guard<std::recursive_mutex> lock(mMutex);
                     mCurResGroup = group;
+                    mCurResGroupAttributes = XMLAttributes(element.attributes.begin(), element.attributes.end());
                     mCurResGroupList = &mResGroupMap[group];
                 }
                 if (group.empty()) {

@@ -2,6 +2,7 @@
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
 #include "resources/Profiler.h"
+#include "resources/ResourceGroups.h"
 #include "resources/ResourceManager.h"
 #include "sound/DSoundManager.h"
 #include "sound/SoundTestSupport.h"
@@ -359,6 +360,14 @@ TEST_F(MainLoopTest, GroupLoadingCountsEachResource)
     EXPECT_FALSE(mApp.mbGroupLoadInProgress);
 }
 
+TEST_F(MainLoopTest, AnEmptyExtractorLoadsTheGroupAndSucceeds)
+{
+    ASSERT_TRUE(ParseGroup(*mApp.mpResourceManager, "<Image id=\"A\" path=\"!a\" nopal=\"1\"/>"));
+    EXPECT_TRUE(mApp.LoadGroupWithProgress("Group", GroupExtractor()));
+    EXPECT_TRUE(mApp.mpResourceManager->IsGroupLoaded("Group"));
+    EXPECT_FALSE(mApp.mbShutdownRequested);
+}
+
 TEST_F(MainLoopTest, AFailedGroupAsksTheMainThreadToShutDown)
 {
     ASSERT_TRUE(ParseGroup(*mApp.mpResourceManager, "<Image id=\"Good\" path=\"!good\" nopal=\"1\"/>"
@@ -508,6 +517,48 @@ TEST(LoadingThreadTest, DestructionWaitsForTheResourceBeingLoaded)
         std::this_thread::yield();
     app.reset();
     EXPECT_TRUE(managerAliveAtEnd) << "the loading thread finished its resource before the managers went";
+}
+
+TEST(LoadingThreadTest, DestructionWaitsForTheGroupWorker)
+{
+    struct GroupApp : Testing::TestApp {
+        MemoryImage* LoadImageFile(const std::string& path, bool commitBits, uint32_t alphaOnlyColor) override
+        {
+            if (mSlowLoad)
+                (*mSlowLoad)();
+            return LumeAppBase::LoadImageFile(path, commitBits, alphaOnlyColor);
+        }
+        const std::function<void()>* mSlowLoad = nullptr;
+    };
+    Testing::AppTestEnvironment environment("group-worker-shutdown");
+    std::atomic<bool> started{false};
+    std::atomic<bool> managerAliveAtEnd{false};
+    // Outlives the application, as the game's list would not: its groups are
+    // only unloaded through a live application.
+    ResourceGroupList groups;
+    auto app = std::make_unique<GroupApp>();
+    GroupApp* const raw = app.get();
+    ASSERT_TRUE(ParseGroup(*raw->mpResourceManager, "<Image id=\"Slow\" path=\"slow.png\"/>"
+                                                     "<Image id=\"Never\" path=\"!never\" nopal=\"1\"/>"));
+    const std::function<void()> slowLoad = [&] {
+        started = true;
+        while (!raw->mbShutdown)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        managerAliveAtEnd = raw->mpResourceManager != nullptr && raw->mpDisplay != nullptr;
+    };
+    raw->mSlowLoad = &slowLoad;
+    raw->UseScriptedDisplay();
+    raw->Init();
+    ASSERT_TRUE(groups.Register("Group", ExtractNothing));
+    ASSERT_TRUE(groups.GetRef("Group").QueueLoad());
+    StartGroupLoading();
+    while (!started)
+        std::this_thread::yield();
+    app.reset();
+    EXPECT_TRUE(managerAliveAtEnd) << "the group worker finished its resource before the managers went";
+    EXPECT_FALSE(GetGroupLoaderState().mBusy);
+    EXPECT_EQ(GetGroupLoaderHost(), nullptr);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "SampleProperties.h"
 #include "Pages.h"
 #include "TimedPages.h"
+#include "pages/GroupsPage.h"
 #include "pages/ResourcesPage.h"
 #include "pages/MusicPage.h"
 #include "pages/SoundPage.h"
@@ -87,6 +88,8 @@ void PrintUsage()
               "                as on the sound page\n"
               "  --page resources  the sample manifests' groups \"Init\" and \"CommonGame\"\n"
               "                loaded from the built archives: fonts, images, resource counts\n"
+              "  --page groups  group \"CampGame\" loaded by the background loader and drawn\n"
+              "                through the resource-id table; then unloaded with its last handle\n"
               "  --page device  the surfaces page drawn once in software and once through the\n"
               "                3-D device, in a window, or headless as NAME-software.png and\n"
               "                NAME-device.png (NAME from --png FILE, default device)\n"
@@ -300,6 +303,33 @@ int ResourcesPage(const Options& options)
     return 0;
 }
 
+int GroupsPage(const Options& options)
+{
+    const char* dataDir = std::getenv("LUME_DATA_DIR");
+    std::string error;
+    Showcase::GroupsPageReport report;
+    const std::unique_ptr<MemoryImage> page = Showcase::RenderGroupsPage(
+        dataDir != nullptr && *dataDir ? dataDir : Platform::ExecutableFolder(), error, report);
+    if (!page) {
+        std::fprintf(stderr, "showcase: %s\n", error.c_str());
+        return 1;
+    }
+    std::string loaded;
+    for (const std::string& group : report.loadedGroups)
+        loaded += (loaded.empty() ? "" : ", ") + group;
+    std::printf("showcase: the loading screen was shown for %d resources; loaded in the background: %s\n",
+                report.titleScreenTotal, loaded.c_str());
+    std::printf("showcase: after its last handle went, %d of %d CampGame image records lost their images\n",
+                report.campRecordsWithoutImage, report.campRecords);
+    std::printf("showcase: \"Loading ended\" came %d time%s\n", report.loadingEndedLines,
+                report.loadingEndedLines == 1 ? "" : "s");
+    const std::string png = options.png.empty() ? "groups.png" : options.png;
+    Platform::WritePng(png, page->GetBits(), page->GetWidth(), page->GetHeight());
+    std::printf("showcase: wrote %s (%dx%d)\n", std::filesystem::absolute(png).c_str(), page->GetWidth(),
+                page->GetHeight());
+    return 0;
+}
+
 int DevicePage(const Options& options)
 {
     if (const std::optional<int> status = ShowSurfacesPageInAWindow(options, "Lume showcase: device", true))
@@ -423,6 +453,8 @@ int main(int argc, char** argv)
             return DevicePage(options);
         if (options.page == "resources")
             return ResourcesPage(options);
+        if (options.page == "groups")
+            return GroupsPage(options);
         // With a display and no picture asked for, the widgets page runs live.
         if (options.page == "widgets" && options.png.empty() && !options.headless &&
             !Platform::CreateBackend()->IsHeadless())
