@@ -3,6 +3,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelBlend.h"
 #include "graphics/SourcePixels.h"
+#include "graphics/StretchKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -218,6 +219,151 @@ uint32_t CompositeCell(uint32_t dest, const Cell& cell)
                      mix(high(1), GreenOf(dest)), mix(high(0), BlueOf(dest)));
 }
 
+// The vector form of the filtered stretch, for a source of 32-bit pixels. Both passes keep whole
+// numbers, so it sums in whichever order does less work: down the columns first when the
+// destination has fewer rows than the source window (each destination row then sums its source
+// rows, then across), else across each source row once, kept while destination rows need it.
+// Returns false, having drawn nothing, when some weights add up to more than the 16-bit channels
+// between the passes hold.
+class VectorStretch {
+public:
+    VectorStretch(const StretchKernels& kernels, const StretchWindow& window, const TRect<double>& source,
+                  int destWidth, int destHeight)
+        : mKernels(kernels), mWindow(window), mDestWidth(size_t(destWidth)), mDestHeight(destHeight),
+          mVertical(VerticalTaps(window, source, destHeight))
+    {
+        // The shares of the drawn cells 1 to destWidth, grouped by cell.
+        const std::vector<Tap> taps = HorizontalTaps(window, source, destWidth);
+        mFirst.assign(mDestWidth + 1, 0);
+        for (const Tap& tap : taps) {
+            if (tap.cell >= 1 && size_t(tap.cell) <= mDestWidth)
+                ++mFirst[size_t(tap.cell)];
+        }
+        for (size_t k = 1; k <= mDestWidth; ++k)
+            mFirst[k] += mFirst[k - 1];
+        mTaps.resize(mFirst.back());
+        std::vector<uint32_t> next(mFirst.begin(), mFirst.end() - 1);
+        std::vector<int32_t> total(mDestWidth, 0);
+        mFits = true;
+        for (const Tap& tap : taps) {
+            if (tap.cell < 1 || size_t(tap.cell) > mDestWidth)
+                continue;
+            const size_t k = size_t(tap.cell) - 1;
+            mTaps[next[k]++] = StretchTap{uint32_t(tap.column), tap.weight};
+            total[k] += tap.weight;
+            mFits = mFits && tap.weight >= 0 && total[k] <= 257;
+        }
+        for (int i = 0; i < destHeight && mFits; ++i) {
+            int32_t sum = 0;
+            for (size_t t = mVertical.first[size_t(i) + 1]; t < mVertical.first[size_t(i) + 2]; ++t) {
+                mFits = mFits && mVertical.taps[t].weight >= 0;
+                sum += mVertical.taps[t].weight;
+            }
+            mFits = mFits && sum <= 256;
+        }
+    }
+
+    bool Draw(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride)
+    {
+        if (!mFits)
+            return false;
+        std::vector<int32_t> sums(mDestWidth * 4);
+        if (mDestHeight < mWindow.height)
+            DrawColumnsFirst(pixels, stride, line, destStride, sums);
+        else
+            DrawRowsFirst(pixels, stride, line, destStride, sums);
+        return true;
+    }
+
+private:
+    const RowTap* RowTapsOf(int i) const { return mVertical.taps.data() + mVertical.first[size_t(i) + 1]; }
+    size_t RowTapCount(int i) const { return mVertical.first[size_t(i) + 2] - mVertical.first[size_t(i) + 1]; }
+
+    void DrawColumnsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
+                          std::vector<int32_t>& sums)
+    {
+        // The column sums cover the columns the shares read, which may start left of the window
+        // when a source narrower than a pixel is enlarged.
+        uint32_t left = uint32_t(mWindow.left);
+        uint32_t right = left;
+        for (const StretchTap& tap : mTaps) {
+            left = std::min(left, tap.index);
+            right = std::max(right, tap.index);
+        }
+        const size_t width = size_t(right - left) + 1;
+        std::vector<uint16_t> columns(width * 4);
+        std::vector<const uint8_t*> rows;
+        std::vector<uint16_t> weights;
+        std::vector<StretchTap> taps = mTaps;
+        for (StretchTap& tap : taps)
+            tap.index -= left;
+        for (int i = 0; i < mDestHeight; ++i, line += destStride) {
+            rows.clear();
+            weights.clear();
+            const RowTap* const rowTaps = RowTapsOf(i);
+            for (size_t t = 0; t < RowTapCount(i); ++t) {
+                rows.push_back(reinterpret_cast<const uint8_t*>(
+                    pixels + size_t(mWindow.top + rowTaps[t].from) * stride + left));
+                weights.push_back(uint16_t(rowTaps[t].weight));
+            }
+            mKernels.rows8(rows.data(), weights.data(), rows.size(), width * 4, columns.data());
+            mKernels.columns16(columns.data(), taps.data(), mFirst.data(), mDestWidth, sums.data());
+            mKernels.composite(sums.data(), line, mDestWidth);
+        }
+    }
+
+    void DrawRowsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
+                       std::vector<int32_t>& sums)
+    {
+        // Row sums kept in slots, each remembering its window row; a slot that a destination
+        // row reads is not reused for another of its rows.
+        size_t slotCount = 4;
+        for (int i = 0; i < mDestHeight; ++i)
+            slotCount = std::max(slotCount, RowTapCount(i));
+        std::vector<uint16_t> slots(slotCount * mDestWidth * 4);
+        std::vector<int> slotRow(slotCount, -1);
+        std::vector<const uint16_t*> rows;
+        std::vector<int32_t> weights;
+        std::vector<char> taken(slotCount);
+        size_t nextSlot = 0;
+        for (int i = 0; i < mDestHeight; ++i, line += destStride) {
+            rows.clear();
+            weights.clear();
+            std::fill(taken.begin(), taken.end(), 0);
+            const RowTap* const rowTaps = RowTapsOf(i);
+            for (size_t t = 0; t < RowTapCount(i); ++t) {
+                const int from = rowTaps[t].from;
+                size_t slot = 0;
+                while (slot < slotCount && slotRow[slot] != from)
+                    ++slot;
+                if (slot == slotCount) {
+                    while (taken[nextSlot])
+                        nextSlot = (nextSlot + 1) % slotCount;
+                    slot = nextSlot;
+                    nextSlot = (nextSlot + 1) % slotCount;
+                    slotRow[slot] = from;
+                    mKernels.columns8(pixels + size_t(mWindow.top + from) * stride, mTaps.data(), mFirst.data(),
+                                      mDestWidth, slots.data() + slot * mDestWidth * 4);
+                }
+                taken[slot] = 1;
+                rows.push_back(slots.data() + slot * mDestWidth * 4);
+                weights.push_back(rowTaps[t].weight);
+            }
+            mKernels.rows16(rows.data(), weights.data(), rows.size(), mDestWidth * 4, sums.data());
+            mKernels.composite(sums.data(), line, mDestWidth);
+        }
+    }
+
+    const StretchKernels& mKernels;
+    StretchWindow mWindow;
+    size_t mDestWidth;
+    int mDestHeight;
+    RowTaps mVertical;
+    std::vector<StretchTap> mTaps;
+    std::vector<uint32_t> mFirst;
+    bool mFits = false;
+};
+
 } // namespace
 
 bool MemoryImage::ClipStretchRects(const TRect<float>& srcRect, const TRect<float>& clipRect,
@@ -290,6 +436,16 @@ void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, con
     if (d.mWidth < 1 || d.mHeight < 1) {
         BitsChanged();
         return;
+    }
+
+    const StretchKernels* const kernels = source->mColorTable ? nullptr : StretchKernelsInUse();
+    if (kernels) {
+        VectorStretch stretch(*kernels, window, srcRect, d.mWidth, d.mHeight);
+        if (stretch.Draw(source->GetBits(), size_t(source->mWidth),
+                         GetBits() + size_t(d.mY) * size_t(mWidth) + size_t(d.mX), size_t(mWidth))) {
+            BitsChanged();
+            return;
+        }
     }
 
     CellGrid rows(window.height, d.mWidth);

@@ -1,9 +1,11 @@
 // The stretched blits on memory images: clipping back onto the source, the
-// nearest-pixel form, the exact sums of the filtered form, and a sweep that
-// checks neither form reads past its source or writes past its clip.
+// nearest-pixel form, the exact sums of the filtered form, a sweep that
+// checks neither form reads past its source or writes past its clip, and the
+// vector filtered form against the scalar one.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelImages.h"
 #include "graphics/RecordingImage.h"
+#include "graphics/StretchKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +198,61 @@ TEST(MemoryImageStretch, SweepStaysInsideSourceAndClip)
         }
     }
     EXPECT_GT(drawnRounds, 300);
+}
+
+// Sets the filtered stretch's path for one scope.
+class StretchPathScope {
+public:
+    explicit StretchPathScope(StretchPath path) { SetStretchPath(path); }
+    ~StretchPathScope() { SetStretchPath(StretchPath::kFastest); }
+    StretchPathScope(const StretchPathScope&) = delete;
+    StretchPathScope& operator=(const StretchPathScope&) = delete;
+};
+
+// Random pixels of every alpha over random destinations, through random sub-pixel source
+// rectangles onto destinations from one pixel to past the widest vector, enlarged, reduced and
+// mixed, so that both orders of the passes and every tail length are drawn.
+TEST(MemoryImageStretch, VectorFilteredMatchesScalar)
+{
+    if (FastestStretchKernels() == nullptr)
+        GTEST_SKIP() << "no vector code on this processor";
+    std::mt19937 random(2117);
+    const auto uniform = [&](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
+    const auto pixel = [&] {
+        const uint32_t alphas[] = {0, 255, uint32_t(random() % 256)};
+        return (alphas[random() % 3] << 24) | (random() & 0xFFFFFF);
+    };
+    for (int round = 0; round < 400; ++round) {
+        const int sourceWidth = 1 + int(random() % 70);
+        const int sourceHeight = 1 + int(random() % 40);
+        Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
+        for (uint32_t& p : sourcePixels)
+            p = pixel();
+        auto source = MakeImage(sourcePixels, sourceWidth);
+        const float sx = float(uniform(0, sourceWidth - 0.01));
+        const float sy = float(uniform(0, sourceHeight - 0.01));
+        const TRect<float> srcRect(sx, sy, float(uniform(0.01, sourceWidth - sx)),
+                                   float(uniform(0.01, sourceHeight - sy)));
+        constexpr int kDestSize = 90;
+        const TRect<float> destRect(float(uniform(-4, 8)), float(uniform(-4, 8)), float(uniform(0.5, 80)),
+                                    float(uniform(0.5, 80)));
+        const TRect<float> clip(0, 0, kDestSize, kDestSize);
+        Pixels destPixels(size_t(kDestSize * kDestSize));
+        for (uint32_t& p : destPixels)
+            p = pixel();
+
+        auto expected = MakeImage(destPixels, kDestSize);
+        {
+            const StretchPathScope scalar(StretchPath::kScalar);
+            expected->StretchBlt(source.get(), destRect, srcRect, clip, kWhite, 0, false);
+        }
+        auto vector = MakeImage(destPixels, kDestSize);
+        vector->StretchBlt(source.get(), destRect, srcRect, clip, kWhite, 0, false);
+        ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
+            << "round " << round << ": " << sourceWidth << "x" << sourceHeight << " from " << srcRect.mX << ","
+            << srcRect.mY << " " << srcRect.mWidth << "x" << srcRect.mHeight << " to " << destRect.mX << ","
+            << destRect.mY << " " << destRect.mWidth << "x" << destRect.mHeight;
+    }
 }
 
 } // namespace

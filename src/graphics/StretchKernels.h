@@ -1,0 +1,49 @@
+// Row routines of the filtered stretch in vector code for the widest instruction set the
+// processor has. They compute the same whole-number sums as the scalar stretch, only in a
+// different order (separable sums of products are exact in any order), and draw the same pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Lume {
+
+// One input's share of one output: the input's index (a column, counted in pixels) and its weight.
+struct StretchTap {
+    uint32_t index;
+    int32_t weight;
+};
+
+struct StretchKernels {
+    // Output k (four channels) sums taps[first[k]] up to taps[first[k + 1]] of the 8-bit pixels
+    // into 16-bit channels; every sum must fit.
+    void (*columns8)(const uint32_t* pixels, const StretchTap* taps, const uint32_t* first, size_t outputs,
+                     uint16_t* out);
+    // The same over 16-bit channels into 32-bit sums.
+    void (*columns16)(const uint16_t* values, const StretchTap* taps, const uint32_t* first, size_t outputs,
+                      int32_t* out);
+    // out[i] = sum of weights[r] * rows[r][i] over count rows, for i below channels, from 8-bit
+    // channels into 16-bit sums (which must fit).
+    void (*rows8)(const uint8_t* const* rows, const uint16_t* weights, size_t count, size_t channels,
+                  uint16_t* out);
+    // The same from 16-bit channels into 32-bit sums.
+    void (*rows16)(const uint16_t* const* rows, const int32_t* weights, size_t count, size_t channels,
+                   int32_t* out);
+    // Draws count pixels whose channel sums hold 257 x 256 times the channel over the destination.
+    void (*composite)(const int32_t* sums, uint32_t* dest, size_t count);
+};
+
+// The routines for the best instruction set the processor has, or nullptr when that is plain
+// scalar code.
+const StretchKernels* FastestStretchKernels();
+
+// Which code the filtered stretch draws with: the vector routines (where there are any) or the
+// scalar reference, which draws the same.
+enum class StretchPath { kFastest, kScalar };
+
+void SetStretchPath(StretchPath path);
+
+// The routines in use, or nullptr for the scalar reference.
+const StretchKernels* StretchKernelsInUse();
+
+} // namespace Lume
