@@ -3,7 +3,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelBlend.h"
 #include "graphics/SourcePixels.h"
-#include "graphics/StretchKernels.h"
+#include "graphics/BlitKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,13 +227,25 @@ uint32_t CompositeCell(uint32_t dest, const Cell& cell)
 // between the passes hold.
 class VectorStretch {
 public:
-    VectorStretch(const StretchKernels& kernels, const StretchWindow& window, const TRect<double>& source,
+    VectorStretch(const BlitKernels& kernels, const StretchWindow& window, const TRect<double>& source,
                   int destWidth, int destHeight)
         : mKernels(kernels), mWindow(window), mDestWidth(size_t(destWidth)), mDestHeight(destHeight),
           mVertical(VerticalTaps(window, source, destHeight))
     {
-        // The shares of the drawn cells 1 to destWidth, grouped by cell.
-        const std::vector<Tap> taps = HorizontalTaps(window, source, destWidth);
+        // The shares of the drawn cells 1 to destWidth, grouped by cell; shares of weight 0 add
+        // nothing and are left out.
+        std::vector<Tap> taps = HorizontalTaps(window, source, destWidth);
+        std::erase_if(taps, [](const Tap& tap) { return tap.weight == 0; });
+        RowTaps vertical;
+        vertical.first.assign(mVertical.first.size(), 0);
+        for (size_t r = 0; r + 1 < mVertical.first.size(); ++r) {
+            for (size_t t = mVertical.first[r]; t < mVertical.first[r + 1]; ++t) {
+                if (mVertical.taps[t].weight != 0)
+                    vertical.taps.push_back(mVertical.taps[t]);
+            }
+            vertical.first[r + 1] = vertical.taps.size();
+        }
+        mVertical = std::move(vertical);
         mFirst.assign(mDestWidth + 1, 0);
         for (const Tap& tap : taps) {
             if (tap.cell >= 1 && size_t(tap.cell) <= mDestWidth)
@@ -354,7 +366,7 @@ private:
         }
     }
 
-    const StretchKernels& mKernels;
+    const BlitKernels& mKernels;
     StretchWindow mWindow;
     size_t mDestWidth;
     int mDestHeight;
@@ -438,7 +450,7 @@ void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, con
         return;
     }
 
-    const StretchKernels* const kernels = source->mColorTable ? nullptr : StretchKernelsInUse();
+    const BlitKernels* const kernels = source->mColorTable ? nullptr : BlitKernelsInUse();
     if (kernels) {
         VectorStretch stretch(*kernels, window, srcRect, d.mWidth, d.mHeight);
         if (stretch.Draw(source->GetBits(), size_t(source->mWidth),

@@ -5,7 +5,6 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelImages.h"
 #include "graphics/RecordingImage.h"
-#include "graphics/StretchKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +14,11 @@ namespace Lume {
 namespace {
 
 using TestSupport::MakeImage;
+using TestSupport::BlitPathScope;
 using TestSupport::MarkedArea;
 using TestSupport::Pixels;
 using TestSupport::PixelsOf;
+using TestSupport::RandomPixel;
 using TestSupport::StayedInside;
 
 const Color kWhite(255, 255, 255, 255);
@@ -200,34 +201,21 @@ TEST(MemoryImageStretch, SweepStaysInsideSourceAndClip)
     EXPECT_GT(drawnRounds, 300);
 }
 
-// Sets the filtered stretch's path for one scope.
-class StretchPathScope {
-public:
-    explicit StretchPathScope(StretchPath path) { SetStretchPath(path); }
-    ~StretchPathScope() { SetStretchPath(StretchPath::kFastest); }
-    StretchPathScope(const StretchPathScope&) = delete;
-    StretchPathScope& operator=(const StretchPathScope&) = delete;
-};
-
 // Random pixels of every alpha over random destinations, through random sub-pixel source
 // rectangles onto destinations from one pixel to past the widest vector, enlarged, reduced and
 // mixed, so that both orders of the passes and every tail length are drawn.
 TEST(MemoryImageStretch, VectorFilteredMatchesScalar)
 {
-    if (FastestStretchKernels() == nullptr)
+    if (FastestBlitKernels() == nullptr)
         GTEST_SKIP() << "no vector code on this processor";
     std::mt19937 random(2117);
     const auto uniform = [&](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
-    const auto pixel = [&] {
-        const uint32_t alphas[] = {0, 255, uint32_t(random() % 256)};
-        return (alphas[random() % 3] << 24) | (random() & 0xFFFFFF);
-    };
     for (int round = 0; round < 400; ++round) {
         const int sourceWidth = 1 + int(random() % 70);
         const int sourceHeight = 1 + int(random() % 40);
         Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
         for (uint32_t& p : sourcePixels)
-            p = pixel();
+            p = RandomPixel(random);
         auto source = MakeImage(sourcePixels, sourceWidth);
         const float sx = float(uniform(0, sourceWidth - 0.01));
         const float sy = float(uniform(0, sourceHeight - 0.01));
@@ -239,11 +227,11 @@ TEST(MemoryImageStretch, VectorFilteredMatchesScalar)
         const TRect<float> clip(0, 0, kDestSize, kDestSize);
         Pixels destPixels(size_t(kDestSize * kDestSize));
         for (uint32_t& p : destPixels)
-            p = pixel();
+            p = RandomPixel(random);
 
         auto expected = MakeImage(destPixels, kDestSize);
         {
-            const StretchPathScope scalar(StretchPath::kScalar);
+            const BlitPathScope scalar(BlitPath::kScalar);
             expected->StretchBlt(source.get(), destRect, srcRect, clip, kWhite, 0, false);
         }
         auto vector = MakeImage(destPixels, kDestSize);

@@ -1,7 +1,9 @@
 // Small memory images for pixel-exact drawing tests: made from a list of
-// pixels, and read back as one.
+// pixels, and read back as one; random pixels of every kind of alpha; the
+// transformed blits held to their scalar code for one scope.
 #pragma once
 
+#include "graphics/BlitKernels.h"
 #include "graphics/MemoryImage.h"
 
 #include <gtest/gtest.h>
@@ -53,5 +55,21 @@ inline testing::AssertionResult StayedInside(const Pixels& before, const Pixels&
     }
     return testing::AssertionSuccess();
 }
+
+// Clear, opaque or anything between, each a third of the time, in random colours.
+template <typename Random> uint32_t RandomPixel(Random& random)
+{
+    const uint32_t alphas[] = {0, 255, uint32_t(random() % 256)};
+    return (alphas[random() % 3] << 24) | (random() & 0xFFFFFF);
+}
+
+// Sets the path the transformed blits draw with for one scope.
+class BlitPathScope {
+public:
+    explicit BlitPathScope(BlitPath path) { SetBlitPath(path); }
+    ~BlitPathScope() { SetBlitPath(BlitPath::kFastest); }
+    BlitPathScope(const BlitPathScope&) = delete;
+    BlitPathScope& operator=(const BlitPathScope&) = delete;
+};
 
 } // namespace Lume::TestSupport

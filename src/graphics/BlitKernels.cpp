@@ -2,7 +2,7 @@
 // processor has is chosen at run time. Each routine finishes the lanes that fill no whole vector
 // with the same arithmetic in scalar code.
 #undef HWY_TARGET_INCLUDE
-#define HWY_TARGET_INCLUDE "graphics/StretchKernels.cpp"
+#define HWY_TARGET_INCLUDE "graphics/BlitKernels.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
 
 #include <hwy/highway.h>
@@ -10,10 +10,10 @@
 #include <atomic>
 #include <cstring>
 
-#include "graphics/StretchKernels.h"
+#include "graphics/BlitKernels.h"
 
-#ifndef LUME_STRETCH_KERNELS_SCALAR
-#define LUME_STRETCH_KERNELS_SCALAR
+#ifndef LUME_BLIT_KERNELS_SCALAR
+#define LUME_BLIT_KERNELS_SCALAR
 namespace Lume {
 namespace {
 
@@ -138,15 +138,93 @@ void Composite(const int32_t* sums, uint32_t* dest, size_t count)
         dest[i] = CompositeSums(sums + i * 4, dest[i]);
 }
 
-const StretchKernels* KernelsOfTarget()
+// x / y truncated, for x below 2^24 and y in 1..256: the float quotient is off by less than one,
+// and the remainder puts it right.
+template <class D, class V> HWY_INLINE V Quotient(D d, V x, V y)
 {
-    static const StretchKernels kernels{Columns8, Columns16, Rows8, Rows16, Composite};
+    const hn::Rebind<float, D> df;
+    const V estimate = hn::ConvertTo(d, hn::Div(hn::ConvertTo(df, x), hn::ConvertTo(df, y)));
+    const V remainder = hn::Sub(x, hn::Mul(estimate, y));
+    const V up = hn::VecFromMask(d, hn::Gt(remainder, hn::Sub(y, hn::Set(d, 1)))); // -1 where remainder >= y
+    const V down = hn::VecFromMask(d, hn::Lt(remainder, hn::Zero(d))); // -1 where remainder < 0
+    return hn::Add(hn::Sub(estimate, up), down);
+}
+
+size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t stride, int32_t u, int32_t v,
+                  int32_t su, int32_t sv)
+{
+    const hn::ScalableTag<int32_t> d;
+    using V = hn::Vec<decltype(d)>;
+    const size_t lanes = hn::Lanes(d);
+    const auto k = [&](int32_t value) { return hn::Set(d, value); };
+    const auto* texels = reinterpret_cast<const int32_t*>(pixels);
+    const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
+    // Unsigned 32-bit products shifted down 16 bits.
+    const auto productHigh = [&](V a, V b) {
+        return hn::BitCast(d, hn::ShiftRight<16>(hn::Mul(hn::BitCast(du, a), hn::BitCast(du, b))));
+    };
+    V us = hn::Add(k(u), hn::Mul(hn::Iota(d, 0), k(su)));
+    V vs = hn::Add(k(v), hn::Mul(hn::Iota(d, 0), k(sv)));
+    const V uStep = k(int32_t(int64_t(su) * int64_t(lanes)));
+    const V vStep = k(int32_t(int64_t(sv) * int64_t(lanes)));
+    size_t j = 0;
+    for (; j + lanes <= count; j += lanes, us = hn::Add(us, uStep), vs = hn::Add(vs, vStep)) {
+        const V fu = hn::Add(hn::And(us, k(0xFFFE)), k(1));
+        const V fv = hn::Add(hn::And(vs, k(0xFFFE)), k(1));
+        const V gu = hn::Sub(k(0x10000), fu);
+        const V gv = hn::Sub(k(0x10000), fv);
+        const V index = hn::Add(hn::Mul(hn::ShiftRight<16>(vs), k(stride)), hn::ShiftRight<16>(us));
+        const V texel[4] = {hn::GatherIndex(d, texels, index), hn::GatherIndex(d, texels, hn::Add(index, k(1))),
+                            hn::GatherIndex(d, texels, hn::Add(index, k(stride))),
+                            hn::GatherIndex(d, texels, hn::Add(index, k(stride + 1)))};
+        const V weight[4] = {productHigh(gu, gv), productHigh(fu, gv), productHigh(gu, fv), productHigh(fu, fv)};
+        V coverage = hn::Zero(d);
+        V red = hn::Zero(d);
+        V green = hn::Zero(d);
+        V blue = hn::Zero(d);
+        for (int i = 0; i < 4; ++i) {
+            const V a = hn::ShiftRight<16>(hn::Mul(weight[i], top(texel[i])));
+            coverage = hn::Add(coverage, a);
+            red = hn::Add(red, hn::Mul(a, channel(texel[i], 16)));
+            green = hn::Add(green, hn::Mul(a, channel(texel[i], 8)));
+            blue = hn::Add(blue, hn::Mul(a, channel(texel[i], 0)));
+        }
+        red = hn::ShiftRight<8>(red);
+        green = hn::ShiftRight<8>(green);
+        blue = hn::ShiftRight<8>(blue);
+        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+        const V opaque = hn::Or(hn::Or(k(int32_t(0xFF000000u)), hn::ShiftLeft<16>(hn::And(red, k(0xFF)))),
+                                hn::Or(hn::ShiftLeft<8>(hn::And(green, k(0xFF))), hn::And(blue, k(0xFF))));
+        // Premultiplied source over the straight-alpha destination.
+        const V destAlpha = top(before);
+        const V destWeight = hn::Sub(k(256), coverage);
+        const V alpha = hn::Sub(k(256), hn::ShiftRight<8>(hn::Mul(hn::Sub(k(256), destAlpha), destWeight)));
+        const auto mixed = [&](V source, int shift) {
+            const V numerator = hn::Add(
+                hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(before, shift), destAlpha)), destWeight),
+                hn::ShiftLeft<8>(source));
+            return hn::ShiftLeftSame(hn::And(Quotient(d, numerator, alpha), k(0xFF)), shift);
+        };
+        const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(alpha, k(1))), mixed(red, 16)),
+                                 hn::Or(mixed(green, 8), mixed(blue, 0)));
+        const V drawn = hn::IfThenElse(hn::Gt(coverage, k(250)), opaque, blended);
+        hn::StoreU(hn::IfThenElse(hn::Eq(coverage, hn::Zero(d)), before, drawn), d,
+                   reinterpret_cast<int32_t*>(dest + j));
+    }
+    return j;
+}
+
+const BlitKernels* KernelsOfTarget()
+{
+    static const BlitKernels kernels{Columns8, Columns16, Rows8, Rows16, Composite, RotatedRow};
     return &kernels;
 }
 
 #else
 
-const StretchKernels* KernelsOfTarget()
+const BlitKernels* KernelsOfTarget()
 {
     return nullptr;
 }
@@ -161,23 +239,23 @@ namespace Lume {
 
 HWY_EXPORT(KernelsOfTarget);
 
-const StretchKernels* FastestStretchKernels()
+const BlitKernels* FastestBlitKernels()
 {
     return HWY_DYNAMIC_DISPATCH(KernelsOfTarget)();
 }
 
 namespace {
-std::atomic<bool> gScalarStretch{false};
+std::atomic<bool> gScalarBlits{false};
 } // namespace
 
-void SetStretchPath(StretchPath path)
+void SetBlitPath(BlitPath path)
 {
-    gScalarStretch.store(path == StretchPath::kScalar, std::memory_order_relaxed);
+    gScalarBlits.store(path == BlitPath::kScalar, std::memory_order_relaxed);
 }
 
-const StretchKernels* StretchKernelsInUse()
+const BlitKernels* BlitKernelsInUse()
 {
-    return gScalarStretch.load(std::memory_order_relaxed) ? nullptr : FastestStretchKernels();
+    return gScalarBlits.load(std::memory_order_relaxed) ? nullptr : FastestBlitKernels();
 }
 
 } // namespace Lume

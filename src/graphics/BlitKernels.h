@@ -1,6 +1,7 @@
-// Row routines of the filtered stretch in vector code for the widest instruction set the
-// processor has. They compute the same whole-number sums as the scalar stretch, only in a
-// different order (separable sums of products are exact in any order), and draw the same pixels.
+// Row routines of the transformed blits in vector code for the widest instruction set the
+// processor has. The filtered stretch's routines compute the same whole-number sums as its scalar
+// form, only in a different order (separable sums of products are exact in any order); the
+// rotated row draws what the scalar samples and blend draw. The scalar code stays the reference.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,7 @@ struct StretchTap {
     int32_t weight;
 };
 
-struct StretchKernels {
+struct BlitKernels {
     // Output k (four channels) sums taps[first[k]] up to taps[first[k + 1]] of the 8-bit pixels
     // into 16-bit channels; every sum must fit.
     void (*columns8)(const uint32_t* pixels, const StretchTap* taps, const uint32_t* first, size_t outputs,
@@ -31,19 +32,25 @@ struct StretchKernels {
                    int32_t* out);
     // Draws count pixels whose channel sums hold 257 x 256 times the channel over the destination.
     void (*composite)(const int32_t* sums, uint32_t* dest, size_t count);
+    // The rotated blit's normal white rule from dest[0] on: pixel j takes the bilinear sample at
+    // 16.16 position (u + j * su, v + j * sv) of the source whose row r starts at
+    // pixels + r * stride, where every footprint lies inside and every index fits 31 bits. Draws
+    // the whole vectors of count pixels and returns how many pixels that was.
+    size_t (*rotatedRow)(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t stride, int32_t u,
+                         int32_t v, int32_t su, int32_t sv);
 };
 
 // The routines for the best instruction set the processor has, or nullptr when that is plain
 // scalar code.
-const StretchKernels* FastestStretchKernels();
+const BlitKernels* FastestBlitKernels();
 
-// Which code the filtered stretch draws with: the vector routines (where there are any) or the
+// Which code the transformed blits draw with: the vector routines (where there are any) or the
 // scalar reference, which draws the same.
-enum class StretchPath { kFastest, kScalar };
+enum class BlitPath { kFastest, kScalar };
 
-void SetStretchPath(StretchPath path);
+void SetBlitPath(BlitPath path);
 
 // The routines in use, or nullptr for the scalar reference.
-const StretchKernels* StretchKernelsInUse();
+const BlitKernels* BlitKernelsInUse();
 
 } // namespace Lume
