@@ -44,8 +44,8 @@ namespace hn = hwy::HWY_NAMESPACE;
 #if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
 
 // One output's four channels at a time, in a 128-bit vector of 32-bit sums.
-template <typename Channel> hn::Vec128<int32_t> ColumnSum(const Channel* values, const StretchTap* taps, uint32_t begin,
-                                                          uint32_t end)
+template <typename Channel>
+hn::Vec128<int32_t> ColumnSum(const Channel* values, const StretchTap* taps, uint32_t begin, uint32_t end)
 {
     const hn::Full128<int32_t> d;
     const hn::Simd<Channel, 4, 0> dc;
@@ -57,7 +57,8 @@ template <typename Channel> hn::Vec128<int32_t> ColumnSum(const Channel* values,
     return sum;
 }
 
-void Columns8(const uint32_t* pixels, const StretchTap* taps, const uint32_t* first, size_t outputs, uint16_t* out)
+void Columns8(const uint32_t* pixels, const StretchTap* taps, const uint32_t* first, size_t outputs,
+              uint16_t* out)
 {
     const hn::Simd<uint16_t, 4, 0> d16;
     const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
@@ -65,7 +66,8 @@ void Columns8(const uint32_t* pixels, const StretchTap* taps, const uint32_t* fi
         hn::StoreU(hn::DemoteTo(d16, ColumnSum(bytes, taps, first[k], first[k + 1])), d16, out + k * 4);
 }
 
-void Columns16(const uint16_t* values, const StretchTap* taps, const uint32_t* first, size_t outputs, int32_t* out)
+void Columns16(const uint16_t* values, const StretchTap* taps, const uint32_t* first, size_t outputs,
+               int32_t* out)
 {
     const hn::Full128<int32_t> d;
     for (size_t k = 0; k < outputs; ++k)
@@ -81,7 +83,8 @@ void Rows8(const uint8_t* const* rows, const uint16_t* weights, size_t count, si
     for (; i + lanes <= channels; i += lanes) {
         auto sum = hn::Zero(d16);
         for (size_t r = 0; r < count; ++r)
-            sum = hn::Add(sum, hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, rows[r] + i)), hn::Set(d16, weights[r])));
+            sum = hn::Add(sum,
+                          hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, rows[r] + i)), hn::Set(d16, weights[r])));
         hn::StoreU(sum, d16, out + i);
     }
     for (; i < channels; ++i) {
@@ -101,7 +104,8 @@ void Rows16(const uint16_t* const* rows, const int32_t* weights, size_t count, s
     for (; i + lanes <= channels; i += lanes) {
         auto sum = hn::Zero(d32);
         for (size_t r = 0; r < count; ++r)
-            sum = hn::Add(sum, hn::Mul(hn::PromoteTo(d32, hn::LoadU(d16, rows[r] + i)), hn::Set(d32, weights[r])));
+            sum = hn::Add(sum,
+                          hn::Mul(hn::PromoteTo(d32, hn::LoadU(d16, rows[r] + i)), hn::Set(d32, weights[r])));
         hn::StoreU(sum, d32, out + i);
     }
     for (; i < channels; ++i) {
@@ -128,8 +132,9 @@ void Composite(const int32_t* sums, uint32_t* dest, size_t count)
         const auto destination = hn::PromoteTo(d32, hn::LoadU(d8, bytes + i * 4));
         const auto alpha = hn::Broadcast<3>(source);
         const auto destAlpha = hn::Broadcast<3>(destination);
-        const auto color = hn::Add(hn::ShiftRight<8>(hn::Mul(source, alpha)),
-                                   hn::ShiftRight<8>(hn::Mul(destination, hn::Sub(hn::Set(d32, 256), alpha))));
+        const auto color =
+            hn::Add(hn::ShiftRight<8>(hn::Mul(source, alpha)),
+                    hn::ShiftRight<8>(hn::Mul(destination, hn::Sub(hn::Set(d32, 256), alpha))));
         const auto cover = hn::Mul(hn::Sub(hn::Set(d32, 255), destAlpha), alpha);
         const auto newAlpha = hn::Add(destAlpha, hn::ShiftRight<23>(hn::Mul(cover, hn::Set(d32, 32897))));
         hn::StoreU(hn::DemoteTo(d8, hn::IfThenElse(alphaLane, newAlpha, color)), d8, bytes + i * 4);
@@ -146,7 +151,7 @@ template <class D, class V> HWY_INLINE V Quotient(D d, V x, V y)
     const V estimate = hn::ConvertTo(d, hn::Div(hn::ConvertTo(df, x), hn::ConvertTo(df, y)));
     const V remainder = hn::Sub(x, hn::Mul(estimate, y));
     const V up = hn::VecFromMask(d, hn::Gt(remainder, hn::Sub(y, hn::Set(d, 1)))); // -1 where remainder >= y
-    const V down = hn::VecFromMask(d, hn::Lt(remainder, hn::Zero(d))); // -1 where remainder < 0
+    const V down = hn::VecFromMask(d, hn::Lt(remainder, hn::Zero(d)));             // -1 where remainder < 0
     return hn::Add(hn::Sub(estimate, up), down);
 }
 
@@ -158,7 +163,9 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
     const size_t lanes = hn::Lanes(d);
     const auto k = [&](int32_t value) { return hn::Set(d, value); };
     const auto* texels = reinterpret_cast<const int32_t*>(pixels);
-    const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
+    const auto channel = [&](V pixel, int shift) {
+        return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF));
+    };
     const hn::RebindToUnsigned<decltype(d)> du;
     const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
     // Unsigned 32-bit products shifted down 16 bits.
@@ -176,10 +183,12 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
         const V gu = hn::Sub(k(0x10000), fu);
         const V gv = hn::Sub(k(0x10000), fv);
         const V index = hn::Add(hn::Mul(hn::ShiftRight<16>(vs), k(stride)), hn::ShiftRight<16>(us));
-        const V texel[4] = {hn::GatherIndex(d, texels, index), hn::GatherIndex(d, texels, hn::Add(index, k(1))),
+        const V texel[4] = {hn::GatherIndex(d, texels, index),
+                            hn::GatherIndex(d, texels, hn::Add(index, k(1))),
                             hn::GatherIndex(d, texels, hn::Add(index, k(stride))),
                             hn::GatherIndex(d, texels, hn::Add(index, k(stride + 1)))};
-        const V weight[4] = {productHigh(gu, gv), productHigh(fu, gv), productHigh(gu, fv), productHigh(fu, fv)};
+        const V weight[4] = {productHigh(gu, gv), productHigh(fu, gv), productHigh(gu, fv),
+                             productHigh(fu, fv)};
         V coverage = hn::Zero(d);
         V red = hn::Zero(d);
         V green = hn::Zero(d);
@@ -202,9 +211,9 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
         const V destWeight = hn::Sub(k(256), coverage);
         const V alpha = hn::Sub(k(256), hn::ShiftRight<8>(hn::Mul(hn::Sub(k(256), destAlpha), destWeight)));
         const auto mixed = [&](V source, int shift) {
-            const V numerator = hn::Add(
-                hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(before, shift), destAlpha)), destWeight),
-                hn::ShiftLeft<8>(source));
+            const V numerator =
+                hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(before, shift), destAlpha)), destWeight),
+                        hn::ShiftLeft<8>(source));
             return hn::ShiftLeftSame(hn::And(Quotient(d, numerator, alpha), k(0xFF)), shift);
         };
         const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(alpha, k(1))), mixed(red, 16)),

@@ -1,8 +1,8 @@
 // The rotated blit of a memory image, which also serves float positions: a
 // bilinear sample in 16.16 fixed point per destination pixel, blended by one of
 // four rules (normal or additive, white or tinted).
-#include "graphics/MemoryImage.h"
 #include "graphics/BlitKernels.h"
+#include "graphics/MemoryImage.h"
 #include "graphics/PixelBlend.h"
 #include "graphics/RotatedSampling.h"
 #include "graphics/SourcePixels.h"

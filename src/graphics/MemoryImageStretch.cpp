@@ -1,9 +1,9 @@
 // The stretched blit of a memory image: a fast nearest-pixel form and a filtered
 // form that resamples by area in two separable passes with integer accumulators.
+#include "graphics/BlitKernels.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelBlend.h"
 #include "graphics/SourcePixels.h"
-#include "graphics/BlitKernels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -289,7 +289,10 @@ public:
 
 private:
     const RowTap* RowTapsOf(int i) const { return mVertical.taps.data() + mVertical.first[size_t(i) + 1]; }
-    size_t RowTapCount(int i) const { return mVertical.first[size_t(i) + 2] - mVertical.first[size_t(i) + 1]; }
+    size_t RowTapCount(int i) const
+    {
+        return mVertical.first[size_t(i) + 2] - mVertical.first[size_t(i) + 1];
+    }
 
     void DrawColumnsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
                           std::vector<int32_t>& sums)
@@ -354,8 +357,8 @@ private:
                     slot = nextSlot;
                     nextSlot = (nextSlot + 1) % slotCount;
                     slotRow[slot] = from;
-                    mKernels.columns8(pixels + size_t(mWindow.top + from) * stride, mTaps.data(), mFirst.data(),
-                                      mDestWidth, slots.data() + slot * mDestWidth * 4);
+                    mKernels.columns8(pixels + size_t(mWindow.top + from) * stride, mTaps.data(),
+                                      mFirst.data(), mDestWidth, slots.data() + slot * mDestWidth * 4);
                 }
                 taken[slot] = 1;
                 rows.push_back(slots.data() + slot * mDestWidth * 4);
@@ -384,8 +387,9 @@ bool MemoryImage::ClipStretchRects(const TRect<float>& srcRect, const TRect<floa
     outDest = destRect.Intersection(clipRect);
     const double kx = double(srcRect.mWidth) / double(destRect.mWidth);
     const double ky = double(srcRect.mHeight) / double(destRect.mHeight);
-    outSource = TRect<double>(kx * (outDest.mX - destRect.mX) + srcRect.mX, ky * (outDest.mY - destRect.mY) + srcRect.mY,
-                              kx * outDest.mWidth, ky * outDest.mHeight);
+    outSource = TRect<double>(kx * (outDest.mX - destRect.mX) + srcRect.mX,
+                              ky * (outDest.mY - destRect.mY) + srcRect.mY, kx * outDest.mWidth,
+                              ky * outDest.mHeight);
     return outSource.mWidth > 0 && outSource.mHeight > 0;
 }
 

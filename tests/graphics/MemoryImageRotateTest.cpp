@@ -13,8 +13,9 @@
 namespace Lume {
 namespace {
 
-using TestSupport::MakeImage;
 using TestSupport::BlitPathScope;
+using TestSupport::ForEachVectorTarget;
+using TestSupport::MakeImage;
 using TestSupport::MarkedArea;
 using TestSupport::Pixels;
 using TestSupport::PixelsOf;
@@ -63,8 +64,9 @@ TEST(RotatedBltBounds, CornersMappedAndClipped)
     };
     for (const Case& c : cases) {
         TRect<double> bounds;
-        EXPECT_EQ(MemoryImage::RotatedBltBounds(c.x, c.y, c.source, c.clip, c.angle, c.centerX, c.centerY, bounds),
-                  c.drawn)
+        EXPECT_EQ(
+            MemoryImage::RotatedBltBounds(c.x, c.y, c.source, c.clip, c.angle, c.centerX, c.centerY, bounds),
+            c.drawn)
             << c.x << "," << c.y;
         if (c.drawn) {
             EXPECT_NEAR(bounds.mX, c.expected.mX, 1e-5);
@@ -117,7 +119,8 @@ TEST(MemoryImageRotated, PixelRulesAndPalettizedTwin)
             auto dest = Filled(20, 20, c.dest);
             dest->BltRotated(source.get(), 10, 10, kSource4, kClip20, c.color, c.drawMode, 0, 0, 0);
             EXPECT_EQ(dest->GetBits()[10 * 20 + 11], c.expected)
-                << c.name << (palettized ? ", palettized" : "") << std::hex << " got " << dest->GetBits()[10 * 20 + 11];
+                << c.name << (palettized ? ", palettized" : "") << std::hex << " got "
+                << dest->GetBits()[10 * 20 + 11];
             EXPECT_FALSE(palettized && source->mBits) << "a palettized source is read through its table";
         }
     }
@@ -152,7 +155,8 @@ TEST(MemoryImageRotated, FloatPositionedBlitIsTheRotatedOneAtAngleZero)
         auto viaRotated = Filled(20, 20, 0x40102030);
         const TRect<float> srcRect(1, 0, 5, 6);
         viaF->BltF(source.get(), x, x * 0.5f + 2, srcRect, kClip20, Color(200, 100, 50, 200), 0);
-        viaRotated->BltRotated(source.get(), x, x * 0.5f + 2, srcRect, kClip20, Color(200, 100, 50, 200), 0, 0, 0, 0);
+        viaRotated->BltRotated(source.get(), x, x * 0.5f + 2, srcRect, kClip20, Color(200, 100, 50, 200), 0,
+                               0, 0, 0);
         EXPECT_EQ(PixelsOf(*viaF), PixelsOf(*viaRotated)) << x;
     }
 }
@@ -207,7 +211,9 @@ TEST(MemoryImageRotated, NothingDrawnOrCounted)
 TEST(MemoryImageRotated, SweepStaysInsideSourceRectangleAndClip)
 {
     std::mt19937 random(1116);
-    const auto uniform = [&](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
+    const auto uniform = [&](double low, double high) {
+        return low + (high - low) * (random() / 4294967296.0);
+    };
     int drawnRounds = 0;
     for (int round = 0; round < 400; ++round) {
         const int sourceWidth = 3 + int(random() % 14);
@@ -215,7 +221,8 @@ TEST(MemoryImageRotated, SweepStaysInsideSourceRectangleAndClip)
         const int left = int(random() % uint32_t(sourceWidth - 2));
         const int top = int(random() % uint32_t(sourceHeight - 2));
         const TRect<float> srcRect(float(left + uniform(0, 1)), float(top + uniform(0, 1)),
-                                   float(uniform(3, sourceWidth - left + 1)), float(uniform(3, sourceHeight - top + 1)));
+                                   float(uniform(3, sourceWidth - left + 1)),
+                                   float(uniform(3, sourceHeight - top + 1)));
         const TRect<int> inside = FloatRectToIntRect(srcRect);
         const Pixels sourcePixels = MarkedArea(sourceWidth, sourceHeight, srcRect, 0xFF00FF00, 0xFFFF0000);
         auto source = MakeImage(sourcePixels, sourceWidth);
@@ -228,8 +235,9 @@ TEST(MemoryImageRotated, SweepStaysInsideSourceRectangleAndClip)
         auto dest = MakeImage(destPixels, 20);
 
         const double angle = uniform(-2 * kPi, 2 * kPi);
-        dest->BltRotated(source.get(), float(clipX + uniform(-6, clip.mWidth)), float(clipY + uniform(-6, clip.mHeight)),
-                         srcRect, clip, Color::White, int(random() % 2), angle, float(uniform(-2, inside.mWidth + 2)),
+        dest->BltRotated(source.get(), float(clipX + uniform(-6, clip.mWidth)),
+                         float(clipY + uniform(-6, clip.mHeight)), srcRect, clip, Color::White,
+                         int(random() % 2), angle, float(uniform(-2, inside.mWidth + 2)),
                          float(uniform(-2, inside.mHeight + 2)));
         const Pixels result = PixelsOf(*dest);
         drawnRounds += result != destPixels;
@@ -243,47 +251,53 @@ TEST(MemoryImageRotated, SweepStaysInsideSourceRectangleAndClip)
 // of the vector code; each blit drawn again by the scalar code must come out the same.
 TEST(MemoryImageRotated, VectorRowsMatchScalar)
 {
-    if (FastestBlitKernels() == nullptr)
-        GTEST_SKIP() << "no vector code on this processor";
     std::mt19937 random(1117);
-    const auto uniform = [&](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
+    const auto uniform = [&](double low, double high) {
+        return low + (high - low) * (random() / 4294967296.0);
+    };
     constexpr int kDestSize = 72;
-    for (int round = 0; round < 300; ++round) {
-        const int sourceWidth = 2 + int(random() % 60);
-        const int sourceHeight = 2 + int(random() % 40);
-        Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
-        for (uint32_t& p : sourcePixels)
-            p = RandomPixel(random);
-        auto source = MakeImage(sourcePixels, sourceWidth);
-        const int left = int(random() % uint32_t(sourceWidth - 1));
-        const int top = int(random() % uint32_t(sourceHeight - 1));
-        const TRect<float> srcRect(float(left), float(top), float(1 + random() % uint32_t(sourceWidth - left)),
-                                   float(1 + random() % uint32_t(sourceHeight - top)));
-        Pixels destPixels(size_t(kDestSize * kDestSize));
-        for (uint32_t& p : destPixels)
-            p = RandomPixel(random);
-        const TRect<float> clip(0, 0, kDestSize, kDestSize);
-        const float x = float(uniform(-10, 50));
-        const float y = float(uniform(-10, 50));
-        const bool turned = round % 4 != 0;
-        const double angle = uniform(-2 * kPi, 2 * kPi);
-        const float centerX = float(uniform(-5, srcRect.mWidth + 5));
-        const float centerY = float(uniform(-5, srcRect.mHeight + 5));
-        const auto draw = [&](MemoryImage& dest) {
-            if (turned)
-                dest.BltRotated(source.get(), x, y, srcRect, clip, Color::White, 0, angle, centerX, centerY);
-            else
-                dest.BltF(source.get(), x, y, srcRect, clip, Color::White, 0);
-        };
-        auto expected = MakeImage(destPixels, kDestSize);
-        {
-            const BlitPathScope scalar(BlitPath::kScalar);
-            draw(*expected);
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (int round = 0; round < 160; ++round) {
+            const int sourceWidth = 2 + int(random() % 60);
+            const int sourceHeight = 2 + int(random() % 40);
+            Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
+            for (uint32_t& p : sourcePixels)
+                p = RandomPixel(random);
+            auto source = MakeImage(sourcePixels, sourceWidth);
+            const int left = int(random() % uint32_t(sourceWidth - 1));
+            const int top = int(random() % uint32_t(sourceHeight - 1));
+            const TRect<float> srcRect(float(left), float(top),
+                                       float(1 + random() % uint32_t(sourceWidth - left)),
+                                       float(1 + random() % uint32_t(sourceHeight - top)));
+            Pixels destPixels(size_t(kDestSize * kDestSize));
+            for (uint32_t& p : destPixels)
+                p = RandomPixel(random);
+            const TRect<float> clip(0, 0, kDestSize, kDestSize);
+            const float x = float(uniform(-10, 50));
+            const float y = float(uniform(-10, 50));
+            const bool turned = round % 4 != 0;
+            const double angle = uniform(-2 * kPi, 2 * kPi);
+            const float centerX = float(uniform(-5, srcRect.mWidth + 5));
+            const float centerY = float(uniform(-5, srcRect.mHeight + 5));
+            const auto draw = [&](MemoryImage& dest) {
+                if (turned)
+                    dest.BltRotated(source.get(), x, y, srcRect, clip, Color::White, 0, angle, centerX,
+                                    centerY);
+                else
+                    dest.BltF(source.get(), x, y, srcRect, clip, Color::White, 0);
+            };
+            auto expected = MakeImage(destPixels, kDestSize);
+            {
+                const BlitPathScope scalar(BlitPath::kScalar);
+                draw(*expected);
+            }
+            auto vector = MakeImage(destPixels, kDestSize);
+            draw(*vector);
+            ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected)) << target << ", round " << round;
         }
-        auto vector = MakeImage(destPixels, kDestSize);
-        draw(*vector);
-        ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected)) << "round " << round;
-    }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
 }
 
 } // namespace

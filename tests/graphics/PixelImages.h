@@ -7,9 +7,11 @@
 #include "graphics/MemoryImage.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Lume::TestSupport {
@@ -71,5 +73,21 @@ public:
     BlitPathScope(const BlitPathScope&) = delete;
     BlitPathScope& operator=(const BlitPathScope&) = delete;
 };
+
+// Calls test(name) once for each instruction set the processor has and the blit kernels are
+// built for, with dispatch held to it; returns how many that was.
+template <typename Test> int ForEachVectorTarget(Test test)
+{
+    int tested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        if (FastestBlitKernels() == nullptr)
+            continue;
+        ++tested;
+        test(std::string(hwy::TargetName(target)));
+    }
+    hwy::SetSupportedTargetsForTest(0);
+    return tested;
+}
 
 } // namespace Lume::TestSupport
