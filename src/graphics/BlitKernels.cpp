@@ -66,12 +66,34 @@ void Columns8(const uint32_t* pixels, const StretchTap* taps, const uint32_t* fi
         hn::StoreU(hn::DemoteTo(d16, ColumnSum(bytes, taps, first[k], first[k + 1])), d16, out + k * 4);
 }
 
-void Columns16(const uint16_t* values, const StretchTap* taps, const uint32_t* first, size_t outputs,
-               int32_t* out)
+template <class D>
+void SpanSums(D d, const uint16_t* values, const int32_t* start, const int32_t* weights, size_t width,
+              size_t outputs, int32_t* out)
 {
-    const hn::Full128<int32_t> d;
-    for (size_t k = 0; k < outputs; ++k)
-        hn::StoreU(ColumnSum(values, taps, first[k], first[k + 1]), d, out + k * 4);
+    const hn::Rebind<uint16_t, decltype(d)> d16;
+    const hn::Full128<int32_t> d4;
+    const size_t step = hn::Lanes(d) / 4;
+    // Weight m to the four lanes of input m.
+    const auto spread = hn::IndicesFromVec(d, hn::ShiftRight<2>(hn::Iota(d, 0)));
+    for (size_t k = 0; k < outputs; ++k) {
+        const uint16_t* const from = values + size_t(start[k]) * 4;
+        const int32_t* const weight = weights + k * width;
+        auto sum = hn::Zero(d);
+        for (size_t m = 0; m < width; m += step)
+            sum = hn::Add(sum, hn::Mul(hn::PromoteTo(d, hn::LoadU(d16, from + m * 4)),
+                                       hn::TableLookupLanes(hn::LoadU(d, weight + m), spread)));
+        if constexpr (D::kPrivateN == 8)
+            hn::StoreU(hn::Add(hn::LowerHalf(sum), hn::UpperHalf(d4, sum)), d4, out + k * 4);
+        else
+            hn::StoreU(sum, d4, out + k * 4);
+    }
+}
+
+void Spans16(const uint16_t* values, const int32_t* start, const int32_t* weights, size_t width,
+             size_t outputs, int32_t* out)
+{
+    // One or two inputs to a vector of at most 256 bits.
+    SpanSums(hn::CappedTag<int32_t, 8>(), values, start, weights, width, outputs, out);
 }
 
 void Rows8(const uint8_t* const* rows, const uint16_t* weights, size_t count, size_t channels, uint16_t* out)
@@ -227,7 +249,7 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
 
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8, Columns16, Rows8, Rows16, Composite, RotatedRow};
+    static const BlitKernels kernels{Columns8, Spans16, Rows8, Rows16, Composite, RotatedRow};
     return &kernels;
 }
 

@@ -20,9 +20,11 @@ struct BlitKernels {
     // into 16-bit channels; every sum must fit.
     void (*columns8)(const uint32_t* pixels, const StretchTap* taps, const uint32_t* first, size_t outputs,
                      uint16_t* out);
-    // The same over 16-bit channels into 32-bit sums.
-    void (*columns16)(const uint16_t* values, const StretchTap* taps, const uint32_t* first, size_t outputs,
-                      int32_t* out);
+    // Output k sums the width inputs (four 16-bit channels each) from start[k] on, input m times
+    // weights[k * width + m], into 32-bit sums. width is even; the inputs may be read up to
+    // width - 1 past each output's last share, and the weights up to 8 past the last.
+    void (*spans16)(const uint16_t* values, const int32_t* start, const int32_t* weights, size_t width,
+                    size_t outputs, int32_t* out);
     // out[i] = sum of weights[r] * rows[r][i] over count rows, for i below channels, from 8-bit
     // channels into 16-bit sums (which must fit).
     void (*rows8)(const uint8_t* const* rows, const uint16_t* weights, size_t count, size_t channels,

@@ -306,12 +306,30 @@ private:
             right = std::max(right, tap.index);
         }
         const size_t width = size_t(right - left) + 1;
-        std::vector<uint16_t> columns(width * 4);
+        // Each cell's shares read neighbouring columns: as a run of weights from its first
+        // column, padded with weights of 0 to an even length that every cell shares.
+        std::vector<int32_t> start(mDestWidth);
+        size_t span = 2;
+        for (size_t k = 0; k < mDestWidth; ++k) {
+            uint32_t first = right;
+            uint32_t last = left;
+            for (uint32_t t = mFirst[k]; t < mFirst[k + 1]; ++t) {
+                first = std::min(first, mTaps[t].index);
+                last = std::max(last, mTaps[t].index);
+            }
+            start[k] = int32_t(std::min(first, last) - left);
+            span = std::max(span, size_t(last - std::min(first, last)) + 1);
+        }
+        span += span % 2;
+        std::vector<int32_t> spanWeights(mDestWidth * span + 8, 0);
+        for (size_t k = 0; k < mDestWidth; ++k) {
+            for (uint32_t t = mFirst[k]; t < mFirst[k + 1]; ++t)
+                spanWeights[k * span + (mTaps[t].index - left - uint32_t(start[k]))] += mTaps[t].weight;
+        }
+        // Zero columns past the last let every run be read whole.
+        std::vector<uint16_t> columns((width + span) * 4, 0);
         std::vector<const uint8_t*> rows;
         std::vector<uint16_t> weights;
-        std::vector<StretchTap> taps = mTaps;
-        for (StretchTap& tap : taps)
-            tap.index -= left;
         for (int i = 0; i < mDestHeight; ++i, line += destStride) {
             rows.clear();
             weights.clear();
@@ -322,7 +340,7 @@ private:
                 weights.push_back(uint16_t(rowTaps[t].weight));
             }
             mKernels.rows8(rows.data(), weights.data(), rows.size(), width * 4, columns.data());
-            mKernels.columns16(columns.data(), taps.data(), mFirst.data(), mDestWidth, sums.data());
+            mKernels.spans16(columns.data(), start.data(), spanWeights.data(), span, mDestWidth, sums.data());
             mKernels.composite(sums.data(), line, mDestWidth);
         }
     }
