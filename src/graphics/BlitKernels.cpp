@@ -177,6 +177,59 @@ template <class D, class V> HWY_INLINE V Quotient(D d, V x, V y)
     return hn::Add(hn::Sub(estimate, up), down);
 }
 
+size_t NearestRow(uint32_t* dest, const uint32_t* source, size_t width, const int32_t* columns, size_t count)
+{
+    const hn::ScalableTag<int32_t> d;
+    using V = hn::Vec<decltype(d)>;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const size_t lanes = hn::Lanes(d);
+    const auto k = [&](int32_t value) { return hn::Set(d, value); };
+    const auto channel = [&](V pixel, int shift) {
+        return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF));
+    };
+    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
+    const auto* texels = reinterpret_cast<const int32_t*>(source);
+    size_t j = 0;
+    for (; j + lanes <= count; j += lanes) {
+        // Columns within one vector of the first (an enlargement) come from one load, moved
+        // into place; others are gathered.
+        const V column = hn::LoadU(d, columns + j);
+        const int32_t first = columns[j];
+        const auto offset = hn::BitCast(du, hn::Sub(column, k(first)));
+        const bool near =
+            size_t(first) + lanes <= width && hn::AllTrue(du, hn::Lt(offset, hn::Set(du, uint32_t(lanes))));
+        const V texel = near ? hn::TableLookupLanes(hn::LoadU(d, texels + first),
+                                                    hn::IndicesFromVec(d, hn::BitCast(d, offset)))
+                             : hn::GatherIndex(d, texels, column);
+        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+        const V a = top(texel);
+        const V destAlpha = top(before);
+        // Over a destination that keeps its alpha: an opaque one takes the source's alpha as the
+        // weight; any other gets alpha da + (255 - da) a / 255 and weight 255 a / alpha.
+        const auto opaqueDest = hn::Eq(destAlpha, k(255));
+        const V mixedAlpha =
+            hn::Add(destAlpha, hn::ShiftRight<23>(hn::Mul(hn::Mul(hn::Sub(k(255), destAlpha), a), k(32897))));
+        const V alpha = hn::IfThenElse(opaqueDest, k(255), mixedAlpha);
+        const V weight =
+            hn::AllTrue(d, opaqueDest)
+                ? a
+                : hn::IfThenElse(opaqueDest, a, Quotient(d, hn::Mul(a, k(255)), hn::Max(alpha, k(1))));
+        const V keep = hn::Sub(k(256), weight);
+        const auto mix = [&](int shift) {
+            return hn::ShiftRight<8>(
+                hn::Add(hn::Mul(channel(before, shift), keep), hn::Mul(channel(texel, shift), weight)));
+        };
+        const V blue = hn::Add(hn::ShiftRight<8>(hn::Mul(channel(before, 0), keep)),
+                               hn::ShiftRight<8>(hn::Mul(channel(texel, 0), weight)));
+        const V blended =
+            hn::Or(hn::Or(hn::ShiftLeft<24>(alpha), hn::ShiftLeft<16>(hn::And(mix(16), k(0xFF)))),
+                   hn::Or(hn::ShiftLeft<8>(hn::And(mix(8), k(0xFF))), hn::And(blue, k(0xFF))));
+        hn::StoreU(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d,
+                   reinterpret_cast<int32_t*>(dest + j));
+    }
+    return j;
+}
+
 size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t stride, int32_t u, int32_t v,
                   int32_t su, int32_t sv)
 {
@@ -249,7 +302,7 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
 
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8, Spans16, Rows8, Rows16, Composite, RotatedRow};
+    static const BlitKernels kernels{Columns8, Spans16, Rows8, Rows16, Composite, NearestRow, RotatedRow};
     return &kernels;
 }
 

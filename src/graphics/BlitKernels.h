@@ -34,6 +34,11 @@ struct BlitKernels {
                    int32_t* out);
     // Draws count pixels whose channel sums hold 257 x 256 times the channel over the destination.
     void (*composite)(const int32_t* sums, uint32_t* dest, size_t count);
+    // The nearest-pixel stretch's rule: dest[j] takes source[columns[j]] (of a row width pixels
+    // long) blended over it by the source's alpha, where that is not 0. Draws the whole vectors of
+    // count pixels and returns how many pixels that was.
+    size_t (*nearestRow)(uint32_t* dest, const uint32_t* source, size_t width, const int32_t* columns,
+                         size_t count);
     // The rotated blit's normal white rule from dest[0] on: pixel j takes the bilinear sample at
     // 16.16 position (u + j * su, v + j * sv) of the source whose row r starts at
     // pixels + r * stride, where every footprint lies inside and every index fits 31 bits. Draws

@@ -223,7 +223,7 @@ uint32_t CompositeCell(uint32_t dest, const Cell& cell)
 // numbers, so it sums in whichever order does less work: down the columns first when the
 // destination has fewer rows than the source window (each destination row then sums its source
 // rows, then across), else across each source row once, kept while destination rows need it.
-// Returns false, having drawn nothing, when some weights add up to more than the 16-bit channels
+// Draws nothing and answers false when some weights add up to more than the 16-bit channels
 // between the passes hold.
 class VectorStretch {
 public:
@@ -405,9 +405,8 @@ bool MemoryImage::ClipStretchRects(const TRect<float>& srcRect, const TRect<floa
     outDest = destRect.Intersection(clipRect);
     const double kx = double(srcRect.mWidth) / double(destRect.mWidth);
     const double ky = double(srcRect.mHeight) / double(destRect.mHeight);
-    outSource = TRect<double>(kx * (outDest.mX - destRect.mX) + srcRect.mX,
-                              ky * (outDest.mY - destRect.mY) + srcRect.mY, kx * outDest.mWidth,
-                              ky * outDest.mHeight);
+    outSource = TRect<double>(kx * (outDest.mX - destRect.mX) + srcRect.mX, ky * (outDest.mY - destRect.mY) + srcRect.mY,
+                              kx * outDest.mWidth, ky * outDest.mHeight);
     return outSource.mWidth > 0 && outSource.mHeight > 0;
 }
 
@@ -439,10 +438,14 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
             NearestIndices(d.mHeight, srcRect.mY, srcRect.mHeight / d.mHeight, source->mHeight);
         const uint32_t* const pixels = source->GetBits();
         uint32_t* const bits = GetBits();
+        const BlitKernels* const kernels = BlitKernelsInUse();
+        const std::vector<int32_t> columns32(columns.begin(), columns.end());
         for (int i = 0; i < d.mHeight; ++i) {
             uint32_t* const line = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
             const uint32_t* const sourceLine = pixels + rows[size_t(i)] * size_t(source->mWidth);
-            for (int j = 0; j < d.mWidth; ++j) {
+            const size_t done =
+                kernels ? kernels->nearestRow(line, sourceLine, size_t(source->mWidth), columns32.data(), size_t(d.mWidth)) : 0;
+            for (int j = int(done); j < d.mWidth; ++j) {
                 const uint32_t pixel = sourceLine[columns[size_t(j)]];
                 const uint32_t a = AlphaOf(pixel);
                 if (a != 0)

@@ -64,9 +64,8 @@ TEST(RotatedBltBounds, CornersMappedAndClipped)
     };
     for (const Case& c : cases) {
         TRect<double> bounds;
-        EXPECT_EQ(
-            MemoryImage::RotatedBltBounds(c.x, c.y, c.source, c.clip, c.angle, c.centerX, c.centerY, bounds),
-            c.drawn)
+        EXPECT_EQ(MemoryImage::RotatedBltBounds(c.x, c.y, c.source, c.clip, c.angle, c.centerX, c.centerY, bounds),
+                  c.drawn)
             << c.x << "," << c.y;
         if (c.drawn) {
             EXPECT_NEAR(bounds.mX, c.expected.mX, 1e-5);
@@ -119,8 +118,7 @@ TEST(MemoryImageRotated, PixelRulesAndPalettizedTwin)
             auto dest = Filled(20, 20, c.dest);
             dest->BltRotated(source.get(), 10, 10, kSource4, kClip20, c.color, c.drawMode, 0, 0, 0);
             EXPECT_EQ(dest->GetBits()[10 * 20 + 11], c.expected)
-                << c.name << (palettized ? ", palettized" : "") << std::hex << " got "
-                << dest->GetBits()[10 * 20 + 11];
+                << c.name << (palettized ? ", palettized" : "") << std::hex << " got " << dest->GetBits()[10 * 20 + 11];
             EXPECT_FALSE(palettized && source->mBits) << "a palettized source is read through its table";
         }
     }
@@ -155,8 +153,7 @@ TEST(MemoryImageRotated, FloatPositionedBlitIsTheRotatedOneAtAngleZero)
         auto viaRotated = Filled(20, 20, 0x40102030);
         const TRect<float> srcRect(1, 0, 5, 6);
         viaF->BltF(source.get(), x, x * 0.5f + 2, srcRect, kClip20, Color(200, 100, 50, 200), 0);
-        viaRotated->BltRotated(source.get(), x, x * 0.5f + 2, srcRect, kClip20, Color(200, 100, 50, 200), 0,
-                               0, 0, 0);
+        viaRotated->BltRotated(source.get(), x, x * 0.5f + 2, srcRect, kClip20, Color(200, 100, 50, 200), 0, 0, 0, 0);
         EXPECT_EQ(PixelsOf(*viaF), PixelsOf(*viaRotated)) << x;
     }
 }
@@ -211,9 +208,7 @@ TEST(MemoryImageRotated, NothingDrawnOrCounted)
 TEST(MemoryImageRotated, SweepStaysInsideSourceRectangleAndClip)
 {
     std::mt19937 random(1116);
-    const auto uniform = [&](double low, double high) {
-        return low + (high - low) * (random() / 4294967296.0);
-    };
+    const auto uniform = [&](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
     int drawnRounds = 0;
     for (int round = 0; round < 400; ++round) {
         const int sourceWidth = 3 + int(random() % 14);
@@ -221,8 +216,7 @@ TEST(MemoryImageRotated, SweepStaysInsideSourceRectangleAndClip)
         const int left = int(random() % uint32_t(sourceWidth - 2));
         const int top = int(random() % uint32_t(sourceHeight - 2));
         const TRect<float> srcRect(float(left + uniform(0, 1)), float(top + uniform(0, 1)),
-                                   float(uniform(3, sourceWidth - left + 1)),
-                                   float(uniform(3, sourceHeight - top + 1)));
+                                   float(uniform(3, sourceWidth - left + 1)), float(uniform(3, sourceHeight - top + 1)));
         const TRect<int> inside = FloatRectToIntRect(srcRect);
         const Pixels sourcePixels = MarkedArea(sourceWidth, sourceHeight, srcRect, 0xFF00FF00, 0xFFFF0000);
         auto source = MakeImage(sourcePixels, sourceWidth);
@@ -235,9 +229,8 @@ TEST(MemoryImageRotated, SweepStaysInsideSourceRectangleAndClip)
         auto dest = MakeImage(destPixels, 20);
 
         const double angle = uniform(-2 * kPi, 2 * kPi);
-        dest->BltRotated(source.get(), float(clipX + uniform(-6, clip.mWidth)),
-                         float(clipY + uniform(-6, clip.mHeight)), srcRect, clip, Color::White,
-                         int(random() % 2), angle, float(uniform(-2, inside.mWidth + 2)),
+        dest->BltRotated(source.get(), float(clipX + uniform(-6, clip.mWidth)), float(clipY + uniform(-6, clip.mHeight)),
+                         srcRect, clip, Color::White, int(random() % 2), angle, float(uniform(-2, inside.mWidth + 2)),
                          float(uniform(-2, inside.mHeight + 2)));
         const Pixels result = PixelsOf(*dest);
         drawnRounds += result != destPixels;

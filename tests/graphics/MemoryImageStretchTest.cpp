@@ -1,7 +1,7 @@
 // The stretched blits on memory images: clipping back onto the source, the
 // nearest-pixel form, the exact sums of the filtered form, a sweep that
 // checks neither form reads past its source or writes past its clip, and the
-// vector filtered form against the scalar one.
+// vector code of both forms against the scalar code.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelImages.h"
 #include "graphics/RecordingImage.h"
@@ -42,8 +42,7 @@ TEST(ClipStretchRects, MapsTheClippedDestinationBackOntoTheSource)
     for (const Case& c : cases) {
         TRect<double> source;
         TRect<float> dest;
-        ASSERT_EQ(MemoryImage::ClipStretchRects(c.source, c.clip, c.dest, source, dest), c.drawn)
-            << c.dest.mX;
+        ASSERT_EQ(MemoryImage::ClipStretchRects(c.source, c.clip, c.dest, source, dest), c.drawn) << c.dest.mX;
         if (c.drawn) {
             EXPECT_EQ(dest, c.expectedDest);
             EXPECT_EQ(source, c.expectedSource);
@@ -94,11 +93,9 @@ void ExpectStretch(const StretchCase& c, bool fast, const Color& color, int draw
     const float width = float(c.expected.size());
     auto dest = MakeImage(Pixels(c.expected.size(), c.dest));
     const int changes = dest->mBitsChangedCount;
-    dest->StretchBlt(source.get(), TRect<float>(0, 0, width, 1),
-                     TRect<float>(0, 0, float(c.source.size()), 1), TRect<float>(0, 0, width, 1), color,
-                     drawMode, fast);
-    EXPECT_EQ(PixelsOf(*dest), c.expected)
-        << c.name << (palettized ? ", palettized" : "") << ", mode " << drawMode;
+    dest->StretchBlt(source.get(), TRect<float>(0, 0, width, 1), TRect<float>(0, 0, float(c.source.size()), 1),
+                     TRect<float>(0, 0, width, 1), color, drawMode, fast);
+    EXPECT_EQ(PixelsOf(*dest), c.expected) << c.name << (palettized ? ", palettized" : "") << ", mode " << drawMode;
     EXPECT_EQ(dest->mBitsChangedCount, changes + 1) << c.name;
 }
 
@@ -124,8 +121,8 @@ TEST(MemoryImageStretch, FastTurnsAPalettizedSourceInto32Bits)
     auto source = MakeImage({0xFF000000, 0xFFFFFFFF});
     ASSERT_TRUE(source->Palletize());
     auto dest = MakeImage(Pixels(4, 0xFF000000));
-    dest->StretchBlt(source.get(), TRect<float>(0, 0, 4, 1), TRect<float>(0, 0, 2, 1),
-                     TRect<float>(0, 0, 4, 1), kWhite, 0, true);
+    dest->StretchBlt(source.get(), TRect<float>(0, 0, 4, 1), TRect<float>(0, 0, 2, 1), TRect<float>(0, 0, 4, 1),
+                     kWhite, 0, true);
     EXPECT_TRUE(source->mBits);
     EXPECT_FALSE(source->mColorTable);
 }
@@ -141,8 +138,7 @@ TEST(MemoryImageStretch, FilteredSumsIgnoreColourAndMode)
         {"translucent over translucent", {0x80FFFFFF}, {0xBF7F7F7F}, 0x80000000},
         {"clear source", {0x00FFFFFF}, {0x80102030}, 0x80102030},
     };
-    const std::pair<Color, int> looks[] = {
-        {kWhite, 0}, {Color(255, 0, 0, 100), 0}, {Color(0, 0, 255, 255), 1}};
+    const std::pair<Color, int> looks[] = {{kWhite, 0}, {Color(255, 0, 0, 100), 0}, {Color(0, 0, 255, 255), 1}};
     for (const StretchCase& c : cases)
         for (const auto& [color, drawMode] : looks)
             for (const bool palettized : {false, true})
@@ -162,8 +158,8 @@ TEST(MemoryImageStretch, FilteredOnePixelDestinationFromASubPixelSource)
     // One destination row from two source rows, one column from two columns.
     auto square = MakeImage({0xFF000000, 0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF}, 2);
     auto column = MakeImage(Pixels(3, 0xFF000000), 1);
-    column->StretchBlt(square.get(), TRect<float>(0, 0, 1, 3), TRect<float>(0, 0, 2, 2),
-                       TRect<float>(0, 0, 1, 3), kWhite, 0, false);
+    column->StretchBlt(square.get(), TRect<float>(0, 0, 1, 3), TRect<float>(0, 0, 2, 2), TRect<float>(0, 0, 1, 3),
+                       kWhite, 0, false);
     EXPECT_EQ(PixelsOf(*column), (Pixels{0xFF000000, 0xFF7E7E7E, 0xFFFEFEFE}));
 }
 
@@ -174,9 +170,7 @@ TEST(MemoryImageStretch, FilteredOnePixelDestinationFromASubPixelSource)
 TEST(MemoryImageStretch, SweepStaysInsideSourceAndClip)
 {
     std::mt19937 random(2116);
-    const auto uniform = [&](double low, double high) {
-        return low + (high - low) * (random() / 4294967296.0);
-    };
+    const auto uniform = [&](double low, double high) { return low + (high - low) * (random() / 4294967296.0); };
     int drawnRounds = 0;
     for (int round = 0; round < 600; ++round) {
         const int sourceWidth = 1 + int(random() % 9);
@@ -185,21 +179,15 @@ TEST(MemoryImageStretch, SweepStaysInsideSourceAndClip)
         source->mBits[size_t(sourceWidth * sourceHeight)] = 0xFFFF0000;
         const float sx = float(uniform(0, sourceWidth));
         const float sy = float(uniform(0, sourceHeight));
-        const TRect<float> srcRect(sx, sy, float(uniform(0, sourceWidth - sx)),
-                                   float(uniform(0, sourceHeight - sy)));
+        const TRect<float> srcRect(sx, sy, float(uniform(0, sourceWidth - sx)), float(uniform(0, sourceHeight - sy)));
 
         const TRect<float> clip(float(random() % 6), float(random() % 6), float(1 + random() % 10),
                                 float(1 + random() % 10));
         const int scale = int(random() % 3);
-        const float destWidth = float(scale == 0   ? uniform(0, 1.5)
-                                      : scale == 1 ? uniform(0, 4)
-                                                   : uniform(4, 24));
-        const float destHeight = float(scale == 0   ? uniform(0, 1.5)
-                                       : scale == 1 ? uniform(0, 4)
-                                                    : uniform(4, 24));
+        const float destWidth = float(scale == 0 ? uniform(0, 1.5) : scale == 1 ? uniform(0, 4) : uniform(4, 24));
+        const float destHeight = float(scale == 0 ? uniform(0, 1.5) : scale == 1 ? uniform(0, 4) : uniform(4, 24));
         const TRect<float> destRect(clip.mX + float(uniform(-destWidth, clip.mWidth)),
-                                    clip.mY + float(uniform(-destHeight, clip.mHeight)), destWidth,
-                                    destHeight);
+                                    clip.mY + float(uniform(-destHeight, clip.mHeight)), destWidth, destHeight);
 
         const Pixels destPixels = MarkedArea(16, 16, clip, 0xFF000000, 0);
         for (const bool fast : {false, true}) {
@@ -207,8 +195,7 @@ TEST(MemoryImageStretch, SweepStaysInsideSourceAndClip)
             dest->StretchBlt(source.get(), destRect, srcRect, clip, kWhite, 0, fast);
             const Pixels result = PixelsOf(*dest);
             drawnRounds += result != destPixels;
-            ASSERT_TRUE(StayedInside(destPixels, result))
-                << "round " << round << (fast ? " fast" : " filtered");
+            ASSERT_TRUE(StayedInside(destPixels, result)) << "round " << round << (fast ? " fast" : " filtered");
             EXPECT_EQ(dest->GetBits()[256], kBitsSentinel);
         }
     }
@@ -217,8 +204,8 @@ TEST(MemoryImageStretch, SweepStaysInsideSourceAndClip)
 
 // Random pixels of every alpha over random destinations, through random sub-pixel source
 // rectangles onto destinations from one pixel to past the widest vector, enlarged, reduced and
-// mixed, so that both orders of the passes and every tail length are drawn.
-TEST(MemoryImageStretch, VectorFilteredMatchesScalar)
+// mixed, so that both orders of the filtered passes and every tail length are drawn, in both forms.
+TEST(MemoryImageStretch, VectorFormsMatchScalar)
 {
     std::mt19937 random(2117);
     const auto uniform = [&](double low, double high) {
@@ -244,18 +231,20 @@ TEST(MemoryImageStretch, VectorFilteredMatchesScalar)
             for (uint32_t& p : destPixels)
                 p = RandomPixel(random);
 
-            auto expected = MakeImage(destPixels, kDestSize);
-            {
-                const BlitPathScope scalar(BlitPath::kScalar);
-                expected->StretchBlt(source.get(), destRect, srcRect, clip, kWhite, 0, false);
+            for (const bool fast : {false, true}) {
+                auto expected = MakeImage(destPixels, kDestSize);
+                {
+                    const BlitPathScope scalar(BlitPath::kScalar);
+                    expected->StretchBlt(source.get(), destRect, srcRect, clip, kWhite, 0, fast);
+                }
+                auto vector = MakeImage(destPixels, kDestSize);
+                vector->StretchBlt(source.get(), destRect, srcRect, clip, kWhite, 0, fast);
+                ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
+                    << target << (fast ? ", nearest" : ", filtered") << ", round " << round << ": "
+                    << sourceWidth << "x" << sourceHeight << " from " << srcRect.mX << "," << srcRect.mY << " "
+                    << srcRect.mWidth << "x" << srcRect.mHeight << " to " << destRect.mX << "," << destRect.mY
+                    << " " << destRect.mWidth << "x" << destRect.mHeight;
             }
-            auto vector = MakeImage(destPixels, kDestSize);
-            vector->StretchBlt(source.get(), destRect, srcRect, clip, kWhite, 0, false);
-            ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
-                << target << ", round " << round << ": " << sourceWidth << "x" << sourceHeight << " from "
-                << srcRect.mX << "," << srcRect.mY << " " << srcRect.mWidth << "x" << srcRect.mHeight
-                << " to " << destRect.mX << "," << destRect.mY << " " << destRect.mWidth << "x"
-                << destRect.mHeight;
         }
     });
     if (targets == 0)
