@@ -138,28 +138,40 @@ void Rows16(const uint16_t* const* rows, const int32_t* weights, size_t count, s
     }
 }
 
-// Each 128-bit block holds one pixel's four channels in 32-bit lanes. With alpha 0 the formulas
-// give the destination back, so no pixel needs a test. Division by 255 of values up to 255 x 255
-// is x * 32897 >> 23.
+// Works on 16-bit lanes, four to a pixel: the channel sums' upper halves are the source channels.
+// With alpha 0 the formulas give the destination back, so no pixel needs a test. Division by 255
+// of values up to 255 x 255 is (x + 1 + (x >> 8)) >> 8.
 void Composite(const int32_t* sums, uint32_t* dest, size_t count)
 {
-    const hn::ScalableTag<int32_t> d32;
-    const hn::Rebind<uint8_t, decltype(d32)> d8;
-    const size_t pixels = hn::Lanes(d32) / 4;
-    const auto alphaLane = hn::Eq(hn::And(hn::Iota(d32, 0), hn::Set(d32, 3)), hn::Set(d32, 3));
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Repartition<uint64_t, decltype(d16)> d64;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const size_t pixels = hn::Lanes(d16) / 4;
+    const auto k = [&](uint16_t value) { return hn::Set(d16, value); };
+    const auto alphaLane = hn::Eq(hn::And(hn::Iota(d16, 0), k(3)), k(3));
+    // Lane 3 of each pixel in all four of its lanes.
+    const auto spread = [&](hn::Vec<decltype(d16)> v) {
+        const auto low = hn::ShiftRight<48>(hn::BitCast(d64, v));
+        const auto pair = hn::Or(low, hn::ShiftLeft<16>(low));
+        return hn::BitCast(d16, hn::Or(pair, hn::ShiftLeft<32>(pair)));
+    };
     auto* bytes = reinterpret_cast<uint8_t*>(dest);
     size_t i = 0;
     for (; i + pixels <= count; i += pixels) {
-        const auto source = hn::ShiftRight<16>(hn::LoadU(d32, sums + i * 4));
-        const auto destination = hn::PromoteTo(d32, hn::LoadU(d8, bytes + i * 4));
-        const auto alpha = hn::Broadcast<3>(source);
-        const auto destAlpha = hn::Broadcast<3>(destination);
-        const auto color =
-            hn::Add(hn::ShiftRight<8>(hn::Mul(source, alpha)),
-                    hn::ShiftRight<8>(hn::Mul(destination, hn::Sub(hn::Set(d32, 256), alpha))));
-        const auto cover = hn::Mul(hn::Sub(hn::Set(d32, 255), destAlpha), alpha);
-        const auto newAlpha = hn::Add(destAlpha, hn::ShiftRight<23>(hn::Mul(cover, hn::Set(d32, 32897))));
-        hn::StoreU(hn::DemoteTo(d8, hn::IfThenElse(alphaLane, newAlpha, color)), d8, bytes + i * 4);
+        const auto* halves = reinterpret_cast<const uint16_t*>(sums + i * 4);
+        const auto source =
+            hn::ConcatOdd(d16, hn::LoadU(d16, halves + hn::Lanes(d16)), hn::LoadU(d16, halves));
+        const auto destination = hn::PromoteTo(d16, hn::LoadU(d8, bytes + i * 4));
+        const auto alpha = spread(source);
+        const auto destAlpha = spread(destination);
+        const auto color = hn::Add(hn::ShiftRight<8>(hn::Mul(source, alpha)),
+                                   hn::ShiftRight<8>(hn::Mul(destination, hn::Sub(k(256), alpha))));
+        const auto cover = hn::Mul(hn::Sub(k(255), destAlpha), alpha);
+        const auto newAlpha =
+            hn::Add(destAlpha, hn::ShiftRight<8>(hn::Add(hn::Add(cover, k(1)), hn::ShiftRight<8>(cover))));
+        const auto channels = hn::IfThenElse(alphaLane, newAlpha, color);
+        hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<decltype(d16)>(), channels)), d8,
+                   bytes + i * 4);
     }
     for (; i < count; ++i)
         dest[i] = CompositeSums(sums + i * 4, dest[i]);
