@@ -1,6 +1,6 @@
-// Row routines of the filtered stretch, compiled for each instruction set; the widest one the
-// processor has is chosen at run time. Each routine finishes the lanes that fill no whole vector
-// with the same arithmetic in scalar code.
+// Row routines of the transformed blits, compiled for each instruction set; the widest one the
+// processor has is chosen at run time. The stretch's sums finish the lanes that fill no whole
+// vector here; the rows of pixels leave them to the caller's scalar code.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "graphics/BlitKernels.cpp"
 #include <hwy/foreach_target.h> // IWYU pragma: keep
@@ -66,6 +66,7 @@ void Columns8(const uint32_t* pixels, const StretchTap* taps, const uint32_t* fi
         hn::StoreU(hn::DemoteTo(d16, ColumnSum(bytes, taps, first[k], first[k + 1])), d16, out + k * 4);
 }
 
+// One or two inputs' channels at a time (as d holds 4 or 8 lanes), added in halves at the end.
 template <class D>
 void SpanSums(D d, const uint16_t* values, const int32_t* start, const int32_t* weights, size_t width,
               size_t outputs, int32_t* out)
