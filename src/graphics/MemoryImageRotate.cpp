@@ -1,6 +1,7 @@
 // The rotated blit of a memory image, which also serves float positions: a
 // bilinear sample in 16.16 fixed point per destination pixel, blended by one of
 // four rules (normal or additive, white or tinted).
+#include "graphics/BlitKernels.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelBlend.h"
 #include "graphics/RotatedSampling.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace Lume {
 
@@ -81,10 +83,41 @@ void DrawRotatedRows(uint32_t* dest, size_t destStride, const RotatedWalk& walk,
     });
 }
 
+// The normal white rule of a 32-bit source, in vector code where the positions and indices fit
+// 32-bit lanes; false when it is left to the scalar code.
+bool DrawRotatedVectors(MemoryImage& dest, MemoryImage& source, const RotatedWalk& walk)
+{
+    const BlitKernels* const kernels = BlitKernelsInUse();
+    constexpr int64_t kLimit = int64_t(1) << 31;
+    if (!kernels || source.mColorTable || walk.sourceWidth >= 0x7FFF || walk.sourceHeight >= 0x7FFF ||
+        int64_t(walk.source.stride) * (walk.sourceHeight + 1) >= kLimit)
+        return false;
+    uint32_t* const bits = dest.GetBits();
+    const uint32_t* const pixels = source.GetBits() + walk.source.origin;
+    const auto stride = int32_t(walk.source.stride);
+    const NormalWhite rule;
+    ForEachRotatedSpan(walk, [&](int x, int y, int64_t u, int64_t v, int64_t su, int64_t sv, int64_t count) {
+        uint32_t* const row = bits + size_t(y) * size_t(dest.mWidth) + size_t(x);
+        const size_t done = kernels->rotatedRow(row, size_t(count), pixels, stride, int32_t(u), int32_t(v),
+                                                int32_t(su), int32_t(sv));
+        for (int64_t j = int64_t(done); j < count; ++j) {
+            const Sample sample =
+                BilinearSample(DirectPixels{source.GetBits()}, walk.source, u + j * su, v + j * sv, 256);
+            if (sample.coverage != 0)
+                row[j] = rule(row[j], sample);
+        }
+    });
+    return true;
+}
+
 template <typename Rule>
 void DrawRotated(MemoryImage& dest, MemoryImage& source, const RotatedWalk& walk, const Rule& rule,
                  uint32_t colorAlpha)
 {
+    if constexpr (std::is_same_v<Rule, NormalWhite>) {
+        if (DrawRotatedVectors(dest, source, walk))
+            return;
+    }
     uint32_t* const bits = dest.GetBits();
     WithSourcePixels(source, [&](const auto& pixels) {
         DrawRotatedRows(bits, size_t(dest.mWidth), walk, pixels, rule, colorAlpha);

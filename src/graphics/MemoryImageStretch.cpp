@@ -1,5 +1,6 @@
 // The stretched blit of a memory image: a fast nearest-pixel form and a filtered
 // form that resamples by area in two separable passes with integer accumulators.
+#include "graphics/BlitKernels.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelBlend.h"
 #include "graphics/SourcePixels.h"
@@ -218,6 +219,184 @@ uint32_t CompositeCell(uint32_t dest, const Cell& cell)
                      mix(high(1), GreenOf(dest)), mix(high(0), BlueOf(dest)));
 }
 
+// The vector form of the filtered stretch, for a source of 32-bit pixels. Both passes keep whole
+// numbers, so it sums in whichever order does less work: down the columns first when the
+// destination has fewer rows than the source window (each destination row then sums its source
+// rows, then across), else across each source row once, kept while destination rows need it.
+// Draws nothing and answers false when some weights add up to more than the 16-bit channels
+// between the passes hold.
+class VectorStretch {
+public:
+    VectorStretch(const BlitKernels& kernels, const StretchWindow& window, const TRect<double>& source,
+                  int destWidth, int destHeight)
+        : mKernels(kernels), mWindow(window), mDestWidth(size_t(destWidth)), mDestHeight(destHeight),
+          mVertical(VerticalTaps(window, source, destHeight))
+    {
+        // The shares of the drawn cells 1 to destWidth, grouped by cell; shares of weight 0 add
+        // nothing and are left out.
+        std::vector<Tap> taps = HorizontalTaps(window, source, destWidth);
+        std::erase_if(taps, [](const Tap& tap) { return tap.weight == 0; });
+        RowTaps vertical;
+        vertical.first.assign(mVertical.first.size(), 0);
+        for (size_t r = 0; r + 1 < mVertical.first.size(); ++r) {
+            for (size_t t = mVertical.first[r]; t < mVertical.first[r + 1]; ++t) {
+                if (mVertical.taps[t].weight != 0)
+                    vertical.taps.push_back(mVertical.taps[t]);
+            }
+            vertical.first[r + 1] = vertical.taps.size();
+        }
+        mVertical = std::move(vertical);
+        mFirst.assign(mDestWidth + 1, 0);
+        for (const Tap& tap : taps) {
+            if (tap.cell >= 1 && size_t(tap.cell) <= mDestWidth)
+                ++mFirst[size_t(tap.cell)];
+        }
+        for (size_t k = 1; k <= mDestWidth; ++k)
+            mFirst[k] += mFirst[k - 1];
+        mTaps.resize(mFirst.back());
+        std::vector<uint32_t> next(mFirst.begin(), mFirst.end() - 1);
+        std::vector<int32_t> total(mDestWidth, 0);
+        mFits = true;
+        for (const Tap& tap : taps) {
+            if (tap.cell < 1 || size_t(tap.cell) > mDestWidth)
+                continue;
+            const size_t k = size_t(tap.cell) - 1;
+            mTaps[next[k]++] = StretchTap{uint32_t(tap.column), tap.weight};
+            total[k] += tap.weight;
+            mFits = mFits && tap.weight >= 0 && total[k] <= 257;
+        }
+        for (int i = 0; i < destHeight && mFits; ++i) {
+            int32_t sum = 0;
+            for (size_t t = mVertical.first[size_t(i) + 1]; t < mVertical.first[size_t(i) + 2]; ++t) {
+                mFits = mFits && mVertical.taps[t].weight >= 0;
+                sum += mVertical.taps[t].weight;
+            }
+            mFits = mFits && sum <= 256;
+        }
+    }
+
+    bool Draw(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride)
+    {
+        if (!mFits)
+            return false;
+        std::vector<int32_t> sums(mDestWidth * 4);
+        if (mDestHeight < mWindow.height)
+            DrawColumnsFirst(pixels, stride, line, destStride, sums);
+        else
+            DrawRowsFirst(pixels, stride, line, destStride, sums);
+        return true;
+    }
+
+private:
+    const RowTap* RowTapsOf(int i) const { return mVertical.taps.data() + mVertical.first[size_t(i) + 1]; }
+    size_t RowTapCount(int i) const
+    {
+        return mVertical.first[size_t(i) + 2] - mVertical.first[size_t(i) + 1];
+    }
+
+    void DrawColumnsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
+                          std::vector<int32_t>& sums)
+    {
+        // The column sums cover the columns the shares read, which may start left of the window
+        // when a source narrower than a pixel is enlarged.
+        uint32_t left = uint32_t(mWindow.left);
+        uint32_t right = left;
+        for (const StretchTap& tap : mTaps) {
+            left = std::min(left, tap.index);
+            right = std::max(right, tap.index);
+        }
+        const size_t width = size_t(right - left) + 1;
+        // Each cell's shares read neighbouring columns: as a run of weights from its first
+        // column, padded with weights of 0 to an even length that every cell shares.
+        std::vector<int32_t> start(mDestWidth);
+        size_t span = 2;
+        for (size_t k = 0; k < mDestWidth; ++k) {
+            uint32_t first = right;
+            uint32_t last = left;
+            for (uint32_t t = mFirst[k]; t < mFirst[k + 1]; ++t) {
+                first = std::min(first, mTaps[t].index);
+                last = std::max(last, mTaps[t].index);
+            }
+            start[k] = int32_t(std::min(first, last) - left);
+            span = std::max(span, size_t(last - std::min(first, last)) + 1);
+        }
+        span += span % 2;
+        std::vector<int32_t> spanWeights(mDestWidth * span + 8, 0);
+        for (size_t k = 0; k < mDestWidth; ++k) {
+            for (uint32_t t = mFirst[k]; t < mFirst[k + 1]; ++t)
+                spanWeights[k * span + (mTaps[t].index - left - uint32_t(start[k]))] += mTaps[t].weight;
+        }
+        // Zero columns past the last let every run be read whole.
+        std::vector<uint16_t> columns((width + span) * 4, 0);
+        std::vector<const uint8_t*> rows;
+        std::vector<uint16_t> weights;
+        for (int i = 0; i < mDestHeight; ++i, line += destStride) {
+            rows.clear();
+            weights.clear();
+            const RowTap* const rowTaps = RowTapsOf(i);
+            for (size_t t = 0; t < RowTapCount(i); ++t) {
+                rows.push_back(reinterpret_cast<const uint8_t*>(
+                    pixels + size_t(mWindow.top + rowTaps[t].from) * stride + left));
+                weights.push_back(uint16_t(rowTaps[t].weight));
+            }
+            mKernels.rows8(rows.data(), weights.data(), rows.size(), width * 4, columns.data());
+            mKernels.spans16(columns.data(), start.data(), spanWeights.data(), span, mDestWidth, sums.data());
+            mKernels.composite(sums.data(), line, mDestWidth);
+        }
+    }
+
+    void DrawRowsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
+                       std::vector<int32_t>& sums)
+    {
+        // Row sums kept in slots, each remembering its window row; a slot that a destination
+        // row reads is not reused for another of its rows.
+        size_t slotCount = 4;
+        for (int i = 0; i < mDestHeight; ++i)
+            slotCount = std::max(slotCount, RowTapCount(i));
+        std::vector<uint16_t> slots(slotCount * mDestWidth * 4);
+        std::vector<int> slotRow(slotCount, -1);
+        std::vector<const uint16_t*> rows;
+        std::vector<int32_t> weights;
+        std::vector<char> taken(slotCount);
+        size_t nextSlot = 0;
+        for (int i = 0; i < mDestHeight; ++i, line += destStride) {
+            rows.clear();
+            weights.clear();
+            std::fill(taken.begin(), taken.end(), 0);
+            const RowTap* const rowTaps = RowTapsOf(i);
+            for (size_t t = 0; t < RowTapCount(i); ++t) {
+                const int from = rowTaps[t].from;
+                size_t slot = 0;
+                while (slot < slotCount && slotRow[slot] != from)
+                    ++slot;
+                if (slot == slotCount) {
+                    while (taken[nextSlot])
+                        nextSlot = (nextSlot + 1) % slotCount;
+                    slot = nextSlot;
+                    nextSlot = (nextSlot + 1) % slotCount;
+                    slotRow[slot] = from;
+                    mKernels.columns8(pixels + size_t(mWindow.top + from) * stride, mTaps.data(),
+                                      mFirst.data(), mDestWidth, slots.data() + slot * mDestWidth * 4);
+                }
+                taken[slot] = 1;
+                rows.push_back(slots.data() + slot * mDestWidth * 4);
+                weights.push_back(rowTaps[t].weight);
+            }
+            mKernels.rows16(rows.data(), weights.data(), rows.size(), mDestWidth * 4, sums.data());
+            mKernels.composite(sums.data(), line, mDestWidth);
+        }
+    }
+
+    const BlitKernels& mKernels;
+    StretchWindow mWindow;
+    size_t mDestWidth;
+    int mDestHeight;
+    RowTaps mVertical;
+    std::vector<StretchTap> mTaps;
+    std::vector<uint32_t> mFirst;
+    bool mFits = false;
+};
+
 } // namespace
 
 bool MemoryImage::ClipStretchRects(const TRect<float>& srcRect, const TRect<float>& clipRect,
@@ -259,10 +438,14 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
             NearestIndices(d.mHeight, srcRect.mY, srcRect.mHeight / d.mHeight, source->mHeight);
         const uint32_t* const pixels = source->GetBits();
         uint32_t* const bits = GetBits();
+        const BlitKernels* const kernels = BlitKernelsInUse();
+        const std::vector<int32_t> columns32(columns.begin(), columns.end());
         for (int i = 0; i < d.mHeight; ++i) {
             uint32_t* const line = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
             const uint32_t* const sourceLine = pixels + rows[size_t(i)] * size_t(source->mWidth);
-            for (int j = 0; j < d.mWidth; ++j) {
+            const size_t done =
+                kernels ? kernels->nearestRow(line, sourceLine, size_t(source->mWidth), columns32.data(), size_t(d.mWidth)) : 0;
+            for (int j = int(done); j < d.mWidth; ++j) {
                 const uint32_t pixel = sourceLine[columns[size_t(j)]];
                 const uint32_t a = AlphaOf(pixel);
                 if (a != 0)
@@ -290,6 +473,16 @@ void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, con
     if (d.mWidth < 1 || d.mHeight < 1) {
         BitsChanged();
         return;
+    }
+
+    const BlitKernels* const kernels = source->mColorTable ? nullptr : BlitKernelsInUse();
+    if (kernels) {
+        VectorStretch stretch(*kernels, window, srcRect, d.mWidth, d.mHeight);
+        if (stretch.Draw(source->GetBits(), size_t(source->mWidth),
+                         GetBits() + size_t(d.mY) * size_t(mWidth) + size_t(d.mX), size_t(mWidth))) {
+            BitsChanged();
+            return;
+        }
     }
 
     CellGrid rows(window.height, d.mWidth);

@@ -117,10 +117,10 @@ inline RotatedWalk MakeRotatedWalk(const TRect<int>& sourceRect, int sourceWidth
                        std::sin(angle)};
 }
 
-// Calls visit(x, y, sample) for every destination pixel of the walk's bounds
-// whose 2 x 2 source footprint lies inside the source and whose coverage is not 0.
-template <typename Pixels, typename Visit>
-void ForEachRotatedSample(const RotatedWalk& walk, const Pixels& pixels, uint32_t coverageScale, Visit visit)
+// Calls span(x, y, u, v, su, sv, count) for each destination row of the walk's
+// bounds with the count pixels from (x, y) on whose 2 x 2 source footprints lie
+// inside the source; pixel j of the span samples at (u + j * su, v + j * sv).
+template <typename Span> void ForEachRotatedSpan(const RotatedWalk& walk, Span span)
 {
     const int64_t su = int64_t(walk.cosine * 65536.0);
     const int64_t sv = int64_t(walk.sine * 65536.0);
@@ -137,12 +137,22 @@ void ForEachRotatedSample(const RotatedWalk& walk, const Pixels& pixels, uint32_
         if (!LimitAxis(u, su, walk.sourceWidth, false, start, end) ||
             !LimitAxis(v, sv, walk.sourceHeight, true, start, end))
             continue;
-        for (int64_t j = start; j <= end; ++j) {
+        span(x0 + int(start), y0 + row, u + start * su, v + start * sv, su, sv, end - start + 1);
+    }
+}
+
+// Calls visit(x, y, sample) for every destination pixel of the walk's bounds
+// whose 2 x 2 source footprint lies inside the source and whose coverage is not 0.
+template <typename Pixels, typename Visit>
+void ForEachRotatedSample(const RotatedWalk& walk, const Pixels& pixels, uint32_t coverageScale, Visit visit)
+{
+    ForEachRotatedSpan(walk, [&](int x, int y, int64_t u, int64_t v, int64_t su, int64_t sv, int64_t count) {
+        for (int64_t j = 0; j < count; ++j) {
             const Sample sample = BilinearSample(pixels, walk.source, u + j * su, v + j * sv, coverageScale);
             if (sample.coverage != 0)
-                visit(x0 + int(j), y0 + row, sample);
+                visit(x + int(j), y, sample);
         }
-    }
+    });
 }
 
 } // namespace Lume::RotatedSampling

@@ -13,10 +13,13 @@
 namespace Lume {
 namespace {
 
+using TestSupport::BlitPathScope;
+using TestSupport::ForEachVectorTarget;
 using TestSupport::MakeImage;
 using TestSupport::MarkedArea;
 using TestSupport::Pixels;
 using TestSupport::PixelsOf;
+using TestSupport::RandomPixel;
 using TestSupport::StayedInside;
 
 constexpr double kPi = 3.14159265358979323846;
@@ -234,6 +237,60 @@ TEST(MemoryImageRotated, SweepStaysInsideSourceRectangleAndClip)
         ASSERT_TRUE(StayedInside(destPixels, result)) << "round " << round;
     }
     EXPECT_GT(drawnRounds, 100);
+}
+
+// Random pixels of every alpha over random destinations, turned by random angles about random
+// centres, and placed at float positions, on rows long and short enough for every tail length
+// of the vector code; each blit drawn again by the scalar code must come out the same.
+TEST(MemoryImageRotated, VectorRowsMatchScalar)
+{
+    std::mt19937 random(1117);
+    const auto uniform = [&](double low, double high) {
+        return low + (high - low) * (random() / 4294967296.0);
+    };
+    constexpr int kDestSize = 72;
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (int round = 0; round < 160; ++round) {
+            const int sourceWidth = 2 + int(random() % 60);
+            const int sourceHeight = 2 + int(random() % 40);
+            Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
+            for (uint32_t& p : sourcePixels)
+                p = RandomPixel(random);
+            auto source = MakeImage(sourcePixels, sourceWidth);
+            const int left = int(random() % uint32_t(sourceWidth - 1));
+            const int top = int(random() % uint32_t(sourceHeight - 1));
+            const TRect<float> srcRect(float(left), float(top),
+                                       float(1 + random() % uint32_t(sourceWidth - left)),
+                                       float(1 + random() % uint32_t(sourceHeight - top)));
+            Pixels destPixels(size_t(kDestSize * kDestSize));
+            for (uint32_t& p : destPixels)
+                p = RandomPixel(random);
+            const TRect<float> clip(0, 0, kDestSize, kDestSize);
+            const float x = float(uniform(-10, 50));
+            const float y = float(uniform(-10, 50));
+            const bool turned = round % 4 != 0;
+            const double angle = uniform(-2 * kPi, 2 * kPi);
+            const float centerX = float(uniform(-5, srcRect.mWidth + 5));
+            const float centerY = float(uniform(-5, srcRect.mHeight + 5));
+            const auto draw = [&](MemoryImage& dest) {
+                if (turned)
+                    dest.BltRotated(source.get(), x, y, srcRect, clip, Color::White, 0, angle, centerX,
+                                    centerY);
+                else
+                    dest.BltF(source.get(), x, y, srcRect, clip, Color::White, 0);
+            };
+            auto expected = MakeImage(destPixels, kDestSize);
+            {
+                const BlitPathScope scalar(BlitPath::kScalar);
+                draw(*expected);
+            }
+            auto vector = MakeImage(destPixels, kDestSize);
+            draw(*vector);
+            ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected)) << target << ", round " << round;
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The stretched blits on memory images: clipping back onto the source, the
-// nearest-pixel form, the exact sums of the filtered form, and a sweep that
-// checks neither form reads past its source or writes past its clip.
+// nearest-pixel form, the exact sums of the filtered form, a sweep that
+// checks neither form reads past its source or writes past its clip, and the
+// vector code of both forms against the scalar code.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelImages.h"
 #include "graphics/RecordingImage.h"
@@ -12,10 +13,13 @@
 namespace Lume {
 namespace {
 
+using TestSupport::BlitPathScope;
+using TestSupport::ForEachVectorTarget;
 using TestSupport::MakeImage;
 using TestSupport::MarkedArea;
 using TestSupport::Pixels;
 using TestSupport::PixelsOf;
+using TestSupport::RandomPixel;
 using TestSupport::StayedInside;
 
 const Color kWhite(255, 255, 255, 255);
@@ -196,6 +200,55 @@ TEST(MemoryImageStretch, SweepStaysInsideSourceAndClip)
         }
     }
     EXPECT_GT(drawnRounds, 300);
+}
+
+// Random pixels of every alpha over random destinations, through random sub-pixel source
+// rectangles onto destinations from one pixel to past the widest vector, enlarged, reduced and
+// mixed, so that both orders of the filtered passes and every tail length are drawn, in both forms.
+TEST(MemoryImageStretch, VectorFormsMatchScalar)
+{
+    std::mt19937 random(2117);
+    const auto uniform = [&](double low, double high) {
+        return low + (high - low) * (random() / 4294967296.0);
+    };
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (int round = 0; round < 160; ++round) {
+            const int sourceWidth = 1 + int(random() % 70);
+            const int sourceHeight = 1 + int(random() % 40);
+            Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
+            for (uint32_t& p : sourcePixels)
+                p = RandomPixel(random);
+            auto source = MakeImage(sourcePixels, sourceWidth);
+            const float sx = float(uniform(0, sourceWidth - 0.01));
+            const float sy = float(uniform(0, sourceHeight - 0.01));
+            const TRect<float> srcRect(sx, sy, float(uniform(0.01, sourceWidth - sx)),
+                                       float(uniform(0.01, sourceHeight - sy)));
+            constexpr int kDestSize = 90;
+            const TRect<float> destRect(float(uniform(-4, 8)), float(uniform(-4, 8)), float(uniform(0.5, 80)),
+                                        float(uniform(0.5, 80)));
+            const TRect<float> clip(0, 0, kDestSize, kDestSize);
+            Pixels destPixels(size_t(kDestSize * kDestSize));
+            for (uint32_t& p : destPixels)
+                p = RandomPixel(random);
+
+            for (const bool fast : {false, true}) {
+                auto expected = MakeImage(destPixels, kDestSize);
+                {
+                    const BlitPathScope scalar(BlitPath::kScalar);
+                    expected->StretchBlt(source.get(), destRect, srcRect, clip, kWhite, 0, fast);
+                }
+                auto vector = MakeImage(destPixels, kDestSize);
+                vector->StretchBlt(source.get(), destRect, srcRect, clip, kWhite, 0, fast);
+                ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
+                    << target << (fast ? ", nearest" : ", filtered") << ", round " << round << ": "
+                    << sourceWidth << "x" << sourceHeight << " from " << srcRect.mX << "," << srcRect.mY << " "
+                    << srcRect.mWidth << "x" << srcRect.mHeight << " to " << destRect.mX << "," << destRect.mY
+                    << " " << destRect.mWidth << "x" << destRect.mHeight;
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
 }
 
 } // namespace

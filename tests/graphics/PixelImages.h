@@ -1,13 +1,17 @@
 // Small memory images for pixel-exact drawing tests: made from a list of
-// pixels, and read back as one.
+// pixels, and read back as one; random pixels of every kind of alpha; the
+// transformed blits held to their scalar code for one scope.
 #pragma once
 
+#include "graphics/BlitKernels.h"
 #include "graphics/MemoryImage.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace Lume::TestSupport {
@@ -52,6 +56,38 @@ inline testing::AssertionResult StayedInside(const Pixels& before, const Pixels&
             return testing::AssertionFailure() << "read a poisoned pixel, at " << i;
     }
     return testing::AssertionSuccess();
+}
+
+// Clear, opaque or anything between, each a third of the time, in random colours.
+template <typename Random> uint32_t RandomPixel(Random& random)
+{
+    const uint32_t alphas[] = {0, 255, uint32_t(random() % 256)};
+    return (alphas[random() % 3] << 24) | (random() & 0xFFFFFF);
+}
+
+// Sets the path the transformed blits draw with for one scope.
+class BlitPathScope {
+public:
+    explicit BlitPathScope(BlitPath path) { SetBlitPath(path); }
+    ~BlitPathScope() { SetBlitPath(BlitPath::kFastest); }
+    BlitPathScope(const BlitPathScope&) = delete;
+    BlitPathScope& operator=(const BlitPathScope&) = delete;
+};
+
+// Calls test(name) once for each instruction set the processor has and the blit kernels are
+// built for, with dispatch held to it; returns how many that was.
+template <typename Test> int ForEachVectorTarget(Test test)
+{
+    int tested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        if (FastestBlitKernels() == nullptr)
+            continue;
+        ++tested;
+        test(std::string(hwy::TargetName(target)));
+    }
+    hwy::SetSupportedTargetsForTest(0);
+    return tested;
 }
 
 } // namespace Lume::TestSupport

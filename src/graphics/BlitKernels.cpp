@@ -1,0 +1,359 @@
+// Row routines of the transformed blits, compiled for each instruction set; the widest one the
+// processor has is chosen at run time. The stretch's sums finish the lanes that fill no whole
+// vector here; the rows of pixels leave them to the caller's scalar code.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "graphics/BlitKernels.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "graphics/BlitKernels.h"
+
+#ifndef LUME_BLIT_KERNELS_SCALAR
+#define LUME_BLIT_KERNELS_SCALAR
+namespace Lume {
+namespace {
+
+// The scalar form of the composite: channel sums over 2^16 against the destination.
+inline uint32_t CompositeSums(const int32_t* sums, uint32_t dest)
+{
+    const auto high = [&](int c) { return uint32_t(sums[c]) >> 16; };
+    const uint32_t alpha = high(3);
+    if (alpha == 0)
+        return dest;
+    const uint32_t destAlpha = dest >> 24;
+    const auto mix = [&](uint32_t source, int shift) {
+        return (((source * alpha) >> 8) + ((((dest >> shift) & 0xFF) * (256 - alpha)) >> 8)) & 0xFF;
+    };
+    return ((destAlpha + (255 - destAlpha) * alpha / 255) << 24) | (mix(high(2), 16) << 16) |
+           (mix(high(1), 8) << 8) | mix(high(0), 0);
+}
+
+} // namespace
+} // namespace Lume
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace Lume::HWY_NAMESPACE {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+
+// One output's four channels at a time, in a 128-bit vector of 32-bit sums.
+template <typename Channel>
+hn::Vec128<int32_t> ColumnSum(const Channel* values, const StretchTap* taps, uint32_t begin, uint32_t end)
+{
+    const hn::Full128<int32_t> d;
+    const hn::Simd<Channel, 4, 0> dc;
+    auto sum = hn::Zero(d);
+    for (uint32_t t = begin; t < end; ++t) {
+        const auto channels = hn::PromoteTo(d, hn::LoadU(dc, values + size_t(taps[t].index) * 4));
+        sum = hn::Add(sum, hn::Mul(channels, hn::Set(d, taps[t].weight)));
+    }
+    return sum;
+}
+
+void Columns8(const uint32_t* pixels, const StretchTap* taps, const uint32_t* first, size_t outputs,
+              uint16_t* out)
+{
+    const hn::Simd<uint16_t, 4, 0> d16;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
+    for (size_t k = 0; k < outputs; ++k)
+        hn::StoreU(hn::DemoteTo(d16, ColumnSum(bytes, taps, first[k], first[k + 1])), d16, out + k * 4);
+}
+
+// One or two inputs' channels at a time (as d holds 4 or 8 lanes), added in halves at the end.
+template <class D>
+void SpanSums(D d, const uint16_t* values, const int32_t* start, const int32_t* weights, size_t width,
+              size_t outputs, int32_t* out)
+{
+    const hn::Rebind<uint16_t, decltype(d)> d16;
+    const hn::Full128<int32_t> d4;
+    const size_t step = hn::Lanes(d) / 4;
+    // Weight m to the four lanes of input m.
+    const auto spread = hn::IndicesFromVec(d, hn::ShiftRight<2>(hn::Iota(d, 0)));
+    for (size_t k = 0; k < outputs; ++k) {
+        const uint16_t* const from = values + size_t(start[k]) * 4;
+        const int32_t* const weight = weights + k * width;
+        auto sum = hn::Zero(d);
+        for (size_t m = 0; m < width; m += step)
+            sum = hn::Add(sum, hn::Mul(hn::PromoteTo(d, hn::LoadU(d16, from + m * 4)),
+                                       hn::TableLookupLanes(hn::LoadU(d, weight + m), spread)));
+        if constexpr (D::kPrivateN == 8)
+            hn::StoreU(hn::Add(hn::LowerHalf(sum), hn::UpperHalf(d4, sum)), d4, out + k * 4);
+        else
+            hn::StoreU(sum, d4, out + k * 4);
+    }
+}
+
+void Spans16(const uint16_t* values, const int32_t* start, const int32_t* weights, size_t width,
+             size_t outputs, int32_t* out)
+{
+    // One or two inputs to a vector of at most 256 bits.
+    SpanSums(hn::CappedTag<int32_t, 8>(), values, start, weights, width, outputs, out);
+}
+
+void Rows8(const uint8_t* const* rows, const uint16_t* weights, size_t count, size_t channels, uint16_t* out)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const size_t lanes = hn::Lanes(d16);
+    size_t i = 0;
+    for (; i + lanes <= channels; i += lanes) {
+        auto sum = hn::Zero(d16);
+        for (size_t r = 0; r < count; ++r)
+            sum = hn::Add(sum,
+                          hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, rows[r] + i)), hn::Set(d16, weights[r])));
+        hn::StoreU(sum, d16, out + i);
+    }
+    for (; i < channels; ++i) {
+        uint32_t sum = 0;
+        for (size_t r = 0; r < count; ++r)
+            sum += uint32_t(rows[r][i]) * weights[r];
+        out[i] = uint16_t(sum);
+    }
+}
+
+void Rows16(const uint16_t* const* rows, const int32_t* weights, size_t count, size_t channels, int32_t* out)
+{
+    const hn::ScalableTag<int32_t> d32;
+    const hn::Rebind<uint16_t, decltype(d32)> d16;
+    const size_t lanes = hn::Lanes(d32);
+    size_t i = 0;
+    for (; i + lanes <= channels; i += lanes) {
+        auto sum = hn::Zero(d32);
+        for (size_t r = 0; r < count; ++r)
+            sum = hn::Add(sum,
+                          hn::Mul(hn::PromoteTo(d32, hn::LoadU(d16, rows[r] + i)), hn::Set(d32, weights[r])));
+        hn::StoreU(sum, d32, out + i);
+    }
+    for (; i < channels; ++i) {
+        int32_t sum = 0;
+        for (size_t r = 0; r < count; ++r)
+            sum += int32_t(rows[r][i]) * weights[r];
+        out[i] = sum;
+    }
+}
+
+// Works on 16-bit lanes, four to a pixel: the channel sums' upper halves are the source channels.
+// With alpha 0 the formulas give the destination back, so no pixel needs a test. Division by 255
+// of values up to 255 x 255 is (x + 1 + (x >> 8)) >> 8.
+void Composite(const int32_t* sums, uint32_t* dest, size_t count)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Repartition<uint64_t, decltype(d16)> d64;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const size_t pixels = hn::Lanes(d16) / 4;
+    const auto k = [&](uint16_t value) { return hn::Set(d16, value); };
+    const auto alphaLane = hn::Eq(hn::And(hn::Iota(d16, 0), k(3)), k(3));
+    // Lane 3 of each pixel in all four of its lanes.
+    const auto spread = [&](hn::Vec<decltype(d16)> v) {
+        const auto low = hn::ShiftRight<48>(hn::BitCast(d64, v));
+        const auto pair = hn::Or(low, hn::ShiftLeft<16>(low));
+        return hn::BitCast(d16, hn::Or(pair, hn::ShiftLeft<32>(pair)));
+    };
+    auto* bytes = reinterpret_cast<uint8_t*>(dest);
+    size_t i = 0;
+    for (; i + pixels <= count; i += pixels) {
+        const auto* halves = reinterpret_cast<const uint16_t*>(sums + i * 4);
+        const auto source =
+            hn::ConcatOdd(d16, hn::LoadU(d16, halves + hn::Lanes(d16)), hn::LoadU(d16, halves));
+        const auto destination = hn::PromoteTo(d16, hn::LoadU(d8, bytes + i * 4));
+        const auto alpha = spread(source);
+        const auto destAlpha = spread(destination);
+        const auto color = hn::Add(hn::ShiftRight<8>(hn::Mul(source, alpha)),
+                                   hn::ShiftRight<8>(hn::Mul(destination, hn::Sub(k(256), alpha))));
+        const auto cover = hn::Mul(hn::Sub(k(255), destAlpha), alpha);
+        const auto newAlpha =
+            hn::Add(destAlpha, hn::ShiftRight<8>(hn::Add(hn::Add(cover, k(1)), hn::ShiftRight<8>(cover))));
+        const auto channels = hn::IfThenElse(alphaLane, newAlpha, color);
+        hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<decltype(d16)>(), channels)), d8,
+                   bytes + i * 4);
+    }
+    for (; i < count; ++i)
+        dest[i] = CompositeSums(sums + i * 4, dest[i]);
+}
+
+// x / y truncated, for x below 2^24 and y in 1..256: the float quotient is off by less than one,
+// and the remainder puts it right.
+template <class D, class V> HWY_INLINE V Quotient(D d, V x, V y)
+{
+    const hn::Rebind<float, D> df;
+    const V estimate = hn::ConvertTo(d, hn::Div(hn::ConvertTo(df, x), hn::ConvertTo(df, y)));
+    const V remainder = hn::Sub(x, hn::Mul(estimate, y));
+    const V up = hn::VecFromMask(d, hn::Gt(remainder, hn::Sub(y, hn::Set(d, 1)))); // -1 where remainder >= y
+    const V down = hn::VecFromMask(d, hn::Lt(remainder, hn::Zero(d)));             // -1 where remainder < 0
+    return hn::Add(hn::Sub(estimate, up), down);
+}
+
+size_t NearestRow(uint32_t* dest, const uint32_t* source, size_t width, const int32_t* columns, size_t count)
+{
+    const hn::ScalableTag<int32_t> d;
+    using V = hn::Vec<decltype(d)>;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const size_t lanes = hn::Lanes(d);
+    const auto k = [&](int32_t value) { return hn::Set(d, value); };
+    const auto channel = [&](V pixel, int shift) {
+        return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF));
+    };
+    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
+    const auto* texels = reinterpret_cast<const int32_t*>(source);
+    size_t j = 0;
+    for (; j + lanes <= count; j += lanes) {
+        // Columns within one vector of the first (an enlargement) come from one load, moved
+        // into place; others are gathered.
+        const V column = hn::LoadU(d, columns + j);
+        const int32_t first = columns[j];
+        const auto offset = hn::BitCast(du, hn::Sub(column, k(first)));
+        const bool near =
+            size_t(first) + lanes <= width && hn::AllTrue(du, hn::Lt(offset, hn::Set(du, uint32_t(lanes))));
+        const V texel = near ? hn::TableLookupLanes(hn::LoadU(d, texels + first),
+                                                    hn::IndicesFromVec(d, hn::BitCast(d, offset)))
+                             : hn::GatherIndex(d, texels, column);
+        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+        const V a = top(texel);
+        const V destAlpha = top(before);
+        // Over a destination that keeps its alpha: an opaque one takes the source's alpha as the
+        // weight; any other gets alpha da + (255 - da) a / 255 and weight 255 a / alpha.
+        const auto opaqueDest = hn::Eq(destAlpha, k(255));
+        const V mixedAlpha =
+            hn::Add(destAlpha, hn::ShiftRight<23>(hn::Mul(hn::Mul(hn::Sub(k(255), destAlpha), a), k(32897))));
+        const V alpha = hn::IfThenElse(opaqueDest, k(255), mixedAlpha);
+        const V weight =
+            hn::AllTrue(d, opaqueDest)
+                ? a
+                : hn::IfThenElse(opaqueDest, a, Quotient(d, hn::Mul(a, k(255)), hn::Max(alpha, k(1))));
+        const V keep = hn::Sub(k(256), weight);
+        const auto mix = [&](int shift) {
+            return hn::ShiftRight<8>(
+                hn::Add(hn::Mul(channel(before, shift), keep), hn::Mul(channel(texel, shift), weight)));
+        };
+        const V blue = hn::Add(hn::ShiftRight<8>(hn::Mul(channel(before, 0), keep)),
+                               hn::ShiftRight<8>(hn::Mul(channel(texel, 0), weight)));
+        const V blended =
+            hn::Or(hn::Or(hn::ShiftLeft<24>(alpha), hn::ShiftLeft<16>(hn::And(mix(16), k(0xFF)))),
+                   hn::Or(hn::ShiftLeft<8>(hn::And(mix(8), k(0xFF))), hn::And(blue, k(0xFF))));
+        hn::StoreU(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d,
+                   reinterpret_cast<int32_t*>(dest + j));
+    }
+    return j;
+}
+
+size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t stride, int32_t u, int32_t v,
+                  int32_t su, int32_t sv)
+{
+    const hn::ScalableTag<int32_t> d;
+    using V = hn::Vec<decltype(d)>;
+    const size_t lanes = hn::Lanes(d);
+    const auto k = [&](int32_t value) { return hn::Set(d, value); };
+    const auto* texels = reinterpret_cast<const int32_t*>(pixels);
+    const auto channel = [&](V pixel, int shift) {
+        return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF));
+    };
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
+    // Unsigned 32-bit products shifted down 16 bits.
+    const auto productHigh = [&](V a, V b) {
+        return hn::BitCast(d, hn::ShiftRight<16>(hn::Mul(hn::BitCast(du, a), hn::BitCast(du, b))));
+    };
+    V us = hn::Add(k(u), hn::Mul(hn::Iota(d, 0), k(su)));
+    V vs = hn::Add(k(v), hn::Mul(hn::Iota(d, 0), k(sv)));
+    const V uStep = k(int32_t(int64_t(su) * int64_t(lanes)));
+    const V vStep = k(int32_t(int64_t(sv) * int64_t(lanes)));
+    size_t j = 0;
+    for (; j + lanes <= count; j += lanes, us = hn::Add(us, uStep), vs = hn::Add(vs, vStep)) {
+        const V fu = hn::Add(hn::And(us, k(0xFFFE)), k(1));
+        const V fv = hn::Add(hn::And(vs, k(0xFFFE)), k(1));
+        const V gu = hn::Sub(k(0x10000), fu);
+        const V gv = hn::Sub(k(0x10000), fv);
+        const V index = hn::Add(hn::Mul(hn::ShiftRight<16>(vs), k(stride)), hn::ShiftRight<16>(us));
+        const V texel[4] = {hn::GatherIndex(d, texels, index),
+                            hn::GatherIndex(d, texels, hn::Add(index, k(1))),
+                            hn::GatherIndex(d, texels, hn::Add(index, k(stride))),
+                            hn::GatherIndex(d, texels, hn::Add(index, k(stride + 1)))};
+        const V weight[4] = {productHigh(gu, gv), productHigh(fu, gv), productHigh(gu, fv),
+                             productHigh(fu, fv)};
+        V coverage = hn::Zero(d);
+        V red = hn::Zero(d);
+        V green = hn::Zero(d);
+        V blue = hn::Zero(d);
+        for (int i = 0; i < 4; ++i) {
+            const V a = hn::ShiftRight<16>(hn::Mul(weight[i], top(texel[i])));
+            coverage = hn::Add(coverage, a);
+            red = hn::Add(red, hn::Mul(a, channel(texel[i], 16)));
+            green = hn::Add(green, hn::Mul(a, channel(texel[i], 8)));
+            blue = hn::Add(blue, hn::Mul(a, channel(texel[i], 0)));
+        }
+        red = hn::ShiftRight<8>(red);
+        green = hn::ShiftRight<8>(green);
+        blue = hn::ShiftRight<8>(blue);
+        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+        const V opaque = hn::Or(hn::Or(k(int32_t(0xFF000000u)), hn::ShiftLeft<16>(hn::And(red, k(0xFF)))),
+                                hn::Or(hn::ShiftLeft<8>(hn::And(green, k(0xFF))), hn::And(blue, k(0xFF))));
+        // Premultiplied source over the straight-alpha destination.
+        const V destAlpha = top(before);
+        const V destWeight = hn::Sub(k(256), coverage);
+        const V alpha = hn::Sub(k(256), hn::ShiftRight<8>(hn::Mul(hn::Sub(k(256), destAlpha), destWeight)));
+        const auto mixed = [&](V source, int shift) {
+            const V numerator =
+                hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(before, shift), destAlpha)), destWeight),
+                        hn::ShiftLeft<8>(source));
+            return hn::ShiftLeftSame(hn::And(Quotient(d, numerator, alpha), k(0xFF)), shift);
+        };
+        const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(alpha, k(1))), mixed(red, 16)),
+                                 hn::Or(mixed(green, 8), mixed(blue, 0)));
+        const V drawn = hn::IfThenElse(hn::Gt(coverage, k(250)), opaque, blended);
+        hn::StoreU(hn::IfThenElse(hn::Eq(coverage, hn::Zero(d)), before, drawn), d,
+                   reinterpret_cast<int32_t*>(dest + j));
+    }
+    return j;
+}
+
+const BlitKernels* KernelsOfTarget()
+{
+    static const BlitKernels kernels{Columns8, Spans16, Rows8, Rows16, Composite, NearestRow, RotatedRow};
+    return &kernels;
+}
+
+#else
+
+const BlitKernels* KernelsOfTarget()
+{
+    return nullptr;
+}
+
+#endif
+
+} // namespace Lume::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace Lume {
+
+HWY_EXPORT(KernelsOfTarget);
+
+const BlitKernels* FastestBlitKernels()
+{
+    return HWY_DYNAMIC_DISPATCH(KernelsOfTarget)();
+}
+
+namespace {
+std::atomic<bool> gScalarBlits{false};
+} // namespace
+
+void SetBlitPath(BlitPath path)
+{
+    gScalarBlits.store(path == BlitPath::kScalar, std::memory_order_relaxed);
+}
+
+const BlitKernels* BlitKernelsInUse()
+{
+    return gScalarBlits.load(std::memory_order_relaxed) ? nullptr : FastestBlitKernels();
+}
+
+} // namespace Lume
+#endif

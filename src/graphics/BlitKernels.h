@@ -1,0 +1,63 @@
+// Row routines of the transformed blits in vector code for the widest instruction set the
+// processor has. The filtered stretch's routines compute the same whole-number sums as its scalar
+// form, only in a different order (separable sums of products are exact in any order); the
+// rotated row draws what the scalar samples and blend draw. The scalar code stays the reference.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace Lume {
+
+// One input's share of one output: the input's index (a column, counted in pixels) and its weight.
+struct StretchTap {
+    uint32_t index;
+    int32_t weight;
+};
+
+struct BlitKernels {
+    // Output k (four channels) sums taps[first[k]] up to taps[first[k + 1]] of the 8-bit pixels
+    // into 16-bit channels; every sum must fit.
+    void (*columns8)(const uint32_t* pixels, const StretchTap* taps, const uint32_t* first, size_t outputs,
+                     uint16_t* out);
+    // Output k sums the width inputs (four 16-bit channels each) from start[k] on, input m times
+    // weights[k * width + m], into 32-bit sums. width is even; the inputs may be read up to
+    // width - 1 past each output's last share, and the weights up to 8 past the last.
+    void (*spans16)(const uint16_t* values, const int32_t* start, const int32_t* weights, size_t width,
+                    size_t outputs, int32_t* out);
+    // out[i] = sum of weights[r] * rows[r][i] over count rows, for i below channels, from 8-bit
+    // channels into 16-bit sums (which must fit).
+    void (*rows8)(const uint8_t* const* rows, const uint16_t* weights, size_t count, size_t channels,
+                  uint16_t* out);
+    // The same from 16-bit channels into 32-bit sums.
+    void (*rows16)(const uint16_t* const* rows, const int32_t* weights, size_t count, size_t channels,
+                   int32_t* out);
+    // Draws count pixels whose channel sums hold 257 x 256 times the channel over the destination.
+    void (*composite)(const int32_t* sums, uint32_t* dest, size_t count);
+    // The nearest-pixel stretch's rule: dest[j] takes source[columns[j]] (of a row width pixels
+    // long) blended over it by the source's alpha, where that is not 0. Draws the whole vectors of
+    // count pixels and returns how many pixels that was.
+    size_t (*nearestRow)(uint32_t* dest, const uint32_t* source, size_t width, const int32_t* columns,
+                         size_t count);
+    // The rotated blit's normal white rule from dest[0] on: pixel j takes the bilinear sample at
+    // 16.16 position (u + j * su, v + j * sv) of the source whose row r starts at
+    // pixels + r * stride, where every footprint lies inside and every index fits 31 bits. Draws
+    // the whole vectors of count pixels and returns how many pixels that was.
+    size_t (*rotatedRow)(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t stride, int32_t u,
+                         int32_t v, int32_t su, int32_t sv);
+};
+
+// The routines for the best instruction set the processor has, or nullptr when that is plain
+// scalar code.
+const BlitKernels* FastestBlitKernels();
+
+// Which code the transformed blits draw with: the vector routines (where there are any) or the
+// scalar reference, which draws the same.
+enum class BlitPath { kFastest, kScalar };
+
+void SetBlitPath(BlitPath path);
+
+// The routines in use, or nullptr for the scalar reference.
+const BlitKernels* BlitKernelsInUse();
+
+} // namespace Lume
