@@ -6,26 +6,28 @@
 #include <functional>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/common/StringUtils.h"
 #include "app/common/TextEncoding.h"
 #include "resources/PakFile.h"
-#include "resources/XMLScan.h"
 
 namespace Lume {
 
 namespace {
 
-using XMLScan::FindQuote;
-using XMLScan::IsPlainChar;
-using XMLScan::IsXMLSpace;
-using XMLScan::SkipPlain;
-
 constexpr wchar_t kByteOrderMark = 0xFEFF;
 constexpr uint32_t kReplacementChar = 0xFFFD;
 // Characters decoded from the file at a time: small enough to stay in cache.
 constexpr size_t kChunkChars = 16 * 1024;
-constexpr size_t kFirstFillChars = 256;
 constexpr size_t kReadBlock = 64 * 1024;
+
+bool IsXMLSpace(wchar_t ch)
+{
+    return (ch >= 0x09 && ch <= 0x0D) || ch == 0x20;
+}
 
 bool EndsWith(const std::wstring& text, const wchar_t* tail, size_t tailLength)
 {
@@ -37,9 +39,116 @@ wchar_t AsciiToLower(wchar_t ch)
     return (ch >= L'A' && ch <= L'Z') ? wchar_t(ch - L'A' + L'a') : ch;
 }
 
+// Outside quotes, a character that needs no decision of its own: not a space or
+// control character, not a quote and not tag punctuation.
+bool IsPlainChar(wchar_t ch)
+{
+    return ch > 0x20 && ch != L'"' && ch != L'<' && ch != L'>';
+}
+
+bool IsPlainAttributeChar(wchar_t ch)
+{
+    return IsPlainChar(ch) && ch != L'=';
+}
+
+#if defined(__SSE2__)
+static_assert(sizeof(wchar_t) == 4, "the scans below take four characters at a time");
+
+__m128i LoadFour(const wchar_t* cursor)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor));
+}
+
+int MaskOf(__m128i lanes)
+{
+    return _mm_movemask_ps(_mm_castsi128_ps(lanes));
+}
+
+int CountBits4(int mask)
+{
+    static constexpr int8_t kCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+    return kCounts[mask & 15];
+}
+
+int LowestBit(int mask)
+{
+    return __builtin_ctz(unsigned(mask));
+}
+#endif
+
+// Names and values are short: an inline scan beats a library call here.
 bool HasAmpersand(std::wstring_view text)
 {
-    return XMLScan::HasAmpersand(text.data(), text.data() + text.size());
+    const wchar_t* cursor = text.data();
+    const wchar_t* const end = cursor + text.size();
+#if defined(__SSE2__)
+    const __m128i ampersand = _mm_set1_epi32(L'&');
+    for (; end - cursor >= 4; cursor += 4) {
+        if (MaskOf(_mm_cmpeq_epi32(LoadFour(cursor), ampersand)) != 0)
+            return true;
+    }
+#endif
+    for (; cursor != end; ++cursor) {
+        if (*cursor == L'&')
+            return true;
+    }
+    return false;
+}
+
+// The end of the run of plain characters (IsPlainChar, or IsPlainAttributeChar
+// when stopAtEquals is set) that starts at cursor.
+template <bool stopAtEquals>
+const wchar_t* SkipPlain(const wchar_t* cursor, const wchar_t* end)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi32(0x20);
+    const __m128i quote = _mm_set1_epi32(L'"');
+    const __m128i less = _mm_set1_epi32(L'<');
+    const __m128i greater = _mm_set1_epi32(L'>');
+    const __m128i equals = _mm_set1_epi32(L'=');
+    while (end - cursor >= 4) {
+        const __m128i chars = LoadFour(cursor);
+        __m128i stops = _mm_or_si128(_mm_cmpeq_epi32(chars, quote),
+                                     _mm_or_si128(_mm_cmpeq_epi32(chars, less), _mm_cmpeq_epi32(chars, greater)));
+        if (stopAtEquals)
+            stops = _mm_or_si128(stops, _mm_cmpeq_epi32(chars, equals));
+        const int plain = MaskOf(_mm_andnot_si128(stops, _mm_cmpgt_epi32(chars, space)));
+        if (plain != 15)
+            return cursor + LowestBit(~plain);
+        cursor += 4;
+    }
+#endif
+    while (cursor != end && (stopAtEquals ? IsPlainAttributeChar(*cursor) : IsPlainChar(*cursor)))
+        ++cursor;
+    return cursor;
+}
+
+// The first double quote or alsoStop at or after cursor (end when there is none),
+// adding the line feeds before it to lineBreaks.
+const wchar_t* FindQuote(const wchar_t* cursor, const wchar_t* end, wchar_t alsoStop, int& lineBreaks)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi32(L'"');
+    const __m128i stop = _mm_set1_epi32(alsoStop);
+    const __m128i lineFeed = _mm_set1_epi32(L'\n');
+    while (end - cursor >= 4) {
+        const __m128i chars = LoadFour(cursor);
+        const int stops = MaskOf(_mm_or_si128(_mm_cmpeq_epi32(chars, quote), _mm_cmpeq_epi32(chars, stop)));
+        const int feeds = MaskOf(_mm_cmpeq_epi32(chars, lineFeed));
+        if (stops != 0) {
+            const int at = LowestBit(stops);
+            lineBreaks += CountBits4(feeds & ((1 << at) - 1));
+            return cursor + at;
+        }
+        lineBreaks += CountBits4(feeds);
+        cursor += 4;
+    }
+#endif
+    while (cursor != end && *cursor != L'"' && *cursor != alsoStop) {
+        lineBreaks += *cursor == L'\n';
+        ++cursor;
+    }
+    return cursor;
 }
 
 // How many bytes a malformed UTF-8 sequence takes up when read a byte at a time:
@@ -283,7 +392,6 @@ bool XMLParser::OpenFile(const std::string& fileName, bool lowerCaseAttributeNam
             mCur = mEnd = nullptr;
     }
     mChunkChars = 0;
-    mFillChars = kFirstFillChars;
     mBytePos = 0;
     if (!ReadWholeFile(fileName, mBytes, mByteCount)) {
         mHaveFile = false;
@@ -365,11 +473,7 @@ void XMLParser::ReleaseHeldBack()
     // Inside pushed-back text the '<' already sits where it belongs.
     if (mInPushBack)
         return;
-    // With no window open, the '<' still waits in the file, one byte long.
-    if (mCur == mEnd)
-        ++mBytePos;
-    else
-        ++mCur;
+    ++mCur;
     static const wchar_t kLessThan = L'<';
     PushBackText(&kLessThan, 1);
 }
@@ -381,18 +485,8 @@ void XMLParser::SettleFile()
     // or a new start must apply from there.
     if (mMainSource != SOURCE_FILE || mChunkChars == 0)
         return;
-    mFillChars = kFirstFillChars;
     const wchar_t* const mainCur = mInPushBack ? mMainCur : mCur;
     const size_t taken = size_t(mainCur - mChunk.data());
-    // All of the chunk taken: the decoder stands where it stopped.
-    if (taken == mChunkChars) {
-        mChunkChars = 0;
-        if (mInPushBack)
-            mMainCur = mMainEnd = nullptr;
-        else
-            mCur = mEnd = nullptr;
-        return;
-    }
     size_t bytePos = mChunkStartByte;
     bool firstChar = mChunkStartFirstChar;
     bool byteSwap = mChunkStartByteSwap;
@@ -430,10 +524,38 @@ size_t XMLParser::DecodeChunk(size_t& bytePos, bool& firstChar, bool& byteSwap, 
     case ENCODING_UTF8:
         while (count < limit && pos < size) {
             if (bytes[pos] < 0x80) {
-                const size_t widened = XMLScan::WidenAscii(bytes + pos, std::min(limit - count, size - pos),
-                                                           out + count);
-                pos += widened;
-                count += widened;
+                const size_t runEnd = pos + std::min(limit - count, size - pos);
+#if defined(__SSE2__)
+                // Sixteen bytes at a time while none has its top bit set.
+                const __m128i zero = _mm_setzero_si128();
+                while (runEnd - pos >= 16) {
+                    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+                    if (_mm_movemask_epi8(block) != 0)
+                        break;
+                    const __m128i low = _mm_unpacklo_epi8(block, zero);
+                    const __m128i high = _mm_unpackhi_epi8(block, zero);
+                    __m128i* const target = reinterpret_cast<__m128i*>(out + count);
+                    _mm_storeu_si128(target, _mm_unpacklo_epi16(low, zero));
+                    _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(low, zero));
+                    _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(high, zero));
+                    _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(high, zero));
+                    pos += 16;
+                    count += 16;
+                }
+#endif
+                // Eight bytes at a time while none has its top bit set.
+                while (runEnd - pos >= 8) {
+                    uint64_t word;
+                    std::memcpy(&word, bytes + pos, sizeof(word));
+                    if ((word & 0x8080808080808080u) != 0)
+                        break;
+                    for (size_t i = 0; i < 8; ++i)
+                        out[count + i] = wchar_t(bytes[pos + i]);
+                    pos += 8;
+                    count += 8;
+                }
+                while (pos < runEnd && bytes[pos] < 0x80)
+                    out[count++] = wchar_t(bytes[pos++]);
                 continue;
             }
             uint32_t value = 0;
@@ -506,29 +628,25 @@ size_t XMLParser::DecodeChunk(size_t& bytePos, bool& firstChar, bool& byteSwap, 
     return count;
 }
 
-void XMLParser::LeaveEmptyWindows()
-{
-    if (mCur == mEnd && mInPushBack) {
-        mInPushBack = false;
-        mPushBack.clear();
-        mCur = mMainCur;
-        mEnd = mMainEnd;
-        mMainCur = mMainEnd = nullptr;
-    }
-    if (mCur == mEnd && mMainSource == SOURCE_TEXT) {
-        mMainSource = SOURCE_FILE;
-        mSourceText.clear();
-        mCur = mEnd = nullptr;
-        mChunkChars = 0;
-    }
-}
-
 bool XMLParser::Fill()
 {
     for (;;) {
-        LeaveEmptyWindows();
         if (mCur != mEnd)
             return true;
+        if (mInPushBack) {
+            mInPushBack = false;
+            mPushBack.clear();
+            mCur = mMainCur;
+            mEnd = mMainEnd;
+            mMainCur = mMainEnd = nullptr;
+            continue;
+        }
+        if (mMainSource == SOURCE_TEXT) {
+            mMainSource = SOURCE_FILE;
+            mSourceText.clear();
+            mCur = mEnd = nullptr;
+            mChunkChars = 0;
+        }
         if (!mHaveFile)
             return false;
         if (mChunk.size() < kChunkChars)
@@ -537,9 +655,7 @@ bool XMLParser::Fill()
         mChunkStartFirstChar = mFirstChar;
         mChunkStartByteSwap = mByteSwap;
         size_t malformedLength = 0;
-        const size_t fillChars = std::clamp(mFillChars, kFirstFillChars, kChunkChars);
-        mFillChars = std::min(fillChars * 2, kChunkChars);
-        mChunkChars = DecodeChunk(mBytePos, mFirstChar, mByteSwap, mChunk.data(), fillChars, malformedLength);
+        mChunkChars = DecodeChunk(mBytePos, mFirstChar, mByteSwap, mChunk.data(), kChunkChars, malformedLength);
         const bool utf8 = mEncoding == ENCODING_UTF8;
         if (mChunkChars > 0) {
             if (utf8)
@@ -773,24 +889,6 @@ bool XMLParser::NextElement(XMLElement& element)
 {
     // A '<' left in the window is simply read again.
     mLtHeldBack = false;
-    for (;;) {
-        const FastOutcome outcome = ReadFast(element);
-        if (outcome == FAST_ELEMENT)
-            return true;
-        if (outcome == FAST_FAILED)
-            return false;
-        if (outcome == FAST_NONE)
-            break;
-    }
-    const bool more = ReadSlow(element);
-    // Where the file's bytes can be read directly, the next element starts there.
-    if (mMainSource == SOURCE_FILE && (mEncoding == ENCODING_UTF8 || mEncoding == ENCODING_SINGLE_BYTE))
-        SettleFile();
-    return more;
-}
-
-bool XMLParser::ReadSlow(XMLElement& element)
-{
     for (;;) {
         ResetElement(element);
         mAttrName.clear();

@@ -171,28 +171,6 @@ private:
     // the file, decoded a chunk at a time.
     enum MainSource { SOURCE_TEXT, SOURCE_FILE };
 
-    // The common shapes of element (text, a start tag with quoted attributes, an
-    // end tag, a comment) are read in one pass, from the window or straight from
-    // the file's bytes while no decoded window is open; anything else, and
-    // anything that runs past what can be seen, goes through ReadSlow, which
-    // takes one character at a time.
-    enum FastOutcome { FAST_NONE, FAST_SKIPPED, FAST_ELEMENT, FAST_FAILED };
-    enum FastUnits { UNITS_WIDE, UNITS_SINGLE_BYTE, UNITS_UTF8 };
-    FastOutcome ReadFast(XMLElement& element);
-    template <int units, typename Unit>
-    FastOutcome ReadFastFrom(const Unit* begin, const Unit* end, XMLElement& element);
-    template <int units, typename Unit>
-    bool AppendUnits(const Unit* first, const Unit* last, std::wstring& target) const;
-    template <int units, typename Unit>
-    bool CheckUnits(const Unit* first, const Unit* last) const;
-    template <int units, typename Unit>
-    void Commit(const Unit* begin, const Unit* cursor, int lineBreaks);
-    template <int units, typename Unit>
-    FastOutcome FinishFastStartTag(const Unit* begin, const Unit* cursor, int lineBreaks, XMLElement& element,
-                                   std::wstring_view pendingName, std::wstring_view pendingValue);
-    bool ReadSlow(XMLElement& element);
-
-    void LeaveEmptyWindows();
     bool Fill();
     size_t DecodeChunk(size_t& bytePos, bool& firstChar, bool& byteSwap, wchar_t* out, size_t limit,
                        size_t& malformedLength) const;
@@ -248,9 +226,6 @@ private:
     size_t mChunkStartByte = 0;
     bool mChunkStartFirstChar = false;
     bool mChunkStartByteSwap = false;
-    // The next chunk's length: small after a return to the bytes, as the one
-    // element that needs the window seldom runs far.
-    size_t mFillChars = 0;
 
     // Kept between calls so that their storage is reused.
     std::wstring mAttrName;
