@@ -20,9 +20,10 @@ if(LUME_FUZZ)
 endif()
 
 # The vector code is compiled for fewer instruction sets: SSE4 and AVX2 beside
-# the portable baseline, so the run-time choice is still made and tested, in
-# half the compile time. The AVX-512 copy is the largest (the developers' builds
-# test it on machines that have it); the SSSE3 one differs little from SSE4. Numbers, not names, so the shell needs no quoting:
+# the portable baseline, so the run-time choice is still made and tested, in a
+# third of the compile time. The AVX-512 copy is the largest (the developers'
+# builds test it on machines that have it); the SSSE3 one differs little from
+# SSE4. Numbers, not names, so the shell needs no quoting:
 # SSSE3 (1 << 12) | AVX3 (1 << 8) | AVX3_DL (1 << 7).
 if(LUME_FEW_SIMD_TARGETS)
   add_compile_definitions(HWY_DISABLED_TARGETS=4480)
@@ -86,10 +87,10 @@ function(lume_precompile_headers target)
 endfunction()
 
 # lume_precompile_std_headers(<target>)
-# The standard headers precompiled for a library or program
-# when the compiler is clang, which reads a precompiled header lazily. gcc reads
-# the whole of its image (77 MB with debugging information) for every file, which
-# costs a small file more than it saves.
+# The standard headers precompiled for a library or program when the compiler is
+# clang, which reads a precompiled header lazily. gcc reads the whole of its
+# image (77 MB with debugging information) for every file, which costs a small
+# file more than it saves.
 function(lume_precompile_std_headers target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     lume_precompile_headers(${target} ${LUME_PCH_STD_HEADERS})
