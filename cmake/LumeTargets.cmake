@@ -20,9 +20,10 @@ if(LUME_FUZZ)
 endif()
 
 # The vector code is compiled for fewer instruction sets: SSE4 and AVX2 beside
-# the portable baseline, so the run-time choice is still made and tested, in
-# half the compile time. The AVX-512 copy is the largest (the developers' builds
-# test it on machines that have it); the SSSE3 one differs little from SSE4. Numbers, not names, so the shell needs no quoting:
+# the portable baseline, so the run-time choice is still made and tested, in a
+# third of the compile time. The AVX-512 copy is the largest (the developers'
+# builds test it on machines that have it); the SSSE3 one differs little from
+# SSE4. Numbers, not names, so the shell needs no quoting:
 # SSSE3 (1 << 12) | AVX3 (1 << 8) | AVX3_DL (1 << 7).
 if(LUME_FEW_SIMD_TARGETS)
   add_compile_definitions(HWY_DISABLED_TARGETS=4480)
@@ -62,9 +63,9 @@ endif()
 # take more than twice as long. The libraries they exercise keep the build's flags.
 set(LUME_TEST_OPTIONS $<$<CONFIG:Debug>:-O0>)
 
-# The standard headers most source files read: each library, tool and fuzz
-# target precompiles them once rather than parsing them for every file (under
-# the sanitizers that parsing is half of a library file's compile time).
+# The standard headers most source files read: each library and the fuzz
+# targets precompile them once rather than parsing them for every file (under
+# the sanitizers that parsing is near half of a library file's compile time).
 set(LUME_PCH_STD_HEADERS
   <algorithm> <array> <cmath> <cstdint> <cstring> <functional> <map> <memory> <mutex>
   <ostream> <sstream> <string> <string_view> <vector>)
@@ -72,7 +73,9 @@ set(LUME_PCH_STD_HEADERS
 # The headers every test file reads, precompiled once (in lume_test_pch) for
 # every test executable.
 set(LUME_TEST_PCH_HEADERS
-  <gtest/gtest.h> <gmock/gmock.h> <filesystem> <fstream> ${LUME_PCH_STD_HEADERS})
+  <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <array> <cstdint> <cstring> <filesystem> <fstream> <functional> <map> <memory>
+  <sstream> <string> <string_view> <vector>)
 
 # lume_precompile_headers(<target> <header>...)
 # Precompiled headers for one target, when they are on.
@@ -83,12 +86,21 @@ function(lume_precompile_headers target)
   endif()
 endfunction()
 
-# lume_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...] [PCH <header>...])
+# lume_precompile_std_headers(<target>)
+# The standard headers precompiled for a library or program when the compiler is
+# clang, which reads a precompiled header lazily. gcc reads the whole of its
+# image (77 MB with debugging information) for every file, which costs a small
+# file more than it saves.
+function(lume_precompile_std_headers target)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    lume_precompile_headers(${target} ${LUME_PCH_STD_HEADERS})
+  endif()
+endfunction()
+
+# lume_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per source folder; its headers are included as "folder/File.h".
-# The standard headers are precompiled for it, and so are the PCH headers when
-# most of its files read them.
 function(lume_add_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${LUME_WARNINGS} ${LUME_FUZZ_COVERAGE})
@@ -98,7 +110,7 @@ function(lume_add_library name)
   endif()
   list(LENGTH ARG_SOURCES source_count)
   if(source_count GREATER 2)
-    lume_precompile_headers(${name} ${LUME_PCH_STD_HEADERS} ${ARG_PCH})
+    lume_precompile_std_headers(${name})
   endif()
 endfunction()
 
