@@ -364,7 +364,7 @@ TEST_F(MainLoopTest, AnEmptyExtractorLoadsTheGroupAndSucceeds)
 {
     ASSERT_TRUE(ParseGroup(*mApp.mpResourceManager, "<Image id=\"A\" path=\"!a\" nopal=\"1\"/>"));
     EXPECT_TRUE(mApp.LoadGroupWithProgress("Group", GroupExtractor()));
-    EXPECT_TRUE(mApp.mpResourceManager->IsGroupLoaded("Group"));
+    EXPECT_EQ(mApp.miLoadingDone, 1);
     EXPECT_FALSE(mApp.mbShutdownRequested);
 }
 

@@ -83,6 +83,25 @@ TEST_F(SampleManifestTest, EveryGroupLoadsFromTheArchives)
     EXPECT_EQ(mManager.GetMusicThrow("MUSIC_MAIN_THEME"), "..\\2dGame\\data\\Game\\Music/main_theme");
 }
 
+TEST_F(SampleManifestTest, TheBackgroundGroupsLoadFromTheArchives)
+{
+    ASSERT_TRUE(mManager.ParseResourcesFile("properties\\KesaTovi_res.xml")) << mManager.GetErrorText();
+    ASSERT_TRUE(mManager.ParseResourcesFile("properties\\2DGame_res2.xml")) << mManager.GetErrorText();
+    const char* const groups[] = {"CampGame", "EntranceGame", "MemoGame", "MacroDGame", "MacroEGame",
+                                  "DungeonGame", "MacroHGame", "RotateGame", "MacroIGame", "MacroKGame",
+                                  "MacroLGame", "MacroFGame", "MacroJGame", "Labirynth", "SlidersGame",
+                                  "TrapMiniGame", "HiddenMatchingElements", "WheelsMinigame2D",
+                                  "RiddleMinigame", "TwoMatchingMinigame"};
+    int total = 0;
+    for (const char* group : groups) {
+        SCOPED_TRACE(group);
+        total += mManager.GetNumResources(group);
+        EXPECT_TRUE(mManager.LoadResources(group)) << mManager.GetErrorText();
+        mManager.DeleteResources(group);
+    }
+    EXPECT_EQ(total, 1475);
+}
+
 TEST_F(SampleManifestTest, RecordsUseTheirAttributes)
 {
     ASSERT_TRUE(mManager.ParseResourcesFile("properties\\KesaTovi_res.xml")) << mManager.GetErrorText();
