@@ -4,8 +4,9 @@
 // object stands for which live one (ResolveSharedFixups, ResolveRawFixups) and
 // then clears the list (ClearPendingFixups).
 //
-// Objects are compared by the address of their most derived part, so a slot
-// holding a base part of the loaded object still matches it. A slot is
+// A slot matches the old object given as the start of the object or as the
+// same pointer the slot holds, so a slot holding a base part of the loaded
+// object still matches it. A slot is
 // redirected to the same base part of the live object, which must be of the
 // same class as the loaded one; an entry whose object is of another class
 // stays pending.
@@ -66,11 +67,14 @@ C* Rebase(const C* slotValue, const sLiveObject& live)
     return const_cast<C*>(reinterpret_cast<const C*>(static_cast<const char*>(live.object) + shift));
 }
 
+// The old object is named by its address only (it may be gone by now): the
+// start of the slot's object, or the slot's own pointer.
 template <typename C>
 bool Matches(const C* slotValue, const void* oldObject, const sLiveObject& live)
 {
-    return slotValue != nullptr && MostDerivedAddress(slotValue) == oldObject && live.object != nullptr &&
-           DynamicType(*slotValue) == *live.type;
+    return slotValue != nullptr &&
+           (MostDerivedAddress(slotValue) == oldObject || static_cast<const void*>(slotValue) == oldObject) &&
+           live.object != nullptr && DynamicType(*slotValue) == *live.type;
 }
 
 } // namespace StoredPtrDetail
@@ -130,7 +134,8 @@ private:
     std::weak_ptr<C>* mSlot;
 };
 
-// The walkers. Each entry that accepts the pair leaves the list; the others stay.
+// The walkers. Each entry that accepts the pair leaves the list; the others
+// stay. The old object is never read: earlier resolutions may have released it.
 void ResolveSharedFixups(const void* oldObject, const sLiveObject& live);
 void ResolveRawFixups(const void* oldObject, const sLiveObject& live);
 
@@ -143,7 +148,7 @@ void ResolveSharedFixups(const T* oldObject, const std::shared_ptr<U>& live)
         replacement.type = &DynamicType(*live);
         replacement.owner = std::shared_ptr<const void>(live, replacement.object);
     }
-    ResolveSharedFixups(MostDerivedAddress<T>(oldObject), replacement);
+    ResolveSharedFixups(static_cast<const void*>(oldObject), replacement);
 }
 
 template <typename T, typename U>
@@ -154,7 +159,7 @@ void ResolveRawFixups(const T* oldObject, U* live)
         replacement.object = MostDerivedAddress<U>(live);
         replacement.type = &DynamicType(*live);
     }
-    ResolveRawFixups(MostDerivedAddress<T>(oldObject), replacement);
+    ResolveRawFixups(static_cast<const void*>(oldObject), replacement);
 }
 
 // Empties the list. The objects kept for raw slots (KeepLoadedObject) are

@@ -531,6 +531,21 @@ TEST_F(SavedCallsTest, WeakEntryMatchesThroughLockAndKindsLeaveEachOther)
     EXPECT_EQ(GetPendingFixupCount(), 0);
 }
 
+TEST_F(SavedCallsTest, OldObjectReleasedByAnEarlierResolutionIsNotRead)
+{
+    auto old = std::make_shared<TestWalker>();
+    auto live = std::make_shared<TestWalker>();
+    const TestWalker* oldAddress = old.get();
+    std::shared_ptr<TestWalker> slot = std::move(old);
+    sStoredPtrBase::AddPending(std::make_shared<sStoredSPtr<TestWalker>>(&slot));
+    ResolveSharedFixups(oldAddress, live);
+    ASSERT_EQ(slot, live);
+    // The loaded object is gone; its address still names it.
+    ResolveRawFixups(oldAddress, live.get());
+    ResolveSharedFixups(oldAddress, live);
+    EXPECT_EQ(GetPendingFixupCount(), 0);
+}
+
 TEST_F(SavedCallsTest, SlotHoldingABasePartIsRedirectedToTheSamePartOfTheLiveObject)
 {
     auto old = std::make_shared<TwoBases>();

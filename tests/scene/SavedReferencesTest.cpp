@@ -36,8 +36,7 @@ std::string ReadText(const std::string& path)
 
 std::string GoldenPath()
 {
-    const char* fixtures = std::getenv("LUME_FIXTURES");
-    return std::string(fixtures != nullptr ? fixtures : "tests/fixtures") + "/saved_calls.hex";
+    return LUME_SAVED_CALLS_GOLDEN;
 }
 
 Bytes Header()
