@@ -1,14 +1,13 @@
 #include "MusicPage.h"
 
+#include "SampleArchives.h"
+
 #include "platform/Clock.h"
-#include "platform/Folders.h"
 #include "platform/HeadlessAudioDevice.h"
-#include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "sound/AudiereMusicInterface.h"
 #include "sound/Mixer.h"
 
-#include <filesystem>
 #include <memory>
 
 namespace Lume::Showcase {
@@ -24,24 +23,9 @@ constexpr int kThemeB = 2;
 
 bool RenderMusicPage(const std::string& dataFolder, SoundPageMix& mix, std::string& error)
 {
-    const std::string previousFolder = Platform::CurrentFolder();
-    if (!Platform::ChangeFolder(dataFolder)) {
-        error = "cannot enter the data folder " + dataFolder;
+    SampleArchives archives;
+    if (!archives.Open(dataFolder, error))
         return false;
-    }
-    struct Return {
-        std::string folder;
-        ~Return() { Platform::ChangeFolder(folder); }
-    } goBack{previousFolder};
-    for (const char* archive : {"2dGame/data/Game.pak", "Properties.pak"}) {
-        if (!std::filesystem::is_regular_file(archive)) {
-            error = "missing " + (std::filesystem::path(dataFolder) / archive).string();
-            return false;
-        }
-    }
-    PakInterface archives;
-    archives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-    archives.AddPakFile("Properties.pak", "properties\\");
     ResourceManager resources;
     if (!resources.ParseResourcesFile("properties\\2DGame_res2.xml")) {
         error = resources.GetErrorText();

@@ -1,10 +1,10 @@
 #include "ResourcesPage.h"
 
+#include "SampleArchives.h"
+
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
-#include "platform/Folders.h"
 #include "platform/HeadlessAudioDevice.h"
-#include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "resources/StandaloneResourceHost.h"
 #include "sound/DSoundManager.h"
@@ -12,7 +12,6 @@
 #include "widgets/WidgetFontMaker.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace Lume::Showcase {
 
@@ -41,25 +40,9 @@ std::wstring Wide(const std::string& text)
 
 std::unique_ptr<MemoryImage> RenderResourcesPage(const std::string& dataFolder, std::string& error)
 {
-    const std::string previousFolder = Platform::CurrentFolder();
-    if (!Platform::ChangeFolder(dataFolder)) {
-        error = "cannot enter the data folder " + dataFolder;
+    SampleArchives archives;
+    if (!archives.Open(dataFolder, error))
         return nullptr;
-    }
-    struct Return {
-        std::string folder;
-        ~Return() { Platform::ChangeFolder(folder); }
-    } goBack{previousFolder};
-
-    for (const char* archive : {"2dGame/data/Game.pak", "Properties.pak"}) {
-        if (!std::filesystem::is_regular_file(archive)) {
-            error = "missing " + (std::filesystem::path(dataFolder) / archive).string();
-            return nullptr;
-        }
-    }
-    PakInterface archives;
-    archives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-    archives.AddPakFile("Properties.pak", "properties\\");
 
     StandaloneResourceHost host(kPageWidth, 600);
     WidgetFontMaker fonts(host);
