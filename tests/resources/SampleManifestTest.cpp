@@ -72,12 +72,13 @@ TEST_F(SampleManifestTest, EveryGroupLoadsFromTheArchives)
         EXPECT_TRUE(mManager.LoadResources(group.name))
             << mManager.GetErrorText() << "\n" << (mLog.empty() ? "" : mLog.back());
         for (const ResourceManager::BaseRes* res : mManager.mResGroupMap[group.name]) {
-            if (res->mType == ResourceManager::ResType_Image)
+            if (res->mType == ResourceManager::ResType_Image) {
                 EXPECT_NE(mManager.GetImage(res->mId).GetImage(), nullptr) << res->mId;
-            else if (res->mType == ResourceManager::ResType_Sound)
+            } else if (res->mType == ResourceManager::ResType_Sound) {
                 EXPECT_GE(mManager.GetSound(res->mId), 0) << res->mId;
-            else if (res->mType == ResourceManager::ResType_Font)
+            } else if (res->mType == ResourceManager::ResType_Font) {
                 EXPECT_NE(mManager.GetFont(res->mId), nullptr) << res->mId;
+            }
         }
     }
     EXPECT_EQ(mManager.GetMusicThrow("MUSIC_MAIN_THEME"), "..\\2dGame\\data\\Game\\Music/main_theme");

@@ -363,8 +363,9 @@ TEST_F(ImageFontTest, LegacyDescriptors)
         std::map<wchar_t, TRect<int>> rects;
         for (const auto& [character, data] : layer.mCharData) {
             rects[character] = data.mImageRect;
-            if (character != L' ')
+            if (character != L' ') {
                 EXPECT_EQ(data.mWidth, data.mImageRect.mWidth) << c.name;
+            }
         }
         EXPECT_EQ(rects, c.rects) << c.name;
     }

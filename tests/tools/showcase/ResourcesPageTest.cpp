@@ -36,8 +36,9 @@ TEST(ResourcesPage, ShowcaseWritesTheSamePictureEveryRun)
         ASSERT_EQ(std::system(command.c_str()), 0);
         const std::string bytes = Testing::FileContent(png);
         ASSERT_FALSE(bytes.empty());
-        if (run == 1)
+        if (run == 1) {
             EXPECT_EQ(bytes, previous);
+        }
         previous = bytes;
     }
 }
