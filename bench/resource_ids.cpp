@@ -7,6 +7,8 @@
 #include "resources/ResourceManager.h"
 #include "resources/StandaloneResourceHost.h"
 
+#include "SampleResourceBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -16,30 +18,8 @@
 namespace {
 
 using namespace Lume;
-
-class AcceptingSounds : public SoundStore {
-public:
-    int FindFreeId() override { return mNext < 256 ? mNext : -1; }
-    bool LoadSound(unsigned, const std::string&) override
-    {
-        ++mNext;
-        return true;
-    }
-    void UnloadSound(unsigned) override {}
-    bool SetSoundBaseVolume(unsigned, double) override { return true; }
-    bool SetSoundBasePan(unsigned, int) override { return true; }
-    int mNext = 0;
-};
-
-struct Archives {
-    Archives()
-    {
-        Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR);
-        mPak.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-        mPak.AddPakFile("Properties.pak", "properties\\");
-    }
-    PakInterface mPak;
-};
+using Bench::AcceptingSounds;
+using Bench::Archives;
 
 void BM_LoadAndExtractMacroEGame(benchmark::State& state)
 {

@@ -9,6 +9,8 @@
 #include "resources/StandaloneResourceHost.h"
 #include "platform/Folders.h"
 
+#include "SampleResourceBench.h"
+
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
@@ -20,22 +22,10 @@
 namespace {
 
 using namespace Lume;
+using Bench::AcceptingSounds;
+using Bench::Archives;
 
 const std::string kManifest = LUME_SAMPLE_PROPERTIES_DIR "/2DGame_res2.xml";
-
-class AcceptingSounds : public SoundStore {
-public:
-    int FindFreeId() override { return mNext < 256 ? mNext : -1; }
-    bool LoadSound(unsigned, const std::string&) override
-    {
-        ++mNext;
-        return true;
-    }
-    void UnloadSound(unsigned) override {}
-    bool SetSoundBaseVolume(unsigned, double) override { return true; }
-    bool SetSoundBasePan(unsigned, int) override { return true; }
-    int mNext = 0;
-};
 
 class Lister : public ResourceManager {
 public:
@@ -74,17 +64,6 @@ void BM_ParseManifestPugixml(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 BENCHMARK(BM_ParseManifestPugixml)->Unit(benchmark::kMicrosecond);
-
-// Mounts the built archives from the data folder for the whole run.
-struct Archives {
-    Archives()
-    {
-        Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR);
-        mPak.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-        mPak.AddPakFile("Properties.pak", "properties\\");
-    }
-    PakInterface mPak;
-};
 
 Archives& MountedArchives()
 {

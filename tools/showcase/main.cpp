@@ -220,34 +220,6 @@ int SurfacesPage(const Options& options)
     return 0;
 }
 
-int SoundPage(const Options& options)
-{
-    const char* dataDir = std::getenv("LUME_DATA_DIR");
-    const Showcase::SoundPageMix mix =
-        Showcase::RenderSoundPage(dataDir != nullptr && *dataDir ? dataDir : Platform::ExecutableFolder());
-    const std::string png = options.png.empty() ? "sound.png" : options.png;
-    const Showcase::Canvas canvas = Showcase::DrawSoundPage(mix);
-    Platform::WritePng(png, canvas.Pixels(), canvas.Width(), canvas.Height());
-    std::printf("showcase: wrote %s (%dx%d)\n", std::filesystem::absolute(png).c_str(), canvas.Width(),
-                canvas.Height());
-    if (!options.wav.empty()) {
-        if (!Showcase::WriteSoundPageWav(options.wav, mix)) {
-            std::fprintf(stderr, "showcase: could not write %s\n", options.wav.c_str());
-            return 1;
-        }
-        std::printf("showcase: wrote %s (%zu frames)\n", std::filesystem::absolute(options.wav).c_str(),
-                    mix.samples.size() / 2);
-    }
-    if (options.play) {
-        std::string error;
-        if (!Showcase::PlaySoundPage(mix, error)) {
-            std::fprintf(stderr, "showcase: cannot play: %s\n", error.c_str());
-            return 1;
-        }
-    }
-    return 0;
-}
-
 // Writes the mix as the page's picture (default NAME.png), as --wav, and plays it with --play.
 int WriteMixPage(const Options& options, const Showcase::SoundPageMix& mix, const Showcase::Canvas& canvas)
 {
@@ -271,6 +243,14 @@ int WriteMixPage(const Options& options, const Showcase::SoundPageMix& mix, cons
         }
     }
     return 0;
+}
+
+int SoundPage(const Options& options)
+{
+    const char* dataDir = std::getenv("LUME_DATA_DIR");
+    const Showcase::SoundPageMix mix =
+        Showcase::RenderSoundPage(dataDir != nullptr && *dataDir ? dataDir : Platform::ExecutableFolder());
+    return WriteMixPage(options, mix, Showcase::DrawSoundPage(mix));
 }
 
 int MusicPage(const Options& options)
