@@ -86,6 +86,100 @@ bool DetectFormat(PakFile* file, OPJ_CODEC_FORMAT& format)
     return false;
 }
 
+uint32_t ReadBE32(const unsigned char* bytes)
+{
+    return uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+bool ReadAt(PakFile* file, long offset, unsigned char* buffer, size_t count)
+{
+    return pak_fseek(file, offset, SEEK_SET) == 0 && ReadBytes(file, buffer, count) == count;
+}
+
+// Where the codestream starts: at the beginning of a bare codestream, inside the
+// first contiguous-codestream box of a JP2 file; -1 when the boxes do not lead to one.
+long FindCodestream(PakFile* file, OPJ_CODEC_FORMAT format, long length)
+{
+    if (format == OPJ_CODEC_J2K)
+        return 0;
+    long at = 0;
+    while (length - at >= 8) {
+        unsigned char box[16];
+        if (!ReadAt(file, at, box, 8))
+            return -1;
+        uint64_t size = ReadBE32(box);
+        long header = 8;
+        if (size == 1) {
+            if (length - at < 16 || !ReadAt(file, at + 8, box + 8, 8))
+                return -1;
+            size = uint64_t(ReadBE32(box + 8)) << 32 | ReadBE32(box + 12);
+            header = 16;
+        } else if (size == 0) {
+            size = uint64_t(length - at); // the last box runs to the end of the file
+        }
+        if (std::memcmp(box + 4, "jp2c", 4) == 0)
+            return at + header;
+        if (size < uint64_t(header) || size > uint64_t(length - at))
+            return -1;
+        at += long(size);
+    }
+    return -1;
+}
+
+// Every tile has at least one tile-part: its start-of-tile segment (12 bytes) and
+// start-of-data marker (2).
+constexpr uint64_t kMinTilePartBytes = 14;
+
+// Checks the image and tile grid the main header states before the codec reads
+// it. The codec sets up every tile of the grid while it reads the header, so a
+// file of a hundred bytes stating a tall image in thousands of tiles would cost
+// it seconds before the image's size could be refused. The grid must also fit the
+// file: a file too short for one tile-part per tile is refused.
+bool CheckStatedImage(PakFile* file, long start, long length, const std::string& name)
+{
+    // SOC, SIZ marker, Lsiz, Rsiz, then Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz,
+    // XTOsiz, YTOsiz (4 bytes each) and Csiz (2).
+    const std::string path = Lume::ToHostPath(name);
+    unsigned char siz[42];
+    if (length - start < long(sizeof(siz)) || !ReadAt(file, start, siz, sizeof(siz)) ||
+        std::memcmp(siz, kCodestreamMagic, sizeof(kCodestreamMagic)) != 0) {
+        Lume::LogFormat("JPEG 2000 %s: no image header at the start of the codestream", path.c_str());
+        return false;
+    }
+    const uint32_t segment = uint32_t(siz[4]) << 8 | siz[5];
+    const uint32_t components = uint32_t(siz[40]) << 8 | siz[41];
+    const uint32_t x1 = ReadBE32(siz + 8), y1 = ReadBE32(siz + 12);
+    const uint32_t x0 = ReadBE32(siz + 16), y0 = ReadBE32(siz + 20);
+    const uint32_t tileWidth = ReadBE32(siz + 24), tileHeight = ReadBE32(siz + 28);
+    const uint32_t tileX0 = ReadBE32(siz + 32), tileY0 = ReadBE32(siz + 36);
+    if (components < 1 || components > 16384 || segment != 38 + 3 * components) {
+        Lume::LogFormat("JPEG 2000 %s: bad image header (%u components in a %u-byte segment)", path.c_str(),
+                        components, segment);
+        return false;
+    }
+    if (x1 <= x0 || y1 <= y0 || x1 - x0 > uint32_t(kMaxImageSide) || y1 - y0 > uint32_t(kMaxImageSide)) {
+        Lume::LogFormat("JPEG 2000 %s: the header states an image of %u x %u pixels (1 to %d a side)",
+                        path.c_str(), x1 > x0 ? x1 - x0 : 0, y1 > y0 ? y1 - y0 : 0, kMaxImageSide);
+        return false;
+    }
+    if (tileWidth == 0 || tileHeight == 0 || tileX0 > x0 || tileY0 > y0 || x0 - tileX0 >= tileWidth ||
+        y0 - tileY0 >= tileHeight) {
+        Lume::LogFormat("JPEG 2000 %s: bad tile grid (%u x %u tiles from %u, %u)", path.c_str(), tileWidth,
+                        tileHeight, tileX0, tileY0);
+        return false;
+    }
+    const uint64_t tiles = (uint64_t(x1 - tileX0) + tileWidth - 1) / tileWidth *
+                           ((uint64_t(y1 - tileY0) + tileHeight - 1) / tileHeight);
+    const uint64_t room = uint64_t(length - start) - std::min<uint64_t>(uint64_t(length - start), 4 + segment);
+    if (tiles > room / kMinTilePartBytes) {
+        Lume::LogFormat("JPEG 2000 %s: the header states %llu tiles of %u x %u, more than the file's %ld bytes "
+                        "can hold",
+                        path.c_str(), static_cast<unsigned long long>(tiles), tileWidth, tileHeight, length);
+        return false;
+    }
+    return true;
+}
+
 // One component sample brought to 0..255, signed samples moved up by half the range.
 int SampleTo8Bits(int value, const opj_image_comp_t& component)
 {
@@ -234,6 +328,14 @@ Image* ReadJ2K(const std::string& name)
     pak_fseek(file.get(), 0, SEEK_SET);
     if (length <= 0)
         return nullptr;
+    const long start = FindCodestream(file.get(), format, length);
+    if (start < 0) {
+        Lume::LogFormat("JPEG 2000 %s: no codestream box", Lume::ToHostPath(name).c_str());
+        return nullptr;
+    }
+    if (!CheckStatedImage(file.get(), start, length, name))
+        return nullptr;
+    pak_fseek(file.get(), 0, SEEK_SET);
 
     DecodeState state{file.get(), &name};
     std::unique_ptr<opj_stream_t, StreamDeleter> stream(opj_stream_create(kStreamBufferSize, OPJ_TRUE));
@@ -258,13 +360,6 @@ Image* ReadJ2K(const std::string& name)
     std::unique_ptr<opj_image_t, ImageDeleter> decoded(header);
     if (!headerRead || !decoded)
         return nullptr;
-    // The decoder allocates from the header's size, so huge images are refused here.
-    if (decoded->x1 <= decoded->x0 || decoded->y1 <= decoded->y0 ||
-        decoded->x1 - decoded->x0 > OPJ_UINT32(kMaxImageSide) ||
-        decoded->y1 - decoded->y0 > OPJ_UINT32(kMaxImageSide)) {
-        Lume::LogFormat("JPEG 2000 %s: image too large", Lume::ToHostPath(name).c_str());
-        return nullptr;
-    }
     if (!opj_decode(codec.get(), stream.get(), decoded.get()) ||
         !opj_end_decompress(codec.get(), stream.get()))
         return nullptr;

@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,9 +165,14 @@ std::vector<uint8_t> EncodeJ2k(const J2kLayout& layout)
     settings.cp_disto_alloc = 1;
     const bool plainColour = layout.planes.size() == 3 && !layout.sycc && layout.planes[1].step == 1;
     settings.tcp_mct = plainColour ? 1 : 0;
-    // Small images allow fewer wavelet levels than the default.
-    while (settings.numresolution > 1 &&
-           (1 << (settings.numresolution - 1)) > std::min(layout.width, layout.height) / 2)
+    if (layout.tileSide > 0) {
+        settings.tile_size_on = OPJ_TRUE;
+        settings.cp_tdx = layout.tileSide;
+        settings.cp_tdy = layout.tileSide;
+    }
+    // Small images (and tiles) allow fewer wavelet levels than the default.
+    const int smallest = std::min({layout.width, layout.height, layout.tileSide > 0 ? layout.tileSide : INT_MAX});
+    while (settings.numresolution > 1 && (1 << (settings.numresolution - 1)) > smallest / 2)
         --settings.numresolution;
     opj_codec_t* codec = opj_create_compress(layout.jp2Container ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K);
     opj_setup_encoder(codec, &settings, image);

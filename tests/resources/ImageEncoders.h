@@ -41,6 +41,8 @@ struct J2kLayout {
     bool jp2Container = false;
     // Marks the colour space as sYCC (written only in a JP2 container).
     bool sycc = false;
+    // Square tiles of this side; 0 makes the whole image one tile.
+    int tileSide = 0;
 };
 // Lossless JPEG 2000.
 std::vector<uint8_t> EncodeJ2k(const J2kLayout& layout);

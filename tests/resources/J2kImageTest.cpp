@@ -1,4 +1,8 @@
+#include "app/common/Format.h"
+#include "app/common/Log.h"
 #include "resources/ImageTestSupport.h"
+
+#include <algorithm>
 
 namespace LumeTest {
 namespace {
@@ -166,6 +170,71 @@ TEST_F(J2kImage, UnreadableFilesGiveNone)
     for (const Case& c : cases)
         EXPECT_FALSE(Read("bad.j2k", c.bytes)) << c.what;
     EXPECT_FALSE(ReadJ2K(PathOf("missing.j2k")));
+}
+
+// The main header's image and tile grid are checked from the file's bytes before
+// the codec reads them: a file of a hundred bytes may state a tall image in
+// thousands of tiles, which the codec spends seconds setting up.
+TEST_F(J2kImage, StatedImageAndTileGridAreCheckedBeforeTheCodec)
+{
+    auto grey = [](int width, int height, int tileSide, bool jp2) {
+        J2kLayout layout{width, height, {J2kPlane{}}, jp2, false, tileSide};
+        for (int i = 0; i < width * height; ++i)
+            layout.planes[0].samples.push_back(i * 7 % 256);
+        return layout;
+    };
+    // Tiled files within the limits still decode, bare and in a JP2 container.
+    for (const bool jp2 : {false, true}) {
+        const J2kLayout layout = grey(40, 24, 8, jp2);
+        const ImagePtr image = Read(jp2 ? "tiled.jp2" : "tiled.j2k", EncodeJ2k(layout));
+        ASSERT_TRUE(image) << jp2;
+        for (size_t i = 0; i < layout.planes[0].samples.size(); ++i)
+            ASSERT_EQ(image->mBits[i], 0xFF000000u + uint32_t(layout.planes[0].samples[i]) * 0x010101u) << i;
+    }
+
+    // SIZ after the SOC marker: length (2), capabilities (2), then Xsiz, Ysiz,
+    // XOsiz, YOsiz, XTsiz, YTsiz, XTOsiz, YTOsiz (4 bytes each) and Csiz (2).
+    enum Field { kXsiz = 6, kYsiz = 10, kXOsiz = 14, kXTsiz = 22, kYTsiz = 26, kXTOsiz = 30, kCsiz = 38 };
+    struct Case {
+        const char* what;
+        bool jp2;
+        std::vector<std::pair<Field, uint32_t>> fields;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a tall image in 8 x 6 tiles", false, {{kYsiz, 65424}, {kXTsiz, 8}, {kYTsiz, 6}},
+         "states an image of 16 x 65424 pixels"},
+        {"a wide one in a JP2 container", true, {{kXsiz, 16385}}, "states an image of 16385 x 16 pixels"},
+        {"no pixels", false, {{kXOsiz, 16}}, "states an image of 0 x 16 pixels"},
+        {"more tiles than the file holds", false, {{kXTsiz, 1}, {kYTsiz, 1}}, "states 256 tiles of 1 x 1"},
+        {"the same in a JP2 container", true, {{kXTsiz, 2}, {kYTsiz, 1}}, "states 128 tiles of 2 x 1"},
+        {"tiles of no width", false, {{kXTsiz, 0}}, "bad tile grid"},
+        {"a tile grid after the image origin", false, {{kXTOsiz, 1}}, "bad tile grid"},
+        {"more components than the segment has", false, {{kCsiz, 2}}, "bad image header"},
+    };
+    constexpr uint8_t kSocSiz[] = {0xFF, 0x4F, 0xFF, 0x51};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = EncodeJ2k(grey(16, 16, 0, c.jp2));
+        const auto soc = std::search(bytes.begin(), bytes.end(), std::begin(kSocSiz), std::end(kSocSiz));
+        ASSERT_NE(soc, bytes.end()) << c.what;
+        const size_t siz = size_t(soc - bytes.begin()) + 2;
+        for (const auto& [field, value] : c.fields) {
+            const int size = field == kCsiz ? 2 : 4;
+            for (int i = 0; i < size; ++i)
+                bytes[siz + field + i] = uint8_t(value >> (8 * (size - 1 - i)));
+        }
+        std::vector<std::string> lines;
+        Lume::SetLogHandler(
+            [&lines](const char* format, va_list args) { lines.push_back(Lume::VFormatString(format, args)); });
+        const std::string name = c.jp2 ? "bad.jp2" : "bad.j2k";
+        const ImagePtr image = Read(name, bytes);
+        Lume::SetLogHandler(nullptr);
+        EXPECT_FALSE(image) << c.what;
+        // One line, the check's: the codec never read the file.
+        ASSERT_EQ(lines.size(), 1u) << c.what;
+        EXPECT_NE(lines[0].find(c.logged), std::string::npos) << c.what << ": " << lines[0];
+        EXPECT_NE(lines[0].find(name), std::string::npos) << lines[0];
+    }
 }
 
 } // namespace
