@@ -1,6 +1,5 @@
 // A recorded headless run replayed twice, with the loading thread faster and
 // slower than it was: every frame at every update comes out the same.
-#include "app/common/Crc32.h"
 #include "app/common/MersenneTwister.h"
 #include "app/common/RuntimeRand.h"
 #include "graphics/Color.h"
@@ -17,6 +16,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <string_view>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -126,15 +126,19 @@ public:
         if (presenter.FrameCount() == mFramesSeen)
             return;
         mFramesSeen = presenter.FrameCount();
+        // A 64-bit hash of the frame's bytes tells frames apart as well as a checksum
+        // does; the standard library's costs little next to drawing the frame (the
+        // project's CRC, built with the sanitizers, took half of these tests' time).
         const std::vector<uint32_t>& frame = presenter.Frame();
-        const uint32_t crc = CRC32Update(frame.size() * 4, 0xFFFFFFFF, frame.data());
-        const auto [entry, added] = mFrameCrcs.emplace(miUpdateCount, crc);
-        if (!added && entry->second != crc)
+        const size_t hash = std::hash<std::string_view>{}(
+            std::string_view(reinterpret_cast<const char*>(frame.data()), frame.size() * sizeof(frame[0])));
+        const auto [entry, added] = mFrameHashes.emplace(miUpdateCount, hash);
+        if (!added && entry->second != hash)
             mInconsistentFrames.push_back(miUpdateCount);
     }
 
     std::multimap<int, Message> mScript;
-    std::map<int, uint32_t> mFrameCrcs;
+    std::map<int, size_t> mFrameHashes;
     std::vector<int> mInconsistentFrames;
     std::string mLevelFile;
     int mLoadingRealMs;
@@ -143,7 +147,7 @@ public:
 };
 
 struct RunResult {
-    std::map<int, uint32_t> frames;
+    std::map<int, size_t> frames;
     int updates = 0;
     bool loadedSeen = false;
 };
@@ -183,7 +187,7 @@ TEST(DemoReplay, TwoReplaysDrawEveryFrameAsTheRecordingDid)
         app.UseScriptedDisplay();
         app.Init();
         app.Start();
-        recording.frames = app.mFrameCrcs;
+        recording.frames = app.mFrameHashes;
         recording.updates = app.miUpdateCount;
         recording.loadedSeen = app.mbLoaded;
         EXPECT_TRUE(app.mInconsistentFrames.empty());
@@ -212,12 +216,12 @@ TEST(DemoReplay, TwoReplaysDrawEveryFrameAsTheRecordingDid)
         EXPECT_EQ(app.mScene.mLevel, 3);
         EXPECT_EQ(app.mScene.mFileValue, 7);
         int compared = 0;
-        for (const auto& [update, crc] : app.mFrameCrcs) {
+        for (const auto& [update, hash] : app.mFrameHashes) {
             const auto recorded = recording.frames.find(update);
             if (recorded == recording.frames.end())
                 continue;
             ++compared;
-            EXPECT_EQ(crc, recorded->second) << "frame at update " << update;
+            EXPECT_EQ(hash, recorded->second) << "frame at update " << update;
         }
         EXPECT_GT(compared, 200);
     }
@@ -323,7 +327,7 @@ TEST(DemoReplay, MarkerListOpenedMidwayLeavesTheReplayExact)
     }
     ASSERT_TRUE(std::filesystem::exists(demoFile));
 
-    std::pair<int, uint32_t> straightEnd;
+    std::pair<int, size_t> straightEnd;
     int straightUpdates = 0;
     {
         Testing::AppTestEnvironment environment("demo-markers-straight");
@@ -332,8 +336,8 @@ TEST(DemoReplay, MarkerListOpenedMidwayLeavesTheReplayExact)
         app.UseScriptedDisplay();
         app.Init();
         app.Start();
-        ASSERT_FALSE(app.mFrameCrcs.empty());
-        straightEnd = *app.mFrameCrcs.rbegin();
+        ASSERT_FALSE(app.mFrameHashes.empty());
+        straightEnd = *app.mFrameHashes.rbegin();
         straightUpdates = app.miUpdateCount;
     }
 
@@ -349,10 +353,10 @@ TEST(DemoReplay, MarkerListOpenedMidwayLeavesTheReplayExact)
     ASSERT_EQ(app.mUpdatesAtInput.size(), 2u);
     EXPECT_GT(app.mUpdatesAtInput[0], 0);
     EXPECT_LT(app.mUpdatesAtInput[0], straightUpdates) << "opened midway";
-    ASSERT_FALSE(app.mFrameCrcs.empty());
+    ASSERT_FALSE(app.mFrameHashes.empty());
     EXPECT_EQ(app.miUpdateCount, straightUpdates);
-    EXPECT_EQ(app.mFrameCrcs.rbegin()->first, straightEnd.first);
-    EXPECT_EQ(app.mFrameCrcs.rbegin()->second, straightEnd.second) << "the last frame";
+    EXPECT_EQ(app.mFrameHashes.rbegin()->first, straightEnd.first);
+    EXPECT_EQ(app.mFrameHashes.rbegin()->second, straightEnd.second) << "the last frame";
 }
 
 } // namespace
