@@ -114,6 +114,12 @@ function(lume_add_library name)
   endif()
 endfunction()
 
+# The test executables that run longest, longest first, with their seconds in a
+# CI run: ctest starts them before the others (a build without earlier timings
+# would start them in the order they were added, and the last would run alone).
+set(LUME_SLOW_TESTS app_tests=80 showcase_tests=64 raster_tests=55 resources_parser_tests=40
+    resources_sample_tests=12)
+
 # lume_add_test(<name> SOURCES ... LIBS ...)
 # Tests run on the headless backend and need no display or network.
 function(lume_add_test name)
@@ -150,6 +156,11 @@ function(lume_add_test name)
     # cases is most of the run.
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    foreach(slow ${LUME_SLOW_TESTS})
+      if(slow MATCHES "^${name}=([0-9]+)$")
+        set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
   endif()
 endfunction()
 
