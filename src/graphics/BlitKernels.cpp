@@ -190,6 +190,120 @@ template <class D, class V> HWY_INLINE V Quotient(D d, V x, V y)
     return hn::Add(hn::Sub(estimate, up), down);
 }
 
+// The sums' upper halves, four to a pixel, as bytes.
+void Samples(const int32_t* sums, uint32_t* pixels, size_t count)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const size_t perVector = hn::Lanes(d16) / 4;
+    auto* bytes = reinterpret_cast<uint8_t*>(pixels);
+    size_t i = 0;
+    for (; i + perVector <= count; i += perVector) {
+        const auto* halves = reinterpret_cast<const uint16_t*>(sums + i * 4);
+        const auto high = hn::ConcatOdd(d16, hn::LoadU(d16, halves + hn::Lanes(d16)), hn::LoadU(d16, halves));
+        hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<decltype(d16)>(), high)), d8, bytes + i * 4);
+    }
+    for (; i < count; ++i) {
+        const int32_t* const cell = sums + i * 4;
+        pixels[i] = (uint32_t(cell[3]) >> 16) << 24 | (uint32_t(cell[2]) >> 16) << 16 |
+                    (uint32_t(cell[1]) >> 16) << 8 | (uint32_t(cell[0]) >> 16);
+    }
+}
+
+// The normal rule in one form for every colour: a channel c is first scaled to (c * pre) >> 8 and
+// then weighted by w * post; white has pre and post 256, a grey tint k pre k for red and blue and
+// post k for green, any other tint post k per channel. Red and green are truncated once after
+// adding the destination's share, blue before. Division by 255 of values up to 255 x 255 is
+// (x * 32897) >> 23.
+size_t OverRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look)
+{
+    const hn::ScalableTag<int32_t> d;
+    using V = hn::Vec<decltype(d)>;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const size_t lanes = hn::Lanes(d);
+    const auto k = [&](int32_t value) { return hn::Set(d, value); };
+    const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
+    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
+    const auto div255 = [&](V x) { return hn::ShiftRight<23>(hn::Mul(x, k(32897))); };
+    const bool grey = !look.white && look.red == look.green && look.green == look.blue;
+    int32_t pre[3] = {256, 256, 256};
+    int32_t post[3] = {256, 256, 256};
+    if (grey) {
+        pre[0] = pre[2] = post[1] = int32_t(look.red);
+    } else if (!look.white) {
+        post[0] = int32_t(look.red);
+        post[1] = int32_t(look.green);
+        post[2] = int32_t(look.blue);
+    }
+    const V colorAlpha = k(look.white ? 255 : int32_t(look.colorAlpha));
+    const auto* texels = reinterpret_cast<const int32_t*>(pixels);
+    size_t j = 0;
+    for (; j + lanes <= count; j += lanes) {
+        const V texel = hn::LoadU(d, texels + j);
+        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+        const V a = div255(hn::Mul(top(texel), colorAlpha));
+        const V destAlpha = top(before);
+        const auto opaqueDest = hn::Eq(destAlpha, k(255));
+        const V alpha = hn::IfThenElse(opaqueDest, k(255),
+                                       hn::Add(destAlpha, div255(hn::Mul(hn::Sub(k(255), destAlpha), a))));
+        const V weight = hn::AllTrue(d, opaqueDest)
+                             ? a
+                             : hn::IfThenElse(opaqueDest, a, Quotient(d, hn::Mul(a, k(255)), hn::Max(alpha, k(1))));
+        const V keep = hn::Sub(k(256), weight);
+        const auto source = [&](int c, int shift) {
+            return hn::Mul(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(texel, shift), k(pre[c]))), weight),
+                           k(post[c]));
+        };
+        const V red = hn::ShiftRight<8>(hn::Add(hn::ShiftRight<8>(source(0, 16)), hn::Mul(channel(before, 16), keep)));
+        const V green = hn::ShiftRight<8>(hn::Add(hn::ShiftRight<8>(source(1, 8)), hn::Mul(channel(before, 8), keep)));
+        const V blue = hn::Add(hn::ShiftRight<16>(source(2, 0)), hn::ShiftRight<8>(hn::Mul(channel(before, 0), keep)));
+        const V blended =
+            hn::Or(hn::Or(hn::ShiftLeft<24>(alpha), hn::ShiftLeft<16>(hn::And(red, k(0xFF)))),
+                   hn::Or(hn::ShiftLeft<8>(hn::And(green, k(0xFF))), hn::And(blue, k(0xFF))));
+        hn::StoreU(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d, reinterpret_cast<int32_t*>(dest + j));
+    }
+    return j;
+}
+
+// The additive rule in one form: red and green add (c * k * a) >> 16, blue ((b * k) >> 8) * a >> 8,
+// with k 256 for white or the tint's channel times its alpha / 255, and a the source's alpha, or
+// 256 for a source without alpha; each sum is clamped at 255 and the destination keeps its alpha.
+size_t AddRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look)
+{
+    const hn::ScalableTag<int32_t> d;
+    using V = hn::Vec<decltype(d)>;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const size_t lanes = hn::Lanes(d);
+    const auto k = [&](int32_t value) { return hn::Set(d, value); };
+    const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
+    const auto tint = [&](uint32_t c) { return look.white ? 256 : int32_t(c * look.colorAlpha / 255); };
+    const V kr = k(tint(look.red));
+    const V kg = k(tint(look.green));
+    const V kb = k(tint(look.blue));
+    // The largest of the alpha and this is the source's weight.
+    const V least = k(look.sourceHasAlpha ? 0 : 256);
+    const auto* texels = reinterpret_cast<const int32_t*>(pixels);
+    size_t j = 0;
+    for (; j + lanes <= count; j += lanes) {
+        const V texel = hn::LoadU(d, texels + j);
+        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+        const V a = hn::Max(hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, texel))), least);
+        const V red = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 16), kr), a));
+        const V green = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 8), kg), a));
+        const V blue = hn::ShiftRight<8>(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(texel, 0), kb)), a));
+        const auto sum = [&](V add, int shift) { return hn::Min(hn::Add(channel(before, shift), add), k(255)); };
+        const V added = hn::Or(hn::Or(hn::And(before, k(int32_t(0xFF000000u))), hn::ShiftLeft<16>(sum(red, 16))),
+                               hn::Or(hn::ShiftLeft<8>(sum(green, 8)), sum(blue, 0)));
+        hn::StoreU(added, d, reinterpret_cast<int32_t*>(dest + j));
+    }
+    return j;
+}
+
+size_t BlendRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look)
+{
+    return look.additive ? AddRow(dest, pixels, count, look) : OverRow(dest, pixels, count, look);
+}
+
 size_t NearestRow(uint32_t* dest, const uint32_t* source, size_t width, const int32_t* columns, size_t count)
 {
     const hn::ScalableTag<int32_t> d;
@@ -315,7 +429,8 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
 
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8, Spans16, Rows8, Rows16, Composite, NearestRow, RotatedRow};
+    static const BlitKernels kernels{Columns8,   Spans16,  Rows8,      Rows16,    Composite,
+                                     Samples,    BlendRow, NearestRow, RotatedRow};
     return &kernels;
 }
 

@@ -15,6 +15,19 @@ struct StretchTap {
     int32_t weight;
 };
 
+// How a blit draws a source pixel over a destination pixel: normal (source-over) or additive,
+// white or tinted by a colour (its channels' low bytes and its alpha, 0 to 255). Additive drawing
+// weighs the source by its alpha only when the source image has alpha.
+struct BlitLook {
+    bool additive = false;
+    bool white = true;
+    bool sourceHasAlpha = false;
+    uint32_t colorAlpha = 255;
+    uint32_t red = 255;
+    uint32_t green = 255;
+    uint32_t blue = 255;
+};
+
 struct BlitKernels {
     // Output k (four channels) sums taps[first[k]] up to taps[first[k + 1]] of the 8-bit pixels
     // into 16-bit channels; every sum must fit.
@@ -34,6 +47,11 @@ struct BlitKernels {
                    int32_t* out);
     // Draws count pixels whose channel sums hold 257 x 256 times the channel over the destination.
     void (*composite)(const int32_t* sums, uint32_t* dest, size_t count);
+    // The pixels of count such channel sums: each channel the upper half of its sum.
+    void (*samples)(const int32_t* sums, uint32_t* pixels, size_t count);
+    // The unscaled blit's rule for look: dest[j] takes pixels[j] drawn over it. Draws the whole
+    // vectors of count pixels and returns how many pixels that was.
+    size_t (*blendRow)(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look);
     // The nearest-pixel stretch's rule: dest[j] takes source[columns[j]] (of a row width pixels
     // long) blended over it by the source's alpha, where that is not 0. Draws the whole vectors of
     // count pixels and returns how many pixels that was.
