@@ -233,9 +233,9 @@ uint32_t CompositeCell(uint32_t dest, const Cell& cell)
 // The vector form of the filtered stretch, for a source of 32-bit pixels. Both passes keep whole
 // numbers, so it sums in whichever order does less work: down the columns first when the
 // destination has fewer rows than the source window (each destination row then sums its source
-// rows, then across), else across each source row once, kept while destination rows need it.
-// Draws nothing and answers false when some weights add up to more than the 16-bit channels
-// between the passes hold.
+// rows and across them in one routine), else across each source row once, kept while destination
+// rows need it. Draws nothing and answers false when some weights add up to more than the 16-bit
+// channels between the passes hold, or when the window is too narrow for the column-first form.
 class VectorStretch {
 public:
     VectorStretch(const BlitKernels& kernels, const StretchWindow& window, const TRect<double>& source,
@@ -286,18 +286,18 @@ public:
         }
     }
 
-    // finish(sums, line) draws one destination row from its channel sums.
-    using Finish = std::function<void(const int32_t* sums, uint32_t* line)>;
+    // finish(samples, line) draws one destination row from its filtered pixels, unless told to
+    // composite them, which the row routines do themselves.
+    using Finish = std::function<void(const uint32_t* samples, uint32_t* line)>;
 
-    bool Draw(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride, const Finish& finish)
+    bool Draw(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride, bool composite,
+              const Finish& finish)
     {
         if (!mFits)
             return false;
-        std::vector<int32_t> sums(mDestWidth * 4);
         if (mDestHeight < mWindow.height)
-            DrawColumnsFirst(pixels, stride, line, destStride, sums, finish);
-        else
-            DrawRowsFirst(pixels, stride, line, destStride, sums, finish);
+            return DrawColumnsFirst(pixels, stride, line, destStride, composite, finish);
+        DrawRowsFirst(pixels, stride, line, destStride, composite, finish);
         return true;
     }
 
@@ -308,10 +308,11 @@ private:
         return mVertical.first[size_t(i) + 2] - mVertical.first[size_t(i) + 1];
     }
 
-    void DrawColumnsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
-                          std::vector<int32_t>& sums, const Finish& finish)
+    // Answers false, drawing nothing, when the window is narrower than one cell's run of columns.
+    bool DrawColumnsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
+                          bool composite, const Finish& finish)
     {
-        // The column sums cover the columns the shares read.
+        // The columns the shares read.
         uint32_t left = uint32_t(mWindow.left);
         uint32_t right = left;
         for (const StretchTap& tap : mTaps) {
@@ -320,7 +321,8 @@ private:
         }
         const size_t width = size_t(right - left) + 1;
         // Each cell's shares read neighbouring columns: as a run of weights from its first
-        // column, padded with weights of 0 to an even length that every cell shares.
+        // column, padded with weights of 0 to an even length that every cell shares, and moved
+        // left where it would pass the last column.
         std::vector<int32_t> start(mDestWidth);
         size_t span = 2;
         for (size_t k = 0; k < mDestWidth; ++k) {
@@ -334,32 +336,45 @@ private:
             span = std::max(span, size_t(last - std::min(first, last)) + 1);
         }
         span += span % 2;
-        std::vector<int32_t> spanWeights(mDestWidth * span + 8, 0);
+        if (span > width)
+            return false;
+        const size_t pairs = span / 2;
+        std::vector<uint16_t> weights(pairs * mDestWidth * 8, 0);
         for (size_t k = 0; k < mDestWidth; ++k) {
-            for (uint32_t t = mFirst[k]; t < mFirst[k + 1]; ++t)
-                spanWeights[k * span + (mTaps[t].index - left - uint32_t(start[k]))] += mTaps[t].weight;
+            start[k] = std::min(start[k], int32_t(width - span));
+            for (uint32_t t = mFirst[k]; t < mFirst[k + 1]; ++t) {
+                const uint32_t offset = mTaps[t].index - left - uint32_t(start[k]);
+                uint16_t* const lanes = weights.data() + ((offset / 2) * mDestWidth + k) * 8 + 4 * (offset % 2);
+                for (int lane = 0; lane < 4; ++lane)
+                    lanes[lane] = uint16_t(lanes[lane] + mTaps[t].weight);
+            }
         }
-        // Zero columns past the last let every run be read whole.
-        std::vector<uint16_t> columns((width + span) * 4, 0);
-        std::vector<const uint8_t*> rows;
-        std::vector<uint16_t> weights;
+        std::vector<int32_t> run(mDestWidth, 1);
+        for (size_t k = mDestWidth - 1; k-- > 0;) {
+            if (start[k + 1] == start[k] + 2)
+                run[k] = run[k + 1] + 1;
+        }
+        std::vector<uint32_t> samples(mDestWidth);
+        std::vector<const uint32_t*> rows;
+        std::vector<uint16_t> rowWeights;
         for (int i = 0; i < mDestHeight; ++i, line += destStride) {
             rows.clear();
-            weights.clear();
+            rowWeights.clear();
             const RowTap* const rowTaps = RowTapsOf(i);
             for (size_t t = 0; t < RowTapCount(i); ++t) {
-                rows.push_back(reinterpret_cast<const uint8_t*>(
-                    pixels + size_t(mWindow.top + rowTaps[t].from) * stride + left));
-                weights.push_back(uint16_t(rowTaps[t].weight));
+                rows.push_back(pixels + size_t(mWindow.top + rowTaps[t].from) * stride + left);
+                rowWeights.push_back(uint16_t(rowTaps[t].weight));
             }
-            mKernels.rows8(rows.data(), weights.data(), rows.size(), width * 4, columns.data());
-            mKernels.spans16(columns.data(), start.data(), spanWeights.data(), span, mDestWidth, sums.data());
-            finish(sums.data(), line);
+            mKernels.reduceRow(rows.data(), rowWeights.data(), rows.size(), start.data(), run.data(), weights.data(),
+                               pairs, mDestWidth, samples.data(), composite ? line : nullptr);
+            if (!composite)
+                finish(samples.data(), line);
         }
+        return true;
     }
 
-    void DrawRowsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
-                       std::vector<int32_t>& sums, const Finish& finish)
+    void DrawRowsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride, bool composite,
+                       const Finish& finish)
     {
         // Row sums kept in slots, each remembering its window row; a slot that a destination
         // row reads is not reused for another of its rows.
@@ -371,6 +386,8 @@ private:
         std::vector<const uint16_t*> rows;
         std::vector<int32_t> weights;
         std::vector<char> taken(slotCount);
+        std::vector<int32_t> sums(mDestWidth * 4);
+        std::vector<uint32_t> samples(mDestWidth);
         size_t nextSlot = 0;
         for (int i = 0; i < mDestHeight; ++i, line += destStride) {
             rows.clear();
@@ -396,7 +413,9 @@ private:
                 weights.push_back(rowTaps[t].weight);
             }
             mKernels.rows16(rows.data(), weights.data(), rows.size(), mDestWidth * 4, sums.data());
-            finish(sums.data(), line);
+            mKernels.samples(sums.data(), samples.data(), composite ? line : nullptr, mDestWidth);
+            if (!composite)
+                finish(samples.data(), line);
         }
     }
 
@@ -506,7 +525,6 @@ void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, con
     const BlitLook look = MakeBlitLook(drawMode, color, source->mHasAlpha);
     const bool composite = !look.additive && look.white;
     const size_t width = size_t(d.mWidth);
-    std::vector<uint32_t> samples(composite ? 0 : width);
     uint32_t* const bits = GetBits();
     uint32_t* const firstLine = bits + size_t(d.mY) * size_t(mWidth) + size_t(d.mX);
     const BlitKernels* const kernels = source->mColorTable ? nullptr : BlitKernelsInUse();
@@ -514,15 +532,9 @@ void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, con
     WithBlitRule(look, [&](auto rule) {
         if (kernels) {
             VectorStretch stretch(*kernels, window, srcRect, d.mWidth, d.mHeight);
-            drawn = stretch.Draw(source->GetBits(), size_t(source->mWidth), firstLine, size_t(mWidth),
-                                 [&](const int32_t* sums, uint32_t* line) {
-                                     if (composite) {
-                                         kernels->composite(sums, line, width);
-                                         return;
-                                     }
-                                     kernels->samples(sums, samples.data(), width);
-                                     for (size_t j = kernels->blendRow(line, samples.data(), width, look);
-                                          j < width; ++j)
+            drawn = stretch.Draw(source->GetBits(), size_t(source->mWidth), firstLine, size_t(mWidth), composite,
+                                 [&](const uint32_t* samples, uint32_t* line) {
+                                     for (size_t j = kernels->blendRow(line, samples, width, look); j < width; ++j)
                                          line[j] = rule(line[j], samples[j]);
                                  });
         }

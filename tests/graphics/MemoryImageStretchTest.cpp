@@ -371,5 +371,51 @@ TEST(MemoryImageStretch, VectorFormsMatchScalar)
         GTEST_SKIP() << "no vector code on this processor";
 }
 
+// Whole-number reductions, by 2 the commonest, where the columns of neighbouring destination
+// pixels follow one another in the source: every vector form against the scalar one, with tails
+// of every length up to the widest vector.
+TEST(MemoryImageStretch, VectorReductionsMatchScalar)
+{
+    std::mt19937 random(2119);
+    struct Ratio {
+        int across, down;
+    };
+    const Ratio ratios[] = {{2, 2}, {2, 1}, {3, 2}, {4, 4}, {1, 2}, {2, 3}};
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Ratio& ratio : ratios) {
+            for (int destWidth = 1; destWidth <= 35; destWidth += 2) {
+                const int sourceWidth = destWidth * ratio.across + 1;
+                const int sourceHeight = 3 * ratio.down + 1;
+                Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
+                for (uint32_t& p : sourcePixels)
+                    p = RandomPixel(random);
+                auto source = MakeImage(sourcePixels, sourceWidth);
+                Pixels destPixels(size_t(destWidth * 3));
+                for (uint32_t& p : destPixels)
+                    p = RandomPixel(random);
+                const TRect<float> destRect(0, 0, float(destWidth), 3);
+                const float offset = destWidth % 4 == 1 ? 0.5f : 0.0f;
+                const TRect<float> srcRect(offset, offset, float(destWidth * ratio.across),
+                                           float(3 * ratio.down));
+                for (const Look& look : {kLooks[0], kLooks[6]}) {
+                    auto expected = MakeImage(destPixels, destWidth);
+                    {
+                        const BlitPathScope scalar(BlitPath::kScalar);
+                        expected->StretchBlt(source.get(), destRect, srcRect, destRect, look.color, look.drawMode,
+                                             false);
+                    }
+                    auto vector = MakeImage(destPixels, destWidth);
+                    vector->StretchBlt(source.get(), destRect, srcRect, destRect, look.color, look.drawMode, false);
+                    ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
+                        << target << ", " << ratio.across << ":1 across, " << ratio.down << ":1 down, " << destWidth
+                        << " wide, mode " << look.drawMode;
+                }
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
 } // namespace
 } // namespace Lume
