@@ -17,10 +17,10 @@
 namespace Lume {
 namespace {
 
-// The scalar form of the composite: channel sums over 2^16 against the destination.
-inline uint32_t CompositeSums(const int32_t* sums, uint32_t dest)
+// The scalar form of the composite: a filtered pixel against the destination.
+inline uint32_t CompositePixel(uint32_t sample, uint32_t dest)
 {
-    const auto high = [&](int c) { return uint32_t(sums[c]) >> 16; };
+    const auto high = [&](int c) { return (sample >> (8 * c)) & 0xFF; };
     const uint32_t alpha = high(3);
     if (alpha == 0)
         return dest;
@@ -66,58 +66,6 @@ void Columns8(const uint32_t* pixels, const StretchTap* taps, const uint32_t* fi
         hn::StoreU(hn::DemoteTo(d16, ColumnSum(bytes, taps, first[k], first[k + 1])), d16, out + k * 4);
 }
 
-// One or two inputs' channels at a time (as d holds 4 or 8 lanes), added in halves at the end.
-template <class D>
-void SpanSums(D d, const uint16_t* values, const int32_t* start, const int32_t* weights, size_t width,
-              size_t outputs, int32_t* out)
-{
-    const hn::Rebind<uint16_t, decltype(d)> d16;
-    const hn::Full128<int32_t> d4;
-    const size_t step = hn::Lanes(d) / 4;
-    // Weight m to the four lanes of input m.
-    const auto spread = hn::IndicesFromVec(d, hn::ShiftRight<2>(hn::Iota(d, 0)));
-    for (size_t k = 0; k < outputs; ++k) {
-        const uint16_t* const from = values + size_t(start[k]) * 4;
-        const int32_t* const weight = weights + k * width;
-        auto sum = hn::Zero(d);
-        for (size_t m = 0; m < width; m += step)
-            sum = hn::Add(sum, hn::Mul(hn::PromoteTo(d, hn::LoadU(d16, from + m * 4)),
-                                       hn::TableLookupLanes(hn::LoadU(d, weight + m), spread)));
-        if constexpr (D::kPrivateN == 8)
-            hn::StoreU(hn::Add(hn::LowerHalf(sum), hn::UpperHalf(d4, sum)), d4, out + k * 4);
-        else
-            hn::StoreU(sum, d4, out + k * 4);
-    }
-}
-
-void Spans16(const uint16_t* values, const int32_t* start, const int32_t* weights, size_t width,
-             size_t outputs, int32_t* out)
-{
-    // One or two inputs to a vector of at most 256 bits.
-    SpanSums(hn::CappedTag<int32_t, 8>(), values, start, weights, width, outputs, out);
-}
-
-void Rows8(const uint8_t* const* rows, const uint16_t* weights, size_t count, size_t channels, uint16_t* out)
-{
-    const hn::ScalableTag<uint16_t> d16;
-    const hn::Rebind<uint8_t, decltype(d16)> d8;
-    const size_t lanes = hn::Lanes(d16);
-    size_t i = 0;
-    for (; i + lanes <= channels; i += lanes) {
-        auto sum = hn::Zero(d16);
-        for (size_t r = 0; r < count; ++r)
-            sum = hn::Add(sum,
-                          hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, rows[r] + i)), hn::Set(d16, weights[r])));
-        hn::StoreU(sum, d16, out + i);
-    }
-    for (; i < channels; ++i) {
-        uint32_t sum = 0;
-        for (size_t r = 0; r < count; ++r)
-            sum += uint32_t(rows[r][i]) * weights[r];
-        out[i] = uint16_t(sum);
-    }
-}
-
 void Rows16(const uint16_t* const* rows, const int32_t* weights, size_t count, size_t channels, int32_t* out)
 {
     const hn::ScalableTag<int32_t> d32;
@@ -139,43 +87,163 @@ void Rows16(const uint16_t* const* rows, const int32_t* weights, size_t count, s
     }
 }
 
-// Works on 16-bit lanes, four to a pixel: the channel sums' upper halves are the source channels.
-// With alpha 0 the formulas give the destination back, so no pixel needs a test. Division by 255
-// of values up to 255 x 255 is (x + 1 + (x >> 8)) >> 8.
-void Composite(const int32_t* sums, uint32_t* dest, size_t count)
+// The composite on 16-bit lanes, four to a pixel: the channels that source and destination pixels
+// over them become. With alpha 0 the formulas give the destination back, so no pixel needs a test.
+// Division by 255 of values up to 255 x 255 is (x + 1 + (x >> 8)) >> 8.
+template <class D16>
+HWY_INLINE hn::Vec<D16> CompositeLanes(D16 d16, hn::Vec<D16> source, hn::Vec<D16> destination)
 {
-    const hn::ScalableTag<uint16_t> d16;
-    const hn::Repartition<uint64_t, decltype(d16)> d64;
-    const hn::Rebind<uint8_t, decltype(d16)> d8;
-    const size_t pixels = hn::Lanes(d16) / 4;
+    const hn::Repartition<uint64_t, D16> d64;
     const auto k = [&](uint16_t value) { return hn::Set(d16, value); };
     const auto alphaLane = hn::Eq(hn::And(hn::Iota(d16, 0), k(3)), k(3));
     // Lane 3 of each pixel in all four of its lanes.
-    const auto spread = [&](hn::Vec<decltype(d16)> v) {
+    const auto spread = [&](hn::Vec<D16> v) {
         const auto low = hn::ShiftRight<48>(hn::BitCast(d64, v));
         const auto pair = hn::Or(low, hn::ShiftLeft<16>(low));
         return hn::BitCast(d16, hn::Or(pair, hn::ShiftLeft<32>(pair)));
     };
-    auto* bytes = reinterpret_cast<uint8_t*>(dest);
-    size_t i = 0;
-    for (; i + pixels <= count; i += pixels) {
-        const auto* halves = reinterpret_cast<const uint16_t*>(sums + i * 4);
-        const auto source =
-            hn::ConcatOdd(d16, hn::LoadU(d16, halves + hn::Lanes(d16)), hn::LoadU(d16, halves));
-        const auto destination = hn::PromoteTo(d16, hn::LoadU(d8, bytes + i * 4));
-        const auto alpha = spread(source);
-        const auto destAlpha = spread(destination);
-        const auto color = hn::Add(hn::ShiftRight<8>(hn::Mul(source, alpha)),
-                                   hn::ShiftRight<8>(hn::Mul(destination, hn::Sub(k(256), alpha))));
-        const auto cover = hn::Mul(hn::Sub(k(255), destAlpha), alpha);
-        const auto newAlpha =
-            hn::Add(destAlpha, hn::ShiftRight<8>(hn::Add(hn::Add(cover, k(1)), hn::ShiftRight<8>(cover))));
-        const auto channels = hn::IfThenElse(alphaLane, newAlpha, color);
-        hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<decltype(d16)>(), channels)), d8,
-                   bytes + i * 4);
+    const auto alpha = spread(source);
+    const auto destAlpha = spread(destination);
+    const auto color = hn::Add(hn::ShiftRight<8>(hn::Mul(source, alpha)),
+                               hn::ShiftRight<8>(hn::Mul(destination, hn::Sub(k(256), alpha))));
+    const auto cover = hn::Mul(hn::Sub(k(255), destAlpha), alpha);
+    const auto newAlpha =
+        hn::Add(destAlpha, hn::ShiftRight<8>(hn::Add(hn::Add(cover, k(1)), hn::ShiftRight<8>(cover))));
+    return hn::IfThenElse(alphaLane, newAlpha, color);
+}
+
+// 16-bit lanes of channels up to 255 as bytes.
+template <class D8, class V> HWY_INLINE void StoreBytes(D8 d8, V channels, uint8_t* to)
+{
+    hn::StoreU(hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<hn::DFromV<V>>(), channels)), d8, to);
+}
+
+// Two 32-bit sums of 16-bit parts, (high, low) + (high2, low2), carrying out of the low part.
+template <class V> HWY_INLINE void AddWithCarry(V& high, V& low, V high2, V low2)
+{
+    const hn::DFromV<V> d;
+    const V sum = hn::Add(low, low2);
+    high = hn::Sub(hn::Add(high, high2), hn::VecFromMask(d, hn::Lt(sum, low)));
+    low = sum;
+}
+
+// Columns start[j] + 2p and the next, for the outputs j of one vector, one to a 128-bit block,
+// summed over the rows.
+template <class D16>
+HWY_INLINE hn::Vec<D16> PairColumns(D16 d16, const uint32_t* const* rows, const uint16_t* rowWeights,
+                                    size_t rowCount, const int32_t* start, size_t p, bool contiguous)
+{
+    const hn::Rebind<uint8_t, D16> d8;
+    const hn::Repartition<int64_t, decltype(d8)> d64;
+    const hn::Rebind<int32_t, decltype(d64)> d32;
+    auto column = hn::Zero(d16);
+    if (contiguous) {
+        // The outputs' pairs follow one another: one load.
+        for (size_t r = 0; r < rowCount; ++r) {
+            const auto* bytes = reinterpret_cast<const uint8_t*>(rows[r] + start[0]);
+            column = hn::Add(column, hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, bytes)), hn::Set(d16, rowWeights[r])));
+        }
+        return column;
     }
-    for (; i < count; ++i)
-        dest[i] = CompositeSums(sums + i * 4, dest[i]);
+    const auto offsets =
+        hn::ShiftLeft<2>(hn::Add(hn::PromoteTo(d64, hn::LoadU(d32, start)), hn::Set(d64, int64_t(2 * p))));
+    for (size_t r = 0; r < rowCount; ++r) {
+        const auto pixels = hn::GatherOffset(d64, reinterpret_cast<const int64_t*>(rows[r]), offsets);
+        column = hn::Add(column, hn::Mul(hn::PromoteTo(d16, hn::BitCast(d8, pixels)), hn::Set(d16, rowWeights[r])));
+    }
+    return column;
+}
+
+// One destination row of a reduction, from 8-bit pixels, on 16-bit lanes. A column's sum over the
+// rows fits 16 bits (the row weights add up to 256 at most); each column sum times its weight (up
+// to 257) is kept as a high and a low 16-bit part, and the parts are added with the carry, which
+// gives the upper halves of the 32-bit sums exactly. Two vectors at a time with one output to a
+// 128-bit block, the two columns of a pair in its two halves; the halves of both vectors are then
+// added into one vector of whole pixels, in order.
+void ReduceRow(const uint32_t* const* rows, const uint16_t* rowWeights, size_t rowCount, const int32_t* start,
+               const int32_t* run, const uint16_t* weights, size_t pairs, size_t outputs, uint32_t* samples,
+               uint32_t* dest)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    using V = hn::Vec<decltype(d16)>;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const hn::Repartition<uint64_t, decltype(d16)> dPixels;
+    const size_t half = hn::Lanes(d16) / 8;
+    const size_t perStep = 2 * half;
+    const auto even = [&](V b, V a) {
+        return hn::BitCast(d16, hn::ConcatEven(dPixels, hn::BitCast(dPixels, b), hn::BitCast(dPixels, a)));
+    };
+    const auto odd = [&](V b, V a) {
+        return hn::BitCast(d16, hn::ConcatOdd(dPixels, hn::BitCast(dPixels, b), hn::BitCast(dPixels, a)));
+    };
+    // The commonest reduction, by up to 2 in both directions: two rows, one pair, whole vectors
+    // of pairs that follow one another.
+    const V weight0 = hn::Set(d16, rowCount == 2 ? rowWeights[0] : 0);
+    const V weight1 = hn::Set(d16, rowCount == 2 ? rowWeights[1] : 0);
+    const auto twoRows = [&](size_t from) {
+        const auto* row0 = reinterpret_cast<const uint8_t*>(rows[0] + from);
+        const auto* row1 = reinterpret_cast<const uint8_t*>(rows[1] + from);
+        return hn::Add(hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, row0)), weight0),
+                       hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, row1)), weight1));
+    };
+    size_t k = 0;
+    for (; k + perStep <= outputs; k += perStep) {
+        const bool contiguous = pairs == 1 && run[k] >= int32_t(perStep);
+        V highA;
+        V lowA;
+        V highB;
+        V lowB;
+        if (contiguous && rowCount == 2) {
+            const V columnA = twoRows(size_t(start[k]));
+            const V columnB = twoRows(size_t(start[k]) + 2 * half);
+            const V weightA = hn::LoadU(d16, weights + k * 8);
+            const V weightB = hn::LoadU(d16, weights + (k + half) * 8);
+            highA = hn::MulHigh(columnA, weightA);
+            lowA = hn::Mul(columnA, weightA);
+            highB = hn::MulHigh(columnB, weightB);
+            lowB = hn::Mul(columnB, weightB);
+        } else {
+            highA = lowA = highB = lowB = hn::Zero(d16);
+        }
+        for (size_t p = 0; p < pairs && !(contiguous && rowCount == 2); ++p) {
+            const V columnA = PairColumns(d16, rows, rowWeights, rowCount, start + k, p, contiguous);
+            const V columnB = PairColumns(d16, rows, rowWeights, rowCount, start + k + half, p, contiguous);
+            const V weightA = hn::LoadU(d16, weights + (p * outputs + k) * 8);
+            const V weightB = hn::LoadU(d16, weights + (p * outputs + k + half) * 8);
+            AddWithCarry(highA, lowA, hn::MulHigh(columnA, weightA), hn::Mul(columnA, weightA));
+            AddWithCarry(highB, lowB, hn::MulHigh(columnB, weightB), hn::Mul(columnB, weightB));
+        }
+        V high = even(highB, highA);
+        V low = even(lowB, lowA);
+        AddWithCarry(high, low, odd(highB, highA), odd(lowB, lowA));
+        if (dest) {
+            auto* bytes = reinterpret_cast<uint8_t*>(dest + k);
+            StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
+        } else {
+            StoreBytes(d8, high, reinterpret_cast<uint8_t*>(samples + k));
+        }
+    }
+    for (; k < outputs; ++k) {
+        uint32_t sums[4] = {0, 0, 0, 0};
+        for (size_t p = 0; p < pairs; ++p) {
+            for (size_t h = 0; h < 2; ++h) {
+                const size_t column = size_t(start[k]) + 2 * p + h;
+                const uint32_t weight = weights[(p * outputs + k) * 8 + 4 * h];
+                for (int c = 0; c < 4; ++c) {
+                    uint32_t sum = 0;
+                    for (size_t r = 0; r < rowCount; ++r)
+                        sum += ((rows[r][column] >> (8 * c)) & 0xFF) * rowWeights[r];
+                    sums[c] += sum * weight;
+                }
+            }
+        }
+        const uint32_t sample =
+            (sums[3] >> 16) << 24 | (sums[2] >> 16) << 16 | (sums[1] >> 16) << 8 | (sums[0] >> 16);
+        if (dest)
+            dest[k] = CompositePixel(sample, dest[k]);
+        else
+            samples[k] = sample;
+    }
 }
 
 // x / y truncated, for x below 2^24 and y in 1..256: the float quotient is off by less than one,
@@ -188,6 +256,128 @@ template <class D, class V> HWY_INLINE V Quotient(D d, V x, V y)
     const V up = hn::VecFromMask(d, hn::Gt(remainder, hn::Sub(y, hn::Set(d, 1)))); // -1 where remainder >= y
     const V down = hn::VecFromMask(d, hn::Lt(remainder, hn::Zero(d)));             // -1 where remainder < 0
     return hn::Add(hn::Sub(estimate, up), down);
+}
+
+// The sums' upper halves, four to a pixel, as bytes, or composited over dest when it is given.
+void Samples(const int32_t* sums, uint32_t* pixels, uint32_t* dest, size_t count)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const size_t perVector = hn::Lanes(d16) / 4;
+    size_t i = 0;
+    for (; i + perVector <= count; i += perVector) {
+        const auto* halves = reinterpret_cast<const uint16_t*>(sums + i * 4);
+        const auto high = hn::ConcatOdd(d16, hn::LoadU(d16, halves + hn::Lanes(d16)), hn::LoadU(d16, halves));
+        if (dest) {
+            auto* bytes = reinterpret_cast<uint8_t*>(dest + i);
+            StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
+        } else {
+            StoreBytes(d8, high, reinterpret_cast<uint8_t*>(pixels + i));
+        }
+    }
+    for (; i < count; ++i) {
+        const int32_t* const cell = sums + i * 4;
+        const uint32_t sample = (uint32_t(cell[3]) >> 16) << 24 | (uint32_t(cell[2]) >> 16) << 16 |
+                                (uint32_t(cell[1]) >> 16) << 8 | (uint32_t(cell[0]) >> 16);
+        if (dest)
+            dest[i] = CompositePixel(sample, dest[i]);
+        else
+            pixels[i] = sample;
+    }
+}
+
+// The normal rule in one form for every colour: a channel c is first scaled to (c * pre) >> 8 and
+// then weighted by w * post; white has pre and post 256, a grey tint k pre k for red and blue and
+// post k for green, any other tint post k per channel. Red and green are truncated once after
+// adding the destination's share, blue before. Division by 255 of values up to 255 x 255 is
+// (x * 32897) >> 23.
+size_t OverRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look)
+{
+    const hn::ScalableTag<int32_t> d;
+    using V = hn::Vec<decltype(d)>;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const size_t lanes = hn::Lanes(d);
+    const auto k = [&](int32_t value) { return hn::Set(d, value); };
+    const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
+    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
+    const auto div255 = [&](V x) { return hn::ShiftRight<23>(hn::Mul(x, k(32897))); };
+    const bool grey = !look.white && look.red == look.green && look.green == look.blue;
+    int32_t pre[3] = {256, 256, 256};
+    int32_t post[3] = {256, 256, 256};
+    if (grey) {
+        pre[0] = pre[2] = post[1] = int32_t(look.red);
+    } else if (!look.white) {
+        post[0] = int32_t(look.red);
+        post[1] = int32_t(look.green);
+        post[2] = int32_t(look.blue);
+    }
+    const V colorAlpha = k(look.white ? 255 : int32_t(look.colorAlpha));
+    const auto* texels = reinterpret_cast<const int32_t*>(pixels);
+    size_t j = 0;
+    for (; j + lanes <= count; j += lanes) {
+        const V texel = hn::LoadU(d, texels + j);
+        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+        const V a = div255(hn::Mul(top(texel), colorAlpha));
+        const V destAlpha = top(before);
+        const auto opaqueDest = hn::Eq(destAlpha, k(255));
+        const V alpha = hn::IfThenElse(opaqueDest, k(255),
+                                       hn::Add(destAlpha, div255(hn::Mul(hn::Sub(k(255), destAlpha), a))));
+        const V weight = hn::AllTrue(d, opaqueDest)
+                             ? a
+                             : hn::IfThenElse(opaqueDest, a, Quotient(d, hn::Mul(a, k(255)), hn::Max(alpha, k(1))));
+        const V keep = hn::Sub(k(256), weight);
+        const auto source = [&](int c, int shift) {
+            return hn::Mul(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(texel, shift), k(pre[c]))), weight),
+                           k(post[c]));
+        };
+        const V red = hn::ShiftRight<8>(hn::Add(hn::ShiftRight<8>(source(0, 16)), hn::Mul(channel(before, 16), keep)));
+        const V green = hn::ShiftRight<8>(hn::Add(hn::ShiftRight<8>(source(1, 8)), hn::Mul(channel(before, 8), keep)));
+        const V blue = hn::Add(hn::ShiftRight<16>(source(2, 0)), hn::ShiftRight<8>(hn::Mul(channel(before, 0), keep)));
+        const V blended =
+            hn::Or(hn::Or(hn::ShiftLeft<24>(alpha), hn::ShiftLeft<16>(hn::And(red, k(0xFF)))),
+                   hn::Or(hn::ShiftLeft<8>(hn::And(green, k(0xFF))), hn::And(blue, k(0xFF))));
+        hn::StoreU(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d, reinterpret_cast<int32_t*>(dest + j));
+    }
+    return j;
+}
+
+// The additive rule in one form: red and green add (c * k * a) >> 16, blue ((b * k) >> 8) * a >> 8,
+// with k 256 for white or the tint's channel times its alpha / 255, and a the source's alpha, or
+// 256 for a source without alpha; each sum is clamped at 255 and the destination keeps its alpha.
+size_t AddRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look)
+{
+    const hn::ScalableTag<int32_t> d;
+    using V = hn::Vec<decltype(d)>;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const size_t lanes = hn::Lanes(d);
+    const auto k = [&](int32_t value) { return hn::Set(d, value); };
+    const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
+    const auto tint = [&](uint32_t c) { return look.white ? 256 : int32_t(c * look.colorAlpha / 255); };
+    const V kr = k(tint(look.red));
+    const V kg = k(tint(look.green));
+    const V kb = k(tint(look.blue));
+    // The largest of the alpha and this is the source's weight.
+    const V least = k(look.sourceHasAlpha ? 0 : 256);
+    const auto* texels = reinterpret_cast<const int32_t*>(pixels);
+    size_t j = 0;
+    for (; j + lanes <= count; j += lanes) {
+        const V texel = hn::LoadU(d, texels + j);
+        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+        const V a = hn::Max(hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, texel))), least);
+        const V red = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 16), kr), a));
+        const V green = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 8), kg), a));
+        const V blue = hn::ShiftRight<8>(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(texel, 0), kb)), a));
+        const auto sum = [&](V add, int shift) { return hn::Min(hn::Add(channel(before, shift), add), k(255)); };
+        const V added = hn::Or(hn::Or(hn::And(before, k(int32_t(0xFF000000u))), hn::ShiftLeft<16>(sum(red, 16))),
+                               hn::Or(hn::ShiftLeft<8>(sum(green, 8)), sum(blue, 0)));
+        hn::StoreU(added, d, reinterpret_cast<int32_t*>(dest + j));
+    }
+    return j;
+}
+
+size_t BlendRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look)
+{
+    return look.additive ? AddRow(dest, pixels, count, look) : OverRow(dest, pixels, count, look);
 }
 
 size_t NearestRow(uint32_t* dest, const uint32_t* source, size_t width, const int32_t* columns, size_t count)
@@ -315,7 +505,8 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
 
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8, Spans16, Rows8, Rows16, Composite, NearestRow, RotatedRow};
+    static const BlitKernels kernels{Columns8, ReduceRow,  Rows16,    Samples,
+                                     BlendRow, NearestRow, RotatedRow};
     return &kernels;
 }
 

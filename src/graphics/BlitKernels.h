@@ -15,25 +15,46 @@ struct StretchTap {
     int32_t weight;
 };
 
+// How a blit draws a source pixel over a destination pixel: normal (source-over) or additive,
+// white or tinted by a colour (its channels' low bytes and its alpha, 0 to 255). Additive drawing
+// weighs the source by its alpha only when the source image has alpha.
+struct BlitLook {
+    bool additive = false;
+    bool white = true;
+    bool sourceHasAlpha = false;
+    uint32_t colorAlpha = 255;
+    uint32_t red = 255;
+    uint32_t green = 255;
+    uint32_t blue = 255;
+};
+
 struct BlitKernels {
     // Output k (four channels) sums taps[first[k]] up to taps[first[k + 1]] of the 8-bit pixels
     // into 16-bit channels; every sum must fit.
     void (*columns8)(const uint32_t* pixels, const StretchTap* taps, const uint32_t* first, size_t outputs,
                      uint16_t* out);
-    // Output k sums the width inputs (four 16-bit channels each) from start[k] on, input m times
-    // weights[k * width + m], into 32-bit sums. width is even; the inputs may be read up to
-    // width - 1 past each output's last share, and the weights up to 8 past the last.
-    void (*spans16)(const uint16_t* values, const int32_t* start, const int32_t* weights, size_t width,
-                    size_t outputs, int32_t* out);
-    // out[i] = sum of weights[r] * rows[r][i] over count rows, for i below channels, from 8-bit
-    // channels into 16-bit sums (which must fit).
-    void (*rows8)(const uint8_t* const* rows, const uint16_t* weights, size_t count, size_t channels,
-                  uint16_t* out);
-    // The same from 16-bit channels into 32-bit sums.
+    // One destination row of a reduction from rowCount source rows of 8-bit pixels: per channel,
+    // the upper half of the sum over output k's 2 x pairs columns from start[k] on, of the column's
+    // sum over the rows (rows[r][column] times rowWeights[r], adding up to 16 bits at most) times
+    // the column's weight (up to 257 for all of an output's columns together). Column
+    // start[k] + 2p + h has weight weights[(p * outputs + k) * 8 + 4h], repeated in the 4 lanes
+    // from there. run[k] counts the outputs from k on whose start is 2 past the one before. The
+    // filtered pixels go to samples, or with dest given are composited over dest by the filtered
+    // stretch's rule in white.
+    void (*reduceRow)(const uint32_t* const* rows, const uint16_t* rowWeights, size_t rowCount,
+                      const int32_t* start, const int32_t* run, const uint16_t* weights, size_t pairs,
+                      size_t outputs, uint32_t* samples, uint32_t* dest);
+    // out[i] = sum of weights[r] * rows[r][i] over count rows, for i below channels, from 16-bit
+    // channels into 32-bit sums.
     void (*rows16)(const uint16_t* const* rows, const int32_t* weights, size_t count, size_t channels,
                    int32_t* out);
-    // Draws count pixels whose channel sums hold 257 x 256 times the channel over the destination.
-    void (*composite)(const int32_t* sums, uint32_t* dest, size_t count);
+    // The pixels of count sums of four channels, each holding 257 x 256 times the channel at full
+    // weight: each channel the upper half of its sum. They go to pixels, or with dest given are
+    // composited over dest as reduceRow does.
+    void (*samples)(const int32_t* sums, uint32_t* pixels, uint32_t* dest, size_t count);
+    // The unscaled blit's rule for look: dest[j] takes pixels[j] drawn over it. Draws the whole
+    // vectors of count pixels and returns how many pixels that was.
+    size_t (*blendRow)(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look);
     // The nearest-pixel stretch's rule: dest[j] takes source[columns[j]] (of a row width pixels
     // long) blended over it by the source's alpha, where that is not 0. Draws the whole vectors of
     // count pixels and returns how many pixels that was.

@@ -122,11 +122,14 @@ public:
     // source pixels; false when nothing is left.
     static bool ClipStretchRects(const TRect<float>& srcRect, const TRect<float>& clipRect,
                                  const TRect<float>& destRect, TRect<double>& outSource, TRect<float>& outDest);
-    // Nearest source pixel, white only.
+    // Nearest source pixel, drawn with the colour and draw mode as the unscaled blit draws it.
     void FastStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect,
-                        const Color& color);
-    // Area-weighted and separable, with integer accumulators; no tint.
-    void SlowStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect);
+                        const Color& color, int drawMode = DrawMode_Normal);
+    // Area-weighted and separable, with integer accumulators. In white and normal mode the
+    // filtered sample is composited by its own rule; with any other colour or in additive mode
+    // the sample is drawn as the unscaled blit draws a source pixel.
+    void SlowStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect,
+                        const Color& color = Color::White, int drawMode = DrawMode_Normal);
 
     void NormalBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect, const Color& color);
     void AdditiveBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect, const Color& color);

@@ -1,5 +1,6 @@
 // The unscaled software blit of one memory image into another, in normal,
 // colourised and additive form.
+#include "graphics/BlitRules.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelBlend.h"
 #include "graphics/SourcePixels.h"
@@ -79,19 +80,6 @@ void CopyRuns(MemoryImage& dest, MemoryImage& source, int x, int y, const TRect<
     WithSourcePixels(source, [&](const auto& pixels) { CopyRuns(area, pixels, runs); });
 }
 
-// A tinted blend: the tint's alpha scales the source alpha exactly (/ 255), while
-// `mix` weights the tinted colour by w and answers the RGB.
-template <typename Mix> auto TintedOver(uint32_t colorAlpha, Mix mix)
-{
-    return [=](uint32_t dest, uint32_t pixel) {
-        const uint32_t a = Div255(AlphaOf(pixel) * colorAlpha);
-        if (a == 0)
-            return dest;
-        const OverBlend blend = OverBlendWeights(AlphaOf(dest), a);
-        return mix(dest, pixel, blend.weight) | blend.alpha << 24;
-    };
-}
-
 } // namespace
 
 void MemoryImage::Blt(Image* image, int x, int y, const TRect<float>& srcRect, const Color& color,
@@ -124,86 +112,19 @@ void MemoryImage::BltF(Image* image, float x, float y, const TRect<float>& srcRe
 void MemoryImage::NormalBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect,
                             const Color& color)
 {
-    const bool white = color == Color::White;
-    if (white && !mHasAlpha && !mHasTrans) {
+    if (color == Color::White && !mHasAlpha && !mHasTrans) {
         CopyRuns(*this, *source, x, y, srcRect);
         return;
     }
-    if (white) {
-        BlendEach(*this, *source, x, y, srcRect, [](uint32_t dest, uint32_t pixel) {
-            const uint32_t a = AlphaOf(pixel);
-            return a == 0 ? dest : OverM2(dest, pixel, a);
-        });
-        return;
-    }
-
-    const uint32_t colorAlpha = uint32_t(std::clamp(color.mAlpha, 0, 255));
-    const uint32_t tint = ColorRGB(color);
-    const uint32_t kr = RedOf(tint);
-    const uint32_t kg = GreenOf(tint);
-    const uint32_t kb = BlueOf(tint);
-    if (kr == kg && kg == kb) {
-        const uint32_t k = kr;
-        BlendEach(*this, *source, x, y, srcRect,
-                  TintedOver(colorAlpha, [=](uint32_t dest, uint32_t pixel, uint32_t w) {
-                      const uint32_t red = ((((RedOf(pixel) * k) >> 8) * w) + RedOf(dest) * (256 - w)) >> 8;
-                      const uint32_t green =
-                          (((GreenOf(pixel) * w * k) >> 8) + GreenOf(dest) * (256 - w)) >> 8;
-                      const uint32_t blue =
-                          ((((BlueOf(pixel) * k) >> 8) * w) >> 8) + ((BlueOf(dest) * (256 - w)) >> 8);
-                      return PackPixel(0, red, green, blue);
-                  }));
-        return;
-    }
-    BlendEach(*this, *source, x, y, srcRect,
-              TintedOver(colorAlpha, [=](uint32_t dest, uint32_t pixel, uint32_t w) {
-                  const uint32_t red = (((RedOf(pixel) * w * kr) >> 8) + RedOf(dest) * (256 - w)) >> 8;
-                  const uint32_t green = (((GreenOf(pixel) * w * kg) >> 8) + GreenOf(dest) * (256 - w)) >> 8;
-                  const uint32_t blue = ((BlueOf(pixel) * w * kb) >> 16) + ((BlueOf(dest) * (256 - w)) >> 8);
-                  return PackPixel(0, red, green, blue);
-              }));
+    WithBlitRule(MakeBlitLook(DrawMode_Normal, color, source->mHasAlpha),
+                 [&](auto rule) { BlendEach(*this, *source, x, y, srcRect, rule); });
 }
 
 void MemoryImage::AdditiveBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect,
                               const Color& color)
 {
-    const bool sourceHasAlpha = source->mHasAlpha;
-    const auto add = [](uint32_t dest, uint32_t red, uint32_t green, uint32_t blue) {
-        return PackPixel(AlphaOf(dest), Saturate(RedOf(dest) + red), Saturate(GreenOf(dest) + green),
-                         Saturate(BlueOf(dest) + blue));
-    };
-
-    if (color == Color::White) {
-        if (!sourceHasAlpha) {
-            // Every pixel is added in full, clear ones included.
-            BlendEach(*this, *source, x, y, srcRect, [&](uint32_t dest, uint32_t pixel) {
-                return add(dest, RedOf(pixel), GreenOf(pixel), BlueOf(pixel));
-            });
-            return;
-        }
-        BlendEach(*this, *source, x, y, srcRect, [&](uint32_t dest, uint32_t pixel) {
-            const uint32_t a = AlphaOf(pixel);
-            return add(dest, (RedOf(pixel) * a) >> 8, (GreenOf(pixel) * a) >> 8, (BlueOf(pixel) * a) >> 8);
-        });
-        return;
-    }
-
-    const uint32_t colorAlpha = uint32_t(std::clamp(color.mAlpha, 0, 255));
-    const uint32_t tint = ColorRGB(color);
-    const uint32_t kr = Div255(RedOf(tint) * colorAlpha);
-    const uint32_t kg = Div255(GreenOf(tint) * colorAlpha);
-    const uint32_t kb = Div255(BlueOf(tint) * colorAlpha);
-    if (!sourceHasAlpha) {
-        BlendEach(*this, *source, x, y, srcRect, [&](uint32_t dest, uint32_t pixel) {
-            return add(dest, (RedOf(pixel) * kr) >> 8, (GreenOf(pixel) * kg) >> 8, (BlueOf(pixel) * kb) >> 8);
-        });
-        return;
-    }
-    BlendEach(*this, *source, x, y, srcRect, [&](uint32_t dest, uint32_t pixel) {
-        const uint32_t a = AlphaOf(pixel);
-        return add(dest, (RedOf(pixel) * kr * a) >> 16, (GreenOf(pixel) * kg * a) >> 16,
-                   (((BlueOf(pixel) * kb) >> 8) * a) >> 8);
-    });
+    WithBlitRule(MakeBlitLook(DrawMode_Additive, color, source->mHasAlpha),
+                 [&](auto rule) { BlendEach(*this, *source, x, y, srcRect, rule); });
 }
 
 } // namespace Lume

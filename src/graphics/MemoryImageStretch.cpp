@@ -1,12 +1,14 @@
 // The stretched blit of a memory image: a fast nearest-pixel form and a filtered
 // form that resamples by area in two separable passes with integer accumulators.
 #include "graphics/BlitKernels.h"
+#include "graphics/BlitRules.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelBlend.h"
 #include "graphics/SourcePixels.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace Lume {
@@ -101,17 +103,19 @@ std::vector<Tap> HorizontalTaps(const StretchWindow& window, const TRect<double>
         return taps;
     }
 
-    // A right neighbour past the window reads the window's last column, as the
-    // vertical pass does with rows.
+    // Both neighbours are read inside the window: one past its last column reads the last, as
+    // the vertical pass does with rows. A source narrower than a pixel steps backwards (its step
+    // is negative) and may point left of the window and give the left neighbour a weight above
+    // the whole; the column is then held to the window and the weight to the whole, so that
+    // no weight is negative.
     const int lastColumn = window.left + window.width - 1;
     const double q = destWidth == 1 ? sw : (sw - 1) / (destWidth - 1);
     for (int k = 0; k < destWidth; ++k) {
         const double b = sx + k * q;
-        const int column = std::min(int(b), lastColumn);
-        const int32_t wl = int32_t((1 - (b - int(b))) * 257);
-        taps.push_back({column, k + 1, wl});
+        const int32_t wl = std::clamp(int32_t((1 - (b - int(b))) * 257), 0, 257);
+        taps.push_back({std::clamp(int(b), window.left, lastColumn), k + 1, wl});
         if (wl != 257)
-            taps.push_back({std::min(column + 1, lastColumn), k + 1, 257 - wl});
+            taps.push_back({std::clamp(int(b) + 1, window.left, lastColumn), k + 1, 257 - wl});
     }
     return taps;
 }
@@ -162,13 +166,13 @@ RowTaps VerticalTaps(const StretchWindow& window, const TRect<double>& source, i
             }
         }
     } else {
+        // Rows held to the window and weights to 0..256, as the horizontal pass does.
         const double q = destHeight == 1 ? sh : (sh - 1) / (destHeight - 1);
         for (int k = 0; k < destHeight; ++k) {
             const double b = (sy - std::trunc(sy)) + k * q;
-            const int row = std::min(int(b), window.height - 1);
-            const int32_t wt = int32_t((1 - (b - int(b))) * 256);
-            shares.push_back({k + 1, row, wt});
-            shares.push_back({k + 1, std::min(row + 1, window.height - 1), 256 - wt});
+            const int32_t wt = std::clamp(int32_t((1 - (b - int(b))) * 256), 0, 256);
+            shares.push_back({k + 1, std::clamp(int(b), 0, window.height - 1), wt});
+            shares.push_back({k + 1, std::clamp(int(b) + 1, 0, window.height - 1), 256 - wt});
         }
     }
 
@@ -204,6 +208,13 @@ void SumRow(Cell* out, const CellGrid& rows, const RowTap* taps, size_t tapCount
     }
 }
 
+// The filtered pixel of a cell: the accumulators hold each channel times 257 x 256 at full weight.
+uint32_t SamplePixel(const Cell& cell)
+{
+    const auto high = [&](int c) { return uint32_t(cell.channels[c]) >> 16; };
+    return PackPixel(high(3), high(2), high(1), high(0));
+}
+
 // The accumulators hold each channel times 257 x 256 at full weight.
 uint32_t CompositeCell(uint32_t dest, const Cell& cell)
 {
@@ -222,9 +233,9 @@ uint32_t CompositeCell(uint32_t dest, const Cell& cell)
 // The vector form of the filtered stretch, for a source of 32-bit pixels. Both passes keep whole
 // numbers, so it sums in whichever order does less work: down the columns first when the
 // destination has fewer rows than the source window (each destination row then sums its source
-// rows, then across), else across each source row once, kept while destination rows need it.
-// Draws nothing and answers false when some weights add up to more than the 16-bit channels
-// between the passes hold.
+// rows and across them in one routine), else across each source row once, kept while destination
+// rows need it. Draws nothing and answers false when some weights add up to more than the 16-bit
+// channels between the passes hold, or when the window is too narrow for the column-first form.
 class VectorStretch {
 public:
     VectorStretch(const BlitKernels& kernels, const StretchWindow& window, const TRect<double>& source,
@@ -275,15 +286,18 @@ public:
         }
     }
 
-    bool Draw(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride)
+    // finish(samples, line) draws one destination row from its filtered pixels, unless told to
+    // composite them, which the row routines do themselves.
+    using Finish = std::function<void(const uint32_t* samples, uint32_t* line)>;
+
+    bool Draw(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride, bool composite,
+              const Finish& finish)
     {
         if (!mFits)
             return false;
-        std::vector<int32_t> sums(mDestWidth * 4);
         if (mDestHeight < mWindow.height)
-            DrawColumnsFirst(pixels, stride, line, destStride, sums);
-        else
-            DrawRowsFirst(pixels, stride, line, destStride, sums);
+            return DrawColumnsFirst(pixels, stride, line, destStride, composite, finish);
+        DrawRowsFirst(pixels, stride, line, destStride, composite, finish);
         return true;
     }
 
@@ -294,11 +308,11 @@ private:
         return mVertical.first[size_t(i) + 2] - mVertical.first[size_t(i) + 1];
     }
 
-    void DrawColumnsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
-                          std::vector<int32_t>& sums)
+    // Answers false, drawing nothing, when the window is narrower than one cell's run of columns.
+    bool DrawColumnsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
+                          bool composite, const Finish& finish)
     {
-        // The column sums cover the columns the shares read, which may start left of the window
-        // when a source narrower than a pixel is enlarged.
+        // The columns the shares read.
         uint32_t left = uint32_t(mWindow.left);
         uint32_t right = left;
         for (const StretchTap& tap : mTaps) {
@@ -307,7 +321,8 @@ private:
         }
         const size_t width = size_t(right - left) + 1;
         // Each cell's shares read neighbouring columns: as a run of weights from its first
-        // column, padded with weights of 0 to an even length that every cell shares.
+        // column, padded with weights of 0 to an even length that every cell shares, and moved
+        // left where it would pass the last column.
         std::vector<int32_t> start(mDestWidth);
         size_t span = 2;
         for (size_t k = 0; k < mDestWidth; ++k) {
@@ -321,32 +336,45 @@ private:
             span = std::max(span, size_t(last - std::min(first, last)) + 1);
         }
         span += span % 2;
-        std::vector<int32_t> spanWeights(mDestWidth * span + 8, 0);
+        if (span > width)
+            return false;
+        const size_t pairs = span / 2;
+        std::vector<uint16_t> weights(pairs * mDestWidth * 8, 0);
         for (size_t k = 0; k < mDestWidth; ++k) {
-            for (uint32_t t = mFirst[k]; t < mFirst[k + 1]; ++t)
-                spanWeights[k * span + (mTaps[t].index - left - uint32_t(start[k]))] += mTaps[t].weight;
+            start[k] = std::min(start[k], int32_t(width - span));
+            for (uint32_t t = mFirst[k]; t < mFirst[k + 1]; ++t) {
+                const uint32_t offset = mTaps[t].index - left - uint32_t(start[k]);
+                uint16_t* const lanes = weights.data() + ((offset / 2) * mDestWidth + k) * 8 + 4 * (offset % 2);
+                for (int lane = 0; lane < 4; ++lane)
+                    lanes[lane] = uint16_t(lanes[lane] + mTaps[t].weight);
+            }
         }
-        // Zero columns past the last let every run be read whole.
-        std::vector<uint16_t> columns((width + span) * 4, 0);
-        std::vector<const uint8_t*> rows;
-        std::vector<uint16_t> weights;
+        std::vector<int32_t> run(mDestWidth, 1);
+        for (size_t k = mDestWidth - 1; k-- > 0;) {
+            if (start[k + 1] == start[k] + 2)
+                run[k] = run[k + 1] + 1;
+        }
+        std::vector<uint32_t> samples(mDestWidth);
+        std::vector<const uint32_t*> rows;
+        std::vector<uint16_t> rowWeights;
         for (int i = 0; i < mDestHeight; ++i, line += destStride) {
             rows.clear();
-            weights.clear();
+            rowWeights.clear();
             const RowTap* const rowTaps = RowTapsOf(i);
             for (size_t t = 0; t < RowTapCount(i); ++t) {
-                rows.push_back(reinterpret_cast<const uint8_t*>(
-                    pixels + size_t(mWindow.top + rowTaps[t].from) * stride + left));
-                weights.push_back(uint16_t(rowTaps[t].weight));
+                rows.push_back(pixels + size_t(mWindow.top + rowTaps[t].from) * stride + left);
+                rowWeights.push_back(uint16_t(rowTaps[t].weight));
             }
-            mKernels.rows8(rows.data(), weights.data(), rows.size(), width * 4, columns.data());
-            mKernels.spans16(columns.data(), start.data(), spanWeights.data(), span, mDestWidth, sums.data());
-            mKernels.composite(sums.data(), line, mDestWidth);
+            mKernels.reduceRow(rows.data(), rowWeights.data(), rows.size(), start.data(), run.data(), weights.data(),
+                               pairs, mDestWidth, samples.data(), composite ? line : nullptr);
+            if (!composite)
+                finish(samples.data(), line);
         }
+        return true;
     }
 
-    void DrawRowsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
-                       std::vector<int32_t>& sums)
+    void DrawRowsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride, bool composite,
+                       const Finish& finish)
     {
         // Row sums kept in slots, each remembering its window row; a slot that a destination
         // row reads is not reused for another of its rows.
@@ -358,6 +386,8 @@ private:
         std::vector<const uint16_t*> rows;
         std::vector<int32_t> weights;
         std::vector<char> taken(slotCount);
+        std::vector<int32_t> sums(mDestWidth * 4);
+        std::vector<uint32_t> samples(mDestWidth);
         size_t nextSlot = 0;
         for (int i = 0; i < mDestHeight; ++i, line += destStride) {
             rows.clear();
@@ -383,7 +413,9 @@ private:
                 weights.push_back(rowTaps[t].weight);
             }
             mKernels.rows16(rows.data(), weights.data(), rows.size(), mDestWidth * 4, sums.data());
-            mKernels.composite(sums.data(), line, mDestWidth);
+            mKernels.samples(sums.data(), samples.data(), composite ? line : nullptr, mDestWidth);
+            if (!composite)
+                finish(samples.data(), line);
         }
     }
 
@@ -411,7 +443,7 @@ bool MemoryImage::ClipStretchRects(const TRect<float>& srcRect, const TRect<floa
 }
 
 void MemoryImage::StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
-                             const TRect<float>& clipRect, const Color& color, int, bool fastStretch)
+                             const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch)
 {
     if (!image)
         return;
@@ -421,16 +453,16 @@ void MemoryImage::StretchBlt(Image* image, const TRect<float>& destRect, const T
     if (!ClipStretchRects(srcRect, clipRect, destRect, source, dest) || !InsideImage(srcRect, *image))
         return;
     if (fastStretch)
-        FastStretchBlt(image, dest, source, color);
+        FastStretchBlt(image, dest, source, color, drawMode);
     else
-        SlowStretchBlt(image, dest, source);
+        SlowStretchBlt(image, dest, source, color, drawMode);
 }
 
 void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect,
-                                 const Color& color)
+                                 const Color& color, int drawMode)
 {
     auto* const source = dynamic_cast<MemoryImage*>(image);
-    if (source && color == Color::White) {
+    if (source) {
         const TRect<int> d = FloatRectToIntRect(destRect);
         const std::vector<size_t> columns =
             NearestIndices(d.mWidth, srcRect.mX, srcRect.mWidth / d.mWidth, source->mWidth);
@@ -440,23 +472,36 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
         uint32_t* const bits = GetBits();
         const BlitKernels* const kernels = BlitKernelsInUse();
         const std::vector<int32_t> columns32(columns.begin(), columns.end());
-        for (int i = 0; i < d.mHeight; ++i) {
-            uint32_t* const line = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
-            const uint32_t* const sourceLine = pixels + rows[size_t(i)] * size_t(source->mWidth);
-            const size_t done =
-                kernels ? kernels->nearestRow(line, sourceLine, size_t(source->mWidth), columns32.data(), size_t(d.mWidth)) : 0;
-            for (int j = int(done); j < d.mWidth; ++j) {
-                const uint32_t pixel = sourceLine[columns[size_t(j)]];
-                const uint32_t a = AlphaOf(pixel);
-                if (a != 0)
-                    line[j] = OverM2(line[j], pixel, a);
+        const BlitLook look = MakeBlitLook(drawMode, color, source->mHasAlpha);
+        // White and normal has a row routine of its own; the others take the row's source
+        // pixels first.
+        const bool over = !look.additive && look.white;
+        std::vector<uint32_t> texels(over ? 0 : size_t(std::max(d.mWidth, 0)));
+        WithBlitRule(look, [&](auto rule) {
+            for (int i = 0; i < d.mHeight; ++i) {
+                uint32_t* const line = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
+                const uint32_t* const sourceLine = pixels + rows[size_t(i)] * size_t(source->mWidth);
+                size_t done = 0;
+                if (over) {
+                    if (kernels)
+                        done = kernels->nearestRow(line, sourceLine, size_t(source->mWidth), columns32.data(),
+                                                   size_t(d.mWidth));
+                } else {
+                    for (size_t j = 0; j < texels.size(); ++j)
+                        texels[j] = sourceLine[columns[j]];
+                    if (kernels)
+                        done = kernels->blendRow(line, texels.data(), texels.size(), look);
+                }
+                for (int j = int(done); j < d.mWidth; ++j)
+                    line[j] = rule(line[j], sourceLine[columns[size_t(j)]]);
             }
-        }
+        });
     }
     BitsChanged();
 }
 
-void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect)
+void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect,
+                                 const Color& color, int drawMode)
 {
     auto* const source = dynamic_cast<MemoryImage*>(image);
     if (!source)
@@ -475,33 +520,44 @@ void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, con
         return;
     }
 
-    const BlitKernels* const kernels = source->mColorTable ? nullptr : BlitKernelsInUse();
-    if (kernels) {
-        VectorStretch stretch(*kernels, window, srcRect, d.mWidth, d.mHeight);
-        if (stretch.Draw(source->GetBits(), size_t(source->mWidth),
-                         GetBits() + size_t(d.mY) * size_t(mWidth) + size_t(d.mX), size_t(mWidth))) {
-            BitsChanged();
-            return;
-        }
-    }
-
-    CellGrid rows(window.height, d.mWidth);
-    const std::vector<Tap> taps = HorizontalTaps(window, srcRect, d.mWidth);
-    WithSourcePixels(*source, [&](const auto& pixels) {
-        StretchRows(rows, pixels, size_t(source->mWidth), window, taps);
-    });
-    // The vertical pass sums one destination row at a time and draws it at once.
-    const RowTaps vertical = VerticalTaps(window, srcRect, d.mHeight);
-    std::vector<Cell> sums(size_t(d.mWidth));
+    // White in normal mode composites the sums by their own rule; any other look draws the
+    // filtered pixels as the unscaled blit draws source pixels.
+    const BlitLook look = MakeBlitLook(drawMode, color, source->mHasAlpha);
+    const bool composite = !look.additive && look.white;
+    const size_t width = size_t(d.mWidth);
     uint32_t* const bits = GetBits();
-    for (int i = 0; i < d.mHeight; ++i) {
-        const size_t first = vertical.first[size_t(i) + 1];
-        SumRow(sums.data(), rows, vertical.taps.data() + first, vertical.first[size_t(i) + 2] - first, 1,
-               size_t(d.mWidth));
-        uint32_t* const line = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
-        for (int j = 0; j < d.mWidth; ++j)
-            line[j] = CompositeCell(line[j], sums[size_t(j)]);
-    }
+    uint32_t* const firstLine = bits + size_t(d.mY) * size_t(mWidth) + size_t(d.mX);
+    const BlitKernels* const kernels = source->mColorTable ? nullptr : BlitKernelsInUse();
+    bool drawn = false;
+    WithBlitRule(look, [&](auto rule) {
+        if (kernels) {
+            VectorStretch stretch(*kernels, window, srcRect, d.mWidth, d.mHeight);
+            drawn = stretch.Draw(source->GetBits(), size_t(source->mWidth), firstLine, size_t(mWidth), composite,
+                                 [&](const uint32_t* samples, uint32_t* line) {
+                                     for (size_t j = kernels->blendRow(line, samples, width, look); j < width; ++j)
+                                         line[j] = rule(line[j], samples[j]);
+                                 });
+        }
+        if (drawn)
+            return;
+
+        CellGrid rows(window.height, d.mWidth);
+        const std::vector<Tap> taps = HorizontalTaps(window, srcRect, d.mWidth);
+        WithSourcePixels(*source, [&](const auto& pixels) {
+            StretchRows(rows, pixels, size_t(source->mWidth), window, taps);
+        });
+        // The vertical pass sums one destination row at a time and draws it at once.
+        const RowTaps vertical = VerticalTaps(window, srcRect, d.mHeight);
+        std::vector<Cell> sums(width);
+        for (int i = 0; i < d.mHeight; ++i) {
+            const size_t first = vertical.first[size_t(i) + 1];
+            SumRow(sums.data(), rows, vertical.taps.data() + first, vertical.first[size_t(i) + 2] - first, 1,
+                   width);
+            uint32_t* const line = firstLine + size_t(i) * size_t(mWidth);
+            for (size_t j = 0; j < width; ++j)
+                line[j] = composite ? CompositeCell(line[j], sums[j]) : rule(line[j], SamplePixel(sums[j]));
+        }
+    });
     BitsChanged();
 }
 

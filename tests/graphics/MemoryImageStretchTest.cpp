@@ -1,14 +1,18 @@
 // The stretched blits on memory images: clipping back onto the source, the
-// nearest-pixel form, the exact sums of the filtered form, a sweep that
-// checks neither form reads past its source or writes past its clip, and the
-// vector code of both forms against the scalar code.
+// nearest-pixel form, the exact sums of the filtered form, colours and draw
+// modes drawn as the unscaled blit draws them, a sweep that checks neither
+// form reads past its source or writes past its clip, and the vector code of
+// both forms against the scalar code.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelImages.h"
 #include "graphics/RecordingImage.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
+#include <string>
+#include <utility>
 
 namespace Lume {
 namespace {
@@ -23,6 +27,23 @@ using TestSupport::RandomPixel;
 using TestSupport::StayedInside;
 
 const Color kWhite(255, 255, 255, 255);
+
+// Colours and draw modes: white and normal first.
+struct Look {
+    Color color;
+    int drawMode;
+};
+const Look kLooks[] = {
+    {kWhite, 0},
+    {Color(128, 128, 128, 255), 0},
+    {Color(255, 200, 40, 180), 0},
+    {Color(255, 255, 255, 64), 0},
+    {Color(0, 0, 0, 0), 0},
+    {kWhite, 1},
+    {Color(255, 200, 40, 180), 1},
+    {Color(90, 90, 90, 255), 1},
+    {Color(300, -5, 128, 255), 1},
+};
 
 TEST(ClipStretchRects, MapsTheClippedDestinationBackOntoTheSource)
 {
@@ -99,7 +120,7 @@ void ExpectStretch(const StretchCase& c, bool fast, const Color& color, int draw
     EXPECT_EQ(dest->mBitsChangedCount, changes + 1) << c.name;
 }
 
-TEST(MemoryImageStretch, FastTakesTheNearestPixelInWhiteOnly)
+TEST(MemoryImageStretch, FastTakesTheNearestPixel)
 {
     const StretchCase cases[] = {
         {"2x", {0xFF000000, 0xFFFFFFFF}, {0xFF000000, 0xFF000000, 0xFFFEFEFE, 0xFFFEFEFE}},
@@ -110,10 +131,10 @@ TEST(MemoryImageStretch, FastTakesTheNearestPixelInWhiteOnly)
         for (const bool palettized : {false, true})
             ExpectStretch(c, true, kWhite, 0, palettized);
 
-    // Other colours leave the pixels alone, yet count as a change.
-    const StretchCase untouched{"tinted", {0xFFFFFFFF}, {0xFF000000, 0xFF000000}};
-    ExpectStretch(untouched, true, Color(255, 255, 255, 254), 0, false);
-    ExpectStretch(untouched, true, Color(255, 0, 0, 255), 1, false);
+    // A colour and the additive mode are drawn, as the unscaled blit draws them.
+    ExpectStretch({"red, 2x", {0xFFFFFFFF}, {0xFFFD0000, 0xFFFD0000}}, true, Color(255, 0, 0, 255), 0, false);
+    ExpectStretch({"additive red, 2x", {0xFFFFFFFF}, {0xFF7F0000, 0xFF7F0000}}, true, Color(255, 0, 0, 128), 1,
+                  false);
 }
 
 TEST(MemoryImageStretch, FastTurnsAPalettizedSourceInto32Bits)
@@ -127,7 +148,7 @@ TEST(MemoryImageStretch, FastTurnsAPalettizedSourceInto32Bits)
     EXPECT_FALSE(source->mColorTable);
 }
 
-TEST(MemoryImageStretch, FilteredSumsIgnoreColourAndMode)
+TEST(MemoryImageStretch, FilteredSumsInWhite)
 {
     const StretchCase cases[] = {
         {"identity",
@@ -138,11 +159,70 @@ TEST(MemoryImageStretch, FilteredSumsIgnoreColourAndMode)
         {"translucent over translucent", {0x80FFFFFF}, {0xBF7F7F7F}, 0x80000000},
         {"clear source", {0x00FFFFFF}, {0x80102030}, 0x80102030},
     };
-    const std::pair<Color, int> looks[] = {{kWhite, 0}, {Color(255, 0, 0, 100), 0}, {Color(0, 0, 255, 255), 1}};
     for (const StretchCase& c : cases)
-        for (const auto& [color, drawMode] : looks)
-            for (const bool palettized : {false, true})
-                ExpectStretch(c, false, color, drawMode, palettized);
+        for (const bool palettized : {false, true})
+            ExpectStretch(c, false, kWhite, 0, palettized);
+
+    // Other colours and the additive mode draw the filtered pixel as the unscaled blit draws a
+    // source pixel: the 2x enlargement's pixels are 00, 55, AB and FF.
+    ExpectStretch({"red, 2x", {0xFF000000, 0xFFFFFFFF}, {0xFF000000, 0xFF540000, 0xFFA90000, 0xFFFD0000}}, false,
+                  Color(255, 0, 0, 255), 0, false);
+    ExpectStretch({"additive, 2x", {0xFF000000, 0xFFFFFFFF}, {0xFF101010, 0xFF656565, 0xFFBBBBBB, 0xFFFFFFFF}, 0xFF101010},
+                  false, kWhite, 1, false);
+}
+
+// Normal and additive, white, grey, coloured and translucent, sources with and without alpha,
+// 32-bit and palettized: a stretch by 1 draws what the unscaled blit draws, in both forms (the
+// filtered form in white and normal mode composites by its own rule and is left out), on the
+// scalar path and the vector one.
+TEST(MemoryImageStretch, ByOneDrawsAsTheUnscaledBlit)
+{
+    std::mt19937 random(2118);
+    constexpr int kWidth = 37;
+    constexpr int kHeight = 3;
+    for (const bool withAlpha : {false, true}) {
+        // Few enough colours for a palette.
+        Pixels colors(40);
+        for (uint32_t& p : colors)
+            p = withAlpha ? RandomPixel(random) : (0xFF000000 | (random() & 0xFFFFFF));
+        Pixels sourcePixels(kWidth * kHeight);
+        for (uint32_t& p : sourcePixels)
+            p = colors[random() % colors.size()];
+        Pixels destPixels(kWidth * kHeight);
+        for (uint32_t& p : destPixels)
+            p = RandomPixel(random);
+        // The nearest form turns a palettized source into 32 bits: each draw has its own source.
+        const auto makeSource = [&](bool palettized) {
+            auto source = MakeImage(sourcePixels, kWidth);
+            if (palettized) {
+                EXPECT_TRUE(source->Palletize());
+            }
+            return source;
+        };
+        const TRect<float> whole(0, 0, kWidth, kHeight);
+        for (const bool palettized : {false, true}) {
+            for (const Look& look : kLooks) {
+                auto expected = MakeImage(destPixels, kWidth);
+                expected->Blt(makeSource(palettized).get(), 0, 0, whole, look.color, look.drawMode);
+                for (const bool fast : {false, true}) {
+                    if (!fast && look.drawMode == 0 && look.color == kWhite)
+                        continue;
+                    for (const BlitPath path : {BlitPath::kScalar, BlitPath::kFastest}) {
+                        const BlitPathScope scope(path);
+                        auto dest = MakeImage(destPixels, kWidth);
+                        dest->StretchBlt(makeSource(palettized).get(), whole, whole, whole, look.color,
+                                         look.drawMode, fast);
+                        EXPECT_EQ(PixelsOf(*dest), PixelsOf(*expected))
+                            << "colour " << look.color.mRed << "," << look.color.mGreen << "," << look.color.mBlue
+                            << "," << look.color.mAlpha << " mode " << look.drawMode
+                            << (fast ? " nearest" : " filtered") << (withAlpha ? ", source with alpha" : "")
+                            << (palettized ? ", palettized" : "")
+                            << (path == BlitPath::kScalar ? ", scalar" : ", vector");
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(MemoryImageStretch, FilteredOnePixelDestinationFromASubPixelSource)
@@ -161,6 +241,40 @@ TEST(MemoryImageStretch, FilteredOnePixelDestinationFromASubPixelSource)
     column->StretchBlt(square.get(), TRect<float>(0, 0, 1, 3), TRect<float>(0, 0, 2, 2), TRect<float>(0, 0, 1, 3),
                        kWhite, 0, false);
     EXPECT_EQ(PixelsOf(*column), (Pixels{0xFF000000, 0xFF7E7E7E, 0xFFFEFEFE}));
+}
+
+// A source narrower than a pixel, enlarged, steps backwards across its one-column or one-row
+// window: every sample stays on the window (its neighbours are red, so a read outside would
+// show) with weights of 0 or more, on the scalar path and on every vector one.
+TEST(MemoryImageStretch, FilteredSubPixelSourceEnlargedStaysInItsWindow)
+{
+    auto source = MakeImage({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, //
+                             0xFFFF0000, 0xFF00FF00, 0xFFFF0000, //
+                             0xFFFF0000, 0xFFFF0000, 0xFFFF0000},
+                            3);
+    struct Case {
+        const char* name;
+        TRect<float> source;
+        TRect<float> dest;
+    };
+    const Case cases[] = {
+        {"columns", {1.25f, 1, 0.5f, 1}, {0, 0, 6, 1}},
+        {"rows", {1, 1.25f, 1, 0.5f}, {0, 0, 1, 6}},
+        {"both", {1.1f, 1.05f, 0.3f, 0.3f}, {0, 0, 5, 5}},
+    };
+    const auto check = [&](const std::string& path) {
+        for (const Case& c : cases) {
+            auto dest = MakeImage(Pixels(size_t(c.dest.mWidth * c.dest.mHeight), 0xFF000000), int(c.dest.mWidth));
+            dest->StretchBlt(source.get(), c.dest, c.source, c.dest, kWhite, 0, false);
+            EXPECT_EQ(PixelsOf(*dest), Pixels(size_t(c.dest.mWidth * c.dest.mHeight), 0xFF00FE00))
+                << c.name << ", " << path;
+        }
+    };
+    {
+        const BlitPathScope scalar(BlitPath::kScalar);
+        check("scalar");
+    }
+    ForEachVectorTarget(check);
 }
 
 // Random sub-pixel source rectangles and destinations that enlarge, reduce or
@@ -204,7 +318,8 @@ TEST(MemoryImageStretch, SweepStaysInsideSourceAndClip)
 
 // Random pixels of every alpha over random destinations, through random sub-pixel source
 // rectangles onto destinations from one pixel to past the widest vector, enlarged, reduced and
-// mixed, so that both orders of the filtered passes and every tail length are drawn, in both forms.
+// mixed, so that both orders of the filtered passes and every tail length are drawn, in both forms,
+// in white and in one other look of the table each time.
 TEST(MemoryImageStretch, VectorFormsMatchScalar)
 {
     std::mt19937 random(2117);
@@ -231,19 +346,70 @@ TEST(MemoryImageStretch, VectorFormsMatchScalar)
             for (uint32_t& p : destPixels)
                 p = RandomPixel(random);
 
-            for (const bool fast : {false, true}) {
+            // White and normal, and one other look of the table.
+            const Look& other = kLooks[1 + random() % (std::size(kLooks) - 1)];
+            for (const auto& [fast, look] : {std::pair{false, kLooks[0]}, std::pair{true, kLooks[0]},
+                                             std::pair{false, other}, std::pair{true, other}}) {
                 auto expected = MakeImage(destPixels, kDestSize);
                 {
                     const BlitPathScope scalar(BlitPath::kScalar);
-                    expected->StretchBlt(source.get(), destRect, srcRect, clip, kWhite, 0, fast);
+                    expected->StretchBlt(source.get(), destRect, srcRect, clip, look.color, look.drawMode, fast);
                 }
                 auto vector = MakeImage(destPixels, kDestSize);
-                vector->StretchBlt(source.get(), destRect, srcRect, clip, kWhite, 0, fast);
+                vector->StretchBlt(source.get(), destRect, srcRect, clip, look.color, look.drawMode, fast);
                 ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
-                    << target << (fast ? ", nearest" : ", filtered") << ", round " << round << ": "
+                    << target << (fast ? ", nearest" : ", filtered") << ", round " << round << ", colour "
+                    << look.color.mRed << "," << look.color.mGreen << "," << look.color.mBlue << ","
+                    << look.color.mAlpha << " mode " << look.drawMode << ": "
                     << sourceWidth << "x" << sourceHeight << " from " << srcRect.mX << "," << srcRect.mY << " "
                     << srcRect.mWidth << "x" << srcRect.mHeight << " to " << destRect.mX << "," << destRect.mY
                     << " " << destRect.mWidth << "x" << destRect.mHeight;
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
+// Whole-number reductions, by 2 the commonest, where the columns of neighbouring destination
+// pixels follow one another in the source: every vector form against the scalar one, with tails
+// of every length up to the widest vector.
+TEST(MemoryImageStretch, VectorReductionsMatchScalar)
+{
+    std::mt19937 random(2119);
+    struct Ratio {
+        int across, down;
+    };
+    const Ratio ratios[] = {{2, 2}, {2, 1}, {3, 2}, {4, 4}, {1, 2}, {2, 3}};
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Ratio& ratio : ratios) {
+            for (int destWidth = 1; destWidth <= 35; destWidth += 2) {
+                const int sourceWidth = destWidth * ratio.across + 1;
+                const int sourceHeight = 3 * ratio.down + 1;
+                Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
+                for (uint32_t& p : sourcePixels)
+                    p = RandomPixel(random);
+                auto source = MakeImage(sourcePixels, sourceWidth);
+                Pixels destPixels(size_t(destWidth * 3));
+                for (uint32_t& p : destPixels)
+                    p = RandomPixel(random);
+                const TRect<float> destRect(0, 0, float(destWidth), 3);
+                const float offset = destWidth % 4 == 1 ? 0.5f : 0.0f;
+                const TRect<float> srcRect(offset, offset, float(destWidth * ratio.across),
+                                           float(3 * ratio.down));
+                for (const Look& look : {kLooks[0], kLooks[6]}) {
+                    auto expected = MakeImage(destPixels, destWidth);
+                    {
+                        const BlitPathScope scalar(BlitPath::kScalar);
+                        expected->StretchBlt(source.get(), destRect, srcRect, destRect, look.color, look.drawMode,
+                                             false);
+                    }
+                    auto vector = MakeImage(destPixels, destWidth);
+                    vector->StretchBlt(source.get(), destRect, srcRect, destRect, look.color, look.drawMode, false);
+                    ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
+                        << target << ", " << ratio.across << ":1 across, " << ratio.down << ":1 down, " << destWidth
+                        << " wide, mode " << look.drawMode;
+                }
             }
         }
     });
