@@ -13,8 +13,11 @@
 #include "app/common/StringUtils.h"
 #include "app/common/TextEncoding.h"
 #include "resources/PakFile.h"
+#include "resources/XMLStrings.h"
 
 namespace Lume {
+
+using XMLStrings::SetText;
 
 namespace {
 
@@ -204,177 +207,7 @@ bool ReadWholeFile(const std::string& fileName, std::unique_ptr<uint8_t[]>& byte
     return true;
 }
 
-// Names are short: a plain loop beats a library call here.
-int CompareNames(std::wstring_view left, std::wstring_view right)
-{
-    const size_t common = std::min(left.size(), right.size());
-    for (size_t i = 0; i < common; ++i) {
-        if (left[i] != right[i])
-            return left[i] < right[i] ? -1 : 1;
-    }
-    return left.size() < right.size() ? -1 : (left.size() > right.size() ? 1 : 0);
-}
-
-// Replaces target's characters, keeping its storage: cheaper than assign, which
-// must allow for text that lies inside target.
-void SetText(std::wstring& target, std::wstring_view text)
-{
-    if (std::less_equal<>()(target.data(), text.data()) &&
-        std::less_equal<>()(text.data(), target.data() + target.size())) {
-        target.assign(text);
-        return;
-    }
-    // Over characters already there, the copy needs no library call.
-    if (text.size() <= target.size()) {
-        std::copy(text.begin(), text.end(), target.data());
-        target.resize(text.size());
-        return;
-    }
-    target.clear();
-    target.append(text.data(), text.size());
-}
-
-bool SameText(std::wstring_view left, std::wstring_view right)
-{
-    return left.size() == right.size() && CompareNames(left, right) == 0;
-}
-
 } // namespace
-
-XMLAttributeMap::XMLAttributeMap(std::initializer_list<value_type> pairs)
-{
-    *this = pairs;
-}
-
-XMLAttributeMap::XMLAttributeMap(const XMLAttributeMap& other)
-    : mEntries(other.mEntries.begin(), other.mEntries.begin() + ptrdiff_t(other.size())), mOrder(other.mOrder),
-      mFirsts(other.mFirsts)
-{
-}
-
-XMLAttributeMap& XMLAttributeMap::operator=(const XMLAttributeMap& other)
-{
-    if (this == &other)
-        return *this;
-    if (mEntries.size() < other.size())
-        mEntries.resize(other.size());
-    for (size_t i = 0; i < other.size(); ++i) {
-        mEntries[i].first = other.mEntries[i].first;
-        mEntries[i].second = other.mEntries[i].second;
-    }
-    mOrder = other.mOrder;
-    mFirsts = other.mFirsts;
-    return *this;
-}
-
-XMLAttributeMap& XMLAttributeMap::operator=(std::initializer_list<value_type> pairs)
-{
-    clear();
-    // As a map built from a list: the first pair of a name is the one kept.
-    for (const value_type& pair : pairs) {
-        const size_t position = LowerBound(pair.first);
-        if (!NameAt(position, pair.first, FirstKey(pair.first)))
-            Insert(position, pair.first) = pair.second;
-    }
-    return *this;
-}
-
-// Orders names as their first characters do (as signed wide characters, the
-// empty name first); names that share it need a full comparison.
-uint64_t XMLAttributeMap::FirstKey(std::wstring_view name)
-{
-    return name.empty() ? 0 : uint64_t(uint32_t(name[0]) ^ 0x80000000u) + 1;
-}
-
-bool XMLAttributeMap::NameAt(size_t position, std::wstring_view name, uint64_t first) const
-{
-    return position < mOrder.size() && mFirsts[position] == first &&
-           CompareNames(mEntries[mOrder[position]].first, name) == 0;
-}
-
-size_t XMLAttributeMap::LowerBound(std::wstring_view name) const
-{
-    const uint64_t first = FirstKey(name);
-    size_t low = 0;
-    size_t high = mOrder.size();
-    while (low < high) {
-        const size_t middle = (low + high) / 2;
-        const uint64_t other = mFirsts[middle];
-        if (other < first || (other == first && CompareNames(mEntries[mOrder[middle]].first, name) < 0))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-bool XMLAttributeMap::InsideEntries(std::wstring_view text) const
-{
-    // Short strings keep their characters inside the entry itself, so these move
-    // when the entries grow.
-    const char* const data = reinterpret_cast<const char*>(text.data());
-    const char* const first = reinterpret_cast<const char*>(mEntries.data());
-    const char* const last = first + mEntries.size() * sizeof(value_type);
-    return std::less_equal<>()(first, data) && std::less<>()(data, last);
-}
-
-std::wstring& XMLAttributeMap::Insert(size_t position, std::wstring_view name)
-{
-    const size_t index = mOrder.size();
-    if (index == mEntries.size()) {
-        if (InsideEntries(name)) {
-            const std::wstring copy(name);
-            return Insert(position, copy);
-        }
-        mEntries.emplace_back();
-    }
-    value_type& entry = mEntries[index];
-    // Tags of one kind tend to repeat their names in the same order.
-    if (!SameText(entry.first, name))
-        SetText(entry.first, name);
-    entry.second.clear();
-    // Tags have few attributes: moving the tail by hand beats a library call.
-    mOrder.push_back(0);
-    mFirsts.push_back(0);
-    for (size_t i = index; i > position; --i) {
-        mOrder[i] = mOrder[i - 1];
-        mFirsts[i] = mFirsts[i - 1];
-    }
-    mOrder[position] = uint32_t(index);
-    mFirsts[position] = FirstKey(name);
-    return entry.second;
-}
-
-XMLAttributeMap::const_iterator XMLAttributeMap::find(std::wstring_view name) const
-{
-    const size_t position = LowerBound(name);
-    if (!NameAt(position, name, FirstKey(name)))
-        return end();
-    return const_iterator(mEntries.data(), mOrder.data() + position);
-}
-
-std::wstring& XMLAttributeMap::operator[](std::wstring_view name)
-{
-    const size_t position = LowerBound(name);
-    if (NameAt(position, name, FirstKey(name)))
-        return mEntries[mOrder[position]].second;
-    return Insert(position, name);
-}
-
-void XMLAttributeMap::insert_or_assign(std::wstring_view name, std::wstring_view value)
-{
-    if (mOrder.size() == mEntries.size() && InsideEntries(value)) {
-        const std::wstring copy(value);
-        SetText((*this)[name], copy);
-        return;
-    }
-    SetText((*this)[name], value);
-}
-
-bool XMLAttributeMap::operator==(const XMLAttributeMap& other) const
-{
-    return size() == other.size() && std::equal(begin(), end(), other.begin());
-}
 
 XMLParser::XMLParser() = default;
 
