@@ -26,7 +26,7 @@ XMLAttributeMap::XMLAttributeMap(const XMLAttributeMap& other) : mFollowing(fals
 
 XMLAttributeMap::XMLAttributeMap(XMLAttributeMap&& other) noexcept
     : mSets(std::move(other.mSets)), mActive(other.mActive), mNextSpare(other.mNextSpare),
-      mFollowing(other.mFollowing)
+      mFollowing(other.mFollowing), mPending(other.mPending)
 {
     other.Forget();
 }
@@ -39,6 +39,7 @@ XMLAttributeMap& XMLAttributeMap::operator=(XMLAttributeMap&& other) noexcept
     mActive = other.mActive;
     mNextSpare = other.mNextSpare;
     mFollowing = other.mFollowing;
+    mPending = other.mPending;
     other.Forget();
     return *this;
 }
@@ -47,9 +48,10 @@ void XMLAttributeMap::Forget()
 {
     for (NameSet& set : mSets) {
         set.sorted.clear();
-        set.remembered = 0;
+        set.remembered.clear();
     }
     mFollowing = true;
+    mPending = 0;
 }
 
 XMLAttributeMap& XMLAttributeMap::operator=(const XMLAttributeMap& other)
@@ -89,6 +91,7 @@ void XMLAttributeMap::clear()
     if (!mFollowing)
         Remember();
     mFollowing = true;
+    mPending = 0;
     Active().sorted.clear();
 }
 
@@ -96,11 +99,7 @@ void XMLAttributeMap::clear()
 void XMLAttributeMap::Remember()
 {
     NameSet& set = Active();
-    const size_t count = set.sorted.size();
-    set.ranks.resize(count);
-    for (size_t position = 0; position < count; ++position)
-        set.ranks[set.sorted[position].index] = uint32_t(position);
-    set.remembered = count;
+    set.remembered = set.sorted;
 }
 
 // For the first name of a tag: the set whose remembered names begin with it, or
@@ -109,7 +108,7 @@ void XMLAttributeMap::PickSet(std::wstring_view firstName)
 {
     for (size_t i = 0; i < kNameSets; ++i) {
         NameSet& set = mSets[i];
-        if (set.remembered > 0 && SameText(set.entries[0].first, firstName)) {
+        if (!set.remembered.empty() && SameText(set.entries[0].first, firstName)) {
             mActive = uint8_t(i);
             mFollowing = true;
             return;
@@ -117,7 +116,7 @@ void XMLAttributeMap::PickSet(std::wstring_view firstName)
     }
     mActive = mNextSpare;
     mNextSpare = uint8_t((mNextSpare + 1) % kNameSets);
-    Active().remembered = 0;
+    Active().remembered.clear();
     mFollowing = false;
 }
 
@@ -184,34 +183,54 @@ std::wstring& XMLAttributeMap::Insert(size_t position, std::wstring_view name)
 
 std::wstring& XMLAttributeMap::Slot(std::wstring_view name, bool& fresh)
 {
-    fresh = false;
-    if (Active().sorted.empty())
-        PickSet(name);
-    NameSet& set = Active();
-    const size_t count = set.sorted.size();
-    if (mFollowing) {
-        if (count < set.remembered && SameText(set.entries[count].first, name)) {
-            // The next remembered name: it goes where the remembered order puts it
-            // among those already in use.
-            const uint32_t rank = set.ranks[count];
-            set.sorted.emplace_back();
-            size_t position = count;
-            for (; position > 0 && set.ranks[set.sorted[position - 1].index] > rank; --position)
-                set.sorted[position] = set.sorted[position - 1];
-            set.sorted[position] = Sorted{FirstKey(name), uint32_t(count)};
-            fresh = true;
-            return set.entries[count].second;
-        }
-        // The last name given once more (a value that ends a tag is stored twice).
-        if (count > 0 && SameText(set.entries[count - 1].first, name))
-            return set.entries[count - 1].second;
-        mFollowing = false;
-    }
+    Settle();
+    mFollowing = false;
     const size_t position = LowerBound(name);
-    if (NameAt(position, name, FirstKey(name)))
-        return set.entries[set.sorted[position].index].second;
+    if (NameAt(position, name, FirstKey(name))) {
+        fresh = false;
+        return Active().entries[Active().sorted[position].index].second;
+    }
     fresh = true;
     return Insert(position, name);
+}
+
+void XMLAttributeMap::Store(std::wstring_view name, std::wstring_view value)
+{
+    if (Active().sorted.empty()) {
+        if (mPending == 0)
+            PickSet(name);
+        NameSet& set = Active();
+        if (mFollowing) {
+            if (mPending < set.remembered.size() && SameText(set.entries[mPending].first, name)) {
+                SetText(set.entries[mPending].second, value);
+                ++mPending;
+                return;
+            }
+            // The last name given once more (a value that ends a tag is stored twice).
+            if (mPending > 0 && SameText(set.entries[mPending - 1].first, name)) {
+                SetText(set.entries[mPending - 1].second, value);
+                return;
+            }
+        }
+    }
+    insert_or_assign(name, value);
+}
+
+// The entries stored while following take their places as the remembered order gives them.
+void XMLAttributeMap::Settle()
+{
+    if (mPending == 0)
+        return;
+    NameSet& set = Active();
+    if (mPending == set.remembered.size()) {
+        set.sorted = set.remembered;
+    } else {
+        for (const Sorted& entry : set.remembered) {
+            if (entry.index < mPending)
+                set.sorted.push_back(entry);
+        }
+    }
+    mPending = 0;
 }
 
 XMLAttributeMap::const_iterator XMLAttributeMap::find(std::wstring_view name) const

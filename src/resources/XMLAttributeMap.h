@@ -18,8 +18,9 @@ namespace Lume {
 // value a name. Clearing it keeps the strings' storage for the next tag, so a
 // reader that reuses its element record allocates nothing once the longest names
 // and values have been seen. It also keeps the names of the last few kinds of
-// tag: a tag that gives the names of one of them again, in the same order, has
-// its values written beside names already in place and already ordered.
+// tag: when the XML reader fills it with the names of one of them again, in the
+// same order, the values are written beside names already in place, and the
+// order by name is the one kept from last time.
 class XMLAttributeMap {
     // An entry's place in name order: its index, and a key from its first
     // character that settles most comparisons without the names.
@@ -107,20 +108,27 @@ public:
     bool operator!=(const XMLAttributeMap& other) const { return !(*this == other); }
 
 private:
+    friend class XMLParser;
+
     // One set of entries. The first sorted.size() are in use; the names of the
-    // entries stay when the map is cleared, and the first `remembered` of them,
-    // with their places in name order, are the names of the last tag filled into
+    // entries stay when the map is cleared, and the first remembered.size() of
+    // them, in the order kept there, are the names of the last tag filled into
     // this set.
     struct NameSet {
         std::vector<value_type> entries;
         std::vector<Sorted> sorted;
-        std::vector<uint32_t> ranks;
-        size_t remembered = 0;
+        std::vector<Sorted> remembered;
     };
     static constexpr size_t kNameSets = 4;
 
     const NameSet& Active() const { return mSets[mActive]; }
     NameSet& Active() { return mSets[mActive]; }
+    // For the XML reader: insert_or_assign, except that while the names follow
+    // the remembered ones the order is only settled by Settle(), which the reader
+    // calls before it hands the map out.
+    void Store(std::wstring_view name, std::wstring_view value);
+    void Settle();
+
     // The value of the name, its old text still there when fresh is set.
     std::wstring& Slot(std::wstring_view name, bool& fresh);
     void PickSet(std::wstring_view firstName);
@@ -142,6 +150,8 @@ private:
     // Every name since the map was last empty was the next remembered name of
     // the active set; nothing new to remember.
     bool mFollowing = true;
+    // Entries stored while following, not yet in sorted (which is empty then).
+    size_t mPending = 0;
 };
 
 } // namespace Lume

@@ -665,7 +665,7 @@ void XMLParser::StoreAttribute(XMLElement& element, std::wstring_view name, std:
         name = mLowerName;
     }
     // A later attribute of the same name replaces the earlier value.
-    element.attributes.insert_or_assign(name, value);
+    element.attributes.Store(name, value);
 }
 
 void XMLParser::FinishStartTag(XMLElement& element, std::wstring_view pendingName, std::wstring_view pendingValue)
@@ -719,6 +719,13 @@ bool XMLParser::FinishEndTag(const XMLElement& element)
 }
 
 bool XMLParser::NextElement(XMLElement& element)
+{
+    const bool more = ReadElement(element);
+    element.attributes.Settle();
+    return more;
+}
+
+bool XMLParser::ReadElement(XMLElement& element)
 {
     // A '<' left in the window is simply read again.
     mLtHeldBack = false;

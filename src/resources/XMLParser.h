@@ -69,6 +69,8 @@ private:
     // the file, decoded a chunk at a time.
     enum MainSource { SOURCE_TEXT, SOURCE_FILE };
 
+    // NextElement, but with the attributes left for it to settle.
+    bool ReadElement(XMLElement& element);
     bool Fill();
     size_t DecodeChunk(size_t& bytePos, bool& firstChar, bool& byteSwap, wchar_t* out, size_t limit,
                        size_t& malformedLength) const;
