@@ -703,7 +703,25 @@ void XMLParser::FinishStartTag(XMLElement& element, std::wstring_view pendingNam
 
 bool XMLParser::FinishEndTag(const XMLElement& element)
 {
-    // Names are found by the last '/', even one that came inside quotes.
+    // Names are found by the last '/', even one that came inside quotes. Most end
+    // tags close the last name whole: the section ends in it, after a '/' or
+    // nothing, and it holds no '/' of its own.
+    const size_t nameLength = element.value.size();
+    if (nameLength > 0 && nameLength <= mSection.size()) {
+        const size_t nameStart = mSection.size() - nameLength;
+        if (nameStart == 0 || mSection[nameStart - 1] == L'/') {
+            const wchar_t* const open = mSection.data() + nameStart;
+            const wchar_t* const close = element.value.data();
+            size_t i = 0;
+            while (i < nameLength && open[i] == close[i] && close[i] != L'/')
+                ++i;
+            if (i == nameLength) {
+                const size_t kept = nameStart == 0 ? 0 : nameStart - 1;
+                mSection.resize(kept);
+                return true;
+            }
+        }
+    }
     const size_t slash = mSection.rfind(L'/');
     if (slash == std::wstring::npos && mSection.empty()) {
         Fail(L"Unexpected End");
@@ -739,7 +757,22 @@ bool XMLParser::ReadElement(XMLElement& element)
         bool inAttribute = false;
         bool afterEquals = false;
 
-        for (bool finished = false; !finished;) {
+        // The common shape of an end tag, "</name>" with a name of plain characters,
+        // taken whole while the window holds it, as the character rules take it.
+        bool finished = false;
+        if (mEnd - mCur >= 4 && mCur[0] == L'<' && mCur[1] == L'/') {
+            const wchar_t* const nameEnd = SkipPlain<false>(mCur + 2, mEnd);
+            if (nameEnd != mCur + 2 && nameEnd != mEnd && *nameEnd == L'>') {
+                element.type = XMLElement::TYPE_END;
+                element.value.append(mCur + 2, size_t(nameEnd - (mCur + 2)));
+                mCur = nameEnd + 1;
+                if (!FinishEndTag(element))
+                    return false;
+                finished = true;
+            }
+        }
+
+        while (!finished) {
             if (mCur == mEnd && !Fill()) {
                 if (mInvalidSequence)
                     Fail(L"Illegal Character");
