@@ -126,6 +126,42 @@ const wchar_t* SkipPlain(const wchar_t* cursor, const wchar_t* end)
     return cursor;
 }
 
+// The end of the run that starts at cursor of plain characters and single ' 's
+// that have a plain character after them.
+const wchar_t* SkipTextRun(const wchar_t* cursor, const wchar_t* end)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi32(0x20);
+    const __m128i quote = _mm_set1_epi32(L'"');
+    const __m128i less = _mm_set1_epi32(L'<');
+    const __m128i greater = _mm_set1_epi32(L'>');
+    auto plainOf = [&](__m128i chars) {
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi32(chars, quote),
+                                           _mm_or_si128(_mm_cmpeq_epi32(chars, less), _mm_cmpeq_epi32(chars, greater)));
+        return _mm_andnot_si128(stops, _mm_cmpgt_epi32(chars, space));
+    };
+    // Each character is looked at with the one after it, so one more must be there.
+    while (end - cursor >= 5) {
+        const __m128i chars = LoadFour(cursor);
+        const __m128i single = _mm_and_si128(_mm_cmpeq_epi32(chars, space), plainOf(LoadFour(cursor + 1)));
+        const int going = MaskOf(_mm_or_si128(plainOf(chars), single));
+        if (going != 15)
+            return cursor + LowestBit(~going);
+        cursor += 4;
+    }
+#endif
+    while (cursor != end) {
+        if (IsPlainChar(*cursor)) {
+            ++cursor;
+        } else if (*cursor == L' ' && end - cursor >= 2 && IsPlainChar(cursor[1])) {
+            cursor += 2;
+        } else {
+            break;
+        }
+    }
+    return cursor;
+}
+
 // The first double quote or alsoStop at or after cursor (end when there is none),
 // adding the line feeds before it to lineBreaks.
 const wchar_t* FindQuote(const wchar_t* cursor, const wchar_t* end, wchar_t alsoStop, int& lineBreaks)
@@ -550,7 +586,7 @@ void XMLParser::AppendTextRun(std::wstring& target)
     const wchar_t* runStart = mCur;
     const wchar_t* cursor = mCur;
     for (;;) {
-        cursor = SkipPlain<false>(cursor, mEnd);
+        cursor = SkipTextRun(cursor, mEnd);
         if (cursor == mEnd || !IsXMLSpace(*cursor))
             break;
         const wchar_t* word = cursor;
@@ -559,13 +595,9 @@ void XMLParser::AppendTextRun(std::wstring& target)
             lineBreaks += *word == L'\n';
             ++word;
         }
+        // A single ' ' before a plain character is part of the run already.
         if (word == mEnd || !IsPlainChar(*word))
             break;
-        // A single ' ' stands for itself: the run goes on.
-        if (word == cursor + 1 && *cursor == L' ') {
-            cursor = word;
-            continue;
-        }
         target.append(runStart, size_t(cursor - runStart));
         target += L' ';
         mLineNum += lineBreaks;
