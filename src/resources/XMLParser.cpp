@@ -13,8 +13,11 @@
 #include "app/common/StringUtils.h"
 #include "app/common/TextEncoding.h"
 #include "resources/PakFile.h"
+#include "resources/XMLStrings.h"
 
 namespace Lume {
+
+using XMLStrings::SetText;
 
 namespace {
 
@@ -123,6 +126,42 @@ const wchar_t* SkipPlain(const wchar_t* cursor, const wchar_t* end)
     return cursor;
 }
 
+// The end of the run that starts at cursor of plain characters and single ' 's
+// that have a plain character after them.
+const wchar_t* SkipTextRun(const wchar_t* cursor, const wchar_t* end)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi32(0x20);
+    const __m128i quote = _mm_set1_epi32(L'"');
+    const __m128i less = _mm_set1_epi32(L'<');
+    const __m128i greater = _mm_set1_epi32(L'>');
+    auto plainOf = [&](__m128i chars) {
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi32(chars, quote),
+                                           _mm_or_si128(_mm_cmpeq_epi32(chars, less), _mm_cmpeq_epi32(chars, greater)));
+        return _mm_andnot_si128(stops, _mm_cmpgt_epi32(chars, space));
+    };
+    // Each character is looked at with the one after it, so one more must be there.
+    while (end - cursor >= 5) {
+        const __m128i chars = LoadFour(cursor);
+        const __m128i single = _mm_and_si128(_mm_cmpeq_epi32(chars, space), plainOf(LoadFour(cursor + 1)));
+        const int going = MaskOf(_mm_or_si128(plainOf(chars), single));
+        if (going != 15)
+            return cursor + LowestBit(~going);
+        cursor += 4;
+    }
+#endif
+    while (cursor != end) {
+        if (IsPlainChar(*cursor)) {
+            ++cursor;
+        } else if (*cursor == L' ' && end - cursor >= 2 && IsPlainChar(cursor[1])) {
+            cursor += 2;
+        } else {
+            break;
+        }
+    }
+    return cursor;
+}
+
 // The first double quote or alsoStop at or after cursor (end when there is none),
 // adding the line feeds before it to lineBreaks.
 const wchar_t* FindQuote(const wchar_t* cursor, const wchar_t* end, wchar_t alsoStop, int& lineBreaks)
@@ -204,177 +243,7 @@ bool ReadWholeFile(const std::string& fileName, std::unique_ptr<uint8_t[]>& byte
     return true;
 }
 
-// Names are short: a plain loop beats a library call here.
-int CompareNames(std::wstring_view left, std::wstring_view right)
-{
-    const size_t common = std::min(left.size(), right.size());
-    for (size_t i = 0; i < common; ++i) {
-        if (left[i] != right[i])
-            return left[i] < right[i] ? -1 : 1;
-    }
-    return left.size() < right.size() ? -1 : (left.size() > right.size() ? 1 : 0);
-}
-
-// Replaces target's characters, keeping its storage: cheaper than assign, which
-// must allow for text that lies inside target.
-void SetText(std::wstring& target, std::wstring_view text)
-{
-    if (std::less_equal<>()(target.data(), text.data()) &&
-        std::less_equal<>()(text.data(), target.data() + target.size())) {
-        target.assign(text);
-        return;
-    }
-    // Over characters already there, the copy needs no library call.
-    if (text.size() <= target.size()) {
-        std::copy(text.begin(), text.end(), target.data());
-        target.resize(text.size());
-        return;
-    }
-    target.clear();
-    target.append(text.data(), text.size());
-}
-
-bool SameText(std::wstring_view left, std::wstring_view right)
-{
-    return left.size() == right.size() && CompareNames(left, right) == 0;
-}
-
 } // namespace
-
-XMLAttributeMap::XMLAttributeMap(std::initializer_list<value_type> pairs)
-{
-    *this = pairs;
-}
-
-XMLAttributeMap::XMLAttributeMap(const XMLAttributeMap& other)
-    : mEntries(other.mEntries.begin(), other.mEntries.begin() + ptrdiff_t(other.size())), mOrder(other.mOrder),
-      mFirsts(other.mFirsts)
-{
-}
-
-XMLAttributeMap& XMLAttributeMap::operator=(const XMLAttributeMap& other)
-{
-    if (this == &other)
-        return *this;
-    if (mEntries.size() < other.size())
-        mEntries.resize(other.size());
-    for (size_t i = 0; i < other.size(); ++i) {
-        mEntries[i].first = other.mEntries[i].first;
-        mEntries[i].second = other.mEntries[i].second;
-    }
-    mOrder = other.mOrder;
-    mFirsts = other.mFirsts;
-    return *this;
-}
-
-XMLAttributeMap& XMLAttributeMap::operator=(std::initializer_list<value_type> pairs)
-{
-    clear();
-    // As a map built from a list: the first pair of a name is the one kept.
-    for (const value_type& pair : pairs) {
-        const size_t position = LowerBound(pair.first);
-        if (!NameAt(position, pair.first, FirstKey(pair.first)))
-            Insert(position, pair.first) = pair.second;
-    }
-    return *this;
-}
-
-// Orders names as their first characters do (as signed wide characters, the
-// empty name first); names that share it need a full comparison.
-uint64_t XMLAttributeMap::FirstKey(std::wstring_view name)
-{
-    return name.empty() ? 0 : uint64_t(uint32_t(name[0]) ^ 0x80000000u) + 1;
-}
-
-bool XMLAttributeMap::NameAt(size_t position, std::wstring_view name, uint64_t first) const
-{
-    return position < mOrder.size() && mFirsts[position] == first &&
-           CompareNames(mEntries[mOrder[position]].first, name) == 0;
-}
-
-size_t XMLAttributeMap::LowerBound(std::wstring_view name) const
-{
-    const uint64_t first = FirstKey(name);
-    size_t low = 0;
-    size_t high = mOrder.size();
-    while (low < high) {
-        const size_t middle = (low + high) / 2;
-        const uint64_t other = mFirsts[middle];
-        if (other < first || (other == first && CompareNames(mEntries[mOrder[middle]].first, name) < 0))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-bool XMLAttributeMap::InsideEntries(std::wstring_view text) const
-{
-    // Short strings keep their characters inside the entry itself, so these move
-    // when the entries grow.
-    const char* const data = reinterpret_cast<const char*>(text.data());
-    const char* const first = reinterpret_cast<const char*>(mEntries.data());
-    const char* const last = first + mEntries.size() * sizeof(value_type);
-    return std::less_equal<>()(first, data) && std::less<>()(data, last);
-}
-
-std::wstring& XMLAttributeMap::Insert(size_t position, std::wstring_view name)
-{
-    const size_t index = mOrder.size();
-    if (index == mEntries.size()) {
-        if (InsideEntries(name)) {
-            const std::wstring copy(name);
-            return Insert(position, copy);
-        }
-        mEntries.emplace_back();
-    }
-    value_type& entry = mEntries[index];
-    // Tags of one kind tend to repeat their names in the same order.
-    if (!SameText(entry.first, name))
-        SetText(entry.first, name);
-    entry.second.clear();
-    // Tags have few attributes: moving the tail by hand beats a library call.
-    mOrder.push_back(0);
-    mFirsts.push_back(0);
-    for (size_t i = index; i > position; --i) {
-        mOrder[i] = mOrder[i - 1];
-        mFirsts[i] = mFirsts[i - 1];
-    }
-    mOrder[position] = uint32_t(index);
-    mFirsts[position] = FirstKey(name);
-    return entry.second;
-}
-
-XMLAttributeMap::const_iterator XMLAttributeMap::find(std::wstring_view name) const
-{
-    const size_t position = LowerBound(name);
-    if (!NameAt(position, name, FirstKey(name)))
-        return end();
-    return const_iterator(mEntries.data(), mOrder.data() + position);
-}
-
-std::wstring& XMLAttributeMap::operator[](std::wstring_view name)
-{
-    const size_t position = LowerBound(name);
-    if (NameAt(position, name, FirstKey(name)))
-        return mEntries[mOrder[position]].second;
-    return Insert(position, name);
-}
-
-void XMLAttributeMap::insert_or_assign(std::wstring_view name, std::wstring_view value)
-{
-    if (mOrder.size() == mEntries.size() && InsideEntries(value)) {
-        const std::wstring copy(value);
-        SetText((*this)[name], copy);
-        return;
-    }
-    SetText((*this)[name], value);
-}
-
-bool XMLAttributeMap::operator==(const XMLAttributeMap& other) const
-{
-    return size() == other.size() && std::equal(begin(), end(), other.begin());
-}
 
 XMLParser::XMLParser() = default;
 
@@ -717,7 +586,7 @@ void XMLParser::AppendTextRun(std::wstring& target)
     const wchar_t* runStart = mCur;
     const wchar_t* cursor = mCur;
     for (;;) {
-        cursor = SkipPlain<false>(cursor, mEnd);
+        cursor = SkipTextRun(cursor, mEnd);
         if (cursor == mEnd || !IsXMLSpace(*cursor))
             break;
         const wchar_t* word = cursor;
@@ -726,13 +595,9 @@ void XMLParser::AppendTextRun(std::wstring& target)
             lineBreaks += *word == L'\n';
             ++word;
         }
+        // A single ' ' before a plain character is part of the run already.
         if (word == mEnd || !IsPlainChar(*word))
             break;
-        // A single ' ' stands for itself: the run goes on.
-        if (word == cursor + 1 && *cursor == L' ') {
-            cursor = word;
-            continue;
-        }
         target.append(runStart, size_t(cursor - runStart));
         target += L' ';
         mLineNum += lineBreaks;
@@ -832,7 +697,7 @@ void XMLParser::StoreAttribute(XMLElement& element, std::wstring_view name, std:
         name = mLowerName;
     }
     // A later attribute of the same name replaces the earlier value.
-    element.attributes.insert_or_assign(name, value);
+    element.attributes.Store(name, value);
 }
 
 void XMLParser::FinishStartTag(XMLElement& element, std::wstring_view pendingName, std::wstring_view pendingValue)
@@ -870,7 +735,25 @@ void XMLParser::FinishStartTag(XMLElement& element, std::wstring_view pendingNam
 
 bool XMLParser::FinishEndTag(const XMLElement& element)
 {
-    // Names are found by the last '/', even one that came inside quotes.
+    // Names are found by the last '/', even one that came inside quotes. Most end
+    // tags close the last name whole: the section ends in it, after a '/' or
+    // nothing, and it holds no '/' of its own.
+    const size_t nameLength = element.value.size();
+    if (nameLength > 0 && nameLength <= mSection.size()) {
+        const size_t nameStart = mSection.size() - nameLength;
+        if (nameStart == 0 || mSection[nameStart - 1] == L'/') {
+            const wchar_t* const open = mSection.data() + nameStart;
+            const wchar_t* const close = element.value.data();
+            size_t i = 0;
+            while (i < nameLength && open[i] == close[i] && close[i] != L'/')
+                ++i;
+            if (i == nameLength) {
+                const size_t kept = nameStart == 0 ? 0 : nameStart - 1;
+                mSection.resize(kept);
+                return true;
+            }
+        }
+    }
     const size_t slash = mSection.rfind(L'/');
     if (slash == std::wstring::npos && mSection.empty()) {
         Fail(L"Unexpected End");
@@ -887,6 +770,13 @@ bool XMLParser::FinishEndTag(const XMLElement& element)
 
 bool XMLParser::NextElement(XMLElement& element)
 {
+    const bool more = ReadElement(element);
+    element.attributes.Settle();
+    return more;
+}
+
+bool XMLParser::ReadElement(XMLElement& element)
+{
     // A '<' left in the window is simply read again.
     mLtHeldBack = false;
     for (;;) {
@@ -899,7 +789,22 @@ bool XMLParser::NextElement(XMLElement& element)
         bool inAttribute = false;
         bool afterEquals = false;
 
-        for (bool finished = false; !finished;) {
+        // The common shape of an end tag, "</name>" with a name of plain characters,
+        // taken whole while the window holds it, as the character rules take it.
+        bool finished = false;
+        if (mEnd - mCur >= 4 && mCur[0] == L'<' && mCur[1] == L'/') {
+            const wchar_t* const nameEnd = SkipPlain<false>(mCur + 2, mEnd);
+            if (nameEnd != mCur + 2 && nameEnd != mEnd && *nameEnd == L'>') {
+                element.type = XMLElement::TYPE_END;
+                element.value.append(mCur + 2, size_t(nameEnd - (mCur + 2)));
+                mCur = nameEnd + 1;
+                if (!FinishEndTag(element))
+                    return false;
+                finished = true;
+            }
+        }
+
+        while (!finished) {
             if (mCur == mEnd && !Fill()) {
                 if (mInvalidSequence)
                     Fail(L"Illegal Character");

@@ -4,116 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
-#include <iterator>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
+#include "resources/XMLAttributeMap.h"
+
 namespace Lume {
-
-// The attributes of a start tag: an ordered map from name to value, iterated in
-// name order, with at most one value a name. Clearing it keeps the strings'
-// storage for the next tag, so a reader that reuses its element record allocates
-// nothing once the longest names and values have been seen.
-class XMLAttributeMap {
-public:
-    using key_type = std::wstring;
-    using mapped_type = std::wstring;
-    using value_type = std::pair<std::wstring, std::wstring>;
-    using size_type = size_t;
-
-    class const_iterator {
-    public:
-        using iterator_category = std::bidirectional_iterator_tag;
-        using value_type = XMLAttributeMap::value_type;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const value_type*;
-        using reference = const value_type&;
-
-        const_iterator() = default;
-        reference operator*() const { return mEntries[*mOrder]; }
-        pointer operator->() const { return &mEntries[*mOrder]; }
-        const_iterator& operator++()
-        {
-            ++mOrder;
-            return *this;
-        }
-        const_iterator operator++(int)
-        {
-            const_iterator before = *this;
-            ++mOrder;
-            return before;
-        }
-        const_iterator& operator--()
-        {
-            --mOrder;
-            return *this;
-        }
-        const_iterator operator--(int)
-        {
-            const_iterator before = *this;
-            --mOrder;
-            return before;
-        }
-        bool operator==(const const_iterator& other) const { return mOrder == other.mOrder; }
-        bool operator!=(const const_iterator& other) const { return mOrder != other.mOrder; }
-
-    private:
-        friend class XMLAttributeMap;
-        const_iterator(const value_type* entries, const uint32_t* order) : mEntries(entries), mOrder(order) {}
-        const value_type* mEntries = nullptr;
-        const uint32_t* mOrder = nullptr;
-    };
-    using iterator = const_iterator;
-
-    XMLAttributeMap() = default;
-    XMLAttributeMap(std::initializer_list<value_type> pairs);
-    XMLAttributeMap(const XMLAttributeMap& other);
-    XMLAttributeMap(XMLAttributeMap&& other) noexcept = default;
-    XMLAttributeMap& operator=(const XMLAttributeMap& other);
-    XMLAttributeMap& operator=(XMLAttributeMap&& other) noexcept = default;
-    XMLAttributeMap& operator=(std::initializer_list<value_type> pairs);
-
-    const_iterator begin() const { return const_iterator(mEntries.data(), mOrder.data()); }
-    const_iterator end() const { return const_iterator(mEntries.data(), mOrder.data() + mOrder.size()); }
-    size_t size() const { return mOrder.size(); }
-    bool empty() const { return mOrder.empty(); }
-
-    const_iterator find(std::wstring_view name) const;
-    size_t count(std::wstring_view name) const { return find(name) != end() ? 1 : 0; }
-    bool contains(std::wstring_view name) const { return find(name) != end(); }
-    // The value of the name, added empty if the name is new.
-    std::wstring& operator[](std::wstring_view name);
-    // Adds the pair, or replaces the value when the name is already there.
-    void insert_or_assign(std::wstring_view name, std::wstring_view value);
-    void clear()
-    {
-        mOrder.clear();
-        mFirsts.clear();
-    }
-
-    bool operator==(const XMLAttributeMap& other) const;
-    bool operator!=(const XMLAttributeMap& other) const { return !(*this == other); }
-
-private:
-    // The position in mOrder where the name is, or would go.
-    size_t LowerBound(std::wstring_view name) const;
-    std::wstring& Insert(size_t position, std::wstring_view name);
-
-    bool InsideEntries(std::wstring_view text) const;
-    static uint64_t FirstKey(std::wstring_view name);
-    bool NameAt(size_t position, std::wstring_view name, uint64_t first) const;
-
-    // The first size() entries hold the pairs, in the order they were added; the
-    // rest are spare. mOrder lists the pairs' indexes in name order, and mFirsts
-    // their FirstKey beside them, which settles most comparisons without the names.
-    std::vector<value_type> mEntries;
-    std::vector<uint32_t> mOrder;
-    std::vector<uint64_t> mFirsts;
-};
 
 class XMLElement {
 public:
@@ -171,6 +69,8 @@ private:
     // the file, decoded a chunk at a time.
     enum MainSource { SOURCE_TEXT, SOURCE_FILE };
 
+    // NextElement, but with the attributes left for it to settle.
+    bool ReadElement(XMLElement& element);
     bool Fill();
     size_t DecodeChunk(size_t& bytePos, bool& firstChar, bool& byteSwap, wchar_t* out, size_t limit,
                        size_t& malformedLength) const;

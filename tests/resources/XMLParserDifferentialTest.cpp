@@ -411,6 +411,36 @@ TEST_F(XMLParserDifferential, CallsBetweenElements)
     }
 }
 
+TEST_F(XMLParserDifferential, TagsRepeatingTheirAttributeNames)
+{
+    // The reader remembers the names of recent tags: tags that give them again, fewer
+    // of them, more, in another order, twice, or cut off inside, and more kinds of tag
+    // than it remembers, must read as any other tags.
+    const std::vector<std::wstring> tags = {
+        L"<o name=\"a\" x=\"1\" y=\"2\">", L"<f time=\"1\" to=\"2/\"/>", L"<t font=\"F\">",
+        L"<o name=\"b\" x=\"3\" y=\"4\">", L"<o name=\"c\" x=\"5\">", L"<o name=\"d\" x=\"6\" y=\"7\" z=\"8\">",
+        L"<o name=\"e\" y=\"9\" x=\"10\">", L"<o name=\"f\" x=\"11\" name=\"g\">",
+        L"<o name=\"h\" x=\"12\" x=\"13\" y=\"14\">", L"<o Name=\"i\" x=\"15\">", L"<o name=\"j&amp;\" x&lt;=\"16\">",
+        L"<o name=\"k\" x=\"17\"/>", L"<o name=\"l\" x=18 y=\"19\">", L"<o name=\"m\" x = \"20\" y=\"21\">",
+        L"<a p=\"1\">", L"<b q=\"2\">", L"<c r=\"3\">", L"<d s=\"4\">", L"<e u=\"5\">", L"<o>", L"<o name=\"n\">"};
+    std::mt19937 random(41);
+    for (int document = 0; document < 60; ++document) {
+        std::wstring text;
+        for (int count = 0; count < 40; ++count)
+            text += tags[random() % tags.size()] + L"\n";
+        if (document % 3 == 1)
+            text.resize(random() % text.size());
+        for (const bool reuse : {true, false}) {
+            ParseRun run;
+            run.feed = Feed::WideText;
+            run.wideText = text;
+            run.reuseElement = reuse;
+            run.lowerCaseNames = document % 4 == 3;
+            ExpectSame(run, "document " + std::to_string(document));
+        }
+    }
+}
+
 // Hand-checked: what the reader gives for the cases that look wrong but are its rules.
 struct KnownCase {
     const char* name;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "resources/ParserTestFiles.h"
 
 namespace Lume {
@@ -175,6 +179,50 @@ TEST(XMLAttributeMap, KeepsNameOrderAndOneValueAName)
     small.insert_or_assign(L"b", small.find(L"a")->second);
     small[small.find(L"b")->second] = L"z";
     EXPECT_EQ(Listed(small), L"a=xy;b=xy;xy=z;");
+}
+
+// Tags refilled into one map, as the parser does: the names of earlier tags are
+// remembered, and each fill must still give exactly what a fresh map gives.
+TEST(XMLAttributeMap, RefillsGiveWhatAFreshMapGives)
+{
+    using Names = std::vector<std::wstring>;
+    const std::vector<Names> tags = {
+        {L"name", L"x", L"y", L"image"}, {L"time", L"from", L"to", L"to"}, {L"font"},
+        {L"name", L"x", L"y", L"image"}, {L"name", L"x", L"y", L"image"},
+        // Fewer, more, or other names than last time, and names given twice.
+        {L"name", L"x"}, {L"name", L"x", L"y", L"image", L"z"}, {L"name", L"font"}, {L"name", L"y", L"x"},
+        {L"name", L"x", L"name"}, {L"name", L"x", L"y", L"x"}, {}, {L"a"}, {L"b", L"a"}, {L"c"}, {L"d"},
+        {L"time", L"from", L"to"}, {L"name", L"x", L"y", L"image"}, {L""}, {L"", L"name"}};
+    XMLAttributeMap reused;
+    for (int round = 0; round < 2; ++round) {
+        for (size_t tag = 0; tag < tags.size(); ++tag) {
+            reused.clear();
+            std::map<std::wstring, std::wstring> expected;
+            for (size_t i = 0; i < tags[tag].size(); ++i) {
+                const std::wstring value = std::to_wstring(round) + L"." + std::to_wstring(tag) + L"." + std::to_wstring(i);
+                if (i % 3 == 2)
+                    reused[tags[tag][i]] = value;
+                else
+                    reused.insert_or_assign(tags[tag][i], value);
+                expected[tags[tag][i]] = value;
+            }
+            std::wstring listed;
+            for (const auto& [name, value] : expected)
+                listed += name + L"=" + value + L";";
+            EXPECT_EQ(Listed(reused), listed) << "tag " << tag;
+            EXPECT_EQ(reused.size(), expected.size());
+            for (const auto& [name, value] : expected)
+                EXPECT_EQ(reused.find(name)->second, value);
+            EXPECT_EQ(reused.find(L"absent"), reused.end());
+        }
+        // What a move leaves behind is an empty map that can be filled again.
+        XMLAttributeMap moved = std::move(reused);
+        const std::wstring last = std::to_wstring(round) + L".19.";
+        EXPECT_EQ(Listed(moved), L"=" + last + L"0;name=" + last + L"1;");
+        reused.clear();
+        reused.insert_or_assign(L"name", L"again");
+        EXPECT_EQ(Listed(reused), L"name=again;");
+    }
 }
 
 TEST(XMLParser, WithoutInputAnswersFalseWithoutFailing)

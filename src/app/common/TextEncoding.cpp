@@ -65,9 +65,9 @@ void DecodeXMLInto(const Text& text, String& result)
     // Kept between ampersands, so a text full of them is not rescanned each time.
     size_t semicolon = text.find(';');
     size_t runStart = 0;
-    for (size_t pos = 0; pos < text.size(); ++pos) {
-        if (text[pos] != '&')
-            continue;
+    // The ampersands are found by the library's character search, as most of a
+    // text lies between them.
+    for (size_t pos = text.find('&'); pos != Text::npos; pos = text.find('&', pos + 1)) {
         if (semicolon != Text::npos && semicolon <= pos)
             semicolon = text.find(';', pos + 1);
         if (semicolon == Text::npos)
