@@ -1,9 +1,12 @@
-// The guarded binary archive on a saved transform tree. Each input is read both
-// as a whole archive and as byte edits (two offset bytes, one value) to a valid
-// archive of a small tree with a shared grandchild, so the fuzzer reaches the
-// class and object tables, pointers and back-references from its first run.
+// The guarded binary archive on saved scene contents. Each input is read both
+// as a whole archive and as byte edits (two offset bytes, one value) to valid
+// archives: a small tree with a shared grandchild, so the fuzzer reaches the
+// class and object tables, pointers and back-references from its first run,
+// and a tree holding both kinds of fader with an image reference.
 #include "FuzzSupport.h"
+#include "graphics/MemoryImage.h"
 #include "registry/SavedState.h"
+#include "scene/Fader.h"
 #include "scene/TransformTree.h"
 
 #include <boost/serialization/shared_ptr.hpp>
@@ -35,6 +38,25 @@ std::vector<uint8_t> ValidTreeArchive()
     return bytes;
 }
 
+std::vector<uint8_t> ValidFaderArchive()
+{
+    static MemoryImage image;
+    image.Create(4, 4);
+    image.mFilePath = "IMAGE_FADER";
+    auto fader = std::make_shared<TFader>(&image);
+    fader->SetAlpha(0.5f);
+    fader->SetColor(Color(10, 20, 30, 40));
+    auto inf = std::make_shared<TFaderInf>(&image);
+    inf->SetHoldMaxTime(0.5f);
+    inf->SetTime(1.25f);
+    auto root = std::make_shared<TTransformTree>(fader);
+    root->AddChild(std::make_shared<TTransformTree>(inf));
+    const std::shared_ptr<TClipContent> tree = root;
+    std::vector<uint8_t> bytes;
+    SaveToBytes(bytes, "seed", [&](BinaryOArchive& ar) { ar << tree; });
+    return bytes;
+}
+
 void LoadTree(std::span<const uint8_t> bytes)
 {
     std::shared_ptr<TClipContent> fresh;
@@ -45,16 +67,18 @@ void LoadTree(std::span<const uint8_t> bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::vector<uint8_t> valid = [] {
+    static const std::vector<std::vector<uint8_t>> valid = [] {
         Fuzz::SilenceLogs();
-        return ValidTreeArchive();
+        return std::vector<std::vector<uint8_t>>{ValidTreeArchive(), ValidFaderArchive()};
     }();
     LoadTree({data, size});
-    if (valid.empty())
-        return 0;
-    std::vector<uint8_t> edited = valid;
-    for (size_t i = 0; i + 3 <= size; i += 3)
-        edited[(size_t(data[i]) | size_t(data[i + 1]) << 8) % edited.size()] = data[i + 2];
-    LoadTree(edited);
+    for (const std::vector<uint8_t>& archive : valid) {
+        if (archive.empty())
+            continue;
+        std::vector<uint8_t> edited = archive;
+        for (size_t i = 0; i + 3 <= size; i += 3)
+            edited[(size_t(data[i]) | size_t(data[i + 1]) << 8) % edited.size()] = data[i + 2];
+        LoadTree(edited);
+    }
     return 0;
 }

@@ -5,7 +5,7 @@
 // both forms against the scalar code.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelImages.h"
-#include "graphics/RecordingImage.h"
+#include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 
