@@ -26,3 +26,5 @@ done
 echo "Showcase pages written: build/showcase.png and build/{drawing,transforms,tree,widgets,buttons,controls,dialogs,fonts,resources,groups,sound,music}.png"
 env LUME_HEADLESS=1 build/bin/showcase --page particles --at 0,1000,2000 --png build/particles.png >/dev/null
 echo "Particles page written: build/particles-{0,1000,2000}.png"
+env LUME_HEADLESS=1 build/bin/showcase --page commands --at 0,500,1000,2000 --png build/commands.png >/dev/null
+echo "Commands page written: build/commands-{0,500,1000,2000}.png"

@@ -1,6 +1,7 @@
 #include "TimedPages.h"
 
 #include "app/AppGlobals.h"
+#include "pages/CommandsPage.h"
 #include "pages/ParticlesPage.h"
 
 #include <charconv>
@@ -18,6 +19,7 @@ struct Entry {
 
 const Entry kTimedPages[] = {
     {"particles", MakeParticlesPage},
+    {"commands", MakeCommandsPage},
 };
 
 } // namespace
