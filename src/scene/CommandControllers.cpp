@@ -1,0 +1,106 @@
+#include "scene/CommandControllers.h"
+
+#include "registry/BinaryArchive.h"
+#include "registry/BoundCalls.h"
+#include "scene/SavedReferences.h"
+#include "scene/Transform.h"
+#include "scene/ValueSerialization.h"
+
+namespace {
+
+using Lume::nsFunctionInfo::cFunctionInfo;
+
+cFunctionInfo<void (cMoveControler::*)(float)> gMoveUpdateInfo("cMoveControler::mUpdate", &cMoveControler::mUpdate);
+cFunctionInfo<void (cRotationControler::*)(float)> gRotationUpdateInfo("cRotationControler::mUpdate",
+                                                                       &cRotationControler::mUpdate);
+cFunctionInfo<void (cScaleControler::*)(float)> gScaleUpdateInfo("cScaleControler::mUpdate",
+                                                                 &cScaleControler::mUpdate);
+cFunctionInfo<void (cScaleControler::*)(float)> gScaleUpdate2Info("cScaleControler::mUpdate2",
+                                                                  &cScaleControler::mUpdate2);
+
+} // namespace
+
+using Lume::BinaryIArchive;
+using Lume::BinaryOArchive;
+using Lume::LumeVector2;
+
+// --- cMoveControler ---------------------------------------------------------
+
+void cMoveControler::mUpdate(float dt)
+{
+    if (transform)
+        transform->Translate(LumeVector2(velocity.x * dt, velocity.y * dt));
+}
+
+template <class Archive>
+void cMoveControler::save(Archive& ar, const unsigned int) const
+{
+    ar << velocity;
+    Lume::SaveContentPtr(ar, transform);
+}
+
+template <class Archive>
+void cMoveControler::load(Archive& ar, const unsigned int)
+{
+    ar >> velocity;
+    Lume::LoadStoredSPtr(ar, transform);
+}
+
+template void cMoveControler::save(BinaryOArchive&, const unsigned int) const;
+template void cMoveControler::load(BinaryIArchive&, const unsigned int);
+
+// --- cRotationControler -----------------------------------------------------
+
+void cRotationControler::mUpdate(float dt)
+{
+    if (transform)
+        transform->Rotate(speed * dt);
+}
+
+template <class Archive>
+void cRotationControler::save(Archive& ar, const unsigned int) const
+{
+    ar << speed;
+    Lume::SaveContentPtr(ar, transform);
+}
+
+template <class Archive>
+void cRotationControler::load(Archive& ar, const unsigned int)
+{
+    ar >> speed;
+    Lume::LoadStoredSPtr(ar, transform);
+}
+
+template void cRotationControler::save(BinaryOArchive&, const unsigned int) const;
+template void cRotationControler::load(BinaryIArchive&, const unsigned int);
+
+// --- cScaleControler --------------------------------------------------------
+
+void cScaleControler::mUpdate(float dt)
+{
+    if (transform)
+        transform->ChangeScale(LumeVector2(rate.x * dt, rate.y * dt));
+}
+
+void cScaleControler::mUpdate2(float dt)
+{
+    if (transform)
+        transform->ChangeSignedScale(LumeVector2(rate.x * dt, rate.y * dt));
+}
+
+template <class Archive>
+void cScaleControler::save(Archive& ar, const unsigned int) const
+{
+    ar << rate;
+    Lume::SaveContentPtr(ar, transform);
+}
+
+template <class Archive>
+void cScaleControler::load(Archive& ar, const unsigned int)
+{
+    ar >> rate;
+    Lume::LoadStoredSPtr(ar, transform);
+}
+
+template void cScaleControler::save(BinaryOArchive&, const unsigned int) const;
+template void cScaleControler::load(BinaryIArchive&, const unsigned int);
