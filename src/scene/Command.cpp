@@ -28,8 +28,6 @@ TCommand::TCommand(std::function<void(float)> progress, float duration, float de
 {
 }
 
-// Every function runs through a local copy: it may stop its own command
-// (clearing the member it was called through) or queue further commands.
 void TCommand::Update(float dt)
 {
     if (mDelay > 0) {
@@ -39,17 +37,27 @@ void TCommand::Update(float dt)
         dt = -mDelay;
     }
     mRemaining -= dt;
-    if (mProgress) {
-        const std::function<void(float)> progress = mProgress;
-        progress(mRemaining < 0 ? dt + mRemaining : dt);
-    }
-    if (mFunction) {
-        const std::function<void()> function = mFunction;
-        function();
+    {
+        // A function may stop its own command: the functions are then cleared
+        // once no call of them is running, never under a running one.
+        const CallGuard guard(*this);
+        if (mProgress && !mStopPending)
+            mProgress(mRemaining < 0 ? dt + mRemaining : dt);
+        if (mFunction && !mStopPending)
+            mFunction();
     }
     if (mRemaining > 0)
         return;
     CallCompletions();
+}
+
+TCommand::CallGuard::~CallGuard()
+{
+    if (--mCommand.mCallDepth == 0 && mCommand.mStopPending) {
+        mCommand.mStopPending = false;
+        mCommand.mFunction = nullptr;
+        mCommand.mProgress = nullptr;
+    }
 }
 
 bool TCommand::IsFinished() const
@@ -65,6 +73,10 @@ void TCommand::AddFinishCallback(std::function<void()> completion)
 void TCommand::Stop()
 {
     mRemaining = 0;
+    if (mCallDepth > 0) {
+        mStopPending = true;
+        return;
+    }
     mFunction = nullptr;
     mProgress = nullptr;
 }
@@ -75,6 +87,8 @@ void TCommand::RunCompletions()
     mCompletions.clear();
 }
 
+// Each completion runs through a local copy: one that appends a completion
+// may move the vector's elements while it runs.
 void TCommand::CallCompletions()
 {
     for (std::size_t i = 0; i < mCompletions.size(); ++i) {
@@ -90,8 +104,9 @@ void TCommand::save(Archive& ar, const unsigned int) const
     ar << mSaveable;
     if (!mSaveable)
         return;
-    Lume::SaveBoostFunction(ar, mFunction);
-    Lume::SaveBoostFunction(ar, mProgress);
+    // A command stopped from inside its own call is saved as already cleared.
+    Lume::SaveBoostFunction(ar, mStopPending ? std::function<void()>() : mFunction);
+    Lume::SaveBoostFunction(ar, mStopPending ? std::function<void(float)>() : mProgress);
     ar << mRemaining;
     const auto count = static_cast<std::int32_t>(mCompletions.size());
     ar << count;

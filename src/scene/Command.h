@@ -33,6 +33,8 @@ public:
 
     void AddFinishCallback(std::function<void()> completion);
     // Nothing more to run; the completions still run at the next update.
+    // Called from a function of this command, the functions are cleared when
+    // that call returns, and neither runs again.
     void Stop();
     // Runs every completion in order and forgets them (completion outside an update).
     void RunCompletions();
@@ -60,6 +62,18 @@ private:
     void load(Archive& ar, const unsigned int version);
     BOOST_SERIALIZATION_SPLIT_MEMBER()
 
+    // Counts the calls of the functions running on this command.
+    class CallGuard {
+    public:
+        explicit CallGuard(TCommand& command) : mCommand(command) { ++mCommand.mCallDepth; }
+        CallGuard(const CallGuard&) = delete;
+        CallGuard& operator=(const CallGuard&) = delete;
+        ~CallGuard();
+
+    private:
+        TCommand& mCommand;
+    };
+
     std::function<void()> mFunction;
     std::function<void(float)> mProgress;
     float mRemaining = 0;
@@ -68,6 +82,9 @@ private:
     float mDelay = 0;
     bool mAlive = true;
     bool mSaveable = true;
+    // Not saved: only set while a function of this command runs.
+    int mCallDepth = 0;
+    bool mStopPending = false;
 };
 
 // Runs in periods of a given length separated by pauses.

@@ -2,13 +2,21 @@
 
 #include "registry/BinaryArchive.h"
 #include "registry/BoundCalls.h"
+#include "scene/Fader.h"
 #include "scene/SavedReferences.h"
 #include "scene/Transform.h"
 #include "scene/ValueSerialization.h"
 
+#include <boost/serialization/weak_ptr.hpp>
+
 namespace {
 
 using Lume::nsFunctionInfo::cFunctionInfo;
+
+cFunctionInfo<void (cFaderControler::*)(float)> gFaderUpdateInfo("cFaderControler::mUpdate",
+                                                                 &cFaderControler::mUpdate);
+cFunctionInfo<void (cFaderControler2::*)(float)> gFader2UpdateInfo("cFaderControler2::mUpdate",
+                                                                   &cFaderControler2::mUpdate);
 
 cFunctionInfo<void (cMoveControler::*)(float)> gMoveUpdateInfo("cMoveControler::mUpdate", &cMoveControler::mUpdate);
 cFunctionInfo<void (cRotationControler::*)(float)> gRotationUpdateInfo("cRotationControler::mUpdate",
@@ -23,6 +31,58 @@ cFunctionInfo<void (cScaleControler::*)(float)> gScaleUpdate2Info("cScaleControl
 using Lume::BinaryIArchive;
 using Lume::BinaryOArchive;
 using Lume::LumeVector2;
+
+// --- cFaderControler ------------------------------------------------------
+
+void cFaderControler::mUpdate(float dt)
+{
+    if (fader)
+        fader->AddAlpha(speed * dt);
+}
+
+template <class Archive>
+void cFaderControler::save(Archive& ar, const unsigned int) const
+{
+    ar << speed;
+    Lume::SaveContentPtr(ar, fader);
+}
+
+template <class Archive>
+void cFaderControler::load(Archive& ar, const unsigned int)
+{
+    ar >> speed;
+    Lume::LoadStoredSPtr(ar, fader);
+}
+
+template void cFaderControler::save(BinaryOArchive&, const unsigned int) const;
+template void cFaderControler::load(BinaryIArchive&, const unsigned int);
+
+// --- cFaderControler2 -----------------------------------------------------
+
+void cFaderControler2::mUpdate(float dt)
+{
+    if (const std::shared_ptr<Lume::TFader> target = fader.lock())
+        target->AddAlpha(speed * dt);
+}
+
+template <class Archive>
+void cFaderControler2::save(Archive& ar, const unsigned int) const
+{
+    ar << speed;
+    ar << fader;
+}
+
+// Queued for fix-up too, so that the controller follows the live fader that
+// replaces a loaded one.
+template <class Archive>
+void cFaderControler2::load(Archive& ar, const unsigned int)
+{
+    ar >> speed;
+    Lume::LoadStoredWPtr(ar, fader);
+}
+
+template void cFaderControler2::save(BinaryOArchive&, const unsigned int) const;
+template void cFaderControler2::load(BinaryIArchive&, const unsigned int);
 
 // --- cMoveControler ---------------------------------------------------------
 

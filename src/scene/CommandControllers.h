@@ -16,8 +16,43 @@
 #include <memory>
 
 namespace Lume {
+class TFader;
 class TTransform;
 } // namespace Lume
+
+// Fades a fader: speed in alpha per second; the fader keeps alpha in its limits.
+class cFaderControler {
+public:
+    void mUpdate(float dt);
+
+    float speed = 0;
+    std::shared_ptr<Lume::TFader> fader;
+
+private:
+    friend class boost::serialization::access;
+    template <class Archive>
+    void save(Archive& ar, const unsigned int version) const;
+    template <class Archive>
+    void load(Archive& ar, const unsigned int version);
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+};
+
+// The same for a fader it only follows: does nothing once the fader is gone.
+class cFaderControler2 {
+public:
+    void mUpdate(float dt);
+
+    float speed = 0;
+    std::weak_ptr<Lume::TFader> fader;
+
+private:
+    friend class boost::serialization::access;
+    template <class Archive>
+    void save(Archive& ar, const unsigned int version) const;
+    template <class Archive>
+    void load(Archive& ar, const unsigned int version);
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+};
 
 // Moves a transform: velocity in pixels per second.
 class cMoveControler {

@@ -1,13 +1,19 @@
-// The guarded binary archive on a saved transform tree and on a saved path
-// walker. Each input is read both as whole archives and as byte edits (two
-// offset bytes, one value) to valid archives of a small tree with a shared
-// grandchild and of a walker with a line, a circle and a Bezier path, so the
-// fuzzer reaches the class and object tables, pointers and back-references
-// from its first run. A walker read back is walked to its end.
+// The guarded binary archive on saved scene state. Each input is read both as
+// a whole archive and as byte edits (two offset bytes, one value) to valid
+// archives, so the fuzzer reaches the class and object tables, pointers and
+// back-references from its first run: a small tree with a shared grandchild,
+// a command queue holding each kind of command, driving the five
+// controllers, with both kinds of fader beside it, and a path walker with a
+// line, a circle and a Bezier path, with its target. Every input is read as
+// each of them; a walker read back is walked for a bounded number of steps.
 #include "FuzzSupport.h"
+#include "registry/Binders.h"
 #include "registry/SavedState.h"
 #include "registry/StoredPointers.h"
+#include "scene/CommandControllers.h"
 #include "scene/BezierPath.h"
+#include "scene/CommandManager.h"
+#include "scene/Fader.h"
 #include "scene/PathWalker.h"
 #include "scene/TransformTree.h"
 
@@ -46,6 +52,76 @@ void LoadTree(std::span<const uint8_t> bytes)
     LoadFromBytes(bytes, "fuzz.sav", [&](BinaryIArchive& ar) { ar >> fresh; });
 }
 
+// A command queue with the faders and the transform its controllers drive.
+struct CommandState {
+    std::shared_ptr<TClipContent> fader;
+    std::shared_ptr<TClipContent> faderInf;
+    std::shared_ptr<TClipContent> transform;
+    TCommandManager manager;
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        ar& fader;
+        ar& faderInf;
+        ar& transform;
+        ar& manager;
+    }
+};
+
+std::vector<uint8_t> ValidCommandArchive()
+{
+    CommandState state;
+    auto fader = std::make_shared<TFader>();
+    fader->SetAlpha(0.5f);
+    auto faderInf = std::make_shared<TFaderInf>();
+    faderInf->SetTime(0.25f);
+    auto transform = std::make_shared<TTransformTree>();
+    state.fader = fader;
+    state.faderInf = faderInf;
+    state.transform = transform;
+
+    auto fade = std::make_shared<cFaderControler>();
+    fade->speed = 0.5f;
+    fade->fader = fader;
+    auto follow = std::make_shared<cFaderControler2>();
+    follow->speed = -0.5f;
+    follow->fader = faderInf;
+    auto move = std::make_shared<cMoveControler>();
+    move->velocity = LumeVector2(10, -5);
+    move->transform = transform;
+    auto turn = std::make_shared<cRotationControler>();
+    turn->speed = 30;
+    turn->transform = transform;
+    auto scale = std::make_shared<cScaleControler>();
+    scale->rate = LumeVector2(0.1f, 0.2f);
+    scale->transform = transform;
+
+    auto& commands = state.manager;
+    const auto faded = commands.AddProgressCall(BindMember(&cFaderControler::mUpdate, fade), 1.0f, 0.25f);
+    faded->AddFinishCallback(BindMember(&cScaleControler::mUpdate2, scale, 0.5f));
+    commands.Add(std::make_shared<TCommandWithStops>(BindMember(&cFaderControler2::mUpdate, follow), 2.0f, 0.0f,
+                                                     0.5f, 0.25f, true));
+    commands.Add(std::make_shared<TCommandUpdateCounter>(BindMember(&cRotationControler::mUpdate, turn, 1.0f),
+                                                         3, 0.0f, true));
+    const auto moved = commands.AddProgressCall(BindMember(&cMoveControler::mUpdate, move), 1.0f, 0.0f);
+    commands.AddProgressCall(BindMember(&cScaleControler::mUpdate, scale), 1.0f, 0.0f);
+    commands.Add(std::make_shared<TCommand>(BindMember(&cMoveControler::mUpdate, move), 1.0f, 0.0f, false));
+    commands.Remove(moved);
+    std::vector<uint8_t> bytes;
+    SaveToBytes(bytes, "seed", [&](BinaryOArchive& ar) { ar << state; });
+    return bytes;
+}
+
+void LoadCommands(std::span<const uint8_t> bytes)
+{
+    CommandState fresh;
+    if (LoadFromBytes(bytes, "fuzz.sav", [&](BinaryIArchive& ar) { ar >> fresh; })) {
+        ClearPendingFixups();
+        fresh.manager.Update(0.5f);
+    }
+}
+
 std::vector<uint8_t> ValidWalkerArchive()
 {
     const auto target = std::make_shared<TTransform>();
@@ -57,7 +133,7 @@ std::vector<uint8_t> ValidWalkerArchive()
     walker->Add(LinePath(0.4f, LumeVector2(30, 10)))
         .Add(CirclePath(0.6f, LumeVector2(-20, 25), 30.0f, true, true))
         .Add(curve);
-    walker->mUpdate(0.5f);
+    walker->mUpdate(0.3f);
     std::vector<uint8_t> bytes;
     SaveToBytes(bytes, "seed", [&](BinaryOArchive& ar) { ar << target << walker; });
     return bytes;
@@ -77,32 +153,29 @@ void LoadWalker(std::span<const uint8_t> bytes)
         walker->mUpdate(0.25f);
 }
 
-void Edit(std::vector<uint8_t>& archive, const uint8_t* data, size_t size)
+void LoadEach(std::span<const uint8_t> bytes)
 {
-    for (size_t i = 0; i + 3 <= size; i += 3)
-        archive[(size_t(data[i]) | size_t(data[i + 1]) << 8) % archive.size()] = data[i + 2];
+    LoadTree(bytes);
+    LoadCommands(bytes);
+    LoadWalker(bytes);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::vector<uint8_t> valid = [] {
+    static const std::vector<std::vector<uint8_t>> valid = [] {
         Fuzz::SilenceLogs();
-        return ValidTreeArchive();
+        return std::vector<std::vector<uint8_t>>{ValidTreeArchive(), ValidCommandArchive(), ValidWalkerArchive()};
     }();
-    static const std::vector<uint8_t> validWalker = ValidWalkerArchive();
-    LoadTree({data, size});
-    LoadWalker({data, size});
-    if (!valid.empty()) {
-        std::vector<uint8_t> edited = valid;
-        Edit(edited, data, size);
-        LoadTree(edited);
-    }
-    if (!validWalker.empty()) {
-        std::vector<uint8_t> edited = validWalker;
-        Edit(edited, data, size);
-        LoadWalker(edited);
+    LoadEach({data, size});
+    for (const std::vector<uint8_t>& archive : valid) {
+        if (archive.empty())
+            continue;
+        std::vector<uint8_t> edited = archive;
+        for (size_t i = 0; i + 3 <= size; i += 3)
+            edited[(size_t(data[i]) | size_t(data[i + 1]) << 8) % edited.size()] = data[i + 2];
+        LoadEach(edited);
     }
     return 0;
 }

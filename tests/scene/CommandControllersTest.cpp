@@ -5,6 +5,7 @@
 #include "registry/StoredPointers.h"
 #include "scene/CommandControllers.h"
 #include "scene/CommandManager.h"
+#include "scene/Fader.h"
 #include "scene/Transform.h"
 #include "scene/TransformTree.h"
 
@@ -258,6 +259,100 @@ TEST(CommandControllersTest, ControllersRoundTripAndTheirTargetsFollowTheLiveObj
     EXPECT_NEAR(live->GetPosition().x, 2.0f, 1e-4f);
     EXPECT_NEAR(live->GetPosition().y, 3.0f, 1e-4f);
     EXPECT_EQ(target->GetPosition(), LumeVector2(1, 2)) << "the saved run's target is not touched";
+}
+
+TEST(CommandControllersTest, FaderControllersAddRateTimesStepAndTheFaderClamps)
+{
+    auto fader = std::make_shared<TFader>();
+    fader->SetMaxAlpha(0.8f);
+    auto controller = std::make_shared<cFaderControler>();
+    controller->speed = 0.5f;
+    controller->fader = fader;
+    TCommandManager manager;
+    Drive(manager, &cFaderControler::mUpdate, controller, 2.0f);
+    RunSteps(manager, std::vector<float>(10, 0.1f));
+    EXPECT_NEAR(fader->GetAlpha(), 0.5f, 1e-4f);
+    RunSteps(manager, std::vector<float>(10, 0.1f));
+    EXPECT_EQ(fader->GetAlpha(), 0.8f) << "held at the maximum while the calls go on";
+
+    auto weakTarget = std::make_shared<TFader>();
+    auto follower = std::make_shared<cFaderControler2>();
+    follower->speed = 1;
+    follower->fader = weakTarget;
+    Drive(manager, &cFaderControler2::mUpdate, follower, 1.0f);
+    RunSteps(manager, {0.25f});
+    EXPECT_NEAR(weakTarget->GetAlpha(), 0.25f, 1e-5f);
+    weakTarget.reset();
+    RunSteps(manager, {0.25f, 0.25f, 0.25f, 0.25f});
+    EXPECT_TRUE(manager.GetCommands().empty()) << "a vanished fader ends nothing early and breaks nothing";
+    cFaderControler empty;
+    empty.mUpdate(1);
+}
+
+// The faders are saved as scene content beside the manager, as a location's clips hold them.
+struct FadedState {
+    std::shared_ptr<TClipContent> plain;
+    std::shared_ptr<TClipContent> running;
+    TCommandManager manager;
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        ar& plain;
+        ar& running;
+        ar& manager;
+    }
+};
+
+TEST(CommandControllersTest, FaderControllersRoundTripWithTheirFaders)
+{
+    for (const char* name : {"cFaderControler::mUpdate", "cFaderControler2::mUpdate"})
+        EXPECT_NE(nsFunctionInfo::FindFunctionInfoByName(name), nullptr) << name;
+
+    FadedState saved;
+    auto plain = std::make_shared<TFader>();
+    plain->SetAlpha(0.25f);
+    auto running = std::make_shared<TFaderInf>();
+    running->SetAlpha(0.75f);
+    saved.plain = plain;
+    saved.running = running;
+    auto shared = std::make_shared<cFaderControler>();
+    shared->speed = 0.5f;
+    shared->fader = plain;
+    auto weak = std::make_shared<cFaderControler2>();
+    weak->speed = -0.25f;
+    weak->fader = running;
+    Drive(saved.manager, &cFaderControler::mUpdate, shared, 1.0f);
+    Drive(saved.manager, &cFaderControler2::mUpdate, weak, 1.0f);
+
+    Bytes bytes;
+    ASSERT_TRUE(SaveToBytes(bytes, "faded", [&](BinaryOArchive& ar) { ar << saved; }));
+    FadedState loaded;
+    ASSERT_TRUE(LoadFromBytes(bytes, "faded.sav", [&](BinaryIArchive& ar) { ar >> loaded; }));
+    ASSERT_EQ(loaded.manager.GetCommands().size(), 2u);
+    const auto* sharedBinder = loaded.manager.GetCommands()[0]->GetProgressFunction().target<
+        SharedMemberBinder<void (cFaderControler::*)(float)>>();
+    const auto* weakBinder = loaded.manager.GetCommands()[1]->GetProgressFunction().target<
+        SharedMemberBinder<void (cFaderControler2::*)(float)>>();
+    ASSERT_TRUE(sharedBinder && weakBinder);
+    EXPECT_EQ(sharedBinder->target->speed, 0.5f);
+    EXPECT_EQ(weakBinder->target->speed, -0.25f);
+    EXPECT_EQ(sharedBinder->target->fader, loaded.plain);
+    EXPECT_EQ(weakBinder->target->fader.lock(), loaded.running);
+    EXPECT_NE(std::dynamic_pointer_cast<TFaderInf>(loaded.running), nullptr);
+
+    // Redirected to the live faders, as a location's load does.
+    const auto livePlain = std::make_shared<TFader>();
+    const auto liveRunning = std::make_shared<TFaderInf>();
+    liveRunning->SetAlpha(1);
+    ResolveSharedFixups(loaded.plain.get(), livePlain);
+    ResolveSharedFixups(loaded.running.get(), liveRunning);
+    ClearPendingFixups();
+    EXPECT_EQ(sharedBinder->target->fader, livePlain);
+    EXPECT_EQ(weakBinder->target->fader.lock(), liveRunning);
+    loaded.manager.Update(1.0f);
+    EXPECT_NEAR(livePlain->GetAlpha(), 0.5f, 1e-5f);
+    EXPECT_NEAR(liveRunning->GetAlpha(), 0.75f, 1e-5f);
 }
 
 } // namespace

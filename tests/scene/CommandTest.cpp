@@ -156,19 +156,26 @@ TEST(CommandTest, StopClearsTheFunctionsAndCompletesAtTheNextUpdate)
 
 TEST(CommandTest, ACommandMayStopItselfWhileRunning)
 {
+    // The lambdas capture enough to be held outside the function object, so
+    // clearing one under its own call would free what it is running on.
     Trace trace;
     TCommandManager manager;
     std::shared_ptr<TCommand> self;
-    self = manager.AddProgressCall(
-        [&](float) {
-            trace.events.emplace_back("p");
+    const std::string padding(64, 'x');
+    self = std::make_shared<TCommand>(
+        [&, padding](float) {
+            trace.events.emplace_back("p" + padding.substr(0, 0));
             self->Stop();
+            trace.events.emplace_back(self->GetProgressFunction() ? "still held" : "cleared");
         },
-        5.0f, 0.0f);
+        5.0f, 0.0f, true);
+    manager.Add(self);
     self->AddFinishCallback(trace.Completion());
     manager.Update(0.1f);
-    // Stopped inside its own step: nothing is left, so it completes at once.
-    EXPECT_EQ(trace.Take(), "p c");
+    // Stopped inside its own step: the per-update function does not run, nothing
+    // is left, so it completes at once; the functions go when the call returns.
+    EXPECT_EQ(trace.Take(), "p still held c");
+    EXPECT_FALSE(self->GetProgressFunction());
     EXPECT_TRUE(manager.GetCommands().empty());
     self.reset();
 }
