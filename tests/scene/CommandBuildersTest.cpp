@@ -4,9 +4,12 @@
 #include "registry/StoredPointers.h"
 #include "scene/CommandBuilders.h"
 #include "scene/CommandManager.h"
+#include "scene/Fader.h"
 #include "scene/PathWalker.h"
 #include "scene/SimplePhysic.h"
 #include "scene/Transform.h"
+
+#include <boost/serialization/shared_ptr.hpp>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +211,97 @@ TEST(CommandBuildersTest, RateAndBodyCommandsSaveTheirFunctionsEmpty)
     }
     Advance(loaded, 11, 0.1f);
     EXPECT_TRUE(loaded.GetCommands().empty());
+}
+
+TEST(CommandBuildersTest, FaderCommandsMoveTheAlphaLinearly)
+{
+    const struct {
+        const char* name;
+        float startAlpha;
+        std::function<std::shared_ptr<TCommand>(std::weak_ptr<TFader>, TCommandManager&)> queue;
+        // Alpha after each 0.25 s step.
+        std::vector<float> alphas;
+    } cases[] = {
+        {"show from 0.25 in 2 s", 0.25f, [](auto f, auto& m) { return QueueFaderCommand(f, m, true, 2.0f, 0.0f); },
+         {0.34375f, 0.4375f, 0.53125f, 0.625f, 0.71875f, 0.8125f, 0.90625f, 1.0f, 1.0f}},
+        {"hide from 0.8 in 1 s", 0.8f, [](auto f, auto& m) { return QueueFaderCommand(f, m, false, 1.0f, 0.0f); },
+         {0.6f, 0.4f, 0.2f, 0.0f, 0.0f}},
+        {"change by -0.5 in 1 s", 1.0f, [](auto f, auto& m) { return QueueFaderChangeCommand(f, m, -0.5f, 1.0f, 0.0f); },
+         {0.875f, 0.75f, 0.625f, 0.5f, 0.5f}},
+        {"change by -2 stops at the minimum", 1.0f,
+         [](auto f, auto& m) { return QueueFaderChangeCommand(f, m, -2.0f, 1.0f, 0.0f); }, {0.5f, 0.0f, 0.0f, 0.0f}},
+        {"rate -1 for 1 s after 0.75 s", 1.0f,
+         [](auto f, auto& m) { return QueueFaderRateCommand(f, m, -1.0f, 1.0f, 0.75f); },
+         {1.0f, 1.0f, 1.0f, 0.75f, 0.5f, 0.25f, 0.0f, 0.0f}},
+        {"show in no time", 0.0f, [](auto f, auto& m) { return QueueFaderCommand(f, m, true, 0.0f, 0.0f); }, {1.0f, 1.0f}},
+        {"change in negative time", 1.0f,
+         [](auto f, auto& m) { return QueueFaderChangeCommand(f, m, -0.5f, -1.0f, 0.25f); }, {1.0f, 0.5f, 0.5f}},
+        {"change in NaN time", 1.0f,
+         [](auto f, auto& m) { return QueueFaderChangeCommand(f, m, -0.5f, std::nanf(""), 0.0f); }, {0.5f, 0.5f}},
+    };
+    for (const auto& c : cases) {
+        TCommandManager manager;
+        const auto fader = std::make_shared<TFader>();
+        fader->SetAlpha(c.startAlpha);
+        c.queue(fader, manager);
+        for (size_t i = 0; i < c.alphas.size(); ++i) {
+            manager.Update(0.25f);
+            EXPECT_NEAR(fader->GetAlpha(), c.alphas[i], 1e-5f) << c.name << ", step " << i;
+        }
+        EXPECT_TRUE(manager.GetCommands().empty()) << c.name;
+    }
+    EXPECT_FLOAT_EQ(SafeFadeDuration(2.0f), 2.0f);
+    for (float bad : {0.0f, -1.0f, std::nanf("")})
+        EXPECT_FLOAT_EQ(SafeFadeDuration(bad), 0.001f) << bad;
+}
+
+TEST(CommandBuildersTest, AFaderGoneMeanwhileLeavesTheCommandHarmless)
+{
+    TCommandManager manager;
+    auto fader = std::make_shared<TFader>();
+    const auto command = QueueFaderCommand(fader, manager, true, 1.0f, 0.0f);
+    manager.Update(0.5f);
+    fader.reset();
+    Advance(manager, 5, 0.25f);
+    EXPECT_TRUE(command->IsFinished());
+}
+
+// A fader and the command queue that fades it.
+struct FadeState {
+    std::shared_ptr<TFader> fader = std::make_shared<TFader>();
+    TCommandManager manager;
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        ar& fader;
+        ar& manager;
+    }
+};
+
+TEST(CommandBuildersTest, AFaderCommandSavedMidRunEndsAsTheUnsavedOne)
+{
+    FadeState unsaved;
+    FadeState saved;
+    for (FadeState* state : {&unsaved, &saved}) {
+        state->fader->SetAlpha(0.2f);
+        QueueFaderCommand(state->fader, state->manager, true, 1.5f, 0.1f);
+        Advance(state->manager, 47, 0.01f);
+    }
+    Bytes bytes;
+    ASSERT_TRUE(SaveToBytes(bytes, "fade", [&](BinaryOArchive& ar) { ar << saved; }));
+    FadeState loaded;
+    ASSERT_TRUE(LoadFromBytes(bytes, "fade.sav", [&](BinaryIArchive& ar) { ar >> loaded; }));
+    ClearPendingFixups();
+    EXPECT_FLOAT_EQ(loaded.fader->GetAlpha(), saved.fader->GetAlpha());
+    Advance(unsaved.manager, 30, 0.01f);
+    Advance(loaded.manager, 30, 0.01f);
+    EXPECT_FLOAT_EQ(loaded.fader->GetAlpha(), unsaved.fader->GetAlpha());
+    Advance(unsaved.manager, 200, 0.01f);
+    Advance(loaded.manager, 200, 0.01f);
+    EXPECT_TRUE(loaded.manager.GetCommands().empty());
+    EXPECT_EQ(loaded.fader->GetAlpha(), unsaved.fader->GetAlpha());
+    EXPECT_NEAR(loaded.fader->GetAlpha(), 1.0f, 1e-4f) << "steps of 0.01 s add up in float";
 }
 
 } // namespace
