@@ -26,3 +26,5 @@ done
 echo "Showcase pages written: build/showcase.png and build/{drawing,transforms,tree,widgets,buttons,controls,dialogs,fonts,resources,groups,sound,music}.png"
 env LUME_HEADLESS=1 build/bin/showcase --page particles --at 0,1000,2000 --png build/particles.png >/dev/null
 echo "Particles page written: build/particles-{0,1000,2000}.png"
+env LUME_HEADLESS=1 build/bin/showcase --page paths --at 0,500,1500,3000 --png build/paths.png >/dev/null
+echo "Paths page written: build/paths-{0,500,1500,3000}.png"

@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "pages/ParticlesPage.h"
+#include "pages/PathsPage.h"
 
 #include <charconv>
 #include <climits>
@@ -18,6 +19,7 @@ struct Entry {
 
 const Entry kTimedPages[] = {
     {"particles", MakeParticlesPage},
+    {"paths", MakePathsPage},
 };
 
 } // namespace
