@@ -28,3 +28,5 @@ env LUME_HEADLESS=1 build/bin/showcase --page particles --at 0,1000,2000 --png b
 echo "Particles page written: build/particles-{0,1000,2000}.png"
 env LUME_HEADLESS=1 build/bin/showcase --page commands --at 0,500,1000,2000 --png build/commands.png >/dev/null
 echo "Commands page written: build/commands-{0,500,1000,2000}.png"
+env LUME_HEADLESS=1 build/bin/showcase --page paths --at 0,500,1500,3000 --png build/paths.png >/dev/null
+echo "Paths page written: build/paths-{0,500,1500,3000}.png"

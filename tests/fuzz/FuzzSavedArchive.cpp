@@ -2,17 +2,21 @@
 // a whole archive and as byte edits (two offset bytes, one value) to valid
 // archives, so the fuzzer reaches the class and object tables, pointers and
 // back-references from its first run: a small tree with a shared grandchild, a
-// tree holding both kinds of fader with an image reference, and a command
-// queue holding each kind of command, driving the five controllers, with both
-// kinds of fader beside it. Every input is read as each.
+// tree holding both kinds of fader with an image reference, a command queue
+// holding each kind of command, driving the five controllers, with both kinds
+// of fader beside it, and a path walker with a line, a circle and a Bezier
+// path, with its target. Every input is read as each of them; a walker read
+// back is walked for a bounded number of steps.
 #include "FuzzSupport.h"
 #include "graphics/MemoryImage.h"
 #include "registry/Binders.h"
 #include "registry/SavedState.h"
 #include "registry/StoredPointers.h"
 #include "scene/CommandControllers.h"
+#include "scene/BezierPath.h"
 #include "scene/CommandManager.h"
 #include "scene/Fader.h"
+#include "scene/PathWalker.h"
 #include "scene/TransformTree.h"
 
 #include <boost/serialization/shared_ptr.hpp>
@@ -139,10 +143,42 @@ void LoadCommands(std::span<const uint8_t> bytes)
     }
 }
 
-void LoadBoth(std::span<const uint8_t> bytes)
+std::vector<uint8_t> ValidWalkerArchive()
+{
+    const auto target = std::make_shared<TTransform>();
+    auto walker = std::make_shared<PathWalker>(target);
+    cBezierPath curve;
+    for (const LumeVector2& p : {LumeVector2(0, 0), LumeVector2(20, -30), LumeVector2(60, -30), LumeVector2(80, 0)})
+        curve.AddPoint(p);
+    curve.SetDuration(0.7f);
+    walker->Add(LinePath(0.4f, LumeVector2(30, 10)))
+        .Add(CirclePath(0.6f, LumeVector2(-20, 25), 30.0f, true, true))
+        .Add(curve);
+    walker->mUpdate(0.3f);
+    std::vector<uint8_t> bytes;
+    SaveToBytes(bytes, "seed", [&](BinaryOArchive& ar) { ar << target << walker; });
+    return bytes;
+}
+
+void LoadWalker(std::span<const uint8_t> bytes)
+{
+    std::shared_ptr<TTransform> target;
+    std::shared_ptr<PathWalker> walker;
+    const bool loaded = LoadFromBytes(bytes, "fuzz.sav", [&](BinaryIArchive& ar) { ar >> target >> walker; });
+    ClearPendingFixups();
+    if (!loaded || !walker)
+        return;
+    walker->GetTotalDuration();
+    // Paths read back may be of any length: a bounded number of steps.
+    for (int step = 0; step < 64 && walker->GetPathCount() > 0; ++step)
+        walker->mUpdate(0.25f);
+}
+
+void LoadEach(std::span<const uint8_t> bytes)
 {
     LoadTree(bytes);
     LoadCommands(bytes);
+    LoadWalker(bytes);
 }
 
 } // namespace
@@ -151,16 +187,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::vector<std::vector<uint8_t>> valid = [] {
         Fuzz::SilenceLogs();
-        return std::vector<std::vector<uint8_t>>{ValidTreeArchive(), ValidFaderArchive(), ValidCommandArchive()};
+        return std::vector<std::vector<uint8_t>>{ValidTreeArchive(), ValidFaderArchive(), ValidCommandArchive(),
+                                                  ValidWalkerArchive()};
     }();
-    LoadBoth({data, size});
+    LoadEach({data, size});
     for (const std::vector<uint8_t>& archive : valid) {
         if (archive.empty())
             continue;
         std::vector<uint8_t> edited = archive;
         for (size_t i = 0; i + 3 <= size; i += 3)
             edited[(size_t(data[i]) | size_t(data[i + 1]) << 8) % edited.size()] = data[i + 2];
-        LoadBoth(edited);
+        LoadEach(edited);
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "app/AppGlobals.h"
 #include "pages/CommandsPage.h"
 #include "pages/ParticlesPage.h"
+#include "pages/PathsPage.h"
 
 #include <charconv>
 #include <climits>
@@ -20,6 +21,7 @@ struct Entry {
 const Entry kTimedPages[] = {
     {"particles", MakeParticlesPage},
     {"commands", MakeCommandsPage},
+    {"paths", MakePathsPage},
 };
 
 } // namespace

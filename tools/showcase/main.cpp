@@ -98,6 +98,8 @@ void PrintUsage()
               "  --page commands  timed commands and their controllers: faders set, faded and\n"
               "                self-running, squares moved, turned and scaled, a marker moving\n"
               "                in bursts, three progress bars filling (at 2000 ms)\n"
+              "  --page paths  sprites walking lines, arcs and a Bezier curve, a looping walker,\n"
+              "                falling bodies, transform and fade commands (at 2000 ms)\n"
               "  --at MS[,MS...]  with a page that runs over time: runs it from 0 in 10 ms\n"
               "                steps and writes FILE-MS.png at each time (FILE from --png FILE,\n"
               "                default the page name)\n"
