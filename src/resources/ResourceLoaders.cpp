@@ -164,7 +164,10 @@ bool ResourceManager::DoLoadImage(ImageRes* res)
         if (!options.mAlphaGridImage.empty() && !ApplyAlphaGrid(&options, image, options.mAlphaGridImage))
             return false;
     }
-    ConfigureImage(options, image);
+    {
+        std::lock_guard<std::mutex> lock(mConfigureMutex);
+        ConfigureImage(options, image);
+    }
 
     {
         std::lock_guard<std::recursive_mutex> lock(mMutex);

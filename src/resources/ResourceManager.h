@@ -268,6 +268,10 @@ protected:
     // The list that mCurResGroupItr walks.
     ResList* mCurResGroupItrList = nullptr;
     std::recursive_mutex mMutex;
+    // Held while a loaded image is configured: the loading thread and a lookup
+    // loading the same image on demand share one image, and palettizing it
+    // frees the pixels the other would be reading.
+    std::mutex mConfigureMutex;
     // Callers inside StartLoadResources or LoadNextResource, for the one-thread check.
     std::atomic<int> mSteppers{0};
 };
