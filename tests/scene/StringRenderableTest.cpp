@@ -1,5 +1,5 @@
 #include "MatrixDestination.h"
-#include "graphics/FakeFont.h"
+#include "support/FakeFont.h"
 #include "graphics/Graphics.h"
 #include "scene/StringRenderable.h"
 
