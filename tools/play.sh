@@ -26,3 +26,5 @@ done
 echo "Showcase pages written: build/showcase.png and build/{drawing,transforms,tree,widgets,buttons,controls,dialogs,fonts,resources,groups,sound,music}.png"
 env LUME_HEADLESS=1 build/bin/showcase --page particles --at 0,1000,2000 --png build/particles.png >/dev/null
 echo "Particles page written: build/particles-{0,1000,2000}.png"
+env LUME_HEADLESS=1 build/bin/showcase --page renderables --at 0,250,1000 --png build/renderables.png >/dev/null
+echo "Renderables page written: build/renderables-{0,250,1000}.png"

@@ -65,10 +65,11 @@ TEST_F(TransModifiersTest, ADampedWaverDiesOnItsTwentyNinthUpdateAndReportsOnce)
     for (update = 1; update <= 40; ++update) {
         gGameTimeSeconds = 0.01f * float(update);
         waver.Update();
-        if (update < 29)
+        if (update < 29) {
             EXPECT_NEAR(waver.mfAmplitudeX, 10.0f * std::pow(0.9f, float(update)), 1e-3f) << update;
-        else
+        } else {
             EXPECT_EQ(waver.mfAmplitudeX, 0.0f) << update;
+        }
     }
     EXPECT_EQ(finished, 1);
     EXPECT_EQ(finishedAt, 29);

@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "pages/ParticlesPage.h"
+#include "pages/RenderablesPage.h"
 
 #include <charconv>
 #include <climits>
@@ -18,6 +19,7 @@ struct Entry {
 
 const Entry kTimedPages[] = {
     {"particles", MakeParticlesPage},
+    {"renderables", MakeRenderablesPage},
 };
 
 } // namespace
@@ -76,6 +78,11 @@ std::string TimedPictureName(const std::string& png, const std::string& page, in
     const std::filesystem::path path(png);
     const std::string stem = (path.parent_path() / path.stem()).string();
     return stem + "-" + std::to_string(ms) + ".png";
+}
+
+void SetFrameElapsed(int ms)
+{
+    gFrameElapsedMs = ms;
 }
 
 void SetGameClock(long steps)

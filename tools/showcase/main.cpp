@@ -95,6 +95,8 @@ void PrintUsage()
               "                NAME-device.png (NAME from --png FILE, default device)\n"
               "  --page particles  both sample effects loaded as particle resources: a fountain,\n"
               "                a masked fountain and an emitter walking a path (at 2000 ms)\n"
+              "  --page renderables  image and text renderables, transform modifiers and\n"
+              "                updatables of the scene layer over the sample cell sheet (at 2000 ms)\n"
               "  --at MS[,MS...]  with a page that runs over time: runs it from 0 in 10 ms\n"
               "                steps and writes FILE-MS.png at each time (FILE from --png FILE,\n"
               "                default the page name)\n"
