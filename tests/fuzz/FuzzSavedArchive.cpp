@@ -7,6 +7,7 @@
 #include "FuzzSupport.h"
 #include "registry/SavedState.h"
 #include "scene/Fader.h"
+#include "scene/ImageExRenderable.h"
 #include "scene/ImageRenderables.h"
 #include "scene/TextRenderables.h"
 #include "scene/TransModifiers.h"
