@@ -30,3 +30,5 @@ env LUME_HEADLESS=1 build/bin/showcase --page commands --at 0,500,1000,2000 --pn
 echo "Commands page written: build/commands-{0,500,1000,2000}.png"
 env LUME_HEADLESS=1 build/bin/showcase --page paths --at 0,500,1500,3000 --png build/paths.png >/dev/null
 echo "Paths page written: build/paths-{0,500,1500,3000}.png"
+env LUME_HEADLESS=1 build/bin/showcase --page renderables --at 0,250,1000 --png build/renderables.png >/dev/null
+echo "Renderables page written: build/renderables-{0,250,1000}.png"

@@ -43,6 +43,16 @@ void SaveImageRef(BinaryOArchive& ar, Image* const& image);
 // Null for 0; else the manager's image of that id, or null with "Can't load image '<id>'".
 void LoadImageRef(BinaryIArchive& ar, Image*& image);
 
+// Either of the two above, as the archive goes: for serialize functions.
+template <class Archive>
+void SerializeImageRef(Archive& ar, Image*& image)
+{
+    if constexpr (Archive::is_saving::value)
+        SaveImageRef(ar, image);
+    else
+        LoadImageRef(ar, image);
+}
+
 // Present byte (1 or 0), then the font's resource id.
 void SaveFontRef(BinaryOArchive& ar, Font* const& font);
 // Null for 0; else the manager's font of that id, or null with "Can't load font '<id>'".

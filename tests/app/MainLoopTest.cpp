@@ -222,6 +222,41 @@ TEST_F(MainLoopTest, FrameStepKeys)
     EXPECT_FALSE(mApp.DebugKeyDown('Q'));
 }
 
+// Redrawn after every update; notes the frame time each draw sees.
+class FrameTimeWidget final : public Widget {
+public:
+    void Update() override { MarkDirty(); }
+    void Draw(Graphics*) override { mSeen.push_back(gFrameElapsedMs); }
+    std::vector<int> mSeen;
+};
+
+TEST_F(MainLoopTest, ADrawnFrameSeesTheGameTimeSinceThePreviousOne)
+{
+    FrameTimeWidget widget;
+    widget.Resize(0, 0, 100, 100);
+    mApp.mpWidgetManager->AddWidget(&widget);
+    mApp.mbSmoothUpdates = false;
+    RunFor(50);
+    ASSERT_FALSE(widget.mSeen.empty());
+    mApp.UpdateOneStep();
+    mApp.DrawFrame();
+    widget.mSeen.clear();
+    for (int step = 0; step < 3; ++step)
+        mApp.UpdateOneStep();
+    mApp.DrawFrame();
+    EXPECT_EQ(widget.mSeen, std::vector<int>{30});
+
+    if (kDeveloperToolsBuilt) {
+        widget.mSeen.clear();
+        EXPECT_TRUE(mApp.DebugKeyDown(VK_F10));
+        mApp.miLoopState = 1;
+        bool updated = false;
+        mApp.TickStep(&updated);
+        EXPECT_EQ(widget.mSeen, std::vector<int>{10}) << "one frame step";
+    }
+    mApp.mpWidgetManager->RemoveWidget(&widget);
+}
+
 TEST_F(MainLoopTest, F2TimesTheRunBetweenTwoPresses)
 {
     if (!kDeveloperToolsBuilt)

@@ -1,23 +1,30 @@
 // The guarded binary archive on saved scene state. Each input is read both as
 // a whole archive and as byte edits (two offset bytes, one value) to valid
 // archives, so the fuzzer reaches the class and object tables, pointers and
-// back-references from its first run: a small tree with a shared grandchild, a
-// tree holding both kinds of fader with an image reference, a command queue
-// holding each kind of command, driving the five controllers, with both kinds
-// of fader beside it, and a path walker with a line, a circle and a Bezier
-// path, with its target. Every input is read as each of them; a walker read
-// back is walked for a bounded number of steps.
+// back-references from its first run: a small tree with a shared grandchild
+// whose nodes carry every saved kind of image and text renderable and
+// updatable, followed by three transform modifiers; a tree holding both kinds
+// of fader with an image reference; a command queue holding each kind of
+// command, driving the five controllers, with both kinds of fader beside it;
+// and a path walker with a line, a circle and a Bezier path, with its target.
+// Every input is read as each of them; a walker read back is walked for a
+// bounded number of steps.
 #include "FuzzSupport.h"
 #include "graphics/MemoryImage.h"
 #include "registry/Binders.h"
 #include "registry/SavedState.h"
 #include "registry/StoredPointers.h"
-#include "scene/CommandControllers.h"
 #include "scene/BezierPath.h"
+#include "scene/CommandControllers.h"
 #include "scene/CommandManager.h"
 #include "scene/Fader.h"
+#include "scene/ImageExRenderable.h"
+#include "scene/ImageRenderables.h"
 #include "scene/PathWalker.h"
+#include "scene/TextRenderables.h"
+#include "scene/TransModifiers.h"
 #include "scene/TransformTree.h"
+#include "scene/Updatables.h"
 
 #include <boost/serialization/shared_ptr.hpp>
 
@@ -42,9 +49,46 @@ std::vector<uint8_t> ValidTreeArchive()
     second->AddChild(shared);
     root->AddChild(first);
     root->AddChild(second);
+
+    auto imageEx = std::make_shared<TImageExRenderable>();
+    imageEx->PlayAnim(2);
+    imageEx->SetScrollSpeed(10, 20);
+    imageEx->GetFader()->SetAlpha(0.5f);
+    const std::shared_ptr<TRenderable> contents[] = {
+        std::make_shared<TImageRenderable>(nullptr, true),
+        std::make_shared<TColorizedImageRenderable>(),
+        std::make_shared<TImageCellRenderable>(nullptr, false, true),
+        imageEx,
+        std::make_shared<TRenderableString>(L"text", nullptr, false),
+    };
+    const std::shared_ptr<TUpdatable> updatables[] = {
+        std::make_shared<TParticleUpdatable>(),
+        std::make_shared<TParticleControler>(),
+        std::make_shared<TWidgetUpdatable>(),
+        std::make_shared<TWidgetControler>(),
+    };
+    for (size_t i = 0; i < std::size(contents); ++i) {
+        auto node = std::make_shared<TTransformTree>(contents[i]);
+        if (i < std::size(updatables))
+            node->SetUpdatable(updatables[i]);
+        second->AddChild(node);
+    }
+
     const std::shared_ptr<TClipContent> tree = root;
+    auto waver = std::make_shared<TWaver>();
+    waver->mfAmplitudeX = 10;
+    waver->mfDampingX = 0.1f;
+    auto rotator = std::make_shared<TRotator>();
+    rotator->mfSpeed = 90;
+    auto scaler = std::make_shared<TScaler>();
+    scaler->mfAmplitudeY = 2;
+    const std::shared_ptr<TTransModifer> modifiers[] = {waver, rotator, scaler};
     std::vector<uint8_t> bytes;
-    SaveToBytes(bytes, "seed", [&](BinaryOArchive& ar) { ar << tree; });
+    SaveToBytes(bytes, "seed", [&](BinaryOArchive& ar) {
+        ar << tree;
+        for (const auto& modifier : modifiers)
+            ar << modifier;
+    });
     return bytes;
 }
 
@@ -70,7 +114,15 @@ std::vector<uint8_t> ValidFaderArchive()
 void LoadTree(std::span<const uint8_t> bytes)
 {
     std::shared_ptr<TClipContent> fresh;
-    LoadFromBytes(bytes, "fuzz.sav", [&](BinaryIArchive& ar) { ar >> fresh; });
+    std::shared_ptr<TTransModifer> modifier;
+    LoadFromBytes(bytes, "fuzz.sav", [&](BinaryIArchive& ar) {
+        ar >> fresh;
+        for (int i = 0; i < 3; ++i) {
+            ar >> modifier;
+            if (modifier)
+                modifier->Update();
+        }
+    });
 }
 
 // A command queue with the faders and the transform its controllers drive.

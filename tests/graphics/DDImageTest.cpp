@@ -1,6 +1,7 @@
 #include "DisplayFixture.h"
 
 #include "graphics/Matrix.h"
+#include "graphics/StandaloneDisplayHost.h"
 #include "raster/TriangleFillTable.h"
 
 #include <gtest/gtest.h>
@@ -463,6 +464,19 @@ TEST(DDImageTransforms, RotatedBlitRulesPerFormat)
             << FormatName(c.format) << " mode " << c.mode;
         EXPECT_EQ(DisplayFixture::SurfacePixel(*dest->mSurface, 0, 0), 0u) << "outside the source";
     }
+}
+
+TEST(StandaloneDisplayHostTest, WithoutADisplayItMakesMemoryImagesUnderItsOwnLock)
+{
+    StandaloneDisplayHost host;
+    std::unique_ptr<MemoryImage> image(host.CreateEmptySurfaceImage());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(dynamic_cast<DDImage*>(image.get()), nullptr);
+    image->Create(4, 3);
+    EXPECT_EQ(image->GetWidth(), 4);
+    EXPECT_EQ(host.mImageSet.count(image.get()), 1u);
+    image.reset();
+    EXPECT_TRUE(host.mImageSet.empty());
 }
 
 } // namespace

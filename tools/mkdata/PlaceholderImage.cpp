@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string>
 
 namespace Lume::Tools {
 
@@ -87,6 +88,11 @@ Rgba PatternPixel(const Placeholder& p, int x, int y)
     }
     case Pattern::Checker:
         return ((x / kCheckerCell + y / kCheckerCell) % 2) == 0 ? p.first : p.second;
+    case Pattern::Cells: {
+        const int column = x * p.columns / std::max(1, p.width);
+        const int row = y * p.rows / std::max(1, p.height);
+        return (column + row) % 2 == 0 ? p.first : p.second;
+    }
     case Pattern::Disc: {
         // Doubled coordinates keep the centre exact for even and odd sizes.
         const int dx = 2 * x + 1 - p.width;
@@ -105,14 +111,15 @@ void FillBlock(RgbaImage& image, int left, int top, int size, Rgba colour)
             image.pixels[size_t(y) * size_t(image.width) + size_t(x)] = colour;
 }
 
-void DrawLabel(RgbaImage& image, const std::string& label)
+// The label as large as fits, centred in the box (left, top, width, height).
+void DrawLabelIn(RgbaImage& image, const std::string& label, int boxLeft, int boxTop, int boxWidth, int boxHeight)
 {
     if (label.empty())
         return;
     const int textWidth = int(label.size()) * kGlyphAdvance - 1;
-    const int scale = std::max(1, std::min((image.width - 4) / textWidth, (image.height - 4) / (kGlyphHeight + 1)));
-    const int left = (image.width - textWidth * scale) / 2;
-    const int top = (image.height - kGlyphHeight * scale) / 2;
+    const int scale = std::max(1, std::min((boxWidth - 4) / textWidth, (boxHeight - 4) / (kGlyphHeight + 1)));
+    const int left = boxLeft + (boxWidth - textWidth * scale) / 2;
+    const int top = boxTop + (boxHeight - kGlyphHeight * scale) / 2;
     // A shadow one cell down and right keeps the text readable on any pattern.
     for (const auto& [offset, colour] : {std::pair{scale, Rgba{0, 0, 0, 255}}, std::pair{0, Rgba{255, 255, 255, 255}}}) {
         for (size_t i = 0; i < label.size(); ++i) {
@@ -139,7 +146,15 @@ RgbaImage DrawPlaceholder(const Placeholder& placeholder)
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
             image.pixels[size_t(y) * size_t(image.width) + size_t(x)] = PatternPixel(placeholder, x, y);
-    DrawLabel(image, placeholder.label);
+    if (placeholder.pattern == Pattern::Cells && placeholder.columns > 0 && placeholder.rows > 0) {
+        const int cellWidth = image.width / placeholder.columns;
+        const int cellHeight = image.height / placeholder.rows;
+        for (int row = 0; row < placeholder.rows; ++row)
+            for (int column = 0; column < placeholder.columns; ++column)
+                DrawLabelIn(image, std::to_string(row * placeholder.columns + column), column * cellWidth,
+                            row * cellHeight, cellWidth, cellHeight);
+    }
+    DrawLabelIn(image, placeholder.label, 0, 0, image.width, image.height);
     return image;
 }
 

@@ -1,5 +1,6 @@
 // Placeholder art for the sample data set, drawn from a one-line description:
-// a gradient, a checker board or a disc, with an optional label.
+// a gradient, a checker board, a disc or a sheet of numbered cells, with an
+// optional label.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ enum class Pattern {
     Gradient, // left to right, from the first colour to the second
     Checker,  // cells of kCheckerCell pixels, the first colour at the top left
     Disc,     // a disc of the first colour on the second
+    Cells,    // columns x rows cells, alternately of the two colours, each showing its index
 };
 
 constexpr int kCheckerCell = 8;
@@ -28,6 +30,8 @@ struct Placeholder {
     Rgba first;
     Rgba second;
     std::string label; // drawn upper-case in the middle; may be empty
+    int columns = 1;   // of the cell sheet
+    int rows = 1;
 };
 
 struct RgbaImage {

@@ -78,7 +78,7 @@ Pattern ParsePattern(const std::string& text)
         return Pattern::Checker;
     if (text == "disc")
         return Pattern::Disc;
-    throw ListError("unknown pattern \"" + text + "\" (gradient, checker or disc)");
+    throw ListError("unknown pattern \"" + text + "\" (gradient, checker, disc or cellsCOLUMNSxROWS)");
 }
 
 std::string CheckPath(const std::string& text, const char* extension = ".png")
@@ -107,7 +107,20 @@ Placeholder ParseLine(const std::string& line)
         throw ListError("\"" + size + "\" is not a size WIDTHxHEIGHT");
     placeholder.width = ParseNumber(std::string_view(size).substr(0, cross));
     placeholder.height = ParseNumber(std::string_view(size).substr(cross + 1));
-    placeholder.pattern = ParsePattern(pattern);
+    // A sheet of numbered cells names its grid: "cells4x2".
+    if (pattern.rfind("cells", 0) == 0) {
+        const std::string grid = pattern.substr(5);
+        const size_t by = grid.find('x');
+        if (by == std::string::npos)
+            throw ListError("\"" + pattern + "\" is not a cell sheet cellsCOLUMNSxROWS");
+        placeholder.columns = ParseNumber(std::string_view(grid).substr(0, by));
+        placeholder.rows = ParseNumber(std::string_view(grid).substr(by + 1));
+        if (placeholder.columns > placeholder.width || placeholder.rows > placeholder.height)
+            throw ListError("\"" + pattern + "\" has more cells than " + size + " has pixels");
+        placeholder.pattern = Pattern::Cells;
+    } else {
+        placeholder.pattern = ParsePattern(pattern);
+    }
     placeholder.first = ParseColour(first);
     placeholder.second = ParseColour(second);
     std::getline(fields >> std::ws, placeholder.label);

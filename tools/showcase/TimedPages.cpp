@@ -4,6 +4,7 @@
 #include "pages/CommandsPage.h"
 #include "pages/ParticlesPage.h"
 #include "pages/PathsPage.h"
+#include "pages/RenderablesPage.h"
 
 #include <charconv>
 #include <climits>
@@ -22,6 +23,7 @@ const Entry kTimedPages[] = {
     {"particles", MakeParticlesPage},
     {"commands", MakeCommandsPage},
     {"paths", MakePathsPage},
+    {"renderables", MakeRenderablesPage},
 };
 
 } // namespace
@@ -80,6 +82,11 @@ std::string TimedPictureName(const std::string& png, const std::string& page, in
     const std::filesystem::path path(png);
     const std::string stem = (path.parent_path() / path.stem()).string();
     return stem + "-" + std::to_string(ms) + ".png";
+}
+
+void SetFrameElapsed(int ms)
+{
+    gFrameElapsedMs = ms;
 }
 
 void SetGameClock(long steps)

@@ -33,9 +33,12 @@ std::string TimedPictureName(const std::string& png, const std::string& page, in
 
 // Sets the game clock as the main loop does after the given number of 10 ms steps.
 void SetGameClock(long steps);
+// Sets the game time between drawn frames, as the main loop does before each draw.
+void SetFrameElapsed(int ms);
 
 // Runs the page from 0 in 10 ms steps, setting the game clock, updating the page
-// by 0.01 s and drawing it, and calls write(ms, picture) at each listed time.
+// by 0.01 s and drawing it (one step of game time since the previous drawn
+// frame, gFrameElapsedMs 10), and calls write(ms, picture) at each listed time.
 template <typename Write> void RunTimedPage(TimedPage& page, const std::vector<int>& times, Write write)
 {
     size_t next = 0;
@@ -43,6 +46,7 @@ template <typename Write> void RunTimedPage(TimedPage& page, const std::vector<i
         SetGameClock(steps);
         if (steps > 0)
             page.Update(0.01f);
+        SetFrameElapsed(10);
         MemoryImage& picture = page.Draw();
         if (steps * 10 == times[next])
             write(times[next++], picture);

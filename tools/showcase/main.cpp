@@ -100,6 +100,8 @@ void PrintUsage()
               "                in bursts, three progress bars filling (at 2000 ms)\n"
               "  --page paths  sprites walking lines, arcs and a Bezier curve, a looping walker,\n"
               "                falling bodies, transform and fade commands (at 2000 ms)\n"
+              "  --page renderables  image and text renderables, transform modifiers and\n"
+              "                updatables of the scene layer over the sample cell sheet (at 2000 ms)\n"
               "  --at MS[,MS...]  with a page that runs over time: runs it from 0 in 10 ms\n"
               "                steps and writes FILE-MS.png at each time (FILE from --png FILE,\n"
               "                default the page name)\n"

@@ -60,6 +60,7 @@ TEST(SampleDataTest, PlaceholderImagesShowTheirPatterns)
         {"FadeOut.png", 128, 16, {{0, 0, 0xff8000ff}, {127, 15, 0xff800000}}},
         {"Disc.png", 48, 48, {{24, 24, 0x2080ffff}, {0, 0, 0x00000000}, {47, 24, 0x00000000}}},
         {"Missing.png", 160, 120, {{0, 0, 0xff00ffff}, {159, 119, 0x000000ff}}},
+        {"Cells.png", 256, 128, {{1, 1, 0x305080ff}, {65, 1, 0x803050ff}, {1, 65, 0x803050ff}, {255, 127, 0x305080ff}}},
     };
     const fs::path folder = kDataDir / "2dGame" / "data" / "Game" / "Common" / "Placeholders";
     for (const Case& c : cases) {
@@ -118,6 +119,9 @@ TEST_F(MkdataTest, BadListLineIsReportedWithItsNumber)
         {"../a.png 10x10 checker #000000 #ffffff", "inside the output folder"},
         {"/tmp/a.png 10x10 checker #000000 #ffffff", "relative path"},
         {"a.bmp 10x10 checker #000000 #ffffff", "must end in .png"},
+        {"a.png 10x10 cells4 #000000 #ffffff", "cellsCOLUMNSxROWS"},
+        {"a.png 10x10 cells0x2 #000000 #ffffff", "not a size"},
+        {"a.png 10x10 cells11x2 #000000 #ffffff", "more cells than 10x10"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
