@@ -1,6 +1,7 @@
 #include "TimedPages.h"
 
 #include "app/AppGlobals.h"
+#include "raster/TriangleFillTable.h"
 #include "pages/CommandsPage.h"
 #include "pages/ParticlesPage.h"
 #include "pages/PathsPage.h"
@@ -27,6 +28,13 @@ const Entry kTimedPages[] = {
 };
 
 } // namespace
+
+TimedPage::TimedPage()
+{
+    // The pages draw sprites through the matrix blit, whose triangle routines the
+    // game's start-up puts in place.
+    InitSoftwareTriangleTable();
+}
 
 std::vector<std::string> TimedPageNames()
 {

@@ -13,6 +13,7 @@ namespace Lume::Showcase {
 
 class TimedPage {
 public:
+    TimedPage();
     virtual ~TimedPage() = default;
     // Advances the page by seconds of game time.
     virtual void Update(float seconds) = 0;

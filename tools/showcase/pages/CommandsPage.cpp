@@ -4,7 +4,6 @@
 
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "raster/TriangleFillTable.h"
 #include "registry/Binders.h"
 #include "resources/ImageLib.h"
 #include "scene/CommandControllers.h"
@@ -42,8 +41,6 @@ class CommandsPage final : public TimedPage {
 public:
     CommandsPage()
     {
-        // Faders draw through the matrix blit, as the game's start-up sets it up.
-        InitSoftwareTriangleTable();
         mPicture.Create(kCommandsPageWidth, kCommandsPageHeight);
     }
 

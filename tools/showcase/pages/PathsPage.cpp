@@ -6,7 +6,6 @@
 #include "graphics/Graphics.h"
 #include "graphics/ImageHost.h"
 #include "graphics/MemoryImage.h"
-#include "raster/TriangleFillTable.h"
 #include "resources/StandaloneResourceHost.h"
 #include "scene/BezierPath.h"
 #include "scene/CommandBuilders.h"
@@ -69,8 +68,6 @@ public:
     PathsPage() : mHost(kPathsPageWidth, kPathsPageHeight), mPreviousImageHost(GetImageHost())
     {
         SetImageHost(&mHost);
-        // Sprites are drawn through their transforms by the triangle routines.
-        InitSoftwareTriangleTable();
         mPicture.Create(kPathsPageWidth, kPathsPageHeight);
     }
     ~PathsPage() override
