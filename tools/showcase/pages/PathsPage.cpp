@@ -135,9 +135,8 @@ public:
                 g.FillRect(int(std::lround(dot.x)) - 1, int(std::lround(dot.y)) - 1, 3, 3);
         for (const Sprite& sprite : mSprites)
             g.DrawImageMatrix(sprite.image, sprite.transform->GetWorldTransform(), 0, 0);
-        // DrawAt places the card's top left corner.
-        mFader->DrawAt(&g, int(mCardAt.x) - mImages[2]->GetWidth() / 2, int(mCardAt.y) - mImages[2]->GetHeight() / 2,
-                       0.0, 1.0f);
+        // DrawAt centres the card on the point.
+        mFader->DrawAt(&g, int(mCardAt.x), int(mCardAt.y), 0.0, 1.0f);
         mPicture.CommitBits();
         return mPicture;
     }
@@ -188,7 +187,7 @@ private:
         Sprite& arcer = AddSprite(0, float(arcs.x + 40), float(arcs.y + 100), true);
         auto arcWalker = std::make_shared<PathWalker>(arcer.transform);
         arcWalker->Add(CirclePath(70.0f, 0.0f, 180.0f, 180.0f))
-            .Add(CirclePath(LumeVector2(-100, 60), 70.0f, 180.0f, true, true));
+            .Add(CirclePath(LumeVector2(-100, 60), 70.0f, 180.0f, false, true));
         QueuePathWalkerCommand(arcWalker, mCommands, 0.0f);
 
         // Two Bezier segments sharing their middle point.
