@@ -13,6 +13,7 @@ float gStepMs = 10.0f;
 int gGameTimeMs = 0;
 float gGameTimeMsF = 0.0f;
 float gGameTimeSeconds = 0.0f;
+int gFrameElapsedMs = 0;
 
 bool gScreenBlank = false;
 bool gDisplayLost = false;

@@ -19,6 +19,9 @@ extern float gStepMs;
 extern int gGameTimeMs;
 extern float gGameTimeMsF;
 extern float gGameTimeSeconds;
+// Game milliseconds between the previous drawn frame and the one being drawn
+// (updates since then x the frame time); 0 before the first draw.
+extern int gFrameElapsedMs;
 
 // No steps run and nothing is drawn while the screen would be saved.
 extern bool gScreenBlank;

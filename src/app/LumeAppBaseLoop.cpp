@@ -404,6 +404,7 @@ bool LumeAppBase::DrawFrame()
         }
         if (!gScreenBlank) {
             miUpdatesPerDraw = miUpdateCount - miUpdateCountAtDraw;
+            gFrameElapsedMs = miUpdatesPerDraw * miFrameTime;
             mbDrawing = true;
             const bool drew = mpWidgetManager->DrawScreen();
             mbDrawing = false;

@@ -2,6 +2,7 @@
 
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "graphics/MemoryImage.h"
 
 namespace Lume {
 
@@ -19,12 +20,14 @@ const NativeDisplay& StandaloneDisplayHost::GetNativeDisplay() const
 
 CriticalSection& StandaloneDisplayHost::GetDisplayCritSect()
 {
-    return mDisplay->mCritSect;
+    return mDisplay ? mDisplay->mCritSect : mStandaloneCritSect;
 }
 
 MemoryImage* StandaloneDisplayHost::CreateEmptySurfaceImage()
 {
-    return new DDImage(mDisplay);
+    if (mDisplay)
+        return new DDImage(mDisplay);
+    return new MemoryImage(this);
 }
 
 } // namespace Lume

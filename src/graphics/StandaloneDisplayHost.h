@@ -22,8 +22,9 @@ public:
     DDInterface* GetDDInterface() override { return mDisplay; }
     // The display's format once one is attached, 32-bit 8888 before.
     const NativeDisplay& GetNativeDisplay() const override;
+    // The attached display's lock, or the host's own before one is attached.
     CriticalSection& GetDisplayCritSect() override;
-    // Surface images of the attached display.
+    // Surface images of the attached display; memory images before one is attached.
     MemoryImage* CreateEmptySurfaceImage() override;
     // There are no image files to load without an application.
     MemoryImage* LoadImageFile(const std::string&, bool, uint32_t = 0x00FFFFFF) override { return nullptr; }
@@ -38,6 +39,9 @@ public:
     int miCursorBufferHeight = 64;
     // Set by the owner once the display exists.
     DDInterface* mDisplay = nullptr;
+
+private:
+    CriticalSection mStandaloneCritSect;
 };
 
 } // namespace Lume
