@@ -3,7 +3,7 @@
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
 
-#include "graphics/FakeFont.h"
+#include "support/FakeFont.h"
 
 #include <gtest/gtest.h>
 

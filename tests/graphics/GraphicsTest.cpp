@@ -1,10 +1,10 @@
 // The drawing context against a recording destination: what reaches the image,
 // translated and clipped, for each kind of draw; and the nine-part box in pixels.
 #include "graphics/Graphics.h"
-#include "graphics/FakeFont.h"
 #include "graphics/MemoryImage.h"
-#include "graphics/RecordingImage.h"
 #include "graphics/TransformBuilder2D.h"
+#include "support/FakeFont.h"
+#include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Text through the drawing context with a fixed-width font: colour codes,
 // justification, substrings and budgets, word wrapping and measuring.
-#include "graphics/FakeFont.h"
 #include "graphics/Graphics.h"
-#include "graphics/RecordingImage.h"
+#include "support/FakeFont.h"
+#include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelImages.h"
-#include "graphics/RecordingImage.h"
+#include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // its source rectangle nor writes outside its clip.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelImages.h"
-#include "graphics/RecordingImage.h"
+#include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 

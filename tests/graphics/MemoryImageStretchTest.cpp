@@ -4,7 +4,7 @@
 // vector code of both forms against the scalar code.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelImages.h"
-#include "graphics/RecordingImage.h"
+#include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "graphics/Matrix.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelImages.h"
-#include "graphics/RecordingImage.h"
 #include "graphics/TriangleBlitSetup.h"
 #include "raster/TriangleFillTable.h"
+#include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 

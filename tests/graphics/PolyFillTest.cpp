@@ -1,7 +1,7 @@
 // Polygon fills of the drawing context: the spans of the even-odd sweep, the
 // coverage grid of the anti-aliased fill and the limits that keep both bounded.
 #include "graphics/Graphics.h"
-#include "graphics/RecordingImage.h"
+#include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 

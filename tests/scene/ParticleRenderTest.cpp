@@ -3,8 +3,8 @@
 
 #include "graphics/FakeImageHost.h"
 #include "graphics/Graphics.h"
-#include "graphics/RecordingImage.h"
 #include "raster/TriangleFillTable.h"
+#include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,6 @@
 #include "app/common/PathUtils.h"
 #include "graphics/FakeImageHost.h"
 #include "graphics/Graphics.h"
-#include "graphics/RecordingImage.h"
 #include "platform/Folders.h"
 #include "registry/SavedStateTestSupport.h"
 #include "resources/PakFile.h"
@@ -14,6 +13,7 @@
 #include "scene/SceneText.h"
 #include "sound/SoundInstance.h"
 #include "sound/SoundManager.h"
+#include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "SavedCallsFixture.h"
 
-#include "graphics/FakeFont.h"
 #include "graphics/MemoryImage.h"
 #include "registry/BoundCalls.h"
 #include "registry/SavedState.h"
@@ -9,6 +8,7 @@
 #include "scene/ParticleSystem.h"
 #include "scene/SavedReferences.h"
 #include "scene/TransformTree.h"
+#include "support/FakeFont.h"
 
 #include <boost/serialization/export.hpp>
 

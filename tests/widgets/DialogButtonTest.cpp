@@ -2,9 +2,9 @@
 // while pressed and the translation given back afterwards.
 #include "widgets/DialogButton.h"
 
-#include "graphics/FakeFont.h"
 #include "graphics/Graphics.h"
-#include "graphics/RecordingImage.h"
+#include "support/FakeFont.h"
+#include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // and layout, dragging, the result, the main-loop wait and the drawn box.
 #include "widgets/Dialog.h"
 
-#include "graphics/FakeFont.h"
 #include "graphics/Graphics.h"
-#include "graphics/RecordingImage.h"
+#include "support/FakeFont.h"
+#include "support/RecordingImage.h"
 #include "widgets/DialogButton.h"
 #include "widgets/DialogResultListener.h"
 #include "widgets/WidgetManager.h"

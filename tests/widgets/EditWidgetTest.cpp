@@ -3,9 +3,9 @@
 // recording host, and the fixed-width fake font (10 wide, ascent 10, height 12).
 #include "widgets/EditWidget.h"
 
-#include "graphics/FakeFont.h"
 #include "graphics/Graphics.h"
-#include "graphics/RecordingImage.h"
+#include "support/FakeFont.h"
+#include "support/RecordingImage.h"
 #include "widgets/EditListener.h"
 #include "widgets/SysFont.h"
 #include "widgets/WidgetManager.h"

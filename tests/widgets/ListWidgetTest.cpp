@@ -4,9 +4,9 @@
 #include "widgets/ListListener.h"
 #include "widgets/ScrollbarWidget.h"
 
-#include "graphics/FakeFont.h"
 #include "graphics/Graphics.h"
-#include "graphics/RecordingImage.h"
+#include "support/FakeFont.h"
+#include "support/RecordingImage.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "widgets/ScrollbarWidget.h"
 
 #include "graphics/Graphics.h"
-#include "graphics/RecordingImage.h"
+#include "support/RecordingImage.h"
 #include "widgets/WidgetManager.h"
 #include "widgets/WidgetTestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "graphics/FakeFont.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "support/FakeFont.h"
 #include "widgets/Widget.h"
 
 #include <gtest/gtest.h>

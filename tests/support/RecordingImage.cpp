@@ -1,4 +1,4 @@
-#include "graphics/RecordingImage.h"
+#include "support/RecordingImage.h"
 
 #include <sstream>
 
@@ -133,9 +133,11 @@ void RecordingImage::StretchBlt(Image*, const TRect<float>& destRect, const TRec
     mCalls.push_back(Call("StretchBlt", destRect, srcRect, clipRect, color, drawMode, fastStretch));
 }
 
-void RecordingImage::BltMatrix(Image*, float x, float y, const LumeMatrix3&, const TRect<float>& clipRect,
-                               const Color& color, int drawMode, const TRect<float>& srcRect, bool blend)
+void RecordingImage::BltMatrix(Image*, float x, float y, const LumeMatrix3& matrix,
+                               const TRect<float>& clipRect, const Color& color, int drawMode,
+                               const TRect<float>& srcRect, bool blend)
 {
+    mMatrices.push_back(matrix);
     mCalls.push_back(Call("BltMatrix", x, y, clipRect, color, drawMode, srcRect, blend));
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "graphics/Image.h"
+#include "graphics/Matrix.h"
 
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ public:
     // What PolyFill answers: true plays a destination that fills polygons itself.
     bool mAcceptPolygons = false;
     std::vector<std::string> mCalls;
+    // The matrix of each BltMatrix call, in order.
+    std::vector<LumeMatrix3> mMatrices;
     // The spans and coverage grid of the last span fill.
     std::vector<Span> mSpans;
     std::vector<uint8_t> mCoverage;
