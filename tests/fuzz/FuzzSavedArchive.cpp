@@ -43,6 +43,9 @@ void LoadTree(std::span<const uint8_t> bytes)
 
 } // namespace
 
+// The saved-scene entry (FuzzSavedScene.cpp).
+void FuzzSavedScene(const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::vector<uint8_t> valid = [] {
@@ -50,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return ValidTreeArchive();
     }();
     LoadTree({data, size});
+    FuzzSavedScene(data, size);
     if (valid.empty())
         return 0;
     std::vector<uint8_t> edited = valid;
