@@ -283,6 +283,8 @@ void BinaryIArchive::LoadCheckedPointer(
     if (mPointerFrames.size() >= kMaxPointerDepth)
         Refuse("objects nested more than " + std::to_string(kMaxPointerDepth) + " deep", start);
     PointerFrame frame{&pointer, staticSerializer};
+    frame.weak = mNextPointerWeak;
+    mNextPointerWeak = false;
     pointer = nullptr;
     mPointerFrames.push_back(&frame);
     mReading = Reading::Pointer;
@@ -295,8 +297,11 @@ void BinaryIArchive::LoadCheckedPointer(
         throw;
     }
     mPointerFrames.pop_back();
-    if (pointer == nullptr || loaded == staticSerializer)
+    if (pointer == nullptr || loaded == staticSerializer) {
+        if (pointer != nullptr && frame.referentBeingRead != nullptr)
+            frame.referentBeingRead->ownedElsewhere = true;
         return;
+    }
     void* cast = const_cast<void*>(boost::serialization::void_upcast(loaded->get_eti(), staticType, pointer));
     if (cast == nullptr) {
         const std::string found = ClassName(frame.classId);
@@ -307,15 +312,18 @@ void BinaryIArchive::LoadCheckedPointer(
                start);
     }
     pointer = cast;
+    if (frame.referentBeingRead != nullptr)
+        frame.referentBeingRead->ownedElsewhere = true;
 }
 
 void BinaryIArchive::DiscardCreatedObject(PointerFrame& frame)
 {
     void* object = *frame.slot;
     *frame.slot = nullptr;
-    // A back reference is owned elsewhere; a new object is owned by nothing
-    // until the pointer read returns, as cycles are refused.
-    if (object == nullptr || frame.backReference)
+    // A back reference is owned elsewhere, and so is a new object that a weak
+    // pointer read inside it has shared already; any other new object is owned
+    // by nothing until the pointer read returns, as shared cycles are refused.
+    if (object == nullptr || frame.backReference || frame.ownedElsewhere)
         return;
     if (frame.constructed)
         mClasses[frame.classId].serializer->destroy(object);
@@ -431,10 +439,14 @@ void BinaryIArchive::load_override(boost::archive::object_id_type& id)
             if (!earlier.readAsPointer)
                 Refuse("pointer to object " + std::to_string(stored) + ", which was read by value", at);
             // An object that refers to itself, directly or through its contents,
-            // would own itself through shared pointers and never be released.
-            for (const PointerFrame* frame : mPointerFrames) {
-                if (frame->objectIndex == stored)
+            // would own itself through shared pointers and never be released;
+            // a weak pointer owns nothing and may.
+            for (PointerFrame* frame : mPointerFrames) {
+                if (frame->objectIndex != stored)
+                    continue;
+                if (!mPointerFrames.back()->weak)
                     Refuse("reference to object " + std::to_string(stored) + " while it is being read", at);
+                mPointerFrames.back()->referentBeingRead = frame;
             }
             mPointerFrames.back()->backReference = true;
         }

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <streambuf>
@@ -118,6 +119,10 @@ public:
     // The byte the next field starts at.
     std::size_t GetOffset() const { return mInput.GetOffset(); }
 
+    // The next pointer read is a weak pointer's: it may name an object whose
+    // reading is still under way (see LoadWeakPtr).
+    void ExpectWeakPointer(bool weak) { mNextPointerWeak = weak; }
+
     // Called by Boost on this, the most derived archive, for every object read by
     // value, every pointer, and every class about to be read through a pointer.
     void load_object(void* object, const boost::archive::detail::basic_iserializer& serializer);
@@ -174,6 +179,12 @@ private:
         bool constructed = false;
         bool backReference = false;
         std::size_t objectIndex = SIZE_MAX;
+        // A weak pointer's read, and the object still being read that it names.
+        bool weak = false;
+        PointerFrame* referentBeingRead = nullptr;
+        // Shared by a weak pointer's owner while still being read: the archive's
+        // shared-pointer table releases it, not a failed read.
+        bool ownedElsewhere = false;
     };
     enum class Reading { Nothing, Value, Pointer };
 
@@ -191,7 +202,24 @@ private:
     std::vector<PointerFrame*> mPointerFrames;
     Reading mReading = Reading::Nothing;
     int mValueClassId = -1;
+    bool mNextPointerWeak = false;
 };
+
+// Reads a weak pointer. Unlike a shared one it may name an object whose
+// reading is still under way (a child's parent, an object's own self
+// pointer): it owns nothing, so such a cycle leaks nothing.
+template <typename T>
+void LoadWeakPtr(BinaryIArchive& ar, std::weak_ptr<T>& slot)
+{
+    ar.ExpectWeakPointer(true);
+    try {
+        ar >> slot;
+    } catch (...) {
+        ar.ExpectWeakPointer(false);
+        throw;
+    }
+    ar.ExpectWeakPointer(false);
+}
 
 } // namespace Lume
 

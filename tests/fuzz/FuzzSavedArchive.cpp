@@ -235,6 +235,9 @@ void LoadEach(std::span<const uint8_t> bytes)
 
 } // namespace
 
+// The saved-scene entry (FuzzSavedScene.cpp).
+void FuzzSavedScene(const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::vector<std::vector<uint8_t>> valid = [] {
@@ -243,6 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                   ValidWalkerArchive()};
     }();
     LoadEach({data, size});
+    FuzzSavedScene(data, size);
     for (const std::vector<uint8_t>& archive : valid) {
         if (archive.empty())
             continue;

@@ -7,6 +7,7 @@
 #include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/string.hpp>
 #include <boost/serialization/vector.hpp>
+#include <boost/serialization/weak_ptr.hpp>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +77,28 @@ struct Values {
         ar& name;
         ar& numbers;
         ar& wide;
+    }
+};
+
+// Points at itself through a weak pointer, read with LoadWeakPtr, and owns a
+// child that points back at it the same way.
+struct SelfAware {
+    std::weak_ptr<SelfAware> self;
+    std::shared_ptr<SelfAware> child;
+    std::weak_ptr<SelfAware> parent;
+    std::int32_t value = 0;
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        if constexpr (Archive::is_loading::value) {
+            Lume::LoadWeakPtr(ar, self);
+            ar >> child;
+            Lume::LoadWeakPtr(ar, parent);
+        } else {
+            ar << self << child << parent;
+        }
+        ar& value;
     }
 };
 
@@ -361,6 +384,38 @@ TEST(BinaryArchiveTest, OversizedInputIsRefusedBeforeReading)
     Holder holder;
     EXPECT_FALSE(Load(std::vector<std::uint8_t>(kMaxSavedStateBytes + 1), holder));
     EXPECT_NE(log.Text().find("too large"), std::string::npos);
+}
+
+TEST(BinaryArchiveTest, WeakPointersMayNameAnObjectStillBeingRead)
+{
+    auto root = std::make_shared<ArchiveTest::SelfAware>();
+    root->self = root;
+    root->value = 7;
+    root->child = std::make_shared<ArchiveTest::SelfAware>();
+    root->child->self = root->child;
+    root->child->parent = root;
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(SaveToBytes(bytes, "weak", [&](BinaryOArchive& ar) { ar << root; }));
+
+    std::shared_ptr<ArchiveTest::SelfAware> loaded;
+    ASSERT_TRUE(LoadFromBytes(bytes, "weak", [&](BinaryIArchive& ar) { ar >> loaded; }));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->self.lock(), loaded);
+    EXPECT_EQ(loaded->value, 7);
+    ASSERT_NE(loaded->child, nullptr);
+    EXPECT_EQ(loaded->child->parent.lock(), loaded);
+    EXPECT_EQ(loaded->child->self.lock(), loaded->child);
+    const std::weak_ptr<ArchiveTest::SelfAware> released = loaded;
+    loaded.reset();
+    EXPECT_TRUE(released.expired()) << "no object owns itself";
+
+    // Cut after the weak references were read: the objects they shared are
+    // released once, by the archive (the sanitizers check the rest).
+    for (std::size_t size = bytes.size() - 1; size + 12 > bytes.size(); --size) {
+        CapturedLog log;
+        std::shared_ptr<ArchiveTest::SelfAware> cut;
+        EXPECT_FALSE(LoadFromBytes(std::span(bytes.data(), size), "weak", [&](BinaryIArchive& ar) { ar >> cut; }));
+    }
 }
 
 } // namespace

@@ -1,0 +1,6 @@
+#include "clips/SceneOwner.h"
+
+SceneOwner* SceneOwner::GetCurrent()
+{
+    return dynamic_cast<SceneOwner*>(Lume::GetParticleHost());
+}
