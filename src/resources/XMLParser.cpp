@@ -86,9 +86,13 @@ bool HasAmpersand(std::wstring_view text)
     const wchar_t* const end = cursor + text.size();
 #if defined(__SSE2__)
     const __m128i ampersand = _mm_set1_epi32(L'&');
-    for (; end - cursor >= 4; cursor += 4) {
-        if (MaskOf(_mm_cmpeq_epi32(LoadFour(cursor), ampersand)) != 0)
-            return true;
+    if (end - cursor >= 4) {
+        for (; end - cursor > 4; cursor += 4) {
+            if (MaskOf(_mm_cmpeq_epi32(LoadFour(cursor), ampersand)) != 0)
+                return true;
+        }
+        // The last four, overlapping those already seen.
+        return MaskOf(_mm_cmpeq_epi32(LoadFour(end - 4), ampersand)) != 0;
     }
 #endif
     for (; cursor != end; ++cursor) {
@@ -397,10 +401,20 @@ size_t XMLParser::DecodeChunk(size_t& bytePos, bool& firstChar, bool& byteSwap, 
 #if defined(__SSE2__)
                 // Sixteen bytes at a time while none has its top bit set.
                 const __m128i zero = _mm_setzero_si128();
+                bool runEnded = false;
                 while (runEnd - pos >= 16) {
                     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
-                    if (_mm_movemask_epi8(block) != 0)
+                    const int highBits = _mm_movemask_epi8(block);
+                    if (highBits != 0) {
+                        // The run ends inside the block: its bytes up to the first with its top bit set.
+                        const int ascii = __builtin_ctz(unsigned(highBits));
+                        for (int i = 0; i < ascii; ++i)
+                            out[count + size_t(i)] = wchar_t(bytes[pos + size_t(i)]);
+                        pos += size_t(ascii);
+                        count += size_t(ascii);
+                        runEnded = true;
                         break;
+                    }
                     const __m128i low = _mm_unpacklo_epi8(block, zero);
                     const __m128i high = _mm_unpackhi_epi8(block, zero);
                     __m128i* const target = reinterpret_cast<__m128i*>(out + count);
@@ -411,6 +425,8 @@ size_t XMLParser::DecodeChunk(size_t& bytePos, bool& firstChar, bool& byteSwap, 
                     pos += 16;
                     count += 16;
                 }
+                if (runEnded)
+                    continue;
 #endif
                 // Eight bytes at a time while none has its top bit set.
                 while (runEnd - pos >= 8) {
@@ -681,7 +697,7 @@ void XMLParser::ResetElement(XMLElement& element)
 }
 
 // Most names and texts hold no entity; they are used as they stand rather than copied.
-std::wstring_view XMLParser::Decoded(std::wstring_view text, std::wstring& scratch) const
+[[gnu::always_inline]] inline std::wstring_view XMLParser::Decoded(std::wstring_view text, std::wstring& scratch) const
 {
     if (!HasAmpersand(text))
         return text;
