@@ -148,6 +148,13 @@ function(lume_add_test name)
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(environment "LUME_HEADLESS=1;LUME_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
+  # Under AddressSanitizer a freed block stays poisoned until 32 MB more have been
+  # freed (256 MB by default), the tests and the programs they start then reuse
+  # memory instead of touching new pages: a quarter to a half of the heavier
+  # tests' time went to those pages.
+  if(LUME_SANITIZE)
+    string(APPEND environment ";ASAN_OPTIONS=quarantine_size_mb=32")
+  endif()
   if(LUME_TEST_EACH_CASE)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST

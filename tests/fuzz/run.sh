@@ -32,9 +32,13 @@ keep_scratch=0
 cleanup() { [ "$keep_scratch" -eq 1 ] || rm -rf "$scratch"; }
 trap cleanup EXIT
 
+# libFuzzer stops once more than the given whole seconds have passed since it
+# started, that is a second late: asking for one less gives each target its time.
+limit=$(( seconds > 1 ? seconds - 1 : 1 ))
+
 run_one() {
   local target="$1" reader="${1#fuzz_}"
-  local options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1
+  local options=(-max_total_time="$limit" -timeout=30 -rss_limit_mb=2560 -print_final_stats=1
                  -artifact_prefix="$scratch/$target-")
   [ -f "$here/$reader.dict" ] && options+=(-dict="$here/$reader.dict")
   mkdir -p "$scratch/$target-corpus"
