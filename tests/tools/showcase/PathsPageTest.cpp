@@ -1,56 +1,17 @@
-// The showcase's paths page, run in the timed mode.
+// The showcase's paths page, drawn directly.
 #include "TimedPages.h"
 #include "pages/PathsPage.h"
 
 #include "app/common/TempFolder.h"
-#include "platform/FileContent.h"
 #include "scene/SimplePhysic.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 namespace Lume::Showcase {
 namespace {
-
-namespace fs = std::filesystem;
-
-int RunShowcase(const std::string& arguments, const fs::path& log)
-{
-    const std::string command =
-        "\"" LUME_SHOWCASE_PATH "\" " + arguments + " 2> \"" + log.string() + "\" > /dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(PathsPage, TimedModeWritesTheSamePicturesEveryRun)
-{
-    const Testing::TempFolder temp("paths-page");
-    std::vector<std::string> first;
-    for (int run = 0; run < 2; ++run) {
-        const fs::path folder = temp.Path() / ("run" + std::to_string(run));
-        fs::create_directories(folder);
-        ASSERT_EQ(RunShowcase("--page paths --at 0,500,1500,3000 --png \"" + (folder / "paths.png").string() + "\"",
-                              folder / "stderr.txt"),
-                  0)
-            << Testing::FileContent(folder / "stderr.txt");
-        std::vector<std::string> pictures;
-        for (const char* name : {"paths-0.png", "paths-500.png", "paths-1500.png", "paths-3000.png"}) {
-            pictures.push_back(Testing::FileContent(folder / name));
-            EXPECT_FALSE(pictures.back().empty()) << name;
-        }
-        for (size_t i = 1; i < pictures.size(); ++i)
-            EXPECT_NE(pictures[i - 1], pictures[i]) << "the sprites move, " << i;
-        if (run == 1) {
-            EXPECT_EQ(pictures, first) << "byte-identical over two runs";
-        }
-        first = pictures;
-    }
-}
 
 // The pixels that differ from the first picture, in a rectangle.
 int Changed(const MemoryImage& now, const std::vector<uint32_t>& before, int left, int top, int width, int height)

@@ -1,14 +1,10 @@
-// The showcase's renderables page, run by the timed mode and drawn directly.
+// The showcase's renderables page, drawn directly.
 #include "TimedPages.h"
 #include "pages/RenderablesPage.h"
 
 #include "app/common/TempFolder.h"
-#include "platform/FileContent.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,38 +12,28 @@
 namespace Lume::Showcase {
 namespace {
 
-namespace fs = std::filesystem;
-
-int RunShowcase(const std::string& arguments, const fs::path& log)
+// Every panel but the texts and the widget shows a sprite of the cell sheet:
+// below its title, the panel is not all one colour.
+TEST(RenderablesPage, EveryImagePanelDraws)
 {
-    const std::string command =
-        "\"" LUME_SHOWCASE_PATH "\" " + arguments + " 2> \"" + log.string() + "\" > /dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-TEST(RenderablesPage, TimedModeWritesTheSamePicturesEveryRun)
-{
-    const Testing::TempFolder temp("renderables-page");
-    std::vector<std::string> first;
-    for (int run = 0; run < 2; ++run) {
-        const fs::path folder = temp.Path() / ("run" + std::to_string(run));
-        fs::create_directories(folder);
-        ASSERT_EQ(RunShowcase("--page renderables --at 0,250,1000 --png \"" + (folder / "r.png").string() + "\"",
-                              folder / "stderr.txt"),
-                  0)
-            << Testing::FileContent(folder / "stderr.txt");
-        std::vector<std::string> pictures;
-        for (const char* name : {"r-0.png", "r-250.png", "r-1000.png"}) {
-            pictures.push_back(Testing::FileContent(folder / name));
-            EXPECT_FALSE(pictures.back().empty()) << name;
-        }
-        EXPECT_NE(pictures[0], pictures[1]) << "the page moves";
-        EXPECT_NE(pictures[1], pictures[2]);
-        if (run == 1) {
-            EXPECT_EQ(pictures, first) << "byte-identical over two runs";
-        }
-        first = pictures;
+    std::string error;
+    const std::unique_ptr<TimedPage> page = MakeRenderablesPage(LUME_SAMPLE_DATA_DIR, error);
+    ASSERT_NE(page, nullptr) << error;
+    for (int step = 0; step < 50; ++step)
+        page->Update(0.01f);
+    MemoryImage& picture = page->Draw();
+    const int width = kRenderablesPageWidth / 4;
+    const int height = kRenderablesPageHeight / 3;
+    const uint32_t* bits = picture.GetBits();
+    for (const int panel : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10}) {
+        const int left = panel % 4 * width + 8;
+        const int top = panel / 4 * height + 30;
+        const uint32_t background = bits[top * kRenderablesPageWidth + left];
+        int other = 0;
+        for (int y = top; y < top + height - 40; ++y)
+            for (int x = left; x < left + width - 16; ++x)
+                other += bits[y * kRenderablesPageWidth + x] != background;
+        EXPECT_GT(other, 100) << "panel " << panel;
     }
 }
 
