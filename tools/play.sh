@@ -32,3 +32,5 @@ env LUME_HEADLESS=1 build/bin/showcase --page paths --at 0,500,1500,3000 --png b
 echo "Paths page written: build/paths-{0,500,1500,3000}.png"
 env LUME_HEADLESS=1 build/bin/showcase --page renderables --at 0,250,1000 --png build/renderables.png >/dev/null
 echo "Renderables page written: build/renderables-{0,250,1000}.png"
+env LUME_HEADLESS=1 build/bin/showcase --page clips --at 0,500,1000,2000 --png build/clips.png >/dev/null
+echo "Clips page written: build/clips-{0,500,1000,2000}.png"

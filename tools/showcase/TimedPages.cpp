@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "raster/TriangleFillTable.h"
+#include "pages/ClipsPage.h"
 #include "pages/CommandsPage.h"
 #include "pages/ParticlesPage.h"
 #include "pages/PathsPage.h"
@@ -25,6 +26,7 @@ const Entry kTimedPages[] = {
     {"commands", MakeCommandsPage},
     {"paths", MakePathsPage},
     {"renderables", MakeRenderablesPage},
+    {"clips", MakeClipsPage},
 };
 
 } // namespace

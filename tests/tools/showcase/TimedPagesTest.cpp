@@ -69,7 +69,8 @@ TEST_P(TimedPagesTest, WriteTheSamePicturesEveryRun)
 INSTANTIATE_TEST_SUITE_P(Pages, TimedPagesTest,
                          testing::Values(TimedRun{"commands", "commands.png", {0, 500, 1000, 2000}},
                                          TimedRun{"paths", "paths.png", {0, 500, 1500, 3000}},
-                                         TimedRun{"renderables", "r.png", {0, 250, 1000}}),
+                                         TimedRun{"renderables", "r.png", {0, 250, 1000}},
+                                         TimedRun{"clips", "clips.png", {0, 500, 1000, 2000}}),
                          [](const testing::TestParamInfo<TimedRun>& info) { return std::string(info.param.page); });
 
 } // namespace
