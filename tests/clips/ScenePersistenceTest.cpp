@@ -4,14 +4,22 @@
 #include "clips/ClipVar.h"
 #include "clips/Scene.h"
 #include "clips/SceneOwner.h"
+#include "graphics/MemoryImage.h"
 #include "registry/SavedState.h"
 #include "registry/StoredPointers.h"
+#include "resources/ResourceManager.h"
 #include "scene/Fader.h"
+#include "scene/ImageExRenderable.h"
+#include "scene/SavedReferences.h"
 #include "scene/TransModifiers.h"
 
 #include <boost/serialization/export.hpp>
 #include <boost/serialization/shared_ptr.hpp>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 BOOST_CLASS_EXPORT_GUID(ClipsTest::LoggingContent, "ClipsTest::LoggingContent")
 
@@ -40,7 +48,8 @@ struct OtherBase {
 class TwoBaseContent : public OtherBase, public Lume::TRenderable {};
 
 // The scene of the round trip: every kind of clip state the archive carries.
-std::shared_ptr<Scene> BuildScene()
+// The library's picture refers to an image the resources resolve by name.
+std::shared_ptr<Scene> BuildScene(Lume::Image* image)
 {
     auto scene = Scene::Create();
     scene->SetName(L"Saved scene");
@@ -64,6 +73,9 @@ std::shared_ptr<Scene> BuildScene()
     hidden->SetDrawCenter(true, static_cast<int>(0xFF00FF00u));
     root->AddChild(nullptr, "");
     scene->GetLibrary()->AddChild(std::make_shared<TClipVar>(std::wstring(L"lib")), "Lib");
+    auto picture = std::make_shared<Lume::TImageExRenderable>(image);
+    picture->SetScrollSpeed(3.5f, 4.5f);
+    scene->GetLibrary()->AddChild(picture, "Picture");
 
     scene->DefineVariable("plain", Plain(L"42"));
     const sVar shared = Struct({{"name", L"pos"}, {"x", L"1"}, {"y", L"2"}});
@@ -95,20 +107,32 @@ protected:
     {
         Lume::DiscardPendingFixups();
         Lume::SetParticleHost(&mOwner);
+        mResources.ParseResourcesText("<ResourceManifest>\n<Resources id=\"G\">\n<Image id=\"IMAGE_SAVED\" "
+                                      "path=\"!program\"/>\n</Resources>\n</ResourceManifest>\n",
+                                      "saved.xml");
+        auto* image = new Lume::MemoryImage;
+        image->Create(2, 2);
+        image->mFilePath = "IMAGE_SAVED";
+        mResources.ReplaceImage("IMAGE_SAVED", image);
+        mImage = image;
+        Lume::SetReferenceResources(&mResources);
     }
     void TearDown() override
     {
         Lume::SetParticleHost(nullptr);
+        Lume::SetReferenceResources(nullptr);
         Lume::DiscardPendingFixups();
         gCalls.clear();
     }
 
     FakeOwner mOwner;
+    Lume::ResourceManager mResources{nullptr};
+    Lume::Image* mImage = nullptr;
 };
 
 TEST_F(ScenePersistenceTest, ASceneRoundTripsIntoItsOwnObjects)
 {
-    const auto original = BuildScene();
+    const auto original = BuildScene(mImage);
     const Bytes bytes = Save(original);
     ASSERT_FALSE(bytes.empty());
     std::shared_ptr<Scene> loaded;
@@ -117,7 +141,8 @@ TEST_F(ScenePersistenceTest, ASceneRoundTripsIntoItsOwnObjects)
     EXPECT_EQ(loaded->GetOwner(), static_cast<SceneOwner*>(&mOwner));
     EXPECT_EQ(loaded->GetName(), L"Saved scene");
     EXPECT_EQ(loaded->GetSharedThis(), loaded);
-    for (const char* path : {"_root", "_root.Fader", "_root.Follower", "_root.Follower.Hidden", "_root.", "_libray.Lib"}) {
+    for (const char* path : {"_root", "_root.Fader", "_root.Follower", "_root.Follower.Hidden", "_root.", "_libray.Lib",
+                             "_libray.Picture"}) {
         SCOPED_TRACE(path);
         const auto before = original->FindObject(path);
         const auto after = loaded->FindObject(path);
@@ -143,6 +168,12 @@ TEST_F(ScenePersistenceTest, ASceneRoundTripsIntoItsOwnObjects)
     EXPECT_EQ(static_cast<std::uint32_t>(hidden->GetCenterColor()), 0xFF00FF00u);
     EXPECT_EQ(loaded->GetClipVar("_root.Follower.Hidden")->GetText(), L"2.750000");
     EXPECT_EQ(loaded->GetClipVar("_libray.Lib")->GetText(), L"lib");
+
+    const auto picture = loaded->GetObjectContentAs<Lume::TImageExRenderable>("_libray.Picture");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NE(picture, original->GetObjectContentAs<Lume::TImageExRenderable>("_libray.Picture"));
+    EXPECT_EQ(picture->GetImage(), mImage);
+    EXPECT_EQ(picture->mfSpeedV, 4.5f);
 
     int plain = 0;
     EXPECT_TRUE(loaded->GetVarInt("plain", plain, 0));
@@ -175,7 +206,7 @@ TEST_F(ScenePersistenceTest, AContentPointerToASecondBaseAbortsTheSave)
 
 TEST_F(ScenePersistenceTest, ATruncatedArchiveLeavesTheLiveSceneAlone)
 {
-    const Bytes bytes = Save(BuildScene());
+    const Bytes bytes = Save(BuildScene(mImage));
     std::shared_ptr<Scene> live = Scene::Create();
     const std::shared_ptr<Scene> before = live;
     for (std::size_t size = 0; size < bytes.size(); size += 7) {
@@ -184,6 +215,38 @@ TEST_F(ScenePersistenceTest, ATruncatedArchiveLeavesTheLiveSceneAlone)
         EXPECT_EQ(live, before);
         EXPECT_EQ(Lume::GetPendingFixupCount(), 0);
     }
+}
+
+// The saved-archive fuzzer's seed "scene" is the valid scene archive of its
+// saved-scene entry, built here the same way. With LUME_WRITE_SCENE_SEED set to a
+// file name the test writes the bytes there, to renew the seed.
+TEST(ScenePersistenceSeedTest, TheFuzzSeedIsTheFuzzersValidScene)
+{
+    auto scene = Scene::Create();
+    scene->ResetRoot();
+    scene->SetLibrary(Clip::Create("_libray", scene));
+    auto fader = std::make_shared<Lume::TFader>();
+    fader->SetAlpha(0.5f);
+    scene->GetRoot()->AddChild(fader, "Fader");
+    const auto follower = scene->GetRoot()->AddChild(std::make_shared<TClipVar>(7), "Follower");
+    follower->SetFader(fader);
+    follower->SetModifier(std::make_shared<TWaver>());
+    follower->AddChild(std::make_shared<TClipVar>(std::wstring(L"text")), "")->SetVisible(false);
+    scene->GetLibrary()->AddChild(nullptr, "Lib");
+    sVar point;
+    point.mSubVars = std::make_shared<std::vector<sNamedSubVar>>();
+    point.mSubVars->push_back({"x", L"1"});
+    scene->DefineVariable("first", point);
+    scene->DefineVariable("second", point);
+    Bytes bytes;
+    ASSERT_TRUE(Lume::SaveToBytes(bytes, "seed", [&](Lume::BinaryOArchive& ar) { ar << scene; }));
+    if (const char* out = std::getenv("LUME_WRITE_SCENE_SEED"))
+        std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    std::streamsize(bytes.size()));
+    std::ifstream seed(LUME_FUZZ_CORPUS_DIR "/saved_archive/scene", std::ios::binary);
+    ASSERT_TRUE(seed.is_open());
+    const Bytes committed{std::istreambuf_iterator<char>(seed), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(committed, bytes) << "renew the seed with LUME_WRITE_SCENE_SEED";
 }
 
 } // namespace
