@@ -282,6 +282,23 @@ std::shared_ptr<ClipBase> Clip::FirstChildNamed(const std::string& name) const
     return nullptr;
 }
 
+std::vector<std::shared_ptr<ClipBase>>::iterator Clip::FindSlot(const std::string& name)
+{
+    return std::find_if(mChildren.begin(), mChildren.end(),
+                        [&name](const std::shared_ptr<ClipBase>& child) { return child->GetName() == name; });
+}
+
+void Clip::AdoptInPlaceOf(ClipBase& replacement, const ClipBase& placeholder, bool keepTransform)
+{
+    replacement.SetParent(mSelf.lock());
+    replacement.SetParentTransform(GetWorldTransform());
+    if (keepTransform) {
+        replacement.SetParentTransform(placeholder.GetParentTransform());
+        replacement.SetLocalTransform(placeholder.GetLocalTransform());
+    }
+    replacement.OnTransformChanged();
+}
+
 void Clip::Attach(const std::shared_ptr<ClipBase>& child, const ClipBase* ref)
 {
     child->SetParent(mSelf.lock());
@@ -341,20 +358,13 @@ std::shared_ptr<ClipBase> Clip::ReplaceChildWithCopy(const std::shared_ptr<ClipB
 {
     if (!source || source->GetName().empty())
         return nullptr;
-    const auto slot = std::find_if(mChildren.begin(), mChildren.end(),
-                                   [&name](const std::shared_ptr<ClipBase>& child) { return child->GetName() == name; });
+    const auto slot = FindSlot(name);
     if (slot == mChildren.end())
         return nullptr;
     const std::shared_ptr<ClipBase> replacement = source->CloneClip();
     replacement->SetName(name);
-    replacement->SetParent(mSelf.lock());
-    replacement->SetParentTransform(GetWorldTransform());
     const std::shared_ptr<ClipBase> placeholder = *slot;
-    if (keepTransform) {
-        replacement->SetParentTransform(placeholder->GetParentTransform());
-        replacement->SetLocalTransform(placeholder->GetLocalTransform());
-    }
-    replacement->OnTransformChanged();
+    AdoptInPlaceOf(*replacement, *placeholder, keepTransform);
     placeholder->SetParent(nullptr);
     *slot = replacement;
     return replacement;
@@ -365,19 +375,12 @@ std::shared_ptr<ClipBase> Clip::ReplaceChild(std::shared_ptr<Lume::TRenderable> 
 {
     if (name.empty())
         return nullptr;
-    const auto slot = std::find_if(mChildren.begin(), mChildren.end(),
-                                   [&name](const std::shared_ptr<ClipBase>& child) { return child->GetName() == name; });
+    const auto slot = FindSlot(name);
     if (slot == mChildren.end())
         return nullptr;
     const std::shared_ptr<Clip> replacement = Create(name, mScene.lock());
-    replacement->SetParent(mSelf.lock());
-    replacement->SetParentTransform(GetWorldTransform());
     const std::shared_ptr<ClipBase> placeholder = *slot;
-    if (keepTransform) {
-        replacement->SetParentTransform(placeholder->GetParentTransform());
-        replacement->SetLocalTransform(placeholder->GetLocalTransform());
-    }
-    replacement->OnTransformChanged();
+    AdoptInPlaceOf(*replacement, *placeholder, keepTransform);
     replacement->SetContent(std::shared_ptr<Lume::TClipContent>(std::move(content)));
     placeholder->SetParent(nullptr);
     *slot = replacement;
@@ -401,8 +404,7 @@ bool Clip::RemoveChild(const std::string& name)
 {
     if (name.empty())
         return false;
-    const auto slot = std::find_if(mChildren.begin(), mChildren.end(),
-                                   [&name](const std::shared_ptr<ClipBase>& child) { return child->GetName() == name; });
+    const auto slot = FindSlot(name);
     if (slot == mChildren.end())
         return false;
     const std::shared_ptr<ClipBase> removed = *slot;

@@ -98,6 +98,10 @@ public:
 private:
     // The first child that is child, or end.
     std::vector<std::shared_ptr<ClipBase>>::iterator FindSlot(const ClipBase* child);
+    // The first child named name, or end.
+    std::vector<std::shared_ptr<ClipBase>>::iterator FindSlot(const std::string& name);
+    // Parents replacement here, standing where placeholder stands when keepTransform.
+    void AdoptInPlaceOf(ClipBase& replacement, const ClipBase& placeholder, bool keepTransform);
     std::shared_ptr<ClipBase> FirstChildNamed(const std::string& name) const;
     bool HasChildNamed(const std::string& name) const;
     // Attaches child under this clip and puts it after ref (or last).
