@@ -65,6 +65,25 @@ public:
     void SetOwner(SceneOwner* owner) { mOwner = owner; }
     bool IsLoaded() const { return mLoaded; }
 
+    // How the last Load ended: read whole, read with an XML syntax error
+    // (what came before it stays), or ended by an error.
+    enum class LoadStatus { Ok, SyntaxError, Failed };
+
+    // Reads a scene file: the root and library trees are replaced, variables
+    // are added. True once the scene element was read to its end.
+    bool Load(const std::string& fileName);
+    // The same from text in memory; fileName names it in the log.
+    bool LoadText(const std::string& text, const std::string& fileName);
+    // Reads a library file from text in memory into the library tree.
+    bool LoadLibraryText(const std::string& text, const std::string& fileName);
+    LoadStatus GetLoadStatus() const { return mLoadStatus; }
+
+    // Element reading while a file loads, for the content element builders.
+    // Reads scene elements up to the end tag closing the list into parent.
+    void ReadElements(const std::shared_ptr<ClipBase>& parent);
+    // Reads the next element; anything but an end tag ends the file.
+    void ExpectEndTag();
+
     std::shared_ptr<ClipBase> FindObject(const std::string& path) const;
     // The object reached by all but the last levels components of path.
     std::shared_ptr<ClipBase> FindAncestor(const std::string& path, int levels) const;
@@ -133,6 +152,10 @@ private:
     // The struct variable of that name, or null.
     const sVar* FindStruct(const char* name) const;
 
+    void ReadSections();
+    void ReadVariables();
+    bool LoadLibrary(const std::string& path);
+
     std::shared_ptr<ClipBase> mRoot;
     std::shared_ptr<ClipBase> mLibrary;
     std::wstring mName;
@@ -142,6 +165,7 @@ private:
     SceneOwner* mOwner = nullptr;
     int mParsePhase = 3;
     bool mLoaded = false;
+    LoadStatus mLoadStatus = LoadStatus::Ok;
 
     friend class boost::serialization::access;
     template <class Archive>

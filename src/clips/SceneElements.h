@@ -1,0 +1,28 @@
+// Builders of the content elements of scene and library files. The scene's
+// element reader hands each such start tag to its builder, which reads the
+// attributes, builds a clip with its content and adds it to parent; problems
+// are logged, never thrown, except a missing end tag.
+#pragma once
+
+#include <memory>
+
+class ClipBase;
+class Scene;
+
+namespace Lume {
+class XMLElement;
+} // namespace Lume
+
+void BuildWaverElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent, Scene& scene);
+void BuildRotatorElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent, Scene& scene);
+void BuildScalerElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent, Scene& scene);
+void BuildTextElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent, Scene& scene);
+// `Image` and `ImageEx`; the element's tag name tells which.
+void BuildImageElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent, Scene& scene);
+void BuildHoItemElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent, Scene& scene);
+void BuildItemElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent, Scene& scene);
+void BuildInfFaderElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent, Scene& scene);
+void BuildFaderElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent, Scene& scene);
+void BuildBezierPathElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent,
+                            Scene& scene);
+void BuildParticleElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent, Scene& scene);
