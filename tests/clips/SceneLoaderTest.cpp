@@ -113,20 +113,20 @@ TEST_F(SceneLoaderTest, StructuralErrorsAreLoggedWithFileAndLine)
         std::vector<std::string> root;
     } cases[] = {
         {"only variables", SceneXml("\n<variables><var name=\"v\" value=\"1\"/></variables>\n"), false,
-         {"Błąd parsowania sceny 'scene.xml' w linii 003 : 'Brak sekcji 'root' w scenie !'"}, {}},
+         {"Błąd parsowania sceny 'scene.xml' w linii 004 : 'Brak sekcji 'root' w scenie !'"}, {}},
         {"first tag not scene", "<foo/>", false,
          {"Błąd parsowania sceny 'scene.xml' w linii 001 : 'Oczekiwałem sekcji 'scene'a dostałem 'foo''"}, {}},
         {"end tag first", "</scene>", false, {"Błąd syntaxu"}, {}},
         {"text first", "tekst <scene/>", false,
          {"Błąd parsowania sceny 'scene.xml' w linii 001 : 'Nieoczekiwana sekcja 'tekst''"}, {}},
         {"second root", SceneXml("<root><clip name=\"A\"/></root>\n<root/>"), false,
-         {"Błąd parsowania sceny 'scene.xml' w linii 002 : 'Nieoczekiwana sekcja 'root' '"}, {}},
+         {"Błąd parsowania sceny 'scene.xml' w linii 003 : 'Nieoczekiwana sekcja 'root' '"}, {}},
         {"unknown section", SceneXml("<root/><extras/>"), false,
-         {"Błąd parsowania sceny 'scene.xml' w linii 001 : 'Nieoczekiwana sekcja 'extras' '"}, {}},
+         {"Błąd parsowania sceny 'scene.xml' w linii 002 : 'Nieoczekiwana sekcja 'extras' '"}, {}},
         {"unknown variable element", SceneXml("<variables><int name=\"v\"/></variables><root/>"), false,
-         {"Błąd parsowania sceny 'scene.xml' w linii 001 : 'Nieoczekiwany obiekt 'int' '"}, {}},
+         {"Błąd parsowania sceny 'scene.xml' w linii 002 : 'Nieoczekiwany obiekt 'int' '"}, {}},
         {"int with a child", SceneXml("<root><clip name=\"A\"/><int name=\"n\">\n<clip/></int></root>"), false,
-         {"Błąd parsowania sceny 'scene.xml' w linii 002 : 'Brak zamkniecia elementu'"}, {}},
+         {"Błąd parsowania sceny 'scene.xml' w linii 003 : 'Brak zamkniecia elementu'"}, {}},
         {"duplicate siblings", SceneXml("<root><clip name=\"A\"><clip name=\"first\"/></clip><clip name=\"A\"/>"
                                      "<clip name=\"B\"/></root>"),
          true, {"Nie mogę dodać klipu A do _root"}, {"A", "B"}},
@@ -209,7 +209,7 @@ TEST_F(SceneLoaderTest, UnknownElementsChildrenJoinTheListAndItsEndClosesIt)
 {
     ASSERT_TRUE(LoadText(SceneXml("<root><clip name=\"C\">\n<foo><clip name=\"inner\"/></foo>"
                                "<clip name=\"sibling\"/></clip></root>")));
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"Nieznany element 'foo' w pliku 'scene.xml' w linii 002"}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Nieznany element 'foo' w pliku 'scene.xml' w linii 003"}));
     EXPECT_EQ(ChildNames(Find("_root.C")), std::vector<std::string>{"inner"});
     EXPECT_EQ(ChildNames(Root()), (std::vector<std::string>{"C", "sibling"}));
 }
@@ -300,7 +300,7 @@ TEST_F(SceneLoaderTest, NestingIsBoundedAcrossIncludes)
     };
     EXPECT_FALSE(LoadText(SceneXml("<root>" + nested(300) + "</root>")));
     EXPECT_EQ(Lines(), (std::vector<std::string>{
-                           "Błąd parsowania sceny 'scene.xml' w linii 001 : 'Zbyt głębokie zagnieżdżenie elementów'"}));
+                           "Błąd parsowania sceny 'scene.xml' w linii 002 : 'Zbyt głębokie zagnieżdżenie elementów'"}));
 
     // The library section's list counts, and so do the lists of an included file.
     mLog.Clear();
