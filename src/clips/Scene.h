@@ -145,6 +145,8 @@ public:
     const sVar* FindVariable(const char* name) const;
     // Adds a variable; false, keeping the first value, when the name exists.
     bool DefineVariable(const std::string& name, const sVar& value);
+    // Defines the variable or replaces its value.
+    void SetVariable(const std::string& name, const sVar& value) { mVariables[name] = value; }
 
     // Object definitions from the struct variable of that name: out = defaults,
     // then every key the struct has. False for a missing or plain variable.
