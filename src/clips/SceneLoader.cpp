@@ -3,6 +3,7 @@
 #include "clips/Clip.h"
 #include "clips/ClipVar.h"
 #include "clips/Scene.h"
+#include "clips/SceneAttributes.h"
 #include "clips/SceneElements.h"
 
 #include "app/common/Log.h"
@@ -288,21 +289,24 @@ void Scene::ReadInclude(const XMLElement& element)
 
 void Scene::ReadClip(const XMLElement& element, const std::shared_ptr<ClipBase>& parent)
 {
-    std::string name;
-    Lume::GetAttrString(element, L"name", name, "");
-    const std::shared_ptr<Clip> clip = Clip::Create(name, GetSharedThis());
+    TransformParams params;
+    ReadTransformParams(element, params);
+    const std::shared_ptr<Clip> clip = Clip::Create(params.name, GetSharedThis());
+    ApplyTransformParams(*clip->GetTransform(), params);
+    clip->SetDrawCenter(params.drawCenter, params.centerColor);
+    clip->SetVisible(params.visible);
     ReadElements(clip);
+    // Set once the children are in, so that they take it on.
+    clip->SetColor(params.color);
     if (!parent->AddChildCopy(clip))
         Lume::LogFormat("Nie mogę dodać klipu %s do %s", clip->GetName().c_str(), parent->GetName().c_str());
 }
 
 void Scene::ReadClipVariable(const XMLElement& element, const std::shared_ptr<ClipBase>& parent)
 {
-    std::string name;
-    Lume::GetAttrString(element, L"name", name, "");
-    bool visible = true;
-    Lume::GetAttrBool(element, L"visible", visible, true);
-    const std::shared_ptr<Clip> clip = Clip::Create(name, GetSharedThis());
+    TransformParams params;
+    ReadTransformParams(element, params);
+    const std::shared_ptr<Clip> clip = Clip::Create(params.name, GetSharedThis());
 
     std::shared_ptr<TClipVar> variable;
     if (element.value == L"int") {
@@ -322,7 +326,7 @@ void Scene::ReadClipVariable(const XMLElement& element, const std::shared_ptr<Cl
         Lume::GetAttrWString(element, L"value", value);
         variable = std::make_shared<TClipVar>(value);
     }
-    clip->SetVisible(visible);
+    clip->SetVisible(params.visible);
     clip->SetContent(variable);
     if (!parent->AddChildCopy(clip))
         Lume::LogFormat("Nie mogę dodać zmiennej %s do %s", clip->GetName().c_str(), parent->GetName().c_str());
@@ -331,14 +335,16 @@ void Scene::ReadClipVariable(const XMLElement& element, const std::shared_ptr<Cl
 
 void Scene::ReadImport(const XMLElement& element, const std::shared_ptr<ClipBase>& parent)
 {
-    std::string id;
-    Lume::GetAttrString(element, L"id", id, "");
-    const std::shared_ptr<ClipBase> source = id.empty() ? nullptr : FindObject("_libray." + id);
+    TransformParams params;
+    ReadTransformParams(element, params);
+    const std::shared_ptr<ClipBase> source = params.id.empty() ? nullptr : FindObject("_libray." + params.id);
     if (source) {
-        std::string name;
-        Lume::GetAttrString(element, L"name", name, "");
         const std::shared_ptr<ClipBase> copy = source->CloneClip();
-        copy->SetName(name);
+        copy->SetName(params.name);
+        copy->SetDrawCenter(params.drawCenter, params.centerColor);
+        copy->SetVisible(params.visible);
+        // On top of the library clip's own transform; its colour stays.
+        ApplyTransformParams(*copy->GetTransform(), params);
         if (!parent->AddChildCopy(copy))
             Lume::LogFormat("Nie mogę dodać klipu %s do %s", copy->GetName().c_str(), parent->GetName().c_str());
     }

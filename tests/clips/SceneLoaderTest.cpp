@@ -1,5 +1,6 @@
 // The scene and library file reader: sections, variables, the element loop,
 // includes, imports and clip variables, and how bad files are reported.
+#include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/ClipVar.h"
 #include "clips/Scene.h"
@@ -83,6 +84,36 @@ TEST_F(SceneLoaderTest, ReadsSectionsVariablesAndNestedClips)
     ASSERT_NE(deep, nullptr);
     EXPECT_EQ(deep->GetPath(), "_libray.L.deep");
     EXPECT_EQ(Find(deep->GetPath()), deep);
+}
+
+TEST_F(SceneLoaderTest, ClipsAndImportsTakeTheirTransforms)
+{
+    ASSERT_TRUE(LoadText(SceneXml("<library><clip name=\"L\" transx=\"10\" color=\"0x80FF0000\">"
+                                  "<clip name=\"child\"/></clip></library>"
+                                  "<root><clip name=\"A\" transx=\"3\" transy=\"4\" visible=\"0\" "
+                                  "bDrawCenter=\"true\" CenterColor=\"0xFF00FF00\" color=\"0xFF0000FF\">"
+                                  "<clip name=\"inner\"/></clip>"
+                                  "<import id=\"L\" name=\"copy\" transx=\"5\" color=\"0xFF00FF00\"/>"
+                                  "<import id=\"L.child\" name=\"deep\"/></root>")));
+    EXPECT_TRUE(Lines().empty()) << Lines().front();
+    const auto clip = [this](const std::string& path) { return std::dynamic_pointer_cast<Clip>(Find(path)); };
+    ASSERT_TRUE(clip("_root.A") && clip("_root.A.inner") && clip("_root.copy") && clip("_root.deep"));
+    EXPECT_EQ(clip("_root.A")->GetPosition().x, 3.0f);
+    EXPECT_EQ(clip("_root.A")->GetPosition().y, 4.0f);
+    EXPECT_FALSE(clip("_root.A")->IsVisible());
+    EXPECT_TRUE(clip("_root.A")->GetDrawCenter());
+    EXPECT_EQ(clip("_root.A")->GetCenterColor(), int(0xFF00FF00u));
+    // The own colour is set after the children, which take it on.
+    EXPECT_EQ(clip("_root.A")->GetOwnColor(), Lume::Color(0, 0, 255, 255));
+    EXPECT_EQ(clip("_root.A.inner")->GetInheritedColor(), Lume::Color(0, 0, 255, 255));
+
+    // The copy keeps the library clip's transform and colour and adds its own
+    // translation; the import's colour is not applied.
+    EXPECT_EQ(clip("_root.copy")->GetPosition().x, 15.0f);
+    EXPECT_EQ(clip("_root.copy")->GetOwnColor(), Lume::Color(255, 0, 0, 128));
+    EXPECT_TRUE(clip("_root.copy")->IsVisible());
+    EXPECT_NE(Find("_root.copy.child"), nullptr);
+    EXPECT_EQ(Find("_libray.L")->GetPosition().x, 10.0f);
 }
 
 TEST_F(SceneLoaderTest, ClipVariablesTakeTheirTypesValues)
