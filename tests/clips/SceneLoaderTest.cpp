@@ -4,11 +4,14 @@
 #include "clips/ClipBase.h"
 #include "clips/ClipVar.h"
 #include "clips/Scene.h"
+#include "clips/SceneOwner.h"
 
 #include "registry/SavedStateTestSupport.h"
 #include "resources/PakTestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 #include <string>
 #include <vector>
@@ -345,6 +348,29 @@ TEST_F(SceneLoaderTest, NestingIsBoundedAcrossIncludes)
                            "Bład przy includowaniu deep.xml "}));
     EXPECT_EQ(ChildNames(mScene->GetLibrary()), (std::vector<std::string>{"outer", "n"}));
     EXPECT_EQ(ChildNames(Root()), std::vector<std::string>{"n"});
+}
+
+// An owner whose particle systems fail with an error of its own.
+class ThrowingOwner : public SceneOwner {
+public:
+    std::shared_ptr<Pfx::pfxParticleSystem> CreateParticleSystem(const std::string& id, float, float) override
+    {
+        throw std::runtime_error("no particles for " + id);
+    }
+};
+
+TEST_F(SceneLoaderTest, AnErrorOfAnotherKindKeepsTheRootAndEmptiesTheLibrary)
+{
+    ThrowingOwner owner;
+    mScene->SetOwner(&owner);
+    EXPECT_FALSE(LoadText(SceneXml("<library><clip name=\"L\"/></library>\n"
+                                   "<root><clip name=\"before\"/>\n<particle name=\"p\" Path=\"FX\"/></root>")));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Nieznany błąd parsowania sceny 'scene.xml' w linii 003"}));
+    EXPECT_EQ(mScene->GetLoadStatus(), LoadStatus::Failed);
+    EXPECT_FALSE(mScene->IsLoaded());
+    EXPECT_EQ(ChildNames(Root()), std::vector<std::string>{"before"});
+    EXPECT_EQ(mScene->GetLibrary()->GetName(), "_libray");
+    EXPECT_EQ(ChildNames(mScene->GetLibrary()), std::vector<std::string>{});
 }
 
 TEST_F(SceneLoaderTest, LibraryTextReadsIntoTheLibrary)
