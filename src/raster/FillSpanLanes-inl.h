@@ -1,7 +1,7 @@
 // The lane operations and span loop of the vector span routines over the vectors of D, included
 // by FillSpans-inl.h once for each vector width it draws with, inside a namespace of its own that
 // names D. Every lane does, in 32-bit unsigned arithmetic, exactly what the scalar pixel operations
-// of GouraudFill.cpp and TexturedFillRoutine.h do; branches become masks.
+// of GouraudFill.cpp and TexturedPixel.h do; branches become masks.
 // NOLINT(build/header_guard): included more than once on purpose.
 
 using V = hn::Vec<D>;
@@ -73,29 +73,39 @@ struct LaneFormat32 {
 };
 
 template <> struct LaneFormat<Format8888> : LaneFormat32 {
-    HWY_INLINE static V Blend(V d, V sa, V p)
+    // One channel's numerator: below 2^17.
+    template <int kShift> HWY_INLINE static V Numerator(V d, V da, V k, V p)
+    {
+        return hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(Byte<kShift>(d), da)), k), hn::ShiftLeft<8>(Byte<kShift>(p)));
+    }
+
+    // The lanes of used are those whose result is kept; the others may hold anything.
+    HWY_INLINE static V Blend(V d, V sa, V p, M used)
     {
         const V da = hn::ShiftRight<24>(d);
         const V k = hn::Sub(K(256), sa);
         const V outA = hn::Sub(K(256), hn::ShiftRight<8>(hn::Mul(hn::Sub(K(256), da), k)));
+        const V red = Numerator<16>(d, da, k, p);
+        const V green = Numerator<8>(d, da, k, p);
+        const V blue = Numerator<0>(d, da, k, p);
+        // Over an opaque destination every used lane divides by 256: a shift, exact.
+        if (hn::AllFalse(D(), hn::AndNot(hn::Eq(outA, K(256)), used))) {
+            return hn::Or(hn::Or(K(0xFF000000), hn::ShiftLeft<16>(hn::Min(hn::ShiftRight<8>(red), K(255)))),
+                          hn::Or(hn::ShiftLeft<8>(hn::Min(hn::ShiftRight<8>(green), K(255))),
+                                 hn::Min(hn::ShiftRight<8>(blue), K(255))));
+        }
         // A zero divisor is only ever seen by lanes that keep their pixel.
         const VF reciprocal = Reciprocal(hn::Max(outA, K(1)));
-        const auto channel = [&](auto shift) {
-            constexpr int kShift = decltype(shift)::value;
-            const V dc = Byte<kShift>(d);
-            const V pc = Byte<kShift>(p);
-            const V numerator = hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(dc, da)), k), hn::ShiftLeft<8>(pc));
-            return hn::ShiftLeft<kShift>(hn::Min(Quotient(numerator, reciprocal), K(255)));
-        };
-        const V blended =
-            hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(outA, K(1))), channel(std::integral_constant<int, 16>{})),
-                   hn::Or(channel(std::integral_constant<int, 8>{}), channel(std::integral_constant<int, 0>{})));
+        const V blended = hn::Or(
+            hn::Or(hn::ShiftLeft<24>(hn::Sub(outA, K(1))), hn::ShiftLeft<16>(hn::Min(Quotient(red, reciprocal), K(255)))),
+            hn::Or(hn::ShiftLeft<8>(hn::Min(Quotient(green, reciprocal), K(255))),
+                   hn::Min(Quotient(blue, reciprocal), K(255))));
         return hn::IfThenElse(hn::Eq(outA, K(0)), d, blended);
     }
 };
 
 template <> struct LaneFormat<Format888> : LaneFormat32 {
-    HWY_INLINE static V Blend(V d, V sa, V p)
+    HWY_INLINE static V Blend(V d, V sa, V p, M)
     {
         const V weight = hn::Sub(K(255), sa);
         const V redBlue = hn::And(hn::ShiftRight<8>(hn::Mul(hn::And(d, K(0x00FF00FF)), weight)), K(0x00FF00FF));
@@ -119,7 +129,7 @@ template <> struct LaneFormat<Format565> : LaneFormat16 {
         return hn::Or(hn::Or(hn::And(hn::ShiftRight<8>(r), K(0xF800)), hn::And(hn::ShiftRight<13>(g), K(0x07E0))),
                       hn::And(hn::ShiftRight<19>(b), K(0x001F)));
     }
-    HWY_INLINE static V Blend(V d, V sa, V p)
+    HWY_INLINE static V Blend(V d, V sa, V p, M)
     {
         const V k = hn::ShiftRight<3>(hn::Sub(K(255), sa));
         const V redBlue = hn::ShiftRight<5>(hn::Mul(hn::And(d, K(0xF81F)), k));
@@ -136,7 +146,7 @@ template <> struct LaneFormat<Format555> : LaneFormat16 {
         return hn::Or(hn::Or(hn::And(hn::ShiftRight<9>(r), K(0x7C00)), hn::And(hn::ShiftRight<14>(g), K(0x03E0))),
                       hn::And(hn::ShiftRight<19>(b), K(0x001F)));
     }
-    HWY_INLINE static V Blend(V d, V sa, V p)
+    HWY_INLINE static V Blend(V d, V sa, V p, M)
     {
         const V k = hn::ShiftRight<3>(hn::Sub(K(255), sa));
         const V scaled =
@@ -173,7 +183,7 @@ template <class Format> struct GouraudLanes {
         const M blend = hn::AndNot(opaque, hn::Gt(a, K(0x80000)));
         V out = hn::IfThenElse(opaque, LF::OpaqueFixed(r, g, b), dest);
         if (!hn::AllFalse(D(), blend))
-            out = hn::IfThenElse(blend, LF::Blend(dest, sa, source), out);
+            out = hn::IfThenElse(blend, LF::Blend(dest, sa, source, blend), out);
         return out;
     }
 
@@ -251,7 +261,7 @@ template <class Format, int kEntry> struct TexturedLanes {
         const M blend = hn::AndNot(opaque, draw);
         if (!hn::AllFalse(d, blend)) {
             const V source = kStraight ? Premultiply(color, alpha) : color;
-            out = hn::IfThenElse(blend, LF::Blend(dest, alpha, source), out);
+            out = hn::IfThenElse(blend, LF::Blend(dest, alpha, source, blend), out);
         }
         return out;
     }
