@@ -227,6 +227,24 @@ template <Fetch kFetch> HWY_INLINE V Texels(const FillTexture& texture, V index)
     }
 }
 
+// The texel at index and its right-hand neighbour, for every lane: one 64-bit read per lane,
+// half the elements of two gathers. Both texels must lie inside the texture.
+HWY_INLINE void TexelPairs(const FillTexture& texture, V index, V& left, V& right)
+{
+    const D d;
+    const DI di;
+    const hn::Repartition<int64_t, D> di64;
+    const hn::Half<DI> half;
+    const auto offsetLow = hn::ShiftLeft<2>(hn::PromoteTo(di64, hn::LowerHalf(half, hn::BitCast(di, index))));
+    const auto offsetHigh = hn::ShiftLeft<2>(hn::PromoteTo(di64, hn::UpperHalf(half, hn::BitCast(di, index))));
+    // Texel bytes in pairs: the lower half of each 64-bit element is the texel at the index.
+    const auto* base = reinterpret_cast<const int64_t*>(texture.texels);
+    const V low = hn::BitCast(d, hn::GatherOffset(di64, base, offsetLow));
+    const V high = hn::BitCast(d, hn::GatherOffset(di64, base, offsetHigh));
+    left = hn::ConcatEven(d, high, low);
+    right = hn::ConcatOdd(d, high, low);
+}
+
 // The texels of row-relative lanes: lane i takes texel first + offset[i].
 HWY_INLINE V RowTexels(const uint32_t* first, V offset)
 {
@@ -307,10 +325,15 @@ template <class Format, int kEntry> struct TexturedLanes {
                 taps[3] = RowTexels(first + texture.width + 1, offset);
             } else {
                 const V index = hn::Add(hn::Mul(CellOf(sampleV), width), column);
-                taps[0] = Texels<kFetch>(texture, index);
-                taps[1] = Texels<kFetch>(texture, hn::Add(index, K(1)));
-                taps[2] = Texels<kFetch>(texture, hn::Add(index, width));
-                taps[3] = Texels<kFetch>(texture, hn::Add(index, hn::Add(width, K(1))));
+                if constexpr (kFetch == Fetch::kGather) {
+                    TexelPairs(texture, index, taps[0], taps[1]);
+                    TexelPairs(texture, hn::Add(index, width), taps[2], taps[3]);
+                } else {
+                    taps[0] = Texels<kFetch>(texture, index);
+                    taps[1] = Texels<kFetch>(texture, hn::Add(index, K(1)));
+                    taps[2] = Texels<kFetch>(texture, hn::Add(index, width));
+                    taps[3] = Texels<kFetch>(texture, hn::Add(index, hn::Add(width, K(1))));
+                }
             }
             const V weights[4] = {hn::ShiftRight<16>(hn::Mul(gx, gy)), hn::ShiftRight<16>(hn::Mul(fx, gy)),
                                   hn::ShiftRight<16>(hn::Mul(gx, fy)), hn::ShiftRight<16>(hn::Mul(fx, fy))};
