@@ -76,7 +76,8 @@ template <> struct LaneFormat<Format8888> : LaneFormat32 {
     // One channel's numerator: below 2^17.
     template <int kShift> HWY_INLINE static V Numerator(V d, V da, V k, V p)
     {
-        return hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(Byte<kShift>(d), da)), k), hn::ShiftLeft<8>(Byte<kShift>(p)));
+        return hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(Byte<kShift>(d), da)), k),
+                       hn::ShiftLeft<8>(Byte<kShift>(p)));
     }
 
     // The lanes of used are those whose result is kept; the others may hold anything.
@@ -96,10 +97,10 @@ template <> struct LaneFormat<Format8888> : LaneFormat32 {
         }
         // A zero divisor is only ever seen by lanes that keep their pixel.
         const VF reciprocal = Reciprocal(hn::Max(outA, K(1)));
-        const V blended = hn::Or(
-            hn::Or(hn::ShiftLeft<24>(hn::Sub(outA, K(1))), hn::ShiftLeft<16>(hn::Min(Quotient(red, reciprocal), K(255)))),
-            hn::Or(hn::ShiftLeft<8>(hn::Min(Quotient(green, reciprocal), K(255))),
-                   hn::Min(Quotient(blue, reciprocal), K(255))));
+        const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(outA, K(1))),
+                                        hn::ShiftLeft<16>(hn::Min(Quotient(red, reciprocal), K(255)))),
+                                 hn::Or(hn::ShiftLeft<8>(hn::Min(Quotient(green, reciprocal), K(255))),
+                                        hn::Min(Quotient(blue, reciprocal), K(255))));
         return hn::IfThenElse(hn::Eq(outA, K(0)), d, blended);
     }
 };
@@ -235,8 +236,9 @@ HWY_INLINE void TexelPairs(const FillTexture& texture, V index, V& left, V& righ
     const DI di;
     const hn::Repartition<int64_t, D> di64;
     const hn::Half<DI> half;
-    const auto offsetLow = hn::ShiftLeft<2>(hn::PromoteTo(di64, hn::LowerHalf(half, hn::BitCast(di, index))));
-    const auto offsetHigh = hn::ShiftLeft<2>(hn::PromoteTo(di64, hn::UpperHalf(half, hn::BitCast(di, index))));
+    const auto signedIndex = hn::BitCast(di, index);
+    const auto offsetLow = hn::ShiftLeft<2>(hn::PromoteTo(di64, hn::LowerHalf(half, signedIndex)));
+    const auto offsetHigh = hn::ShiftLeft<2>(hn::PromoteTo(di64, hn::UpperHalf(half, signedIndex)));
     // Texel bytes in pairs: the lower half of each 64-bit element is the texel at the index.
     const auto* base = reinterpret_cast<const int64_t*>(texture.texels);
     const V low = hn::BitCast(d, hn::GatherOffset(di64, base, offsetLow));
