@@ -1,7 +1,7 @@
 // The lane operations and span loop of the vector span routines over the vectors of D, included
 // by FillSpans-inl.h once for each vector width it draws with, inside a namespace of its own that
 // names D. Every lane does, in 32-bit unsigned arithmetic, exactly what the scalar pixel operations
-// of GouraudFill.cpp and TexturedFillRoutine.h do; branches become masks.
+// of GouraudFill.cpp and TexturedPixel.h do; branches become masks.
 // NOLINT(build/header_guard): included more than once on purpose.
 
 using V = hn::Vec<D>;
@@ -73,29 +73,40 @@ struct LaneFormat32 {
 };
 
 template <> struct LaneFormat<Format8888> : LaneFormat32 {
-    HWY_INLINE static V Blend(V d, V sa, V p)
+    // One channel's numerator: below 2^17.
+    template <int kShift> HWY_INLINE static V Numerator(V d, V da, V k, V p)
+    {
+        return hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(Byte<kShift>(d), da)), k),
+                       hn::ShiftLeft<8>(Byte<kShift>(p)));
+    }
+
+    // The lanes of used are those whose result is kept; the others may hold anything.
+    HWY_INLINE static V Blend(V d, V sa, V p, M used)
     {
         const V da = hn::ShiftRight<24>(d);
         const V k = hn::Sub(K(256), sa);
         const V outA = hn::Sub(K(256), hn::ShiftRight<8>(hn::Mul(hn::Sub(K(256), da), k)));
+        const V red = Numerator<16>(d, da, k, p);
+        const V green = Numerator<8>(d, da, k, p);
+        const V blue = Numerator<0>(d, da, k, p);
+        // Over an opaque destination every used lane divides by 256: a shift, exact.
+        if (hn::AllFalse(D(), hn::AndNot(hn::Eq(outA, K(256)), used))) {
+            return hn::Or(hn::Or(K(0xFF000000), hn::ShiftLeft<16>(hn::Min(hn::ShiftRight<8>(red), K(255)))),
+                          hn::Or(hn::ShiftLeft<8>(hn::Min(hn::ShiftRight<8>(green), K(255))),
+                                 hn::Min(hn::ShiftRight<8>(blue), K(255))));
+        }
         // A zero divisor is only ever seen by lanes that keep their pixel.
         const VF reciprocal = Reciprocal(hn::Max(outA, K(1)));
-        const auto channel = [&](auto shift) {
-            constexpr int kShift = decltype(shift)::value;
-            const V dc = Byte<kShift>(d);
-            const V pc = Byte<kShift>(p);
-            const V numerator = hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(dc, da)), k), hn::ShiftLeft<8>(pc));
-            return hn::ShiftLeft<kShift>(hn::Min(Quotient(numerator, reciprocal), K(255)));
-        };
-        const V blended =
-            hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(outA, K(1))), channel(std::integral_constant<int, 16>{})),
-                   hn::Or(channel(std::integral_constant<int, 8>{}), channel(std::integral_constant<int, 0>{})));
+        const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(outA, K(1))),
+                                        hn::ShiftLeft<16>(hn::Min(Quotient(red, reciprocal), K(255)))),
+                                 hn::Or(hn::ShiftLeft<8>(hn::Min(Quotient(green, reciprocal), K(255))),
+                                        hn::Min(Quotient(blue, reciprocal), K(255))));
         return hn::IfThenElse(hn::Eq(outA, K(0)), d, blended);
     }
 };
 
 template <> struct LaneFormat<Format888> : LaneFormat32 {
-    HWY_INLINE static V Blend(V d, V sa, V p)
+    HWY_INLINE static V Blend(V d, V sa, V p, M)
     {
         const V weight = hn::Sub(K(255), sa);
         const V redBlue = hn::And(hn::ShiftRight<8>(hn::Mul(hn::And(d, K(0x00FF00FF)), weight)), K(0x00FF00FF));
@@ -119,7 +130,7 @@ template <> struct LaneFormat<Format565> : LaneFormat16 {
         return hn::Or(hn::Or(hn::And(hn::ShiftRight<8>(r), K(0xF800)), hn::And(hn::ShiftRight<13>(g), K(0x07E0))),
                       hn::And(hn::ShiftRight<19>(b), K(0x001F)));
     }
-    HWY_INLINE static V Blend(V d, V sa, V p)
+    HWY_INLINE static V Blend(V d, V sa, V p, M)
     {
         const V k = hn::ShiftRight<3>(hn::Sub(K(255), sa));
         const V redBlue = hn::ShiftRight<5>(hn::Mul(hn::And(d, K(0xF81F)), k));
@@ -136,7 +147,7 @@ template <> struct LaneFormat<Format555> : LaneFormat16 {
         return hn::Or(hn::Or(hn::And(hn::ShiftRight<9>(r), K(0x7C00)), hn::And(hn::ShiftRight<14>(g), K(0x03E0))),
                       hn::And(hn::ShiftRight<19>(b), K(0x001F)));
     }
-    HWY_INLINE static V Blend(V d, V sa, V p)
+    HWY_INLINE static V Blend(V d, V sa, V p, M)
     {
         const V k = hn::ShiftRight<3>(hn::Sub(K(255), sa));
         const V scaled =
@@ -173,7 +184,7 @@ template <class Format> struct GouraudLanes {
         const M blend = hn::AndNot(opaque, hn::Gt(a, K(0x80000)));
         V out = hn::IfThenElse(opaque, LF::OpaqueFixed(r, g, b), dest);
         if (!hn::AllFalse(D(), blend))
-            out = hn::IfThenElse(blend, LF::Blend(dest, sa, source), out);
+            out = hn::IfThenElse(blend, LF::Blend(dest, sa, source, blend), out);
         return out;
     }
 
@@ -217,6 +228,25 @@ template <Fetch kFetch> HWY_INLINE V Texels(const FillTexture& texture, V index)
     }
 }
 
+// The texel at index and its right-hand neighbour, for every lane: one 64-bit read per lane,
+// half the elements of two gathers. Both texels must lie inside the texture.
+HWY_INLINE void TexelPairs(const FillTexture& texture, V index, V& left, V& right)
+{
+    const D d;
+    const DI di;
+    const hn::Repartition<int64_t, D> di64;
+    const hn::Half<DI> half;
+    const auto signedIndex = hn::BitCast(di, index);
+    const auto offsetLow = hn::ShiftLeft<2>(hn::PromoteTo(di64, hn::LowerHalf(half, signedIndex)));
+    const auto offsetHigh = hn::ShiftLeft<2>(hn::PromoteTo(di64, hn::UpperHalf(half, signedIndex)));
+    // Texel bytes in pairs: the lower half of each 64-bit element is the texel at the index.
+    const auto* base = reinterpret_cast<const int64_t*>(texture.texels);
+    const V low = hn::BitCast(d, hn::GatherOffset(di64, base, offsetLow));
+    const V high = hn::BitCast(d, hn::GatherOffset(di64, base, offsetHigh));
+    left = hn::ConcatEven(d, high, low);
+    right = hn::ConcatOdd(d, high, low);
+}
+
 // The texels of row-relative lanes: lane i takes texel first + offset[i].
 HWY_INLINE V RowTexels(const uint32_t* first, V offset)
 {
@@ -251,7 +281,7 @@ template <class Format, int kEntry> struct TexturedLanes {
         const M blend = hn::AndNot(opaque, draw);
         if (!hn::AllFalse(d, blend)) {
             const V source = kStraight ? Premultiply(color, alpha) : color;
-            out = hn::IfThenElse(blend, LF::Blend(dest, alpha, source), out);
+            out = hn::IfThenElse(blend, LF::Blend(dest, alpha, source, blend), out);
         }
         return out;
     }
@@ -297,10 +327,15 @@ template <class Format, int kEntry> struct TexturedLanes {
                 taps[3] = RowTexels(first + texture.width + 1, offset);
             } else {
                 const V index = hn::Add(hn::Mul(CellOf(sampleV), width), column);
-                taps[0] = Texels<kFetch>(texture, index);
-                taps[1] = Texels<kFetch>(texture, hn::Add(index, K(1)));
-                taps[2] = Texels<kFetch>(texture, hn::Add(index, width));
-                taps[3] = Texels<kFetch>(texture, hn::Add(index, hn::Add(width, K(1))));
+                if constexpr (kFetch == Fetch::kGather) {
+                    TexelPairs(texture, index, taps[0], taps[1]);
+                    TexelPairs(texture, hn::Add(index, width), taps[2], taps[3]);
+                } else {
+                    taps[0] = Texels<kFetch>(texture, index);
+                    taps[1] = Texels<kFetch>(texture, hn::Add(index, K(1)));
+                    taps[2] = Texels<kFetch>(texture, hn::Add(index, width));
+                    taps[3] = Texels<kFetch>(texture, hn::Add(index, hn::Add(width, K(1))));
+                }
             }
             const V weights[4] = {hn::ShiftRight<16>(hn::Mul(gx, gy)), hn::ShiftRight<16>(hn::Mul(fx, gy)),
                                   hn::ShiftRight<16>(hn::Mul(gx, fy)), hn::ShiftRight<16>(hn::Mul(fx, fy))};

@@ -1,6 +1,6 @@
 // The lane operations and span loop of the vector span routines, compiled once per instruction
 // set by each FillSpans<format>.cpp. Every lane does, in 32-bit unsigned arithmetic, exactly what
-// the scalar pixel operations of GouraudFill.cpp and TexturedFillRoutine.h do; branches become
+// the scalar pixel operations of GouraudFill.cpp and TexturedPixel.h do; branches become
 // masks.
 
 // Included once per target: the guard flips with HWY_TARGET_TOGGLE.
@@ -18,7 +18,7 @@
 
 #include "raster/FillSpans.h"
 #include "raster/PixelFormat.h"
-#include "raster/TexturedFillRoutine.h"
+#include "raster/TexturedPixel.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace Lume::HWY_NAMESPACE {

@@ -104,13 +104,16 @@ void WalkTriangle(const FillVertex* vertices, void* pixels, int pitch, PixelOp&&
     Pixel* row = static_cast<Pixel*>(pixels) + std::ptrdiff_t{firstRow} * stride;
 
     // The rows of a small triangle are seldom in cache, and a row's pixels are not asked for
-    // before the row before it is drawn: ask for the first pixel of every row up front, so
+    // before the row before it is drawn: ask for every line of the triangle's box up front, so
     // that the rows arrive together.
-    if (endRow - firstRow <= 64) {
-        int32_t x = longX;
+    constexpr int64_t kLinePixels = 64 / static_cast<int64_t>(sizeof(Pixel));
+    if (endRow - firstRow <= 64 && endColumn - minColumn <= 4 * kLinePixels) {
         const Pixel* ahead = row;
-        for (int32_t r = firstRow; r < endRow; ++r, ahead += stride, x = Add(x, longStep))
-            __builtin_prefetch(ahead + std::clamp<int64_t>(RoundUp(x), minColumn, endColumn - 1));
+        for (int32_t r = firstRow; r < endRow; ++r, ahead += stride) {
+            for (int64_t c = minColumn; c < endColumn; c += kLinePixels)
+                __builtin_prefetch(ahead + c, 1);
+            __builtin_prefetch(ahead + endColumn - 1, 1);
+        }
     }
 
     const auto walkRows = [&](int32_t rows, int32_t shortX, int32_t shortStep) {

@@ -154,6 +154,11 @@ bool SameDrawing(Random& random, TriangleFillFunc vector, TriangleFillFunc scala
     std::vector<uint8_t> vectorPixels(size_t(pitch) * kHeight);
     for (uint8_t& b : vectorPixels)
         b = static_cast<uint8_t>(random.Next());
+    // An opaque 0x8888 destination takes the blend's path without division.
+    if (format == kPixelFormat8888 && random.Chance(30)) {
+        for (size_t i = 3; i < vectorPixels.size(); i += 4)
+            vectorPixels[i] = 0xFF;
+    }
     std::vector<uint8_t> scalarPixels = vectorPixels;
     for (const Triangle& triangle : triangles) {
         Triangle a = triangle, b = triangle; // the routines may scale their records in place
