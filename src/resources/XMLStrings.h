@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Lume::XMLStrings {
 
 // Names are short: a plain loop beats a library call here.
@@ -32,6 +36,26 @@ inline bool SameText(std::wstring_view left, std::wstring_view right)
     return true;
 }
 
+// Copies count characters between buffers that do not overlap: names and values
+// are short, and a library call costs more than the copy.
+inline void CopyChars(wchar_t* to, const wchar_t* from, size_t count)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(wchar_t) == 4, "four characters to a 16-byte block");
+    if (count >= 4) {
+        size_t i = 0;
+        for (; i + 4 < count; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        // The last four, overlapping those already copied.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 4),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 4)));
+        return;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i)
+        to[i] = from[i];
+}
+
 // Replaces target's characters, keeping its storage: cheaper than assign, which
 // must allow for text that lies inside target.
 inline void SetText(std::wstring& target, std::wstring_view text)
@@ -43,7 +67,7 @@ inline void SetText(std::wstring& target, std::wstring_view text)
     }
     // Over characters already there, the copy needs no library call.
     if (text.size() <= target.size()) {
-        std::copy(text.begin(), text.end(), target.data());
+        CopyChars(target.data(), text.data(), text.size());
         target.resize(text.size());
         return;
     }
