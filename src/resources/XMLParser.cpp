@@ -964,40 +964,50 @@ bool XMLParser::Widen(const uint8_t* cursor, const uint8_t* const end, size_t& a
 {
     wchar_t* out = mWide.data() + at;
     while (cursor != end) {
-        if (*cursor < 0x80) {
-#if defined(__SSE2__)
-            // Sixteen bytes at a time, of which those up to the first non-ASCII one
-            // (or the end) count; the file buffer has room after its last byte.
-            const __m128i block = LoadSixteen(cursor);
-            unsigned stops = unsigned(_mm_movemask_epi8(block)) | 0x10000u;
-            const size_t left = size_t(end - cursor);
-            if (left < 16)
-                stops |= 1u << left;
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i low = _mm_unpacklo_epi8(block, zero);
-            const __m128i high = _mm_unpackhi_epi8(block, zero);
-            __m128i* const target = reinterpret_cast<__m128i*>(out);
-            _mm_storeu_si128(target, _mm_unpacklo_epi16(low, zero));
-            _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(low, zero));
-            _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(high, zero));
-            _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(high, zero));
-            const unsigned ascii = unsigned(__builtin_ctz(stops));
-            const unsigned ampersands = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('&'))));
-            mWideAmpersand = mWideAmpersand || (ampersands & ((1u << ascii) - 1)) != 0;
-            out += ascii;
-            cursor += ascii;
-#else
-            mWideAmpersand = mWideAmpersand || *cursor == '&';
-            *out++ = wchar_t(*cursor++);
-#endif
+        const uint8_t byte = *cursor;
+        if (byte >= 0x80) {
+            // Two-byte sequences (most accented letters) first.
+            if (byte >= 0xC2 && byte < 0xE0 && end - cursor >= 2 && (cursor[1] & 0xC0) == 0x80) {
+                *out++ = wchar_t((uint32_t(byte & 0x1F) << 6) | (cursor[1] & 0x3F));
+                cursor += 2;
+                continue;
+            }
+            uint32_t value = 0;
+            const int length = DecodeUTF8Sequence(cursor, size_t(end - cursor), value);
+            if (length == 0 || length > 3 || value == kByteOrderMark)
+                return false;
+            *out++ = wchar_t(value);
+            cursor += length;
             continue;
         }
-        uint32_t value = 0;
-        const int length = DecodeUTF8Sequence(cursor, size_t(end - cursor), value);
-        if (length == 0 || length > 3 || value == kByteOrderMark)
-            return false;
-        *out++ = wchar_t(value);
-        cursor += length;
+        if (byte == '&')
+            mWideAmpersand = true;
+#if defined(__SSE2__)
+        // A run of ASCII sixteen bytes at a time, up to the next non-ASCII byte,
+        // '&' or the end; the file buffer has room after its last byte.
+        const __m128i block = LoadSixteen(cursor);
+        unsigned stops =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, _mm_set1_epi8('&'))))) | 0x10000u;
+        const size_t left = size_t(end - cursor);
+        if (left < 16)
+            stops |= 1u << left;
+        // The byte at the cursor is taken whatever it is.
+        stops &= ~1u;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i low = _mm_unpacklo_epi8(block, zero);
+        const __m128i high = _mm_unpackhi_epi8(block, zero);
+        __m128i* const target = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(target, _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(high, zero));
+        const unsigned ascii = unsigned(__builtin_ctz(stops));
+        out += ascii;
+        cursor += ascii;
+#else
+        *out++ = wchar_t(byte);
+        ++cursor;
+#endif
     }
     at = size_t(out - mWide.data());
     return true;
