@@ -150,6 +150,9 @@ private:
     // Every name since the map was last empty was the next remembered name of
     // the active set; nothing new to remember.
     bool mFollowing = true;
+    // The active set's remembered order is in its sorted list, and remembered
+    // holds what sorted held; clear() swaps them back.
+    bool mLent = false;
     // Entries stored while following, not yet in sorted (which is empty then).
     size_t mPending = 0;
 };
