@@ -88,7 +88,7 @@ XMLAttributeMap& XMLAttributeMap::operator=(std::initializer_list<value_type> pa
     return *this;
 }
 
-void XMLAttributeMap::clear()
+void XMLAttributeMap::ClearAndRemember()
 {
     if (!mFollowing)
         Remember();
@@ -222,10 +222,8 @@ void XMLAttributeMap::Store(std::wstring_view name, std::wstring_view value)
 }
 
 // The entries stored while following take their places as the remembered order gives them.
-void XMLAttributeMap::Settle()
+void XMLAttributeMap::SettlePending()
 {
-    if (mPending == 0)
-        return;
     NameSet& set = Active();
     if (mPending == set.remembered.size()) {
         // The remembered order is lent to the entries in use, and taken back when

@@ -865,7 +865,7 @@ void XMLParser::StoreAttribute(XMLElement& element, std::wstring_view name, std:
         name = mLowerName;
     }
     // A later attribute of the same name replaces the earlier value.
-    element.attributes.Store(name, value);
+    element.attributes.StoreNext(name, value);
 }
 
 void XMLParser::FinishStartTag(XMLElement& element, std::wstring_view pendingName, std::wstring_view pendingValue,
