@@ -963,6 +963,28 @@ void XMLParser::MakeWideRoom(size_t count)
 bool XMLParser::Widen(const uint8_t* cursor, const uint8_t* const end, size_t& at)
 {
     wchar_t* out = mWide.data() + at;
+#if defined(__SSE2__)
+    // Whole blocks of sixteen ASCII bytes, none of them '&', as long as they last.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ampersand = _mm_set1_epi8('&');
+    auto store = [&](__m128i block) {
+        const __m128i low = _mm_unpacklo_epi8(block, zero);
+        const __m128i high = _mm_unpackhi_epi8(block, zero);
+        __m128i* const target = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(target, _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(high, zero));
+    };
+    while (end - cursor >= 16) {
+        const __m128i block = LoadSixteen(cursor);
+        if (_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, ampersand))) != 0)
+            break;
+        store(block);
+        out += 16;
+        cursor += 16;
+    }
+#endif
     while (cursor != end) {
         const uint8_t byte = *cursor;
         if (byte >= 0x80) {
@@ -986,21 +1008,13 @@ bool XMLParser::Widen(const uint8_t* cursor, const uint8_t* const end, size_t& a
         // A run of ASCII sixteen bytes at a time, up to the next non-ASCII byte,
         // '&' or the end; the file buffer has room after its last byte.
         const __m128i block = LoadSixteen(cursor);
-        unsigned stops =
-            unsigned(_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, _mm_set1_epi8('&'))))) | 0x10000u;
+        unsigned stops = unsigned(_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, ampersand)))) | 0x10000u;
         const size_t left = size_t(end - cursor);
         if (left < 16)
             stops |= 1u << left;
         // The byte at the cursor is taken whatever it is.
         stops &= ~1u;
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i low = _mm_unpacklo_epi8(block, zero);
-        const __m128i high = _mm_unpackhi_epi8(block, zero);
-        __m128i* const target = reinterpret_cast<__m128i*>(out);
-        _mm_storeu_si128(target, _mm_unpacklo_epi16(low, zero));
-        _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(low, zero));
-        _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(high, zero));
-        _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(high, zero));
+        store(block);
         const unsigned ascii = unsigned(__builtin_ctz(stops));
         out += ascii;
         cursor += ascii;
@@ -1144,7 +1158,15 @@ XMLParser::ByteStep XMLParser::ReadTagFromBytes(XMLElement& element, const uint8
         }
         int lineBreaks = 0;
         bool ascii = true;
-        for (const uint8_t* at = nameStart + 3; at != close; ++at) {
+        const uint8_t* at = nameStart + 3;
+#if defined(__SSE2__)
+        for (; close - at >= 16; at += 16) {
+            const __m128i bytes = LoadSixteen(at);
+            lineBreaks += CountBits16(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+            ascii = ascii && _mm_movemask_epi8(bytes) == 0;
+        }
+#endif
+        for (; at != close; ++at) {
             lineBreaks += *at == '\n';
             ascii = ascii && *at < 0x80;
         }
