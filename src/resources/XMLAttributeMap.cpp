@@ -26,7 +26,7 @@ XMLAttributeMap::XMLAttributeMap(const XMLAttributeMap& other) : mFollowing(fals
 
 XMLAttributeMap::XMLAttributeMap(XMLAttributeMap&& other) noexcept
     : mSets(std::move(other.mSets)), mActive(other.mActive), mNextSpare(other.mNextSpare),
-      mFollowing(other.mFollowing), mPending(other.mPending)
+      mFollowing(other.mFollowing), mLent(other.mLent), mPending(other.mPending)
 {
     other.Forget();
 }
@@ -39,6 +39,7 @@ XMLAttributeMap& XMLAttributeMap::operator=(XMLAttributeMap&& other) noexcept
     mActive = other.mActive;
     mNextSpare = other.mNextSpare;
     mFollowing = other.mFollowing;
+    mLent = other.mLent;
     mPending = other.mPending;
     other.Forget();
     return *this;
@@ -52,6 +53,7 @@ void XMLAttributeMap::Forget()
     }
     mFollowing = true;
     mPending = 0;
+    mLent = false;
 }
 
 XMLAttributeMap& XMLAttributeMap::operator=(const XMLAttributeMap& other)
@@ -86,10 +88,13 @@ XMLAttributeMap& XMLAttributeMap::operator=(std::initializer_list<value_type> pa
     return *this;
 }
 
-void XMLAttributeMap::clear()
+void XMLAttributeMap::ClearAndRemember()
 {
     if (!mFollowing)
         Remember();
+    else if (mLent)
+        Active().sorted.swap(Active().remembered);
+    mLent = false;
     mFollowing = true;
     mPending = 0;
     Active().sorted.clear();
@@ -217,13 +222,14 @@ void XMLAttributeMap::Store(std::wstring_view name, std::wstring_view value)
 }
 
 // The entries stored while following take their places as the remembered order gives them.
-void XMLAttributeMap::Settle()
+void XMLAttributeMap::SettlePending()
 {
-    if (mPending == 0)
-        return;
     NameSet& set = Active();
     if (mPending == set.remembered.size()) {
-        set.sorted = set.remembered;
+        // The remembered order is lent to the entries in use, and taken back when
+        // they are cleared.
+        set.sorted.swap(set.remembered);
+        mLent = true;
     } else {
         for (const Sorted& entry : set.remembered) {
             if (entry.index < mPending)

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "resources/XMLStrings.h"
+
 namespace Lume {
 
 // An ordered map from name to value, iterated in name order, with at most one
@@ -102,7 +104,16 @@ public:
     std::wstring& operator[](std::wstring_view name);
     // Adds the pair, or replaces the value when the name is already there.
     void insert_or_assign(std::wstring_view name, std::wstring_view value);
-    void clear();
+    void clear()
+    {
+        // Nothing to remember or give back: only the entries in use go.
+        if (mFollowing && !mLent) {
+            mPending = 0;
+            Active().sorted.clear();
+            return;
+        }
+        ClearAndRemember();
+    }
 
     bool operator==(const XMLAttributeMap& other) const;
     bool operator!=(const XMLAttributeMap& other) const { return !(*this == other); }
@@ -127,7 +138,25 @@ private:
     // the remembered ones the order is only settled by Settle(), which the reader
     // calls before it hands the map out.
     void Store(std::wstring_view name, std::wstring_view value);
-    void Settle();
+    // Store, its commonest case kept inline: the next remembered name once more.
+    void StoreNext(std::wstring_view name, std::wstring_view value)
+    {
+        NameSet& set = Active();
+        if (mPending > 0 && mFollowing && set.sorted.empty() && mPending < set.remembered.size() &&
+            XMLStrings::SameText(set.entries[mPending].first, name)) {
+            XMLStrings::SetText(set.entries[mPending].second, value);
+            ++mPending;
+            return;
+        }
+        Store(name, value);
+    }
+    void Settle()
+    {
+        if (mPending != 0)
+            SettlePending();
+    }
+    void SettlePending();
+    void ClearAndRemember();
 
     // The value of the name, its old text still there when fresh is set.
     std::wstring& Slot(std::wstring_view name, bool& fresh);
@@ -150,6 +179,9 @@ private:
     // Every name since the map was last empty was the next remembered name of
     // the active set; nothing new to remember.
     bool mFollowing = true;
+    // The active set's remembered order is in its sorted list, and remembered
+    // holds what sorted held; clear() swaps them back.
+    bool mLent = false;
     // Entries stored while following, not yet in sorted (which is empty then).
     size_t mPending = 0;
 };

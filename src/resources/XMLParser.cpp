@@ -26,6 +26,9 @@ constexpr uint32_t kReplacementChar = 0xFFFD;
 // Characters decoded from the file at a time: small enough to stay in cache.
 constexpr size_t kChunkChars = 16 * 1024;
 constexpr size_t kReadBlock = 64 * 1024;
+constexpr size_t kDecodedWindowChars = 512;
+// Attributes a tag read from the bytes may have; a tag with more is left to the character rules.
+constexpr size_t kMostByteAttributes = 32;
 
 bool IsXMLSpace(wchar_t ch)
 {
@@ -194,6 +197,141 @@ const wchar_t* FindQuote(const wchar_t* cursor, const wchar_t* end, wchar_t also
     return cursor;
 }
 
+// The same scans over UTF-8 bytes, whose markup characters are all ASCII: a byte
+// of a multi-byte sequence is a plain character here.
+bool IsSpaceByte(uint8_t byte)
+{
+    return (byte >= 0x09 && byte <= 0x0D) || byte == 0x20;
+}
+
+bool IsPlainByte(uint8_t byte)
+{
+    return byte > 0x20 && byte != '"' && byte != '<' && byte != '>';
+}
+
+#if defined(__SSE2__)
+__m128i LoadSixteen(const uint8_t* cursor)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(cursor));
+}
+
+template <bool stopAtEquals>
+__m128i PlainBytesOf(__m128i bytes)
+{
+    const __m128i above = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x21)), bytes);
+    __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                 _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')),
+                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>'))));
+    if (stopAtEquals)
+        stops = _mm_or_si128(stops, _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
+    return _mm_andnot_si128(stops, above);
+}
+
+int CountBits16(unsigned mask)
+{
+    mask = mask - ((mask >> 1) & 0x5555u);
+    mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
+    mask = (mask + (mask >> 4)) & 0x0F0Fu;
+    return int((mask + (mask >> 8)) & 0x1Fu);
+}
+#endif
+
+template <bool stopAtEquals>
+const uint8_t* SkipPlainBytes(const uint8_t* cursor, const uint8_t* end)
+{
+#if defined(__SSE2__)
+    while (end - cursor >= 16) {
+        const int plain = _mm_movemask_epi8(PlainBytesOf<stopAtEquals>(LoadSixteen(cursor)));
+        if (plain != 0xFFFF)
+            return cursor + __builtin_ctz(~unsigned(plain));
+        cursor += 16;
+    }
+#endif
+    while (cursor != end && IsPlainByte(*cursor) && (!stopAtEquals || *cursor != '='))
+        ++cursor;
+    return cursor;
+}
+
+const uint8_t* SkipTextRunBytes(const uint8_t* cursor, const uint8_t* end)
+{
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    while (end - cursor >= 17) {
+        const __m128i bytes = LoadSixteen(cursor);
+        const __m128i single = _mm_and_si128(_mm_cmpeq_epi8(bytes, space), PlainBytesOf<false>(LoadSixteen(cursor + 1)));
+        const int going = _mm_movemask_epi8(_mm_or_si128(PlainBytesOf<false>(bytes), single));
+        if (going != 0xFFFF)
+            return cursor + __builtin_ctz(~unsigned(going));
+        cursor += 16;
+    }
+#endif
+    while (cursor != end) {
+        if (IsPlainByte(*cursor)) {
+            ++cursor;
+        } else if (*cursor == ' ' && end - cursor >= 2 && IsPlainByte(cursor[1])) {
+            cursor += 2;
+        } else {
+            break;
+        }
+    }
+    return cursor;
+}
+
+// The end of the spaces that start at cursor, adding their line feeds to lineBreaks.
+const uint8_t* SkipSpaceBytes(const uint8_t* cursor, const uint8_t* end, int& lineBreaks)
+{
+#if defined(__SSE2__)
+    while (end - cursor >= 16) {
+        const __m128i bytes = LoadSixteen(cursor);
+        // Tab to carriage return as 0-4 once nine is taken off; the rest wrap above.
+        const __m128i shifted = _mm_sub_epi8(bytes, _mm_set1_epi8(9));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted);
+        const __m128i spaces = _mm_or_si128(control, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')));
+        const unsigned others = ~unsigned(_mm_movemask_epi8(spaces)) & 0xFFFFu;
+        const unsigned feeds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+        if (others != 0) {
+            const int at = __builtin_ctz(others);
+            lineBreaks += CountBits16(feeds & ((1u << at) - 1));
+            return cursor + at;
+        }
+        lineBreaks += CountBits16(feeds);
+        cursor += 16;
+    }
+#endif
+    while (cursor != end && IsSpaceByte(*cursor)) {
+        lineBreaks += *cursor == '\n';
+        ++cursor;
+    }
+    return cursor;
+}
+
+// The first double quote at or after cursor (end when there is none), adding the
+// line feeds before it to lineBreaks.
+const uint8_t* FindQuoteByte(const uint8_t* cursor, const uint8_t* end, int& lineBreaks)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    while (end - cursor >= 16) {
+        const __m128i bytes = LoadSixteen(cursor);
+        const unsigned stops = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, quote)));
+        const unsigned feeds = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeed)));
+        if (stops != 0) {
+            const int at = __builtin_ctz(stops);
+            lineBreaks += CountBits16(feeds & ((1u << at) - 1));
+            return cursor + at;
+        }
+        lineBreaks += CountBits16(feeds);
+        cursor += 16;
+    }
+#endif
+    while (cursor != end && *cursor != '"') {
+        lineBreaks += *cursor == '\n';
+        ++cursor;
+    }
+    return cursor;
+}
+
 // How many bytes a malformed UTF-8 sequence takes up when read a byte at a time:
 // the lead alone when it leads nothing, otherwise up to the first byte that is no
 // continuation, or the whole sequence when it is only overlong or excluded.
@@ -244,6 +382,8 @@ bool ReadWholeFile(const std::string& fileName, std::unique_ptr<uint8_t[]>& byte
             break;
     }
     pak_fclose(file);
+    // Scans load sixteen bytes at a time and may look past the end.
+    std::memset(bytes.get() + size, 0, 16);
     return true;
 }
 
@@ -346,7 +486,12 @@ void XMLParser::ReleaseHeldBack()
     // Inside pushed-back text the '<' already sits where it belongs.
     if (mInPushBack)
         return;
-    ++mCur;
+    if (mLtInBytes) {
+        mLtInBytes = false;
+        ++mBytePos;
+    } else {
+        ++mCur;
+    }
     static const wchar_t kLessThan = L'<';
     PushBackText(&kLessThan, 1);
 }
@@ -519,11 +664,7 @@ bool XMLParser::Fill()
         if (mCur != mEnd)
             return true;
         if (mInPushBack) {
-            mInPushBack = false;
-            mPushBack.clear();
-            mCur = mMainCur;
-            mEnd = mMainEnd;
-            mMainCur = mMainEnd = nullptr;
+            LeavePushBack();
             continue;
         }
         if (mMainSource == SOURCE_TEXT) {
@@ -540,8 +681,10 @@ bool XMLParser::Fill()
         mChunkStartFirstChar = mFirstChar;
         mChunkStartByteSwap = mByteSwap;
         size_t malformedLength = 0;
-        mChunkChars = DecodeChunk(mBytePos, mFirstChar, mByteSwap, mChunk.data(), kChunkChars, malformedLength);
         const bool utf8 = mEncoding == ENCODING_UTF8;
+        // A UTF-8 file is decoded only where its bytes are not read directly, a little at a time.
+        const size_t limit = utf8 ? kDecodedWindowChars : kChunkChars;
+        mChunkChars = DecodeChunk(mBytePos, mFirstChar, mByteSwap, mChunk.data(), limit, malformedLength);
         if (mChunkChars > 0) {
             if (utf8)
                 mInvalidSequence = false;
@@ -557,6 +700,15 @@ bool XMLParser::Fill()
             mInvalidSequence = malformedLength > 0;
         return false;
     }
+}
+
+void XMLParser::LeavePushBack()
+{
+    mInPushBack = false;
+    mPushBack.clear();
+    mCur = mMainCur;
+    mEnd = mMainEnd;
+    mMainCur = mMainEnd = nullptr;
 }
 
 void XMLParser::PushBackText(const wchar_t* text, size_t length)
@@ -713,14 +865,22 @@ void XMLParser::StoreAttribute(XMLElement& element, std::wstring_view name, std:
         name = mLowerName;
     }
     // A later attribute of the same name replaces the earlier value.
-    element.attributes.Store(name, value);
+    element.attributes.StoreNext(name, value);
 }
 
-void XMLParser::FinishStartTag(XMLElement& element, std::wstring_view pendingName, std::wstring_view pendingValue)
+void XMLParser::FinishStartTag(XMLElement& element, std::wstring_view pendingName, std::wstring_view pendingValue,
+                               bool entities)
 {
     bool isEmpty = false;
     if (pendingName.size() == 1 && pendingName[0] == L'/') {
         isEmpty = true;
+    } else if (!entities && !pendingName.empty()) {
+        // Nothing to decode: the value without its '/' is stored as it stands.
+        StoreAttribute(element, pendingName, pendingValue);
+        if (!pendingValue.empty() && pendingValue.back() == L'/') {
+            StoreAttribute(element, pendingName, pendingValue.substr(0, pendingValue.size() - 1));
+            isEmpty = true;
+        }
     } else if (!pendingName.empty()) {
         const std::wstring_view name = Decoded(pendingName, mNameScratch);
         const std::wstring_view value = Decoded(pendingValue, mValueScratch);
@@ -784,6 +944,369 @@ bool XMLParser::FinishEndTag(const XMLElement& element)
     return true;
 }
 
+bool XMLParser::CanReadBytes() const
+{
+    return mEncoding == ENCODING_UTF8 && mMainSource == SOURCE_FILE && mHaveFile && !mInPushBack && mCur == mEnd &&
+           mBytePos < mByteCount;
+}
+
+void XMLParser::MakeWideRoom(size_t count)
+{
+    // Room for sixteen more, as the ASCII copy stores that many at a time.
+    if (mWide.size() < count + 16)
+        mWide.resize(count + 16);
+}
+
+// Decodes the bytes to mWide from at on. False for bytes the decoder would read
+// otherwise than as characters taken one by one: a bad sequence, a byte-order
+// mark (which may be dropped), or a character beyond the first 65,536.
+bool XMLParser::Widen(const uint8_t* cursor, const uint8_t* const end, size_t& at)
+{
+    wchar_t* out = mWide.data() + at;
+#if defined(__SSE2__)
+    // Whole blocks of sixteen ASCII bytes, none of them '&', as long as they last.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i ampersand = _mm_set1_epi8('&');
+    auto store = [&](__m128i block) {
+        const __m128i low = _mm_unpacklo_epi8(block, zero);
+        const __m128i high = _mm_unpackhi_epi8(block, zero);
+        __m128i* const target = reinterpret_cast<__m128i*>(out);
+        _mm_storeu_si128(target, _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(target + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(target + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(target + 3, _mm_unpackhi_epi16(high, zero));
+    };
+    while (end - cursor >= 16) {
+        const __m128i block = LoadSixteen(cursor);
+        if (_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, ampersand))) != 0)
+            break;
+        store(block);
+        out += 16;
+        cursor += 16;
+    }
+#endif
+    while (cursor != end) {
+        const uint8_t byte = *cursor;
+        if (byte >= 0x80) {
+            // Two-byte sequences (most accented letters) first.
+            if (byte >= 0xC2 && byte < 0xE0 && end - cursor >= 2 && (cursor[1] & 0xC0) == 0x80) {
+                *out++ = wchar_t((uint32_t(byte & 0x1F) << 6) | (cursor[1] & 0x3F));
+                cursor += 2;
+                continue;
+            }
+            uint32_t value = 0;
+            const int length = DecodeUTF8Sequence(cursor, size_t(end - cursor), value);
+            if (length == 0 || length > 3 || value == kByteOrderMark)
+                return false;
+            *out++ = wchar_t(value);
+            cursor += length;
+            continue;
+        }
+        if (byte == '&')
+            mWideAmpersand = true;
+#if defined(__SSE2__)
+        // A run of ASCII sixteen bytes at a time, up to the next non-ASCII byte,
+        // '&' or the end; the file buffer has room after its last byte.
+        const __m128i block = LoadSixteen(cursor);
+        unsigned stops = unsigned(_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, ampersand)))) | 0x10000u;
+        const size_t left = size_t(end - cursor);
+        if (left < 16)
+            stops |= 1u << left;
+        // The byte at the cursor is taken whatever it is.
+        stops &= ~1u;
+        store(block);
+        const unsigned ascii = unsigned(__builtin_ctz(stops));
+        out += ascii;
+        cursor += ascii;
+#else
+        *out++ = wchar_t(byte);
+        ++cursor;
+#endif
+    }
+    at = size_t(out - mWide.data());
+    return true;
+}
+
+// ResetElement for an element read from the bytes, whose value is then set
+// over the old one rather than after clearing it.
+void XMLParser::StartElement(XMLElement& element, int type)
+{
+    element.type = type;
+    SetText(element.section, mSection);
+    element.instruction.clear();
+    element.attributes.clear();
+}
+
+void XMLParser::DecodeValue(XMLElement& element)
+{
+    if (HasAmpersand(element.value)) {
+        WXMLDecodeString(element.value, mDecodedValue);
+        element.value.swap(mDecodedValue);
+    }
+}
+
+XMLParser::ByteStep XMLParser::ReadFromBytes(XMLElement& element)
+{
+    // The decoded window is used up: the file position is just after its last character.
+    mChunkChars = 0;
+    const uint8_t* const begin = mBytes.get();
+    const uint8_t* const end = begin + mByteCount;
+    const uint8_t* cursor = begin + mBytePos;
+    // Spaces before an element count their lines whatever follows them.
+    if (IsSpaceByte(*cursor)) {
+        int lineBreaks = 0;
+        cursor = SkipSpaceBytes(cursor, end, lineBreaks);
+        mLineNum += lineBreaks;
+        mBytePos = size_t(cursor - begin);
+        mInvalidSequence = false;
+        if (cursor == end)
+            return BYTES_DECLINED;
+    }
+    if (*cursor != '<')
+        return ReadTextFromBytes(element, cursor);
+    return ReadTagFromBytes(element, cursor);
+}
+
+XMLParser::ByteStep XMLParser::ReadTextFromBytes(XMLElement& element, const uint8_t* const start)
+{
+    // Words and the spaces between them, up to the '<' that ends the text: spaces
+    // between words stand for one ' ', those before the '<' for none.
+    const uint8_t* const begin = mBytes.get();
+    const uint8_t* const end = begin + mByteCount;
+    const uint8_t* cursor = start;
+    size_t at = 0;
+    int lineBreaks = 0;
+    mWideAmpersand = false;
+    for (;;) {
+        const uint8_t* const runStart = cursor;
+        cursor = SkipTextRunBytes(cursor, end);
+        if (cursor == runStart || cursor == end)
+            return BYTES_DECLINED;
+        MakeWideRoom(at + size_t(cursor - runStart) + 1);
+        if (!Widen(runStart, cursor, at))
+            return BYTES_DECLINED;
+        if (*cursor == '<')
+            break;
+        if (!IsSpaceByte(*cursor))
+            return BYTES_DECLINED;
+        while (cursor != end && IsSpaceByte(*cursor)) {
+            lineBreaks += *cursor == '\n';
+            ++cursor;
+        }
+        if (cursor == end)
+            return BYTES_DECLINED;
+        if (*cursor == '<')
+            break;
+        if (!IsPlainByte(*cursor))
+            return BYTES_DECLINED;
+        mWide[at++] = L' ';
+    }
+    StartElement(element, XMLElement::TYPE_TEXT);
+    SetText(element.value, std::wstring_view(mWide.data(), at));
+    mLineNum += lineBreaks;
+    mBytePos = size_t(cursor - begin);
+    mInvalidSequence = false;
+    mLtHeldBack = true;
+    mLtInBytes = true;
+    if (mWideAmpersand)
+        DecodeValue(element);
+    return BYTES_ELEMENT;
+}
+
+XMLParser::ByteStep XMLParser::ReadTagFromBytes(XMLElement& element, const uint8_t* const start)
+{
+    const uint8_t* const begin = mBytes.get();
+    const uint8_t* const end = begin + mByteCount;
+    const uint8_t* const nameStart = start + 1;
+    if (nameStart == end)
+        return BYTES_DECLINED;
+
+    if (*nameStart == '/') {
+        // "</name>", as the end tag is taken whole from a decoded window.
+        const uint8_t* const nameEnd = SkipPlainBytes<false>(nameStart + 1, end);
+        if (nameEnd == nameStart + 1 || nameEnd == end || *nameEnd != '>')
+            return BYTES_DECLINED;
+        size_t at = 0;
+        MakeWideRoom(size_t(nameEnd - nameStart));
+        mWideAmpersand = false;
+        if (!Widen(nameStart + 1, nameEnd, at))
+            return BYTES_DECLINED;
+        StartElement(element, XMLElement::TYPE_END);
+        SetText(element.value, std::wstring_view(mWide.data(), at));
+        mBytePos = size_t(nameEnd + 1 - begin);
+        mInvalidSequence = false;
+        if (!FinishEndTag(element))
+            return BYTES_FAILED;
+        if (mWideAmpersand)
+            DecodeValue(element);
+        return BYTES_ELEMENT;
+    }
+
+    if (*nameStart == '!') {
+        // "<!--" and a space open a comment, which ends at the first "-->" after the space.
+        if (end - nameStart < 4 || nameStart[1] != '-' || nameStart[2] != '-' || !IsSpaceByte(nameStart[3]))
+            return BYTES_DECLINED;
+        const uint8_t* const body = nameStart + 4;
+        const uint8_t* close = body;
+        for (;;) {
+            close = static_cast<const uint8_t*>(std::memchr(close, '>', size_t(end - close)));
+            if (close == nullptr)
+                return BYTES_DECLINED;
+            if (close - body >= 2 && close[-1] == '-' && close[-2] == '-')
+                break;
+            ++close;
+        }
+        int lineBreaks = 0;
+        bool ascii = true;
+        const uint8_t* at = nameStart + 3;
+#if defined(__SSE2__)
+        for (; close - at >= 16; at += 16) {
+            const __m128i bytes = LoadSixteen(at);
+            lineBreaks += CountBits16(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+            ascii = ascii && _mm_movemask_epi8(bytes) == 0;
+        }
+#endif
+        for (; at != close; ++at) {
+            lineBreaks += *at == '\n';
+            ascii = ascii && *at < 0x80;
+        }
+        if (!ascii) {
+            size_t at = 0;
+            MakeWideRoom(size_t(close - body));
+            if (!Widen(body, close, at))
+                return BYTES_DECLINED;
+        }
+        mLineNum += lineBreaks;
+        mBytePos = size_t(close + 1 - begin);
+        mInvalidSequence = false;
+        return BYTES_COMMENT;
+    }
+    if (*nameStart == '?')
+        return BYTES_DECLINED;
+
+    // A start tag: its name, then name="value" pairs each after spaces, closed by
+    // '>', "/>" straight after the last value, or spaces and then '>' or "/>".
+    const uint8_t* const nameEnd = SkipPlainBytes<false>(nameStart, end);
+    if (nameEnd == nameStart || nameEnd == end)
+        return BYTES_DECLINED;
+    const uint8_t* pieces[4 * kMostByteAttributes];
+    size_t count = 0;
+    int lineBreaks = 0;
+    const uint8_t* cursor = nameEnd;
+    while (cursor != end && IsSpaceByte(*cursor)) {
+        const uint8_t* at = cursor;
+        int breaks = 0;
+        while (at != end && IsSpaceByte(*at)) {
+            breaks += *at == '\n';
+            ++at;
+        }
+        const uint8_t* const attributeName = at;
+        at = SkipPlainBytes<true>(at, end);
+        if (at == attributeName || at == end || *at != '=')
+            break;
+        const uint8_t* const attributeNameEnd = at++;
+        if (at == end || *at != '"')
+            break;
+        const uint8_t* const value = ++at;
+        at = FindQuoteByte(at, end, breaks);
+        if (at == end)
+            break;
+        if (count == kMostByteAttributes)
+            return BYTES_DECLINED;
+        pieces[4 * count] = attributeName;
+        pieces[4 * count + 1] = attributeNameEnd;
+        pieces[4 * count + 2] = value;
+        pieces[4 * count + 3] = at;
+        ++count;
+        lineBreaks += breaks;
+        cursor = at + 1;
+    }
+    bool slashAfterValue = false;
+    bool spacedSlash = false;
+    if (cursor == end)
+        return BYTES_DECLINED;
+    if (*cursor == '/' && count > 0 && end - cursor >= 2 && cursor[1] == '>') {
+        slashAfterValue = true;
+        ++cursor;
+    } else if (IsSpaceByte(*cursor)) {
+        while (cursor != end && IsSpaceByte(*cursor)) {
+            lineBreaks += *cursor == '\n';
+            ++cursor;
+        }
+        if (cursor == end)
+            return BYTES_DECLINED;
+        if (*cursor == '/' && end - cursor >= 2 && cursor[1] == '>') {
+            spacedSlash = true;
+            ++cursor;
+        }
+    }
+    if (*cursor != '>')
+        return BYTES_DECLINED;
+
+    // Everything decoded before anything changes, so that a tag that turns out
+    // not to be plain characters is left whole to the character rules. A tag of
+    // ASCII alone is decoded in one piece, its characters where its bytes are.
+    const size_t tagLength = size_t(cursor - nameStart);
+    MakeWideRoom(tagLength + 1);
+    size_t at = 0;
+    mWideAmpersand = false;
+    if (!Widen(nameStart, cursor, at))
+        return BYTES_DECLINED;
+    size_t starts[2 * kMostByteAttributes];
+    size_t ends[2 * kMostByteAttributes];
+    size_t nameLength = size_t(nameEnd - nameStart);
+    if (at == tagLength) {
+        for (size_t i = 0; i < 2 * count; ++i) {
+            starts[i] = size_t(pieces[2 * i] - nameStart);
+            ends[i] = size_t(pieces[2 * i + 1] - nameStart);
+        }
+        // The last value's closing quote makes way for its '/'.
+        if (slashAfterValue)
+            mWide[ends[2 * count - 1]++] = L'/';
+    } else {
+        at = 0;
+        Widen(nameStart, nameEnd, at);
+        nameLength = at;
+        for (size_t i = 0; i < 2 * count; ++i) {
+            starts[i] = at;
+            if (!Widen(pieces[2 * i], pieces[2 * i + 1], at))
+                return BYTES_DECLINED;
+            ends[i] = at;
+        }
+        if (slashAfterValue)
+            mWide[ends[2 * count - 1]++] = L'/';
+    }
+
+    StartElement(element, XMLElement::TYPE_START);
+    SetText(element.value, std::wstring_view(mWide.data(), nameLength));
+    mLineNum += lineBreaks;
+    mBytePos = size_t(cursor + 1 - begin);
+    mInvalidSequence = false;
+    auto piece = [&](size_t index) {
+        return std::wstring_view(mWide.data() + starts[index], ends[index] - starts[index]);
+    };
+    // All but the last pair are stored as they stand; the last is left to the
+    // tag's end, unless spaces came after it.
+    // An '&' anywhere in the tag may start an entity; most tags have none.
+    const bool entities = mWideAmpersand;
+    const size_t stored = spacedSlash ? count : (count > 0 ? count - 1 : 0);
+    for (size_t i = 0; i < stored; ++i) {
+        if (entities)
+            StoreAttribute(element, Decoded(piece(2 * i), mNameScratch), Decoded(piece(2 * i + 1), mValueScratch));
+        else
+            StoreAttribute(element, piece(2 * i), piece(2 * i + 1));
+    }
+    if (spacedSlash)
+        FinishStartTag(element, std::wstring_view(L"/", 1), std::wstring_view(), entities);
+    else if (count > 0)
+        FinishStartTag(element, piece(2 * count - 2), piece(2 * count - 1), entities);
+    else
+        FinishStartTag(element, std::wstring_view(), std::wstring_view(), entities);
+    if (entities)
+        DecodeValue(element);
+    return BYTES_ELEMENT;
+}
+
 bool XMLParser::NextElement(XMLElement& element)
 {
     const bool more = ReadElement(element);
@@ -795,7 +1318,21 @@ bool XMLParser::ReadElement(XMLElement& element)
 {
     // A '<' left in the window is simply read again.
     mLtHeldBack = false;
+    mLtInBytes = false;
     for (;;) {
+        if (mCur == mEnd) {
+            if (mInPushBack)
+                LeavePushBack();
+            if (CanReadBytes()) {
+                const ByteStep step = ReadFromBytes(element);
+                if (step == BYTES_ELEMENT)
+                    return true;
+                if (step == BYTES_COMMENT)
+                    continue;
+                if (step == BYTES_FAILED)
+                    return false;
+            }
+        }
         ResetElement(element);
         mAttrName.clear();
         mAttrValue.clear();

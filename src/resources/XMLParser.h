@@ -71,11 +71,24 @@ private:
 
     // NextElement, but with the attributes left for it to settle.
     bool ReadElement(XMLElement& element);
+    // UTF-8 files are read straight from their bytes, an element at a time, where
+    // the element has one of the common shapes; anything else is left to the
+    // character rules over a decoded window.
+    enum ByteStep { BYTES_DECLINED, BYTES_ELEMENT, BYTES_COMMENT, BYTES_FAILED };
+    bool CanReadBytes() const;
+    ByteStep ReadFromBytes(XMLElement& element);
+    ByteStep ReadTextFromBytes(XMLElement& element, const uint8_t* start);
+    ByteStep ReadTagFromBytes(XMLElement& element, const uint8_t* start);
+    void MakeWideRoom(size_t count);
+    bool Widen(const uint8_t* start, const uint8_t* end, size_t& at);
+    void StartElement(XMLElement& element, int type);
+    void DecodeValue(XMLElement& element);
     bool Fill();
     size_t DecodeChunk(size_t& bytePos, bool& firstChar, bool& byteSwap, wchar_t* out, size_t limit,
                        size_t& malformedLength) const;
     void SettleFile();
     void ReleaseHeldBack();
+    void LeavePushBack();
     void PushBackText(const wchar_t* text, size_t length);
     void SkipSpaces();
     template <bool stopAtEquals>
@@ -87,7 +100,9 @@ private:
     void ResetElement(XMLElement& element);
     std::wstring_view Decoded(std::wstring_view text, std::wstring& scratch) const;
     void StoreAttribute(XMLElement& element, std::wstring_view name, std::wstring_view value);
-    void FinishStartTag(XMLElement& element, std::wstring_view pendingName, std::wstring_view pendingValue);
+    // With entities false, the name and value hold no '&' and are not decoded.
+    void FinishStartTag(XMLElement& element, std::wstring_view pendingName, std::wstring_view pendingValue,
+                        bool entities = true);
     bool FinishEndTag(const XMLElement& element);
 
     std::string mFileName;
@@ -112,8 +127,10 @@ private:
     const wchar_t* mMainEnd = nullptr;
     MainSource mMainSource = SOURCE_FILE;
     std::wstring mSourceText;
-    // A '<' that ended a text element, left in the window for the next call.
+    // A '<' that ended a text element, left in the window for the next call
+    // (or at the file position, when the text was read from the bytes).
     bool mLtHeldBack = false;
+    bool mLtInBytes = false;
 
     // The whole file, the read position in it, and the decoded chunk with the
     // decoder's state at its start (to find the byte position of any character).
@@ -137,6 +154,10 @@ private:
     std::wstring mLowerName;
     std::wstring mDecodedValue;
     std::wstring mEndTag;
+    // Names, values and text read from the bytes, decoded.
+    std::vector<wchar_t> mWide;
+    // Whether the bytes decoded to mWide since it was last cleared held an '&'.
+    bool mWideAmpersand = false;
 };
 
 } // namespace Lume

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Lume::XMLStrings {
 
 // Names are short: a plain loop beats a library call here.
@@ -23,32 +27,77 @@ inline int CompareNames(std::wstring_view left, std::wstring_view right)
 
 inline bool SameText(std::wstring_view left, std::wstring_view right)
 {
-    if (left.size() != right.size())
+    const size_t count = left.size();
+    if (count != right.size())
         return false;
-    for (size_t i = 0; i < left.size(); ++i) {
+#if defined(__SSE2__)
+    static_assert(sizeof(wchar_t) == 4, "four characters to a 16-byte block");
+    if (count >= 4) {
+        auto same = [&](size_t at) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left.data() + at));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(right.data() + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi32(a, b)) == 0xFFFF;
+        };
+        for (size_t i = 0; i + 4 < count; i += 4) {
+            if (!same(i))
+                return false;
+        }
+        // The last four, overlapping those already compared.
+        return same(count - 4);
+    }
+#endif
+    for (size_t i = 0; i < count; ++i) {
         if (left[i] != right[i])
             return false;
     }
     return true;
 }
 
-// Replaces target's characters, keeping its storage: cheaper than assign, which
-// must allow for text that lies inside target.
-inline void SetText(std::wstring& target, std::wstring_view text)
+// Copies count characters between buffers that do not overlap: names and values
+// are short, and a library call costs more than the copy.
+inline void CopyChars(wchar_t* to, const wchar_t* from, size_t count)
+{
+#if defined(__SSE2__)
+    static_assert(sizeof(wchar_t) == 4, "four characters to a 16-byte block");
+    if (count >= 4) {
+        size_t i = 0;
+        for (; i + 4 < count; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+        // The last four, overlapping those already copied.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 4),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + count - 4)));
+        return;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i)
+        to[i] = from[i];
+}
+
+// SetText where the text lies inside target or is longer than it.
+inline void SetTextSlow(std::wstring& target, std::wstring_view text)
 {
     if (std::less_equal<>()(target.data(), text.data()) &&
         std::less_equal<>()(text.data(), target.data() + target.size())) {
         target.assign(text);
         return;
     }
-    // Over characters already there, the copy needs no library call.
-    if (text.size() <= target.size()) {
-        std::copy(text.begin(), text.end(), target.data());
-        target.resize(text.size());
-        return;
-    }
     target.clear();
     target.append(text.data(), text.size());
+}
+
+// Replaces target's characters, keeping its storage: cheaper than assign, which
+// must allow for text that lies inside target. Over characters already there,
+// the copy needs no library call.
+[[gnu::always_inline]] inline void SetText(std::wstring& target, std::wstring_view text)
+{
+    const bool inside = std::less_equal<>()(target.data(), text.data()) &&
+                        std::less_equal<>()(text.data(), target.data() + target.size());
+    if (inside || text.size() > target.size()) {
+        SetTextSlow(target, text);
+        return;
+    }
+    CopyChars(target.data(), text.data(), text.size());
+    target.resize(text.size());
 }
 
 } // namespace Lume::XMLStrings

@@ -1,5 +1,7 @@
 #include "app/common/TextEncoding.h"
 
+#include <cwchar>
+
 namespace Lume {
 
 namespace {
@@ -119,7 +121,38 @@ std::wstring WXMLDecodeString(const std::wstring& text)
 
 void WXMLDecodeString(std::wstring_view text, std::wstring& result)
 {
-    DecodeXMLInto(text, result);
+    // The same rules in one pass: each '&' with a ';' after it stands, with what
+    // lies up to the first such ';', for one character; from an '&' without one
+    // on, the text is kept as it stands. Nothing grows, so the result is written
+    // in place of as many characters as the text has.
+    result.resize(text.size());
+    wchar_t* out = result.data();
+    const wchar_t* cursor = text.data();
+    const wchar_t* const end = cursor + text.size();
+    for (;;) {
+        const wchar_t* const ampersand = std::wmemchr(cursor, L'&', size_t(end - cursor));
+        if (ampersand == nullptr)
+            break;
+        const wchar_t* const semicolon = std::wmemchr(ampersand + 1, L';', size_t(end - ampersand - 1));
+        if (semicolon == nullptr)
+            break;
+        std::wmemcpy(out, cursor, size_t(ampersand - cursor));
+        out += ampersand - cursor;
+        wchar_t decoded = L'&';
+        const size_t start = size_t(ampersand + 1 - text.data());
+        const size_t length = size_t(semicolon - ampersand - 1);
+        for (const Entity& entity : Entities) {
+            if (NameEquals(text, start, length, entity.name)) {
+                decoded = wchar_t(entity.character);
+                break;
+            }
+        }
+        *out++ = decoded;
+        cursor = semicolon + 1;
+    }
+    std::wmemcpy(out, cursor, size_t(end - cursor));
+    out += end - cursor;
+    result.resize(size_t(out - result.data()));
 }
 
 std::string URLEncode(const std::string& text)
