@@ -51,7 +51,9 @@ protected:
         page.Create(1024, 400);
         std::fill_n(page.GetBits(), 1024 * 400, kPage);
         page.BitsChanged();
-        g.SetFont(&rowFont);
+        // The context takes its clip rectangle from the image as it is now.
+        graphics = std::make_unique<Lume::Graphics>(&page);
+        graphics->SetFont(&rowFont);
     }
     ~TrophyDrawTest() override
     {
@@ -69,7 +71,22 @@ protected:
         return image;
     }
 
-    std::uint32_t At(int x, int y) { return page.GetBits()[y * 1024 + x]; }
+    // The pixel, as the placeholder colour it came from: blending an opaque
+    // image may move a channel by one, and this test is about where things go.
+    std::uint32_t At(int x, int y)
+    {
+        const std::uint32_t pixel = page.GetBits()[y * 1024 + x];
+        for (const std::uint32_t color : {kBarBackground, kBar, kFailSign, kOkSign, kIcon, kPage}) {
+            bool near = true;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int difference = int((pixel >> shift) & 0xFF) - int((color >> shift) & 0xFF);
+                near = near && difference >= -1 && difference <= 1;
+            }
+            if (near)
+                return color;
+        }
+        return pixel;
+    }
 
     // The first x at or after from on row y whose pixel is not colour, or the width.
     int RunEnd(int from, int y, std::uint32_t color)
@@ -92,7 +109,7 @@ protected:
     Lume::TestSupport::FakeFont rowFont;
     Lume::TestSupport::FakeFont pointsFont;
     Lume::MemoryImage page;
-    Lume::Graphics g{&page};
+    std::unique_ptr<Lume::Graphics> graphics;
 };
 
 TEST_F(TrophyDrawTest, ProgressRowHasTitleBarPointsAndIcon)
@@ -102,7 +119,7 @@ TEST_F(TrophyDrawTest, ProgressRowHasTitleBarPointsAndIcon)
     trophy.sDesc = "TROPHIES_TRAP_INFO";
     trophy.sIcoName = "IMAGE_TROP_ARCH1";
     trophy.LookUpIcon();
-    trophy.Draw(kRow, kScroll, &g);
+    trophy.Draw(kRow, kScroll, graphics.get());
 
     // 3 of 4 of a 100 pixel bar: 75 pixels from x 279, over the background at (285, y+160).
     EXPECT_EQ(RunEnd(279, kTop + 155, kBar), 354);
@@ -147,7 +164,7 @@ TEST_F(TrophyDrawTest, BarWidthStaysInsideTheBarWhateverTheCounts)
         page.BitsChanged();
         ArchTrophy trophy(1, "A", c.required);
         trophy.iTotal = c.total;
-        trophy.Draw(kRow, kScroll, &g);
+        trophy.Draw(kRow, kScroll, graphics.get());
         EXPECT_EQ(RunEnd(279, kTop + 155, kBar), c.barEnd);
         EXPECT_EQ(At(285, kTop + 160), c.barEnd > 285 ? kBar : kBarBackground);
         EXPECT_EQ(At(384, kTop + 169), kBarBackground);
@@ -158,7 +175,7 @@ TEST_F(TrophyDrawTest, TimeRowsShowNameOnlyAndTheSignOfTheirEnd)
 {
     SpeedTrophy failed(5, "TROPHIES_RUNNER", 120.0f, 2);
     failed.Fail();
-    failed.Draw(kRow, kScroll, &g);
+    failed.Draw(kRow, kScroll, graphics.get());
     EXPECT_EQ(At(650, kTop + 120), kFailSign);
     EXPECT_EQ(At(661, kTop + 131), kFailSign);
     ASSERT_NE(DrawnAt(rowFont, 285, kTop + 90), nullptr);
@@ -172,7 +189,7 @@ TEST_F(TrophyDrawTest, TimeRowsShowNameOnlyAndTheSignOfTheirEnd)
     page.BitsChanged();
     HoUnderTimeTrophy won(5, "TROPHIES_HUNTER1", 60.0f, 1);
     won.bFinished = true;
-    won.Draw(kRow, kScroll, &g);
+    won.Draw(kRow, kScroll, graphics.get());
     EXPECT_EQ(At(650, kTop + 120), kOkSign);
     EXPECT_NE(DrawnAt(rowFont, 285, kTop + 120 + 8), nullptr);
     EXPECT_EQ(DrawnAt(rowFont, 285, kTop + 90)->text, L"NO TEXT:TROPHIES_HUNTER1");
@@ -188,7 +205,7 @@ TEST_F(TrophyDrawTest, WithoutImagesOrPointsFontTheRowStillDraws)
     trophy.sIcoName = "IMAGE_NOT_THERE";
     trophy.LookUpIcon();
     EXPECT_EQ(trophy.GetIcon(), nullptr);
-    trophy.Draw(kRow, kScroll, &g);
+    trophy.Draw(kRow, kScroll, graphics.get());
     EXPECT_EQ(RunEnd(0, kTop + 155, kPage), 1024);
     EXPECT_EQ(RunEnd(0, kTop + 120, kPage), 1024);
     // The points go to the row's own font.
