@@ -11,6 +11,7 @@
 #include "pages/MusicPage.h"
 #include "pages/SoundPage.h"
 #include "pages/SurfacesPage.h"
+#include "pages/TrophiesPage.h"
 #include "WidgetsPageApp.h"
 #include "ControlsPageApp.h"
 #include "Showcase.h"
@@ -105,6 +106,8 @@ void PrintUsage()
               "  --page clips  a clip tree built in code: nested tints, a faded subtree, children\n"
               "                carried by a waver, a rotator and a scaler, clips on a Bezier path\n"
               "                and falling, an object placed at 1000 ms, library copies (at 2000 ms)\n"
+              "  --page trophies  the trophy list of a profile that played a little: its 19 rows\n"
+              "                with icons, bars, points and the signs of won and failed trophies\n"
               "  --at MS[,MS...]  with a page that runs over time: runs it from 0 in 10 ms\n"
               "                steps and writes FILE-MS.png at each time (FILE from --png FILE,\n"
               "                default the page name)\n"
@@ -293,6 +296,23 @@ int ResourcesPage(const Options& options)
     return 0;
 }
 
+int TrophiesPage(const Options& options)
+{
+    const char* dataDir = std::getenv("LUME_DATA_DIR");
+    std::string error;
+    const std::unique_ptr<MemoryImage> page =
+        Showcase::RenderTrophiesPage(dataDir != nullptr && *dataDir ? dataDir : Platform::ExecutableFolder(), error);
+    if (!page) {
+        std::fprintf(stderr, "showcase: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string png = options.png.empty() ? "trophies.png" : options.png;
+    Platform::WritePng(png, page->GetBits(), page->GetWidth(), page->GetHeight());
+    std::printf("showcase: wrote %s (%dx%d)\n", std::filesystem::absolute(png).c_str(), page->GetWidth(),
+                page->GetHeight());
+    return 0;
+}
+
 int GroupsPage(const Options& options)
 {
     const char* dataDir = std::getenv("LUME_DATA_DIR");
@@ -445,6 +465,8 @@ int main(int argc, char** argv)
             return ResourcesPage(options);
         if (options.page == "groups")
             return GroupsPage(options);
+        if (options.page == "trophies")
+            return TrophiesPage(options);
         // With a display and no picture asked for, the widgets page runs live.
         if (options.page == "widgets" && options.png.empty() && !options.headless &&
             !Platform::CreateBackend()->IsHeadless())
