@@ -5,6 +5,7 @@
 
 #include "app/DemoFile.h"
 #include "app/DemoResultChannel.h"
+#include "app/NamedVariables.h"
 #include "app/ScreenManager.h"
 #include "app/common/Buffer.h"
 #include "graphics/DisplayHost.h"
@@ -307,6 +308,10 @@ public:
     void InsertStringArray(const std::string& id, const std::vector<std::string>& value) override;
     bool LoadProperties(const std::string& fileName, bool required);
     bool LoadDefaultProperties();
+    // Reads "properties\\" + name + ".xml", when it exists, as the variables.
+    void LoadVariables(const std::string& name);
+    // The variable's integer: -66 when there is no such variable, 1 before any
+    // variables were read.
     int GetVariableInt(const std::string& name);
 
     // --- Crash report (LumeAppBaseCrash.cpp) ---
@@ -625,6 +630,7 @@ public:
     std::map<std::string, int> mIntProperties;
     std::map<std::string, double> mDoubleProperties;
     std::map<std::string, std::vector<std::string>> mStringVectorProperties;
+    std::shared_ptr<NamedVariables> mpVariables;
 
     // Main loop and timing.
     int miBacklogRelaxMs = 0;

@@ -1,7 +1,10 @@
 // The tables of named texts, flags and numbers that properties files fill.
 #include "app/LumeAppBase.h"
 
+#include "app/common/Log.h"
 #include "resources/PropertiesParser.h"
+
+#include <mutex>
 
 namespace Lume {
 
@@ -83,12 +86,43 @@ bool LumeAppBase::LoadDefaultProperties()
     return LoadProperties("properties\\default.xml", true);
 }
 
-// Without a scene of variables every variable reads as 1; the variables scene
-// arrives with scene files.
+namespace {
+
+std::mutex gVariablesReaderMutex;
+VariablesFileReader gVariablesReader;
+
+} // namespace
+
+void SetVariablesFileReader(VariablesFileReader reader)
+{
+    std::lock_guard<std::mutex> lock(gVariablesReaderMutex);
+    gVariablesReader = std::move(reader);
+}
+
+void LumeAppBase::LoadVariables(const std::string& name)
+{
+    const std::string fileName = "properties\\" + name + ".xml";
+    if (!FileExists(fileName))
+        return;
+    VariablesFileReader reader;
+    {
+        std::lock_guard<std::mutex> lock(gVariablesReaderMutex);
+        reader = gVariablesReader;
+    }
+    if (!reader) {
+        LogFormat("No variables file reader; %s not read\n", fileName.c_str());
+        return;
+    }
+    mpVariables = reader(fileName);
+}
+
 int LumeAppBase::GetVariableInt(const std::string& name)
 {
-    (void)name;
-    return 1;
+    if (!mpVariables)
+        return 1;
+    int value = 0;
+    mpVariables->GetVarInt(name.c_str(), value, -66);
+    return value;
 }
 
 } // namespace Lume

@@ -5,6 +5,7 @@
 // pointer or false.
 #pragma once
 
+#include "app/NamedVariables.h"
 #include "clips/SceneDefinitions.h"
 #include "clips/SceneVariables.h"
 #include "scene/Transform.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class ClipBase;
 class SceneOwner;
@@ -22,10 +24,11 @@ class TClipVar;
 
 namespace Lume {
 class Graphics;
+class XMLElement;
 class XMLParser;
 } // namespace Lume
 
-class Scene {
+class Scene : public Lume::NamedVariables {
 public:
     // What the scene and library loaders throw for an error that ends a file.
     class xSceneException : public std::exception {
@@ -41,11 +44,16 @@ public:
 
     // Paths of more components than this resolve to nothing.
     static constexpr int kMaxPathComponents = 100;
+    // Element lists nested deeper than this, counted across included
+    // libraries, end the file being read.
+    static constexpr int kMaxElementDepth = 256;
+    // Libraries included within each other deeper than this are not read.
+    static constexpr int kMaxLibraryDepth = 16;
 
     Scene() = default;
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
-    ~Scene();
+    ~Scene() override;
 
     static std::shared_ptr<Scene> Create();
     std::shared_ptr<Scene> GetSharedThis() const { return mSelf.lock(); }
@@ -124,7 +132,7 @@ public:
     // True only for exactly "1" or "true".
     bool GetVarBool(const char* name, bool& out, bool defaultValue) const;
     // Decimal with leading blanks and a sign, 0 when no digits, saturating at the int range.
-    bool GetVarInt(const char* name, int& out, int defaultValue) const;
+    bool GetVarInt(const char* name, int& out, int defaultValue) const override;
     // Decimal with an exponent, 0 when no number.
     bool GetVarFloat(const char* name, float& out, float defaultValue) const;
     // Sub-variables "x" and "y" of a struct variable; a plain one gives false.
@@ -137,6 +145,8 @@ public:
     const sVar* FindVariable(const char* name) const;
     // Adds a variable; false, keeping the first value, when the name exists.
     bool DefineVariable(const std::string& name, const sVar& value);
+    // Defines the variable or replaces its value.
+    void SetVariable(const std::string& name, const sVar& value) { mVariables[name] = value; }
 
     // Object definitions from the struct variable of that name: out = defaults,
     // then every key the struct has. False for a missing or plain variable.
@@ -155,6 +165,34 @@ private:
     void ReadSections();
     void ReadVariables();
     bool LoadLibrary(const std::string& path);
+
+    // Load and LoadText: the text is read when given, else the file.
+    bool LoadScene(const std::string& fileName, const std::string* text);
+    // LoadLibrary and LoadLibraryText, the same way.
+    bool ReadLibrary(const std::string& path, const std::string* text);
+    // Reads the library element of the current parser; false when the input ends first.
+    bool ReadLibraryElement();
+    void ReadVariable(const Lume::XMLElement& element);
+    void ReadInclude(const Lume::XMLElement& element);
+    void ReadClip(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent);
+    void ReadClipVariable(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent);
+    void ReadImport(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent);
+    // The parser's next element; false at the end of input or after a syntax
+    // error, which is then logged.
+    bool NextElement(Lume::XMLElement& element);
+    [[noreturn]] void OpenFailed(const std::string& fileName);
+    // Logs the current parser's syntax error, once.
+    void ReportSyntaxError();
+
+    // The name of the file being read, for the log: the normalized path, or the
+    // name given with the text.
+    std::string mParserFileName;
+    // The files being read, outermost first, as NormalizePath gives them in
+    // lower case with '\\' separators: a file may not include itself.
+    std::vector<std::string> mOpenFiles;
+    int mLibraryDepth = 0;
+    int mElementDepth = 0;
+    bool mSyntaxErrorReported = false;
 
     std::shared_ptr<ClipBase> mRoot;
     std::shared_ptr<ClipBase> mLibrary;

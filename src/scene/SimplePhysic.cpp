@@ -14,20 +14,16 @@ float TSimplePhysic::sFloorY = 682.0f;
 float TSimplePhysic::sLeftWall = 0.0f;
 float TSimplePhysic::sRightWall = 768.0f;
 
-namespace {
-
 // Tools and the showcase run without an application object: they get the game's size.
-float ScreenWidth()
+float GameScreenWidth()
 {
     return gApplication != nullptr ? static_cast<float>(gApplication->miWidth) : 1024.0f;
 }
 
-float ScreenHeight()
+float GameScreenHeight()
 {
     return gApplication != nullptr ? static_cast<float>(gApplication->miHeight) : 768.0f;
 }
-
-} // namespace
 
 TSimplePhysic::TSimplePhysic(const LumeVector2& size, std::shared_ptr<TTransform> target)
     : mHalfWidth(size.x * 0.5f), mHalfHeight(size.y * 0.5f), mTarget(std::move(target))
@@ -43,8 +39,8 @@ void TSimplePhysic::Update(float dt)
 {
     if (mStopped)
         return;
-    const float dx = ScreenWidth() * (mVx * dt) / 80.0f;
-    const float dy = ScreenHeight() * (mVy * dt + sGravity * dt * dt * 0.5f) / 20.0f;
+    const float dx = GameScreenWidth() * (mVx * dt) / 80.0f;
+    const float dy = GameScreenHeight() * (mVy * dt + sGravity * dt * dt * 0.5f) / 20.0f;
     mVy += sGravity * dt;
     mX += dx;
     mY += dy;

@@ -14,6 +14,11 @@ namespace Lume {
 
 class TTransform;
 
+// The application's screen size in pixels; the game's 1024 x 768 without an
+// application (tools, the showcase).
+float GameScreenWidth();
+float GameScreenHeight();
+
 enum TCollisionType {
     eCollisionFloor = 0,
     eCollisionLeftWall = 1,

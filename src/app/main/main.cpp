@@ -2,6 +2,7 @@
 #include "app/CommandLine.h"
 #include "app/CrashReportProcess.h"
 #include "app/main/SquareApp.h"
+#include "clips/SceneFileServices.h"
 #include "platform/CrashCapture.h"
 #include "platform/Environment.h"
 #include "platform/Folders.h"
@@ -48,6 +49,7 @@ int main(int argc, char** argv)
     if (reportExit >= 0)
         return reportExit;
     Lume::Platform::InstallCrashFilter();
+    Lume::InstallSceneFileServices();
 
     const std::string framePath = HeadlessFramePath();
     auto app = std::make_unique<Lume::SquareApp>();
