@@ -4,6 +4,10 @@
 #include "ProfileTestSupport.h"
 #include "app/LumeAppBase.h"
 #include "clips/Scene.h"
+#include "clips/SceneFileServices.h"
+#include "platform/Environment.h"
+#include "app/NamedVariables.h"
+#include "platform/Folders.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/TrophyKinds.h"
 #include "profiles/TrophyTable.h"
@@ -180,6 +184,49 @@ TEST_F(TrophyTableTest, PointsComeFromTheApplication)
     BuildTrophyTable(profile, *thresholds);
     // An application without variables answers 1 for every name.
     EXPECT_EQ(Table(*profile), DefaultTable(1));
+}
+
+// The data files of the table, read from the fixture folder as the game reads
+// them from its own.
+class TrophyFilesTest : public TrophyTableTest {
+protected:
+    void SetUp() override
+    {
+        mPreviousFolder = Lume::Platform::CurrentFolder();
+        ASSERT_TRUE(Lume::Platform::ChangeFolder(Lume::Platform::EnvironmentValue("LUME_FIXTURES") + "/trophies"));
+        Lume::InstallSceneFileServices();
+    }
+    void TearDown() override
+    {
+        Lume::SetVariablesFileReader({});
+        Lume::Platform::ChangeFolder(mPreviousFolder);
+    }
+
+    std::string mPreviousFolder;
+};
+
+TEST_F(TrophyFilesTest, TheThresholdsFileChangesOnlyItsThreeValues)
+{
+    BuildTrophyTable(profile);
+    std::vector<Made> expected = DefaultTable(1);
+    expected[0].required = 2;
+    expected[7].time = 45.5f;
+    expected[10].occurs = 20;
+    EXPECT_EQ(Table(*profile), expected);
+}
+
+TEST_F(TrophyFilesTest, AMissingPointsVariableCountsMinus66AndIsLogged)
+{
+    Lume::LumeAppBase app;
+    app.LoadVariables("PointsMap");
+    log.Clear();
+    BuildTrophyTable(profile);
+    const std::int32_t points[] = {500, 1000, 2000, -66, 750, 1000, 750, 1500, 1000, 750,
+                                   1000, 1000, 500, 1500, 500, 2000, 1000, 1000, 2000};
+    ASSERT_EQ(profile->mTrophies.size(), std::size(points));
+    for (std::size_t id = 0; id < std::size(points); ++id)
+        EXPECT_EQ(dynamic_cast<const TrophyBase&>(*profile->mTrophies[id]).iPoints, points[id]) << id;
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"Trophy 3: no points variable 'TRAP_MASTER_TROPHY'; it counts -66 points"});
 }
 
 TEST_F(TrophyTableTest, RebuildKeepsTheWonTrophiesInFrontAndStartsTheOthersAgain)

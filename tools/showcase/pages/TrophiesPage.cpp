@@ -3,6 +3,7 @@
 #include "SampleArchives.h"
 
 #include "app/LumeAppBase.h"
+#include "clips/SceneFileServices.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageHost.h"
 #include "platform/HeadlessAudioDevice.h"
@@ -138,6 +139,8 @@ std::unique_ptr<MemoryImage> RenderTrophiesPage(const std::string& dataFolder, s
         }
     }
     application.LoadProperties("properties\\localized\\Trophies.xml", false);
+    InstallSceneFileServices();
+    application.LoadVariables("PointsMap");
     SetReferenceResources(&resources);
     LoadTrophyImages(&resources);
     SetTrophyPointsFont(resources.GetFont("FONT_LARGE_FONT"));
