@@ -34,3 +34,5 @@ env LUME_HEADLESS=1 build/bin/showcase --page renderables --at 0,250,1000 --png 
 echo "Renderables page written: build/renderables-{0,250,1000}.png"
 env LUME_HEADLESS=1 build/bin/showcase --page clips --at 0,500,1000,2000 --png build/clips.png >/dev/null
 echo "Clips page written: build/clips-{0,500,1000,2000}.png"
+env LUME_HEADLESS=1 build/bin/showcase --page scene --at 0,100,250 --png build/scene.png >/dev/null
+echo "Scene page written: build/scene-{0,100,250}.png"

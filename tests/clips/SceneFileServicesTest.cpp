@@ -3,6 +3,7 @@
 #include "clips/SceneFileServices.h"
 
 #include "app/AppTestSupport.h"
+#include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "platform/Folders.h"
 #include "registry/SavedStateTestSupport.h"

@@ -7,6 +7,7 @@
 #include "pages/ParticlesPage.h"
 #include "pages/PathsPage.h"
 #include "pages/RenderablesPage.h"
+#include "pages/ScenePage.h"
 
 #include <charconv>
 #include <climits>
@@ -27,6 +28,7 @@ const Entry kTimedPages[] = {
     {"paths", MakePathsPage},
     {"renderables", MakeRenderablesPage},
     {"clips", MakeClipsPage},
+    {"scene", MakeScenePage},
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "pages/MusicPage.h"
 #include "pages/SoundPage.h"
 #include "pages/SurfacesPage.h"
+#include "pages/ScenePage.h"
 #include "pages/TrophiesPage.h"
 #include "WidgetsPageApp.h"
 #include "ControlsPageApp.h"
@@ -18,6 +19,7 @@
 
 #include "app/CrashReportProcess.h"
 #include "app/common/Log.h"
+#include "clips/SceneFileServices.h"
 #include "graphics/D3DTester.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
@@ -106,6 +108,9 @@ void PrintUsage()
               "  --page clips  a clip tree built in code: nested tints, a faded subtree, children\n"
               "                carried by a waver, a rotator and a scaler, clips on a Bezier path\n"
               "                and falling, an object placed at 1000 ms, library copies (at 2000 ms)\n"
+              "  --page scene [--scene FILE]  a scene file read by the scene loader, by default\n"
+              "                the sample properties\\SceneDemo.xml; a file that does not load\n"
+              "                prints its log line (at 2000 ms)\n"
               "  --page trophies  the trophy list of a profile that played a little: its 19 rows\n"
               "                with icons, bars, points and the signs of won and failed trophies\n"
               "  --at MS[,MS...]  with a page that runs over time: runs it from 0 in 10 ms\n"
@@ -142,6 +147,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.play = true;
         } else if (arg == "--page" && i + 1 < argc) {
             options.page = argv[++i];
+        } else if (arg == "--scene" && i + 1 < argc) {
+            Showcase::SetScenePageFile(argv[++i]);
         } else if (arg == "--at" && i + 1 < argc) {
             options.at = argv[++i];
             if (!Showcase::ParseTimeList(options.at, options.atTimes)) {
@@ -435,6 +442,7 @@ int main(int argc, char** argv)
         return reportExit;
     // Resource and image loading report through the log: standard error here.
     LogToPlatformLog();
+    InstallSceneFileServices();
     if (Platform::InstallCrashFilter())
         PublishCrashFacts();
 

@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, TimedPagesTest,
                          testing::Values(TimedRun{"commands", "commands.png", {0, 500, 1000, 2000}},
                                          TimedRun{"paths", "paths.png", {0, 500, 1500, 3000}},
                                          TimedRun{"renderables", "r.png", {0, 250, 1000}},
-                                         TimedRun{"clips", "clips.png", {0, 500, 1000, 2000}}),
+                                         TimedRun{"clips", "clips.png", {0, 500, 1000, 2000}},
+                                         TimedRun{"scene", "scene.png", {0, 100, 250}}),
                          [](const testing::TestParamInfo<TimedRun>& info) { return std::string(info.param.page); });
 
 } // namespace
