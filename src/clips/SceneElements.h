@@ -26,3 +26,7 @@ void BuildFaderElement(const Lume::XMLElement& element, const std::shared_ptr<Cl
 void BuildBezierPathElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent,
                             Scene& scene);
 void BuildParticleElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent, Scene& scene);
+
+// The first HoItem naming a hidden-object list sets the scene variable
+// "HO_LIST_NAME", once per run of the program; tests start a run afresh here.
+void ResetHoListNameFlag();

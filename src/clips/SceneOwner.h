@@ -5,10 +5,28 @@
 
 #include "scene/ParticleHost.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
-class TakeUseGamesBase;
+struct ItemCreateParams;
+
+// What the item elements of a scene file ask of a screen that takes and uses
+// items. Each answers whether the object was made.
+class TakeUseSceneOwner {
+public:
+    virtual ~TakeUseSceneOwner() = default;
+
+    // A hidden-object item in the placeholder clip at clipPath, on the list
+    // listName, shown to the player as displayName.
+    virtual bool CreateHOItem(const ItemCreateParams& params, const std::string& clipPath, const std::string& listName,
+                              const std::wstring& displayName) = 0;
+    // An item from names (its name, its type, the struct variable holding its
+    // definition) in the placeholder clip at clipPath: made active or not, its
+    // mask flags cleared when clearMask, and put on the screen.
+    virtual bool CreateSceneItem(const std::array<std::string, 3>& names, const std::string& clipPath, bool active,
+                                 bool clearMask) = 0;
+};
 
 class SceneOwner {
 public:
@@ -18,7 +36,7 @@ public:
     virtual std::shared_ptr<Pfx::pfxParticleSystem> CreateParticleSystem(const std::string& id, float x,
                                                                          float y) = 0;
     // The owner as a screen that takes and uses items; null for the others.
-    virtual TakeUseGamesBase* AsTakeUse() { return nullptr; }
+    virtual TakeUseSceneOwner* AsTakeUse() { return nullptr; }
 
     // The current game screen as an owner; null when there is none or it is
     // no scene owner.
