@@ -67,19 +67,25 @@ void PlayerProfile::SetLocationList(const char* const* names)
     gLocationList = names;
 }
 
-void PlayerProfile::SetCurrentLocation(const std::string& className)
+bool PlayerProfile::IsLocationName(const std::string& className)
 {
     if (!gLocationList)
-        return;
+        return false;
     for (const char* const* entry = gLocationList; *entry; ++entry) {
-        if (className != *entry)
-            continue;
-        msCurLocation = className;
-        if (GetActiveProfile().get() == this) {
-            if (ProfileHost* host = GetProfileHost())
-                host->SaveActiveProfile();
-        }
+        if (className == *entry)
+            return true;
+    }
+    return false;
+}
+
+void PlayerProfile::SetCurrentLocation(const std::string& className)
+{
+    if (!IsLocationName(className))
         return;
+    msCurLocation = className;
+    if (GetActiveProfile().get() == this) {
+        if (ProfileHost* host = GetProfileHost())
+            host->SaveActiveProfile();
     }
 }
 

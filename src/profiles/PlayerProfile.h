@@ -65,6 +65,8 @@ public:
 
     // A null-terminated array of location class names that must outlive its use.
     static void SetLocationList(const char* const* names);
+    // Whether the name is in that list; false while none is set.
+    static bool IsLocationName(const std::string& className);
 
     float mfActiveTime = 0.0f;
     std::int32_t miPoints = 0;

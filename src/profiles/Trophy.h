@@ -4,6 +4,8 @@
 
 #include "profiles/StatsListener.h"
 
+#include <boost/serialization/access.hpp>
+
 #include <cstdint>
 #include <string>
 
@@ -21,4 +23,12 @@ public:
     virtual void Fail() = 0;
     virtual void Complete() = 0;
     virtual void ResetProgress() = 0;
+
+private:
+    // Writes nothing: the kinds below write their own state.
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive&, const unsigned int)
+    {
+    }
 };

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ProfileTesting {
@@ -102,7 +103,7 @@ public:
         ++saves;
         return true;
     }
-    void QueueTrophyNotice(const std::wstring&, std::int32_t) override {}
+    void QueueTrophyNotice(const std::wstring& name, std::int32_t id) override { notices.emplace_back(name, id); }
     void ClearNoticeQueue() override {}
     void ReloadNotebook() override {}
     float GetMusicVolume() const override { return 1.0f; }
@@ -115,6 +116,7 @@ public:
     void SetCustomCursors(bool) override {}
 
     int saves = 0;
+    std::vector<std::pair<std::wstring, std::int32_t>> notices;
 };
 
 class CapturedLog {

@@ -12,6 +12,7 @@
 #include "pages/SoundPage.h"
 #include "pages/SurfacesPage.h"
 #include "pages/ScenePage.h"
+#include "pages/TrophiesPage.h"
 #include "WidgetsPageApp.h"
 #include "ControlsPageApp.h"
 #include "Showcase.h"
@@ -110,6 +111,8 @@ void PrintUsage()
               "  --page scene [--scene FILE]  a scene file read by the scene loader, by default\n"
               "                the sample properties\\SceneDemo.xml; a file that does not load\n"
               "                prints its log line (at 2000 ms)\n"
+              "  --page trophies  the trophy list of a profile that played a little: its 19 rows\n"
+              "                with icons, bars, points and the signs of won and failed trophies\n"
               "  --at MS[,MS...]  with a page that runs over time: runs it from 0 in 10 ms\n"
               "                steps and writes FILE-MS.png at each time (FILE from --png FILE,\n"
               "                default the page name)\n"
@@ -300,6 +303,23 @@ int ResourcesPage(const Options& options)
     return 0;
 }
 
+int TrophiesPage(const Options& options)
+{
+    const char* dataDir = std::getenv("LUME_DATA_DIR");
+    std::string error;
+    const std::unique_ptr<MemoryImage> page =
+        Showcase::RenderTrophiesPage(dataDir != nullptr && *dataDir ? dataDir : Platform::ExecutableFolder(), error);
+    if (!page) {
+        std::fprintf(stderr, "showcase: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string png = options.png.empty() ? "trophies.png" : options.png;
+    Platform::WritePng(png, page->GetBits(), page->GetWidth(), page->GetHeight());
+    std::printf("showcase: wrote %s (%dx%d)\n", std::filesystem::absolute(png).c_str(), page->GetWidth(),
+                page->GetHeight());
+    return 0;
+}
+
 int GroupsPage(const Options& options)
 {
     const char* dataDir = std::getenv("LUME_DATA_DIR");
@@ -453,6 +473,8 @@ int main(int argc, char** argv)
             return ResourcesPage(options);
         if (options.page == "groups")
             return GroupsPage(options);
+        if (options.page == "trophies")
+            return TrophiesPage(options);
         // With a display and no picture asked for, the widgets page runs live.
         if (options.page == "widgets" && options.png.empty() && !options.headless &&
             !Platform::CreateBackend()->IsHeadless())
