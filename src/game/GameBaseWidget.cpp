@@ -147,7 +147,7 @@ std::shared_ptr<Lume::ButtonWidget> TGameBaseWidget::CreateButton(Lume::WidgetCo
         button->SetFont(mFont);
     button->mLabel = label;
     button->mNormalImage = image;
-    button->SetHandCursor(true);
+    button->SetShowHandCursor(true);
     if (image != nullptr)
         button->ResizeButton(0, 0, image->GetWidth(), image->GetHeight());
     Lume::WidgetContainer* target = parent != nullptr ? parent : mWidgetManager;

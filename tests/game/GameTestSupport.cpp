@@ -110,7 +110,7 @@ std::string Manifest(const std::filesystem::path& folder)
            "<Image id=\"" + std::string(kButtonImage) + "\" path=\"" + base + "button.png\"/>\n"
            "<Image id=\"" + std::string(kCellsImage) + "\" path=\"" + base + "cells.png\" cols=\"2\"/>\n"
            "<Font id=\"" + std::string(kTestFont) + "\" path=\"" + base + "font.txt\"/>\n"
-           "<Sound id=\"" + std::string(kSilentSound) + "\" path=\"" + base + "silent.wav\"/>\n"
+           "<Sound id=\"" + std::string(kSilentSound) + "\" path=\"" + base + "silent\"/>\n"
            "<Particle id=\"" + std::string(kTestParticles) + "\" path=\"" + base + "test.ppf\"/>\n"
            "</Resources>\n</ResourceManifest>\n";
 }

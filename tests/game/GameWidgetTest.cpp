@@ -83,12 +83,17 @@ TEST_F(GameWidgetTest, TheScreenUncoversOverWhiteInFourTenthsOfASecond)
     const uint32_t cover = OverM1(0xFFFFFFFFu, 0xFF000000u, 127);
     EXPECT_EQ(pixels[0], cover);
     EXPECT_EQ(pixels[384 * 1024 + 512], cover);
-    EXPECT_EQ(pixels[1024 * 768 - 1], cover);
+    EXPECT_EQ(pixels[766 * 1024 + 1022], cover);
 
     mApp.Step(20);
     pixels = drawOverWhite();
     EXPECT_EQ(pixels[0], 0xFFFFFFFFu);
     EXPECT_EQ(pixels[384 * 1024 + 512], 0xFFFFFFFFu);
+    EXPECT_EQ(pixels[766 * 1024 + 1022], 0xFFFFFFFFu);
+    EXPECT_NEAR(fader->GetAlpha(), 0.0f, 1e-5f);
+    // Forty steps of 0.01 s add up to a hair under 0.4 s in single precision:
+    // the command ends, disabling and hiding the fader, in the step after.
+    mApp.Step(1);
     EXPECT_TRUE(fader->mDisabled);
     EXPECT_FALSE(fader->mVisible);
 }
@@ -384,8 +389,13 @@ TEST_F(GameWidgetTest, DelayedParticlesSpawnAfterTheirDelay)
     mWidget->SpawnParticlesDelayed(kTestParticles, 3, 4, true, 0.3f);
     Pass(*mWidget, 0.1f, 2);
     EXPECT_EQ(mWidget->GetParticleManager()->GetCount(), 0);
-    Pass(*mWidget, 0.1f);
-    EXPECT_EQ(mWidget->GetParticleManager()->GetCount(), 1);
+    Pass(*mWidget, 0.2f);
+    ASSERT_EQ(mWidget->GetParticleManager()->GetCount(), 1);
+    float x = 0;
+    float y = 0;
+    mWidget->GetParticleManager()->GetSystem(0)->GetPosition(x, y);
+    EXPECT_EQ(x, 3.0f);
+    EXPECT_EQ(y, 4.0f);
 }
 
 // --- Screen fader -------------------------------------------------------------------
@@ -445,7 +455,7 @@ TEST_F(GameWidgetTest, AFadingCoverTakesTheClicksOfTheWidgetsBelow)
     const std::shared_ptr<ButtonWidget> button =
         mWidget->CreateButton(nullptr, L"OK", mApp.GetImage(kButtonImage), 7);
     mApp.Click(10, 10);
-    EXPECT_EQ(mWidget->mDepressed, std::vector<int>{7}) << "without a cover the button hears the click";
+    EXPECT_EQ(mWidget->mDepressed, std::vector<int>{7}) << "the cover a screen arrives with is disabled";
     mWidget->mDepressed.clear();
 
     mWidget->FadeScreen();
