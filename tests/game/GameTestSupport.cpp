@@ -117,6 +117,15 @@ std::string Manifest(const std::filesystem::path& folder)
 
 } // namespace
 
+const std::map<std::string, std::wstring>& TestTexts()
+{
+    static const std::map<std::string, std::wstring> texts = {
+        {"TEST_GREETING", L"Witaj"},
+        {"TEST_OK", L"OK"},
+    };
+    return texts;
+}
+
 void ResetGameProcessState()
 {
     SeedRandom(kSeed);
@@ -142,7 +151,7 @@ GameTestApp::~GameTestApp()
     mScreens.clear();
 }
 
-void GameTestApp::StartUp(const std::filesystem::path& folder, const std::map<std::string, std::wstring>& texts)
+void GameTestApp::StartUp(const std::filesystem::path& folder)
 {
     Init();
     WriteManifestFiles(folder);
@@ -150,7 +159,7 @@ void GameTestApp::StartUp(const std::filesystem::path& folder, const std::map<st
         throw std::runtime_error("test manifest: " + mpResourceManager->GetErrorText());
     if (!mpResourceManager->LoadResources("GameTest"))
         throw std::runtime_error("test resources: " + mpResourceManager->GetErrorText());
-    for (const auto& [id, text] : texts)
+    for (const auto& [id, text] : TestTexts())
         SetString(id, text);
 }
 

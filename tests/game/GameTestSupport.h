@@ -36,6 +36,10 @@ inline constexpr const char* kTestFont = "FONT_TEST";             // bitmap font
 inline constexpr const char* kSilentSound = "SOUND_TEST_SILENT";  // a silent WAV
 inline constexpr const char* kTestParticles = "PARTICLE_TEST";    // a one-second effect
 
+// The localized texts every game test application has; later game issues
+// add the ids their screens read.
+const std::map<std::string, std::wstring>& TestTexts();
+
 // Seeds every random source the game draws from and resets every process-wide
 // value the game layers keep (the resource-name callback, the game host).
 // Later game issues add theirs here.
@@ -48,8 +52,9 @@ public:
     GameTestApp();
     ~GameTestApp() override;
 
-    // Starts the application and loads the manifest's files written into folder.
-    void StartUp(const std::filesystem::path& folder, const std::map<std::string, std::wstring>& texts = {});
+    // Starts the application, loads the manifest's files written into folder
+    // and sets the texts of TestTexts.
+    void StartUp(const std::filesystem::path& folder);
 
     // The screen stack. Later-calls run at the start of the next step.
     void PushScreen(ScreenRef screen, bool removeCurrent) override;

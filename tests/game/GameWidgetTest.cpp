@@ -98,6 +98,15 @@ TEST_F(GameWidgetTest, TheScreenUncoversOverWhiteInFourTenthsOfASecond)
     EXPECT_FALSE(fader->mVisible);
 }
 
+TEST_F(GameWidgetTest, TheTestApplicationHasItsTextsAndResources)
+{
+    EXPECT_EQ(mApp.GetString("TEST_GREETING"), L"Witaj");
+    EXPECT_EQ(mApp.GetString("TEST_NONE"), L"");
+    EXPECT_NE(mApp.mpResourceManager->GetFont(kTestFont), nullptr);
+    EXPECT_GE(mApp.mpResourceManager->GetSoundThrow(kSilentSound), 0);
+    EXPECT_EQ(mApp.GetImage(kButtonImage)->GetWidth(), 40);
+}
+
 TEST_F(GameWidgetTest, TheWidgetSwitchesOnPartialStepsAndStepsRunTicksThenFrames)
 {
     EXPECT_TRUE(mApp.mbSmoothUpdates);
@@ -633,6 +642,27 @@ TEST_F(GameWidgetTest, ATruncatedStateFailsWithOneLogLineAndLeavesTheWidgetAlone
         EXPECT_EQ(live.GetCommandManager().GetCommands()[0], kept);
         EXPECT_TRUE(live.GetCommandManager().GetPendingRemovals().empty());
     }
+}
+
+// --- The harness's screen stack ---------------------------------------------------------
+
+TEST_F(GameWidgetTest, TheScreenStackRecordsAndRunsItsLaterCallsAtTheNextStep)
+{
+    auto next = std::make_shared<TestWidget>(&mApp);
+    next->SetImage(mApp.GetImage(kBlackImage));
+    mApp.PushScreen(next, false);
+    EXPECT_TRUE(mApp.mpWidgetManager->HasWidget(next.get()));
+    EXPECT_NE(next->GetScreenFader(), nullptr) << "added with its fader";
+    EXPECT_FALSE(mWidget->mVisible);
+    EXPECT_EQ(mApp.mpWidgetManager->mFocusWidget, next.get());
+
+    mApp.PopScreenLater();
+    EXPECT_TRUE(mApp.mpWidgetManager->HasWidget(next.get()));
+    mApp.Step();
+    EXPECT_FALSE(mApp.mpWidgetManager->HasWidget(next.get()));
+    EXPECT_FALSE(mApp.mpWidgetManager->HasWidget(next->GetScreenFader().get()));
+    EXPECT_TRUE(mWidget->mVisible);
+    EXPECT_EQ(mApp.mScreenLog, (std::vector<std::string>{"push keep", "pop later", "popped"}));
 }
 
 // --- Process-wide values ----------------------------------------------------------------
