@@ -1,7 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/DemoFiles.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <fstream>
 

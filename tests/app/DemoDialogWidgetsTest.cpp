@@ -9,7 +9,7 @@
 #include "widgets/SysFont.h"
 #include "widgets/WidgetManager.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 

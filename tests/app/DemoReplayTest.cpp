@@ -11,7 +11,7 @@
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <chrono>
 #include <fstream>

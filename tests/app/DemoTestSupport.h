@@ -5,7 +5,7 @@
 #include "app/common/Buffer.h"
 #include "platform/SettingsStore.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 namespace Lume::Testing {
 

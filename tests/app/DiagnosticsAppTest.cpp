@@ -13,7 +13,7 @@
 #include "platform/Message.h"
 #include "platform/ReadPng.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <gtest/gtest.h>
 

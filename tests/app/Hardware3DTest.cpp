@@ -9,7 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/SettingsStore.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "DemoTestSupport.h"
 #include "graphics/BlendingDevice.h"
 

@@ -6,7 +6,7 @@
 #include "platform/Message.h"
 #include "widgets/Widget.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <string>
 #include <vector>

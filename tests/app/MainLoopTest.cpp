@@ -8,7 +8,7 @@
 #include "sound/SoundTestSupport.h"
 #include "widgets/Widget.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <chrono>
 #include <cmath>

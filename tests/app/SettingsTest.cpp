@@ -5,7 +5,7 @@
 #include "platform/Log.h"
 #include "platform/Message.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "sound/DSoundManager.h"
 #include "sound/MusicInterface.h"
 

@@ -6,7 +6,7 @@
 #include "resources/ResourceManager.h"
 #include "scene/ParticleSystem.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 
 #include <algorithm>
 

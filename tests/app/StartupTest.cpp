@@ -8,7 +8,7 @@
 #include "platform/SingleInstance.h"
 #include "resources/ImageLib.h"
 
-#include "AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "graphics/BlendingDevice.h"
 
 #include <fstream>

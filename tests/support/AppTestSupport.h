@@ -1,6 +1,6 @@
-// What the application tests share: a private set of user folders, a fake
-// clock, fatal exits turned into exceptions, a headless backend and desktop,
-// and a display whose results and presents a test scripts.
+// What the application and game tests share: a private set of user folders,
+// a fake clock, fatal exits turned into exceptions, a headless backend and
+// desktop, and a display whose results and presents a test scripts.
 #pragma once
 
 #include "app/AppGlobals.h"
@@ -14,7 +14,6 @@
 #include "platform/RenderDevice.h"
 #include "widgets/WidgetManager.h"
 
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -74,21 +73,8 @@ public:
 // A run's user folders in a temporary folder, a fake clock, and exits that throw.
 class AppTestEnvironment {
 public:
-    explicit AppTestEnvironment(const std::string& tag) : mFolder(tag), mClockScope(mClock)
-    {
-        setenv("XDG_CONFIG_HOME", (mFolder.Path() / "config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (mFolder.Path() / "data").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (mFolder.Path() / "runtime").c_str(), 1);
-        SetExitHandler([](int code) { throw ProcessExit{code}; });
-        SetAppDataFolder("");
-        gScreenBlank = false;
-        gDisplayLost = false;
-        gCutsceneName.clear();
-        gStartCutscene = false;
-        gHiddenObjectName.clear();
-        gHiddenObjectTest = false;
-    }
-    ~AppTestEnvironment() { SetExitHandler(nullptr); }
+    explicit AppTestEnvironment(const std::string& tag);
+    ~AppTestEnvironment();
 
     const std::filesystem::path& Path() const { return mFolder.Path(); }
 
@@ -103,48 +89,15 @@ private:
 // An application on the headless backend that counts what the loop does.
 class TestApp : public LumeAppBase {
 public:
-    TestApp()
-    {
-        msCompanyName = "LumeTests";
-        msProductName = "AppTest";
-        mbWindowed = true;
-        mbStartLoadingThread = false;
-        // A cursor thread sleeping on the fake clock would move it under the loop.
-        mbNoCursorThread = true;
-        auto backend = std::make_unique<Platform::HeadlessBackend>();
-        mBackend = backend.get();
-        mpBackend = std::move(backend);
-        auto desktop = std::make_unique<Platform::HeadlessDesktop>();
-        mDesktop = desktop.get();
-        mpDesktop = std::move(desktop);
-    }
+    TestApp();
 
     // Installs a scripted display before the window is made.
-    ScriptedDisplay& UseScriptedDisplay(bool* final3D = nullptr)
-    {
-        auto display = std::make_unique<ScriptedDisplay>(this, final3D);
-        mDisplay = display.get();
-        mpDisplay = std::move(display);
-        return *mDisplay;
-    }
+    ScriptedDisplay& UseScriptedDisplay(bool* final3D = nullptr);
 
     bool KeepsWorkingFolder() override { return true; }
-    void UpdateApp() override
-    {
-        ++mUpdateAppCalls;
-        mClockAtUpdate.push_back({miUpdateCount, gGameTimeMs, gGameTimeMsF, gGameTimeSeconds});
-        LumeAppBase::UpdateApp();
-    }
-    void UpdatePartialStep(float fraction) override
-    {
-        mPartialSteps.push_back(fraction);
-        LumeAppBase::UpdatePartialStep(fraction);
-    }
-    bool DrawFrame() override
-    {
-        mUpdatesAtDraw.push_back(mUpdateAppCalls);
-        return LumeAppBase::DrawFrame();
-    }
+    void UpdateApp() override;
+    void UpdatePartialStep(float fraction) override;
+    bool DrawFrame() override;
     void ResourceLoaded() override { ++mResourcesLoaded; }
     void Test3DChangedHook() override { ++mTest3DChangedCalls; }
     void CloseRequest() override { BeginShutdown(); }

@@ -1,0 +1,333 @@
+#include "game/GameTestSupport.h"
+
+#include "app/common/MersenneTwister.h"
+#include "app/common/RuntimeRand.h"
+#include "game/GameHost.h"
+#include "game/ResourceNames.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/Message.h"
+#include "platform/PngWriter.h"
+#include "resources/ResourceManager.h"
+#include "scene/ParticleInfo.h"
+#include "widgets/WidgetManager.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace Lume::Testing {
+
+namespace {
+
+constexpr uint32_t kSeed = 20240;
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!file)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+void WriteImage(const std::filesystem::path& path, int width, int height, uint32_t pixel)
+{
+    const std::vector<uint32_t> pixels(size_t(width) * size_t(height), pixel);
+    Platform::WritePng(path.string(), pixels.data(), width, height, Platform::PngAlpha::Keep);
+}
+
+void PutLittleEndian(std::vector<uint8_t>& bytes, uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes.push_back(uint8_t(value >> (8 * i)));
+}
+
+// 0.1 s of silence, 16-bit mono at 22050 Hz.
+std::vector<uint8_t> SilentWav()
+{
+    constexpr uint32_t kRate = 22050;
+    constexpr uint32_t kDataBytes = kRate / 10 * 2;
+    std::vector<uint8_t> bytes;
+    for (char c : std::string("RIFF"))
+        bytes.push_back(uint8_t(c));
+    PutLittleEndian(bytes, 36 + kDataBytes, 4);
+    for (char c : std::string("WAVEfmt "))
+        bytes.push_back(uint8_t(c));
+    PutLittleEndian(bytes, 16, 4);
+    PutLittleEndian(bytes, 1, 2);
+    PutLittleEndian(bytes, 1, 2);
+    PutLittleEndian(bytes, kRate, 4);
+    PutLittleEndian(bytes, kRate * 2, 4);
+    PutLittleEndian(bytes, 2, 2);
+    PutLittleEndian(bytes, 16, 2);
+    for (char c : std::string("data"))
+        bytes.push_back(uint8_t(c));
+    PutLittleEndian(bytes, kDataBytes, 4);
+    bytes.resize(bytes.size() + kDataBytes, 0);
+    return bytes;
+}
+
+// An effect emitting for one second, its particles living half a second.
+std::vector<uint8_t> TestParticleFile()
+{
+    Pfx::PlainParticleDescription plain;
+    plain.mEmissionRate = 20;
+    plain.mSystemLife = 1.0f;
+    plain.mLifeMin = 0.5f;
+    plain.mLifeMax = 0.5f;
+    plain.mSpeedMin = 10.0f;
+    plain.mSpeedMax = 10.0f;
+    plain.mSizeFrom = 1.0f;
+    plain.mSizeTo = 1.0f;
+    plain.mStartColor = Pfx::pfxColor{1, 1, 1, 1};
+    plain.mEndColor = Pfx::pfxColor{1, 1, 1, 1};
+    Pfx::TPfxParticleSystemInfo info(plain);
+    info.msTexture = "dot.png";
+    return Pfx::SaveParticleInfoToBytes(info);
+}
+
+void WriteManifestFiles(const std::filesystem::path& folder)
+{
+    WriteImage(folder / "white.png", 4, 4, 0xFFFFFFFFu);
+    WriteImage(folder / "black.png", 1, 1, 0xFF000000u);
+    WriteImage(folder / "button.png", 40, 20, 0xFF808080u);
+    WriteImage(folder / "cells.png", 100, 10, 0xFF00FF00u);
+    WriteImage(folder / "dot.png", 2, 2, 0xFFFFFFFFu);
+    WriteImage(folder / "font.png", 10, 7, 0xFFFFFFFFu);
+    std::ofstream(folder / "font.txt") << "CreateHorzSpanRectList Cells (0 0 0 7) (5 5);\n"
+                                          "CreateLayer Main; LayerSetImage Main font.png; LayerSetAscent Main 7;\n"
+                                          "LayerSetImageMap Main ('O' 'K') Cells;\n";
+    WriteBytes(folder / "silent.wav", SilentWav());
+    WriteBytes(folder / "test.ppf", TestParticleFile());
+}
+
+std::string Manifest(const std::filesystem::path& folder)
+{
+    const std::string base = folder.string() + "/";
+    return "<ResourceManifest>\n<Resources id=\"GameTest\">\n"
+           "<Image id=\"" + std::string(kWhiteImage) + "\" path=\"" + base + "white.png\"/>\n"
+           "<Image id=\"" + std::string(kBlackImage) + "\" path=\"" + base + "black.png\"/>\n"
+           "<Image id=\"" + std::string(kButtonImage) + "\" path=\"" + base + "button.png\"/>\n"
+           "<Image id=\"" + std::string(kCellsImage) + "\" path=\"" + base + "cells.png\" cols=\"2\"/>\n"
+           "<Font id=\"" + std::string(kTestFont) + "\" path=\"" + base + "font.txt\"/>\n"
+           "<Sound id=\"" + std::string(kSilentSound) + "\" path=\"" + base + "silent\"/>\n"
+           "<Particle id=\"" + std::string(kTestParticles) + "\" path=\"" + base + "test.ppf\"/>\n"
+           "</Resources>\n</ResourceManifest>\n";
+}
+
+} // namespace
+
+const std::map<std::string, std::wstring>& TestTexts()
+{
+    static const std::map<std::string, std::wstring> texts = {
+        {"TEST_GREETING", L"Witaj"},
+        {"TEST_OK", L"OK"},
+    };
+    return texts;
+}
+
+void ResetGameProcessState()
+{
+    SeedRandom(kSeed);
+    RuntimeSrand(kSeed);
+    SetResourceNameCallback(nullptr);
+    SetGameHost(nullptr);
+}
+
+GameTestApp::GameTestApp()
+{
+    miWidth = 1024;
+    miHeight = 768;
+    mpParticleMaker = &mParticleMaker;
+    UseScriptedDisplay();
+}
+
+GameTestApp::~GameTestApp()
+{
+    // The screens leave the manager while it still exists.
+    for (const ScreenRef& screen : mScreens)
+        if (mpWidgetManager && screen->mParent != nullptr)
+            mpWidgetManager->RemoveWidget(screen.get());
+    mScreens.clear();
+}
+
+void GameTestApp::StartUp(const std::filesystem::path& folder)
+{
+    Init();
+    WriteManifestFiles(folder);
+    if (!mpResourceManager->ParseResourcesText(Manifest(folder), "game_test_res.xml"))
+        throw std::runtime_error("test manifest: " + mpResourceManager->GetErrorText());
+    if (!mpResourceManager->LoadResources("GameTest"))
+        throw std::runtime_error("test resources: " + mpResourceManager->GetErrorText());
+    for (const auto& [id, text] : TestTexts())
+        SetString(id, text);
+}
+
+void GameTestApp::PushScreen(ScreenRef screen, bool removeCurrent)
+{
+    mScreenLog.push_back(std::string("push") + (removeCurrent ? " remove" : " keep"));
+    if (!mScreens.empty()) {
+        Widget* current = mScreens.back().get();
+        if (removeCurrent) {
+            mpWidgetManager->RemoveWidget(current);
+        } else {
+            current->SetVisible(false);
+            current->SetDisabled(true);
+        }
+    }
+    mScreens.push_back(std::move(screen));
+    mScreens.back()->Resize(0, 0, miWidth, miHeight);
+    ShowTop();
+}
+
+void GameTestApp::PopScreenLater()
+{
+    mScreenLog.push_back("pop later");
+    mLaterCalls.push_back([this] {
+        if (mScreens.empty())
+            return;
+        mpWidgetManager->RemoveWidget(mScreens.back().get());
+        mScreens.pop_back();
+        mScreenLog.push_back("popped");
+        if (!mScreens.empty())
+            ShowTop();
+    });
+}
+
+void GameTestApp::RemoveScreenLater(Widget* screen)
+{
+    mScreenLog.push_back("remove later");
+    mLaterCalls.push_back([this, screen] {
+        for (auto it = mScreens.begin(); it != mScreens.end(); ++it) {
+            if (it->get() != screen)
+                continue;
+            if (screen->mParent != nullptr)
+                mpWidgetManager->RemoveWidget(screen);
+            mScreens.erase(it);
+            mScreenLog.push_back("removed");
+            return;
+        }
+    });
+}
+
+void GameTestApp::PopToFirstScreen()
+{
+    mScreenLog.push_back("pop to first");
+    while (mScreens.size() > 1) {
+        if (mScreens.back()->mParent != nullptr)
+            mpWidgetManager->RemoveWidget(mScreens.back().get());
+        mScreens.pop_back();
+    }
+    if (!mScreens.empty())
+        ShowTop();
+}
+
+void GameTestApp::ShowTop()
+{
+    Widget* top = mScreens.back().get();
+    top->SetDisabled(false);
+    top->SetVisible(true);
+    if (top->mParent == nullptr)
+        mpWidgetManager->AddWidget(top);
+    mpWidgetManager->SetFocus(top);
+}
+
+void GameTestApp::RunLaterCalls()
+{
+    std::vector<std::function<void()>> calls;
+    calls.swap(mLaterCalls);
+    for (const std::function<void()>& call : calls)
+        call();
+}
+
+void GameTestApp::Pump()
+{
+    PumpWindowMessages();
+    DispatchQueuedMessages(false);
+}
+
+void GameTestApp::Step(int n)
+{
+    for (int i = 0; i < n; ++i) {
+        ++mSteps;
+        gStepMs = 10.0f;
+        gGameTimeMs = int(mSteps * 10);
+        gGameTimeMsF = float(mSteps * 10);
+        gGameTimeSeconds = gGameTimeMsF * 0.001f;
+        RunLaterCalls();
+        Pump();
+        UpdateOneStep();
+        UpdatePartialStep(1.0f);
+        ProcessDeferredDeletes();
+    }
+}
+
+void GameTestApp::Click(int x, int y)
+{
+    Window().InjectMouseMove(x, y);
+    Window().InjectMouseButton(Platform::MouseButton::Left, true, x, y);
+    Window().InjectMouseButton(Platform::MouseButton::Left, false, x, y);
+    Pump();
+}
+
+void GameTestApp::Move(int x, int y)
+{
+    Window().InjectMouseMove(x, y);
+    Pump();
+}
+
+void GameTestApp::Key(uint32_t code)
+{
+    Window().InjectMessage(Message{WM_KEYDOWN, code, 0});
+    Window().InjectMessage(Message{WM_KEYUP, code, 0});
+    Pump();
+}
+
+void GameTestApp::DrawWidgets(MemoryImage& image)
+{
+    Graphics g(&image);
+    for (Widget* widget : mpWidgetManager->mWidgets) {
+        if (!widget->mVisible)
+            continue;
+        g.PushState();
+        g.Translate(int(widget->mX), int(widget->mY));
+        widget->Draw(&g);
+        g.PopState();
+    }
+}
+
+Platform::HeadlessWindow& GameTestApp::Window()
+{
+    return dynamic_cast<Platform::HeadlessWindow&>(*mpWindow);
+}
+
+Image* GameTestApp::GetImage(const std::string& id)
+{
+    return mpResourceManager->GetImage(id);
+}
+
+GameTest::GameTest()
+{
+    ResetGameProcessState();
+    mApp.StartUp(mEnvironment.Path());
+}
+
+GameTest::~GameTest()
+{
+    ResetGameProcessState();
+}
+
+std::shared_ptr<TestWidget> GameTest::AddTestWidget(bool withFadeImage)
+{
+    auto widget = std::make_shared<TestWidget>(&mApp);
+    widget->mWeakSelf = widget;
+    if (withFadeImage)
+        widget->SetImage(mApp.GetImage(kBlackImage));
+    widget->Resize(0, 0, mApp.miWidth, mApp.miHeight);
+    mApp.mScreens.push_back(widget);
+    mApp.mpWidgetManager->AddWidget(widget.get());
+    mApp.mpWidgetManager->SetFocus(widget.get());
+    return widget;
+}
+
+} // namespace Lume::Testing

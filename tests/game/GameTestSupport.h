@@ -1,0 +1,139 @@
+// The game test harness: a headless application with a small test manifest,
+// a recording screen stack, steps run as the main loop runs them, input
+// through the window, and the reset of the process-wide game values between
+// tests. Later game tests reuse and extend it.
+#pragma once
+
+#include "app/ScreenManager.h"
+#include "game/GameBaseWidget.h"
+#include "scene/ParticleSystem.h"
+#include "support/AppTestSupport.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace Lume {
+class MemoryImage;
+namespace Platform {
+class HeadlessWindow;
+}
+} // namespace Lume
+
+namespace Lume::Testing {
+
+// The resource ids of the test manifest (group "GameTest").
+inline constexpr const char* kWhiteImage = "IMAGE_TEST_WHITE";    // 4 x 4 white
+inline constexpr const char* kBlackImage = "IMAGE_TEST_BLACK";    // 1 x 1 black, the fade image
+inline constexpr const char* kButtonImage = "IMAGE_TEST_BUTTON";  // 40 x 20
+inline constexpr const char* kCellsImage = "IMAGE_TEST_CELLS";    // 100 x 10, two cells of 50 px
+inline constexpr const char* kTestFont = "FONT_TEST";             // bitmap font of "OK"
+inline constexpr const char* kSilentSound = "SOUND_TEST_SILENT";  // a silent WAV
+inline constexpr const char* kTestParticles = "PARTICLE_TEST";    // a one-second effect
+
+// The localized texts every game test application has; later game issues
+// add the ids their screens read.
+const std::map<std::string, std::wstring>& TestTexts();
+
+// Seeds every random source the game draws from and resets every process-wide
+// value the game layers keep (the resource-name callback, the game host).
+// Later game issues add theirs here.
+void ResetGameProcessState();
+
+// The headless application of the game tests: 1024 x 768, the test manifest
+// loaded, texts from a table, and a screen stack that records what is asked.
+class GameTestApp : public TestApp {
+public:
+    GameTestApp();
+    ~GameTestApp() override;
+
+    // Starts the application, loads the manifest's files written into folder
+    // and sets the texts of TestTexts.
+    void StartUp(const std::filesystem::path& folder);
+
+    // The screen stack. Later-calls run at the start of the next step.
+    void PushScreen(ScreenRef screen, bool removeCurrent) override;
+    void PopScreenLater() override;
+    void RemoveScreenLater(Widget* screen) override;
+    void PopToFirstScreen() override;
+
+    // n update steps as the main loop runs them: the clock set for the step,
+    // later-calls, queued window messages, one whole step, then the elapsed
+    // frame (UpdateFrames(1.0) when partial steps are on).
+    void Step(int n = 1);
+    // Input through the window: injected there, then read and dispatched.
+    void Click(int x, int y);
+    void Move(int x, int y);
+    void Key(uint32_t code);
+    // The visible widgets of the manager drawn in order onto the image.
+    void DrawWidgets(MemoryImage& image);
+
+    Platform::HeadlessWindow& Window();
+    Image* GetImage(const std::string& id);
+
+    std::vector<std::string> mScreenLog;
+    std::vector<ScreenRef> mScreens;
+    long mSteps = 0;
+
+private:
+    void Pump();
+    void RunLaterCalls();
+    void ShowTop();
+
+    Pfx::ParticleSystemMaker mParticleMaker;
+    std::vector<std::function<void()>> mLaterCalls;
+};
+
+// A game screen whose Start and Leave record the starting and closing flags
+// (and run a hook a test may set), and that records the button ids it hears.
+class TestWidget : public TGameBaseWidget {
+public:
+    explicit TestWidget(LumeAppBase* app) : TGameBaseWidget(app) {}
+
+    void Start() override
+    {
+        mStarts.push_back(IsStarting());
+        if (mOnStart)
+            mOnStart();
+    }
+    void Leave() override
+    {
+        mLeaves.push_back(IsClosing());
+        if (mOnLeave)
+            mOnLeave();
+    }
+    void OnEscape() override { ++mEscapes; }
+    void ButtonDepress(int id, int button) override
+    {
+        mDepressed.push_back(id);
+        TGameBaseWidget::ButtonDepress(id, button);
+    }
+
+    std::vector<bool> mStarts;
+    std::vector<bool> mLeaves;
+    int mEscapes = 0;
+    std::vector<int> mDepressed;
+    std::function<void()> mOnStart;
+    std::function<void()> mOnLeave;
+};
+
+// A test with the game application started in its own folders.
+class GameTest : public ::testing::Test {
+protected:
+    GameTest();
+    ~GameTest() override;
+
+    // A TestWidget over the whole screen, with the fade image unless told
+    // otherwise, added to the widget manager.
+    std::shared_ptr<TestWidget> AddTestWidget(bool withFadeImage = true);
+
+    AppTestEnvironment mEnvironment{"game"};
+    GameTestApp mApp;
+};
+
+} // namespace Lume::Testing

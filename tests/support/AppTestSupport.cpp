@@ -1,0 +1,68 @@
+#include "support/AppTestSupport.h"
+
+#include <cstdlib>
+
+namespace Lume::Testing {
+
+AppTestEnvironment::AppTestEnvironment(const std::string& tag) : mFolder(tag), mClockScope(mClock)
+{
+    setenv("XDG_CONFIG_HOME", (mFolder.Path() / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (mFolder.Path() / "data").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (mFolder.Path() / "runtime").c_str(), 1);
+    SetExitHandler([](int code) { throw ProcessExit{code}; });
+    SetAppDataFolder("");
+    gScreenBlank = false;
+    gDisplayLost = false;
+    gCutsceneName.clear();
+    gStartCutscene = false;
+    gHiddenObjectName.clear();
+    gHiddenObjectTest = false;
+}
+
+AppTestEnvironment::~AppTestEnvironment()
+{
+    SetExitHandler(nullptr);
+}
+
+TestApp::TestApp()
+{
+    msCompanyName = "LumeTests";
+    msProductName = "AppTest";
+    mbWindowed = true;
+    mbStartLoadingThread = false;
+    // A cursor thread sleeping on the fake clock would move it under the loop.
+    mbNoCursorThread = true;
+    auto backend = std::make_unique<Platform::HeadlessBackend>();
+    mBackend = backend.get();
+    mpBackend = std::move(backend);
+    auto desktop = std::make_unique<Platform::HeadlessDesktop>();
+    mDesktop = desktop.get();
+    mpDesktop = std::move(desktop);
+}
+
+ScriptedDisplay& TestApp::UseScriptedDisplay(bool* final3D)
+{
+    auto display = std::make_unique<ScriptedDisplay>(this, final3D);
+    mDisplay = display.get();
+    mpDisplay = std::move(display);
+    return *mDisplay;
+}
+
+void TestApp::UpdateApp()
+{
+    ++mUpdateAppCalls;
+    mClockAtUpdate.push_back({miUpdateCount, gGameTimeMs, gGameTimeMsF, gGameTimeSeconds});
+    LumeAppBase::UpdateApp();
+}
+void TestApp::UpdatePartialStep(float fraction)
+{
+    mPartialSteps.push_back(fraction);
+    LumeAppBase::UpdatePartialStep(fraction);
+}
+bool TestApp::DrawFrame()
+{
+    mUpdatesAtDraw.push_back(mUpdateAppCalls);
+    return LumeAppBase::DrawFrame();
+}
+
+} // namespace Lume::Testing
