@@ -108,8 +108,14 @@ endfunction()
 # another file of the target, code included again per instruction set) is kept
 # on its own beside the target:
 #   set_source_files_properties(File.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The libraries and tests that save and load with Boost serialization are always
+# compiled file by file: a class's serialization traits (tracking, version) must
+# be declared before the first file of a batch uses the class, or the batch writes
+# archives of another layout.
+set(LUME_NO_UNITY_TARGETS lume_scene lume_clips lume_registry lume_profiles
+    scene_tests clips_tests registry_tests profiles_tests)
 function(lume_unity target)
-  if(LUME_UNITY)
+  if(LUME_UNITY AND NOT target IN_LIST LUME_NO_UNITY_TARGETS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   endif()
 endfunction()
