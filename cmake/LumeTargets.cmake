@@ -100,6 +100,26 @@ function(lume_precompile_std_headers target)
   endif()
 endfunction()
 
+# lume_unity(<target>)
+# With LUME_UNITY (CI) the target's files are compiled in batches of eight, each
+# batch one compiler run: the headers, templates and inline functions the files
+# share are then compiled, instrumented and optimized once per batch instead of
+# once per file. A file that cannot share a batch (helpers of the same name as in
+# another file of the target, code included again per instruction set) is kept
+# on its own beside the target:
+#   set_source_files_properties(File.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The libraries and tests that save and load with Boost serialization are always
+# compiled file by file: a class's serialization traits (tracking, version) must
+# be declared before the first file of a batch uses the class, or the batch writes
+# archives of another layout.
+set(LUME_NO_UNITY_TARGETS lume_scene lume_clips lume_registry lume_profiles
+    scene_tests clips_tests registry_tests profiles_tests)
+function(lume_unity target)
+  if(LUME_UNITY AND NOT target IN_LIST LUME_NO_UNITY_TARGETS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # lume_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per source folder; its headers are included as "folder/File.h".
 function(lume_add_library name)
@@ -115,6 +135,7 @@ function(lume_add_library name)
   if(source_count GREATER 2)
     lume_precompile_std_headers(${name})
   endif()
+  lume_unity(${name})
 endfunction()
 
 # The test executables that run longest, longest first, with their seconds in a
@@ -147,6 +168,7 @@ function(lume_add_test name)
     target_compile_options(${name} PRIVATE ${LUME_PCH_OPTIONS})
   endif()
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  lume_unity(${name})
   set(environment "LUME_HEADLESS=1;LUME_FIXTURES=${PROJECT_SOURCE_DIR}/tests/fixtures")
   # Under AddressSanitizer a freed block stays poisoned until 32 MB more have been
   # freed (256 MB by default), the tests and the programs they start then reuse

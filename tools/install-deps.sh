@@ -19,6 +19,12 @@ packages=(
   libpixman-1-dev libpugixml-dev
   xvfb xauth
 )
+# Nothing to do when every package is installed already: refreshing the package
+# lists alone takes some twenty seconds of every CI run.
+if status=$(dpkg-query -W -f='${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null) &&
+   ! grep -qv '^ii' <<<"$status"; then
+  exit 0
+fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive

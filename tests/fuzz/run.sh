@@ -46,8 +46,12 @@ run_one() {
   local built=()
   [ -d "$build/fuzz/seeds-$reader" ] && built+=("$build/fuzz/seeds-$reader")
   # The first folder takes the new inputs; the seeds are only read.
+  local started=$EPOCHREALTIME rc=0
   "$build/fuzz/$target" "${options[@]}" "$scratch/$target-corpus" "$here/corpus/$reader" "${built[@]}" \
-    >"$scratch/$target.log" 2>&1
+    >"$scratch/$target.log" 2>&1 || rc=$?
+  # Its whole time, start-up and exit included: what it holds a core for.
+  awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f\n", b - a }' >"$scratch/$target.time"
+  return "$rc"
 }
 
 declare -A status=()
@@ -63,7 +67,7 @@ done
 wait || true
 
 failed=0
-printf '%-18s %12s %10s  %s\n' target executions "exec/s" result
+printf '%-18s %12s %10s %8s  %s\n' target executions "exec/s" seconds result
 for target in "${targets[@]}"; do
   log="$scratch/$target.log"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
@@ -74,7 +78,8 @@ for target in "${targets[@]}"; do
     result=FAILED
     failed=1
   fi
-  printf '%-18s %12s %10s  %s\n' "$target" "${runs:-?}" "${speed:-?}" "$result"
+  wall=$(cat "$scratch/$target.time" 2>/dev/null || true)
+  printf '%-18s %12s %10s %8s  %s\n' "$target" "${runs:-?}" "${speed:-?}" "${wall:-?}" "$result"
 done
 if [ "$failed" -ne 0 ]; then
   for target in "${targets[@]}"; do
