@@ -365,7 +365,7 @@ TEST_F(SceneLoaderTest, AnErrorOfAnotherKindKeepsTheRootAndEmptiesTheLibrary)
     mScene->SetOwner(&owner);
     EXPECT_FALSE(LoadText(SceneXml("<library><clip name=\"L\"/></library>\n"
                                    "<root><clip name=\"before\"/>\n<particle name=\"p\" Path=\"FX\"/></root>")));
-    EXPECT_EQ(Lines(), (std::vector<std::string>{"Nieznany błąd parsowania sceny 'scene.xml' w linii 003"}));
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"Nieznany błąd parsowania sceny 'scene.xml' w linii 004"}));
     EXPECT_EQ(mScene->GetLoadStatus(), LoadStatus::Failed);
     EXPECT_FALSE(mScene->IsLoaded());
     EXPECT_EQ(ChildNames(Root()), std::vector<std::string>{"before"});

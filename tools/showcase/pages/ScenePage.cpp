@@ -7,11 +7,15 @@
 #include "graphics/Graphics.h"
 #include "graphics/ImageHost.h"
 #include "platform/Folders.h"
+#include "platform/HeadlessAudioDevice.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "resources/StandaloneResourceHost.h"
 #include "scene/ParticleSystem.h"
 #include "scene/SavedReferences.h"
+#include "sound/DSoundManager.h"
+#include "sound/Mixer.h"
+#include "widgets/WidgetFontMaker.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -32,7 +36,8 @@ class ParticleOwner final : public SceneOwner {
 public:
     explicit ParticleOwner(ResourceManager& resources) : mResources(resources) {}
 
-    std::shared_ptr<Pfx::pfxParticleSystem> CreateParticleSystem(const std::string& id, float x, float y) override
+    // The clip the system lands in places it; (x, y) is that clip's translation.
+    std::shared_ptr<Pfx::pfxParticleSystem> CreateParticleSystem(const std::string& id, float, float) override
     {
         std::shared_ptr<Pfx::pfxParticleSystem> effect;
         try {
@@ -43,7 +48,6 @@ public:
         if (!effect)
             return nullptr;
         auto system = std::make_shared<Pfx::pfxParticleSystem>(*effect, true);
-        system->SetOffset(x, y);
         system->Start();
         return system;
     }
@@ -57,6 +61,8 @@ public:
     ScenePage() : mHost(kScenePageWidth, kScenePageHeight), mPreviousImageHost(GetImageHost())
     {
         mHost.mParticleMaker = &mMaker;
+        mHost.mFontMaker = &mFonts;
+        mHost.mSoundStore = &mSounds;
         SetImageHost(&mHost);
         mPicture.Create(kScenePageWidth, kScenePageHeight);
     }
@@ -82,6 +88,13 @@ public:
         for (const char* manifest :
              {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml", "properties\\SceneDemo_res.xml"}) {
             if (!mResources->ParseResourcesFile(manifest)) {
+                error = mResources->GetErrorText();
+                return false;
+            }
+        }
+        // The fonts and the scene's images, as a screen loads its groups before its scene.
+        for (const char* group : {"Init", "SceneDemo"}) {
+            if (!mResources->LoadResources(group)) {
                 error = mResources->GetErrorText();
                 return false;
             }
@@ -118,6 +131,8 @@ public:
 
 private:
     StandaloneResourceHost mHost;
+    WidgetFontMaker mFonts{mHost};
+    DSoundManager mSounds{std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false};
     ImageHost* mPreviousImageHost;
     ResourceManager* mPreviousResources = nullptr;
     Pfx::ParticleSystemMaker mMaker;
