@@ -2,7 +2,7 @@
 // installs itself: the application's variables and the music play-lists.
 #include "clips/SceneFileServices.h"
 
-#include "app/AppTestSupport.h"
+#include "support/AppTestSupport.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "platform/Folders.h"
