@@ -20,10 +20,10 @@ if [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; then
 fi
 # The showcase pictures what the framework draws beyond the game so far.
 env LUME_HEADLESS=1 build/bin/showcase --png build/showcase.png
-for page in drawing transforms tree widgets buttons controls dialogs fonts resources groups sound music; do
+for page in drawing transforms tree widgets buttons controls dialogs fonts resources groups sound music trophies; do
   env LUME_HEADLESS=1 build/bin/showcase --page "$page" --png "build/$page.png" >/dev/null
 done
-echo "Showcase pages written: build/showcase.png and build/{drawing,transforms,tree,widgets,buttons,controls,dialogs,fonts,resources,groups,sound,music}.png"
+echo "Showcase pages written: build/showcase.png and build/{drawing,transforms,tree,widgets,buttons,controls,dialogs,fonts,resources,groups,sound,music,trophies}.png"
 env LUME_HEADLESS=1 build/bin/showcase --page particles --at 0,1000,2000 --png build/particles.png >/dev/null
 echo "Particles page written: build/particles-{0,1000,2000}.png"
 env LUME_HEADLESS=1 build/bin/showcase --page commands --at 0,500,1000,2000 --png build/commands.png >/dev/null
