@@ -48,8 +48,7 @@ void Clip::SetOwnColor(const Lume::Color& color)
 void Clip::SetColor(int packedARGB)
 {
     const auto packed = static_cast<std::uint32_t>(packedARGB);
-    SetOwnColor(Lume::Color(static_cast<int>((packed >> 16) & 0xFF), static_cast<int>((packed >> 8) & 0xFF),
-                            static_cast<int>(packed & 0xFF), static_cast<int>(packed >> 24)));
+    SetOwnColor(Lume::Color(packed, static_cast<std::int32_t>(packed >> 24)));
 }
 
 void Clip::PushColor()

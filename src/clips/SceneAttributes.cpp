@@ -121,7 +121,6 @@ void ReadWaverParams(const XMLElement& element, WaverParams& params)
     GetAttrFloat(element, L"fRotateSpeed", params.rotationSpeed, 0.0f);
     GetAttrFloat(element, L"fRotateScale", params.rotationAmplitude, 0.0f);
     GetAttrBool(element, L"bEnabled", params.enabled, true);
-    GetAttrString(element, L"name", params.name, "");
 }
 
 void ReadScalerParams(const XMLElement& element, ScalerParams& params)
@@ -136,7 +135,6 @@ void ReadScalerParams(const XMLElement& element, ScalerParams& params)
     params.dampingX = Clamp(params.dampingX, 0.0f, 1.0f);
     params.dampingY = Clamp(params.dampingY, 0.0f, 1.0f);
     GetAttrBool(element, L"bEnabled", params.enabled, true);
-    GetAttrString(element, L"name", params.name, "");
 }
 
 void ReadRotatorParams(const XMLElement& element, RotatorParams& params)
@@ -147,7 +145,6 @@ void ReadRotatorParams(const XMLElement& element, RotatorParams& params)
     GetAttrFloat(element, L"fRotationSpeed", params.speed, 0.0f);
     GetAttrFloat(element, L"fRotationMinSpeed", params.minSpeed, 0.0f);
     GetAttrBool(element, L"bEnabled", params.enabled, true);
-    GetAttrString(element, L"name", params.name, "");
 }
 
 void ReadObjectParams(const XMLElement& element, ObjectParams& params)

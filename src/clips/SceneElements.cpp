@@ -71,11 +71,11 @@ Lume::Image* ElementImage(const ImageParams& params)
     return image;
 }
 
+// Packed ARGB with its alpha byte as it is (0 is transparent).
 Lume::Color UnpackColor(int packedARGB)
 {
     const auto packed = static_cast<std::uint32_t>(packedARGB);
-    return Lume::Color(static_cast<int>((packed >> 16) & 0xFF), static_cast<int>((packed >> 8) & 0xFF),
-                       static_cast<int>(packed & 0xFF), static_cast<int>(packed >> 24));
+    return Lume::Color(packed, static_cast<std::int32_t>(packed >> 24));
 }
 
 // Transform, then the half-cell move of the image's anchor.
