@@ -104,11 +104,16 @@ void ArchiveGuard::EndPointer(PointerFrame& frame, const PointerSerializer* load
 {
     mPointerFrames.pop_back();
     void*& pointer = *frame.slot;
+    mUnowned = {};
+    const bool created = pointer != nullptr && !frame.backReference && !frame.ownedElsewhere && frame.constructed;
     if (pointer == nullptr || loaded == frame.staticSerializer) {
         if (pointer != nullptr && frame.referentBeingRead != nullptr)
             frame.referentBeingRead->ownedElsewhere = true;
+        if (created)
+            mUnowned = {pointer, frame.classId};
         return;
     }
+    void* const mostDerived = pointer;
     void* cast = const_cast<void*>(boost::serialization::void_upcast(loaded->get_eti(), staticType, pointer));
     if (cast == nullptr) {
         const std::string found = ClassName(frame.classId);
@@ -121,6 +126,15 @@ void ArchiveGuard::EndPointer(PointerFrame& frame, const PointerSerializer* load
     pointer = cast;
     if (frame.referentBeingRead != nullptr)
         frame.referentBeingRead->ownedElsewhere = true;
+    if (created)
+        mUnowned = {mostDerived, frame.classId};
+}
+
+void ArchiveGuard::ReleaseUnownedPointer()
+{
+    if (mUnowned.object != nullptr)
+        mClasses[mUnowned.classId].serializer->destroy(mUnowned.object);
+    mUnowned = {};
 }
 
 void ArchiveGuard::DiscardCreatedObject(PointerFrame& frame)

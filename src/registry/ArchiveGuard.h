@@ -74,6 +74,13 @@ public:
         EndPointer(frame, loaded, staticType, start);
     }
 
+    // A format whose pointer is followed by more of its own markup (XML's
+    // closing element) can fail after the pointer was read and before its owner
+    // took it: that object is released here. Any other step of the reader
+    // forgets it, as it is owned by then.
+    void ReleaseUnownedPointer();
+    void ForgetUnownedPointer() { mUnowned = {}; }
+
     // Each takes the value as stored and answers it checked.
     int CheckClassId(int stored, std::size_t at);
     // The class named by a new class record, found through the archive's finder.
@@ -120,7 +127,13 @@ private:
     std::string ClassName(int classId) const;
     void DiscardCreatedObject(PointerFrame& frame);
 
+    struct Unowned {
+        void* object = nullptr;
+        int classId = -1;
+    };
+
     std::vector<ClassEntry> mClasses;
+    Unowned mUnowned;
     std::vector<ObjectEntry> mObjects;
     std::vector<PointerFrame*> mPointerFrames;
     Reading mReading = Reading::Nothing;

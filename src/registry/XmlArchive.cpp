@@ -142,6 +142,17 @@ void XmlIArchive::ReadEnd()
         ArchiveGuard::Refuse("the archive's closing element is missing", mInput.GetOffset());
 }
 
+void XmlIArchive::load_end(const char* name)
+{
+    try {
+        Base::load_end(name);
+    } catch (...) {
+        mGuard.ReleaseUnownedPointer();
+        throw;
+    }
+    mGuard.ForgetUnownedPointer();
+}
+
 void XmlIArchive::load(bool& value)
 {
     const std::size_t at = mInput.GetOffset();
@@ -223,6 +234,17 @@ void XmlWIArchive::ReadEnd()
 {
     if (!gimpl->windup(mStream))
         ArchiveGuard::Refuse("the archive's closing element is missing", mInput.GetOffset());
+}
+
+void XmlWIArchive::load_end(const char* name)
+{
+    try {
+        Base::load_end(name);
+    } catch (...) {
+        mGuard.ReleaseUnownedPointer();
+        throw;
+    }
+    mGuard.ForgetUnownedPointer();
 }
 
 void XmlWIArchive::load(bool& value)

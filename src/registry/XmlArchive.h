@@ -79,6 +79,10 @@ public:
                                 const boost::serialization::extended_type_info&));
 
 protected:
+    // Boost's closing element, with the pointer read just before it released
+    // when it fails.
+    void load_end(const char* name);
+
     template <typename T>
     void load(T& value)
     {
@@ -139,6 +143,10 @@ public:
                                 const boost::serialization::extended_type_info&));
 
 protected:
+    // Boost's closing element, with the pointer read just before it released
+    // when it fails.
+    void load_end(const char* name);
+
     template <typename T>
     void load(T& value)
     {
