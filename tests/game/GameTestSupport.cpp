@@ -210,6 +210,22 @@ void GameTestApp::RemoveScreenLater(Widget* screen)
     });
 }
 
+void GameTestApp::RemoveScreen(Widget* screen)
+{
+    mScreenLog.push_back("remove");
+    for (auto it = mScreens.begin(); it != mScreens.end(); ++it) {
+        if (it->get() != screen)
+            continue;
+        // The stack's reference is dropped after the removal: the screen may be
+        // removing itself.
+        const ScreenRef held = *it;
+        mScreens.erase(it);
+        if (screen->mParent != nullptr)
+            mpWidgetManager->RemoveWidget(screen);
+        return;
+    }
+}
+
 void GameTestApp::PopToFirstScreen()
 {
     mScreenLog.push_back("pop to first");

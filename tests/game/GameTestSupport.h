@@ -61,6 +61,8 @@ public:
     void PopScreenLater() override;
     void RemoveScreenLater(Widget* screen) override;
     void PopToFirstScreen() override;
+    // At once: the screen leaves the manager and the stack.
+    void RemoveScreen(Widget* screen) override;
 
     // n update steps as the main loop runs them: the clock set for the step,
     // later-calls, queued window messages, one whole step, then the elapsed
