@@ -41,8 +41,10 @@ inline constexpr const char* kTestParticles = "PARTICLE_TEST";    // a one-secon
 const std::map<std::string, std::wstring>& TestTexts();
 
 // Seeds every random source the game draws from and resets every process-wide
-// value the game layers keep (the resource-name callback, the game host).
-// Later game issues add theirs here.
+// value the game layers keep (the resource-name callback, the game host, the
+// current game screen, the pop-up queue, the previous clock reading, the
+// instance count, the bar spawner, the active profile, the profile and
+// particle hosts). Later game issues add theirs here.
 void ResetGameProcessState();
 
 // The headless application of the game tests: 1024 x 768, the test manifest
