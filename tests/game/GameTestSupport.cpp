@@ -3,13 +3,18 @@
 #include "app/common/MersenneTwister.h"
 #include "app/common/RuntimeRand.h"
 #include "game/GameHost.h"
+#include "game/GamesBase.h"
+#include "game/MenuInterface.h"
 #include "game/ResourceNames.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/Message.h"
 #include "platform/PngWriter.h"
+#include "profiles/PlayerProfile.h"
+#include "profiles/ProfileHost.h"
 #include "resources/ResourceManager.h"
+#include "scene/ParticleHost.h"
 #include "scene/ParticleInfo.h"
 #include "widgets/WidgetManager.h"
 
@@ -132,6 +137,14 @@ void ResetGameProcessState()
     RuntimeSrand(kSeed);
     SetResourceNameCallback(nullptr);
     SetGameHost(nullptr);
+    // The game screens' values: the current screen, the pop-up queue, the
+    // previous clock reading and the instance count; the bar spawner, the
+    // profile and the hosts.
+    GamesBase::ResetProcessState();
+    SetMenuSpawner(nullptr);
+    SetActiveProfile(nullptr);
+    SetProfileHost(nullptr);
+    SetParticleHost(nullptr);
 }
 
 GameTestApp::GameTestApp()
@@ -208,6 +221,22 @@ void GameTestApp::RemoveScreenLater(Widget* screen)
             return;
         }
     });
+}
+
+void GameTestApp::RemoveScreen(Widget* screen)
+{
+    mScreenLog.push_back("remove");
+    for (auto it = mScreens.begin(); it != mScreens.end(); ++it) {
+        if (it->get() != screen)
+            continue;
+        // The stack's reference is dropped after the removal: the screen may be
+        // removing itself.
+        const ScreenRef held = *it;
+        mScreens.erase(it);
+        if (screen->mParent != nullptr)
+            mpWidgetManager->RemoveWidget(screen);
+        return;
+    }
 }
 
 void GameTestApp::PopToFirstScreen()
