@@ -25,7 +25,8 @@ std::string TestScreenScenePath()
 void TestScreen::AddedToManager(WidgetManager* manager)
 {
     GamesBase::AddedToManager(manager);
-    Start();
+    if (mStartOnArrival)
+        Start();
 }
 
 void TestScreen::Start()
