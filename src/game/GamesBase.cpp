@@ -7,6 +7,7 @@
 #include "app/common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
+#include "objects/HiddenObjectsList.h"
 #include "profiles/GameStatsCollector.h"
 #include "profiles/PlayerProfile.h"
 #include "scene/Command.h"
@@ -17,10 +18,6 @@
 
 #include <typeinfo>
 
-#if __has_include("objects/HiddenObjectsList.h")
-#include "objects/HiddenObjectsList.h"
-#define LUME_HAVE_HIDDEN_OBJECTS_LIST 1
-#endif
 
 namespace {
 
@@ -219,12 +216,10 @@ void GamesBase::UpdateFrames(float frames)
     }
     // A list may register or drop lists while it updates: walk a copy.
     const std::vector<std::weak_ptr<HiddenObjectsList>> lists = mHiddenObjectsLists;
-#ifdef LUME_HAVE_HIDDEN_OBJECTS_LIST
     for (const std::weak_ptr<HiddenObjectsList>& weak : lists) {
         if (const std::shared_ptr<HiddenObjectsList> list = weak.lock())
             list->Update();
     }
-#endif
     globals.previousClock = now;
     const float dt = frames * 0.01f;
     if (mScene != nullptr) {
@@ -264,20 +259,21 @@ void GamesBase::MouseUpAt(int x, int y)
     (void)x, (void)y;
     // A click-closable message closes here once messages exist.
     const std::vector<std::weak_ptr<HiddenObjectsList>> lists = mHiddenObjectsLists;
-#ifdef LUME_HAVE_HIDDEN_OBJECTS_LIST
     for (const std::weak_ptr<HiddenObjectsList>& weak : lists) {
         if (const std::shared_ptr<HiddenObjectsList> list = weak.lock())
             list->OnMouseUp();
     }
-#endif
 }
 
 void GamesBase::Reset()
 {
     mSaveRequested = false;
     TGameBaseWidget::Reset();
-    for (const std::shared_ptr<TCommand>& command : mTrackedCommands)
+    // Gone before the next pass: not run by the pass that applies the removals.
+    for (const std::shared_ptr<TCommand>& command : mTrackedCommands) {
+        command->SetAlive(false);
         GetCommandManager().Remove(command);
+    }
     mTrackedCommands.clear();
     mHiddenObjectsLists.clear();
     if (mMenuRelayoutOnReset && mMenu)

@@ -4,6 +4,7 @@
 // process-wide trophy pop-up queue.
 #include "game/GamesBase.h"
 
+#include "objects/HiddenObjectsList.h"
 #include "registry/BinaryArchive.h"
 #include "registry/BoundCalls.h"
 #include "scene/Command.h"
@@ -14,10 +15,6 @@
 #include <boost/serialization/vector.hpp>
 #include <boost/serialization/weak_ptr.hpp>
 
-#if __has_include("objects/HiddenObjectsList.h")
-#include "objects/HiddenObjectsList.h"
-#define LUME_STATE_HAS_HIDDEN_OBJECTS_LIST 1
-#endif
 
 namespace {
 
@@ -55,12 +52,7 @@ void GamesBase::SaveGamesBaseState(Lume::BinaryOArchive& ar) const
     ar << mObservablePoints;
     ar << mTracePoints;
     ar << mSaveRequested;
-#ifdef LUME_STATE_HAS_HIDDEN_OBJECTS_LIST
     ar << mHiddenObjectsLists;
-#else
-    const boost::serialization::collection_size_type noLists(0);
-    ar << noLists;
-#endif
     ar << mIsClosing;
     SaveCommandVector(ar, mTrackedCommands);
     SaveTimers(ar, mTimers);
@@ -82,14 +74,7 @@ void GamesBase::LoadGamesBaseState(Lume::BinaryIArchive& ar)
     ar >> observablePoints;
     ar >> tracePoints;
     ar >> saveRequested;
-#ifdef LUME_STATE_HAS_HIDDEN_OBJECTS_LIST
     ar >> lists;
-#else
-    boost::serialization::collection_size_type listCount;
-    ar >> listCount;
-    if (listCount != 0)
-        throw Lume::SavedStateError("hidden-object lists where none can be read", ar.GetOffset());
-#endif
     ar >> closing;
     LoadCommandVector(ar, tracked);
     LoadTimers(ar, timers);
