@@ -227,6 +227,21 @@ TEST_F(GameScreenTest, LeavingTheWindowRunsItsStepsInOrder)
     EXPECT_EQ(log.Lines().back(), "RemovedFromManager - TestScreen");
 }
 
+TEST_F(GameScreenTest, TheDestructorLogsReleasesItsSoundsAndLeavesNoCurrentScreenBehind)
+{
+    // Current without ever being in the window, so only the destructor can forget it.
+    std::shared_ptr<TestScreen> screen = MakeTestScreen();
+    screen->UpdateTick();
+    ASSERT_EQ(GamesBase::GetCurrent(), screen.get());
+    ASSERT_TRUE(screen->PlaySound(kSilentSound, 0, 1.0, true, -1.0f, false));
+    const std::shared_ptr<SoundInstance> sound = screen->GetTrackedSounds().at(0).instance;
+    CapturedLog log;
+    screen.reset();
+    EXPECT_EQ(log.Lines(), Strings{"Gamebase destructor"});
+    EXPECT_EQ(GamesBase::GetCurrent(), nullptr);
+    EXPECT_TRUE(sound->IsReleased());
+}
+
 TEST_F(GameScreenTest, CloseReturnsToTheFirstScreenAndReopenStartsTheScreenAgain)
 {
     const std::shared_ptr<TestWidget> first = AddTestWidget();
