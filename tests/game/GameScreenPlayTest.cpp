@@ -6,6 +6,7 @@
 #include "profiles/PlayerProfile.h"
 #include "registry/SavedStateTestSupport.h"
 #include "scene/Fader.h"
+#include "widgets/ButtonEx.h"
 
 #include <gtest/gtest.h>
 
@@ -52,12 +53,16 @@ TEST_F(GameScreenTest, ATestScreenArrivesMovesItsBallOnAClickAndLeavesThroughIts
     EXPECT_TRUE(screen->GetTrackedCommands().empty());
     EXPECT_GT(profile->mfActiveTime, 0.9f);
 
-    // Leaving: Escape is not the way out here; a close covers the screen and
-    // then returns to the first screen of the stack.
-    screen->Close();
+    // Leaving through the close button (10002), clicked: the screen saves,
+    // covers itself and returns to the first screen of the stack.
+    const std::shared_ptr<ButtonEx> close =
+        screen->CreateOverlayButton(kButtonImage, "", "", TGameBaseWidget::kCloseButtonId);
+    close->Resize(900, 700, 40, 20);
+    mApp.Click(910, 710);
     EXPECT_EQ(screen->mLocationSaves, 1);
     EXPECT_EQ(screen->mLeaves, 1);
     EXPECT_TRUE(screen->IsClosingScreen());
+    EXPECT_TRUE(screen->GetScreenFader()->mVisible);
     mApp.Step(45);
     EXPECT_EQ(mApp.mScreens, std::vector<ScreenRef>{first});
     EXPECT_EQ(screen->mParent, nullptr);

@@ -25,7 +25,8 @@ std::string TestScreenScenePath()
 void TestScreen::AddedToManager(WidgetManager* manager)
 {
     GamesBase::AddedToManager(manager);
-    Start();
+    if (mStartOnArrival)
+        Start();
 }
 
 void TestScreen::Start()
@@ -161,6 +162,8 @@ std::shared_ptr<PlayerProfile> GameScreenTest::ActivateTestProfile()
     auto profile = std::make_shared<PlayerProfile>();
     profile->mwsName = L"Tester";
     profile->EnsureStatsCollector();
+    // As the game wires it: the profile hears every event first.
+    profile->GetStatsCollector()->SetOwner(profile.get());
     profile->GetStatsCollector()->AddListener(
         std::make_shared<ProfileTesting::RecordingListener>("stats", mStatsEvents));
     SetActiveProfile(profile);

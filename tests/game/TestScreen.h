@@ -45,6 +45,11 @@ public:
     // The ball's position in the scene, or (-1, -1) without a scene.
     LumeVector2 BallPosition() const;
 
+    // The hint state the notices wait for; set by the hint screens later.
+    void SetHintActive(bool active) { mHintActive = active; }
+
+    // Off: arriving runs only GamesBase's part, so a test sees it alone.
+    bool mStartOnArrival = true;
     int mStarts = 0;
     int mSetUps = 0;
     int mLeaves = 0;
