@@ -3,7 +3,10 @@
 #include "app/common/MersenneTwister.h"
 #include "app/common/RuntimeRand.h"
 #include "game/GameHost.h"
+#include "game/Highlighting.h"
+#include "game/Hint.h"
 #include "game/ResourceNames.h"
+#include "game/TutorialArrow.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/HeadlessWindow.h"
@@ -132,6 +135,9 @@ void ResetGameProcessState()
     RuntimeSrand(kSeed);
     SetResourceNameCallback(nullptr);
     SetGameHost(nullptr);
+    Hint::ResetClassValues();
+    Highlighting::SetSpotImage(nullptr);
+    TutorialArrow::ResetClassValues();
 }
 
 GameTestApp::GameTestApp()
