@@ -89,7 +89,7 @@ void cScreen::CreateHideButton()
     const std::shared_ptr<Lume::ButtonEx> button = CreateButton(nullptr, nullptr, nullptr);
     if (!button)
         return;
-    button->Resize(0, 0, kScreenWidth, kScreenHeight);
+    button->ResizeButton(0, 0, kScreenWidth, kScreenHeight);
     button->SetVisible(false);
     button->SetHitWhenHidden(true);
     button->SetOnLeftDown([this] { Hide(); });

@@ -46,7 +46,7 @@ void cQuestionScreen::Init()
 
     mPageButton = CreateButton(nullptr, nullptr, nullptr);
     if (mPageButton) {
-        mPageButton->Resize(kPageButtonX, kPageButtonY, kPageButtonWidth, kPageButtonHeight);
+        mPageButton->ResizeButton(kPageButtonX, kPageButtonY, kPageButtonWidth, kPageButtonHeight);
         mPageButton->SetVisible(false);
         mPageButton->SetOnClick([this] { SwitchPage(); });
         UpdatePageButton();
