@@ -5,6 +5,8 @@
 #include "game/GameHost.h"
 #include "game/Highlighting.h"
 #include "game/Hint.h"
+#include "game/GamesBase.h"
+#include "game/MenuInterface.h"
 #include "game/ResourceNames.h"
 #include "game/TutorialArrow.h"
 #include "graphics/Graphics.h"
@@ -12,7 +14,10 @@
 #include "platform/HeadlessWindow.h"
 #include "platform/Message.h"
 #include "platform/PngWriter.h"
+#include "profiles/PlayerProfile.h"
+#include "profiles/ProfileHost.h"
 #include "resources/ResourceManager.h"
+#include "scene/ParticleHost.h"
 #include "scene/ParticleInfo.h"
 #include "widgets/WidgetManager.h"
 
@@ -138,6 +143,14 @@ void ResetGameProcessState()
     Hint::ResetClassValues();
     Highlighting::SetSpotImage(nullptr);
     TutorialArrow::ResetClassValues();
+    // The game screens' values: the current screen, the pop-up queue, the
+    // previous clock reading and the instance count; the bar spawner, the
+    // profile and the hosts.
+    GamesBase::ResetProcessState();
+    SetMenuSpawner(nullptr);
+    SetActiveProfile(nullptr);
+    SetProfileHost(nullptr);
+    SetParticleHost(nullptr);
 }
 
 GameTestApp::GameTestApp()
@@ -214,6 +227,22 @@ void GameTestApp::RemoveScreenLater(Widget* screen)
             return;
         }
     });
+}
+
+void GameTestApp::RemoveScreen(Widget* screen)
+{
+    mScreenLog.push_back("remove");
+    for (auto it = mScreens.begin(); it != mScreens.end(); ++it) {
+        if (it->get() != screen)
+            continue;
+        // The stack's reference is dropped after the removal: the screen may be
+        // removing itself.
+        const ScreenRef held = *it;
+        mScreens.erase(it);
+        if (screen->mParent != nullptr)
+            mpWidgetManager->RemoveWidget(screen);
+        return;
+    }
 }
 
 void GameTestApp::PopToFirstScreen()

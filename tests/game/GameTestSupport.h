@@ -41,8 +41,10 @@ inline constexpr const char* kTestParticles = "PARTICLE_TEST";    // a one-secon
 const std::map<std::string, std::wstring>& TestTexts();
 
 // Seeds every random source the game draws from and resets every process-wide
-// value the game layers keep (the resource-name callback, the game host).
-// Later game issues add theirs here.
+// value the game layers keep (the resource-name callback, the game host, the
+// current game screen, the pop-up queue, the previous clock reading, the
+// instance count, the bar spawner, the active profile, the profile and
+// particle hosts). Later game issues add theirs here.
 void ResetGameProcessState();
 
 // The headless application of the game tests: 1024 x 768, the test manifest
@@ -61,6 +63,8 @@ public:
     void PopScreenLater() override;
     void RemoveScreenLater(Widget* screen) override;
     void PopToFirstScreen() override;
+    // At once: the screen leaves the manager and the stack.
+    void RemoveScreen(Widget* screen) override;
 
     // n update steps as the main loop runs them: the clock set for the step,
     // later-calls, queued window messages, one whole step, then the elapsed

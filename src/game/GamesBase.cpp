@@ -1,0 +1,381 @@
+// The game screen's construction, life cycle in the window, updates, drawing
+// and the process-wide values it keeps.
+#include "game/GamesBase.h"
+
+#include "app/AppGlobals.h"
+#include "app/LumeAppBase.h"
+#include "app/common/Log.h"
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
+#include "objects/HiddenObjectsList.h"
+#include "profiles/GameStatsCollector.h"
+#include "profiles/PlayerProfile.h"
+#include "scene/Command.h"
+#include "scene/Fader.h"
+#include "widgets/WidgetManager.h"
+
+#include <boost/core/demangle.hpp>
+
+#include <typeinfo>
+
+
+namespace {
+
+// The process-wide values of the game screens.
+struct GamesBaseGlobals {
+    GamesBase::NoticeQueue notices;
+    // The application clock at the previous UpdateFrames; 0 before the first.
+    float previousClock = 0.0f;
+    std::int32_t instanceCount = 0;
+};
+
+GamesBaseGlobals& Globals()
+{
+    static GamesBaseGlobals globals;
+    return globals;
+}
+
+std::shared_ptr<GameStatsCollector> ActiveStatistics()
+{
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    return profile ? profile->GetStatsCollector() : nullptr;
+}
+
+} // namespace
+
+GamesBase::GamesBase(Lume::LumeAppBase* app) : TGameBaseWidget(app)
+{
+    if (app != nullptr) {
+        mObservablePoints = app->GetVariableInt("OBSERVABLE_REVEALED");
+        mTracePoints = app->GetVariableInt("CHILD_TRACE_REVEALED");
+    }
+    mInstanceNumber = ++Globals().instanceCount;
+    mScene = nullptr;
+    if (TMenuSpawner* spawner = GetMenuSpawner())
+        mMenu = spawner->CreateMenu(this);
+}
+
+GamesBase::~GamesBase()
+{
+    ReleaseTrackedSounds();
+    SwitchExclusiveInputOff();
+    mTimers.clear();
+    Lume::LogFormat("Gamebase destructor");
+    if (Lume::GetParticleHost() == static_cast<Lume::ParticleHost*>(this))
+        Lume::SetParticleHost(nullptr);
+    if (mExitPending)
+        SaveActiveProfile();
+}
+
+// --- Life cycle --------------------------------------------------------------
+
+void GamesBase::AddedToManager(Lume::WidgetManager* manager)
+{
+    TGameBaseWidget::AddedToManager(manager);
+    if (mMenu)
+        mMenu->LoadLayout();
+    if (const std::shared_ptr<GameStatsCollector> stats = ActiveStatistics())
+        stats->LevelStart(this);
+    DelayNotices(kNoticeArrivalDelay);
+    Lume::LogFormat("AddedToManager - %s", GetTypeName().c_str());
+    mIsReopening = false;
+}
+
+void GamesBase::RemovedFromManager(Lume::WidgetManager* manager)
+{
+    TGameBaseWidget::RemovedFromManager(manager);
+    if (const std::shared_ptr<GameStatsCollector> stats = ActiveStatistics())
+        stats->LevelRemove(this);
+    if (manager != nullptr)
+        manager->mExclusiveHitMode = false;
+    if (mOnRemoved)
+        mOnRemoved();
+    if (mMenu)
+        mMenu->CloseAll();
+    ClearTutorialState();
+    StopTrackedSounds(true);
+    if (GetCurrent() == this)
+        Lume::SetParticleHost(nullptr);
+    Lume::LogFormat("RemovedFromManager - %s", GetTypeName().c_str());
+}
+
+void GamesBase::ScreenCovered(Lume::Widget* screen)
+{
+    (void)screen;
+    SaveIfRequested();
+}
+
+void GamesBase::SaveIfRequested()
+{
+    if (mSaveRequested)
+        SaveLocation();
+}
+
+void GamesBase::Close()
+{
+    SaveLocation();
+    mIsClosing = true;
+    mIsReopening = false;
+    TGameBaseWidget::Close();
+}
+
+void GamesBase::Reopen()
+{
+    mIsClosing = false;
+    mIsReopening = true;
+    Leave();
+}
+
+void GamesBase::FinishLeave()
+{
+    Lume::LumeAppBase* app = GetApp() != nullptr ? GetApp() : Lume::gApplication;
+    if (app == nullptr)
+        return;
+    if (mIsReopening) {
+        // Taken off the stack and pushed again: added to the window anew, it starts again.
+        std::shared_ptr<Lume::Widget> self = mWeakSelf.lock();
+        if (!self)
+            return;
+        app->RemoveScreen(this);
+        app->PushScreen(std::move(self), false);
+        return;
+    }
+    app->PopToFirstScreen();
+}
+
+// --- Updates and drawing ------------------------------------------------------
+
+void GamesBase::RefreshCursorPosition()
+{
+    Lume::LumeAppBase* app = GetApp() != nullptr ? GetApp() : Lume::gApplication;
+    if (app == nullptr)
+        return;
+    mCursorX = static_cast<float>(app->miLastMouseX.load());
+    mCursorY = static_cast<float>(app->miLastMouseY.load());
+}
+
+bool GamesBase::IsFaderShown() const
+{
+    const std::shared_ptr<Lume::TWidgetFader>& fader = GetScreenFader();
+    return fader && fader->mVisible;
+}
+
+bool GamesBase::IsBusyForNotice() const
+{
+    if (mMenu && (mMenu->IsMenuOpen() || mMenu->IsTrophyPopupShown() || mMenu->IsQuestionScreenVisible()))
+        return true;
+    // The message and tutorial boxes, the major-hint screen: none exists yet.
+    return mHintActive || IsFaderShown();
+}
+
+void GamesBase::UpdateTick()
+{
+    RefreshCursorPosition();
+    NoticeQueue& notices = Globals().notices;
+    if (!notices.empty() && mMenu && !mMenu->AreButtonsLocked()) {
+        sNewTrophyInfo& front = *notices.front();
+        // A shown pop-up (delay exactly 0) waits for PopShownNotice.
+        if (front.delay > 0.0f) {
+            front.delay -= 0.01f;
+            if (front.delay <= 0.0f) {
+                if (IsBusyForNotice()) {
+                    front.delay += kNoticeBusyDelay;
+                    if (IsFaderShown())
+                        front.delay += kNoticeFaderExtraDelay;
+                } else {
+                    mMenu->ShowTrophy(front.name);
+                    front.delay = 0.0f;
+                    SetPaused(true);
+                }
+            }
+        }
+    }
+    if (mMenu)
+        mMenu->UpdateTick();
+    Lume::SetParticleHost(this);
+}
+
+void GamesBase::UpdateFrames(float frames)
+{
+    RefreshCursorPosition();
+    TGameBaseWidget::UpdateFrames(frames);
+    // Finished tracked commands leave the list once the pass is over.
+    std::erase_if(mTrackedCommands, [](const std::shared_ptr<TCommand>& command) {
+        return command->IsAlive() && command->IsFinished();
+    });
+    GamesBaseGlobals& globals = Globals();
+    const float now = Lume::gGameTimeSeconds;
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    if (profile && globals.previousClock != 0.0f && !(mMenu && mMenu->IsMenuOpen())) {
+        const float elapsed = now - globals.previousClock;
+        profile->AddActiveTime(elapsed);
+        if (const std::shared_ptr<GameStatsCollector> stats = profile->GetStatsCollector())
+            stats->AddTime(elapsed);
+        for (sSimpleTimer& timer : mTimers)
+            timer.value += elapsed;
+    }
+    // A list may register or drop lists while it updates: walk a copy.
+    const std::vector<std::weak_ptr<HiddenObjectsList>> lists = mHiddenObjectsLists;
+    for (const std::weak_ptr<HiddenObjectsList>& weak : lists) {
+        if (const std::shared_ptr<HiddenObjectsList> list = weak.lock())
+            list->Update();
+    }
+    globals.previousClock = now;
+    const float dt = frames * 0.01f;
+    if (mScene != nullptr) {
+        if (const std::shared_ptr<ClipBase> root = mScene->GetRoot())
+            root->Update(dt);
+    }
+    if (mMenu)
+        mMenu->UpdateScene(dt);
+}
+
+void GamesBase::Draw(Lume::Graphics* g)
+{
+    TGameBaseWidget::Draw(g);
+    RefreshCursorPosition();
+}
+
+void GamesBase::DrawOverlays(Lume::Graphics* g)
+{
+    // The tooltip, highlighting, message, arrows, tutorial box and overlay
+    // screens are drawn here once they exist; the bar comes last.
+    if (mMenu)
+        mMenu->DrawOverlay(g);
+}
+
+void GamesBase::KeyDown(int key)
+{
+    TGameBaseWidget::KeyDown(key);
+}
+
+void GamesBase::MouseMove(int x, int y)
+{
+    (void)x, (void)y;
+}
+
+void GamesBase::MouseUpAt(int x, int y)
+{
+    (void)x, (void)y;
+    // A click-closable message closes here once messages exist.
+    const std::vector<std::weak_ptr<HiddenObjectsList>> lists = mHiddenObjectsLists;
+    for (const std::weak_ptr<HiddenObjectsList>& weak : lists) {
+        if (const std::shared_ptr<HiddenObjectsList> list = weak.lock())
+            list->OnMouseUp();
+    }
+}
+
+void GamesBase::Reset()
+{
+    mSaveRequested = false;
+    TGameBaseWidget::Reset();
+    // Gone before the next pass: not run by the pass that applies the removals.
+    for (const std::shared_ptr<TCommand>& command : mTrackedCommands) {
+        command->SetAlive(false);
+        GetCommandManager().Remove(command);
+    }
+    mTrackedCommands.clear();
+    mHiddenObjectsLists.clear();
+    if (mMenuRelayoutOnReset && mMenu)
+        mMenu->LoadLayout();
+    SwitchExclusiveInputOff();
+    mMenuRelayoutOnReset = true;
+    ReleaseTrackedSounds();
+    if (IsStarting()) {
+        if (const std::shared_ptr<GameStatsCollector> stats = ActiveStatistics())
+            stats->OnLevelReset();
+    }
+    mScene = nullptr;
+}
+
+float GamesBase::FadeScreen()
+{
+    const float coverTime = TGameBaseWidget::FadeScreen();
+    if (mMenu)
+        mMenu->BlockInput(coverTime + 0.1f);
+    DelayNotices(kNoticeFadeDelay);
+    return coverTime;
+}
+
+void GamesBase::SwitchExclusiveInputOff()
+{
+    if (mWidgetManager != nullptr)
+        mWidgetManager->mExclusiveHitMode = false;
+}
+
+void GamesBase::HideHintAndMenu()
+{
+    SwitchExclusiveInputOff();
+    mHintActive = false;
+}
+
+void GamesBase::ClearTutorialState()
+{
+    SwitchExclusiveInputOff();
+    mHintActive = false;
+}
+
+void GamesBase::CloseMessages()
+{
+    SwitchExclusiveInputOff();
+    mHintActive = false;
+}
+
+void GamesBase::RespawnMenuWidget()
+{
+    TMenuSpawner* spawner = GetMenuSpawner();
+    mMenu = spawner != nullptr ? spawner->CreateMenu(this) : nullptr;
+    if (mMenu)
+        mMenu->LoadLayout();
+}
+
+// --- Names and hooks ----------------------------------------------------------
+
+std::string GamesBase::GetTypeName() const
+{
+    return boost::core::demangle(typeid(*this).name());
+}
+
+const char* GamesBase::GetStatsTypeName() const
+{
+    mStatsTypeName = GetTypeName();
+    return mStatsTypeName.c_str();
+}
+
+std::shared_ptr<Pfx::pfxParticleSystem> GamesBase::SpawnParticles(const std::string& id, float x, float y,
+                                                                 bool managerDraws)
+{
+    return TGameBaseWidget::SpawnParticles(id, x, y, managerDraws);
+}
+
+std::shared_ptr<Pfx::pfxParticleSystem> GamesBase::CreateParticleSystem(const std::string& id, float x, float y)
+{
+    return TGameBaseWidget::CreateParticleSystem(id, x, y);
+}
+
+// --- Process-wide values ------------------------------------------------------
+
+GamesBase* GamesBase::GetCurrent()
+{
+    return dynamic_cast<GamesBase*>(Lume::GetParticleHost());
+}
+
+void GamesBase::ResetProcessState()
+{
+    if (GetCurrent() != nullptr)
+        Lume::SetParticleHost(nullptr);
+    GamesBaseGlobals& globals = Globals();
+    globals.notices.clear();
+    globals.previousClock = 0.0f;
+    globals.instanceCount = 0;
+}
+
+std::int32_t GamesBase::GetInstanceCount()
+{
+    return Globals().instanceCount;
+}
+
+GamesBase::NoticeQueue& GamesBase::GetNoticeQueue()
+{
+    return Globals().notices;
+}

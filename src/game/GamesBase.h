@@ -1,0 +1,376 @@
+// The game screen core that every location, minigame, cutscene and menu
+// screen builds on: play time and statistics while the screen runs, named
+// timers, commands and looping sounds that a reset cancels, the in-game menu
+// bar, the live hidden-object lists, the process-wide queue of trophy
+// pop-ups, the screen's life cycle in the window and its part of a saved
+// location.
+//
+// The last screen updated is the current one (GamesBase::GetCurrent): it is
+// also the particle host of the scene layer and the owner that scenes ask.
+#pragma once
+
+#include "clips/SceneOwner.h"
+#include "game/GameBaseWidget.h"
+#include "game/MenuInterface.h"
+#include "game/SceneControlHelper.h"
+#include "profiles/NewTrophyInfo.h"
+#include "profiles/StatsListener.h"
+#include "scene/ParticleHost.h"
+
+#include <boost/serialization/access.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Path;
+class GameStatsCollector;
+class HiddenObjectsList;
+class PlayerProfile;
+class TCommand;
+class Trophy;
+
+// The parts of the screen's user interface that arrive with the messages,
+// tutorials, hints and overlay screens; their fields stay empty until then.
+class Hint;
+class TutorialArrow;
+class Highlighting;
+class HoleHint;
+class cFadingSceneScreen;
+class cScreensManager;
+
+namespace Lume {
+class BinaryIArchive;
+class BinaryOArchive;
+class ButtonEx;
+class SoundInstance;
+} // namespace Lume
+
+class GamesBase : public TGameBaseWidget,
+                  public SceneControlHelper,
+                  public Lume::ParticleHost,
+                  public SceneOwner,
+                  public StatsScreen {
+public:
+    using Callback = std::function<void()>;
+
+    // A named stopwatch running on play time.
+    struct sSimpleTimer {
+        float value = 0.0f;
+        std::string name;
+    };
+
+    // A looping sound the screen stops when it resets or leaves.
+    struct sTrackedSound {
+        std::shared_ptr<Lume::SoundInstance> instance;
+        std::int32_t id = -1;
+    };
+
+    using NoticeQueue = std::vector<std::shared_ptr<sNewTrophyInfo>>;
+
+    // The time a queued pop-up waits when it is queued, and the waits added
+    // when a screen is added, when it fades and while it is busy.
+    static constexpr float kNoticeQueuedDelay = 1.0f;
+    static constexpr float kNoticeArrivalDelay = 10.0f;
+    static constexpr float kNoticeFadeDelay = 1.0f;
+    static constexpr float kNoticeBusyDelay = 1.0f;
+    static constexpr float kNoticeFaderExtraDelay = 5.0f;
+    // The delay of a pop-up saved while shown, when the state is adopted.
+    static constexpr float kNoticeRestoredDelay = 1.0f;
+    // The message box's distance from the bottom of the screen.
+    static constexpr std::int32_t kMessageMargin = 96;
+    static constexpr std::int32_t kDefaultTutorialCentreX = 650;
+    static constexpr std::int32_t kDefaultTutorialCentreY = 250;
+    // The fade-out step of a tracked sound stopped with a fade.
+    static constexpr float kSoundFadeStep = 0.01f;
+
+    // With an application: reads the points of an observable and of a trace
+    // from its variables; asks the installed spawner for the menu bar.
+    explicit GamesBase(Lume::LumeAppBase* app);
+    ~GamesBase() override;
+    GamesBase(const GamesBase&) = delete;
+    GamesBase& operator=(const GamesBase&) = delete;
+
+    // --- Life cycle and updates ---
+    // Fader, the bar's layout, the level start, the first pop-up +10 s, the
+    // log line; no longer reopening.
+    void AddedToManager(Lume::WidgetManager* manager) override;
+    // Level removal, exclusive input off, the exit callback, the bar closed,
+    // tutorial state cleared, sounds faded, no longer current, the log line.
+    void RemovedFromManager(Lume::WidgetManager* manager) override;
+    // The cursor, the pop-up queue, the bar's tick; then this screen is current.
+    void UpdateTick() override;
+    // Commands and particles, play time, hidden-object lists, scenes.
+    void UpdateFrames(float frames) override;
+    void Draw(Lume::Graphics* g) override;
+    // Another screen is pushed over this one.
+    void ScreenCovered(Lume::Widget* screen) override;
+    // Saves (SaveLocation) when the save was requested.
+    virtual void SaveIfRequested();
+    void KeyDown(int key) override;
+    void MouseMove(int x, int y) override;
+    // Closes a click-closable message hit by the click; then every live
+    // hidden-object list hears the release.
+    void MouseUpAt(int x, int y) override;
+    // Cancels the tracked commands, drops the lists, lays the bar out again,
+    // releases the sounds, counts a restart, forgets the scene.
+    void Reset() override;
+    // Saves, then leaves as closing.
+    void Close() override;
+    // The screen fade; the bar's input is blocked until the cover is up and
+    // the first pop-up waits 1 s more.
+    float FadeScreen() override;
+    // The name the game's screens call.
+    float FadeIn() { return FadeScreen(); }
+    // The class name of the screen; concrete screens answer their own.
+    virtual std::string GetTypeName() const;
+    // Hints, answered by the screens that take and use items.
+    virtual bool ShowHintNow() { return false; }
+    virtual void OnHintShown() {}
+    virtual void ShowStartHint() {}
+    // Leaves to be pushed again.
+    virtual void Reopen();
+    virtual bool IsReopening() const { return mIsReopening; }
+    virtual void OnStepFinished() {}
+    // Only turns exclusive input and the hint off until messages and hints arrive.
+    virtual void HideHintAndMenu();
+    // The location save; empty here.
+    virtual void SaveLocation() {}
+    // The application quits while this screen is on top: the destructor saves the profile.
+    virtual void SetExitPending() { mExitPending = true; }
+    // The concrete screen's part of a saved location; empty here.
+    virtual void SaveState(Lume::BinaryOArchive& ar) { (void)ar; }
+    virtual void LoadState(Lume::BinaryIArchive& ar) { (void)ar; }
+
+    // --- Sounds ---
+    // An unknown name plays nothing and answers false.
+    virtual bool PlaySound(const std::string& name, int pan = 0, double volume = 1.0, bool loop = false,
+                           float stopAfter = 0.0f, bool fadeOnStop = false);
+    // Nothing is queued for an unknown name.
+    virtual void PlaySoundDelayed(float delay, const std::string& name, int pan = 0, double volume = 1.0,
+                                  bool loop = false, float stopAfter = 0.0f, bool fadeOnStop = false);
+    // Every tracked entry of the name's id, faded out or released at once.
+    virtual void StopSound(const std::string& name, bool fade);
+    virtual void OnSoundEvent() {}
+    // Tooltip, highlighting, message, arrows, tutorial box, overlay screens,
+    // then the bar's overlay last.
+    virtual void DrawOverlays(Lume::Graphics* g);
+    virtual void OnOverlaysDrawn() {}
+    virtual void OnSceneDrawn() {}
+    // Only a looping sound is tracked; with stopAfter >= 0 a tracked command
+    // stops it that long after.
+    virtual bool PlaySoundById(int id, int pan = 0, double volume = 1.0, bool loop = false, float stopAfter = 0.0f,
+                               bool fadeOnStop = false);
+    virtual void PlaySoundByIdDelayed(float delay, int id, int pan = 0, double volume = 1.0, bool loop = false,
+                                      float stopAfter = 0.0f, bool fadeOnStop = false);
+
+    // The three-argument notifications are not used.
+    using Lume::ButtonListener::ButtonPress;
+    void ButtonPress(int id, int button, int clicks) override { (void)id, (void)button, (void)clicks; }
+    void ButtonMouseMove(int id, int x, int y) override { (void)id, (void)x, (void)y; }
+
+    // Skip or finish, as the bar's end button asks; empty here.
+    virtual void SkipGame() {}
+
+    // --- Hooks of the layers below ---
+    std::shared_ptr<Pfx::pfxParticleSystem> SpawnParticles(const std::string& id, float x, float y,
+                                                           bool managerDraws) override;
+    std::shared_ptr<Pfx::pfxParticleSystem> CreateParticleSystem(const std::string& id, float x,
+                                                                 float y) override;
+    const char* GetStatsTypeName() const override;
+    std::int32_t GetStatsInstanceId() const override { return mInstanceNumber; }
+
+    // --- The screen protocol ---
+    // Every concrete Leave calls it first; empty here.
+    void StartHook() {}
+    // The hand-over to the screen stack at the end of a Leave: closing goes
+    // back to the first screen; reopening pushes this screen again.
+    void FinishLeave();
+    bool IsClosingScreen() const { return mIsClosing; }
+    bool IsExitPending() const { return mExitPending; }
+    void RequestSave(bool requested = true) { mSaveRequested = requested; }
+    bool IsSaveRequested() const { return mSaveRequested; }
+    void SetOnRemoved(Callback callback) { mOnRemoved = std::move(callback); }
+    const Callback& GetOnRemoved() const { return mOnRemoved; }
+    void SetMenuRelayoutOnReset(bool relayout) { mMenuRelayoutOnReset = relayout; }
+
+    // --- Messages and tutorials: only their input side until they arrive ---
+    void ClearTutorialState();
+    void CloseMessages();
+    bool IsHintActive() const { return mHintActive; }
+
+    // --- The menu bar ---
+    const std::shared_ptr<TMenuIntereface>& GetMenu() const { return mMenu; }
+    // A new bar from the installed spawner, laid out.
+    void RespawnMenuWidget();
+
+    // --- Tracked commands ---
+    // f after delay, for duration (once for 0); leaves the tracked list when it finishes.
+    std::shared_ptr<TCommand> AddCommand(std::function<void()> f, float duration, float delay);
+    std::shared_ptr<TCommand> AddProgressCommand(std::function<void(float)> f, float duration, float delay);
+    // True when it was tracked: it no longer runs. False (and nothing done) otherwise.
+    bool CancelCommand(const std::shared_ptr<TCommand>& command);
+    bool UntrackCommand(const std::weak_ptr<TCommand>& command);
+    const std::vector<std::shared_ptr<TCommand>>& GetTrackedCommands() const { return mTrackedCommands; }
+
+    // --- Tracked sounds ---
+    void StopTrackedSound(const std::shared_ptr<Lume::SoundInstance>& instance, bool fade);
+    // Last first; the screen leaving the window fades them.
+    void StopTrackedSounds(bool fade);
+    // First first.
+    void ReleaseTrackedSounds();
+    const std::vector<sTrackedSound>& GetTrackedSounds() const { return mTrackedSounds; }
+
+    // --- Timers ---
+    // 0 for an unknown name.
+    float GetTimer(const std::string& name) const;
+    // Nothing for an unknown name.
+    void SetTimer(const std::string& name, float value);
+    // Restarts the timer, creating it when needed.
+    void ResetTimer(const std::string& name);
+    // The value, and the timer is gone; 0 for an unknown name.
+    float RemoveTimer(const std::string& name);
+    const std::vector<sSimpleTimer>& GetTimers() const { return mTimers; }
+
+    // --- Points and the active profile ---
+    void AddPoints(int points);
+    void MarkProfileCompleted(const std::string& name);
+    bool ProfileHasCompleted(const std::string& name) const;
+    // Requires an active profile.
+    std::vector<std::shared_ptr<Trophy>>& GetProfileTrophies();
+    std::shared_ptr<GameStatsCollector> GetStatistics() const;
+    // Saves the active profile under its file base; false without one or with an empty base.
+    static bool SaveActiveProfile();
+    static void ClearActiveProfile();
+
+    // --- Statistics reports; nothing without an active profile ---
+    void ReportMove(bool correct);
+    void ReportStageStart();
+    void ReportStageEnd(bool solved);
+    void ReportStatsFlag(bool value);
+    void ReportHiddenObjectsFinished(bool success, float seconds);
+    void ReportLevelEnd(bool completed);
+    void ReportMenuEvent();
+
+    // --- Hidden-object lists ---
+    // Weak; a list already registered is ignored.
+    void RegisterHiddenObjectsList(const std::weak_ptr<HiddenObjectsList>& list);
+    const std::vector<std::weak_ptr<HiddenObjectsList>>& GetHiddenObjectsLists() const { return mHiddenObjectsLists; }
+
+    // --- Trophy pop-ups ---
+    // Logs the clock, queues {name, 1 s} and stores the number in the active profile.
+    static void QueueTrophyNotice(const std::wstring& name, std::int32_t number);
+    // The front pop-up, once shown (delay 0 or less), leaves the queue; the screen runs again.
+    void PopShownNotice();
+    static void ClearNoticeQueue();
+    // Adds the seconds to a waiting front pop-up; a shown one is left alone.
+    static void DelayNotices(float seconds);
+    static NoticeQueue& GetNoticeQueue();
+
+    // A button over the screen: images by resource id (an empty id gives
+    // none), this screen as listener, the button font, alpha hit test, sized
+    // to the normal image, leaving the window with the screen.
+    std::shared_ptr<Lume::ButtonEx> CreateOverlayButton(const std::string& image, const std::string& overImage,
+                                                        const std::string& downImage, int id);
+
+    // --- Saved state ---
+    // The screen's part of a location, in its order.
+    void SaveGamesBaseState(Lume::BinaryOArchive& ar) const;
+    // Reads the same; throws SavedStateError on bad data. Only this screen
+    // changes: the pop-up queue read waits for AdoptLoadedState.
+    void LoadGamesBaseState(Lume::BinaryIArchive& ar);
+    // Once the whole location is read: the saved pop-ups become the queue
+    // (a shown one waits 1 s again), this screen becomes current and runs.
+    void AdoptLoadedState();
+    const NoticeQueue& GetLoadedNotices() const { return mLoadedNotices; }
+
+    // --- The current screen and the process-wide values ---
+    static GamesBase* GetCurrent();
+    // Forgets the current screen, the pop-up queue, the previous clock
+    // reading and the instance count (for a fresh run; tests use it).
+    static void ResetProcessState();
+    static std::int32_t GetInstanceCount();
+
+    std::int32_t GetInstanceNumber() const { return mInstanceNumber; }
+    std::int32_t GetObservablePoints() const { return mObservablePoints; }
+    std::int32_t GetTracePoints() const { return mTracePoints; }
+    float GetCursorX() const { return mCursorX; }
+    float GetCursorY() const { return mCursorY; }
+
+protected:
+    void RefreshCursorPosition();
+    // Busy: a pop-up falling due now waits.
+    bool IsBusyForNotice() const;
+    bool IsFaderShown() const;
+    void SwitchExclusiveInputOff();
+    std::shared_ptr<TCommand> TrackCommand(std::shared_ptr<TCommand> command);
+
+    std::shared_ptr<Hint> mCursorTooltip;
+    std::shared_ptr<TutorialArrow> mTutorialArrow1;
+    std::shared_ptr<TutorialArrow> mTutorialArrow2;
+    Callback mOnArrowTarget;
+    std::shared_ptr<Hint> mMessageBox;
+    std::shared_ptr<TCommand> mMessageCloseCommand;
+    Callback mOnMessageClosed;
+    std::shared_ptr<Lume::ButtonEx> mMessageBlocker;
+    std::shared_ptr<Lume::ButtonEx> mScreenBlocker1;
+    bool mMessageClickClosable = false;
+    std::shared_ptr<Highlighting> mHighlighting;
+    std::shared_ptr<HoleHint> mHoleHint;
+    std::shared_ptr<Lume::ButtonEx> mHintBlocker;
+    bool mHintActive = false;
+    std::shared_ptr<cFadingSceneScreen> mMajorHintScreen;
+    std::shared_ptr<Hint> mTutorialBox;
+    std::shared_ptr<TCommand> mTutorialCloseCommand;
+    Callback mOnTutorialClosed;
+    bool mHighlightAfterTutorial = false;
+    float mHighlightAfterTutorialX = 0.0f;
+    float mHighlightAfterTutorialY = 0.0f;
+    std::int32_t mTutorialCentreX = kDefaultTutorialCentreX;
+    std::int32_t mTutorialCentreY = kDefaultTutorialCentreY;
+    std::int32_t mDefaultTutorialCentreX = kDefaultTutorialCentreX;
+    std::int32_t mDefaultTutorialCentreY = kDefaultTutorialCentreY;
+    bool mTutorialKeepOpen = false;
+    bool mTutorialPortrait = true;
+    bool mTutorialDim = true;
+    std::shared_ptr<TCommand> mHintCommand;
+    std::shared_ptr<Lume::ButtonEx> mScreenBlocker2;
+    std::shared_ptr<Lume::ButtonEx> mScreenBlocker3;
+    std::int32_t mObservablePoints = 0;
+    std::int32_t mTracePoints = 0;
+    std::int32_t mMessageMargin = kMessageMargin;
+    float mCursorX = 0.0f;
+    float mCursorY = 0.0f;
+    std::shared_ptr<Path> mCursorPath;
+    std::shared_ptr<TCommand> mCursorCommand;
+    float mCursorElapsed = 0.0f;
+    float mCursorDuration = 1.0f;
+    std::shared_ptr<TMenuIntereface> mMenu;
+    bool mMenuRelayoutOnReset = true;
+    bool mSaveRequested = false;
+    float mMessageRectX = 0.0f;
+    float mMessageRectY = 0.0f;
+    float mMessageRectWidth = 0.0f;
+    float mMessageRectHeight = 0.0f;
+    std::vector<std::weak_ptr<HiddenObjectsList>> mHiddenObjectsLists;
+    bool mIsClosing = false;
+    bool mIsReopening = false;
+    std::vector<std::shared_ptr<TCommand>> mTrackedCommands;
+    std::vector<sTrackedSound> mTrackedSounds;
+    std::vector<sSimpleTimer> mTimers;
+    // Called when the screen leaves the window; set by the screen that opened this one.
+    Callback mOnRemoved;
+    std::int32_t mInstanceNumber = 0;
+    std::shared_ptr<cScreensManager> mScreens;
+    bool mExitPending = false;
+
+private:
+    // The pop-up queue read with the state, until it is adopted.
+    NoticeQueue mLoadedNotices;
+    // The buttons CreateOverlayButton made, kept as long as the screen.
+    std::vector<std::shared_ptr<Lume::ButtonEx>> mOverlayButtons;
+    // GetStatsTypeName's answer lives here.
+    mutable std::string mStatsTypeName;
+};

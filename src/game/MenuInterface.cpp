@@ -1,0 +1,21 @@
+#include "game/MenuInterface.h"
+
+#include "registry/BinaryArchive.h"
+
+BOOST_CLASS_EXPORT_IMPLEMENT(TMenuIntereface)
+
+namespace {
+
+TMenuSpawner* gMenuSpawner = nullptr;
+
+} // namespace
+
+void SetMenuSpawner(TMenuSpawner* spawner)
+{
+    gMenuSpawner = spawner;
+}
+
+TMenuSpawner* GetMenuSpawner()
+{
+    return gMenuSpawner;
+}
