@@ -31,6 +31,7 @@ public:
     void SetFadeTime(float seconds);
     // Takes effect at the next SetText; 0 breaks lines only at line feeds.
     void SetWrapWidth(float pixels) { mWrapWidth = pixels; }
+    float GetWrapWidth() const { return mWrapWidth; }
     // Renders the box image; without the hint font nothing changes.
     void SetText(const std::wstring& text) override;
     // Shows for that many seconds plus a fade at each end.
