@@ -234,7 +234,7 @@ endfunction()
 # them whose code its input steers too, are compiled with the fuzzer's coverage.
 # The others it links (drawing, the application) run under the sanitizers but
 # are not instrumented: their paths do not follow the input, and the
-# instrumentation adds a tenth to a fifth to their compile time.
+# instrumentation adds a sixth to their compile time.
 function(lume_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;COVER;SEEDS" ${ARGN})
   foreach(library ${ARG_LIBS} ${ARG_COVER})
