@@ -14,8 +14,9 @@ if(LUME_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "LUME_FUZZ needs clang (libFuzzer): configure with -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++")
   endif()
-  # Every library reports the code it reaches to the fuzzers; the fuzz targets
-  # link the fuzzing engine itself (lume_add_fuzzer).
+  # The libraries whose code the fuzzers' inputs steer report the code they reach
+  # to the fuzzers (lume_add_fuzzer marks them); the fuzz targets link the fuzzing
+  # engine itself.
   set(LUME_FUZZ_COVERAGE -fsanitize=fuzzer-no-link)
 endif()
 
@@ -129,7 +130,7 @@ function(lume_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(${name} PRIVATE ${LUME_WARNINGS} ${LUME_FUZZ_COVERAGE})
+  target_compile_options(${name} PRIVATE ${LUME_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(LUME_DEVELOPER_TOOLS)
     target_compile_definitions(${name} PUBLIC LUME_DEVELOPER_TOOLS=1)
@@ -207,15 +208,48 @@ function(lume_add_bench name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  # The benchmark library's header and the standard ones, precompiled once for
+  # every benchmark (with clang, as for the libraries): they are two thirds of a
+  # benchmark file's compile time.
+  if(LUME_PCH AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    if(NOT TARGET lume_bench_pch)
+      file(WRITE ${CMAKE_BINARY_DIR}/lume_bench_pch.cpp "// Only carries the benchmarks' precompiled header.\n")
+      add_library(lume_bench_pch OBJECT ${CMAKE_BINARY_DIR}/lume_bench_pch.cpp)
+      target_compile_options(lume_bench_pch PRIVATE ${LUME_TEST_OPTIONS})
+      target_link_libraries(lume_bench_pch PRIVATE benchmark::benchmark)
+      if(LUME_DEVELOPER_TOOLS)
+        target_compile_definitions(lume_bench_pch PRIVATE LUME_DEVELOPER_TOOLS=1)
+      endif()
+      lume_precompile_headers(lume_bench_pch <benchmark/benchmark.h> ${LUME_PCH_STD_HEADERS})
+    endif()
+    target_precompile_headers(${name} REUSE_FROM lume_bench_pch)
+    target_compile_options(${name} PRIVATE ${LUME_PCH_OPTIONS})
+  endif()
 endfunction()
 
-# lume_add_fuzzer(<name> SOURCES ... LIBS ...)
+# lume_add_fuzzer(<name> SOURCES ... LIBS ... [COVER ...] [SEEDS <folder>])
 # A libFuzzer target of tests/fuzz; its seed inputs are in tests/fuzz/corpus/<name
 # without the fuzz_ prefix>/ and its dictionary, if any, is tests/fuzz/<that name>.dict.
 # The unit tests run it once over its seed inputs, so a fixed crash stays fixed.
 # SEEDS names a folder of seeds made at build time, read after corpus/<reader>.
+# The project libraries named in LIBS, and in COVER those it reaches only through
+# them whose code its input steers too, are compiled with the fuzzer's coverage.
+# The others it links (drawing, the application) run under the sanitizers but
+# are not instrumented: their paths do not follow the input, and the
+# instrumentation adds a sixth to their compile time.
 function(lume_add_fuzzer name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;SEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;COVER;SEEDS" ${ARGN})
+  foreach(library ${ARG_LIBS} ${ARG_COVER})
+    # Also the library inside $<LINK_LIBRARY:WHOLE_ARCHIVE,lume_clips>.
+    if(library MATCHES "(lume_[A-Za-z0-9_]+)")
+      set(library ${CMAKE_MATCH_1})
+      get_target_property(covered ${library} LUME_FUZZ_COVERED)
+      if(NOT covered)
+        target_compile_options(${library} PRIVATE ${LUME_FUZZ_COVERAGE})
+        set_target_properties(${library} PROPERTIES LUME_FUZZ_COVERED ON)
+      endif()
+    endif()
+  endforeach()
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${LUME_WARNINGS} -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
