@@ -117,7 +117,7 @@ set(LUME_NO_UNITY_TARGETS lume_scene lume_clips lume_registry lume_profiles lume
     scene_tests clips_tests registry_tests profiles_tests
     clips_sample_tests game_widget_tests
     lume_objects game_screen_tests
-    game_screen_state_tests)
+    game_screen_core_tests)
 function(lume_unity target)
   if(LUME_UNITY AND NOT target IN_LIST LUME_NO_UNITY_TARGETS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)

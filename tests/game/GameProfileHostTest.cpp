@@ -1,0 +1,67 @@
+// What the player profile reaches through the game: the pop-up queue, the
+// application's volumes, the game host's cursors and the profile save.
+#include "game/GameProfileHost.h"
+
+#include "game/GameHost.h"
+#include "game/GameTestSupport.h"
+#include "game/GamesBase.h"
+#include "profiles/PlayerProfile.h"
+
+#include <gtest/gtest.h>
+
+namespace Lume::Testing {
+namespace {
+
+class CursorHost : public GameHost {
+public:
+    void EnableCustomCursors(bool enabled) override { mEnabled = enabled; }
+    bool UsesCustomCursors() const override { return mEnabled; }
+
+    bool mEnabled = false;
+};
+
+class GameProfileHostTest : public GameTest {
+protected:
+    GameProfileHost mHost{&mApp};
+};
+
+TEST_F(GameProfileHostTest, TrophyNoticesGoToTheScreensQueue)
+{
+    const auto profile = std::make_shared<PlayerProfile>();
+    SetActiveProfile(profile);
+    mHost.QueueTrophyNotice(L"Owl", 12);
+    ASSERT_EQ(GamesBase::GetNoticeQueue().size(), 1u);
+    EXPECT_EQ(GamesBase::GetNoticeQueue()[0]->name, L"Owl");
+    EXPECT_EQ(GamesBase::GetNoticeQueue()[0]->delay, 1.0f);
+    EXPECT_EQ(profile->miLastTrophyId, 12);
+    mHost.ClearNoticeQueue();
+    EXPECT_TRUE(GamesBase::GetNoticeQueue().empty());
+}
+
+TEST_F(GameProfileHostTest, VolumesAreTheApplicationsAndCursorsTheGameHosts)
+{
+    mHost.SetMusicVolume(0.25f);
+    mHost.SetEffectsVolume(0.5f);
+    EXPECT_EQ(mApp.GetMusicVolume(), 0.25);
+    EXPECT_EQ(mApp.GetSfxVolume(), 0.5);
+    EXPECT_EQ(mHost.GetMusicVolume(), 0.25f);
+    EXPECT_EQ(mHost.GetEffectsVolume(), 0.5f);
+
+    mHost.SetCustomCursors(true);
+    EXPECT_FALSE(mHost.GetCustomCursors()) << "no game host: nothing changes";
+    CursorHost cursors;
+    SetGameHost(&cursors);
+    mHost.SetCustomCursors(true);
+    EXPECT_TRUE(cursors.mEnabled);
+    EXPECT_TRUE(mHost.GetCustomCursors());
+}
+
+TEST_F(GameProfileHostTest, NoProfileOrNoFileBaseSavesNothing)
+{
+    EXPECT_FALSE(mHost.SaveActiveProfile());
+    SetActiveProfile(std::make_shared<PlayerProfile>());
+    EXPECT_FALSE(mHost.SaveActiveProfile()) << "an empty file base";
+}
+
+} // namespace
+} // namespace Lume::Testing
