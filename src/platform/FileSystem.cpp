@@ -1,5 +1,11 @@
 #include "platform/FileSystem.h"
 
+#include "platform/Log.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 
@@ -37,6 +43,41 @@ bool FileWriteTime(const std::string& path, uint64_t& fileTime)
     fileTime = uint64_t(int64_t(info.st_mtim.tv_sec) + kSecondsFrom1601To1970) * 10000000u +
                uint64_t(info.st_mtim.tv_nsec / 100);
     return true;
+}
+
+namespace {
+
+// Renames without replacing anything already at `to`; errno EEXIST when
+// something is. File systems that cannot refuse in one step are asked first.
+int RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    struct stat info {};
+    if (lstat(to.c_str(), &info) == 0)
+        return EEXIST;
+    return std::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+std::string MoveFileAside(const std::string& path, const std::string& problem)
+{
+    constexpr int kMaxNumber = 999;
+    int error = EEXIST;
+    std::string aside;
+    for (int number = 1; number <= kMaxNumber && error == EEXIST; ++number) {
+        aside = path + ".bad" + (number == 1 ? std::string() : std::to_string(number));
+        error = RenameNoReplace(path, aside);
+    }
+    if (error == 0) {
+        LogLine(problem + "; moved it to \"" + aside + "\"");
+        return aside;
+    }
+    LogLine(problem + "; cannot move it aside (" + std::strerror(error) + ")");
+    return {};
 }
 
 } // namespace Lume::Platform

@@ -1,6 +1,7 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "platform/Folders.h"
 #include "platform/Log.h"
 #include "platform/SettingsFormat.h"
@@ -370,18 +371,10 @@ void FileSettingsStore::Load()
         }
     }
 
-    // Keep the damaged file for whoever wants to look at it, never over an older one.
-    std::string aside = mPath + ".bad";
-    struct stat info {};
-    for (int number = 2; lstat(aside.c_str(), &info) == 0 && number < 1000; ++number)
-        aside = mPath + ".bad" + std::to_string(number);
-    if (std::rename(mPath.c_str(), aside.c_str()) == 0) {
-        LogLine(problem + "; moved it to \"" + aside + "\" and started with empty settings");
-    } else {
+    // Keep the damaged file for whoever wants to look at it; one that cannot
+    // be moved is not saved over either.
+    if (MoveFileAside(mPath, problem + "; settings start empty").empty())
         mReadOnly = true;
-        LogLine(problem + "; cannot move it aside (" + std::strerror(errno) +
-                "), so settings start empty and will not be saved");
-    }
 }
 
 FileSettingsStore::~FileSettingsStore()

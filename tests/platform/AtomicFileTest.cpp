@@ -1,4 +1,6 @@
 #include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
+#include "platform/Log.h"
 
 #include "app/common/TempFolder.h"
 #include "platform/FileContent.h"
@@ -125,6 +127,32 @@ TEST(AtomicFileDeathTest, FailedWriteKeepsTheOldFile)
 
     EXPECT_EQ(FileContent(path), oldContent);
     EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"Profile_01.locsave"});
+}
+
+// A damaged file is kept beside a fresh one: each under the first free
+// ".bad" name, none over an older one, each move logged once with the problem.
+TEST(MoveFileAsideTest, EachDamagedFileGetsTheNextFreeNameAndOneLogLine)
+{
+    TempFolder folder("aside");
+    const std::string path = (folder.Path() / "Profile_01.locsave").string();
+    std::vector<std::string> lines;
+    const LogSink previous = SetLogSink([&](std::string_view line) { lines.emplace_back(line); });
+    for (const std::string expected : {".bad", ".bad2", ".bad3"}) {
+        WriteFile(path, "damaged" + expected);
+        lines.clear();
+        EXPECT_EQ(MoveFileAside(path, "bad state"), path + expected);
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_EQ(FileContent(path + expected), "damaged" + expected);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "bad state; moved it to \"" + path + expected + "\"");
+    }
+    EXPECT_EQ(FileContent(path + ".bad"), "damaged.bad") << "the oldest stays as it was";
+
+    lines.clear();
+    EXPECT_EQ(MoveFileAside(path, "bad state"), "") << "nothing to move";
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("cannot move it aside"), std::string::npos) << lines[0];
+    SetLogSink(previous);
 }
 
 } // namespace

@@ -183,8 +183,11 @@ TEST_F(ProfileFilesTest, ASavedProfileComesBackWithEverySavedField)
     EXPECT_EQ(loaded->m_wideStrings, saved->m_wideStrings);
     EXPECT_EQ(loaded->GetWString("NOTEBOOK_NOTE_2_CONTENT", L""), L"Mapa \U0001F5FA i \U00010348");
     ASSERT_EQ(loaded->mTrophies.size(), 19u);
-    for (std::size_t i = 0; i < 19; ++i)
-        EXPECT_EQ(typeid(*loaded->mTrophies[i]), typeid(*saved->mTrophies[i])) << i;
+    for (std::size_t i = 0; i < 19; ++i) {
+        const Trophy& loadedTrophy = *loaded->mTrophies[i];
+        const Trophy& savedTrophy = *saved->mTrophies[i];
+        EXPECT_EQ(typeid(loadedTrophy), typeid(savedTrophy)) << i;
+    }
     EXPECT_EQ(Record(*loaded), Record(*saved)) << "every trophy field came back";
 
     // The loaded profile owns its collector, and its trophies hear the game.

@@ -1,8 +1,8 @@
 // The golden writer of the profile files.
 //   profile_golden --fixtures FOLDER  the golden files: profile-19trophies.xml, its
 //                                     _wide_strings.xml and stats-empty.dat
-//   profile_golden --seeds FOLDER     fuzzing seeds of fuzz_profile (the fixture and
-//                                     cuts of it) and of fuzz_statistics
+//   profile_golden --seeds FOLDER     fuzzing seeds: FOLDER/seeds-profile (the fixture and
+//                                     cuts of it) and FOLDER/seeds-statistics
 #include "ProfileFixture.h"
 #include "profiles/ProfileFiles.h"
 #include "registry/SavedState.h"
@@ -61,8 +61,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "unknown mode %s\n", mode.c_str());
         return 2;
     }
-    const std::filesystem::path profiles = folder / "profile";
-    const std::filesystem::path statistics = folder / "statistics";
+    const std::filesystem::path profiles = folder / "seeds-profile";
+    const std::filesystem::path statistics = folder / "seeds-statistics";
     std::filesystem::create_directories(profiles);
     std::filesystem::create_directories(statistics);
     bool ok = Write(profiles / "golden", ProfileFixture::FuzzInput(record, wideStrings)) &&
