@@ -229,6 +229,9 @@ __m128i PlainBytesOf(__m128i bytes)
 
 int CountBits16(unsigned mask)
 {
+    // Most blocks hold no line feed.
+    if (mask == 0)
+        return 0;
     mask = mask - ((mask >> 1) & 0x5555u);
     mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
     mask = (mask + (mask >> 4)) & 0x0F0Fu;
@@ -1131,14 +1134,16 @@ XMLParser::ByteStep XMLParser::ReadTextFromBytes(XMLElement& element, const uint
         mWide[at++] = L' ';
     }
     StartElement(element, XMLElement::TYPE_TEXT);
-    SetText(element.value, std::wstring_view(mWide.data(), at));
+    // With an '&' among them, the characters are decoded into the value as they are copied.
+    if (mWideAmpersand)
+        WXMLDecodeString(std::wstring_view(mWide.data(), at), element.value);
+    else
+        SetText(element.value, std::wstring_view(mWide.data(), at));
     mLineNum += lineBreaks;
     mBytePos = size_t(cursor - begin);
     mInvalidSequence = false;
     mLtHeldBack = true;
     mLtInBytes = true;
-    if (mWideAmpersand)
-        DecodeValue(element);
     return BYTES_ELEMENT;
 }
 
@@ -1352,6 +1357,22 @@ XMLParser::ByteStep XMLParser::ReadTagFromBytes(XMLElement& element, const uint8
     return BYTES_ELEMENT;
 }
 
+[[gnu::always_inline]] inline void XMLParser::StoreAsciiAttribute(XMLElement& element, const uint8_t* const name, const uint8_t* const nameEnd,
+                                    const uint8_t* const value, const uint8_t* const valueEnd)
+{
+    const size_t nameLength = size_t(nameEnd - name);
+    const size_t valueLength = size_t(valueEnd - value);
+    if (element.attributes.StoreNextAscii(name, nameLength, value, valueLength))
+        return;
+    MakeWideRoom(nameLength + valueLength);
+    for (size_t i = 0; i < nameLength; ++i)
+        mWide[i] = wchar_t(name[i]);
+    for (size_t i = 0; i < valueLength; ++i)
+        mWide[nameLength + i] = wchar_t(value[i]);
+    element.attributes.Store(std::wstring_view(mWide.data(), nameLength),
+                             std::wstring_view(mWide.data() + nameLength, valueLength));
+}
+
 void XMLParser::StoreAsciiTag(XMLElement& element, const uint8_t* const nameStart, const uint8_t* const nameEnd,
                               const uint8_t* const* const pieces, const size_t count, const bool slashAfterValue,
                               const bool spacedSlash)
@@ -1381,22 +1402,6 @@ void XMLParser::StoreAsciiTag(XMLElement& element, const uint8_t* const nameStar
         isEmpty = true;
     }
     EndStartTag(element, isEmpty);
-}
-
-void XMLParser::StoreAsciiAttribute(XMLElement& element, const uint8_t* const name, const uint8_t* const nameEnd,
-                                    const uint8_t* const value, const uint8_t* const valueEnd)
-{
-    const size_t nameLength = size_t(nameEnd - name);
-    const size_t valueLength = size_t(valueEnd - value);
-    if (element.attributes.StoreNextAscii(name, nameLength, value, valueLength))
-        return;
-    MakeWideRoom(nameLength + valueLength);
-    for (size_t i = 0; i < nameLength; ++i)
-        mWide[i] = wchar_t(name[i]);
-    for (size_t i = 0; i < valueLength; ++i)
-        mWide[nameLength + i] = wchar_t(value[i]);
-    element.attributes.Store(std::wstring_view(mWide.data(), nameLength),
-                             std::wstring_view(mWide.data() + nameLength, valueLength));
 }
 
 bool XMLParser::NextElement(XMLElement& element)

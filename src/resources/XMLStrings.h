@@ -114,7 +114,7 @@ inline __m128i WidenFour(const uint8_t* bytes)
 #endif
 
 // Whether text holds the count bytes, all ASCII, a character for each byte.
-inline bool SameAscii(std::wstring_view text, const uint8_t* bytes, size_t count)
+[[gnu::always_inline]] inline bool SameAscii(std::wstring_view text, const uint8_t* bytes, size_t count)
 {
     if (text.size() != count)
         return false;
@@ -142,7 +142,7 @@ inline bool SameAscii(std::wstring_view text, const uint8_t* bytes, size_t count
 
 // Replaces target's characters with the count bytes, all ASCII, a character for
 // each byte, keeping its storage.
-inline void SetAscii(std::wstring& target, const uint8_t* bytes, size_t count)
+[[gnu::always_inline]] inline void SetAscii(std::wstring& target, const uint8_t* bytes, size_t count)
 {
     target.resize(count);
     wchar_t* const to = target.data();
