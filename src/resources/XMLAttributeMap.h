@@ -150,6 +150,35 @@ private:
         }
         Store(name, value);
     }
+    // StoreNext for a name and value given as ASCII bytes, where the name is the
+    // next remembered one (the first name picks the set that remembers it). False,
+    // with nothing changed, for any other case: Store then takes the decoded text.
+    bool StoreNextAscii(const uint8_t* name, size_t nameLength, const uint8_t* value, size_t valueLength)
+    {
+        if (mPending == 0) {
+            if (!Active().sorted.empty())
+                return false;
+            for (size_t i = 0; i < kNameSets; ++i) {
+                NameSet& set = mSets[i];
+                if (!set.remembered.empty() && XMLStrings::SameAscii(set.entries[0].first, name, nameLength)) {
+                    mActive = uint8_t(i);
+                    mFollowing = true;
+                    XMLStrings::SetAscii(set.entries[0].second, value, valueLength);
+                    mPending = 1;
+                    return true;
+                }
+            }
+            return false;
+        }
+        NameSet& set = Active();
+        if (mFollowing && set.sorted.empty() && mPending < set.remembered.size() &&
+            XMLStrings::SameAscii(set.entries[mPending].first, name, nameLength)) {
+            XMLStrings::SetAscii(set.entries[mPending].second, value, valueLength);
+            ++mPending;
+            return true;
+        }
+        return false;
+    }
     void Settle()
     {
         if (mPending != 0)

@@ -229,6 +229,9 @@ __m128i PlainBytesOf(__m128i bytes)
 
 int CountBits16(unsigned mask)
 {
+    // Most blocks hold no line feed.
+    if (mask == 0)
+        return 0;
     mask = mask - ((mask >> 1) & 0x5555u);
     mask = (mask & 0x3333u) + ((mask >> 2) & 0x3333u);
     mask = (mask + (mask >> 4)) & 0x0F0Fu;
@@ -330,6 +333,30 @@ const uint8_t* FindQuoteByte(const uint8_t* cursor, const uint8_t* end, int& lin
         ++cursor;
     }
     return cursor;
+}
+
+// Whether the bytes are all ASCII and none is '&': a tag of such bytes is its own
+// text. The file buffer has room for a sixteen-byte load at any byte before its end.
+bool IsAsciiWithoutAmpersand(const uint8_t* cursor, const uint8_t* end)
+{
+#if defined(__SSE2__)
+    const __m128i ampersand = _mm_set1_epi8('&');
+    auto stops = [&](const uint8_t* at) {
+        const __m128i block = LoadSixteen(at);
+        return unsigned(_mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, ampersand))));
+    };
+    for (; end - cursor >= 16; cursor += 16) {
+        if (stops(cursor) != 0)
+            return false;
+    }
+    return cursor == end || (stops(cursor) & ((1u << (end - cursor)) - 1)) == 0;
+#else
+    for (; cursor != end; ++cursor) {
+        if (*cursor >= 0x80 || *cursor == '&')
+            return false;
+    }
+    return true;
+#endif
 }
 
 // How many bytes a malformed UTF-8 sequence takes up when read a byte at a time:
@@ -895,6 +922,11 @@ void XMLParser::FinishStartTag(XMLElement& element, std::wstring_view pendingNam
         element.value.pop_back();
         isEmpty = true;
     }
+    EndStartTag(element, isEmpty);
+}
+
+void XMLParser::EndStartTag(XMLElement& element, bool isEmpty)
+{
     if (isEmpty) {
         // The end tag is read back as if the file held it, name undecoded.
         mEndTag.assign(L"</", 2);
@@ -1102,14 +1134,16 @@ XMLParser::ByteStep XMLParser::ReadTextFromBytes(XMLElement& element, const uint
         mWide[at++] = L' ';
     }
     StartElement(element, XMLElement::TYPE_TEXT);
-    SetText(element.value, std::wstring_view(mWide.data(), at));
+    // With an '&' among them, the characters are decoded into the value as they are copied.
+    if (mWideAmpersand)
+        WXMLDecodeString(std::wstring_view(mWide.data(), at), element.value);
+    else
+        SetText(element.value, std::wstring_view(mWide.data(), at));
     mLineNum += lineBreaks;
     mBytePos = size_t(cursor - begin);
     mInvalidSequence = false;
     mLtHeldBack = true;
     mLtInBytes = true;
-    if (mWideAmpersand)
-        DecodeValue(element);
     return BYTES_ELEMENT;
 }
 
@@ -1126,6 +1160,13 @@ XMLParser::ByteStep XMLParser::ReadTagFromBytes(XMLElement& element, const uint8
         const uint8_t* const nameEnd = SkipPlainBytes<false>(nameStart + 1, end);
         if (nameEnd == nameStart + 1 || nameEnd == end || *nameEnd != '>')
             return BYTES_DECLINED;
+        if (IsAsciiWithoutAmpersand(nameStart + 1, nameEnd)) {
+            StartElement(element, XMLElement::TYPE_END);
+            XMLStrings::SetAscii(element.value, nameStart + 1, size_t(nameEnd - (nameStart + 1)));
+            mBytePos = size_t(nameEnd + 1 - begin);
+            mInvalidSequence = false;
+            return FinishEndTag(element) ? BYTES_ELEMENT : BYTES_FAILED;
+        }
         size_t at = 0;
         MakeWideRoom(size_t(nameEnd - nameStart));
         mWideAmpersand = false;
@@ -1243,6 +1284,15 @@ XMLParser::ByteStep XMLParser::ReadTagFromBytes(XMLElement& element, const uint8
     if (*cursor != '>')
         return BYTES_DECLINED;
 
+    // Most tags are ASCII without entities: their names and values are their bytes.
+    if (!mLowerCaseNames && IsAsciiWithoutAmpersand(nameStart, cursor)) {
+        mLineNum += lineBreaks;
+        mBytePos = size_t(cursor + 1 - begin);
+        mInvalidSequence = false;
+        StoreAsciiTag(element, nameStart, nameEnd, pieces, count, slashAfterValue, spacedSlash);
+        return BYTES_ELEMENT;
+    }
+
     // Everything decoded before anything changes, so that a tag that turns out
     // not to be plain characters is left whole to the character rules. A tag of
     // ASCII alone is decoded in one piece, its characters where its bytes are.
@@ -1305,6 +1355,53 @@ XMLParser::ByteStep XMLParser::ReadTagFromBytes(XMLElement& element, const uint8
     if (entities)
         DecodeValue(element);
     return BYTES_ELEMENT;
+}
+
+[[gnu::always_inline]] inline void XMLParser::StoreAsciiAttribute(XMLElement& element, const uint8_t* const name, const uint8_t* const nameEnd,
+                                    const uint8_t* const value, const uint8_t* const valueEnd)
+{
+    const size_t nameLength = size_t(nameEnd - name);
+    const size_t valueLength = size_t(valueEnd - value);
+    if (element.attributes.StoreNextAscii(name, nameLength, value, valueLength))
+        return;
+    MakeWideRoom(nameLength + valueLength);
+    for (size_t i = 0; i < nameLength; ++i)
+        mWide[i] = wchar_t(name[i]);
+    for (size_t i = 0; i < valueLength; ++i)
+        mWide[nameLength + i] = wchar_t(value[i]);
+    element.attributes.Store(std::wstring_view(mWide.data(), nameLength),
+                             std::wstring_view(mWide.data() + nameLength, valueLength));
+}
+
+void XMLParser::StoreAsciiTag(XMLElement& element, const uint8_t* const nameStart, const uint8_t* const nameEnd,
+                              const uint8_t* const* const pieces, const size_t count, const bool slashAfterValue,
+                              const bool spacedSlash)
+{
+    StartElement(element, XMLElement::TYPE_START);
+    XMLStrings::SetAscii(element.value, nameStart, size_t(nameEnd - nameStart));
+    // As FinishStartTag has it: the pairs before the last stored as they stand,
+    // and the last without the '/' that closes the tag or ends its value.
+    const size_t stored = spacedSlash ? count : (count > 0 ? count - 1 : 0);
+    for (size_t i = 0; i < stored; ++i)
+        StoreAsciiAttribute(element, pieces[4 * i], pieces[4 * i + 1], pieces[4 * i + 2], pieces[4 * i + 3]);
+    bool isEmpty = spacedSlash;
+    if (!spacedSlash && count > 0) {
+        const uint8_t* const* const last = pieces + 4 * (count - 1);
+        const uint8_t* valueEnd = last[3];
+        isEmpty = true;
+        // A last pair named "/" only closes the tag.
+        if (last[1] - last[0] != 1 || *last[0] != '/') {
+            if (!slashAfterValue && (valueEnd == last[2] || valueEnd[-1] != '/'))
+                isEmpty = false;
+            else if (!slashAfterValue)
+                --valueEnd;
+            StoreAsciiAttribute(element, last[0], last[1], last[2], valueEnd);
+        }
+    } else if (count == 0 && !spacedSlash && !element.value.empty() && element.value.back() == L'/') {
+        element.value.pop_back();
+        isEmpty = true;
+    }
+    EndStartTag(element, isEmpty);
 }
 
 bool XMLParser::NextElement(XMLElement& element)

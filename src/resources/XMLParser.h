@@ -103,7 +103,15 @@ private:
     // With entities false, the name and value hold no '&' and are not decoded.
     void FinishStartTag(XMLElement& element, std::wstring_view pendingName, std::wstring_view pendingValue,
                         bool entities = true);
+    // The end of FinishStartTag, once the attributes are stored: an empty element's
+    // end tag pushed back, and the section path.
+    void EndStartTag(XMLElement& element, bool isEmpty);
     bool FinishEndTag(const XMLElement& element);
+    // A start tag of ASCII bytes without '&', stored from the bytes as they stand.
+    void StoreAsciiTag(XMLElement& element, const uint8_t* nameStart, const uint8_t* nameEnd,
+                       const uint8_t* const* pieces, size_t count, bool slashAfterValue, bool spacedSlash);
+    void StoreAsciiAttribute(XMLElement& element, const uint8_t* name, const uint8_t* nameEnd, const uint8_t* value,
+                             const uint8_t* valueEnd);
 
     std::string mFileName;
     std::wstring mErrorText;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -98,6 +100,63 @@ inline void SetTextSlow(std::wstring& target, std::wstring_view text)
     }
     CopyChars(target.data(), text.data(), text.size());
     target.resize(text.size());
+}
+
+#if defined(__SSE2__)
+// Four ASCII bytes as four wide characters.
+inline __m128i WidenFour(const uint8_t* bytes)
+{
+    uint32_t four;
+    std::memcpy(&four, bytes, sizeof(four));
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(four)), zero), zero);
+}
+#endif
+
+// Whether text holds the count bytes, all ASCII, a character for each byte.
+[[gnu::always_inline]] inline bool SameAscii(std::wstring_view text, const uint8_t* bytes, size_t count)
+{
+    if (text.size() != count)
+        return false;
+#if defined(__SSE2__)
+    static_assert(sizeof(wchar_t) == 4, "four characters to a 16-byte block");
+    if (count >= 4) {
+        auto same = [&](size_t at) {
+            const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+            return _mm_movemask_epi8(_mm_cmpeq_epi32(chars, WidenFour(bytes + at))) == 0xFFFF;
+        };
+        for (size_t i = 0; i + 4 < count; i += 4) {
+            if (!same(i))
+                return false;
+        }
+        // The last four, overlapping those already compared.
+        return same(count - 4);
+    }
+#endif
+    for (size_t i = 0; i < count; ++i) {
+        if (text[i] != wchar_t(bytes[i]))
+            return false;
+    }
+    return true;
+}
+
+// Replaces target's characters with the count bytes, all ASCII, a character for
+// each byte, keeping its storage.
+[[gnu::always_inline]] inline void SetAscii(std::wstring& target, const uint8_t* bytes, size_t count)
+{
+    target.resize(count);
+    wchar_t* const to = target.data();
+#if defined(__SSE2__)
+    if (count >= 4) {
+        for (size_t i = 0; i + 4 < count; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), WidenFour(bytes + i));
+        // The last four, overlapping those already stored.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + count - 4), WidenFour(bytes + count - 4));
+        return;
+    }
+#endif
+    for (size_t i = 0; i < count; ++i)
+        to[i] = wchar_t(bytes[i]);
 }
 
 } // namespace Lume::XMLStrings
