@@ -36,3 +36,5 @@ env LUME_HEADLESS=1 build/bin/showcase --page clips --at 0,500,1000,2000 --png b
 echo "Clips page written: build/clips-{0,500,1000,2000}.png"
 env LUME_HEADLESS=1 build/bin/showcase --page scene --at 0,100,250 --png build/scene.png >/dev/null
 echo "Scene page written: build/scene-{0,100,250}.png"
+env LUME_HEADLESS=1 build/bin/showcase --page overlays --at 0,250,500,1000 --png build/overlays.png >/dev/null
+echo "Overlays page written: build/overlays-{0,250,500,1000}.png"

@@ -4,6 +4,7 @@
 #include "raster/TriangleFillTable.h"
 #include "pages/ClipsPage.h"
 #include "pages/CommandsPage.h"
+#include "pages/OverlaysPage.h"
 #include "pages/ParticlesPage.h"
 #include "pages/PathsPage.h"
 #include "pages/RenderablesPage.h"
@@ -29,6 +30,7 @@ const Entry kTimedPages[] = {
     {"renderables", MakeRenderablesPage},
     {"clips", MakeClipsPage},
     {"scene", MakeScenePage},
+    {"overlays", MakeOverlaysPage},
 };
 
 } // namespace

@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, TimedPagesTest,
                                          TimedRun{"paths", "paths.png", {0, 500, 1500, 3000}},
                                          TimedRun{"renderables", "r.png", {0, 250, 1000}},
                                          TimedRun{"clips", "clips.png", {0, 500, 1000, 2000}},
-                                         TimedRun{"scene", "scene.png", {0, 100, 250}}),
+                                         TimedRun{"scene", "scene.png", {0, 100, 250}},
+                                         TimedRun{"overlays", "overlays.png", {0, 250, 500, 1000}}),
                          [](const testing::TestParamInfo<TimedRun>& info) { return std::string(info.param.page); });
 
 } // namespace
