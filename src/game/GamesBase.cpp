@@ -7,6 +7,11 @@
 #include "app/common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
+#include "game/Highlighting.h"
+#include "game/Hint.h"
+#include "game/TutorialArrow.h"
+#include "graphics/Font.h"
+#include "graphics/Graphics.h"
 #include "objects/HiddenObjectsList.h"
 #include "profiles/GameStatsCollector.h"
 #include "profiles/PlayerProfile.h"
@@ -50,7 +55,24 @@ GamesBase::GamesBase(Lume::LumeAppBase* app) : TGameBaseWidget(app)
         mTracePoints = app->GetVariableInt("CHILD_TRACE_REVEALED");
     }
     mInstanceNumber = ++Globals().instanceCount;
+    mScreens = std::make_shared<cScreensManager>(this);
     mScene = nullptr;
+    mHighlighting = std::make_shared<Highlighting>();
+    mHoleHint = std::make_shared<HoleHint>();
+    // The message and tutorial boxes have no background and stay hidden until shown.
+    mMessageBox = std::make_shared<Hint>();
+    mMessageBox->SetKind(0);
+    mMessageBox->SetTimed(true);
+    mTutorialBox = std::make_shared<Hint>();
+    mTutorialBox->SetKind(0);
+    mTutorialBox->SetTimed(true);
+    mTutorialBox->SetWrapWidth(kTutorialWrapWidth);
+    mCursorTooltip = std::make_shared<Hint>();
+    // Cutscene and hidden-object runs point at nothing.
+    if (!Lume::gStartCutscene && !Lume::gHiddenObjectTest) {
+        mTutorialArrow1 = std::make_shared<TutorialArrow>();
+        mTutorialArrow2 = std::make_shared<TutorialArrow>();
+    }
     if (TMenuSpawner* spawner = GetMenuSpawner())
         mMenu = spawner->CreateMenu(this);
 }
@@ -168,7 +190,10 @@ bool GamesBase::IsBusyForNotice() const
 {
     if (mMenu && (mMenu->IsMenuOpen() || mMenu->IsTrophyPopupShown() || mMenu->IsQuestionScreenVisible()))
         return true;
-    // The message and tutorial boxes, the major-hint screen: none exists yet.
+    if ((mMessageBox && mMessageBox->IsVisible()) || (mTutorialBox && mTutorialBox->IsVisible()))
+        return true;
+    if (mMajorHintScreen && mMajorHintScreen->IsVisible())
+        return true;
     return mHintActive || IsFaderShown();
 }
 
@@ -196,6 +221,8 @@ void GamesBase::UpdateTick()
     }
     if (mMenu)
         mMenu->UpdateTick();
+    if (mScreens)
+        mScreens->Update();
     Lume::SetParticleHost(this);
 }
 
@@ -242,8 +269,23 @@ void GamesBase::Draw(Lume::Graphics* g)
 
 void GamesBase::DrawOverlays(Lume::Graphics* g)
 {
-    // The tooltip, highlighting, message, arrows, tutorial box and overlay
-    // screens are drawn here once they exist; the bar comes last.
+    Lume::Font* const hintFont = Hint::GetHintFont();
+    if (mCursorTooltip && hintFont != nullptr && mCursorTooltip->IsVisible()) {
+        const float y = mCursorY - float(mCursorTooltip->GetLineCount() * mCursorTooltip->GetLineHeight() / 2) -
+                        float(hintFont->GetHeight());
+        mCursorTooltip->DrawAt(g, int(mCursorX), int(y));
+    }
+    if (mHighlighting)
+        mHighlighting->Draw(g);
+    g->PushState();
+    // The message box is drawn here once messages arrive.
+    for (const std::shared_ptr<TutorialArrow>& arrow : {mTutorialArrow1, mTutorialArrow2})
+        if (arrow)
+            arrow->Draw(g);
+    // The tutorial box is drawn here once tutorials arrive.
+    g->PopState();
+    if (mScreens)
+        mScreens->Draw(g);
     if (mMenu)
         mMenu->DrawOverlay(g);
 }
@@ -368,4 +410,25 @@ std::int32_t GamesBase::GetInstanceCount()
 GamesBase::NoticeQueue& GamesBase::GetNoticeQueue()
 {
     return Globals().notices;
+}
+
+// --- Boxes and overlay screens -----------------------------------------------
+
+std::shared_ptr<Lume::CursorTooltip> GamesBase::GetCursorTooltip()
+{
+    return mCursorTooltip;
+}
+
+std::shared_ptr<cScreen> GamesBase::AddScreen(const char* name, std::shared_ptr<cScreen> screen)
+{
+    if (!mScreens)
+        return nullptr;
+    return mScreens->AddScreen(name, std::move(screen));
+}
+
+std::shared_ptr<Lume::ButtonEx> GamesBase::CreateOverlayButtonForScreen(const char* image, const char* overImage,
+                                                                       const char* downImage)
+{
+    const auto id = [](const char* name) { return std::string(name != nullptr ? name : ""); };
+    return CreateOverlayButton(id(image), id(overImage), id(downImage), 0);
 }

@@ -12,10 +12,12 @@
 #include "clips/SceneOwner.h"
 #include "game/GameBaseWidget.h"
 #include "game/MenuInterface.h"
+#include "game/OverlayScreens.h"
 #include "game/SceneControlHelper.h"
 #include "profiles/NewTrophyInfo.h"
 #include "profiles/StatsListener.h"
 #include "scene/ParticleHost.h"
+#include "widgets/CursorTooltip.h"
 
 #include <boost/serialization/access.hpp>
 
@@ -57,7 +59,9 @@ class GamesBase : public TGameBaseWidget,
                   public SceneControlHelper,
                   public Lume::ParticleHost,
                   public SceneOwner,
-                  public StatsScreen {
+                  public StatsScreen,
+                  public Lume::CursorTooltipOwner,
+                  public cScreensOwner {
 public:
     using Callback = std::function<void()>;
 
@@ -86,6 +90,8 @@ public:
     static constexpr float kNoticeRestoredDelay = 1.0f;
     // The message box's distance from the bottom of the screen.
     static constexpr std::int32_t kMessageMargin = 96;
+    // The tutorial box's text is wrapped to this width.
+    static constexpr float kTutorialWrapWidth = 300.0f;
     static constexpr std::int32_t kDefaultTutorialCentreX = 650;
     static constexpr std::int32_t kDefaultTutorialCentreY = 250;
     // The fade-out step of a tracked sound stopped with a fade.
@@ -279,6 +285,27 @@ public:
     // to the normal image, leaving the window with the screen.
     std::shared_ptr<Lume::ButtonEx> CreateOverlayButton(const std::string& image, const std::string& overImage,
                                                         const std::string& downImage, int id);
+
+    // --- Boxes, arrows, highlighting and overlay screens ---
+    // The tooltip box drawn at the cursor; callers fill and show it.
+    std::shared_ptr<Lume::CursorTooltip> GetCursorTooltip() override;
+    // Registers the screen in this screen's registry (see cScreensManager::AddScreen);
+    // empty without a registry.
+    std::shared_ptr<cScreen> AddScreen(const char* name, std::shared_ptr<cScreen> screen);
+    // An overlay button with id 0.
+    std::shared_ptr<Lume::ButtonEx> CreateOverlayButtonForScreen(const char* image, const char* overImage,
+                                                                 const char* downImage) override;
+    const std::shared_ptr<Hint>& GetTooltipBox() const { return mCursorTooltip; }
+    const std::shared_ptr<Hint>& GetMessageBox() const { return mMessageBox; }
+    const std::shared_ptr<Hint>& GetTutorialBox() const { return mTutorialBox; }
+    // Arrow 1 or 2; empty when the screens were started without arrows.
+    const std::shared_ptr<TutorialArrow>& GetTutorialArrow(int number) const
+    {
+        return number == 1 ? mTutorialArrow1 : mTutorialArrow2;
+    }
+    const std::shared_ptr<Highlighting>& GetHighlighting() const { return mHighlighting; }
+    const std::shared_ptr<HoleHint>& GetHoleHint() const { return mHoleHint; }
+    const std::shared_ptr<cScreensManager>& GetScreensManager() const { return mScreens; }
 
     // --- Saved state ---
     // The screen's part of a location, in its order.

@@ -4,8 +4,11 @@
 #include "app/common/RuntimeRand.h"
 #include "game/GameHost.h"
 #include "game/GamesBase.h"
+#include "game/Highlighting.h"
+#include "game/Hint.h"
 #include "game/MenuInterface.h"
 #include "game/ResourceNames.h"
+#include "game/TutorialArrow.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/HeadlessWindow.h"
@@ -137,6 +140,9 @@ void ResetGameProcessState()
     RuntimeSrand(kSeed);
     SetResourceNameCallback(nullptr);
     SetGameHost(nullptr);
+    Hint::ResetClassValues();
+    Highlighting::SetSpotImage(nullptr);
+    TutorialArrow::ResetClassValues();
     // The game screens' values: the current screen, the pop-up queue, the
     // previous clock reading and the instance count; the bar spawner, the
     // profile and the hosts.

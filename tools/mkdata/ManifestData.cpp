@@ -32,12 +32,37 @@ public:
     using ResourceManager::mSoundMap;
 };
 
+// Drawings for images whose shape matters to the code that uses them.
+enum class Shape {
+    Cels,     // flat cels with a border (the default)
+    SoftDisc, // black, opaque over the inner half, fading softly to clear at the rim
+    Panel,    // a translucent panel in the colour with a light frame
+    Arrow,    // an arrow pointing up, in the colour with a dark outline
+    MouseLeft,
+    MouseRight,
+    MouseNone, // a mouse with its left, right or no button lit
+};
+
 struct CelLook {
     int width = 64;
     int height = 64;
     bool hasColor = false;
     uint32_t color = 0;
+    Shape shape = Shape::Cels;
 };
+
+bool ParseShape(const std::string& text, Shape& shape)
+{
+    static const std::map<std::string, Shape> kShapes = {
+        {"softdisc", Shape::SoftDisc},    {"panel", Shape::Panel},           {"arrow", Shape::Arrow},
+        {"mouse-left", Shape::MouseLeft}, {"mouse-right", Shape::MouseRight}, {"mouse-none", Shape::MouseNone},
+    };
+    const auto found = kShapes.find(text);
+    if (found == kShapes.end())
+        return false;
+    shape = found->second;
+    return true;
+}
 
 uint32_t HashId(const std::string& id)
 {
@@ -59,8 +84,11 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
         if (first == std::string::npos || line[first] == '#')
             continue;
         std::istringstream fields(line);
-        std::string id, size, color;
-        fields >> id >> size >> color;
+        std::string id, size, color, shape;
+        fields >> id >> size >> color >> shape;
+        // The colour may be left out before a shape.
+        if (!color.empty() && color[0] != '#' && shape.empty())
+            std::swap(color, shape);
         CelLook look;
         const size_t cross = size.find('x');
         const auto number_ = [&](std::string_view text, int& value) {
@@ -76,6 +104,9 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
                                          "\" is not a colour #RRGGBB");
             look.hasColor = true;
         }
+        if (!shape.empty() && !ParseShape(shape, look.shape))
+            throw std::runtime_error(path + ":" + std::to_string(number) + ": \"" + shape +
+                                     "\" is not a shape (softdisc, panel, arrow, mouse-left, mouse-right, mouse-none)");
         looks[id] = look;
     }
     return looks;
@@ -110,6 +141,74 @@ std::vector<uint32_t> DrawCels(const std::string& id, const CelLook& look, int r
             const int celX = x % look.width;
             const bool edge = celX == 0 || celY == 0 || celX == look.width - 1 || celY == look.height - 1;
             pixels[size_t(y) * size_t(width) + size_t(x)] = alpha << 24 | (edge ? border : color);
+        }
+    }
+    return pixels;
+}
+
+double Clamp01(double value)
+{
+    return std::clamp(value, 0.0, 1.0);
+}
+
+std::vector<uint32_t> DrawShape(const CelLook& look)
+{
+    const int width = look.width;
+    const int height = look.height;
+    const uint32_t color = look.hasColor ? look.color : 0xE0C040u;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0u);
+    const auto put = [&](int x, int y, uint32_t pixel) { pixels[size_t(y) * size_t(width) + size_t(x)] = pixel; };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            switch (look.shape) {
+            case Shape::Cels:
+                break;
+            case Shape::SoftDisc: {
+                // Clear along the outermost pixels.
+                const double distance =
+                    std::hypot(px - width / 2.0, py - height / 2.0) / (std::min(width, height) / 2.0 - 1.0);
+                const double ramp = Clamp01(2.0 * (1.0 - distance));
+                const double soft = ramp * ramp * (3.0 - 2.0 * ramp);
+                put(x, y, uint32_t(std::lround(255.0 * soft)) << 24);
+                break;
+            }
+            case Shape::Panel: {
+                const int edge = std::min({x, y, width - 1 - x, height - 1 - y});
+                put(x, y, edge < 2 ? 0xFFF0E0B0u : edge < 4 ? 0xFF604020u : 0xD0000000u | color);
+                break;
+            }
+            case Shape::Arrow: {
+                // Head: the top half's triangle; shaft: the middle third of the bottom half.
+                const double cx = width / 2.0;
+                const bool head = py <= height / 2.0 && std::abs(px - cx) <= (py / (height / 2.0)) * (width / 2.0);
+                const bool shaft = py > height / 2.0 && std::abs(px - cx) <= width / 6.0;
+                const bool inner = (py > 3.0 && py <= height / 2.0 &&
+                                    std::abs(px - cx) <= ((py - 3.0) / (height / 2.0)) * (width / 2.0) - 1.5) ||
+                                   (py > height / 2.0 && py < height - 2.0 && std::abs(px - cx) <= width / 6.0 - 2.0);
+                if (head || shaft)
+                    put(x, y, inner ? 0xFF000000u | color : 0xFF302010u);
+                break;
+            }
+            case Shape::MouseLeft:
+            case Shape::MouseRight:
+            case Shape::MouseNone: {
+                // A rounded body; the top third split into two buttons.
+                const double rx = width / 2.0 - 1.0, ry = height / 2.0 - 1.0;
+                const double nx = (px - width / 2.0) / rx, ny = (py - height / 2.0) / ry;
+                const double body = nx * nx * nx * nx + ny * ny * ny * ny;
+                if (body > 1.0)
+                    break;
+                const bool outline = body > 0.8 || (py < height / 3.0 && std::abs(px - width / 2.0) < 1.0) ||
+                                     std::abs(py - height / 3.0) < 1.0;
+                const bool leftButton = py < height / 3.0 && px < width / 2.0;
+                const bool rightButton = py < height / 3.0 && px > width / 2.0;
+                const bool lit = (look.shape == Shape::MouseLeft && leftButton) ||
+                                 (look.shape == Shape::MouseRight && rightButton);
+                put(x, y, outline ? 0xFF202020u : lit ? 0xFF000000u | color : 0xFFD8D8D8u);
+                break;
+            }
+            }
         }
     }
     return pixels;
@@ -309,6 +408,10 @@ std::vector<std::string> WriteManifestData(const ManifestDataOptions& options)
             const fs::path path(relative);
             const std::string companion = (path.parent_path() / ("_" + path.filename().string())).string();
             writer.WriteImage(companion, DrawAlphaRamp(width, height), width, height);
+            continue;
+        }
+        if (look.shape != Shape::Cels && res->mRows == 1 && res->mCols == 1) {
+            writer.WriteImage(relative, DrawShape(look), width, height);
             continue;
         }
         writer.WriteImage(relative, DrawCels(id, look, res->mRows, res->mCols, !res->mAutoFindAlpha), width, height);

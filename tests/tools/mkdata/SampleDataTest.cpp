@@ -74,6 +74,42 @@ TEST(SampleDataTest, PlaceholderImagesShowTheirPatterns)
     }
 }
 
+TEST(SampleDataTest, TheOverlayImagesHaveTheirShapes)
+{
+    struct Probe {
+        int x, y;
+        uint32_t rgba;
+    };
+    struct Case {
+        const char* path;
+        int width, height;
+        std::vector<Probe> probes;
+    };
+    const uint32_t lit = 0xf0c020ff;
+    const uint32_t unlit = 0xd8d8d8ff;
+    const Case cases[] = {
+        // Black throughout; opaque in the middle, clear at the rim and in the corners.
+        {"hightlight.png", 64, 64, {{32, 32, 0x000000ff}, {20, 32, 0x000000ff}, {0, 0, 0x00000000}, {63, 32, 0x00000000}}},
+        // Pointing up: the tip's column is filled near the top, the top corners are clear.
+        {"arrow.png", 32, 48, {{16, 8, 0xf0d040ff}, {16, 40, 0xf0d040ff}, {0, 2, 0x00000000}, {31, 2, 0x00000000}}},
+        {"hint_frame.png", 96, 48, {{0, 0, 0xf0e0b0ff}, {48, 24, 0x283850d0}}},
+        {"gui_mouse1.png", 40, 56, {{12, 10, lit}, {28, 10, unlit}, {20, 40, unlit}}},
+        {"gui_mouse2.png", 40, 56, {{12, 10, unlit}, {28, 10, lit}}},
+        {"gui_mouse3.png", 40, 56, {{12, 10, unlit}, {28, 10, unlit}}},
+    };
+    // The images the manifests name are packed; their staged copies are read here.
+    const fs::path folder = fs::path(LUME_SAMPLE_STAGE_DIR) / "Game" / "Common";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        PngPixels png;
+        ASSERT_TRUE(ReadPng(folder / c.path, png));
+        EXPECT_EQ(png.width, c.width);
+        EXPECT_EQ(png.height, c.height);
+        for (const Probe& probe : c.probes)
+            EXPECT_EQ(At(png, probe.x, probe.y), probe.rgba) << std::hex << "at " << probe.x << "," << probe.y;
+    }
+}
+
 TEST(SampleDataTest, LabelIsDrawnInTheMiddle)
 {
     PngPixels png;
