@@ -278,11 +278,11 @@ void GamesBase::DrawOverlays(Lume::Graphics* g)
     if (mHighlighting)
         mHighlighting->Draw(g);
     g->PushState();
-    // The message box is drawn here once messages arrive.
+    DrawMessageBox(g);
     for (const std::shared_ptr<TutorialArrow>& arrow : {mTutorialArrow1, mTutorialArrow2})
         if (arrow)
             arrow->Draw(g);
-    // The tutorial box is drawn here once tutorials arrive.
+    DrawTutorialBox(g);
     g->PopState();
     if (mScreens)
         mScreens->Draw(g);
