@@ -333,7 +333,7 @@ public:
 
     // --- Messages, tutorials, arrows, highlight, blockers, cursor control ---
     // (GamesBaseMessages.cpp, GamesBaseTutorials.cpp, GamesBaseCursor.cpp)
-    static constexpr float kSecondsPerCharacter = 0.12f;
+    static constexpr double kSecondsPerCharacter = 0.12;
     static constexpr int kMessageMinSeconds = 3;
     static constexpr int kMessageMaxSeconds = 600;
     static constexpr int kTutorialBoxMinSeconds = 1;

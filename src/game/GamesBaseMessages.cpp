@@ -97,7 +97,8 @@ float GamesBase::ShowMessageFor(const std::wstring& text, int seconds, float fad
         seconds = 1;
     } else {
         if (mMessageBlocker) {
-            mMessageBlocker->Resize(std::floor(rect.x), std::floor(rect.y), int(rect.width), int(rect.height));
+            mMessageBlocker->ResizeButton(int(std::floor(rect.x)), int(std::floor(rect.y)), int(rect.width),
+                                          int(rect.height));
             mMessageBlocker->SetHitWhenHidden(true);
             mMessageBlocker->SetOnClick([this] { CloseMessages(); });
         }

@@ -325,7 +325,8 @@ void GamesBase::PrepareBlocker(std::shared_ptr<Lume::ButtonEx>& blocker, bool re
     }
     if (mWidgetManager != nullptr && blocker->mParent == nullptr)
         AddTrackedWidget(blocker.get(), mWidgetManager);
-    blocker->Resize(x, y, int(width), int(height));
+    // The button's hit rectangle follows: a plain resize would leave it empty.
+    blocker->ResizeButton(int(x), int(y), int(width), int(height));
     blocker->SetVisible(false);
     blocker->mIsExclusiveHitTarget = true;
     if (mWidgetManager != nullptr)

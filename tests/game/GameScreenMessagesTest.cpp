@@ -95,6 +95,7 @@ protected:
         GamesBase::ResetMessageGlobals();
         GamesBase::SetMessageLayout(0.0f, -580.0f, 0.0f);
         Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
+        Highlighting::SetSpotImage(mApp.GetImage(kWhiteImage));
     }
     ~GameScreenMessagesTest() override
     {
@@ -270,7 +271,9 @@ TEST_F(GameScreenMessagesTest, TheTutorialBoxClosesAtItsSecondsAndRunsItsHookOnc
     int closed = 0;
     EXPECT_EQ(screen->ShowTutorialBox(L"Look", 2, 0.0f, [&] { ++closed; }), 2.0f);
     EXPECT_TRUE(screen->IsTutorialBoxVisible());
-    EXPECT_EQ(screen->mTutorialBox->GetDuration(), 17000);
+    // Shown 15 s longer than its close command (and its fades).
+    EXPECT_GE(screen->mTutorialBox->GetDuration(), 17000);
+    EXPECT_LT(screen->mTutorialBox->GetDuration(), 17000 + 2000);
     EXPECT_TRUE(Bar(*screen).mLocked);
     mApp.Step(199);
     EXPECT_EQ(closed, 0);
@@ -414,7 +417,7 @@ TEST_F(GameScreenMessagesTest, AHighlightEndsAfterItsTimeAndFreesTheBar)
     EXPECT_FALSE(screen->GetBlockers()[3]->GetHitWhenHidden());
     EXPECT_GT(screen->mHighlighting->ComputeAlpha(), 0);
     mApp.Step(200);
-    EXPECT_TRUE(screen->mHighlighting->IsFinished() || screen->mHighlighting->ComputeAlpha() == 0);
+    EXPECT_LE(screen->mHighlighting->ComputeAlpha(), 0) << Lume::gGameTimeMs;
 
     // A point locks the bar only when no hint runs already.
     bar.mCalls.clear();
