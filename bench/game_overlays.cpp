@@ -80,3 +80,5 @@ void BM_MemcpyOfTheFrame(benchmark::State& state)
 BENCHMARK(BM_MemcpyOfTheFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BENCHMARK_MAIN();

@@ -604,6 +604,14 @@ TEST_F(GameScreenMessagesTest, MessagesPictureIsWrittenUnderTheBuildTree)
     std::fill_n(portrait.GetBits(), 200 * 300, 0xFF4080C0u);
     portrait.BitsChanged();
     GamesBase::SetTutorialImages(&frame, &portrait);
+    // A round spot: opaque inside, clear outside.
+    MemoryImage spot;
+    spot.Create(64, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            spot.GetBits()[y * 64 + x] = (x - 32) * (x - 32) + (y - 32) * (y - 32) < 30 * 30 ? 0xFFFFFFFFu : 0u;
+    spot.BitsChanged();
+    Highlighting::SetSpotImage(&spot);
     const std::shared_ptr<OverlayScreen> screen = Screen();
     const std::shared_ptr<ButtonEx> button = screen->CreateOverlayButton(kButtonImage, "", "", 5);
     button->Resize(700.0f, 500.0f, 40, 20);
