@@ -9,6 +9,7 @@
 #include "app/ScreenManager.h"
 #include "app/common/Buffer.h"
 #include "graphics/DisplayHost.h"
+#include "graphics/DisplayStretch.h"
 #include "graphics/NativeDisplay.h"
 #include "graphics/Ratio.h"
 #include "graphics/Rect.h"
@@ -196,6 +197,14 @@ public:
     // Waits for the cursor thread, which ends once mbShutdown is set.
     void StopCursorThread();
     void UpdateSoftwareCursor();
+    // The stretch data of the presented frame: the logical size, the
+    // window's client size and the native-size flag.
+    DisplayStretch GetDisplayStretch() const;
+    // Moves the system cursor to a point of the logical screen (converted to
+    // window pixels); with lock it is confined to that point.
+    void PlaceSystemCursor(float x, float y, bool lock);
+    // The system cursor moves freely again.
+    void ReleaseSystemCursor();
 
     // Loading thread.
     void StartLoadingThread();
@@ -586,6 +595,10 @@ public:
     // Set by the game application, which has the particle engine; null until then.
     ParticleMaker* mpParticleMaker = nullptr;
     bool mbMouseButtonsLocked = false;
+    // Set while the game steers the system cursor along a path.
+    bool mbCursorDriven = false;
+    // The frame is presented at its own size, not stretched to the window.
+    bool mbNativeSize = false;
     int miCursorBufferWidth = 64;
     int miCursorBufferHeight = 64;
     bool mbNoCursorThread = false;

@@ -206,6 +206,40 @@ void LumeAppBase::ShowSystemCursor(const Platform::Cursor* cursor)
     mpWindow->ShowCursor(true);
 }
 
+DisplayStretch LumeAppBase::GetDisplayStretch() const
+{
+    DisplayStretch stretch;
+    stretch.nativeSize = mbNativeSize;
+    stretch.gameWidth = float(miWidth);
+    stretch.gameHeight = float(miHeight);
+    int width = miWidth;
+    int height = miHeight;
+    if (mpWindow && !mpWindow->ClientSize(width, height)) {
+        width = miWidth;
+        height = miHeight;
+    }
+    stretch.clientWidth = float(width);
+    stretch.clientHeight = float(height);
+    return stretch;
+}
+
+void LumeAppBase::PlaceSystemCursor(float x, float y, bool lock)
+{
+    if (!mpWindow)
+        return;
+    const StretchedPoint point = GameToWindow(GetDisplayStretch(), x, y);
+    const Platform::WindowPoint windowPoint{int(point.x), int(point.y)};
+    mpWindow->WarpMouse(windowPoint.x, windowPoint.y);
+    if (lock)
+        mpWindow->ConfineMouse(&windowPoint);
+}
+
+void LumeAppBase::ReleaseSystemCursor()
+{
+    if (mpWindow)
+        mpWindow->ConfineMouse(nullptr);
+}
+
 void LumeAppBase::ClearDisplayCursorImage()
 {
     if (mpDisplay->SetCursorImage(nullptr))

@@ -81,6 +81,8 @@ GamesBase::~GamesBase()
 {
     ReleaseTrackedSounds();
     SwitchExclusiveInputOff();
+    if (IsCursorPathRunning())
+        StopCursorPath();
     mTimers.clear();
     Lume::LogFormat("Gamebase destructor");
     if (Lume::GetParticleHost() == static_cast<Lume::ParticleHost*>(this))
@@ -115,6 +117,8 @@ void GamesBase::RemovedFromManager(Lume::WidgetManager* manager)
     if (mMenu)
         mMenu->CloseAll();
     ClearTutorialState();
+    if (IsCursorPathRunning())
+        StopCursorPath();
     StopTrackedSounds(true);
     if (GetCurrent() == this)
         Lume::SetParticleHost(nullptr);
@@ -274,11 +278,11 @@ void GamesBase::DrawOverlays(Lume::Graphics* g)
     if (mHighlighting)
         mHighlighting->Draw(g);
     g->PushState();
-    // The message box is drawn here once messages arrive.
+    DrawMessageBox(g);
     for (const std::shared_ptr<TutorialArrow>& arrow : {mTutorialArrow1, mTutorialArrow2})
         if (arrow)
             arrow->Draw(g);
-    // The tutorial box is drawn here once tutorials arrive.
+    DrawTutorialBox(g);
     g->PopState();
     if (mScreens)
         mScreens->Draw(g);
@@ -298,8 +302,8 @@ void GamesBase::MouseMove(int x, int y)
 
 void GamesBase::MouseUpAt(int x, int y)
 {
-    (void)x, (void)y;
-    // A click-closable message closes here once messages exist.
+    if (IsMessageBoxVisible() && mMessageClickClosable && GetMessageRect().Contains(float(x), float(y)))
+        CloseMessages();
     const std::vector<std::weak_ptr<HiddenObjectsList>> lists = mHiddenObjectsLists;
     for (const std::weak_ptr<HiddenObjectsList>& weak : lists) {
         if (const std::shared_ptr<HiddenObjectsList> list = weak.lock())
@@ -310,6 +314,10 @@ void GamesBase::MouseUpAt(int x, int y)
 void GamesBase::Reset()
 {
     mSaveRequested = false;
+    mMajorHintShown = false;
+    // A path cancelled with the tracked commands would leave the cursor confined.
+    if (IsCursorPathRunning())
+        StopCursorPath();
     TGameBaseWidget::Reset();
     // Gone before the next pass: not run by the pass that applies the removals.
     for (const std::shared_ptr<TCommand>& command : mTrackedCommands) {
@@ -343,24 +351,6 @@ void GamesBase::SwitchExclusiveInputOff()
 {
     if (mWidgetManager != nullptr)
         mWidgetManager->mExclusiveHitMode = false;
-}
-
-void GamesBase::HideHintAndMenu()
-{
-    SwitchExclusiveInputOff();
-    mHintActive = false;
-}
-
-void GamesBase::ClearTutorialState()
-{
-    SwitchExclusiveInputOff();
-    mHintActive = false;
-}
-
-void GamesBase::CloseMessages()
-{
-    SwitchExclusiveInputOff();
-    mHintActive = false;
 }
 
 void GamesBase::RespawnMenuWidget()

@@ -21,6 +21,7 @@
 
 #include <boost/serialization/access.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,6 +29,7 @@
 #include <vector>
 
 class Path;
+class Scene;
 class GameStatsCollector;
 class HiddenObjectsList;
 class PlayerProfile;
@@ -47,6 +49,9 @@ namespace Lume {
 class BinaryIArchive;
 class BinaryOArchive;
 class ButtonEx;
+class Graphics;
+class Image;
+class Widget;
 class SoundInstance;
 } // namespace Lume
 
@@ -325,6 +330,136 @@ public:
     std::int32_t GetTracePoints() const { return mTracePoints; }
     float GetCursorX() const { return mCursorX; }
     float GetCursorY() const { return mCursorY; }
+
+    // --- Messages, tutorials, arrows, highlight, blockers, cursor control ---
+    // (GamesBaseMessages.cpp, GamesBaseTutorials.cpp, GamesBaseCursor.cpp)
+    static constexpr double kSecondsPerCharacter = 0.12;
+    static constexpr int kMessageMinSeconds = 3;
+    static constexpr int kMessageMaxSeconds = 600;
+    static constexpr int kTutorialBoxMinSeconds = 1;
+    static constexpr int kForeverSeconds = 86400;
+    // The tutorial box stays up this much longer than its close command.
+    static constexpr int kTutorialBoxExtraSeconds = 15;
+    static constexpr float kTutorialBoxWrapWidth = 400.0f;
+    static constexpr float kDefaultMajorHintDisplayTime = 300.0f;
+
+    // The message layout and the tutorial box's images, shared by all screens.
+    struct sMessageLayout {
+        float textX = 0.0f;
+        float textY = 0.0f;
+        float backgroundX = 0.0f;
+        float pendingX = 0.0f;
+        float pendingY = 0.0f;
+        bool pending = false;
+        float savedX = 0.0f;
+        float savedY = 0.0f;
+        bool savedInUse = false;
+        Lume::Image* background = nullptr;
+        float wrapWidth = 450.0f;
+        Lume::Image* tutorialFrame = nullptr;
+        Lume::Image* tutorialPortrait = nullptr;
+        // The application's millisecond counter at the last close of a tutorial box.
+        int lastTutorialCloseMs = -1;
+    };
+    struct sMessageRect {
+        float x = 0.0f;
+        float y = 0.0f;
+        float width = 0.0f;
+        float height = 0.0f;
+        bool Contains(float px, float py) const { return x <= px && px < x + width && y <= py && py < y + height; }
+    };
+    static void SetMessageLayout(float textX, float textY, float backgroundX);
+    // With a saved layout in use: applied at once; else it moves the next message only.
+    static void SetPendingMessageLayout(float textX, float textY);
+    static void SetMessageBackground(Lume::Image* image);
+    static void SetMessageWrapWidth(float width);
+    static const sMessageLayout& GetMessageLayout();
+    // The tutorial box's frame and portrait images (null: not drawn).
+    static void SetTutorialImages(Lume::Image* frame, Lume::Image* portrait);
+    // The layout, background, wrap width and tutorial images back to their
+    // start values (for a fresh run; tests use it).
+    static void ResetMessageGlobals();
+    // The message rectangle: without a box; with the background image; else
+    // from the box's width, line count and line height.
+    static sMessageRect ComputeMessageRect(bool hasBox, int boxWidth, int lines, int lineHeight, int screenWidth,
+                                           int screenHeight, int margin);
+    // Seconds a message or a tutorial box of that many characters shows.
+    static int MessageSecondsFor(std::size_t length);
+    static int TutorialBoxSecondsFor(std::size_t length);
+    // Recomputes the screen's message rectangle from its box and the layout.
+    sMessageRect UpdateMessageRect();
+    sMessageRect GetMessageRect() const { return {mMessageRectX, mMessageRectY, mMessageRectWidth, mMessageRectHeight}; }
+
+    float ShowMessage(const std::wstring& text, float fade);
+    // Seconds -1 shows for a day; an empty text ends the box and answers 0.
+    float ShowMessageFor(const std::wstring& text, int seconds, float fade);
+    float ShowMessageThen(const std::wstring& text, int seconds, float fade, Callback onClosed);
+    float ShowMessageCallback(const std::wstring& text, float fade, Callback onClosed);
+    bool IsMessageBoxVisible() const;
+    bool IsTutorialBoxVisible() const;
+    bool IsMessageClickClosable() const { return mMessageClickClosable; }
+
+    void ShowTutorialText(const std::wstring& text, Callback onClosed, bool closeOnClick);
+    void ShowTutorialTextAt(const std::wstring& text, float x, float y, Callback onClosed, bool closeOnClick);
+    void HideTutorial();
+    float ShowTutorialBox(const std::wstring& text, int seconds, float fade, Callback onClosed);
+    float ShowTutorialBoxFor(const std::wstring& text, float fade);
+    float ShowTutorialBoxAt(float x, float y, const std::wstring& text, float fade);
+    void ShowTutorialStart(const std::wstring& text, Callback onClosed, bool keepOpenRequested, bool closeOnClick);
+    void CloseTutorialBox();
+    void CloseTutorial();
+    // Runs once per close of the tutorial box; empty here.
+    virtual void OnMessageClosed() {}
+
+    void PointTutorialArrowAtPos(float x, float y);
+    // Only the button takes the mouse until it is clicked.
+    void PointTutorialArrowAt(Lume::Widget* button, Callback onTarget, int picture);
+    void HideTutorialArrow(Lume::Widget* button);
+
+    void StartHighlight(float duration, std::uint8_t maximumAlpha, float fadeIn);
+    void HighlightPoint(float x, float y, float duration, std::uint8_t maximumAlpha, int spotSize, float fadeIn);
+    int AddHighlightSpot(int x, int y, int size);
+    void SetHintBlocker(bool catches);
+
+    void OpenMajorHint(bool recreate);
+    void ReopenMajorHint() { OpenMajorHint(false); }
+    void ShowMajorHint(bool menuToModeZero);
+    // The scene's "DisplayTime" (300 s without it); shown at the next update.
+    void SetMajorHintScene(std::shared_ptr<Scene> scene);
+    bool IsMajorHintShown() const { return mMajorHintShown; }
+    // The blockers, bottom first: screen blocker 1, the message area, screen
+    // blocker 2, the hint blocker, screen blocker 3 (null until made).
+    std::vector<std::shared_ptr<Lume::ButtonEx>> GetBlockers() const;
+    // A button from the current scene's definition, kept on "_root.<clip>".
+    std::shared_ptr<Lume::ButtonEx> SpawnButton(const std::string& clip, const std::string& definition);
+
+    // Moves the system cursor to the game point; with lock it stays there.
+    void SetCursorPosition(float x, float y, bool lock);
+    void StartCursorPath(std::shared_ptr<Path> path, float duration);
+    void StopCursorPath();
+    bool IsCursorPathRunning() const { return mCursorCommand != nullptr; }
+
+    // Asks the bar's yes/no question and pauses the screen.
+    void AskYesNo(Callback onYes);
+    void ClearPause();
+
+protected:
+    static sMessageLayout& EditMessageLayout();
+    // DrawOverlays' message box and tutorial box.
+    void DrawMessageBox(Lume::Graphics* g);
+    void DrawTutorialBox(Lume::Graphics* g);
+    // A blocker made anew (its predecessor leaves the manager), or the one
+    // there, covering the rectangle, hidden, flagged and brought to the front.
+    void PrepareBlocker(std::shared_ptr<Lume::ButtonEx>& blocker, bool recreate, float x, float y, float width,
+                        float height);
+    void DropOverlayButton(const std::shared_ptr<Lume::ButtonEx>& button);
+
+    bool mMajorHintShown = false;
+    // The click action a tutorial arrow's target had while it ran: kept
+    // until the next arrow, as the action may be running when it is taken.
+    std::function<void(Lume::Widget*)> mRetiredArrowAction;
+
+public:
 
 protected:
     void RefreshCursorPosition();

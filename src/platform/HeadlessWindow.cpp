@@ -88,6 +88,22 @@ bool HeadlessWindow::MousePosition(int& x, int& y) const
     return mPublished.Read(x, y);
 }
 
+bool HeadlessWindow::ClientSize(int& width, int& height) const
+{
+    width = mClientWidth > 0 ? mClientWidth : mWidth;
+    height = mClientHeight > 0 ? mClientHeight : mHeight;
+    return true;
+}
+
+void HeadlessWindow::ConfineMouse(const WindowPoint* point)
+{
+    ++mConfineCalls;
+    if (point != nullptr)
+        mConfinement = *point;
+    else
+        mConfinement.reset();
+}
+
 void HeadlessWindow::InjectKey(const KeyInput& key)
 {
     const uint32_t vk = VirtualKeyFor(key.usage, key.layoutChar);

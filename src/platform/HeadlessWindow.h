@@ -7,6 +7,7 @@
 #include "platform/Window.h"
 
 #include <deque>
+#include <optional>
 
 namespace Lume::Platform {
 
@@ -40,6 +41,9 @@ public:
     }
     void ReleaseCursorClip() override { ++mClipReleases; }
     bool MousePosition(int& x, int& y) const override;
+    bool ClientSize(int& width, int& height) const override;
+    void WarpMouse(int x, int y) override { mWarps.push_back({x, y}); }
+    void ConfineMouse(const WindowPoint* point) override;
 
     // Input as a host would report it. Mouse positions are the host's: window
     // pixels, which in full screen are desktop pixels around the letterboxed
@@ -71,6 +75,16 @@ public:
     bool MouseCaptured() const { return mMouseCaptured; }
     int CaptureCalls() const { return mCaptureCalls; }
     int ClipReleases() const { return mClipReleases; }
+    // The client size the window reports; its own size until one is set.
+    void SetClientSize(int width, int height)
+    {
+        mClientWidth = width;
+        mClientHeight = height;
+    }
+    // Every warp, in order, and the confinement in force (none: empty).
+    const std::vector<WindowPoint>& Warps() const { return mWarps; }
+    const std::optional<WindowPoint>& Confinement() const { return mConfinement; }
+    int ConfineCalls() const { return mConfineCalls; }
     bool Hidden() const { return mHidden; }
     bool ScreenSaverAllowed() const { return mScreenSaverAllowed; }
 
@@ -98,6 +112,11 @@ private:
     bool mMouseCaptured = false;
     int mCaptureCalls = 0;
     int mClipReleases = 0;
+    int mClientWidth = 0;
+    int mClientHeight = 0;
+    std::vector<WindowPoint> mWarps;
+    std::optional<WindowPoint> mConfinement;
+    int mConfineCalls = 0;
     bool mHidden = false;
     bool mShownNormally = true;
     bool mScreenSaverAllowed = true;

@@ -277,4 +277,28 @@ bool SdlWindow::MousePosition(int& x, int& y) const
     return mPublished.Read(x, y);
 }
 
+bool SdlWindow::ClientSize(int& width, int& height) const
+{
+    width = 0;
+    height = 0;
+    SDL_GetWindowSize(mWindow, &width, &height);
+    return width > 0 && height > 0;
+}
+
+void SdlWindow::WarpMouse(int x, int y)
+{
+    SDL_WarpMouseInWindow(mWindow, x, y);
+}
+
+void SdlWindow::ConfineMouse(const WindowPoint* point)
+{
+    // SDL keeps the rectangle but confines only while the window has the focus.
+    if (point == nullptr) {
+        SDL_SetWindowMouseRect(mWindow, nullptr);
+        return;
+    }
+    const SDL_Rect rect{point->x, point->y, 1, 1};
+    SDL_SetWindowMouseRect(mWindow, &rect);
+}
+
 } // namespace Lume::Platform

@@ -42,6 +42,9 @@ public:
     void CaptureMouse(bool captured) override;
     void ReleaseCursorClip() override;
     bool MousePosition(int& x, int& y) const override;
+    bool ClientSize(int& width, int& height) const override;
+    void WarpMouse(int x, int y) override;
+    void ConfineMouse(const WindowPoint* point) override;
 
 private:
     void Translate(const SDL_Event& event);

@@ -23,6 +23,13 @@ struct WindowOptions {
 
 // The mouse position as the main thread last saw it, in frame pixels, for
 // readers on other threads (the cursor thread), which never ask the host.
+// A point of a window's client area, in window pixels.
+struct WindowPoint {
+    int x = 0;
+    int y = 0;
+    bool operator==(const WindowPoint&) const = default;
+};
+
 class PublishedMouse {
 public:
     void Publish(int x, int y, bool overWindow)
@@ -88,6 +95,14 @@ public:
     // screen taken out); false when it is not over the window. It is what the
     // main thread last saw while reading messages, so any thread may ask.
     virtual bool MousePosition(int& x, int& y) const = 0;
+    // The size of the window's client area in window pixels (in full screen,
+    // the desktop's); false when it is not known.
+    virtual bool ClientSize(int& width, int& height) const = 0;
+    // Moves the system cursor to a point of the client area, in window pixels.
+    virtual void WarpMouse(int x, int y) = 0;
+    // Keeps the system cursor on one point of the client area (window
+    // pixels) while the window has the focus; null lets it move freely again.
+    virtual void ConfineMouse(const WindowPoint* point) = 0;
 };
 
 } // namespace Lume::Platform
