@@ -8,6 +8,8 @@
 #include "profiles/StatsListener.h"
 #include "profiles/Trophy.h"
 
+#include <boost/serialization/access.hpp>
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,6 +63,11 @@ public:
 
     std::shared_ptr<GameStatsCollector> GetStatsCollector() const { return m_stats; }
     std::string GetFileBase() const { return msFileBase; }
+    // Clears the variables and the location to continue at, deletes the
+    // location-state file and saves the profile again through the host; name,
+    // settings, score, time, trophies, completed games and wide texts stay.
+    // False when the location-state file could not be deleted or the save failed.
+    bool ResetGameProgress();
     void SetFileBase(const std::string& fileBase) { msFileBase = fileBase; }
 
     // A null-terminated array of location class names that must outlive its use.
@@ -85,6 +92,12 @@ public:
     std::map<std::string, std::wstring> m_wideStrings;
 
 private:
+    // The saved fields in their stored order (the name and the wide texts go to
+    // the wide file); then the collector is wired to the trophies again.
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int version);
+
     const std::string* FindVar(const std::string& name) const;
 };
 

@@ -1,12 +1,13 @@
 // The event rules of the trophy classes, and how every trophy is saved: each
 // class writes its base as a child element named after the base, then its own
 // fields. Only the classes of the table are exported, under their class names,
-// for Boost's XML archives and the project's binary ones.
+// for Boost's XML archives, the project's binary ones and its guarded XML readers.
 #include "profiles/TrophyKinds.h"
 
 #include "app/common/Log.h"
 #include "profiles/PlayerProfile.h"
 #include "registry/BinaryArchive.h"
+#include "registry/XmlArchive.h"
 
 #include <boost/archive/xml_iarchive.hpp>
 #include <boost/archive/xml_oarchive.hpp>

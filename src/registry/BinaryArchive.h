@@ -11,6 +11,8 @@
 // a SavedStateError naming what was wrong and where.
 #pragma once
 
+#include "registry/ArchiveGuard.h"
+
 #include <boost/archive/binary_iarchive_impl.hpp>
 #include <boost/archive/binary_oarchive_impl.hpp>
 #include <boost/archive/detail/register_archive.hpp>
@@ -21,23 +23,12 @@
 #include <cstdint>
 #include <memory>
 #include <span>
-#include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <type_traits>
 #include <vector>
 
 namespace Lume {
-
-// What a refused archive was refused for, and the byte where the bad field starts.
-class SavedStateError : public std::runtime_error {
-public:
-    SavedStateError(const std::string& what, std::size_t offset);
-    std::size_t GetOffset() const { return mOffset; }
-
-private:
-    std::size_t mOffset;
-};
 
 // A read-only stream over bytes held by the caller.
 class MemoryInputBuffer : public std::streambuf {
@@ -121,7 +112,7 @@ public:
 
     // The next pointer read is a weak pointer's: it may name an object whose
     // reading is still under way (see LoadWeakPtr).
-    void ExpectWeakPointer(bool weak) { mNextPointerWeak = weak; }
+    void ExpectWeakPointer(bool weak) { mGuard.ExpectWeakPointer(weak); }
 
     // Called by Boost on this, the most derived archive, for every object read by
     // value, every pointer, and every class about to be read through a pointer.
@@ -162,47 +153,11 @@ protected:
     void load_override(boost::serialization::collection_size_type& count);
 
 private:
-    struct ClassEntry {
-        const boost::archive::detail::basic_iserializer* serializer;
-    };
-    struct ObjectEntry {
-        int classId;
-        bool readAsPointer;
-    };
-    // One pointer being read; the object it creates is released again when the
-    // read fails before anything else can own it.
-    struct PointerFrame {
-        void** slot;
-        const boost::archive::detail::basic_pointer_iserializer* staticSerializer;
-        int classId = -2;
-        bool newClass = false;
-        bool constructed = false;
-        bool backReference = false;
-        std::size_t objectIndex = SIZE_MAX;
-        // A weak pointer's read, and the object still being read that it names.
-        bool weak = false;
-        PointerFrame* referentBeingRead = nullptr;
-        // Shared by a weak pointer's owner while still being read: the archive's
-        // shared-pointer table releases it, not a failed read.
-        bool ownedElsewhere = false;
-    };
-    enum class Reading { Nothing, Value, Pointer };
-
     void ReadHeader();
     void ReadRaw(void* destination, std::size_t count);
-    [[noreturn]] void Refuse(const std::string& what, std::size_t offset) const;
-    int FindClass(const boost::archive::detail::basic_iserializer& serializer) const;
-    int RegisterClass(const boost::archive::detail::basic_iserializer& serializer);
-    std::string ClassName(int classId) const;
-    void DiscardCreatedObject(PointerFrame& frame);
 
     MemoryInputBuffer& mInput;
-    std::vector<ClassEntry> mClasses;
-    std::vector<ObjectEntry> mObjects;
-    std::vector<PointerFrame*> mPointerFrames;
-    Reading mReading = Reading::Nothing;
-    int mValueClassId = -1;
-    bool mNextPointerWeak = false;
+    ArchiveGuard mGuard;
 };
 
 // Reads a weak pointer. Unlike a shared one it may name an object whose
@@ -228,32 +183,7 @@ BOOST_SERIALIZATION_REGISTER_ARCHIVE(Lume::BinaryIArchive)
 
 namespace boost::archive::detail {
 
-// Pointers read through the guarded archive pass their declared type along, so
-// that an object of an unrelated class is refused (and released) instead of
-// being handed on, and so that Boost's own cast failure never leaks it.
 template <>
-struct load_pointer_type<Lume::BinaryIArchive> {
-    static const basic_pointer_iserializer* find(const boost::serialization::extended_type_info& type)
-    {
-        return static_cast<const basic_pointer_iserializer*>(archive_serializer_map<Lume::BinaryIArchive>::find(type));
-    }
-
-    template <class Tptr>
-    static void invoke(Lume::BinaryIArchive& ar, Tptr& pointer)
-    {
-        using T = std::remove_const_t<std::remove_pointer_t<Tptr>>;
-        check_pointer_level<T>();
-        check_pointer_tracking<T>();
-        const basic_pointer_iserializer* staticSerializer = nullptr;
-        if constexpr (!boost::serialization::is_abstract<const T>::value)
-            staticSerializer = ar.register_type(static_cast<T*>(nullptr));
-        const auto& staticType =
-            boost::serialization::singleton<typename boost::serialization::type_info_implementation<T>::type>::
-                get_const_instance();
-        void* loaded = nullptr;
-        ar.LoadCheckedPointer(loaded, staticSerializer, staticType, find);
-        pointer = static_cast<Tptr>(loaded);
-    }
-};
+struct load_pointer_type<Lume::BinaryIArchive> : GuardedLoadPointerType<Lume::BinaryIArchive> {};
 
 } // namespace boost::archive::detail

@@ -2,10 +2,12 @@
 
 #include "app/common/Log.h"
 #include "registry/StoredPointers.h"
+#include "registry/XmlArchive.h"
 
 #include <boost/archive/archive_exception.hpp>
 
 #include <new>
+#include <optional>
 
 namespace Lume {
 
@@ -37,15 +39,32 @@ bool RunGuarded(const std::string& source, Work&& work, Offset&& offset)
     return false;
 }
 
+bool RefuseOversized(std::span<const std::uint8_t> bytes, const std::string& source)
+{
+    if (bytes.size() <= kMaxSavedStateBytes)
+        return false;
+    LogFailure(source, ("file of " + std::to_string(bytes.size()) + " bytes is too large").c_str(), 0);
+    return true;
+}
+
+// Bytes of UTF-8 that the first `characters` of text take.
+std::size_t Utf8Bytes(std::wstring_view text, std::size_t characters)
+{
+    std::size_t bytes = 0;
+    for (const wchar_t c : text.substr(0, characters)) {
+        const auto code = static_cast<std::uint32_t>(c);
+        bytes += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    }
+    return bytes;
+}
+
 } // namespace
 
 bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
                    const std::function<void(BinaryIArchive&)>& loadFn)
 {
-    if (bytes.size() > kMaxSavedStateBytes) {
-        LogFailure(source, ("file of " + std::to_string(bytes.size()) + " bytes is too large").c_str(), 0);
+    if (RefuseOversized(bytes, source))
         return false;
-    }
     MemoryInputBuffer input(bytes);
     const bool loaded = RunGuarded(
         source,
@@ -55,6 +74,50 @@ bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& sourc
         },
         [&] { return input.GetOffset(); });
     // The pending fix-ups of a failed load point into objects that are discarded.
+    if (!loaded)
+        DiscardPendingFixups();
+    return loaded;
+}
+
+bool LoadXmlFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
+                      const std::function<void(XmlIArchive&)>& loadFn)
+{
+    if (RefuseOversized(bytes, source))
+        return false;
+    MemoryInputBuffer input(bytes);
+    const bool loaded = RunGuarded(
+        source,
+        [&] {
+            XmlIArchive archive(input);
+            loadFn(archive);
+        },
+        [&] { return input.GetOffset(); });
+    if (!loaded)
+        DiscardPendingFixups();
+    return loaded;
+}
+
+bool LoadWideXmlFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
+                          const std::function<void(XmlWIArchive&)>& loadFn)
+{
+    if (RefuseOversized(bytes, source))
+        return false;
+    std::wstring text;
+    std::optional<MemoryWideInputBuffer> input;
+    const bool loaded = RunGuarded(
+        source,
+        [&] {
+            text = DecodeUtf8(bytes);
+            input.emplace(text);
+            try {
+                XmlWIArchive archive(*input);
+                loadFn(archive);
+            } catch (const SavedStateError& error) {
+                // The archive counts characters; the file is bytes.
+                throw SavedStateError(error.what(), Utf8Bytes(text, error.GetOffset()));
+            }
+        },
+        [&] { return input ? Utf8Bytes(text, input->GetOffset()) : std::size_t{0}; });
     if (!loaded)
         DiscardPendingFixups();
     return loaded;

@@ -14,6 +14,9 @@
 
 namespace Lume {
 
+class XmlIArchive;
+class XmlWIArchive;
+
 // Larger inputs are refused before reading: no saved state comes near it.
 inline constexpr std::size_t kMaxSavedStateBytes = 16 * 1024 * 1024;
 
@@ -22,6 +25,13 @@ inline constexpr std::size_t kMaxSavedStateBytes = 16 * 1024 * 1024;
 // (with the objects kept for them) and answers false.
 bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
                    const std::function<void(BinaryIArchive&)>& loadFn);
+
+// The same for the XML readers of the player's files: bytes are a whole XML
+// document (UTF-8 for the wide reader), and a failure names the byte as well.
+bool LoadXmlFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
+                      const std::function<void(XmlIArchive&)>& loadFn);
+bool LoadWideXmlFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
+                          const std::function<void(XmlWIArchive&)>& loadFn);
 
 // Runs saveFn on an archive that writes into bytes (replacing what they held).
 // Any failure is logged as LoadFromBytes does, answers false and leaves bytes empty.
