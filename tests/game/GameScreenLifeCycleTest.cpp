@@ -8,8 +8,10 @@
 #include "clips/SceneOwner.h"
 #include "graphics/MemoryImage.h"
 #include "objects/HiddenObjectsList.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "profiles/PlayerProfile.h"
+#include "profiles/ProfileFiles.h"
 #include "registry/SavedStateTestSupport.h"
 #include "scene/Fader.h"
 #include "sound/SoundInstance.h"
@@ -240,6 +242,41 @@ TEST_F(GameScreenTest, TheDestructorLogsReleasesItsSoundsAndLeavesNoCurrentScree
     EXPECT_EQ(log.Lines(), Strings{"Gamebase destructor"});
     EXPECT_EQ(GamesBase::GetCurrent(), nullptr);
     EXPECT_TRUE(sound->IsReleased());
+}
+
+// The paths the profile files were written to, through the durable write.
+std::vector<std::string> gProfileWrites;
+
+Platform::AtomicWriteResult CountingProfileWriter(const std::string& path, std::string_view bytes, unsigned mode)
+{
+    gProfileWrites.push_back(path);
+    return Platform::WriteFileAtomically(path, bytes, mode);
+}
+
+TEST_F(GameScreenTest, WithExitPendingTheDestructorSavesTheActiveProfileOnce)
+{
+    const std::shared_ptr<PlayerProfile> profile = ActivateTestProfile();
+    profile->SetFileBase("Tester_01");
+    gProfileWrites.clear();
+    SetProfileFileWriter(&CountingProfileWriter);
+    for (const bool exitPending : {false, true}) {
+        std::shared_ptr<TestScreen> screen = PushTestScreen();
+        mApp.Step(50);
+        if (exitPending)
+            screen->SetExitPending();
+        mApp.RemoveScreen(screen.get());
+        EXPECT_TRUE(gProfileWrites.empty()) << "leaving the window saves nothing";
+        CapturedLog log;
+        screen.reset();
+        EXPECT_TRUE(Contains(log.Lines(), "Gamebase destructor"));
+        if (exitPending)
+            EXPECT_EQ(gProfileWrites, (Strings{ProfilePath("Tester_01", "_wide_strings.xml"),
+                                               ProfilePath("Tester_01", ".xml")}));
+        else
+            EXPECT_TRUE(gProfileWrites.empty());
+    }
+    SetProfileFileWriter(nullptr);
+    EXPECT_TRUE(std::filesystem::exists(ProfilePath("Tester_01", ".xml")));
 }
 
 TEST_F(GameScreenTest, CloseReturnsToTheFirstScreenAndReopenStartsTheScreenAgain)

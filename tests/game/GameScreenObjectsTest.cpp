@@ -1,8 +1,9 @@
-// The objects a game screen keeps in its saved state: the hidden-object list
-// is saved under its own name and comes back as the same object through every
-// shared and weak pointer to it.
+// The hidden-object lists of a game screen: registered once, advanced every
+// pass and told of every mouse release while they live; saved under their own
+// name, coming back as one object through every shared and weak pointer.
 #include "objects/HiddenObjectsList.h"
 
+#include "game/TestScreen.h"
 #include "registry/BinaryArchive.h"
 #include "registry/SavedState.h"
 
@@ -38,6 +39,47 @@ TEST(GameScreenObjects, AHiddenObjectsListRoundTripsAsOneObjectThroughItsSharedA
     const auto loaded = std::dynamic_pointer_cast<HiddenObjectsList>(loadedContent);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loadedWeak.lock(), loaded);
+}
+
+// Counts what its screen tells it.
+class CountingList : public HiddenObjectsList {
+public:
+    void Update() override { ++mUpdates; }
+    void OnMouseUp() override { ++mMouseUps; }
+
+    int mUpdates = 0;
+    int mMouseUps = 0;
+};
+
+TEST_F(GameScreenTest, LiveListsAreAdvancedEveryPassAndHearEveryMouseRelease)
+{
+    const std::shared_ptr<TestScreen> screen = PushTestScreen();
+    mApp.Step(50);
+    const auto kept = std::make_shared<CountingList>();
+    auto dropped = std::make_shared<CountingList>();
+    screen->RegisterHiddenObjectsList(kept);
+    screen->RegisterHiddenObjectsList(kept);
+    screen->RegisterHiddenObjectsList(dropped);
+    EXPECT_EQ(screen->GetHiddenObjectsLists().size(), 2u) << "a list registers once";
+
+    mApp.Step(3);
+    mApp.Click(300, 300);
+    EXPECT_EQ(kept->mUpdates, 3);
+    EXPECT_EQ(kept->mMouseUps, 1);
+    EXPECT_EQ(dropped->mUpdates, 3);
+    EXPECT_EQ(dropped->mMouseUps, 1);
+
+    dropped.reset();
+    mApp.Step(2);
+    mApp.Click(300, 300);
+    EXPECT_EQ(kept->mUpdates, 5) << "a list that is gone is skipped";
+    EXPECT_EQ(kept->mMouseUps, 2);
+
+    screen->Reset();
+    mApp.Step();
+    mApp.Click(300, 300);
+    EXPECT_EQ(kept->mUpdates, 5) << "a reset drops the lists";
+    EXPECT_EQ(kept->mMouseUps, 2);
 }
 
 } // namespace
