@@ -1,12 +1,14 @@
 #include "registry/XmlArchive.h"
 
 #include <boost/archive/archive_exception.hpp>
+#include <boost/archive/xml_archive_exception.hpp>
 #include <boost/archive/impl/archive_serializer_map.ipp>
 #include <boost/archive/impl/basic_xml_grammar.hpp>
 #include <boost/archive/impl/basic_xml_iarchive.ipp>
 #include <boost/archive/impl/xml_iarchive_impl.ipp>
 #include <boost/archive/impl/xml_wiarchive_impl.ipp>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -29,7 +31,21 @@ namespace {
 // The archives are read and checked element by element; the header and the
 // closing element are read here, never by Boost's destructor, which could only
 // end the program on a damaged file.
-constexpr unsigned kXmlFlags = boost::archive::no_header;
+// Boost's own end-tag check reads the expected name at the length of the name
+// in the file, past the end of a shorter one; the readers check the name here.
+constexpr unsigned kXmlFlags = boost::archive::no_header | boost::archive::no_xml_tag_checking;
+
+// Whether the closing element read is the one the field expects.
+template <typename String>
+bool EndTagMatches(const String& read, const char* expected)
+{
+    const std::size_t length = std::strlen(expected);
+    return read.size() == length
+        && std::equal(read.begin(), read.end(), expected,
+                      [](auto readChar, char expectedChar) {
+                          return static_cast<std::uint32_t>(readChar) == static_cast<unsigned char>(expectedChar);
+                      });
+}
 
 bool IsScalarValue(std::uint32_t code)
 {
@@ -142,10 +158,21 @@ void XmlIArchive::ReadEnd()
         ArchiveGuard::Refuse("the archive's closing element is missing", mInput.GetOffset());
 }
 
+void XmlIArchive::load_start(const char* name)
+{
+    Base::load_start(name);
+    if (name != nullptr)
+        ++mDepth;
+}
+
 void XmlIArchive::load_end(const char* name)
 {
     try {
         Base::load_end(name);
+        // The outermost element's name is not checked, as Boost does not.
+        if (name != nullptr && --mDepth != 0 && !EndTagMatches(gimpl->rv.object_name, name))
+            boost::serialization::throw_exception(boost::archive::xml_archive_exception(
+                boost::archive::xml_archive_exception::xml_archive_tag_mismatch, name));
     } catch (...) {
         mGuard.ReleaseUnownedPointer();
         throw;
@@ -236,10 +263,21 @@ void XmlWIArchive::ReadEnd()
         ArchiveGuard::Refuse("the archive's closing element is missing", mInput.GetOffset());
 }
 
+void XmlWIArchive::load_start(const char* name)
+{
+    Base::load_start(name);
+    if (name != nullptr)
+        ++mDepth;
+}
+
 void XmlWIArchive::load_end(const char* name)
 {
     try {
         Base::load_end(name);
+        // The outermost element's name is not checked, as Boost does not.
+        if (name != nullptr && --mDepth != 0 && !EndTagMatches(gimpl->rv.object_name, name))
+            boost::serialization::throw_exception(boost::archive::xml_archive_exception(
+                boost::archive::xml_archive_exception::xml_archive_tag_mismatch, name));
     } catch (...) {
         mGuard.ReleaseUnownedPointer();
         throw;

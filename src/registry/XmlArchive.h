@@ -81,6 +81,7 @@ public:
 protected:
     // Boost's closing element, with the pointer read just before it released
     // when it fails.
+    void load_start(const char* name);
     void load_end(const char* name);
 
     template <typename T>
@@ -115,6 +116,8 @@ protected:
 private:
     MemoryInputBuffer& mInput;
     ArchiveGuard mGuard;
+    // Elements open, as Boost counts them for its end-tag check.
+    unsigned mDepth = 0;
 };
 
 class XmlWIArchive : private ArchiveDetail::StreamHolder<std::wistream, MemoryWideInputBuffer>,
@@ -145,6 +148,7 @@ public:
 protected:
     // Boost's closing element, with the pointer read just before it released
     // when it fails.
+    void load_start(const char* name);
     void load_end(const char* name);
 
     template <typename T>
@@ -179,6 +183,8 @@ protected:
 private:
     MemoryWideInputBuffer& mInput;
     ArchiveGuard mGuard;
+    // Elements open, as Boost counts them for its end-tag check.
+    unsigned mDepth = 0;
 };
 
 } // namespace Lume

@@ -395,6 +395,15 @@ TEST_F(ProfileFilesTest, DamagedFilesFailCleanlyAndLeaveEverythingAsItWas)
              const std::size_t end = text.find("</px>", start) + 5;
              return text.replace(start, end - start, "<px class_id=\"-1\"></px>");
          }},
+        // Closing elements longer than the field's name once read past it.
+        {"long closing element", false,
+         [](std::string text) {
+             return Replace(text, "</mbFullscreen>", "</mbFullscreenAndMuchMoreThanTheFieldsName>");
+         }},
+        {"other closing element", false,
+         [](std::string text) { return Replace(text, "</mbFullscreen>", "</mbFullscreeX>"); }},
+        {"long closing element in the wide file", true,
+         [](std::string text) { return Replace(text, "</name>", "</nameAndMuchMoreThanTheFieldsName>"); }},
         {"17 MiB record", false, [](std::string text) { return text + std::string(17 << 20, ' '); }},
         {"17 MiB wide file", true, [](std::string text) { return text + std::string(17 << 20, ' '); }},
         {"huge wide count", true, [](std::string text) { return Replace(text, "<count>2</count>", "<count>4000000000</count>"); }},
