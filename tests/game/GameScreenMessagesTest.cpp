@@ -79,6 +79,7 @@ public:
     using GamesBase::mHighlighting;
     using GamesBase::mMajorHintScreen;
     using GamesBase::mMessageBox;
+    using GamesBase::mOverlayButtons;
     using GamesBase::mTutorialArrow2;
     using GamesBase::mTutorialBox;
     using GamesBase::mTutorialDim;
@@ -466,10 +467,13 @@ TEST_F(GameScreenMessagesTest, TheBlockersLieInTheirOrderUnderTheOverlayAndBarBu
     for (const std::shared_ptr<ButtonEx>& old : blockers)
         EXPECT_EQ(std::count(after.begin(), after.end(), old.get()), 0);
 
-    // Messages refresh the blockers without adding any.
+    // Messages refresh the blockers without adding any, nor keeping the
+    // major-hint screen's buttons of earlier set-ups.
+    const std::size_t overlayButtons = screen->mOverlayButtons.size();
     for (int i = 0; i < 100; ++i)
         screen->ShowMessage(L"again", 0.0f);
     EXPECT_EQ(WidgetOrder().size(), count);
+    EXPECT_EQ(screen->mOverlayButtons.size(), overlayButtons);
 }
 
 TEST_F(GameScreenMessagesTest, TheMajorHintSwitchesTheBarRequestsASaveAndShowsItsScene)
