@@ -295,6 +295,7 @@ public:
     // An overlay button with id 0.
     std::shared_ptr<Lume::ButtonEx> CreateOverlayButtonForScreen(const char* image, const char* overImage,
                                                                  const char* downImage) override;
+    void ReleaseOverlayButton(const std::shared_ptr<Lume::ButtonEx>& button) override { DropOverlayButton(button); }
     const std::shared_ptr<Hint>& GetTooltipBox() const { return mCursorTooltip; }
     const std::shared_ptr<Hint>& GetMessageBox() const { return mMessageBox; }
     const std::shared_ptr<Hint>& GetTutorialBox() const { return mTutorialBox; }
@@ -430,6 +431,8 @@ public:
     // The blockers, bottom first: screen blocker 1, the message area, screen
     // blocker 2, the hint blocker, screen blocker 3 (null until made).
     std::vector<std::shared_ptr<Lume::ButtonEx>> GetBlockers() const;
+    // The buttons made by CreateOverlayButton that the screen still tracks.
+    const std::vector<std::shared_ptr<Lume::ButtonEx>>& GetOverlayButtons() const { return mOverlayButtons; }
     // A button from the current scene's definition, kept on "_root.<clip>".
     std::shared_ptr<Lume::ButtonEx> SpawnButton(const std::string& clip, const std::string& definition);
 

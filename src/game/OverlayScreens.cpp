@@ -80,6 +80,8 @@ void cScreen::RemoveWidgets()
         button->mOnClick = nullptr;
         if (button->mParent != nullptr)
             button->mParent->RemoveWidget(button.get());
+        if (mManager != nullptr && mManager->GetOwner() != nullptr)
+            mManager->GetOwner()->ReleaseOverlayButton(button);
     }
     mWidgets.clear();
 }

@@ -30,6 +30,8 @@ public:
     // by the owner and added to its widget manager; empty when it cannot make one.
     virtual std::shared_ptr<Lume::ButtonEx> CreateOverlayButtonForScreen(const char* image, const char* overImage,
                                                                          const char* downImage) = 0;
+    // The owner forgets a button the screen no longer uses (a screen set up again).
+    virtual void ReleaseOverlayButton(const std::shared_ptr<Lume::ButtonEx>& button) { (void)button; }
 };
 
 class cScreen {

@@ -79,7 +79,6 @@ public:
     using GamesBase::mHighlighting;
     using GamesBase::mMajorHintScreen;
     using GamesBase::mMessageBox;
-    using GamesBase::mOverlayButtons;
     using GamesBase::mTutorialArrow2;
     using GamesBase::mTutorialBox;
     using GamesBase::mTutorialDim;
@@ -469,11 +468,11 @@ TEST_F(GameScreenMessagesTest, TheBlockersLieInTheirOrderUnderTheOverlayAndBarBu
 
     // Messages refresh the blockers without adding any, nor keeping the
     // major-hint screen's buttons of earlier set-ups.
-    const std::size_t overlayButtons = screen->mOverlayButtons.size();
+    const std::size_t overlayButtons = screen->GetOverlayButtons().size();
     for (int i = 0; i < 100; ++i)
         screen->ShowMessage(L"again", 0.0f);
     EXPECT_EQ(WidgetOrder().size(), count);
-    EXPECT_EQ(screen->mOverlayButtons.size(), overlayButtons);
+    EXPECT_EQ(screen->GetOverlayButtons().size(), overlayButtons);
 }
 
 TEST_F(GameScreenMessagesTest, TheMajorHintSwitchesTheBarRequestsASaveAndShowsItsScene)

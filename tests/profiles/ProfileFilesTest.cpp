@@ -403,7 +403,7 @@ TEST_F(ProfileFilesTest, DamagedFilesFailCleanlyAndLeaveEverythingAsItWas)
         {"other closing element", false,
          [](std::string text) { return Replace(text, "</mbFullscreen>", "</mbFullscreeX>"); }},
         {"long closing element in the wide file", true,
-         [](std::string text) { return Replace(text, "</name>", "</nameAndMuchMoreThanTheFieldsName>"); }},
+         [](std::string text) { return Replace(text, "</first>", "</firstAndMuchMoreThanTheFieldsName>"); }},
         {"17 MiB record", false, [](std::string text) { return text + std::string(17 << 20, ' '); }},
         {"17 MiB wide file", true, [](std::string text) { return text + std::string(17 << 20, ' '); }},
         {"huge wide count", true, [](std::string text) { return Replace(text, "<count>2</count>", "<count>4000000000</count>"); }},
