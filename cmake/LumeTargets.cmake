@@ -115,7 +115,8 @@ endfunction()
 # archives of another layout.
 set(LUME_NO_UNITY_TARGETS lume_scene lume_clips lume_registry lume_profiles lume_game
     scene_tests clips_tests registry_tests profiles_tests
-    clips_sample_tests game_widget_tests)
+    clips_sample_tests game_widget_tests
+    CACHE STRING "Targets compiled file by file even with LUME_UNITY")
 function(lume_unity target)
   if(LUME_UNITY AND NOT target IN_LIST LUME_NO_UNITY_TARGETS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
