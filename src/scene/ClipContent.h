@@ -7,6 +7,7 @@
 
 #include <boost/serialization/access.hpp>
 #include <boost/serialization/base_object.hpp>
+#include <boost/serialization/tracking.hpp>
 
 #include <memory>
 
@@ -75,3 +76,9 @@ private:
 };
 
 } // namespace Lume
+
+// Tree nodes save their drawable through a shared_ptr<TRenderable>, so a
+// drawable's TRenderable part is tracked. Declared here rather than left to Boost's
+// default (tracked only if the linked program happens to save such a pointer), which
+// made a saved file's bytes depend on which object files a program linked.
+BOOST_CLASS_TRACKING(Lume::TRenderable, boost::serialization::track_always)
