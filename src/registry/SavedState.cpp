@@ -58,10 +58,11 @@ std::size_t Utf8Bytes(std::wstring_view text, std::size_t characters)
     return bytes;
 }
 
-} // namespace
-
-bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
-                   const std::function<void(BinaryIArchive&)>& loadFn)
+// Reads the bytes through an archive of the given kind, every failure caught
+// and logged once under the source's name.
+template <typename Archive>
+bool LoadGuarded(std::span<const std::uint8_t> bytes, const std::string& source,
+                 const std::function<void(Archive&)>& loadFn)
 {
     if (RefuseOversized(bytes, source))
         return false;
@@ -69,7 +70,7 @@ bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& sourc
     const bool loaded = RunGuarded(
         source,
         [&] {
-            BinaryIArchive archive(input);
+            Archive archive(input);
             loadFn(archive);
         },
         [&] { return input.GetOffset(); });
@@ -79,22 +80,18 @@ bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& sourc
     return loaded;
 }
 
+} // namespace
+
+bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
+                   const std::function<void(BinaryIArchive&)>& loadFn)
+{
+    return LoadGuarded(bytes, source, loadFn);
+}
+
 bool LoadXmlFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
                       const std::function<void(XmlIArchive&)>& loadFn)
 {
-    if (RefuseOversized(bytes, source))
-        return false;
-    MemoryInputBuffer input(bytes);
-    const bool loaded = RunGuarded(
-        source,
-        [&] {
-            XmlIArchive archive(input);
-            loadFn(archive);
-        },
-        [&] { return input.GetOffset(); });
-    if (!loaded)
-        DiscardPendingFixups();
-    return loaded;
+    return LoadGuarded(bytes, source, loadFn);
 }
 
 bool LoadWideXmlFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,

@@ -616,26 +616,12 @@ TEST_F(GameScreenMessagesTest, MessagesPictureIsWrittenUnderTheBuildTree)
     spot.BitsChanged();
     Highlighting::SetSpotImage(&spot);
     // The arrow's pictures: a pale arrow, a dark frame and the mouse pictures.
-    const struct {
-        const char* id;
-        int width, height;
-        uint32_t colour;
-    } arrowImages[] = {{"IMAGE_ARROW", 24, 48, 0xFFF0F0A0u},
+    LoadSolidImages("ArrowImages", {{"IMAGE_ARROW", 24, 48, 0xFFF0F0A0u},
                        {"IMAGE_GUI_POINTING_FRAME", 60, 60, 0xFF303030u},
                        {"IMAGE_GUI_MOUSE1", 20, 30, 0xFFE0E0E0u},
                        {"IMAGE_GUI_MOUSE2", 20, 30, 0xFFE0E0E0u},
-                       {"IMAGE_GUI_MOUSE3", 20, 30, 0xFFE0E0E0u}};
-    std::string manifest = "<ResourceManifest>\n<Resources id=\"ArrowImages\">\n";
-    for (const auto& image : arrowImages) {
-        const std::string file = (mEnvironment.Path() / (std::string(image.id) + ".png")).string();
-        const std::vector<uint32_t> pixels(size_t(image.width * image.height), image.colour);
-        Platform::WritePng(file, pixels.data(), image.width, image.height, Platform::PngAlpha::Keep);
-        manifest += "<Image id=\"" + std::string(image.id) + "\" path=\"" + file + "\"/>\n";
-    }
-    manifest += "</Resources>\n</ResourceManifest>\n";
-    ResourceManager& resources = *mApp.mpResourceManager;
-    ASSERT_TRUE(resources.ParseResourcesText(manifest, "arrow_images_res.xml")) << resources.GetErrorText();
-    ASSERT_TRUE(resources.LoadResources("ArrowImages")) << resources.GetErrorText();
+                       {"IMAGE_GUI_MOUSE3", 20, 30, 0xFFE0E0E0u}});
+    ASSERT_FALSE(HasFailure());
     const std::shared_ptr<OverlayScreen> screen = Screen();
     const std::shared_ptr<ButtonEx> button = screen->CreateOverlayButton(kButtonImage, "", "", 5);
     button->Resize(700.0f, 500.0f, 40, 20);

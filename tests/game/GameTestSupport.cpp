@@ -365,4 +365,19 @@ std::shared_ptr<TestWidget> GameTest::AddTestWidget(bool withFadeImage)
     return widget;
 }
 
+void GameTest::LoadSolidImages(const std::string& group, const std::vector<SolidImage>& images)
+{
+    std::string manifest = "<ResourceManifest>\n<Resources id=\"" + group + "\">\n";
+    for (const SolidImage& image : images) {
+        const std::string path = (mEnvironment.Path() / (std::string(image.id) + ".png")).string();
+        const std::vector<uint32_t> pixels(size_t(image.width) * size_t(image.height), image.colour);
+        Platform::WritePng(path, pixels.data(), image.width, image.height, Platform::PngAlpha::Keep);
+        manifest += "<Image id=\"" + std::string(image.id) + "\" path=\"" + path + "\"/>\n";
+    }
+    manifest += "</Resources>\n</ResourceManifest>\n";
+    ResourceManager& resources = *mApp.mpResourceManager;
+    EXPECT_TRUE(resources.ParseResourcesText(manifest, group + "_res.xml")) << resources.GetErrorText();
+    EXPECT_TRUE(resources.LoadResources(group)) << resources.GetErrorText();
+}
+
 } // namespace Lume::Testing

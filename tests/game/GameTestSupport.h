@@ -136,6 +136,15 @@ protected:
     // otherwise, added to the widget manager.
     std::shared_ptr<TestWidget> AddTestWidget(bool withFadeImage = true);
 
+    // One-colour images written into the test folder and loaded into the
+    // resource manager as the group.
+    struct SolidImage {
+        const char* id;
+        int width, height;
+        uint32_t colour;
+    };
+    void LoadSolidImages(const std::string& group, const std::vector<SolidImage>& images);
+
     AppTestEnvironment mEnvironment{"game"};
     GameTestApp mApp;
 };

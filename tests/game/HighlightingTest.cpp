@@ -207,22 +207,12 @@ protected:
         gGameTimeMs = 0;
         gGameTimeSeconds = 0.0f;
         // Sizes tell the pictures apart in the recorded drawing.
-        const struct {
-            const char* id;
-            int size;
-        } images[] = {{"IMAGE_ARROW", 20},       {"IMAGE_GUI_POINTING_FRAME", 40}, {"IMAGE_GUI_MOUSE1", 11},
-                      {"IMAGE_GUI_MOUSE2", 12},  {"IMAGE_GUI_MOUSE3", 13}};
-        std::string manifest = "<ResourceManifest>\n<Resources id=\"ArrowTest\">\n";
-        for (const auto& image : images) {
-            const std::string path = (mEnvironment.Path() / (std::string(image.id) + ".png")).string();
-            const std::vector<uint32_t> pixels(size_t(image.size * image.size), 0xFF808080u);
-            Platform::WritePng(path, pixels.data(), image.size, image.size, Platform::PngAlpha::Keep);
-            manifest += "<Image id=\"" + std::string(image.id) + "\" path=\"" + path + "\"/>\n";
-        }
-        manifest += "</Resources>\n</ResourceManifest>\n";
-        ResourceManager& resources = *mApp.mpResourceManager;
-        EXPECT_TRUE(resources.ParseResourcesText(manifest, "arrow_test_res.xml")) << resources.GetErrorText();
-        EXPECT_TRUE(resources.LoadResources("ArrowTest")) << resources.GetErrorText();
+        LoadSolidImages("ArrowTest", {
+                         {"IMAGE_ARROW", 20, 20, 0xFF808080u},
+                         {"IMAGE_GUI_POINTING_FRAME", 40, 40, 0xFF808080u},
+                         {"IMAGE_GUI_MOUSE1", 11, 11, 0xFF808080u},
+                         {"IMAGE_GUI_MOUSE2", 12, 12, 0xFF808080u},
+                         {"IMAGE_GUI_MOUSE3", 13, 13, 0xFF808080u}});
     }
     ~TutorialArrowTest() override
     {
