@@ -185,8 +185,15 @@ function(lume_add_test name)
   if(LUME_TEST_EACH_CASE)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-      PROPERTIES ENVIRONMENT "${environment}")
+      WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    # The environment is set on the discovered cases by a file ctest reads after
+    # them: passed through gtest_discover_tests' PROPERTIES, a list of several
+    # variables is split apart and only the first reaches the cases.
+    set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    file(WRITE ${env_file} "if(${name}_TESTS)\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
   else()
     # One test per executable, printing only the failures: a sanitized process
     # takes about half a second to start and stop, which for a thousand small
