@@ -3,10 +3,16 @@
 // a sub-pixel position (angle 0) onto 1024 x 768, and stretches of 1024 x 768 down
 // to 512 x 384 and of 256 x 256 up to 1024 x 1024, filtered and nearest-pixel.
 // Rates count source pixels for the sprites and destination pixels for stretches. The filtered
-// stretch is also held against pixman's bilinear scale of the same images.
+// stretch is also held against pixman's bilinear scale of the same images, and its reduction is
+// also drawn onto the display's screen surface in each desktop format, beside pixman's scale over
+// a destination of that format.
+#include "BenchDisplayHost.h"
 #include "DrawingBenchScene.h"
 
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
+#include "platform/HeadlessWindow.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -221,6 +227,74 @@ void BM_PixmanScaleBilinear(benchmark::State& state)
     SetPixelRate(state, int64_t(c.destWidth) * c.destHeight);
 }
 BENCHMARK(BM_PixmanScaleBilinear)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The screen surface's formats: 32-bit 8888 and the two 16-bit ones (arg 0, 1, 2).
+struct ScreenFormat {
+    Lume::Platform::PixelFormat desktop;
+    int bits;
+    pixman_format_code_t pixman;
+};
+
+ScreenFormat ScreenFormatOf(int64_t arg)
+{
+    using Lume::Platform::PixelFormat;
+    return arg == 0   ? ScreenFormat{PixelFormat::Argb8888, 32, PIXMAN_a8r8g8b8}
+           : arg == 1 ? ScreenFormat{PixelFormat::Rgb565, 16, PIXMAN_r5g6b5}
+                      : ScreenFormat{PixelFormat::Rgb555, 16, PIXMAN_x1r5g5b5};
+}
+
+// The filtered reduction of 1024 x 768 to 512 x 384 onto the windowed display's screen surface.
+void BM_ScreenReduceFiltered(benchmark::State& state)
+{
+    const ScreenFormat format = ScreenFormatOf(state.range(0));
+    Lume::Bench::BenchDisplayHost host;
+    Lume::Platform::WindowOptions options;
+    options.width = kScreenWidth;
+    options.height = kScreenHeight;
+    Lume::Platform::HeadlessWindow window(options);
+    window.Headless().ScriptDesktop({1920, 1080, format.desktop, format.bits});
+    auto display = std::make_unique<Lume::DDInterface>(&host);
+    host.mDisplay = display.get();
+    if (display->Init(&window, true) != Lume::DDInterface::RESULT_OK)
+        return state.SkipWithError("no display");
+    const auto source = MakeImage(MakeScreenPixels(), kScreenWidth, kScreenHeight);
+    Lume::DDImage* screen = display->GetScreenImage();
+    const TRect<float> destRect(0, 0, 512, 384);
+    for (auto _ : state) {
+        screen->StretchBlt(source.get(), destRect, kScreenClip, destRect, Color::White, 0, false);
+        benchmark::ClobberMemory();
+    }
+    SetPixelRate(state, int64_t(512) * 384);
+    display.reset();
+}
+BENCHMARK(BM_ScreenReduceFiltered)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// pixman's bilinear reduction of the same image over a destination in the screen's format.
+void BM_PixmanReduceBilinear(benchmark::State& state)
+{
+    const ScreenFormat format = ScreenFormatOf(state.range(0));
+    std::vector<uint32_t> sourcePixels = MakeScreenPixels();
+    // As large as the screen, drawn in its corner as the screen is.
+    const int pitch = kScreenWidth * PIXMAN_FORMAT_BPP(format.pixman) / 8;
+    std::vector<uint32_t> destPixels(size_t(pitch / 4) * kScreenHeight, 0xFF204060);
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kScreenWidth, kScreenHeight,
+                                                      sourcePixels.data(), kScreenWidth * 4);
+    pixman_image_t* dest =
+        pixman_image_create_bits(format.pixman, kScreenWidth, kScreenHeight, destPixels.data(), pitch);
+    pixman_transform_t scale;
+    pixman_transform_init_scale(&scale, pixman_double_to_fixed(2.0), pixman_double_to_fixed(2.0));
+    pixman_image_set_transform(source, &scale);
+    pixman_image_set_filter(source, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, dest, 0, 0, 0, 0, 0, 0, 512, 384);
+        benchmark::DoNotOptimize(destPixels.data());
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(dest);
+    pixman_image_unref(source);
+    SetPixelRate(state, int64_t(512) * 384);
+}
+BENCHMARK(BM_PixmanReduceBilinear)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -246,6 +246,59 @@ void ReduceRow(const uint32_t* const* rows, const uint16_t* rowWeights, size_t r
     }
 }
 
+// One destination row of a reduction by exactly 2 both ways, every pixel of each 2 x 2 block
+// weighed alike: the block's channel sums fit 16 bits, and the upper half of sum times weight is
+// what the pairs of ReduceRow give for those weights. The two pixels of each column pair lie in
+// neighbouring 64-bit lanes, one pixel of 16-bit channels to a lane; even and odd lanes added
+// give the outputs in order.
+template <bool kComposite>
+void HalveRowOf(const uint32_t* row0, const uint32_t* row1, uint16_t weight, size_t outputs, uint32_t* out)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    using V = hn::Vec<decltype(d16)>;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const hn::Repartition<uint64_t, decltype(d16)> dPixels;
+    const size_t perVector = hn::Lanes(d16) / 4;
+    const V w = hn::Set(d16, weight);
+    const auto wide = [&](const uint32_t* pixels) {
+        return hn::PromoteTo(d16, hn::LoadU(d8, reinterpret_cast<const uint8_t*>(pixels)));
+    };
+    size_t k = 0;
+    for (; k + perVector <= outputs; k += perVector) {
+        const uint32_t* const top = row0 + 2 * k;
+        const uint32_t* const bottom = row1 + 2 * k;
+        const auto first = hn::BitCast(dPixels, hn::Add(wide(top), wide(bottom)));
+        const auto second = hn::BitCast(dPixels, hn::Add(wide(top + perVector), wide(bottom + perVector)));
+        const V sum = hn::Add(hn::BitCast(d16, hn::ConcatEven(dPixels, second, first)),
+                              hn::BitCast(d16, hn::ConcatOdd(dPixels, second, first)));
+        const V high = hn::MulHigh(sum, w);
+        auto* const bytes = reinterpret_cast<uint8_t*>(out + k);
+        if constexpr (kComposite)
+            StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
+        else
+            StoreBytes(d8, high, bytes);
+    }
+    for (; k < outputs; ++k) {
+        uint32_t sample = 0;
+        for (int c = 0; c < 4; ++c) {
+            const auto channel = [&](uint32_t pixel) { return (pixel >> (8 * c)) & 0xFF; };
+            const uint32_t sum = channel(row0[2 * k]) + channel(row0[2 * k + 1]) + channel(row1[2 * k]) +
+                                 channel(row1[2 * k + 1]);
+            sample |= ((sum * weight) >> 16) << (8 * c);
+        }
+        out[k] = kComposite ? CompositePixel(sample, out[k]) : sample;
+    }
+}
+
+void HalveRow(const uint32_t* row0, const uint32_t* row1, uint16_t weight, size_t outputs, uint32_t* samples,
+              uint32_t* dest)
+{
+    if (dest)
+        HalveRowOf<true>(row0, row1, weight, outputs, dest);
+    else
+        HalveRowOf<false>(row0, row1, weight, outputs, samples);
+}
+
 // x / y truncated, for x below 2^24 and y in 1..256: the float quotient is off by less than one,
 // and the remainder puts it right.
 template <class D, class V> HWY_INLINE V Quotient(D d, V x, V y)
@@ -505,8 +558,8 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
 
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8, ReduceRow,  Rows16,    Samples,
-                                     BlendRow, NearestRow, RotatedRow};
+    static const BlitKernels kernels{Columns8, ReduceRow,  Rows16,     Samples,
+                                     BlendRow, NearestRow, RotatedRow, HalveRow};
     return &kernels;
 }
 

@@ -66,6 +66,13 @@ struct BlitKernels {
     // the whole vectors of count pixels and returns how many pixels that was.
     size_t (*rotatedRow)(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t stride, int32_t u,
                          int32_t v, int32_t su, int32_t sv);
+    // One destination row of a reduction by exactly 2 across and down whose four pixels of each
+    // block weigh alike: per channel, the upper half of weight times the sum of the 2 x 2 block at
+    // columns 2k and 2k + 1 of row0 and row1 (the sum is below 2^10), as reduceRow gives for such
+    // weights. The filtered pixels go to samples, or with dest given are composited over dest as
+    // reduceRow does.
+    void (*halveRow)(const uint32_t* row0, const uint32_t* row1, uint16_t weight, size_t outputs,
+                     uint32_t* samples, uint32_t* dest);
 };
 
 // The routines for the best instruction set the processor has, or nullptr when that is plain

@@ -429,6 +429,32 @@ private:
     bool mFits = false;
 };
 
+// A reduction by exactly 2 both ways from a whole-pixel origin: the taps of the passes then
+// give destination pixel (k, i) columns 2k and 2k + 1 and rows 2i and 2i + 1 of the window, each
+// at half the whole weight (128 of 257 across, 128 of 256 down), and nothing else, so the row
+// routine for 2 x 2 blocks draws it with the product of the two.
+bool IsHalving(const StretchWindow& window, const TRect<double>& source, int destWidth, int destHeight)
+{
+    return source.mWidth == 2.0 * destWidth && source.mHeight == 2.0 * destHeight && source.mX == window.left &&
+           source.mY == window.top && window.width == 2 * destWidth && window.height == 2 * destHeight;
+}
+
+constexpr uint16_t kHalvingWeight = 128 * 128;
+
+template <typename Finish>
+void DrawHalved(const BlitKernels& kernels, const uint32_t* pixels, size_t stride, const StretchWindow& window,
+                uint32_t* line, size_t destStride, size_t destWidth, int destHeight, bool composite,
+                const Finish& finish)
+{
+    std::vector<uint32_t> samples(composite ? 0 : destWidth);
+    const uint32_t* row = pixels + size_t(window.top) * stride + size_t(window.left);
+    for (int i = 0; i < destHeight; ++i, line += destStride, row += 2 * stride) {
+        kernels.halveRow(row, row + stride, kHalvingWeight, destWidth, samples.data(), composite ? line : nullptr);
+        if (!composite)
+            finish(samples.data(), line);
+    }
+}
+
 } // namespace
 
 bool MemoryImage::ClipStretchRects(const TRect<float>& srcRect, const TRect<float>& clipRect,
@@ -530,13 +556,18 @@ void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, con
     const BlitKernels* const kernels = source->mColorTable ? nullptr : BlitKernelsInUse();
     bool drawn = false;
     WithBlitRule(look, [&](auto rule) {
-        if (kernels) {
+        const auto finish = [&](const uint32_t* samples, uint32_t* line) {
+            for (size_t j = kernels->blendRow(line, samples, width, look); j < width; ++j)
+                line[j] = rule(line[j], samples[j]);
+        };
+        if (kernels && IsHalving(window, srcRect, d.mWidth, d.mHeight)) {
+            DrawHalved(*kernels, source->GetBits(), size_t(source->mWidth), window, firstLine, size_t(mWidth), width,
+                       d.mHeight, composite, finish);
+            drawn = true;
+        } else if (kernels) {
             VectorStretch stretch(*kernels, window, srcRect, d.mWidth, d.mHeight);
             drawn = stretch.Draw(source->GetBits(), size_t(source->mWidth), firstLine, size_t(mWidth), composite,
-                                 [&](const uint32_t* samples, uint32_t* line) {
-                                     for (size_t j = kernels->blendRow(line, samples, width, look); j < width; ++j)
-                                         line[j] = rule(line[j], samples[j]);
-                                 });
+                                 finish);
         }
         if (drawn)
             return;

@@ -2,13 +2,14 @@
 // nearest-pixel form, the exact sums of the filtered form, colours and draw
 // modes drawn as the unscaled blit draws them, a sweep that checks neither
 // form reads past its source or writes past its clip, and the vector code of
-// both forms against the scalar code.
+// both forms, the reduction by exactly 2 among them, against the scalar code.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelImages.h"
 #include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <random>
 #include <string>
@@ -409,6 +410,70 @@ TEST(MemoryImageStretch, VectorReductionsMatchScalar)
                     ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
                         << target << ", " << ratio.across << ":1 across, " << ratio.down << ":1 down, " << destWidth
                         << " wide, mode " << look.drawMode;
+                }
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
+// Reductions by exactly 2 both ways have a row routine of their own for 2 x 2 blocks; these
+// geometries take it (whole-pixel origins, destinations of every width up to past two of the
+// widest vectors, clipped or not) or just miss it (half-pixel origins, one more source column or
+// row, a fractional destination), and each is drawn by every vector form as by the scalar one,
+// in the composited look and two that draw filtered pixels as the unscaled blit does.
+TEST(MemoryImageStretch, HalvingMatchesScalar)
+{
+    std::mt19937 random(2120);
+    struct Geometry {
+        const char* name;
+        float x, y;          // source origin
+        float extraWidth;    // source columns past twice the destination width
+        float extraHeight;   // source rows past twice the destination height
+        float destFraction;  // added to the destination's size
+        bool clipped;        // the clip cuts a column and a row off each side
+    };
+    const Geometry geometries[] = {
+        {"from 0,0", 0, 0, 0, 0, 0, false},     {"from 1,0", 1, 0, 0, 0, 0, false},
+        {"from 0,1", 0, 1, 0, 0, 0, false},     {"from 3,2", 3, 2, 0, 0, 0, false},
+        {"clipped", 1, 1, 0, 0, 0, true},       {"half-pixel origin", 0.5f, 0.5f, 0, 0, 0, false},
+        {"one more column", 0, 0, 1, 0, 0, false}, {"one more row", 0, 0, 0, 1, 0, false},
+        {"fractional destination", 0, 0, 0, 0, 0.5f, false},
+    };
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Geometry& g : geometries) {
+            for (int destWidth = 1; destWidth <= 40; ++destWidth) {
+                const int destHeight = 2 + destWidth % 3;
+                const float sourceWidth = 2.0f * float(destWidth) + g.extraWidth;
+                const float sourceHeight = 2.0f * float(destHeight) + g.extraHeight;
+                const int imageWidth = int(std::ceil(g.x + sourceWidth)) + 1;
+                const int imageHeight = int(std::ceil(g.y + sourceHeight)) + 1;
+                Pixels sourcePixels(size_t(imageWidth * imageHeight));
+                for (uint32_t& p : sourcePixels)
+                    p = RandomPixel(random);
+                auto source = MakeImage(sourcePixels, imageWidth);
+                const int destImageWidth = destWidth + 3;
+                Pixels destPixels(size_t(destImageWidth * (destHeight + 3)));
+                for (uint32_t& p : destPixels)
+                    p = RandomPixel(random);
+                const TRect<float> srcRect(g.x, g.y, sourceWidth, sourceHeight);
+                const TRect<float> destRect(1, 2, float(destWidth) + g.destFraction,
+                                            float(destHeight) + g.destFraction);
+                const TRect<float> clip = g.clipped ? TRect<float>(2, 3, float(destWidth) - 2, float(destHeight) - 2)
+                                                    : TRect<float>(0, 0, float(destImageWidth), float(destHeight + 3));
+                for (const Look& look : {kLooks[0], kLooks[2], kLooks[6]}) {
+                    auto expected = MakeImage(destPixels, destImageWidth);
+                    {
+                        const BlitPathScope scalar(BlitPath::kScalar);
+                        expected->StretchBlt(source.get(), destRect, srcRect, clip, look.color, look.drawMode, false);
+                    }
+                    auto vector = MakeImage(destPixels, destImageWidth);
+                    vector->StretchBlt(source.get(), destRect, srcRect, clip, look.color, look.drawMode, false);
+                    ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
+                        << target << ", " << g.name << ", " << destWidth << "x" << destHeight << ", colour "
+                        << look.color.mRed << "," << look.color.mGreen << "," << look.color.mBlue << ","
+                        << look.color.mAlpha << " mode " << look.drawMode;
                 }
             }
         }
