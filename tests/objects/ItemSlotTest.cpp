@@ -8,7 +8,10 @@
 #include "objects/Item.h"
 #include "objects/ItemContainer.h"
 #include "objects/ItemSlot.h"
+#include "registry/BoundCalls.h"
 #include "registry/FunctionInfo.h"
+#include "registry/SavedState.h"
+#include "registry/StoredPointers.h"
 #include "registry/SavedStateTestSupport.h"
 #include "scene/ParticleSystem.h"
 #include "support/RecordingImage.h"
@@ -358,9 +361,43 @@ TEST_F(ItemSlotTest, TheSlotDrawsAndHidesItsItem)
     EXPECT_EQ(log.Lines(), SlotStrings{"ShowDebugInfo : ItemSlot"});
 }
 
-TEST_F(ItemSlotTest, TheLockIsRegisteredByName)
+TEST_F(ItemSlotTest, TheLockIsSavedByNameWithItsValueBoundOrOpen)
 {
     EXPECT_NE(nsFunctionInfo::FindFunctionInfoByName("ItemSlot::mLockSlot"), nullptr);
+    std::shared_ptr<ItemSlot> slot = MakeSlot("Box", "_root.Shelf", 500.0f, 400.0f);
+    const std::function<void()> bound = BindMember(&ItemSlot::mLockSlot, slot, true);
+    const std::function<void(bool)> open = BindMember(&ItemSlot::mLockSlot, slot);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(SaveToBytes(bytes, "slot calls", [&](BinaryOArchive& ar) {
+        SaveBoostFunction(ar, bound);
+        SaveBoostFunction(ar, open);
+    }));
+    // The slot the calls were saved with is gone when they are loaded, as
+    // when a location is read back: its table entry is free for the copy.
+    mSlots.clear();
+    slot.reset();
+
+    std::function<void()> loadedBound;
+    std::function<void(bool)> loadedOpen;
+    ASSERT_TRUE(LoadFromBytes(bytes, "slot calls.sav", [&](BinaryIArchive& ar) {
+        LoadBoostFunction(ar, loadedBound);
+        LoadBoostFunction(ar, loadedOpen);
+    }));
+    ClearPendingFixups();
+    ASSERT_TRUE(loadedBound);
+    ASSERT_TRUE(loadedOpen);
+    const std::shared_ptr<ItemSlot> loaded =
+        loadedBound.target<SharedBoundMemberBinder<void (ItemSlot::*)(bool)>>()->target;
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetName(), "Box");
+    EXPECT_FALSE(loaded->mbLocked);
+    loadedBound();
+    EXPECT_TRUE(loaded->mbLocked);
+    loadedOpen(false);
+    const std::shared_ptr<ItemSlot> openTarget =
+        loadedOpen.target<SharedMemberBinder<void (ItemSlot::*)(bool)>>()->target;
+    EXPECT_FALSE(openTarget->mbLocked);
+    EXPECT_EQ(openTarget, loaded);
 }
 
 } // namespace
