@@ -8,6 +8,7 @@
 #include "registry/FunctionInfo.h"
 #include "registry/SavedState.h"
 #include "registry/StoredPointers.h"
+#include "scene/CommandControllers.h"
 #include "scene/CommandManager.h"
 #include "scene/Transform.h"
 #include "scene/TransformTree.h"
@@ -97,6 +98,38 @@ TEST(ItemsUseAnimationsTest, ThePivotTurnsInStepsAndLeavesWhenTheLastStepEnds)
         ExpectUseAnimMatrixNear(pivot->GetLocalTransform(), UseAnimPivotAt(0.0f), "pivot removed");
         EXPECT_TRUE(commands.GetCommands().empty());
     }
+}
+
+TEST(ItemsUseAnimationsTest, AnAnimationSavedMidwayGoesOnAfterALoad)
+{
+    auto node = std::make_shared<TTransformTree>();
+    TCommandManager commands;
+    ItemsUseAnimations::mHammerAnim(node, commands);
+    for (int step = 0; step < 20; ++step)
+        commands.Update(0.01f);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(Lume::SaveToBytes(bytes, "animation", [&](Lume::BinaryOArchive& ar) { ar << commands; }));
+    TCommandManager loaded;
+    ASSERT_TRUE(Lume::LoadFromBytes(bytes, "animation.sav", [&](Lume::BinaryIArchive& ar) { ar >> loaded; }));
+    Lume::ClearPendingFixups();
+    ASSERT_EQ(loaded.GetCommands().size(), 4u);
+    // The turns come back with their controller and the pivot they turn; the
+    // removal, not registered, comes back as a command without a call.
+    using RotationBinder = Lume::SharedMemberBinder<void (cRotationControler::*)(float)>;
+    const auto* binder = loaded.GetCommands()[0]->GetProgressFunction().target<RotationBinder>();
+    ASSERT_NE(binder, nullptr);
+    const std::shared_ptr<TTransform> pivot = binder->target->transform;
+    ASSERT_NE(pivot, nullptr);
+    ExpectUseAnimMatrixNear(pivot->GetLocalTransform(), UseAnimPivotAt(-24.0f), "loaded pivot");
+    for (int step = 20; step < 40; ++step)
+        loaded.Update(0.01f);
+    ExpectUseAnimMatrixNear(pivot->GetLocalTransform(), UseAnimPivotAt(-48.0f), "loaded pivot at 0.4 s");
+    for (int step = 40; step < 101; ++step)
+        loaded.Update(0.01f);
+    ExpectUseAnimMatrixNear(pivot->GetLocalTransform(), UseAnimPivotAt(0.0f), "loaded pivot at the end");
+    EXPECT_TRUE(loaded.GetCommands().empty());
+    // The live rig is not the loaded one: it stays where the save left it.
+    ExpectUseAnimMatrixNear(node->GetChild(0)->GetLocalTransform(), UseAnimPivotAt(-24.0f), "live pivot");
 }
 
 TEST(ItemsUseAnimationsTest, AnEmptyNodeQueuesNothing)
