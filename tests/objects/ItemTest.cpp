@@ -76,6 +76,10 @@ TEST_F(ItemTest, EachStateShowsItsImageWithItsDrawingOwnerFilteringAndHitTest)
         {3, mItemImage, true, true, true},
     };
     const std::shared_ptr<Item> item = MakeItem("Obj", "_root", 100.0f, 100.0f);
+    // The button is made on the item image.
+    ASSERT_NE(item->GetButton(), nullptr);
+    EXPECT_EQ(item->GetButton()->mNormalImage, mItemImage);
+    EXPECT_EQ(item->GetButton()->mId, 1000 + item->GetIndex());
     // Every state from every other one: the row holds whatever came before.
     for (const StateRow& from : rows) {
         for (const StateRow& row : rows) {
