@@ -202,8 +202,9 @@ void ItemSlot::serialize(Archive& ar, const unsigned int)
     ObjectRecordCall(ar, mOnSuccess);
     ObjectRecordCall(ar, mOnChange);
     ar& msSuccessParticle;
-    if (mHeldItem)
-        mHeldItem->SetContainer(GetSharedContainer());
+    // A slot that nothing owns (a copy) has no link to give.
+    if (std::shared_ptr<ItemContainer> link = GetSharedContainer(); mHeldItem && link)
+        mHeldItem->SetContainer(link);
     SerializeArchiveGuard(ar);
 }
 
@@ -254,6 +255,8 @@ void Inventory::serialize(Archive& ar, const unsigned int)
         Lume::LoadWeakPtr(ar, mSelf);
 
     at = ObjectRecordOffset(ar);
+    // An inventory that nothing owns has no link to give its items.
+    const std::weak_ptr<ItemContainer> link = ContainerLink();
     std::size_t places = kPlaceCount;
     ObjectRecordCount(ar, places);
     if (places != kPlaceCount)
@@ -266,8 +269,9 @@ void Inventory::serialize(Archive& ar, const unsigned int)
         for (std::shared_ptr<Item>& item : group.mItems)
             ObjectRecordItem(ar, item, "an inventory place");
         ar& group.msName;
-        for (const std::shared_ptr<Item>& item : group.mItems)
-            item->SetContainer(ContainerLink());
+        if (!link.expired())
+            for (const std::shared_ptr<Item>& item : group.mItems)
+                item->SetContainer(link);
     }
 
     std::size_t flights = mIncoming.size();
@@ -278,8 +282,9 @@ void Inventory::serialize(Archive& ar, const unsigned int)
         ObjectRecordItem(ar, flying.mItem, "an inventory flight");
         ObjectRecordBoundedInt(ar, flying.miGroup, 0, kPlaceCount - 1, "inventory flight place");
     }
-    for (const sFloating& flying : mIncoming)
-        flying.mItem->SetContainer(ContainerLink());
+    if (!link.expired())
+        for (const sFloating& flying : mIncoming)
+            flying.mItem->SetContainer(link);
 }
 
 template <class Archive>
