@@ -87,6 +87,8 @@ public:
     void mSetActive(bool active);
     // One frame of the flights.
     void UpdateIncomingItems();
+    // The shown item of every place back on its place's centre.
+    void UpdatePositions();
 
     bool IsActive() const { return mbActive; }
     bool IsLocked() const { return mbLocked; }
@@ -122,7 +124,6 @@ private:
     // Lets the item at that position go: it loses its container link, the next
     // item of the stack is switched on, or the place is freed.
     void RemoveFromPlace(int place, int position);
-    void UpdatePositions();
     bool FindItem(int objectIndex, int& place, int& position) const;
     // The place under a dropped item, or -1.
     int PlaceUnder(const Item& item) const;

@@ -99,16 +99,16 @@ std::size_t ObjectRecordOffset(BinaryIArchive& ar)
     return ar.GetOffset();
 }
 
-// A held item must be there: the containers draw and search their items
+// A held object must be there: the containers draw and search what they hold
 // without testing for null.
-template <class Archive>
-void ObjectRecordItem(Archive& ar, std::shared_ptr<Item>& item, const char* field)
+template <class Archive, typename T>
+void ObjectRecordHeld(Archive& ar, std::shared_ptr<T>& object, const char* field)
 {
     const std::size_t at = ObjectRecordOffset(ar);
-    ar& item;
+    ar& object;
     if constexpr (!kObjectArchiveSaving<Archive>) {
-        if (!item)
-            throw Lume::SavedStateError(std::string("empty item in ") + field, at);
+        if (!object)
+            throw Lume::SavedStateError(std::string("empty object in ") + field, at);
     }
 }
 
@@ -126,6 +126,26 @@ void ObjectRecordCount(BinaryIArchive& ar, std::size_t& count)
     count = stored;
 }
 
+// A collection, each element through one function. Reading appends the
+// elements one by one, so a failed read leaves no unread element behind.
+template <class Archive, typename Element, typename EachElement>
+void ObjectRecordElements(Archive& ar, std::vector<Element>& elements, EachElement each)
+{
+    std::size_t count = elements.size();
+    ObjectRecordCount(ar, count);
+    if constexpr (kObjectArchiveSaving<Archive>) {
+        for (Element& element : elements)
+            each(element);
+    } else {
+        elements.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            Element element{};
+            each(element);
+            elements.push_back(std::move(element));
+        }
+    }
+}
+
 } // namespace
 
 template <class Archive>
@@ -138,9 +158,9 @@ void ActiveObject::serialize(Archive& ar, const unsigned int)
     ar& mbShowMessage;
     ar& msClickSound;
     // The process-wide flag travels with every active object; nothing reads it.
-    std::uint8_t flag = sArchiveFlag;
+    std::uint8_t flag = gActiveObjectSavedFlag;
     ar& flag;
-    sArchiveFlag = flag;
+    gActiveObjectSavedFlag = flag;
     ObjectRecordCall(ar, mOnUse);
     ObjectRecordCall(ar, mOnClick);
     ObjectRecordCall(ar, mOnRightClick);
@@ -262,26 +282,18 @@ void Inventory::serialize(Archive& ar, const unsigned int)
     if (places != kPlaceCount)
         throw Lume::SavedStateError("inventory place count " + std::to_string(places) + " where 12 was expected", at);
     for (sGroup& group : mGroups) {
-        std::size_t count = group.mItems.size();
-        ObjectRecordCount(ar, count);
-        if constexpr (!saving)
-            group.mItems.assign(count, nullptr);
-        for (std::shared_ptr<Item>& item : group.mItems)
-            ObjectRecordItem(ar, item, "an inventory place");
+        ObjectRecordElements(ar, group.mItems,
+                             [&](std::shared_ptr<Item>& item) { ObjectRecordHeld(ar, item, "an inventory place"); });
         ar& group.msName;
         if (!link.expired())
             for (const std::shared_ptr<Item>& item : group.mItems)
                 item->SetContainer(link);
     }
 
-    std::size_t flights = mIncoming.size();
-    ObjectRecordCount(ar, flights);
-    if constexpr (!saving)
-        mIncoming.assign(flights, sFloating{});
-    for (sFloating& flying : mIncoming) {
-        ObjectRecordItem(ar, flying.mItem, "an inventory flight");
+    ObjectRecordElements(ar, mIncoming, [&](sFloating& flying) {
+        ObjectRecordHeld(ar, flying.mItem, "an inventory flight");
         ObjectRecordBoundedInt(ar, flying.miGroup, 0, kPlaceCount - 1, "inventory flight place");
-    }
+    });
     if (!link.expired())
         for (const sFloating& flying : mIncoming)
             flying.mItem->SetContainer(link);
@@ -291,16 +303,9 @@ template <class Archive>
 void ObjectsContainer::serialize(Archive& ar, const unsigned int)
 {
     ar& boost::serialization::base_object<Lume::TRenderable>(*this);
-    std::size_t count = mObjects.size();
-    ObjectRecordCount(ar, count);
-    if constexpr (!kObjectArchiveSaving<Archive>)
-        mObjects.assign(count, nullptr);
-    for (std::shared_ptr<BaseObject>& object : mObjects) {
-        const std::size_t at = ObjectRecordOffset(ar);
-        ar& object;
-        if (!object)
-            throw Lume::SavedStateError("empty object in an objects container", at);
-    }
+    ObjectRecordElements(ar, mObjects, [&](std::shared_ptr<BaseObject>& object) {
+        ObjectRecordHeld(ar, object, "an objects container");
+    });
 }
 
 #define LUME_OBJECT_ARCHIVE_INSTANTIATE(Class)                                  \

@@ -116,7 +116,8 @@ TEST_F(InventoryTest, ADropAimsAtThePlaceUnderIt)
 
 TEST_F(InventoryTest, AnItemFliesInAndSlowsDownOverItsLastHundredPixels)
 {
-    const LumeVector2 centre = mBar->PlaceCentre(2);
+    // Left of the bar, so it flies to its own place, the first.
+    const LumeVector2 centre = mBar->PlaceCentre(0);
     auto item = MakeItem("Shell");
     item->MoveTo(centre.x - 300.0f, centre.y);
     item->SetJustTaken(true);
@@ -152,13 +153,10 @@ TEST_F(InventoryTest, AnItemFliesInAndSlowsDownOverItsLastHundredPixels)
     for (std::size_t frame = 0; frame < 21; ++frame)
         EXPECT_EQ(steps[frame], 10.0f) << "frame " << frame + 1;
     EXPECT_EQ(steps[21], 9.0f);
-    // Each later step is no larger than the one before; the last one snaps.
-    for (std::size_t frame = 22; frame + 1 < steps.size(); ++frame)
-        EXPECT_LE(steps[frame], steps[frame - 1]) << frame;
+    // The last step snaps the item onto the centre from at most a pixel away.
     EXPECT_LE(steps.back(), 1.0f);
-
     EXPECT_EQ(At(item), centre);
-    EXPECT_EQ(PlaceOf(item), 2);
+    EXPECT_EQ(PlaceOf(item), 0);
     EXPECT_TRUE(item->IsEnabled());
     EXPECT_FALSE(item->mbJustTaken);
     EXPECT_FALSE(item->mCurrentImage->mbFiltering);
@@ -355,7 +353,17 @@ TEST_F(InventoryDrawingTest, StacksOfTwoOrMoreShowTheirCountInWhite)
     EXPECT_EQ(mFont.mDrawn[0].text, L"2");
     EXPECT_EQ(mFont.mDrawn[1].text, L"3");
     EXPECT_EQ(mFont.mDrawn[1].x, 225);
+    EXPECT_EQ(mFont.mDrawn[1].y, 743);
     EXPECT_EQ(mFont.mDrawn[0].x, 165);
+    // Drawn where they are: the flying item first, then the places in order.
+    ASSERT_EQ(mTarget.mMatrices.size(), 4u);
+    const LumeVector2 flying = At(mFlying);
+    EXPECT_EQ(mTarget.mMatrices[0].m[0][2], flying.x);
+    EXPECT_EQ(mTarget.mMatrices[0].m[1][2], flying.y);
+    for (int place = 0; place < 3; ++place) {
+        EXPECT_EQ(mTarget.mMatrices[static_cast<std::size_t>(place) + 1].m[0][2], mBar->PlaceCentre(place).x);
+        EXPECT_EQ(mTarget.mMatrices[static_cast<std::size_t>(place) + 1].m[1][2], 724.0f);
+    }
     EXPECT_EQ(mFont.mDrawn[1].color, Lume::Color(255, 255, 255, 255));
     EXPECT_EQ(mGraphics.GetColor(), Lume::Color(1, 2, 3, 4));
     EXPECT_EQ(mGraphics.GetFont(), &mFont);

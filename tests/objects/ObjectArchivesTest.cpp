@@ -64,7 +64,7 @@ protected:
         // the fixture's objects were saved with the entries after it.
         mSentinel = ActiveObject::Create("Sentinel", "_root", nullptr);
         mSentinel->msClickSound = "SND_SENTINEL";
-        ActiveObject::sArchiveFlag = 1;
+        gActiveObjectSavedFlag = 1;
         {
             const ObjectGolden::Fixture live(&mEnvironment, mCounter);
             EXPECT_TRUE(Lume::SaveToBytes(mGolden, "objects.sav", [&](BinaryOArchive& ar) { live.Save(ar); }));
@@ -131,14 +131,14 @@ protected:
 TEST_F(ObjectArchivesTest, EveryRecordComesBackWithItsLinks)
 {
     ASSERT_FALSE(mGolden.empty());
-    ActiveObject::sArchiveFlag = 0;
+    gActiveObjectSavedFlag = 0;
     ObjectGolden::Fixture loaded;
     ASSERT_TRUE(Load(mGolden, loaded));
     loaded.ResolveHandlers(mCounter);
     Lume::ClearPendingFixups();
 
     // The process-wide byte came back from the records.
-    EXPECT_EQ(ActiveObject::sArchiveFlag, 1);
+    EXPECT_EQ(gActiveObjectSavedFlag, 1);
 
     // Container links: stacked and flying items answer the inventory, the
     // slot's item the slot, the lying item nothing.
