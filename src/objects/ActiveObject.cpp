@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-std::uint8_t ActiveObject::sArchiveFlag = 1;
+std::uint8_t gActiveObjectSavedFlag = 0;
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr float kActiveObjectMessageFade = 0.2f;
 
 ActiveObject::ActiveObject()
 {
-    sArchiveFlag = 0;
+    gActiveObjectSavedFlag = 0;
 }
 
 ActiveObject::ActiveObject(const char* name, const char* clipPath, const std::shared_ptr<Scene>& scene)

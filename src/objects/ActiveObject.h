@@ -18,6 +18,11 @@
 
 class Item;
 
+// A process-wide byte of the ActiveObject records: the application sets it to
+// 1 at start-up, every object made for loading clears it, and reading a
+// record stores the byte read. Nothing else uses it.
+extern std::uint8_t gActiveObjectSavedFlag;
+
 // The answer of a use handler.
 enum eUseResult : std::int32_t {
     // The caller tries the next object.
@@ -90,10 +95,6 @@ public:
     MouseHandler mOnMouseLeave;
     // Played on a left press when not empty.
     std::string msClickSound;
-
-    // A process-wide byte of the saved records: 1 from start-up, cleared by
-    // every object made for loading, and set from the byte read.
-    static std::uint8_t sArchiveFlag;
 
 private:
     friend class boost::serialization::access;

@@ -26,11 +26,11 @@
 namespace Lume::Testing {
 namespace {
 
-using Strings = std::vector<std::string>;
+using ItemStrings = std::vector<std::string>;
 
 // What an item's drawing sent to the destination.
 struct ItemDrawing {
-    Strings calls;
+    ItemStrings calls;
     std::vector<LumeMatrix3> matrices;
 };
 
@@ -55,7 +55,7 @@ public:
     void OnItemEnter(Item& item) override { mEvents.push_back("enter " + item.GetName()); }
     void OnItemLeave(Item& item) override { mEvents.push_back("leave " + item.GetName()); }
 
-    Strings mEvents;
+    ItemStrings mEvents;
 };
 
 // --- States -----------------------------------------------------------------------
@@ -111,7 +111,7 @@ TEST_F(ItemTest, TakingAndDroppingPlayTheirSoundsAndSwitchTheCursorOverride)
     ASSERT_TRUE(mApp.mbCursorShown);
 
     item->SetState(Item::kStateHeld);
-    EXPECT_EQ(TakeSounds(), Strings{kItemPickSound});
+    EXPECT_EQ(TakeSounds(), ItemStrings{kItemPickSound});
     EXPECT_FALSE(mApp.mbCursorShown);
 
     item->SetState(Item::kStateHeld);
@@ -119,7 +119,7 @@ TEST_F(ItemTest, TakingAndDroppingPlayTheirSoundsAndSwitchTheCursorOverride)
     EXPECT_FALSE(mApp.mbCursorShown);
 
     item->SetState(Item::kStateInScene);
-    EXPECT_EQ(TakeSounds(), Strings{kItemDropSound});
+    EXPECT_EQ(TakeSounds(), ItemStrings{kItemDropSound});
     EXPECT_TRUE(mApp.mbCursorShown);
 
     // Neither end held: no sound, the cursor as it was.
@@ -324,7 +324,7 @@ TEST_F(ItemTest, AContainedItemTellsItsContainerAndAnInactiveItemIgnoresTheMouse
     item->SetContainer(container);
     mApp.Move(100, 100);
     mApp.Move(700, 700);
-    EXPECT_EQ(container->mEvents, (Strings{"enter Obj", "leave Obj"}));
+    EXPECT_EQ(container->mEvents, (ItemStrings{"enter Obj", "leave Obj"}));
 
     // Inactive: neither hook does anything.
     container->mEvents.clear();

@@ -107,7 +107,7 @@ TEST_F(ItemScreenTest, ItemsPictureShowsLyingHeldAndPlacedItemsAndAHammerBlow)
         Graphics g(&picture);
         mScreen->Draw(&g);
     }
-    const std::string path = std::string(LUME_ITEM_TEST_OUTPUT_DIR) + "/items.png";
+    const std::string path = std::string(LUME_OBJECTS_TEST_OUTPUT_DIR) + "/items.png";
     Platform::WritePng(path, picture.GetBits(), 1024, 768, Platform::PngAlpha::Keep);
     EXPECT_TRUE(std::filesystem::exists(path));
     // The lying item's red layer image covers its place; the backdrop is left beside it.
