@@ -365,8 +365,8 @@ TEST_F(ItemSlotTest, TheLockIsSavedByNameWithItsValueBoundOrOpen)
 {
     EXPECT_NE(nsFunctionInfo::FindFunctionInfoByName("ItemSlot::mLockSlot"), nullptr);
     std::shared_ptr<ItemSlot> slot = MakeSlot("Box", "_root.Shelf", 500.0f, 400.0f);
-    const std::function<void()> bound = BindMember(&ItemSlot::mLockSlot, slot, true);
-    const std::function<void(bool)> open = BindMember(&ItemSlot::mLockSlot, slot);
+    std::function<void()> bound = BindMember(&ItemSlot::mLockSlot, slot, true);
+    std::function<void(bool)> open = BindMember(&ItemSlot::mLockSlot, slot);
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(SaveToBytes(bytes, "slot calls", [&](BinaryOArchive& ar) {
         SaveBoostFunction(ar, bound);
@@ -376,6 +376,8 @@ TEST_F(ItemSlotTest, TheLockIsSavedByNameWithItsValueBoundOrOpen)
     // when a location is read back: its table entry is free for the copy.
     mSlots.clear();
     slot.reset();
+    bound = nullptr;
+    open = nullptr;
 
     std::function<void()> loadedBound;
     std::function<void(bool)> loadedOpen;
