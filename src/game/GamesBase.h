@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+class BaseObject;
 class Path;
 class Scene;
 class GameStatsCollector;
@@ -415,6 +416,8 @@ public:
     void PointTutorialArrowAtPos(float x, float y);
     // Only the button takes the mouse until it is clicked.
     void PointTutorialArrowAt(Lume::Widget* button, Callback onTarget, int picture);
+    // PointTutorialArrowAt with the object's button; nothing without an object or a button.
+    void PointTutorialArrowAtObject(BaseObject* object, Callback onTarget, int picture);
     void HideTutorialArrow(Lume::Widget* button);
 
     void StartHighlight(float duration, std::uint8_t maximumAlpha, float fadeIn);

@@ -16,6 +16,7 @@
 #include "graphics/Color.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "objects/BaseObject.h"
 #include "scene/Command.h"
 #include "scene/Updatables.h"
 #include "widgets/ButtonEx.h"
@@ -229,6 +230,12 @@ void GamesBase::PointTutorialArrowAt(Lume::Widget* button, Callback onTarget, in
     mTutorialArrow2->Point(ArrowAnchorTowardsMiddle(cx, 512.0f), ArrowAnchorTowardsMiddle(cy, 384.0f),
                            cx, cy, float(kForeverSeconds), true);
     mOnArrowTarget = std::move(onTarget);
+}
+
+void GamesBase::PointTutorialArrowAtObject(BaseObject* object, Callback onTarget, int picture)
+{
+    if (object != nullptr)
+        PointTutorialArrowAt(object->GetButton().get(), std::move(onTarget), picture);
 }
 
 void GamesBase::HideTutorialArrow(Lume::Widget* button)
