@@ -4,6 +4,7 @@
 
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
+#include "game/TutorialArrow.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "objects/BaseObject.h"
@@ -387,6 +388,40 @@ TEST_F(BaseObjectTest, DestroyingAnObjectEmptiesItsClipButLeavesOtherContentAlon
         HookObject object("Taken", "_root", mScene);
     }
     EXPECT_EQ(taken->GetContent(), image);
+}
+
+// --- The tutorial arrow ----------------------------------------------------------
+
+TEST_F(BaseObjectTest, TheTutorialArrowAtAnObjectPointsAtItsButtonWhichAloneTakesTheMouseUntilPressed)
+{
+    const std::shared_ptr<TestObjectScreen> screen = PushObjectScreen();
+    const std::shared_ptr<TutorialArrow>& arrow = screen->GetTutorialArrow(2);
+    ASSERT_NE(arrow, nullptr);
+    const std::unique_ptr<HookObject> target = MakeObject("Obj", 100.0f, 600.0f);
+    target->CreateButton(40, 20);
+    const std::unique_ptr<HookObject> other = MakeObject("Other", 300.0f, 600.0f);
+    other->CreateButton(40, 20);
+    int reached = 0;
+    screen->PointTutorialArrowAtObject(target.get(), [&] { ++reached; }, 2);
+    EXPECT_EQ(arrow->GetAnchorX(), 220.0f);
+    EXPECT_EQ(arrow->GetPicture(), 2);
+    EXPECT_TRUE(mApp.mpWidgetManager->mExclusiveHitMode);
+
+    mApp.Click(300, 600);
+    mApp.Step();
+    EXPECT_TRUE(other->TakeHooks().empty());
+    mApp.Click(100, 600);
+    mApp.Step();
+    EXPECT_EQ(reached, 1);
+    EXPECT_FALSE(mApp.mpWidgetManager->mExclusiveHitMode);
+    EXPECT_EQ(screen->mPressedIds, std::vector<int>{1000 + target->GetIndex()});
+
+    // Nothing without an object or a button.
+    HookObject buttonless("Other", "_root", mScene);
+    screen->PointTutorialArrowAtObject(&buttonless, [&] { ++reached; }, 1);
+    screen->PointTutorialArrowAtObject(nullptr, [&] { ++reached; }, 1);
+    EXPECT_FALSE(mApp.mpWidgetManager->mExclusiveHitMode);
+    EXPECT_EQ(arrow->GetPicture(), 2);
 }
 
 } // namespace
