@@ -9,6 +9,7 @@
 #include "graphics/MemoryImage.h"
 #include "objects/BaseObject.h"
 #include "platform/HeadlessWindow.h"
+#include "scene/ParticleSystem.h"
 #include "resources/ResourceManager.h"
 #include "scene/TransformTree.h"
 #include "widgets/ButtonEx.h"
@@ -388,6 +389,21 @@ TEST_F(BaseObjectTest, DestroyingAnObjectEmptiesItsClipButLeavesOtherContentAlon
         HookObject object("Taken", "_root", mScene);
     }
     EXPECT_EQ(taken->GetContent(), image);
+}
+
+TEST_F(BaseObjectTest, ParticlesStartAtTheObjectThroughItsOwner)
+{
+    PushObjectScreen();
+    const std::unique_ptr<HookObject> object = MakeObject("Obj", 120.0f, 340.0f);
+    const std::shared_ptr<Pfx::pfxParticleSystem> system = object->SpawnParticles(kTestParticles, false);
+    ASSERT_NE(system, nullptr);
+    float x = 0.0f;
+    float y = 0.0f;
+    system->GetPosition(x, y);
+    EXPECT_EQ(x, 120.0f);
+    EXPECT_EQ(y, 340.0f);
+    EXPECT_EQ(object->SpawnParticles(nullptr, false), nullptr);
+    EXPECT_EQ(object->SpawnParticles("PARTICLE_UNKNOWN", false), nullptr);
 }
 
 // --- The tutorial arrow ----------------------------------------------------------
