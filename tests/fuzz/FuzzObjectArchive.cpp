@@ -16,11 +16,14 @@ using namespace Lume;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static ObjectArchiveGolden::Environment* environment = [] {
+    static const bool silenced = [] {
         Fuzz::SilenceLogs();
-        return new ObjectArchiveGolden::Environment();
+        return true;
     }();
+    // The resources and particle host the references are read against.
+    static const ObjectArchiveGolden::Environment environment;
     static const auto live = std::make_shared<ObjectArchiveGolden::ClickCounter>();
+    (void)silenced;
     (void)environment;
 
     ObjectArchiveGolden::Fixture loaded;
