@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-class ClipBase;
 class Path;
 class Scene;
 class GameStatsCollector;
@@ -36,6 +35,7 @@ class HiddenObjectsList;
 class PlayerProfile;
 class TCommand;
 class Trophy;
+class ClipBase;
 
 // The parts of the screen's user interface that arrive with the messages,
 // tutorials, hints and overlay screens; their fields stay empty until then.
