@@ -4,6 +4,7 @@
 #include "app/LumeAppBase.h"
 #include "game/GameHost.h"
 #include "game/GamesBase.h"
+#include "objects/NotebookInfo.h"
 
 Lume::LumeAppBase* GameProfileHost::App() const
 {
@@ -23,6 +24,12 @@ void GameProfileHost::QueueTrophyNotice(const std::wstring& name, std::int32_t i
 void GameProfileHost::ClearNoticeQueue()
 {
     GamesBase::ClearNoticeQueue();
+}
+
+void GameProfileHost::ReloadNotebook()
+{
+    if (Lume::NotebookInfo* notebook = Lume::GetGameHost().GetNotebookInfo())
+        notebook->LoadFromProfile();
 }
 
 float GameProfileHost::GetMusicVolume() const

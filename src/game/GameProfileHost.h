@@ -17,8 +17,8 @@ public:
     bool SaveActiveProfile() override;
     void QueueTrophyNotice(const std::wstring& name, std::int32_t id) override;
     void ClearNoticeQueue() override;
-    // The notebook arrives with its own work; nothing yet.
-    void ReloadNotebook() override {}
+    // The game host's notebook, when there is one, reads the active profile again.
+    void ReloadNotebook() override;
 
     float GetMusicVolume() const override;
     void SetMusicVolume(float volume) override;

@@ -36,6 +36,7 @@ class HiddenObjectsList;
 class PlayerProfile;
 class TCommand;
 class Trophy;
+class ClipBase;
 
 // The parts of the screen's user interface that arrive with the messages,
 // tutorials, hints and overlay screens; their fields stay empty until then.
@@ -448,6 +449,72 @@ public:
     // Asks the bar's yes/no question and pauses the screen.
     void AskYesNo(Callback onYes);
     void ClearPause();
+
+    // --- Clues, particles at scene objects, scene control ---
+    // (GamesBaseClues.cpp, GamesBaseSceneControl.cpp)
+    // The resources of the clues, shared by all screens; an empty name is not used.
+    struct sClueResources {
+        std::string traceRemark = "SND_COMMON_HMMM_01";
+        std::string observableRemark = "SND_COMMON_HMMM_02";
+        // Set by the application's loading step ("SND_COMMON_HINT").
+        std::string observableRemark2;
+        std::string observableEffect = "PARTICLE_COMMON_OBSERVABLE";
+    };
+    static sClueResources& ClueResources();
+    // Back to the start values (for a fresh run; tests use it).
+    static void ResetClueResources();
+    static constexpr float kTraceRemarkVolume = 0.8f;
+    static constexpr std::uint8_t kClueHighlightAlpha = 192;
+    static constexpr int kClueSpotSize = 256;
+    // A trace revealed in this band at the top of the screen moves its message down.
+    static constexpr float kTraceBandBottom = 100.0f;
+    static constexpr float kTraceBandLeft = 300.0f;
+    static constexpr float kTraceBandRight = 700.0f;
+    static constexpr float kTraceMessageDrop = 100.0f;
+
+    // Points (unless already counted), the remark, the message with screen
+    // blocker 1 and a highlight spot at (x, y), the statistics event (unless
+    // already counted), the bar's note effect and a trace note. Answers the
+    // message's seconds.
+    float RevealTrace(float x, float y, const std::string& location, const std::string& name,
+                      const std::wstring& content, const std::wstring& message, float fade, bool alreadyCounted);
+    // Points every time, both remarks, the message, the effect at (x, y), the
+    // statistics event, the bar's note effect and an observation note.
+    float RevealObservable(float x, float y, const std::string& location, const std::string& name,
+                           const std::wstring& content, const std::wstring& message, float fade);
+    // The localized texts <prefix>1, <prefix>2 ... up to the first missing or
+    // empty one, each followed by a line break, as a letter note named prefix.
+    void AddMultiPartNote(const std::string& prefix, const std::string& location);
+
+    // The effect in the particle manager at the object's world position ((0, 0)
+    // without the object).
+    std::shared_ptr<Pfx::pfxParticleSystem> SpawnParticlesAtObject(const std::string& id, const std::string& path,
+                                                                   bool managerDraws);
+    // The effect in the particle manager but drawn by a new unnamed child clip
+    // of the object; the child clip. Empty without the scene or the object.
+    std::shared_ptr<ClipBase> SpawnParticlesAtObjectNamed(const std::string& id, const std::string& path);
+    // A system outside the particle manager, started at the object's world
+    // position, becomes the object's content; the object. Empty without the
+    // scene (null: the current one), the object or the effect.
+    std::shared_ptr<ClipBase> AttachParticlesToObject(const std::string& id, const std::string& path,
+                                                      Scene* scene = nullptr);
+
+    // SetVisible on the current scene, under a registered name for scene files
+    // and saved callbacks.
+    bool mEnableImageC(std::string path, bool visible);
+    using Lume::Widget::SetVisible;
+    using SceneControlHelper::SetVisible;
+    using SceneControlHelper::FadeIn;
+
+    // The scene operations run by a tracked command after the delay (a reset cancels them).
+    std::shared_ptr<TCommand> SetVisibleDelayed(const std::string& path, bool visible, float delay);
+    std::shared_ptr<TCommand> FadeObjectDelayed(const std::string& path, float time, bool restartLoop, float delay);
+    std::shared_ptr<TCommand> SetParticlesPausedDelayed(const std::string& path, bool paused, float delay);
+    // The scene is not kept alive: when it is gone by then, nothing happens.
+    std::shared_ptr<TCommand> SetParticlesPausedInDelayed(Scene* scene, const std::string& path, bool paused,
+                                                          float delay);
+    std::shared_ptr<TCommand> AttachParticlesToObjectDelayed(const std::string& id, const std::string& path,
+                                                             float delay);
 
 protected:
     static sMessageLayout& EditMessageLayout();

@@ -6,6 +6,8 @@
 #include "game/GameTestSupport.h"
 #include "game/GamesBase.h"
 #include "profiles/PlayerProfile.h"
+#include "profiles/ProfileFiles.h"
+#include "profiles/ProfileHost.h"
 
 #include <gtest/gtest.h>
 
@@ -61,6 +63,33 @@ TEST_F(GameProfileHostTest, NoProfileOrNoFileBaseSavesNothing)
     EXPECT_FALSE(mHost.SaveActiveProfile());
     SetActiveProfile(std::make_shared<PlayerProfile>());
     EXPECT_FALSE(mHost.SaveActiveProfile()) << "an empty file base";
+}
+
+TEST_F(GameProfileHostTest, LoadingAProfileReloadsTheApplicationsNotebookFromIt)
+{
+    mHost.ReloadNotebook();  // no game host: nothing to reload
+    RecordingGameHost& game = InstallGameHost();
+    NotebookInfo& notebook = game.mNotebook;
+    SetProfileHost(&mHost);
+
+    // The profile on disk: location C discovered and one trace.
+    auto saved = std::make_shared<PlayerProfile>();
+    SetActiveProfile(saved);
+    notebook.SetLocationDiscovered("C");
+    notebook.AddNote(NotebookInfo::kNoteTrace, "C", "TRACE_BOOT", L"A boot print");
+    ASSERT_TRUE(SaveProfileXml("notebook_player"));
+
+    // Another profile is played meanwhile.
+    SetActiveProfile(std::make_shared<PlayerProfile>());
+    mHost.ReloadNotebook();
+    EXPECT_TRUE(notebook.GetNotes().empty());
+    notebook.SetLocationDiscovered("L");
+
+    ASSERT_TRUE(LoadProfileXml("notebook_player"));
+    EXPECT_NE(GetActiveProfile(), saved);
+    EXPECT_EQ(notebook.GetDiscoveredLocations(), std::vector<std::string>{"C"});
+    ASSERT_EQ(notebook.GetNotes().size(), 1u);
+    EXPECT_EQ(notebook.GetNotes()[0].mContent, L"A boot print");
 }
 
 } // namespace

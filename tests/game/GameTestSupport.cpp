@@ -131,6 +131,9 @@ const std::map<std::string, std::wstring>& TestTexts()
     static const std::map<std::string, std::wstring> texts = {
         {"TEST_GREETING", L"Witaj"},
         {"TEST_OK", L"OK"},
+        // A note of two parts; its third part is missing.
+        {"LETTER1", L"t1"},
+        {"LETTER2", L"t2"},
     };
     return texts;
 }
@@ -148,6 +151,7 @@ void ResetGameProcessState()
     // previous clock reading and the instance count; the bar spawner, the
     // profile and the hosts.
     GamesBase::ResetProcessState();
+    GamesBase::ResetClueResources();
     SetMenuSpawner(nullptr);
     SetActiveProfile(nullptr);
     SetProfileHost(nullptr);
@@ -353,6 +357,12 @@ GameTest::GameTest()
 GameTest::~GameTest()
 {
     ResetGameProcessState();
+}
+
+RecordingGameHost& GameTest::InstallGameHost()
+{
+    SetGameHost(&mGameHost);
+    return mGameHost;
 }
 
 std::shared_ptr<TestWidget> GameTest::AddTestWidget(bool withFadeImage)

@@ -6,6 +6,8 @@
 
 #include "app/ScreenManager.h"
 #include "game/GameBaseWidget.h"
+#include "game/GameHost.h"
+#include "objects/NotebookInfo.h"
 #include "scene/ParticleSystem.h"
 #include "support/AppTestSupport.h"
 
@@ -93,6 +95,34 @@ private:
     std::vector<std::function<void()>> mLaterCalls;
 };
 
+// A game host that records what the screens ask of it ("CloseTopScreenAndQuit",
+// "ChangeScreen", "AfterSplash", "DropTitleScreen", "EnableCustomCursors 0/1")
+// and lends a notebook holding the game's table, as the game application does.
+class RecordingGameHost : public GameHost {
+public:
+    RecordingGameHost() { FillNotebookTable(mNotebook); }
+
+    void CloseTopScreenAndQuit() override { mCalls.push_back("CloseTopScreenAndQuit"); }
+    void ChangeScreen(std::shared_ptr<Widget> screen) override
+    {
+        (void)screen;
+        mCalls.push_back("ChangeScreen");
+    }
+    void AfterSplash() override { mCalls.push_back("AfterSplash"); }
+    void DropTitleScreen() override { mCalls.push_back("DropTitleScreen"); }
+    NotebookInfo* GetNotebookInfo() override { return &mNotebook; }
+    void EnableCustomCursors(bool enabled) override
+    {
+        mCustomCursors = enabled;
+        mCalls.push_back(enabled ? "EnableCustomCursors 1" : "EnableCustomCursors 0");
+    }
+    bool UsesCustomCursors() const override { return mCustomCursors; }
+
+    NotebookInfo mNotebook;
+    std::vector<std::string> mCalls;
+    bool mCustomCursors = false;
+};
+
 // A game screen whose Start and Leave record the starting and closing flags
 // (and run a hook a test may set), and that records the button ids it hears.
 class TestWidget : public TGameBaseWidget {
@@ -145,8 +175,12 @@ protected:
     };
     void LoadSolidImages(const std::string& group, const std::vector<SolidImage>& images);
 
+    // Installs mGameHost as the game host (the reset between tests removes it).
+    RecordingGameHost& InstallGameHost();
+
     AppTestEnvironment mEnvironment{"game"};
     GameTestApp mApp;
+    RecordingGameHost mGameHost;
 };
 
 } // namespace Lume::Testing

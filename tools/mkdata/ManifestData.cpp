@@ -245,7 +245,8 @@ constexpr int kDotSize = 16;
 constexpr const char* kDotName = "dot.png";
 
 // The sample effects, by file name: a fountain (gravity, three colours, drawn
-// additively) and a spark trail for an emitter that walks a path.
+// additively), a spark trail for an emitter that walks a path, and the burst
+// shown where the player noticed something.
 Pfx::TPfxParticleSystemInfo SampleEffect(const std::string& fileName, const std::string& id)
 {
     Pfx::TPfxParticleSystemInfo info;
@@ -293,8 +294,25 @@ Pfx::TPfxParticleSystemInfo SampleEffect(const std::string& fileName, const std:
         info.mfPathTime = 3.0f;
         return info;
     }
+    if (fileName == "observable.psi") {
+        // A short burst of golden sparkles around a point that was noticed.
+        info.mfSystemLife = 1.0f;
+        info.mfEmissionRate = 40.0f;
+        info.mfLifeMin = 0.6f;
+        info.mfLifeMax = 1.0f;
+        info.mfSpread = 6.2831855f;
+        info.mfSpeedMin = 0.5f;
+        info.mfSpeedMax = 1.2f;
+        info.mfSizeFrom = 0.8f;
+        info.mfSizeTo = 0.1f;
+        info.mColors[0] = {1.0f, 0.95f, 0.6f, 1.0f};
+        info.mColors[1] = {1.0f, 0.7f, 0.2f, 0.0f};
+        info.miColorCount = 2;
+        info.mbAdditive = true;
+        return info;
+    }
     throw std::runtime_error("no sample effect for \"" + fileName + "\" of " + id +
-                             " (fountain.psi or path.psi)");
+                             " (fountain.psi, path.psi or observable.psi)");
 }
 
 class Writer {

@@ -1,0 +1,98 @@
+// GamesBase: particle effects placed on named scene objects, the registered
+// form of SetVisible, and the scene operations run after a delay.
+#include "game/GamesBase.h"
+
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
+#include "registry/BoundCalls.h"
+#include "registry/FunctionInfo.h"
+#include "scene/Command.h"
+#include "scene/ParticleSystem.h"
+#include "scene/Updatables.h"
+
+namespace {
+
+const Lume::nsFunctionInfo::cFunctionInfo<bool (GamesBase::*)(std::string, bool)>
+    gEnableImageInfo("GamesBase::mEnableImageC", &GamesBase::mEnableImageC);
+
+std::shared_ptr<ClipBase> FindObjectIn(Scene* scene, const std::string& path)
+{
+    return scene != nullptr ? scene->FindObject(path) : nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<Pfx::pfxParticleSystem> GamesBase::SpawnParticlesAtObject(const std::string& id,
+                                                                          const std::string& path,
+                                                                          bool managerDraws)
+{
+    Lume::LumeVector2 at(0.0f, 0.0f);
+    if (const std::shared_ptr<ClipBase> object = FindObjectIn(mScene, path))
+        at = object->GetWorldPosition();
+    return TGameBaseWidget::SpawnParticles(id, at.x, at.y, managerDraws);
+}
+
+std::shared_ptr<ClipBase> GamesBase::SpawnParticlesAtObjectNamed(const std::string& id, const std::string& path)
+{
+    const std::shared_ptr<ClipBase> object = FindObjectIn(mScene, path);
+    if (!object)
+        return nullptr;
+    const Lume::LumeVector2 at = object->GetWorldPosition();
+    std::shared_ptr<Pfx::pfxParticleSystem> system = TGameBaseWidget::SpawnParticles(id, at.x, at.y, false);
+    if (!system)
+        return nullptr;
+    return object->AddChild(std::make_shared<Lume::TParticleControler>(std::move(system), false), "");
+}
+
+std::shared_ptr<ClipBase> GamesBase::AttachParticlesToObject(const std::string& id, const std::string& path,
+                                                             Scene* scene)
+{
+    const std::shared_ptr<ClipBase> object = FindObjectIn(scene != nullptr ? scene : mScene, path);
+    if (!object)
+        return nullptr;
+    const Lume::LumeVector2 at = object->GetWorldPosition();
+    std::shared_ptr<Pfx::pfxParticleSystem> system = TGameBaseWidget::CreateParticleSystem(id, at.x, at.y);
+    if (!system)
+        return nullptr;
+    object->SetContent(std::make_shared<Lume::TParticleControler>(std::move(system), false));
+    return object;
+}
+
+bool GamesBase::mEnableImageC(std::string path, bool visible)
+{
+    return SetVisible(path, visible);
+}
+
+std::shared_ptr<TCommand> GamesBase::SetVisibleDelayed(const std::string& path, bool visible, float delay)
+{
+    return AddCommand([this, path, visible] { SetVisible(path, visible); }, 0.0f, delay);
+}
+
+std::shared_ptr<TCommand> GamesBase::FadeObjectDelayed(const std::string& path, float time, bool restartLoop,
+                                                       float delay)
+{
+    return AddCommand([this, path, time, restartLoop] { Fade(path, time, restartLoop); }, 0.0f, delay);
+}
+
+std::shared_ptr<TCommand> GamesBase::SetParticlesPausedDelayed(const std::string& path, bool paused, float delay)
+{
+    return AddCommand([this, path, paused] { SetParticlesPaused(path, paused); }, 0.0f, delay);
+}
+
+std::shared_ptr<TCommand> GamesBase::SetParticlesPausedInDelayed(Scene* scene, const std::string& path, bool paused,
+                                                                 float delay)
+{
+    std::weak_ptr<Scene> weakScene = scene != nullptr ? scene->GetSharedThis() : nullptr;
+    return AddCommand(
+        [this, weakScene = std::move(weakScene), path, paused] {
+            if (const std::shared_ptr<Scene> live = weakScene.lock())
+                SetParticlesPausedIn(live.get(), path, paused);
+        },
+        0.0f, delay);
+}
+
+std::shared_ptr<TCommand> GamesBase::AttachParticlesToObjectDelayed(const std::string& id, const std::string& path,
+                                                                    float delay)
+{
+    return AddCommand([this, id, path] { AttachParticlesToObject(id, path); }, 0.0f, delay);
+}
