@@ -11,6 +11,7 @@
 #include "game/TutorialArrow.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "objects/Inventory.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/Message.h"
 #include "platform/PngWriter.h"
@@ -151,6 +152,8 @@ void ResetGameProcessState()
     SetActiveProfile(nullptr);
     SetProfileHost(nullptr);
     SetParticleHost(nullptr);
+    // The inventory's count font and hover sound.
+    Inventory::ResetClassValues();
 }
 
 GameTestApp::GameTestApp()
