@@ -172,6 +172,7 @@ TEST_F(TakeUseTest, AFirstEntryShowsTheStartHintASecondPlaysTheWalkSoundUnlessSi
 TEST_F(TakeUseTest, ResetDropsTheHeldItemAndRequestsAndKeepsTheComboAndTheRecords)
 {
     const auto location = PushLocation();
+    ASSERT_TRUE(location->TakeItem(location->FindItem("Hammer")));
     location->GetInventory()->mSetActive(false);
     ASSERT_TRUE(location->TakeItem(location->FindItem("Key")));
     ASSERT_NE(location->GetHeldItem(), nullptr);
@@ -180,6 +181,7 @@ TEST_F(TakeUseTest, ResetDropsTheHeldItemAndRequestsAndKeepsTheComboAndTheRecord
     location->RequestLoadState();
     location->RequestSaveState();
     const int combo = location->GetCombo();
+    ASSERT_EQ(combo, 6);
 
     location->TakeUseGamesBase::Reset();
     EXPECT_EQ(location->GetHeldItem(), nullptr);
@@ -190,7 +192,7 @@ TEST_F(TakeUseTest, ResetDropsTheHeldItemAndRequestsAndKeepsTheComboAndTheRecord
                             [](std::uint8_t done) { return done == 0; }));
     EXPECT_EQ(location->GetCurrentSubGame(), nullptr);
     EXPECT_EQ(location->GetCurrentSubGameIndex(), -1);
-    EXPECT_EQ(location->GetCombo(), combo + 1);
+    EXPECT_EQ(location->GetCombo(), combo);
     ASSERT_NE(location->GetSubGames(), nullptr);
     EXPECT_EQ((*location->GetSubGames())[0], &location->First());
 }

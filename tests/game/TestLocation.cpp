@@ -80,6 +80,13 @@ void TestLocation::Reset()
     mSecond.Reset();
 }
 
+void TestLocation::UpdateTick()
+{
+    TakeUseGamesBase::UpdateTick();
+    if (mInventory)
+        mInventory->UpdateIncomingItems();
+}
+
 void TestLocation::BuildSubGame(sSubGame& sub, int number)
 {
     SetCurrentSubGame(&sub);

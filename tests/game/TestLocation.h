@@ -58,6 +58,8 @@ public:
     // The current sub-scene, its objects, the inventory bar, particles and overlays.
     void Draw(Graphics* g) override;
     void Reset() override;
+    // As a location's: the inventory's flights advance after the screen's tick.
+    void UpdateTick() override;
     std::string GetTypeName() const override { return "TestLocation"; }
     void SaveLocation() override { SaveLocationState(); }
     void OnItemTaken(bool fromContainer, bool fromScene) override;
