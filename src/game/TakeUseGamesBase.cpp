@@ -91,8 +91,7 @@ void TakeUseGamesBase::sSubGame::Reset()
 // --- Construction ---------------------------------------------------------------------
 
 TakeUseGamesBase::TakeUseGamesBase(Lume::LumeAppBase* app)
-    : GamesBase(app),
-      miCombo(TakeUseVariable(app, "COMBO_LENGTH")),
+    : GamesBase(app), miCombo(TakeUseVariable(app, "COMBO_LENGTH")),
       miComboDivider(TakeUseVariable(app, "COMBO_DIVIDER")),
       miComboPoints(TakeUseVariable(app, "COMBO_POINTS")),
       miCorrectActionPoints(TakeUseVariable(app, "CORRECT_ACTION_POINTS"))
@@ -330,7 +329,8 @@ int TakeUseGamesBase::GetCurrentSubGameIndex() const
 {
     if (!mSubGames)
         return -1;
-    for (int index = 0; index < int(mSubGames->size()) && (*mSubGames)[std::size_t(index)] != nullptr; ++index)
+    for (int index = 0; index < int(mSubGames->size()) && (*mSubGames)[std::size_t(index)] != nullptr;
+         ++index)
         if ((*mSubGames)[std::size_t(index)] == mCurrentSubGame)
             return index;
     return -1;
@@ -384,7 +384,8 @@ void TakeUseGamesBase::GoToSubGame(sSubGame* sub)
                            kStartHintSoundDelay);
             }
             if (sub->MajorHintHighlight)
-                ShowTutorialBoxAt(sub->HighlightPos.x, sub->HighlightPos.y, sub->LocationStartHint, kMessageFade);
+                ShowTutorialBoxAt(sub->HighlightPos.x, sub->HighlightPos.y, sub->LocationStartHint,
+                                  kMessageFade);
             else
                 ShowTutorialBoxFor(sub->LocationStartHint, kMessageFade);
             sub->mbStartHintShown = true;
@@ -413,8 +414,8 @@ void TakeUseGamesBase::RemoveObjectButton(Lume::Widget* button)
     std::erase(mTrackedWidgets, button);
 }
 
-std::shared_ptr<Pfx::pfxParticleSystem> TakeUseGamesBase::SpawnParticles(const std::string& id, float x, float y,
-                                                                         bool flag)
+std::shared_ptr<Pfx::pfxParticleSystem> TakeUseGamesBase::SpawnParticles(const std::string& id, float x,
+                                                                         float y, bool flag)
 {
     return GamesBase::SpawnParticles(id, x, y, flag);
 }

@@ -201,14 +201,16 @@ public:
     bool PlaceItemOnScreen(const std::shared_ptr<Item>& item, float x, float y, bool useClipPosition);
     bool AddItemToScreen(const std::shared_ptr<Item>& item, bool useClipPosition);
     bool PlaceAndTakeItem(const std::shared_ptr<Item>& item, int x, int y, bool useClipPosition);
-    bool CreateItemOnScreen(const ItemNames& names, int x, int y, std::shared_ptr<Item>& item, bool useClipPosition);
+    bool CreateItemOnScreen(const ItemNames& names, int x, int y, std::shared_ptr<Item>& item,
+                            bool useClipPosition);
     bool CreateAndPlaceItem(const ItemNames& names, int x, int y, bool useClipPosition);
     bool GiveItem(const ItemNames& names, std::shared_ptr<Item>& item);
     // False with nothing held, no current sub-game or use disabled.
     bool UseHeldItem();
     // Shows the scene's text at textKey and answers true when the item's name
     // (its type name with compareType) is name.
-    bool WarnIfItemIs(const std::shared_ptr<Item>& item, const char* name, const char* textKey, bool compareType);
+    bool WarnIfItemIs(const std::shared_ptr<Item>& item, const char* name, const char* textKey,
+                      bool compareType);
     // The points of one correct action at the present combo.
     int CorrectActionPoints() const;
 
@@ -220,11 +222,13 @@ public:
                                                             const char* definition);
     std::shared_ptr<ItemSlot> CreateItemSlot(const char* clipPath, const char* name, float x, float y,
                                              std::unique_ptr<ItemCondition> accept,
-                                             std::unique_ptr<ItemCondition> success, const std::wstring& message,
-                                             SlotHandler onSuccess);
-    std::shared_ptr<ItemSlot> CreateItemSlotFromDef(const char* clipPath, const char* name, const char* definition,
+                                             std::unique_ptr<ItemCondition> success,
+                                             const std::wstring& message, SlotHandler onSuccess);
+    std::shared_ptr<ItemSlot> CreateItemSlotFromDef(const char* clipPath, const char* name,
+                                                    const char* definition,
                                                     std::unique_ptr<ItemCondition> accept,
-                                                    std::unique_ptr<ItemCondition> success, SlotHandler onSuccess);
+                                                    std::unique_ptr<ItemCondition> success,
+                                                    SlotHandler onSuccess);
     std::shared_ptr<Item> CreateItem(const ItemNames& names, const char* clipPath);
     std::shared_ptr<Item> CreateItemFromDef(const ItemNames& names);
     std::shared_ptr<Item> BuildItem(const ItemCreateParams& params, const char* clipPath);
@@ -242,8 +246,8 @@ public:
 
     // --- Items of scene files ---
     TakeUseSceneOwner* AsTakeUse() override { return this; }
-    bool CreateHOItem(const ItemCreateParams& params, const std::string& clipPath, const std::string& listName,
-                      const std::wstring& displayName) override;
+    bool CreateHOItem(const ItemCreateParams& params, const std::string& clipPath,
+                      const std::string& listName, const std::wstring& displayName) override;
     bool CreateSceneItem(const std::array<std::string, 3>& names, const std::string& clipPath, bool active,
                          bool clearMask) override;
 
@@ -282,7 +286,10 @@ protected:
     // The hint counters and the idle glimmer; they come with the hint list.
     void GlimmerStep() {}
     void CountPick(const std::string& itemName) { (void)itemName; }
-    void CountUse(const std::string& itemName, const std::string& objectName) { (void)itemName, (void)objectName; }
+    void CountUse(const std::string& itemName, const std::string& objectName)
+    {
+        (void)itemName, (void)objectName;
+    }
     // Registers the object in the current sub-game and gives it this screen as owner.
     void AddToCurrentSubGame(const std::shared_ptr<ActiveObject>& object);
 
@@ -310,4 +317,6 @@ private:
     void CountCorrectAction();
     // The held item stays in the hand: state 2, button in front, just taken.
     void KeepInHand();
+    // The held item's world position, truncated, lies on the inventory bar (edges included).
+    bool IsHeldItemOverInventoryBar() const;
 };

@@ -76,8 +76,9 @@ int TakeUseGamesBase::CorrectActionPoints() const
     if (miComboDivider == 0)
         return miCorrectActionPoints;
     // In 64 bits, so that no combination of the variables can trap.
-    const std::int64_t points = std::int64_t(miCombo) / std::int64_t(miComboDivider) * std::int64_t(miComboPoints) +
-                                std::int64_t(miCorrectActionPoints);
+    const std::int64_t points =
+        std::int64_t(miCombo) / std::int64_t(miComboDivider) * std::int64_t(miComboPoints) +
+        std::int64_t(miCorrectActionPoints);
     return int(std::clamp<std::int64_t>(points, INT_MIN, INT_MAX));
 }
 
@@ -184,7 +185,8 @@ bool TakeUseGamesBase::GiveItemToInventory(std::shared_ptr<Item> item)
     return true;
 }
 
-bool TakeUseGamesBase::PlaceItemOnScreen(const std::shared_ptr<Item>& item, float x, float y, bool useClipPosition)
+bool TakeUseGamesBase::PlaceItemOnScreen(const std::shared_ptr<Item>& item, float x, float y,
+                                         bool useClipPosition)
 {
     if (!item || mCurrentSubGame == nullptr)
         return false;
@@ -210,7 +212,8 @@ bool TakeUseGamesBase::AddItemToScreen(const std::shared_ptr<Item>& item, bool u
 bool TakeUseGamesBase::PlaceAndTakeItem(const std::shared_ptr<Item>& item, int x, int y, bool useClipPosition)
 {
     if (!PlaceItemOnScreen(item, float(x), float(y), useClipPosition)) {
-        Lume::LogFormat("Nie mogłem umieścić przedmiotu '%s' na ekranie !", item ? item->GetName().c_str() : "");
+        Lume::LogFormat("Nie mogłem umieścić przedmiotu '%s' na ekranie !",
+                        item ? item->GetName().c_str() : "");
         return false;
     }
     TakeItem(item.get());
@@ -286,26 +289,30 @@ bool TakeUseGamesBase::UseHeldItem()
     if (mHeldItem) {
         if (taken) {
             mHeldItem->BringButtonToFront();
-        } else if (mInventory && [&] {
-                       const Lume::LumeVector2 position = mHeldItem->GetPosition();
-                       const int px = int(position.x);
-                       const int py = int(position.y);
-                       const int x0 = int(mInventory->GetPosition().x);
-                       const int y0 = int(mInventory->GetPosition().y);
-                       return x0 <= px && px <= x0 + mInventory->GetWidth() && y0 <= py &&
-                              py <= y0 + mInventory->GetHeight();
-                   }()) {
+        } else if (IsHeldItemOverInventoryBar()) {
             ReturnHeldItem();
             OnUseFinished(false, true);
         } else if (anyHit) {
             std::wstring text;
-            if (Scene* scene = GetCurrentScene(); scene != nullptr &&
-                                                  scene->GetVarWString("DefaultCantUse", text, std::wstring()))
+            if (Scene* scene = GetCurrentScene();
+                scene != nullptr && scene->GetVarWString("DefaultCantUse", text, std::wstring()))
                 ShowMessage(text, kMessageFade);
             OnUseFinished(false, false);
         }
     }
     return true;
+}
+
+bool TakeUseGamesBase::IsHeldItemOverInventoryBar() const
+{
+    if (!mHeldItem || !mInventory)
+        return false;
+    const Lume::LumeVector2 position = mHeldItem->GetPosition();
+    const int px = int(position.x);
+    const int py = int(position.y);
+    const int x0 = int(mInventory->GetPosition().x);
+    const int y0 = int(mInventory->GetPosition().y);
+    return x0 <= px && px <= x0 + mInventory->GetWidth() && y0 <= py && py <= y0 + mInventory->GetHeight();
 }
 
 void TakeUseGamesBase::CancelUse()

@@ -63,15 +63,17 @@ void TakeUseGamesBase::AddToCurrentSubGame(const std::shared_ptr<ActiveObject>& 
         mCurrentSubGame->mObjectsContainer->AddObject(object);
 }
 
-std::shared_ptr<ActiveObject> TakeUseGamesBase::CreateActiveObject(const char* clipPath, const char* name, float x,
-                                                                   float y, int width, int height,
-                                                                   const std::wstring& message, ClickHandler onClick)
+std::shared_ptr<ActiveObject> TakeUseGamesBase::CreateActiveObject(const char* clipPath, const char* name,
+                                                                   float x, float y, int width, int height,
+                                                                   const std::wstring& message,
+                                                                   ClickHandler onClick)
 {
     if (mCurrentSubGame == nullptr) {
         Lume::LogFormat("%s", kSetUpNoSceneLine);
         return nullptr;
     }
-    const std::shared_ptr<ActiveObject> object = ActiveObject::Create(name, clipPath, mCurrentSubGame->mScene);
+    const std::shared_ptr<ActiveObject> object =
+        ActiveObject::Create(name, clipPath, mCurrentSubGame->mScene);
     object->SetOwner(this);
     object->SetPosition(x, y);
     object->mOnClick = std::move(onClick);
@@ -82,8 +84,8 @@ std::shared_ptr<ActiveObject> TakeUseGamesBase::CreateActiveObject(const char* c
     return object;
 }
 
-std::shared_ptr<ActiveObject> TakeUseGamesBase::CreateActiveObjectFromDef(const char* clipPath, const char* name,
-                                                                          const char* definition)
+std::shared_ptr<ActiveObject>
+TakeUseGamesBase::CreateActiveObjectFromDef(const char* clipPath, const char* name, const char* definition)
 {
     if (mCurrentSubGame == nullptr) {
         Lume::LogFormat("%s", kSetUpNoSceneLine);
@@ -115,8 +117,8 @@ std::shared_ptr<ActiveObject> TakeUseGamesBase::CreateActiveObjectFromDef(const 
         if (image != nullptr && object->GetButton())
             object->GetButton()->mOverImage = image;
         else if (image == nullptr)
-            Lume::LogFormat("Nie mogę załadować OVER image '%s' dla %s.%s", def.overImage.c_str(), path.c_str(),
-                            SetUpText(name));
+            Lume::LogFormat("Nie mogę załadować OVER image '%s' dla %s.%s", def.overImage.c_str(),
+                            path.c_str(), SetUpText(name));
     }
     if (!def.onImage.empty()) {
         Lume::Image* image = SetUpImage(app, def.onImage);
@@ -129,8 +131,8 @@ std::shared_ptr<ActiveObject> TakeUseGamesBase::CreateActiveObjectFromDef(const 
     return object;
 }
 
-std::shared_ptr<ItemSlot> TakeUseGamesBase::CreateItemSlot(const char* clipPath, const char* name, float x, float y,
-                                                           std::unique_ptr<ItemCondition> accept,
+std::shared_ptr<ItemSlot> TakeUseGamesBase::CreateItemSlot(const char* clipPath, const char* name, float x,
+                                                           float y, std::unique_ptr<ItemCondition> accept,
                                                            std::unique_ptr<ItemCondition> success,
                                                            const std::wstring& message, SlotHandler onSuccess)
 {
@@ -172,9 +174,8 @@ std::shared_ptr<ItemSlot> TakeUseGamesBase::CreateItemSlotFromDef(const char* cl
     if (mCurrentSubGame->mScene && definition != nullptr)
         mCurrentSubGame->mScene->GetItemSlotDefinition(definition, def, defaults);
 
-    const std::shared_ptr<ItemSlot> slot =
-        CreateItemSlot(clipPath, name, 0.0f, 0.0f, std::move(accept), std::move(success), def.hint,
-                       std::move(onSuccess));
+    const std::shared_ptr<ItemSlot> slot = CreateItemSlot(clipPath, name, 0.0f, 0.0f, std::move(accept),
+                                                          std::move(success), def.hint, std::move(onSuccess));
     slot->SetSize(def.width, def.height);
     slot->UpdateButtonRect();
     slot->SetTooltipText(def.context);
@@ -241,11 +242,12 @@ std::shared_ptr<Item> TakeUseGamesBase::BuildItem(const ItemCreateParams& params
         Lume::LogFormat("Nie mogę załadować teksturek %s dla itemu %s", missing.c_str(), params.name.c_str());
         return nullptr;
     }
-    const std::shared_ptr<Item> item = Item::Create(params.name.c_str(), clipPath, mCurrentSubGame->mScene, layer,
-                                                    icon, image, params.pickSound, params.dropSound);
+    const std::shared_ptr<Item> item = Item::Create(params.name.c_str(), clipPath, mCurrentSubGame->mScene,
+                                                    layer, icon, image, params.pickSound, params.dropSound);
     if (item->GetIndex() < 0) {
-        Lume::LogFormat("Nie mogłem nadać ID obiektowi '%s', sprawdź czy nie przepełnila się tablica 'ClicableMap'",
-                        item->GetName().c_str());
+        Lume::LogFormat(
+            "Nie mogłem nadać ID obiektowi '%s', sprawdź czy nie przepełnila się tablica 'ClicableMap'",
+            item->GetName().c_str());
         return nullptr;
     }
     item->msType = params.secondName;
@@ -275,8 +277,9 @@ bool TakeUseGamesBase::CreateHOItem(const ItemCreateParams& params, const std::s
                                     const std::string& listName, const std::wstring& displayName)
 {
     (void)displayName;
-    Lume::LogFormat("Hidden-object item '%s' at %s for the list '%s' not made: this screen has no hidden-object lists",
-                    params.name.c_str(), clipPath.c_str(), listName.c_str());
+    Lume::LogFormat(
+        "Hidden-object item '%s' at %s for the list '%s' not made: this screen has no hidden-object lists",
+        params.name.c_str(), clipPath.c_str(), listName.c_str());
     return false;
 }
 
@@ -308,7 +311,7 @@ void TakeUseGamesBase::BindArrowHighlight(ActiveObject* object, const std::strin
 }
 
 std::shared_ptr<Lume::TParticleControler> TakeUseGamesBase::SpawnSceneParticle(const std::string& id, float x,
-                                                                                float y)
+                                                                               float y)
 {
     if (mCurrentSubGame == nullptr || !mCurrentSubGame->mScene)
         return nullptr;
@@ -316,7 +319,8 @@ std::shared_ptr<Lume::TParticleControler> TakeUseGamesBase::SpawnSceneParticle(c
     if (!root)
         return nullptr;
     // The clip updates and draws the system: it is made outside the screen's particle manager.
-    const std::shared_ptr<Pfx::pfxParticleSystem> system = TGameBaseWidget::CreateParticleSystem(id, 0.0f, 0.0f);
+    const std::shared_ptr<Pfx::pfxParticleSystem> system =
+        TGameBaseWidget::CreateParticleSystem(id, 0.0f, 0.0f);
     if (!system)
         return nullptr;
     auto controller = std::make_shared<Lume::TParticleControler>(system, true);

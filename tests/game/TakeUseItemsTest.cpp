@@ -9,10 +9,12 @@
 #include "objects/ItemSlot.h"
 #include "objects/ObjectsContainer.h"
 #include "registry/Binders.h"
+#include "registry/SavedStateTestSupport.h"
 #include "widgets/ButtonEx.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -91,19 +93,71 @@ TEST_F(TakeUseItemsTest, TheUseWalkTriesObjectsFromTheLastCreatedAndEndsAtTheFir
         bool cantUseMessage;
     };
     const std::vector<Case> cases = {
-        {"C 0, B 1", {{"Spare2", eUseUsed}}, {}, inside, inside, {"Spare3", "Spare2"},
-         {"ItemActionIncorrect", "ItemActionCorrect"}, {"Spare2"}, {"AddPoints 120"}, 6, true, {{true, false}}, false},
-        {"0, 0, 2", {{"Spare1", eUseWarning}}, {}, inside, inside, {"Spare3", "Spare2", "Spare1"},
-         {"ItemActionIncorrect", "ItemActionIncorrect", "ItemActionIncorrect"}, {"Spare1"}, {}, 0, true,
-         {{true, false}}, false},
-        {"0, 0, 0 over the bar", {}, {}, barCorner, barCorner, {"Spare3", "Spare2", "Spare1"},
-         {"ItemActionIncorrect", "ItemActionIncorrect", "ItemActionIncorrect"}, {}, {}, 5, false, {{false, true}},
+        {"C 0, B 1",
+         {{"Spare2", eUseUsed}},
+         {},
+         inside,
+         inside,
+         {"Spare3", "Spare2"},
+         {"ItemActionIncorrect", "ItemActionCorrect"},
+         {"Spare2"},
+         {"AddPoints 120"},
+         6,
+         true,
+         {{true, false}},
          false},
-        {"0, 0, 0 elsewhere", {}, {}, inside, inside, {"Spare3", "Spare2", "Spare1"},
-         {"ItemActionIncorrect", "ItemActionIncorrect", "ItemActionIncorrect"}, {}, {}, 5, true, {{false, false}},
+        {"0, 0, 2",
+         {{"Spare1", eUseWarning}},
+         {},
+         inside,
+         inside,
+         {"Spare3", "Spare2", "Spare1"},
+         {"ItemActionIncorrect", "ItemActionIncorrect", "ItemActionIncorrect"},
+         {"Spare1"},
+         {},
+         0,
+         true,
+         {{true, false}},
+         false},
+        {"0, 0, 0 over the bar",
+         {},
+         {},
+         barCorner,
+         barCorner,
+         {"Spare3", "Spare2", "Spare1"},
+         {"ItemActionIncorrect", "ItemActionIncorrect", "ItemActionIncorrect"},
+         {},
+         {},
+         5,
+         false,
+         {{false, true}},
+         false},
+        {"0, 0, 0 elsewhere",
+         {},
+         {},
+         inside,
+         inside,
+         {"Spare3", "Spare2", "Spare1"},
+         {"ItemActionIncorrect", "ItemActionIncorrect", "ItemActionIncorrect"},
+         {},
+         {},
+         5,
+         true,
+         {{false, false}},
          true},
         {"nothing hit", {}, {}, inside, LumeVector2(900.0f, 100.0f), {}, {}, {}, {}, 5, true, {}, false},
-        {"consumed on 0", {}, {"Spare3"}, inside, inside, {"Spare3"}, {"ItemActionIncorrect"}, {}, {}, 5, false, {},
+        {"consumed on 0",
+         {},
+         {"Spare3"},
+         inside,
+         inside,
+         {"Spare3"},
+         {"ItemActionIncorrect"},
+         {},
+         {},
+         5,
+         false,
+         {},
          false},
     };
     ActivateTestProfile();
@@ -116,7 +170,8 @@ TEST_F(TakeUseItemsTest, TheUseWalkTriesObjectsFromTheLastCreatedAndEndsAtTheFir
         location->mConsumeOn = c.consumeOn;
         Item* key = ItemsHoldKey(*location);
         int animations = 0;
-        key->SetUseAnimation([&animations](std::shared_ptr<TTransformTree>, TCommandManager&) { ++animations; });
+        key->SetUseAnimation(
+            [&animations](std::shared_ptr<TTransformTree>, TCommandManager&) { ++animations; });
         key->MoveTo(c.itemAt.x, c.itemAt.y);
         location->mUses.clear();
         location->mMessages.clear();
@@ -167,10 +222,13 @@ TEST_F(TakeUseItemsTest, CorrectActionsEarnComboPointsThatAWarningResetsAndTakes
         int points;
     };
     const std::vector<Case> cases = {
-        {{{"COMBO_LENGTH", 5}, {"COMBO_DIVIDER", 2}, {"COMBO_POINTS", 10}, {"CORRECT_ACTION_POINTS", 100}}, 120},
+        {{{"COMBO_LENGTH", 5}, {"COMBO_DIVIDER", 2}, {"COMBO_POINTS", 10}, {"CORRECT_ACTION_POINTS", 100}},
+         120},
         {{}, -132},
-        {{{"COMBO_LENGTH", 5}, {"COMBO_DIVIDER", 0}, {"COMBO_POINTS", 10}, {"CORRECT_ACTION_POINTS", 100}}, 100},
-        {{{"COMBO_LENGTH", 7}, {"COMBO_DIVIDER", -2}, {"COMBO_POINTS", 10}, {"CORRECT_ACTION_POINTS", 1}}, -29},
+        {{{"COMBO_LENGTH", 5}, {"COMBO_DIVIDER", 0}, {"COMBO_POINTS", 10}, {"CORRECT_ACTION_POINTS", 100}},
+         100},
+        {{{"COMBO_LENGTH", 7}, {"COMBO_DIVIDER", -2}, {"COMBO_POINTS", 10}, {"CORRECT_ACTION_POINTS", 1}},
+         -29},
     };
     for (const Case& c : cases) {
         mVariables = c.variables;
@@ -258,6 +316,41 @@ TEST_F(TakeUseItemsTest, WithTheInventoryOffATakenItemStaysInTheHandAndAnotherTa
                                         location->Object(location->First(), "Door")->GetIndex()));
     EXPECT_FALSE(location->TakeItem(nullptr));
     EXPECT_FALSE(location->TakeItemById(5));
+
+    // A put the inventory refuses (locked) keeps the item in the hand, its points counted.
+    hammer->mbTakeable = true;
+    location->GetInventory()->SetLocked(true);
+    ASSERT_TRUE(location->TakeItem(hammer));
+    EXPECT_EQ(location->GetHeldItem().get(), hammer);
+    EXPECT_EQ(hammer->GetState(), Item::kStateHeld);
+    EXPECT_TRUE(hammer->mbJustTaken);
+    EXPECT_EQ(BarCalls("AddPoints"), ItemsStrings{"AddPoints 120"});
+    EXPECT_EQ(location->GetCombo(), 6);
+}
+
+TEST_F(TakeUseItemsTest, CreatedItemsArePlacedAndTakenOrGivenToTheInventory)
+{
+    const std::shared_ptr<TestLocation> location = PushLocation();
+    std::shared_ptr<Item> placed;
+    ASSERT_TRUE(location->CreateItemOnScreen({"Key2", "Key", "KeyDef"}, 500, 500, placed, false));
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->GetContainer(), std::static_pointer_cast<ItemContainer>(location->GetInventory()));
+    EXPECT_EQ(BarCalls("AddPoints"), ItemsStrings{"AddPoints 120"});
+
+    std::shared_ptr<Item> given;
+    ASSERT_TRUE(location->GiveItem({"Key3", "Key", "KeyDef"}, given));
+    EXPECT_TRUE(location->GetInventory()->HasItem(given->GetIndex()));
+
+    // With the inventory off the created item stays in the hand, and the refusal is logged.
+    location->GetInventory()->mSetActive(false);
+    CapturedLog log;
+    ASSERT_TRUE(location->CreateAndPlaceItem({"Key4", "Key", "KeyDef"}, 500, 500, false));
+    ASSERT_NE(location->GetHeldItem(), nullptr);
+    EXPECT_EQ(location->GetHeldItem()->GetName(), "Key4");
+    EXPECT_EQ(std::count(log.Lines().begin(), log.Lines().end(),
+                         "Nie mogłem przenieść przedmiotu 'Key4' do ekwipunku !"),
+              1);
+    EXPECT_FALSE(location->CreateAndPlaceItem({"Key5", "Key", "NoSuchDef"}, 500, 500, false));
 }
 
 TEST_F(TakeUseItemsTest, TheHeldItemIsCentredOnThePointerAndFollowsTheStoredCursor)

@@ -32,7 +32,8 @@ protected:
         std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
         picture.BitsChanged();
         mApp.DrawWidgets(picture);
-        const std::string path = std::string(LUME_GAME_TEST_OUTPUT_DIR) + "/take-use-" + std::to_string(number) + ".png";
+        const std::string path =
+            std::string(LUME_GAME_TEST_OUTPUT_DIR) + "/take-use-" + std::to_string(number) + ".png";
         Platform::WritePng(path, picture.GetBits(), 1024, 768, Platform::PngAlpha::Keep);
         EXPECT_TRUE(std::filesystem::exists(path));
         return picture.GetBits()[y * 1024 + x] & 0x00FFFFFFu;

@@ -61,7 +61,8 @@ TEST_F(TakeUseTest, ObjectDefinitionsGiveTheButtonTextsSoundAndDefaultsForMissin
     EXPECT_TRUE(location->Object(location->First(), "Chest")->IsGlimmering());
     EXPECT_TRUE(SetUpContains(location->First(), door.get()));
 
-    const std::shared_ptr<ActiveObject> plain = location->CreateActiveObjectFromDef("_root", "Spare1", "PlainDef");
+    const std::shared_ptr<ActiveObject> plain =
+        location->CreateActiveObjectFromDef("_root", "Spare1", "PlainDef");
     EXPECT_EQ(plain->GetWidth(), 32);
     EXPECT_EQ(plain->GetHeight(), 32);
     EXPECT_EQ(plain->GetMessageTime(), -1);
@@ -105,7 +106,8 @@ TEST_F(TakeUseTest, ImageIdsOfAnObjectDefinitionAreAppliedOrLoggedAndTheObjectIs
     };
     for (const Case& c : cases) {
         CapturedLog log;
-        const std::shared_ptr<ActiveObject> object = location->CreateActiveObjectFromDef("_root", c.name, c.definition);
+        const std::shared_ptr<ActiveObject> object =
+            location->CreateActiveObjectFromDef("_root", c.name, c.definition);
         ASSERT_NE(object, nullptr) << c.name;
         EXPECT_EQ(log.Lines(), c.lines) << c.name;
         EXPECT_EQ(object->GetHitMaskImage() != nullptr, c.imagesSet) << c.name;
@@ -124,9 +126,15 @@ TEST_F(TakeUseTest, ItemCreationFailuresLogTheirLinesAndMakeNothing)
         std::string line;
     };
     const std::vector<Case> cases = {
-        {"no definition", [&] { return (made = location->CreateItemFromDef({"Key", "Key", "NoSuchDef"})) != nullptr; },
+        {"no definition",
+         [&] {
+             return (made = location->CreateItemFromDef({"Key", "Key", "NoSuchDef"})) != nullptr;
+         },
          "Nie mogę załadować teksturek  pItem  pItemIco  pItemLay  dla itemu Key"},
-        {"no icon", [&] { return (made = location->CreateItemFromDef({"Key", "Key", "IconlessDef"})) != nullptr; },
+        {"no icon",
+         [&] {
+             return (made = location->CreateItemFromDef({"Key", "Key", "IconlessDef"})) != nullptr;
+         },
          "Nie mogę załadować teksturek  pItemIco  dla itemu Key"},
         {"full table",
          [&] {
@@ -202,11 +210,12 @@ TEST_F(TakeUseTest, TheItemElementsOfASceneFileBecomeItemsLyingInTheSubScene)
     TakeUseGamesBase::sSubGame extra;
     extra.mScene->SetOwner(location.get());
     location->SetCurrentSubGame(&extra);
-    ASSERT_TRUE(extra.mScene->LoadText(
-        "<scene><variables><struct name=\"CoinDef\" Lay=\"IMAGE_TU_KEY\" Icon=\"IMAGE_TU_KEY\" Tex=\"IMAGE_TU_KEY\"/>"
-        "</variables><root><item name=\"Coin\" def=\"CoinDef\" bEnabled=\"0\" transx=\"10\" transy=\"20\"/></root>"
-        "</scene>",
-        "coin.xml"));
+    ASSERT_TRUE(extra.mScene->LoadText("<scene><variables><struct name=\"CoinDef\" Lay=\"IMAGE_TU_KEY\" "
+                                       "Icon=\"IMAGE_TU_KEY\" Tex=\"IMAGE_TU_KEY\"/>"
+                                       "</variables><root><item name=\"Coin\" def=\"CoinDef\" bEnabled=\"0\" "
+                                       "transx=\"10\" transy=\"20\"/></root>"
+                                       "</scene>",
+                                       "coin.xml"));
     Item* coin = location->FindItem("Coin");
     ASSERT_NE(coin, nullptr);
     EXPECT_FALSE(coin->IsActive());
@@ -247,7 +256,8 @@ TEST_F(TakeUseTest, ArrowsSwitchTheirOverAndOutPicturesThroughSavableBoundCalls)
     using Member = void (TakeUseGamesBase::*)(std::string, bool, Scene*);
     for (std::function<void()>* handler : {&door->mOnMouseEnter, &door->mOnMouseLeave}) {
         ASSERT_TRUE(*handler);
-        EXPECT_EQ(std::type_index(handler->target_type()), std::type_index(typeid(BoundMemberBinder<Member>)));
+        EXPECT_EQ(std::type_index(handler->target_type()),
+                  std::type_index(typeid(BoundMemberBinder<Member>)));
         nsFunctionInfo::sFunWrapperImpl<void()> wrapper(handler);
         const nsFunctionInfo::cFunctionInfoBase* info =
             nsFunctionInfo::FindFunctionInfo(wrapper, std::type_index(handler->target_type()));
@@ -271,7 +281,8 @@ TEST_F(TakeUseTest, ASceneParticleLivesUnderTheRootForTheEffectsDuration)
     const std::shared_ptr<TestLocation> location = PushLocation();
     const std::shared_ptr<ClipBase> root = location->First().mScene->GetRoot();
     const int children = root->GetChildCount();
-    const std::shared_ptr<TParticleControler> controller = location->SpawnSceneParticle(kTestParticles, 200.0f, 100.0f);
+    const std::shared_ptr<TParticleControler> controller =
+        location->SpawnSceneParticle(kTestParticles, 200.0f, 100.0f);
     ASSERT_NE(controller, nullptr);
     ASSERT_EQ(root->GetChildCount(), children + 1);
     const std::shared_ptr<ClipBase> clip = root->GetChild(children);

@@ -15,7 +15,8 @@
 
 namespace {
 
-Lume::nsFunctionInfo::cFunctionInfo<eUseResult (Lume::Testing::TestLocation::*)(ActiveObject&, std::shared_ptr<Item>&)>
+Lume::nsFunctionInfo::cFunctionInfo<eUseResult (Lume::Testing::TestLocation::*)(ActiveObject&,
+                                                                                std::shared_ptr<Item>&)>
     gTestLocationUseInfo("TestLocation::mUseOnObject", &Lume::Testing::TestLocation::mUseOnObject);
 Lume::nsFunctionInfo::cFunctionInfo<void (Lume::Testing::TestLocation::*)(ActiveObject&)>
     gTestLocationClickInfo("TestLocation::mClickObject", &Lume::Testing::TestLocation::mClickObject);
@@ -207,7 +208,8 @@ Item* TestLocation::FindItem(const std::string& name) const
 
 TakeUseTest::TakeUseTest()
 {
-    mVariables = {{"COMBO_LENGTH", 5}, {"COMBO_DIVIDER", 2}, {"COMBO_POINTS", 10}, {"CORRECT_ACTION_POINTS", 100}};
+    mVariables = {
+        {"COMBO_LENGTH", 5}, {"COMBO_DIVIDER", 2}, {"COMBO_POINTS", 10}, {"CORRECT_ACTION_POINTS", 100}};
     mApp.mpVariables = std::make_shared<TestLocationVariables>(&mVariables);
     LoadSolidImages("TakeUse", {{"IMAGE_TU_ROOM1", 256, 192, 0xFF30405Cu},
                                 {"IMAGE_TU_ROOM2", 256, 192, 0xFF403020u},

@@ -8,6 +8,7 @@
 #include "objects/ActiveObject.h"
 
 #include <boost/serialization/access.hpp>
+#include <boost/serialization/tracking.hpp>
 
 #include <map>
 #include <memory>
@@ -109,10 +110,7 @@ private:
 
     // Saved calls name the location by pointer; its own record is empty.
     friend class boost::serialization::access;
-    template <class Archive>
-    void serialize(Archive&, const unsigned int)
-    {
-    }
+    template <class Archive> void serialize(Archive&, const unsigned int) {}
 
     sSubGame mFirst;
     sSubGame mSecond;
@@ -140,3 +138,6 @@ protected:
 };
 
 } // namespace Lume::Testing
+
+// Saved calls hold the location by pointer: one record per location.
+BOOST_CLASS_TRACKING(Lume::Testing::TestLocation, boost::serialization::track_always)
