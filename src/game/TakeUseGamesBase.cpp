@@ -20,12 +20,6 @@
 
 #include <algorithm>
 
-// The hint entries come with the hint list; until then the list is only held.
-class TakeUseGamesBase::cHintBase {
-public:
-    virtual ~cHintBase() = default;
-};
-
 namespace {
 
 struct TakeUseClassValues {

@@ -230,7 +230,6 @@ TakeUseTest::~TakeUseTest()
     mApp.mScreens.clear();
     mLocation.reset();
     mApp.mpVariables.reset();
-    TakeUseGamesBase::ResetClassValues();
 }
 
 void TakeUseTest::TearDown()
