@@ -12,15 +12,21 @@
 #include "objects/Item.h"
 #include "objects/ItemSlot.h"
 #include "objects/ObjectsContainer.h"
+#include "platform/PngWriter.h"
 #include "registry/Binders.h"
 #include "registry/FunctionInfo.h"
 #include "registry/SavedStateTestSupport.h"
+#include "resources/ResourceManager.h"
+#include "scene/ParticleInfo.h"
 #include "scene/Updatables.h"
 #include "widgets/ButtonEx.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <typeindex>
@@ -295,6 +301,33 @@ TEST_F(TakeUseTest, ASceneParticleLivesUnderTheRootForTheEffectsDuration)
     mApp.Step(20);
     EXPECT_EQ(root->GetChildCount(), children);
     EXPECT_EQ(location->SpawnSceneParticle("PARTICLE_TU_NONE", 0.0f, 0.0f), nullptr);
+
+    // An effect without end stays.
+    const std::filesystem::path folder = mEnvironment.Path() / "endless";
+    std::filesystem::create_directories(folder);
+    const std::uint32_t dot[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    Platform::WritePng((folder / "dot.png").string(), dot, 2, 2, Platform::PngAlpha::Keep);
+    Pfx::PlainParticleDescription plain;
+    plain.mEmissionRate = 20;
+    plain.mSystemLife = -1.0f;
+    plain.mLifeMin = 0.5f;
+    plain.mLifeMax = 0.5f;
+    Pfx::TPfxParticleSystemInfo info(plain);
+    info.msTexture = "dot.png";
+    const std::vector<std::uint8_t> bytes = Pfx::SaveParticleInfoToBytes(info);
+    std::ofstream(folder / "endless.ppf", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ResourceManager& resources = *mApp.mpResourceManager;
+    ASSERT_TRUE(resources.ParseResourcesText("<ResourceManifest>\n<Resources id=\"TakeUseEndless\">\n"
+                                             "<Particle id=\"PARTICLE_TU_ENDLESS\" path=\"" +
+                                                 (folder / "endless.ppf").string() +
+                                                 "\"/>\n</Resources>\n</ResourceManifest>\n",
+                                             "TakeUseEndless_res.xml"))
+        << resources.GetErrorText();
+    ASSERT_TRUE(resources.LoadResources("TakeUseEndless")) << resources.GetErrorText();
+    ASSERT_NE(location->SpawnSceneParticle("PARTICLE_TU_ENDLESS", 10.0f, 10.0f), nullptr);
+    mApp.Step(300);
+    EXPECT_EQ(root->GetChildCount(), children + 1);
 }
 
 TEST_F(TakeUseTest, ObjectPositionsAreWorldPositionsOfTheCurrentScene)
