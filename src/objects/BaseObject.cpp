@@ -289,7 +289,7 @@ bool BaseObject::CreateButton()
     mButton->SetVisible(false);
     mButton->SetHitWhenHidden(true);
     mButton->SetAlphaHitTest(mAlphaHit);
-    mButton->SetHandCursor(false);
+    mButton->SetShowHandCursor(false);
     mWidth = 1;
     mHeight = 1;
     mOwner->AddObjectButton(mButton.get());

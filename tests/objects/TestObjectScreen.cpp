@@ -7,7 +7,11 @@
 #include "objects/BaseObject.h"
 #include "widgets/Widget.h"
 
+#include "app/common/Log.h"
+
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <stdexcept>
 
 namespace Lume::Testing {
@@ -86,10 +90,18 @@ std::shared_ptr<Scene> TestObjectScreen::LoadObjectScene()
 
 // --- ObjectScreenTest ---------------------------------------------------------------
 
-ObjectScreenTest::ObjectScreenTest() = default;
+ObjectScreenTest::ObjectScreenTest()
+{
+    SetLogHandler([this](const char* format, va_list args) {
+        char line[1024];
+        std::vsnprintf(line, sizeof(line), format, args);
+        mLog.emplace_back(line);
+    });
+}
 
 ObjectScreenTest::~ObjectScreenTest()
 {
+    SetLogHandler({});
     mScene.reset();
     // The screen leaves before the images its objects' buttons point at.
     for (const ScreenRef& screen : mApp.mScreens)
@@ -114,7 +126,7 @@ std::shared_ptr<TestObjectScreen> ObjectScreenTest::PushObjectScreen()
 {
     auto screen = std::make_shared<TestObjectScreen>(&mApp);
     screen->mWeakSelf = screen;
-    screen->SetImage(mApp.GetImage(kBlackImage));
+    // No fade image: without its start the screen would stay covered.
     screen->mStartOnArrival = false;
     mApp.PushScreen(screen, false);
     mApp.Step(1);

@@ -95,6 +95,8 @@ protected:
 
     std::shared_ptr<TestObjectScreen> mScreen;
     std::shared_ptr<Scene> mScene;
+    // Every log line written while the test runs.
+    std::vector<std::string> mLog;
 
 private:
     std::vector<std::unique_ptr<MemoryImage>> mImages;
