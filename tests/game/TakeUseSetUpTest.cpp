@@ -300,7 +300,6 @@ TEST_F(TakeUseTest, ASceneParticleLivesUnderTheRootForTheEffectsDuration)
     EXPECT_EQ(root->GetChildCount(), children + 1);
     mApp.Step(20);
     EXPECT_EQ(root->GetChildCount(), children);
-    EXPECT_EQ(location->SpawnSceneParticle("PARTICLE_TU_NONE", 0.0f, 0.0f), nullptr);
 
     // An effect without end stays.
     const std::filesystem::path folder = mEnvironment.Path() / "endless";
@@ -327,6 +326,9 @@ TEST_F(TakeUseTest, ASceneParticleLivesUnderTheRootForTheEffectsDuration)
     ASSERT_TRUE(resources.LoadResources("TakeUseEndless")) << resources.GetErrorText();
     ASSERT_NE(location->SpawnSceneParticle("PARTICLE_TU_ENDLESS", 10.0f, 10.0f), nullptr);
     mApp.Step(300);
+    EXPECT_EQ(root->GetChildCount(), children + 1);
+    // An unknown effect places nothing.
+    EXPECT_EQ(location->SpawnSceneParticle("PARTICLE_TU_NONE", 0.0f, 0.0f), nullptr);
     EXPECT_EQ(root->GetChildCount(), children + 1);
 }
 
