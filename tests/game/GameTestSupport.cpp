@@ -8,6 +8,7 @@
 #include "game/Hint.h"
 #include "game/MenuInterface.h"
 #include "game/ResourceNames.h"
+#include "game/TakeUseGamesBase.h"
 #include "game/TutorialArrow.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
@@ -158,6 +159,8 @@ void ResetGameProcessState()
     SetParticleHost(nullptr);
     // The inventory's count font and hover sound.
     Inventory::ResetClassValues();
+    // The take-and-use screens' class-wide ids.
+    TakeUseGamesBase::ResetClassValues();
 }
 
 GameTestApp::GameTestApp()

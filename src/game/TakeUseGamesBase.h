@@ -1,0 +1,322 @@
+// The game screen of a point-and-click location: sub-scenes with their own
+// scene files, objects, item slots and start hints; the player's inventory
+// and the item held by the cursor; taking items and using them on the
+// objects of the current sub-scene, with points and a combo for correct
+// actions; and the services with which a location builds its sub-scenes
+// from the object definitions of its scene files.
+//
+// Locations, most minigames and the game-like screens (notebook, options
+// scene, trophy room, cutscene player) derive from it. A derived class owns
+// its sub-scene records, builds them in its set-up step and binds its click
+// and use handlers as registered member functions, so that they survive a
+// save.
+#pragma once
+
+#include "clips/SceneOwner.h"
+#include "game/GamesBase.h"
+#include "graphics/Vector.h"
+#include "objects/GameObjectOwner.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ActiveObject;
+class HiddenObjectsList;
+class Inventory;
+class Item;
+class ItemCondition;
+class ItemSlot;
+class ObjectsContainer;
+class Scene;
+struct ItemCreateParams;
+
+namespace Lume {
+class BinaryIArchive;
+class BinaryOArchive;
+class TParticleControler;
+} // namespace Lume
+
+class TakeUseGamesBase : public GamesBase, public GameObjectOwner, public TakeUseSceneOwner {
+public:
+    // One screen of a location.
+    struct sSubGame {
+        // Empty, then Reset.
+        sSubGame();
+        ~sSubGame();
+        sSubGame(const sSubGame&) = delete;
+        sSubGame& operator=(const sSubGame&) = delete;
+
+        // Flags back to their start values, no objects, a new empty objects
+        // container and a new empty scene (the old one cleared). The texts and
+        // the highlight position stay.
+        void Reset();
+
+        // The clickable objects, item slots among them, in creation order.
+        std::vector<std::shared_ptr<ActiveObject>> mObjects;
+        std::vector<std::shared_ptr<ItemSlot>> mItemSlots;
+        std::shared_ptr<Scene> mScene;
+        // The items lying in the sub-scene and its objects.
+        std::shared_ptr<ObjectsContainer> mObjectsContainer;
+        std::wstring LocationStartHint;
+        std::string MajorHintSnd;
+        Lume::LumeVector2 HighlightPos;
+        bool mbStartHintShown = false;
+        bool MajorHintHighlight = false;
+        bool mbPropertiesRead = false;
+        bool mbMajorHintAutoShow = true;
+        bool mbNoWalkSnd = false;
+    };
+
+    // An entry of the hint list; the hints come with their own classes.
+    class cHintBase;
+
+    // The names of an item: object name, type name, definition variable.
+    using ItemNames = std::array<std::string, 3>;
+    using SubGameArray = std::array<sSubGame*, 6>;
+    using ClickHandler = std::function<void(ActiveObject&)>;
+    using SlotHandler = std::function<void(ItemSlot&, std::shared_ptr<Item>&, bool)>;
+
+    static constexpr int kMaxSubGames = 5;
+    static constexpr std::size_t kHintDoneSize = 4096;
+    // A variable the application does not define reads as this.
+    static constexpr int kMissingVariable = -66;
+    static constexpr float kComboTime = 30.0f;
+    static constexpr float kMessageFade = 0.2f;
+    static constexpr float kStartHintSoundDelay = 0.1f;
+
+    // Reads the combo values from the application's variables and makes the inventory.
+    explicit TakeUseGamesBase(Lume::LumeAppBase* app);
+    // The same with the process-wide application (screens made for loading).
+    TakeUseGamesBase();
+    ~TakeUseGamesBase() override;
+
+    // This screen, shared; empty while nothing owns it.
+    std::shared_ptr<TakeUseGamesBase> GetSharedThis() const;
+
+    // --- Class-wide ids, one per process ---
+    // Answers the previous id.
+    static std::string SetGlimmerParticle(const std::string& id);
+    static const std::string& GetGlimmerParticle();
+    static const std::string& GetPickHintParticle();
+    static const std::string& GetHintParticle();
+    static const std::string& GetMinigameHintParticle();
+    static const std::string& GetInventoryHintParticle();
+    static const std::string& GetDefaultClickSound();
+    static const std::string& GetWalkSound();
+    // The ids back to their start values (for a fresh run; tests use it).
+    static void ResetClassValues();
+
+    // --- Screen operations ---
+    void RemovedFromManager(Lume::WidgetManager* manager) override;
+    // GamesBase's tick, the idle glimmer, then the requested load and save (load first).
+    void UpdateTick() override;
+    void Draw(Lume::Graphics* g) override;
+    void KeyDown(int key) override;
+    // A held item follows the cursor position stored last.
+    void MouseMove(int x, int y) override;
+    // Nothing held, inventory and requests cleared, no hints, the hint-done
+    // table zeroed, the inventory active, no current sub-game; then GamesBase's.
+    void Reset() override;
+    bool ShowHintNow() override;
+    // The menu bar's question button: the start hint again.
+    void OnStepFinished() override;
+    // Forces the held item back into the inventory, even while the inventory
+    // or use is switched off.
+    virtual void RefreshHeldItem();
+    void SaveState(Lume::BinaryOArchive& ar) override;
+    void LoadState(Lume::BinaryIArchive& ar) override;
+    // Uses the held item, keeping the inventory's active flag.
+    virtual void CancelUse();
+
+    // --- New virtual operations, in their order ---
+    // Counts a click for the click hints.
+    void OnObjectClickedForHints(ActiveObject& object) override;
+    // Plays and shows the current sub-scene's start hint.
+    void ShowStartHint() override;
+    virtual void SaveFields(Lume::BinaryOArchive& ar);
+    virtual void LoadFields(Lume::BinaryIArchive& ar);
+    // Called at the end of LoadState.
+    virtual void OnStateLoaded();
+    // Offers the held item to the running hidden-object lists.
+    virtual void OnItemUsed();
+    // After every successful take; calls OnItemUsed.
+    virtual void OnItemTaken(bool fromContainer, bool fromScene);
+    virtual void OnUseFinished(bool used, bool returnedToInventory);
+    // Picks and shows a hint.
+    virtual bool ChooseHint();
+
+    // --- The object buttons ---
+    // Left: use the held item or take the pressed one; right: put the held
+    // item back. Then the two-argument press, which reaches OnButtonEvent.
+    void ButtonPress(int id, int button, int clicks) override;
+    using GamesBase::ButtonPress;
+    void ButtonPress(int id) override { OnButtonEvent(id); }
+    // The inventory's items back to their places, then the widget's handling.
+    void ButtonDepress(int id, int button) override;
+    // Pointer over a button (x, y relative to it).
+    void ButtonMouseMove(int id, int x, int y) override { MoveHeldItemToCursor(id, x, y); }
+    void ButtonMouseDrag(int id, int x, int y) override { FollowStoredCursor(id, x, y); }
+    void MoveHeldItemToCursor(int id, int x, int y);
+    void FollowStoredCursor(int id, int x, int y);
+    // Presses of the screen's buttons; empty here (minigames replace it).
+    virtual void OnButtonEvent(int id) { (void)id; }
+
+    // --- Requests for the next tick ---
+    void RequestLoadState() { mbLoadRequested = true; }
+    void RequestSaveState() { mbSaveRequested = true; }
+    bool IsLoadRequested() const { return mbLoadRequested; }
+    bool IsSaveStateRequested() const { return mbSaveRequested; }
+    // The location state of the active profile; false without one.
+    bool SaveLocationState();
+    bool LoadLocationState();
+
+    // --- Sub-scenes ---
+    // Up to five records; a null entry ends the list.
+    void SetSubGames(sSubGame* a, sSubGame* b = nullptr, sSubGame* c = nullptr, sSubGame* d = nullptr,
+                     sSubGame* e = nullptr);
+    // Selects without effects, sounds or hiding. A null record is refused with a log line.
+    void SetCurrentSubGame(sSubGame* sub);
+    // Any index above 4 (-1 included) selects the first record.
+    void SetCurrentSubGameByIndex(unsigned index);
+    // -1 without records or when the current one is none of them.
+    int GetCurrentSubGameIndex() const;
+    sSubGame* GetCurrentSubGame() const { return mCurrentSubGame; }
+    const std::shared_ptr<SubGameArray>& GetSubGames() const { return mSubGames; }
+    // Reads the sub-scene's six properties from the current scene once it is loaded.
+    void ReadSubGameProperties(sSubGame* sub);
+    // The current sub-scene's objects and slots (with their items).
+    void SetSubGameHidden(bool hidden);
+    // Walks into another sub-scene: the old one hidden, the start hint or the
+    // walk sound, the new one shown.
+    void GoToSubGame(sSubGame* sub);
+
+    // --- Taking and using items ---
+    bool TakeItemById(int id);
+    bool TakeItem(Item* item);
+    bool ReturnHeldItem();
+    bool GiveItemToInventory(std::shared_ptr<Item> item);
+    bool PlaceItemOnScreen(const std::shared_ptr<Item>& item, float x, float y, bool useClipPosition);
+    bool AddItemToScreen(const std::shared_ptr<Item>& item, bool useClipPosition);
+    bool PlaceAndTakeItem(const std::shared_ptr<Item>& item, int x, int y, bool useClipPosition);
+    bool CreateItemOnScreen(const ItemNames& names, int x, int y, std::shared_ptr<Item>& item,
+                            bool useClipPosition);
+    bool CreateAndPlaceItem(const ItemNames& names, int x, int y, bool useClipPosition);
+    bool GiveItem(const ItemNames& names, std::shared_ptr<Item>& item);
+    // False with nothing held, no current sub-game or use disabled.
+    bool UseHeldItem();
+    // Shows the scene's text at textKey and answers true when the item's name
+    // (its type name with compareType) is name.
+    bool WarnIfItemIs(const std::shared_ptr<Item>& item, const char* name, const char* textKey,
+                      bool compareType);
+    // The points of one correct action at the present combo.
+    int CorrectActionPoints() const;
+
+    // --- Scene set-up ---
+    std::shared_ptr<ActiveObject> CreateActiveObject(const char* clipPath, const char* name, float x, float y,
+                                                     int width, int height, const std::wstring& message,
+                                                     ClickHandler onClick);
+    std::shared_ptr<ActiveObject> CreateActiveObjectFromDef(const char* clipPath, const char* name,
+                                                            const char* definition);
+    std::shared_ptr<ItemSlot> CreateItemSlot(const char* clipPath, const char* name, float x, float y,
+                                             std::unique_ptr<ItemCondition> accept,
+                                             std::unique_ptr<ItemCondition> success,
+                                             const std::wstring& message, SlotHandler onSuccess);
+    std::shared_ptr<ItemSlot> CreateItemSlotFromDef(const char* clipPath, const char* name,
+                                                    const char* definition,
+                                                    std::unique_ptr<ItemCondition> accept,
+                                                    std::unique_ptr<ItemCondition> success,
+                                                    SlotHandler onSuccess);
+    std::shared_ptr<Item> CreateItem(const ItemNames& names, const char* clipPath);
+    std::shared_ptr<Item> CreateItemFromDef(const ItemNames& names);
+    std::shared_ptr<Item> BuildItem(const ItemCreateParams& params, const char* clipPath);
+    // Shows "<name>.OVER" and hides "<name>.OUT" (enable false: the reverse).
+    // Registered as "TakeUseGamesBase::mEnableArrow".
+    void mEnableArrow(std::string name, bool enable, Scene* scene);
+    // The object's mouse-enter and mouse-leave handlers switch the arrow.
+    void BindArrowHighlight(ActiveObject* object, const std::string& arrowName, Scene* scene);
+    // The effect under "_root" of the current scene at (x, y), removed once it ends.
+    std::shared_ptr<Lume::TParticleControler> SpawnSceneParticle(const std::string& id, float x, float y);
+    bool GetObjectPosition(const char* path, Lume::LumeVector2& out) const;
+    // Moves the object to its clip when the clip lies anywhere but (0, 0).
+    void MoveObjectToClipPosition(BaseObject* object);
+    void SetHasMainHOList(bool has);
+
+    // --- Items of scene files ---
+    TakeUseSceneOwner* AsTakeUse() override { return this; }
+    bool CreateHOItem(const ItemCreateParams& params, const std::string& clipPath,
+                      const std::string& listName, const std::wstring& displayName) override;
+    bool CreateSceneItem(const std::array<std::string, 3>& names, const std::string& clipPath, bool active,
+                         bool clearMask) override;
+
+    // --- The owner of scene objects ---
+    Lume::ButtonListener* GetButtonListener() override { return this; }
+    Lume::Font* GetButtonFont() override { return GetFont(); }
+    void AddObjectButton(Lume::Widget* button) override;
+    void RemoveObjectButton(Lume::Widget* button) override;
+    std::shared_ptr<Pfx::pfxParticleSystem> SpawnParticles(const std::string& id, float x, float y,
+                                                           bool flag) override;
+    float ShowMessage(const std::wstring& text, float fade) override;
+    float ShowMessageFor(const std::wstring& text, int seconds, float fade) override;
+    bool PlaySound(const std::string& name, int pan = 0, double volume = 1.0, bool loop = false,
+                   float stopAfter = 0.0f, bool fadeOnStop = false) override;
+    std::shared_ptr<Lume::CursorTooltip> GetCursorTooltip() override { return GamesBase::GetCursorTooltip(); }
+    int GetCursorTooltipShowCount() override;
+    TCommandManager& GetCommandManager() override { return TGameBaseWidget::GetCommandManager(); }
+
+    // --- Fields ---
+    const std::shared_ptr<Item>& GetHeldItem() const { return mHeldItem; }
+    const std::shared_ptr<Inventory>& GetInventory() const { return mInventory; }
+    float GetComboTime() const { return mfComboTime; }
+    int GetCombo() const { return miCombo; }
+    int GetComboDivider() const { return miComboDivider; }
+    int GetComboPoints() const { return miComboPoints; }
+    int GetCorrectActionPointsValue() const { return miCorrectActionPoints; }
+    const std::array<std::uint8_t, kHintDoneSize>& GetHintDone() const { return mHintDone; }
+    bool IsUseEnabled() const { return mbUseEnabled; }
+    void SetUseEnabled(bool enabled) { mbUseEnabled = enabled; }
+    bool IsGlimmerEnabled() const { return mbGlimmerEnabled; }
+    bool HasMainHOList() const { return mbHasMainHOList; }
+    const std::string& GetMainHOListName() const { return msMainHOListName; }
+    const std::vector<std::shared_ptr<cHintBase>>& GetHints() const { return mHints; }
+
+protected:
+    // The hint counters and the idle glimmer; they come with the hint list.
+    void GlimmerStep() {}
+    void CountPick(const std::string& itemName) { (void)itemName; }
+    void CountUse(const std::string& itemName, const std::string& objectName)
+    {
+        (void)itemName, (void)objectName;
+    }
+    // Registers the object in the current sub-game and gives it this screen as owner.
+    void AddToCurrentSubGame(const std::shared_ptr<ActiveObject>& object);
+
+    sSubGame* mCurrentSubGame = nullptr;
+    std::shared_ptr<Item> mHeldItem;
+    std::shared_ptr<Inventory> mInventory;
+    float mfComboTime = 0.0f;
+    std::int32_t miCombo = 0;
+    std::int32_t miComboDivider = 0;
+    std::int32_t miComboPoints = 0;
+    std::int32_t miCorrectActionPoints = 0;
+    std::shared_ptr<HiddenObjectsList> mMainHOList;
+    std::array<std::uint8_t, kHintDoneSize> mHintDone{};
+    bool mbUseEnabled = true;
+    bool mbGlimmerEnabled = true;
+    bool mbHasMainHOList = false;
+    bool mbLoadRequested = false;
+    bool mbSaveRequested = false;
+    std::string msMainHOListName;
+    std::shared_ptr<SubGameArray> mSubGames;
+    std::vector<std::shared_ptr<cHintBase>> mHints;
+
+private:
+    // Points for a correct action, the combo grown, the combo time restarted.
+    void CountCorrectAction();
+    // The held item stays in the hand: state 2, button in front, just taken.
+    void KeepInHand();
+    // The held item's world position, truncated, lies on the inventory bar (edges included).
+    bool IsHeldItemOverInventoryBar() const;
+};

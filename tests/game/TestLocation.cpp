@@ -1,0 +1,278 @@
+#include "game/TestLocation.h"
+
+#include "app/NamedVariables.h"
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
+#include "graphics/Graphics.h"
+#include "objects/Inventory.h"
+#include "objects/Item.h"
+#include "objects/ItemContainer.h"
+#include "objects/ItemSlot.h"
+#include "objects/ObjectsContainer.h"
+#include "registry/BoundCalls.h"
+
+#include <stdexcept>
+
+namespace {
+
+Lume::nsFunctionInfo::cFunctionInfo<eUseResult (Lume::Testing::TestLocation::*)(ActiveObject&,
+                                                                                std::shared_ptr<Item>&)>
+    gTestLocationUseInfo("TestLocation::mUseOnObject", &Lume::Testing::TestLocation::mUseOnObject);
+Lume::nsFunctionInfo::cFunctionInfo<void (Lume::Testing::TestLocation::*)(ActiveObject&)>
+    gTestLocationClickInfo("TestLocation::mClickObject", &Lume::Testing::TestLocation::mClickObject);
+
+// The application's variables from the fixture's table.
+class TestLocationVariables : public Lume::NamedVariables {
+public:
+    explicit TestLocationVariables(const std::map<std::string, int>* values) : mValues(values) {}
+    bool GetVarInt(const char* name, int& out, int defaultValue) const override
+    {
+        const auto found = mValues->find(name);
+        out = found != mValues->end() ? found->second : defaultValue;
+        return found != mValues->end();
+    }
+
+private:
+    const std::map<std::string, int>* mValues;
+};
+
+} // namespace
+
+namespace Lume::Testing {
+
+std::string TakeUseScenePath(int subScene)
+{
+    return std::string(LUME_GAME_FIXTURES_DIR) + "/take_use_" + std::to_string(subScene) + ".xml";
+}
+
+// --- TestLocation -----------------------------------------------------------------
+
+TestLocation::TestLocation(LumeAppBase* app) : TakeUseGamesBase(app) {}
+
+TestLocation::TestLocation() = default;
+
+TestLocation::~TestLocation() = default;
+
+void TestLocation::AddedToManager(WidgetManager* manager)
+{
+    TakeUseGamesBase::AddedToManager(manager);
+    if (mStartOnArrival)
+        Start();
+}
+
+void TestLocation::Start()
+{
+    Reset();
+    const float coverTime = FadeIn();
+    AddCommand([this] { SetUp(); }, 0.0f, coverTime);
+}
+
+void TestLocation::Leave()
+{
+    StartHook();
+    const float coverTime = FadeIn();
+    AddCommand([this] { FinishLeave(); }, 0.0f, coverTime);
+}
+
+void TestLocation::Reset()
+{
+    TakeUseGamesBase::Reset();
+    mFirst.Reset();
+    mSecond.Reset();
+}
+
+void TestLocation::UpdateTick()
+{
+    TakeUseGamesBase::UpdateTick();
+    if (mInventory)
+        mInventory->UpdateIncomingItems();
+}
+
+void TestLocation::BuildSubGame(sSubGame& sub, int number)
+{
+    SetCurrentSubGame(&sub);
+    sub.mScene->SetOwner(this);
+    if (!sub.mScene->Load(TakeUseScenePath(number)))
+        throw std::runtime_error("a sub-scene of the test location did not load");
+    ReadSubGameProperties(&sub);
+    const auto bind = [this](const std::shared_ptr<ActiveObject>& object) {
+        object->mOnUse = BindMember(&TestLocation::mUseOnObject, this);
+        object->mOnClick = BindMember(&TestLocation::mClickObject, this);
+    };
+    if (number == 1) {
+        for (const char* name : {"Door", "Chest", "Lamp"})
+            bind(CreateActiveObjectFromDef("_root", name, (std::string(name) + "Def").c_str()));
+        CreateItemSlotFromDef("_root", "Hook", "HookDef", std::make_unique<ItemNameCondition>("Key"),
+                              std::make_unique<ItemNameCondition>("Key"), {});
+    } else {
+        bind(CreateActiveObjectFromDef("_root", "Gate", "GateDef"));
+    }
+}
+
+void TestLocation::SetUp()
+{
+    ++mSetUps;
+    SetSubGames(&mFirst, &mSecond);
+    BuildSubGame(mSecond, 2);
+    SetSubGameHidden(true);
+    BuildSubGame(mFirst, 1);
+    LumeTransform2D bar;
+    bar.SetTranslation(kBarX, kBarY);
+    mInventory->SetTransform(bar);
+    if (mShowMajorHintAtSetUp)
+        ShowMajorHint(false);
+}
+
+void TestLocation::Draw(Graphics* g)
+{
+    if (Scene* scene = GetCurrentScene()) {
+        if (const std::shared_ptr<ClipBase> root = scene->GetRoot())
+            root->Draw(g);
+    }
+    if (mCurrentSubGame != nullptr && mCurrentSubGame->mObjectsContainer)
+        mCurrentSubGame->mObjectsContainer->DrawAll(g);
+    if (mInventory)
+        mInventory->Draw(g);
+    DrawParticles(g);
+    DrawOverlays(g);
+    TakeUseGamesBase::Draw(g);
+}
+
+void TestLocation::OnItemTaken(bool fromContainer, bool fromScene)
+{
+    mTaken.emplace_back(fromContainer, fromScene);
+    TakeUseGamesBase::OnItemTaken(fromContainer, fromScene);
+}
+
+void TestLocation::OnUseFinished(bool used, bool returnedToInventory)
+{
+    mUseFinished.emplace_back(used, returnedToInventory);
+}
+
+bool TestLocation::PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
+                             bool fadeOnStop)
+{
+    mSounds.push_back(name);
+    return TakeUseGamesBase::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
+}
+
+float TestLocation::ShowMessage(const std::wstring& text, float fade)
+{
+    mMessages.emplace_back(text, fade);
+    return TakeUseGamesBase::ShowMessage(text, fade);
+}
+
+LumeVector2 TestLocation::PendingHighlight() const
+{
+    return mHighlightAfterTutorial ? LumeVector2(mHighlightAfterTutorialX, mHighlightAfterTutorialY)
+                                   : LumeVector2(-1.0f, -1.0f);
+}
+
+eUseResult TestLocation::mUseOnObject(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    mUses.push_back({object.GetName(), item ? item->GetName() : std::string()});
+    if (object.GetName() == "Lamp" && WarnIfItemIs(item, "Hammer", "HammerWarning", false))
+        return eUseWarning;
+    if (mConsumeOn.count(object.GetName()) != 0)
+        item.reset();
+    const auto found = mAnswers.find(object.GetName());
+    return found != mAnswers.end() ? found->second : eUseNotTaken;
+}
+
+void TestLocation::mClickObject(ActiveObject& object)
+{
+    mClicks.push_back(object.GetName());
+}
+
+std::shared_ptr<ActiveObject> TestLocation::Object(const sSubGame& sub, const std::string& name) const
+{
+    for (const std::shared_ptr<ActiveObject>& object : sub.mObjects)
+        if (object && object->GetName() == name)
+            return object;
+    return nullptr;
+}
+
+std::shared_ptr<ItemSlot> TestLocation::Hook() const
+{
+    return mFirst.mItemSlots.empty() ? nullptr : mFirst.mItemSlots.front();
+}
+
+Item* TestLocation::FindItem(const std::string& name) const
+{
+    BaseObjectRef ref;
+    ref.FindByName(name.c_str());
+    return dynamic_cast<Item*>(ref.Get());
+}
+
+// --- TakeUseTest ----------------------------------------------------------------------
+
+TakeUseTest::TakeUseTest()
+{
+    mVariables = {
+        {"COMBO_LENGTH", 5}, {"COMBO_DIVIDER", 2}, {"COMBO_POINTS", 10}, {"CORRECT_ACTION_POINTS", 100}};
+    mApp.mpVariables = std::make_shared<TestLocationVariables>(&mVariables);
+    LoadSolidImages("TakeUse", {{"IMAGE_TU_ROOM1", 256, 192, 0xFF30405Cu},
+                                {"IMAGE_TU_ROOM2", 256, 192, 0xFF403020u},
+                                {"IMAGE_TU_DOOR", 160, 240, 0xFF805030u},
+                                {"IMAGE_TU_CHEST", 200, 140, 0xFF606020u},
+                                {"IMAGE_TU_LAMP", 80, 160, 0xFFE0E080u},
+                                {"IMAGE_TU_HOOK", 60, 60, 0xFF909090u},
+                                {"IMAGE_TU_KEY", 40, 30, 0xFFFFC020u},
+                                {"IMAGE_TU_HAMMER", 50, 30, 0xFFC03030u}});
+}
+
+TakeUseTest::~TakeUseTest()
+{
+    // The location leaves before the images its objects point at.
+    for (const ScreenRef& screen : mApp.mScreens)
+        if (screen->mParent != nullptr)
+            mApp.mpWidgetManager->RemoveWidget(screen.get());
+    mApp.mScreens.clear();
+    mLocation.reset();
+    mApp.mpVariables.reset();
+}
+
+void TakeUseTest::TearDown()
+{
+    // Objects still alive belong to the location; it goes first.
+    for (const ScreenRef& screen : mApp.mScreens)
+        if (screen->mParent != nullptr)
+            mApp.mpWidgetManager->RemoveWidget(screen.get());
+    mApp.mScreens.clear();
+    mLocation.reset();
+    for (int index = 0; index < kClicableMapSize; ++index) {
+        if (ClicableMap[index] != nullptr) {
+            ADD_FAILURE() << "object table entry " << index << " is still set";
+            ClicableMap[index] = nullptr;
+        }
+    }
+}
+
+std::shared_ptr<TestLocation> TakeUseTest::PushLocation(bool showMajorHint)
+{
+    auto location = std::make_shared<TestLocation>(&mApp);
+    location->mWeakSelf = location;
+    location->SetImage(mApp.GetImage(kBlackImage));
+    location->mShowMajorHintAtSetUp = showMajorHint;
+    mApp.PushScreen(location, false);
+    for (int step = 0; step < 200 && location->mSetUps == 0; ++step)
+        mApp.Step(1);
+    if (location->mSetUps == 0)
+        throw std::runtime_error("the test location was not set up");
+    mLocation = location;
+    return location;
+}
+
+LumeVector2 TakeUseTest::PositionOf(const Item& item)
+{
+    return item.GetPosition();
+}
+
+void TakeUseTest::ClickAt(float x, float y)
+{
+    mApp.Move(int(x), int(y));
+    mApp.Click(int(x), int(y));
+    mApp.Step(1);
+}
+
+} // namespace Lume::Testing

@@ -1,0 +1,143 @@
+// The game test harness, part 3: a location built as the game's locations
+// are, from two sub-scene files, with use handlers that answer as a test
+// scripts them; and a fixture that loads its pictures and variables.
+#pragma once
+
+#include "game/TakeUseGamesBase.h"
+#include "game/TestScreen.h"
+#include "objects/ActiveObject.h"
+
+#include <boost/serialization/access.hpp>
+#include <boost/serialization/tracking.hpp>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+class Item;
+class ItemSlot;
+
+namespace Lume {
+class MemoryImage;
+}
+
+namespace Lume::Testing {
+
+// The scene files of the two sub-scenes (tests/game/fixtures/take_use_1.xml and take_use_2.xml).
+std::string TakeUseScenePath(int subScene);
+
+// Sub-scene 1: the objects "Door", "Chest" and "Lamp" (created in this order,
+// each from its <Name>Def), the slot "Hook" (takes the item "Key"), the items
+// "Key" and "Hammer" from the scene file, the arrow "_root.Arrow" and the
+// variables "DefaultCantUse", "LocationStartHint", "HighlightPos",
+// "MajorHintHighlight", "MajorHintSnd" and "HammerWarning". Sub-scene 2: the
+// object "Gate" and a start hint without highlight. Added to the window it
+// starts (reset, fade in, then its set-up builds both sub-scenes, selects the
+// first, and shows the major hint unless told not to).
+class TestLocation : public TakeUseGamesBase {
+public:
+    // Where the inventory bar lies.
+    static constexpr float kBarX = 152.0f;
+    static constexpr float kBarY = 700.0f;
+
+    struct UseRecord {
+        std::string object;
+        std::string item;
+    };
+
+    explicit TestLocation(LumeAppBase* app);
+    // For loading: the process-wide application.
+    TestLocation();
+    ~TestLocation() override;
+
+    void AddedToManager(WidgetManager* manager) override;
+    void Start() override;
+    void Leave() override;
+    // The current sub-scene, its objects, the inventory bar, particles and overlays.
+    void Draw(Graphics* g) override;
+    void Reset() override;
+    // As a location's: the inventory's flights advance after the screen's tick.
+    void UpdateTick() override;
+    std::string GetTypeName() const override { return "TestLocation"; }
+    void SaveLocation() override { SaveLocationState(); }
+    void OnItemTaken(bool fromContainer, bool fromScene) override;
+    void OnUseFinished(bool used, bool returnedToInventory) override;
+    // Records the name, then plays as usual.
+    bool PlaySound(const std::string& name, int pan = 0, double volume = 1.0, bool loop = false,
+                   float stopAfter = 0.0f, bool fadeOnStop = false) override;
+
+    // Records the text and fade, then shows as usual.
+    float ShowMessage(const std::wstring& text, float fade) override;
+
+    // Where the tutorial box's close will highlight; (-1, -1) when it will not.
+    LumeVector2 PendingHighlight() const;
+    void MarkHintDone(int id) { mHintDone[std::size_t(id)] = 1; }
+
+    // The use handler of every object: records the use, answers mAnswers[object
+    // name] (0 when not scripted), and drops the item first when the object is
+    // in mConsumeOn. The lamp warns of the hammer ("HammerWarning") and answers 2.
+    eUseResult mUseOnObject(ActiveObject& object, std::shared_ptr<Item>& item);
+    // The click handler of every object: records the name.
+    void mClickObject(ActiveObject& object);
+
+    sSubGame& First() { return mFirst; }
+    sSubGame& Second() { return mSecond; }
+    // The object of that name in the sub-scene's list; null when none.
+    std::shared_ptr<ActiveObject> Object(const sSubGame& sub, const std::string& name) const;
+    std::shared_ptr<ItemSlot> Hook() const;
+    // The item of that name lying in the sub-scene, in a slot, in the hand or in the bar.
+    Item* FindItem(const std::string& name) const;
+
+    bool mStartOnArrival = true;
+    bool mShowMajorHintAtSetUp = true;
+    int mSetUps = 0;
+    std::map<std::string, eUseResult> mAnswers;
+    std::set<std::string> mConsumeOn;
+    std::vector<UseRecord> mUses;
+    std::vector<std::string> mClicks;
+    std::vector<std::string> mSounds;
+    std::vector<std::pair<std::wstring, float>> mMessages;
+    std::vector<std::pair<bool, bool>> mTaken;
+    std::vector<std::pair<bool, bool>> mUseFinished;
+
+    void SetUp();
+
+private:
+    void BuildSubGame(sSubGame& sub, int number);
+
+    // Saved calls name the location by pointer; its own record is empty.
+    friend class boost::serialization::access;
+    template <class Archive> void serialize(Archive&, const unsigned int) {}
+
+    sSubGame mFirst;
+    sSubGame mSecond;
+};
+
+// A game test with the location's pictures loaded (group "TakeUse") and the
+// combo variables COMBO_LENGTH 5, COMBO_DIVIDER 2, COMBO_POINTS 10 and
+// CORRECT_ACTION_POINTS 100 (a test may change mVariables before it makes a
+// location).
+class TakeUseTest : public GameScreenTest {
+protected:
+    TakeUseTest();
+    ~TakeUseTest() override;
+    void TearDown() override;
+
+    // A TestLocation pushed and run until its set-up has built both sub-scenes.
+    std::shared_ptr<TestLocation> PushLocation(bool showMajorHint = true);
+    // The item's world position.
+    static LumeVector2 PositionOf(const Item& item);
+    // The pointer moved to a point of the window and clicked there (left), then one step.
+    void ClickAt(float x, float y);
+
+    std::map<std::string, int> mVariables;
+    std::shared_ptr<TestLocation> mLocation;
+};
+
+} // namespace Lume::Testing
+
+// Saved calls hold the location by pointer: one record per location.
+BOOST_CLASS_TRACKING(Lume::Testing::TestLocation, boost::serialization::track_always)
