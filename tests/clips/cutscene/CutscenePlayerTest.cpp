@@ -2,7 +2,11 @@
 // without the closing fade and callback, an unreadable file, and leaving.
 #include "clips/cutscene/CutsceneTestSupport.h"
 
+#include "objects/ActiveObject.h"
+#include "platform/Folders.h"
 #include "platform/HeadlessBackend.h"
+
+#include <filesystem>
 
 #include <fstream>
 
@@ -104,6 +108,40 @@ TEST_F(CutscenePlayerTest, LeavingPopsTheScreenAfterTheFadeWithoutTheCallback)
         mApp.Step();
     EXPECT_EQ(ScreenLogCount("pop later"), 1);
     EXPECT_TRUE(mCallbackSteps.empty());
+}
+
+TEST_F(CutscenePlayerTest, TheSkipButtonComesFromTheSceneFileAndEndsTheCutscene)
+{
+    // The player's scene file, read from the current folder as in the game.
+    std::filesystem::create_directories(mEnvironment.Path() / "properties");
+    std::ofstream(mEnvironment.Path() / "properties" / "SceneCutscene.xml")
+        << "<scene name=\"SceneCutscene\"><root><clip name=\"Skip\" transx=\"900\" transy=\"700\">"
+           "<clip name=\"skipBtnPress\"/></clip></root><variables>"
+           "<struct name=\"SkipDef\" Width=\"100\" Height=\"40\"/></variables></scene>";
+    const std::string previous = Platform::CurrentFolder();
+    ASSERT_TRUE(Platform::ChangeFolder(mEnvironment.Path().string()));
+    auto cutscene = PushCutscene(WriteThreeFrames(), true, true);
+    Platform::ChangeFolder(previous);
+
+    const auto& objects = cutscene->GetSkipSubGame().mObjects;
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]->GetName(), "Skip");
+    EXPECT_EQ(objects[0]->GetClipPath(), "_root");
+    EXPECT_EQ(objects[0]->GetWidth(), 100);
+    EXPECT_EQ(cutscene->GetCurrentSubGame(), &cutscene->GetSkipSubGame());
+    EXPECT_FLOAT_EQ(cutscene->GetTimer("Cutscene"), 0.0f);
+    for (int i = 0; i < 150; ++i)
+        mApp.Step();
+    ASSERT_TRUE(objects[0]->mOnClick);
+    objects[0]->mOnClick(*objects[0]);
+    EXPECT_FALSE(objects[0]->IsActive());
+    EXPECT_FALSE(cutscene->IsPlaying());
+    // The shown frame stays through the closing fade, also when its time runs out.
+    for (int i = 0; i < 100; ++i)
+        mApp.Step();
+    EXPECT_EQ(cutscene->GetCurrentFrame(), 0);
+    EXPECT_EQ(mCallbackSteps.size(), 1u);
+    EXPECT_EQ(ScreenLogCount("remove later"), 1);
 }
 
 } // namespace
