@@ -1,0 +1,148 @@
+// The cutscene as a screen on the stack: the opening fade, the end with and
+// without the closing fade and callback, an unreadable file, and leaving.
+#include "clips/cutscene/CutsceneTestSupport.h"
+
+#include "objects/ActiveObject.h"
+#include "platform/Folders.h"
+#include "platform/HeadlessBackend.h"
+
+#include <filesystem>
+
+#include <fstream>
+
+namespace Lume::Testing {
+namespace {
+
+class CutscenePlayerTest : public CutsceneTest {
+protected:
+    // A file of frames lasting 2, 3 and 1 s, written into the test folder.
+    std::string WriteThreeFrames()
+    {
+        const std::string path = (mEnvironment.Path() / "three.xml").string();
+        std::ofstream(path) << "<cutscene><frame time=\"2\"/><frame time=\"3\"/><frame time=\"1\"/></cutscene>";
+        return path;
+    }
+
+    std::shared_ptr<Cutscene> PushCutscene(const std::string& path, bool fade, bool withCallback)
+    {
+        auto cutscene = std::make_shared<Cutscene>(&mApp, path);
+        cutscene->SetUseFade(fade);
+        if (withCallback)
+            cutscene->SetOnFinished([this] { mCallbackSteps.push_back(mApp.mSteps); });
+        mApp.PushScreen(cutscene, false);
+        return cutscene;
+    }
+
+    int ScreenLogCount(const std::string& entry) const
+    {
+        return int(std::count(mApp.mScreenLog.begin(), mApp.mScreenLog.end(), entry));
+    }
+
+    std::vector<long> mCallbackSteps;
+};
+
+TEST_F(CutscenePlayerTest, WithTheFadeTheCallbackRunsAfterTheClosingFadeThenTheScreenGoesOnce)
+{
+    auto cutscene = PushCutscene(WriteThreeFrames(), true, true);
+    EXPECT_TRUE(cutscene->IsPlaying());
+    EXPECT_EQ(cutscene->GetCurrentFrame(), 0);
+    long finishedAt = -1;
+    for (int i = 0; i < 800; ++i) {
+        mApp.Step();
+        if (finishedAt < 0 && !cutscene->IsPlaying())
+            finishedAt = mApp.mSteps;
+    }
+    EXPECT_NEAR(double(finishedAt), 600.0, 3.0);
+    // The last frame stays shown through the closing fade.
+    EXPECT_EQ(cutscene->GetCurrentFrame(), 2);
+    ASSERT_EQ(mCallbackSteps.size(), 1u);
+    EXPECT_NEAR(double(mCallbackSteps[0] - finishedAt), 40.0, 3.0);
+    EXPECT_EQ(ScreenLogCount("remove later"), 1);
+}
+
+TEST_F(CutscenePlayerTest, WithoutTheFadeTheCallbackRunsAtTheEndAndNothingIsRemoved)
+{
+    auto cutscene = PushCutscene(WriteThreeFrames(), false, true);
+    for (int i = 0; i < 700; ++i)
+        mApp.Step();
+    ASSERT_EQ(mCallbackSteps.size(), 1u);
+    EXPECT_NEAR(double(mCallbackSteps[0]), 600.0, 3.0);
+    EXPECT_EQ(ScreenLogCount("remove later"), 0);
+}
+
+TEST_F(CutscenePlayerTest, WithoutTheFadeOrACallbackTheScreenIsRemovedAtTheEnd)
+{
+    auto cutscene = PushCutscene(WriteThreeFrames(), false, false);
+    for (int i = 0; i < 590; ++i)
+        mApp.Step();
+    EXPECT_EQ(ScreenLogCount("remove later"), 0);
+    for (int i = 0; i < 20; ++i)
+        mApp.Step();
+    EXPECT_EQ(ScreenLogCount("remove later"), 1);
+}
+
+TEST_F(CutscenePlayerTest, AnUnreadableFileShowsTheBoxAndFinishesAtOnce)
+{
+    const std::string missing = (mEnvironment.Path() / "missing.xml").string();
+    auto cutscene = PushCutscene(missing, true, true);
+    const auto& boxes = mApp.mBackend->MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Błąd parsowania xml");
+    EXPECT_EQ(boxes[0].caption, "Błąd");
+    EXPECT_TRUE(LogHas("Błąd parsowania xml 'Nie mozna otworzyc pliku '" + missing + "''"));
+    EXPECT_FALSE(cutscene->IsPlaying());
+    EXPECT_TRUE(mCallbackSteps.empty());
+    for (int i = 0; i < 3; ++i)
+        mApp.Step();
+    ASSERT_EQ(mCallbackSteps.size(), 1u);
+    EXPECT_LE(mCallbackSteps[0], 2);
+}
+
+TEST_F(CutscenePlayerTest, LeavingPopsTheScreenAfterTheFadeWithoutTheCallback)
+{
+    auto cutscene = PushCutscene(WriteThreeFrames(), true, true);
+    for (int i = 0; i < 100; ++i)
+        mApp.Step();
+    cutscene->Leave();
+    for (int i = 0; i < 60; ++i)
+        mApp.Step();
+    EXPECT_EQ(ScreenLogCount("pop later"), 1);
+    EXPECT_TRUE(mCallbackSteps.empty());
+}
+
+TEST_F(CutscenePlayerTest, TheSkipButtonComesFromTheSceneFileAndEndsTheCutscene)
+{
+    // The player's scene file, read from the current folder as in the game.
+    std::filesystem::create_directories(mEnvironment.Path() / "properties");
+    std::ofstream(mEnvironment.Path() / "properties" / "SceneCutscene.xml")
+        << "<scene name=\"SceneCutscene\"><root><clip name=\"Skip\" transx=\"900\" transy=\"700\">"
+           "<clip name=\"skipBtnPress\"/></clip></root><variables>"
+           "<struct name=\"SkipDef\" Width=\"100\" Height=\"40\"/></variables></scene>";
+    const std::string previous = Platform::CurrentFolder();
+    ASSERT_TRUE(Platform::ChangeFolder(mEnvironment.Path().string()));
+    auto cutscene = PushCutscene(WriteThreeFrames(), true, true);
+    Platform::ChangeFolder(previous);
+
+    const auto& objects = cutscene->GetSkipSubGame().mObjects;
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0]->GetName(), "Skip");
+    EXPECT_EQ(objects[0]->GetClipPath(), "_root");
+    EXPECT_EQ(objects[0]->GetWidth(), 100);
+    EXPECT_EQ(cutscene->GetCurrentSubGame(), &cutscene->GetSkipSubGame());
+    EXPECT_FLOAT_EQ(cutscene->GetTimer("Cutscene"), 0.0f);
+    for (int i = 0; i < 150; ++i)
+        mApp.Step();
+    ASSERT_TRUE(objects[0]->mOnClick);
+    objects[0]->mOnClick(*objects[0]);
+    EXPECT_FALSE(objects[0]->IsActive());
+    EXPECT_FALSE(cutscene->IsPlaying());
+    // The shown frame stays through the closing fade, also when its time runs out.
+    for (int i = 0; i < 100; ++i)
+        mApp.Step();
+    EXPECT_EQ(cutscene->GetCurrentFrame(), 0);
+    EXPECT_EQ(mCallbackSteps.size(), 1u);
+    EXPECT_EQ(ScreenLogCount("remove later"), 1);
+}
+
+} // namespace
+} // namespace Lume::Testing

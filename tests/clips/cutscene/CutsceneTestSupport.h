@@ -1,0 +1,61 @@
+// The cutscene tests' fixture: the game test application with the resources a
+// cutscene needs (the black fade image, the default font, a picture of 64-pixel
+// cells) and the log captured line by line.
+#pragma once
+
+#include "app/common/Format.h"
+#include "app/common/Log.h"
+#include "clips/cutscene/Cutscene.h"
+#include "game/TestScreen.h"
+#include "resources/ResourceManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Lume::Testing {
+
+class CutsceneTest : public GameScreenTest {
+protected:
+    CutsceneTest()
+    {
+        LoadSolidImages("CutsceneTest", {{"IMAGE_BLACK_PIXEL", 1, 1, 0xFF000000u},
+                                         {"IMAGE_CUT_64", 64, 8, 0xFFFF0000u},
+                                         {"IMAGE_CUT_WHITE", 16, 16, 0xFFFFFFFFu}});
+        const std::string base = mEnvironment.Path().string() + "/";
+        ResourceManager& resources = *mApp.mpResourceManager;
+        const std::string manifest = "<ResourceManifest>\n<Resources id=\"CutsceneFonts\">\n<Font id=\"FONT_DEFAULT\" "
+                                     "path=\"" + base + "font.txt\"/>\n</Resources>\n</ResourceManifest>\n";
+        EXPECT_TRUE(resources.ParseResourcesText(manifest, "cutscene_fonts_res.xml")) << resources.GetErrorText();
+        EXPECT_TRUE(resources.LoadResources("CutsceneFonts")) << resources.GetErrorText();
+        Lume::SetLogHandler([this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
+    }
+    ~CutsceneTest() override { Lume::SetLogHandler(nullptr); }
+
+    // A cutscene read from the text, not added to any manager.
+    std::shared_ptr<Cutscene> Read(const std::string& xml, bool* ok = nullptr)
+    {
+        auto cutscene = std::make_shared<Cutscene>(&mApp, "test.xml");
+        const bool result = cutscene->ParseText(xml, "test.xml");
+        if (ok != nullptr)
+            *ok = result;
+        return cutscene;
+    }
+
+    bool LogHas(const std::string& line) const { return std::find(mLog.begin(), mLog.end(), line) != mLog.end(); }
+
+    // n steps of 0.01 s on the cutscene's command list.
+    static void Advance(Cutscene& cutscene, int steps)
+    {
+        for (int i = 0; i < steps; ++i)
+            cutscene.GetCommandManager().Update(0.01f);
+    }
+
+    std::vector<std::string> mLog;
+};
+
+} // namespace Lume::Testing
