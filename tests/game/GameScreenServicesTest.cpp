@@ -8,7 +8,7 @@
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
 #include "sound/SoundInstance.h"
-#include "sound/SoundManager.h"
+#include "support/ForwardingSoundManager.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/WidgetManager.h"
 
@@ -104,41 +104,22 @@ private:
 
 // The application's sound manager, with every instance it makes logged as
 // "#1", "#2", ... in the order they were made.
-class LoggingSoundManager : public SoundManager {
+class LoggingSoundManager : public ForwardingSoundManager {
 public:
     LoggingSoundManager(std::unique_ptr<SoundManager> inner, std::shared_ptr<Strings> log)
-        : mInner(std::move(inner)), mLog(std::move(log))
+        : ForwardingSoundManager(std::move(inner)), mLog(std::move(log))
     {
     }
 
     std::shared_ptr<SoundInstance> CreateInstance(unsigned id) override
     {
-        std::shared_ptr<SoundInstance> instance = mInner->CreateInstance(id);
+        std::shared_ptr<SoundInstance> instance = Inner().CreateInstance(id);
         if (!instance)
             return nullptr;
         return std::make_shared<LoggedSound>(std::move(instance), "#" + std::to_string(++mMade), mLog);
     }
-    int FindFreeId() override { return mInner->FindFreeId(); }
-    bool LoadSound(unsigned id, const std::string& fileName) override { return mInner->LoadSound(id, fileName); }
-    void UnloadSound(unsigned id) override { mInner->UnloadSound(id); }
-    bool SetSoundBaseVolume(unsigned id, double volume) override { return mInner->SetSoundBaseVolume(id, volume); }
-    bool SetSoundBasePan(unsigned id, int pan) override { return mInner->SetSoundBasePan(id, pan); }
-    bool IsReady() override { return mInner->IsReady(); }
-    int FindOrLoadSound(const std::string& fileName) override { return mInner->FindOrLoadSound(fileName); }
-    void SetOverallVolume(double volume) override { mInner->SetOverallVolume(volume); }
-    float GetSoundDuration(unsigned id) override { return mInner->GetSoundDuration(id); }
-    void UnloadAllSounds() override { mInner->UnloadAllSounds(); }
-    void DeleteAllInstances() override { mInner->DeleteAllInstances(); }
-    double GetSystemMixerVolume() override { return mInner->GetSystemMixerVolume(); }
-    void SetSystemMixerVolume(double volume) override { mInner->SetSystemMixerVolume(volume); }
-    void Idle() override { mInner->Idle(); }
-    void SetOwnerWindow(Platform::Window* window, bool windowed) override { mInner->SetOwnerWindow(window, windowed); }
-    void StopAll() override { mInner->StopAll(); }
-    int CountLoadedSounds() override { return mInner->CountLoadedSounds(); }
-    void Update() override { mInner->Update(); }
 
 private:
-    std::unique_ptr<SoundManager> mInner;
     std::shared_ptr<Strings> mLog;
     int mMade = 0;
 };

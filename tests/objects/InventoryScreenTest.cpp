@@ -9,7 +9,7 @@
 #include "platform/PngWriter.h"
 #include "resources/ResourceManager.h"
 #include "sound/SoundInstance.h"
-#include "sound/SoundManager.h"
+#include "support/ForwardingSoundManager.h"
 #include "widgets/SysFont.h"
 
 #include <gtest/gtest.h>
@@ -24,41 +24,22 @@ namespace Lume::Testing {
 namespace {
 
 // The application's sound manager, counting the instances it makes.
-class CountingSoundManager : public SoundManager {
+class CountingSoundManager : public ForwardingSoundManager {
 public:
     CountingSoundManager(std::unique_ptr<SoundManager> inner, std::shared_ptr<int> made)
-        : mInner(std::move(inner)), mMade(std::move(made))
+        : ForwardingSoundManager(std::move(inner)), mMade(std::move(made))
     {
     }
 
     std::shared_ptr<SoundInstance> CreateInstance(unsigned id) override
     {
-        std::shared_ptr<SoundInstance> instance = mInner->CreateInstance(id);
+        std::shared_ptr<SoundInstance> instance = Inner().CreateInstance(id);
         if (instance)
             ++*mMade;
         return instance;
     }
-    int FindFreeId() override { return mInner->FindFreeId(); }
-    bool LoadSound(unsigned id, const std::string& fileName) override { return mInner->LoadSound(id, fileName); }
-    void UnloadSound(unsigned id) override { mInner->UnloadSound(id); }
-    bool SetSoundBaseVolume(unsigned id, double volume) override { return mInner->SetSoundBaseVolume(id, volume); }
-    bool SetSoundBasePan(unsigned id, int pan) override { return mInner->SetSoundBasePan(id, pan); }
-    bool IsReady() override { return mInner->IsReady(); }
-    int FindOrLoadSound(const std::string& fileName) override { return mInner->FindOrLoadSound(fileName); }
-    void SetOverallVolume(double volume) override { mInner->SetOverallVolume(volume); }
-    float GetSoundDuration(unsigned id) override { return mInner->GetSoundDuration(id); }
-    void UnloadAllSounds() override { mInner->UnloadAllSounds(); }
-    void DeleteAllInstances() override { mInner->DeleteAllInstances(); }
-    double GetSystemMixerVolume() override { return mInner->GetSystemMixerVolume(); }
-    void SetSystemMixerVolume(double volume) override { mInner->SetSystemMixerVolume(volume); }
-    void Idle() override { mInner->Idle(); }
-    void SetOwnerWindow(Platform::Window* window, bool windowed) override { mInner->SetOwnerWindow(window, windowed); }
-    void StopAll() override { mInner->StopAll(); }
-    int CountLoadedSounds() override { return mInner->CountLoadedSounds(); }
-    void Update() override { mInner->Update(); }
 
 private:
-    std::unique_ptr<SoundManager> mInner;
     std::shared_ptr<int> mMade;
 };
 
