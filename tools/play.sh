@@ -38,3 +38,5 @@ env LUME_HEADLESS=1 build/bin/showcase --page scene --at 0,100,250 --png build/s
 echo "Scene page written: build/scene-{0,100,250}.png"
 env LUME_HEADLESS=1 build/bin/showcase --page overlays --at 0,250,500,1000 --png build/overlays.png >/dev/null
 echo "Overlays page written: build/overlays-{0,250,500,1000}.png"
+env LUME_HEADLESS=1 build/bin/showcase --page cutscene --at 0,1500,4000 --png build/cutscene.png >/dev/null
+echo "Cutscene page written: build/cutscene-{0,1500,4000}.png"

@@ -4,6 +4,7 @@
 #include "raster/TriangleFillTable.h"
 #include "pages/ClipsPage.h"
 #include "pages/CommandsPage.h"
+#include "pages/CutscenePage.h"
 #include "pages/OverlaysPage.h"
 #include "pages/ParticlesPage.h"
 #include "pages/PathsPage.h"
@@ -31,6 +32,7 @@ const Entry kTimedPages[] = {
     {"clips", MakeClipsPage},
     {"scene", MakeScenePage},
     {"overlays", MakeOverlaysPage},
+    {"cutscene", MakeCutscenePage},
 };
 
 } // namespace

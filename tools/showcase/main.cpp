@@ -12,6 +12,7 @@
 #include "pages/SoundPage.h"
 #include "pages/SurfacesPage.h"
 #include "pages/ScenePage.h"
+#include "pages/CutscenePage.h"
 #include "pages/TrophiesPage.h"
 #include "WidgetsPageApp.h"
 #include "ControlsPageApp.h"
@@ -111,6 +112,9 @@ void PrintUsage()
               "  --page scene [--scene FILE]  a scene file read by the scene loader, by default\n"
               "                the sample properties\\SceneDemo.xml; a file that does not load\n"
               "                prints its log line (at 2000 ms)\n"
+              "  --page cutscene [--cutscene FILE]  a cutscene file played as the title screen\n"
+              "                plays one, by default the sample properties\\Cutscenes\\Demo.xml;\n"
+              "                a file that does not load prints its log line (at 2000 ms)\n"
               "  --page trophies  the trophy list of a profile that played a little: its 19 rows\n"
               "                with icons, bars, points and the signs of won and failed trophies\n"
               "  --at MS[,MS...]  with a page that runs over time: runs it from 0 in 10 ms\n"
@@ -149,6 +153,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.page = argv[++i];
         } else if (arg == "--scene" && i + 1 < argc) {
             Showcase::SetScenePageFile(argv[++i]);
+        } else if (arg == "--cutscene" && i + 1 < argc) {
+            Showcase::SetCutscenePageFile(argv[++i]);
         } else if (arg == "--at" && i + 1 < argc) {
             options.at = argv[++i];
             if (!Showcase::ParseTimeList(options.at, options.atTimes)) {

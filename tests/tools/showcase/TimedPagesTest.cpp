@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Pages, TimedPagesTest,
                                          TimedRun{"renderables", "r.png", {0, 250, 1000}},
                                          TimedRun{"clips", "clips.png", {0, 500, 1000, 2000}},
                                          TimedRun{"scene", "scene.png", {0, 100, 250}},
-                                         TimedRun{"overlays", "overlays.png", {0, 250, 500, 1000}}),
+                                         TimedRun{"overlays", "overlays.png", {0, 250, 500, 1000}},
+                                         TimedRun{"cutscene", "cutscene.png", {0, 1500, 3000, 5200, 6500}}),
                          [](const testing::TestParamInfo<TimedRun>& info) { return std::string(info.param.page); });
 
 } // namespace
