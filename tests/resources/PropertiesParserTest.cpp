@@ -266,7 +266,8 @@ TEST(PropertiesParser, SampleDataFilesParse)
     EXPECT_EQ(host.mCalls, (std::vector<std::wstring>{L"String COMMON_NOTE=Note",
                                                        L"String COMMON_CREATE_PROFILE=Enter your name\u2026",
                                                        L"String COMMON_MINIGAME_POINTER_CONTEXT=Solve the puzzle",
-                                                       L"String COMMON_LOADING=Loading & unpacking\u2026"}));
+                                                       L"String COMMON_LOADING=Loading & unpacking\u2026",
+                                                       L"String CUTSCENE_DEMO_TITLE=The sample cutscene"}));
 }
 
 } // namespace

@@ -72,6 +72,8 @@ public:
         }
         mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
         mArchives.AddPakFile("Properties.pak", "properties\\");
+        // The texts the cutscene's "L#" ids name.
+        mApplication.LoadProperties("properties\\localized\\Common.xml", false);
         mApplication.mpResourceManager = std::make_unique<ResourceManager>(&mHost);
         ResourceManager& resources = *mApplication.mpResourceManager;
         for (const char* manifest :
