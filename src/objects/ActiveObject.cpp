@@ -104,14 +104,7 @@ void ActiveObject::OnLeftUp()
 
 void ActiveObject::OnMouseEnter()
 {
-    if (!mTooltipText.empty() && mOwner != nullptr) {
-        if (const std::shared_ptr<Lume::CursorTooltip> box = mOwner->GetCursorTooltip()) {
-            box->SetText(mTooltipText);
-            box->Show(std::trunc(double(mTooltipTime)));
-            mTooltipBox = box;
-            mTooltipShowCount = mOwner->GetCursorTooltipShowCount();
-        }
-    }
+    ShowTooltip(std::trunc(double(mTooltipTime)));
     mMouseOver = true;
     if (mOnMouseEnter)
         mOnMouseEnter();
@@ -119,14 +112,7 @@ void ActiveObject::OnMouseEnter()
 
 void ActiveObject::OnMouseLeave()
 {
-    if (const std::shared_ptr<Lume::CursorTooltip> box = mTooltipBox.lock()) {
-        // The screen has one box: another object that showed it since owns it now.
-        if (mOwner != nullptr && box == mOwner->GetCursorTooltip() &&
-            mOwner->GetCursorTooltipShowCount() == mTooltipShowCount) {
-            box->Hide(false);
-            mTooltipBox.reset();
-        }
-    }
+    HideOwnTooltip();
     mMouseOver = false;
     if (mOnMouseLeave)
         mOnMouseLeave();

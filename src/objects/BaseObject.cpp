@@ -12,6 +12,7 @@
 #include "scene/TransformTree.h"
 #include "scene/ValueSerialization.h"
 #include "widgets/ButtonEx.h"
+#include "widgets/CursorTooltip.h"
 
 #include <boost/serialization/base_object.hpp>
 #include <boost/serialization/shared_ptr.hpp>
@@ -430,6 +431,30 @@ void BaseObject::OnRightDown()
 void BaseObject::OnLeftUp()
 {
     mPressed = false;
+}
+
+void BaseObject::ShowTooltip(double seconds)
+{
+    if (mTooltipText.empty() || mOwner == nullptr)
+        return;
+    if (const std::shared_ptr<Lume::CursorTooltip> box = mOwner->GetCursorTooltip()) {
+        box->SetText(mTooltipText);
+        box->Show(seconds);
+        mTooltipBox = box;
+        mTooltipShowCount = mOwner->GetCursorTooltipShowCount();
+    }
+}
+
+void BaseObject::HideOwnTooltip()
+{
+    if (const std::shared_ptr<Lume::CursorTooltip> box = mTooltipBox.lock()) {
+        // The screen has one box: another object that showed it since owns it now.
+        if (mOwner != nullptr && box == mOwner->GetCursorTooltip() &&
+            mOwner->GetCursorTooltipShowCount() == mTooltipShowCount) {
+            box->Hide(false);
+            mTooltipBox.reset();
+        }
+    }
 }
 
 void BaseObject::OnMouseEnter()

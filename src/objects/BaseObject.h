@@ -236,6 +236,10 @@ public:
 protected:
     // Sets the button's enabled state from visible, enabled and active.
     void ApplyEnablingRule();
+    // Shows the tooltip text in the owner's tooltip box for that long.
+    void ShowTooltip(double seconds);
+    // Hides the box this object showed, unless another object showed it since.
+    void HideOwnTooltip();
 
     GameObjectOwner* mOwner = nullptr;
     std::int16_t mWidth = 1;

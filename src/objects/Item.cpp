@@ -103,11 +103,7 @@ void Item::SetState(int state)
     }
     const int oldState = miState;
     miState = state;
-    mWidth = 1;
-    mCurrentImage = StateImage(state);
-    Lume::Image* image = mCurrentImage ? mCurrentImage->GetImage() : nullptr;
-    if (image != nullptr)
-        SetSize(image->GetWidth(), image->GetHeight());
+    ShowStateImage(state);
 
     // The application shows its held-item cursor while the item follows the mouse.
     if (oldState == kStateHeld && state != kStateHeld) {
@@ -119,9 +115,6 @@ void Item::SetState(int state)
     }
 
     SetFiltering(state == kStateHeld || state == kStatePlaced);
-    UpdateButtonRect();
-    if (image != nullptr && GetButton())
-        SetHitMaskImage(image);
     SetOwnerDrawn(state == kStateInInventory || state == kStatePlaced);
     UpdateHitTest(state == kStateInScene || state == kStatePlaced, false);
 }
@@ -281,14 +274,8 @@ void Item::OnMouseEnter()
         return;
     if (const std::shared_ptr<ItemContainer> container = GetContainer())
         container->OnItemEnter(*this);
-    if (!mTooltipText.empty() && miState != kStateHeld && !mbJustTaken && mOwner != nullptr) {
-        if (const std::shared_ptr<Lume::CursorTooltip> box = mOwner->GetCursorTooltip()) {
-            box->SetText(mTooltipText);
-            box->Show(kItemTooltipSeconds);
-            mTooltipBox = box;
-            mTooltipShowCount = mOwner->GetCursorTooltipShowCount();
-        }
-    }
+    if (miState != kStateHeld && !mbJustTaken)
+        ShowTooltip(kItemTooltipSeconds);
     BaseObject::OnMouseEnter();
 }
 
@@ -298,13 +285,6 @@ void Item::OnMouseLeave()
         return;
     if (const std::shared_ptr<ItemContainer> container = GetContainer())
         container->OnItemLeave(*this);
-    if (const std::shared_ptr<Lume::CursorTooltip> box = mTooltipBox.lock()) {
-        // The screen has one box: another object that showed it since owns it now.
-        if (mOwner != nullptr && box == mOwner->GetCursorTooltip() &&
-            mOwner->GetCursorTooltipShowCount() == mTooltipShowCount) {
-            box->Hide(false);
-            mTooltipBox.reset();
-        }
-    }
+    HideOwnTooltip();
     BaseObject::OnMouseLeave();
 }

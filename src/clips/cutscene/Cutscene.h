@@ -177,7 +177,7 @@ private:
     void ParseSections();
     void ParseSkipRanges();
     void ParseElements(Frame& target, ClipCutscene* clip, int depth);
-    void ParseElementBase(FrameBase& base, const Lume::XMLElement& element, bool isImage);
+    void ParseElementBase(FrameBase& base, const Lume::XMLElement& element);
     bool ParseMotionKey(FrameBase& base, const Lume::XMLElement& element);
     void ParseMotionKeys(FrameBase& base);
     static int ParseJustification(const std::wstring& value);

@@ -223,9 +223,8 @@ void Cutscene::ParseSkipRanges()
     }
 }
 
-void Cutscene::ParseElementBase(FrameBase& base, const Lume::XMLElement& element, bool isImage)
+void Cutscene::ParseElementBase(FrameBase& base, const Lume::XMLElement& element)
 {
-    (void)isImage;
     CutsceneText(element, L"name", base.mName);
     CutsceneText(element, L"Path", base.mName);
     CutsceneNumber(element, L"positionX", base.mPositionX);
@@ -332,14 +331,12 @@ void Cutscene::ParseElements(Frame& target, ClipCutscene* clip, int depth)
         if (tag == L"clip") {
             auto nested = std::make_shared<ClipCutscene>();
             nested->FrameBase::mTime = mDefaults.mTime;
-            ParseElementBase(*nested, element, false);
+            ParseElementBase(*nested, element);
             ParseElements(*nested, nested.get(), depth + 1);
             target.mElements.push_back(nested);
         } else if (tag == L"text") {
             auto text = std::make_shared<FrameText>();
-            ParseElementBase(*text, element, false);
-            CutsceneNumber(element, L"positionX", text->mPositionX);
-            CutsceneNumber(element, L"positionY", text->mPositionY);
+            ParseElementBase(*text, element);
             std::wstring value;
             if (CutsceneText(element, L"justification", value))
                 text->mJustification = ParseJustification(value);
@@ -355,8 +352,6 @@ void Cutscene::ParseElements(Frame& target, ClipCutscene* clip, int depth)
             std::wstring fontId = L"FONT_DEFAULT";
             CutsceneText(element, L"font", fontId);
             text->mFont = resources != nullptr ? resources->GetFontThrow(CutsceneNarrow(fontId)) : nullptr;
-            CutsceneNumber(element, L"delay", text->mDelay);
-            CutsceneNumber(element, L"time", text->mTime);
             if (CutsceneNumber(element, L"fadingTime", text->mFadingTime))
                 text->mFadeInTime = text->mFadeOutTime = text->mFadingTime;
             std::wstring shown;
@@ -376,9 +371,7 @@ void Cutscene::ParseElements(Frame& target, ClipCutscene* clip, int depth)
             target.mElements.push_back(text);
         } else if (tag == L"image" || tag == L"Image" || tag == L"ImageEx") {
             auto image = std::make_shared<FrameImage>();
-            ParseElementBase(*image, element, true);
-            CutsceneText(element, L"name", image->mName);
-            CutsceneText(element, L"Path", image->mName);
+            ParseElementBase(*image, element);
             std::wstring value;
             int packedColor = 0;
             const bool hasColor = CutsceneText(element, L"color", value);
@@ -439,7 +432,7 @@ void Cutscene::ParseElements(Frame& target, ClipCutscene* clip, int depth)
             target.mElements.push_back(focus);
         } else if (tag == L"sound" || tag == L"Sound") {
             auto sound = std::make_shared<FrameSound>();
-            ParseElementBase(*sound, element, false);
+            ParseElementBase(*sound, element);
             std::wstring id;
             if (CutsceneText(element, L"id", id))
                 sound->mId = CutsceneNarrow(id);
