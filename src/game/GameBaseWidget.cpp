@@ -347,9 +347,14 @@ std::shared_ptr<Clip> TGameBaseWidget::AddImage(Lume::Image* image, const LumeVe
     return outer;
 }
 
+Lume::LumeAppBase* TGameBaseWidget::AppOrGlobal() const
+{
+    return mApp != nullptr ? mApp : Lume::gApplication;
+}
+
 Lume::ResourceManager* TGameBaseWidget::Resources() const
 {
-    Lume::LumeAppBase* app = mApp != nullptr ? mApp : Lume::gApplication;
+    Lume::LumeAppBase* app = AppOrGlobal();
     return app != nullptr ? app->mpResourceManager.get() : nullptr;
 }
 
@@ -402,7 +407,7 @@ void TGameBaseWidget::AddScreenFader()
     mScreenFader = std::make_shared<Lume::TWidgetFader>(mFadeImage);
     mScreenFader->SetAlpha(1.0f);
     mScreenFader->SetDisabled(true);
-    const Lume::LumeAppBase* app = mApp != nullptr ? mApp : Lume::gApplication;
+    const Lume::LumeAppBase* app = AppOrGlobal();
     if (app != nullptr)
         mScreenFader->SetSize(app->miWidth, app->miHeight);
     if (mWidgetManager != nullptr)

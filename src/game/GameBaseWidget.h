@@ -106,6 +106,8 @@ public:
     bool IsStarting() const { return mStarting; }
     bool IsClosing() const { return mClosing; }
     Lume::LumeAppBase* GetApp() const { return mApp; }
+    // The screen's application, or the running one when it was made without.
+    Lume::LumeAppBase* AppOrGlobal() const;
     TCommandManager& GetCommandManager() { return mCommandManager; }
     const std::shared_ptr<Pfx::pfxParticleManager>& GetParticleManager() const { return mParticleManager; }
     const std::shared_ptr<Lume::TWidgetFader>& GetScreenFader() const { return mScreenFader; }

@@ -154,7 +154,7 @@ void GamesBase::Reopen()
 
 void GamesBase::FinishLeave()
 {
-    Lume::LumeAppBase* app = GetApp() != nullptr ? GetApp() : Lume::gApplication;
+    Lume::LumeAppBase* app = AppOrGlobal();
     if (app == nullptr)
         return;
     if (mIsReopening) {
@@ -173,7 +173,7 @@ void GamesBase::FinishLeave()
 
 void GamesBase::RefreshCursorPosition()
 {
-    Lume::LumeAppBase* app = GetApp() != nullptr ? GetApp() : Lume::gApplication;
+    Lume::LumeAppBase* app = AppOrGlobal();
     if (app == nullptr)
         return;
     mCursorX = static_cast<float>(app->miLastMouseX.load());

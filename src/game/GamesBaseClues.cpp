@@ -108,7 +108,7 @@ float GamesBase::RevealObservable(float x, float y, const std::string& location,
 
 void GamesBase::AddMultiPartNote(const std::string& prefix, const std::string& location)
 {
-    Lume::LumeAppBase* app = GetApp() != nullptr ? GetApp() : Lume::gApplication;
+    Lume::LumeAppBase* app = AppOrGlobal();
     if (app == nullptr)
         return;
     std::wstring note;

@@ -9,20 +9,11 @@
 #include <algorithm>
 #include <utility>
 
-namespace {
-
-Lume::LumeAppBase* CursorApp(Lume::LumeAppBase* app)
-{
-    return app != nullptr ? app : Lume::gApplication;
-}
-
-} // namespace
-
 void GamesBase::SetCursorPosition(float x, float y, bool lock)
 {
     mCursorX = x;
     mCursorY = y;
-    if (Lume::LumeAppBase* app = CursorApp(GetApp()))
+    if (Lume::LumeAppBase* app = AppOrGlobal())
         app->PlaceSystemCursor(x, y, lock);
 }
 
@@ -49,7 +40,7 @@ void GamesBase::StartCursorPath(std::shared_ptr<Path> path, float duration)
         if (command.lock() == mCursorCommand)
             StopCursorPath();
     });
-    if (Lume::LumeAppBase* app = CursorApp(GetApp()))
+    if (Lume::LumeAppBase* app = AppOrGlobal())
         app->mbCursorDriven = true;
 }
 
@@ -62,7 +53,7 @@ void GamesBase::StopCursorPath()
         if (!CancelCommand(command))
             command->SetAlive(false);
     }
-    if (Lume::LumeAppBase* app = CursorApp(GetApp())) {
+    if (Lume::LumeAppBase* app = AppOrGlobal()) {
         app->ReleaseSystemCursor();
         app->mbCursorDriven = false;
     }

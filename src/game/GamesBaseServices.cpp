@@ -20,11 +20,6 @@
 
 namespace {
 
-Lume::LumeAppBase* ServiceApp(Lume::LumeAppBase* app)
-{
-    return app != nullptr ? app : Lume::gApplication;
-}
-
 std::shared_ptr<GameStatsCollector> ReportTarget()
 {
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
@@ -96,12 +91,12 @@ bool GamesBase::UntrackCommand(const std::weak_ptr<TCommand>& command)
 bool GamesBase::PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
                           bool fadeOnStop)
 {
-    return PlaySoundById(SoundIdOf(ServiceApp(GetApp()), name), pan, volume, loop, stopAfter, fadeOnStop);
+    return PlaySoundById(SoundIdOf(AppOrGlobal(), name), pan, volume, loop, stopAfter, fadeOnStop);
 }
 
 bool GamesBase::PlaySoundById(int id, int pan, double volume, bool loop, float stopAfter, bool fadeOnStop)
 {
-    Lume::LumeAppBase* app = ServiceApp(GetApp());
+    Lume::LumeAppBase* app = AppOrGlobal();
     if (app == nullptr || id < 0)
         return false;
     std::shared_ptr<Lume::SoundInstance> instance = app->PlaySoundByIdFull(id, pan, volume, loop);
@@ -125,7 +120,7 @@ bool GamesBase::PlaySoundById(int id, int pan, double volume, bool loop, float s
 void GamesBase::PlaySoundDelayed(float delay, const std::string& name, int pan, double volume, bool loop,
                                  float stopAfter, bool fadeOnStop)
 {
-    const int id = SoundIdOf(ServiceApp(GetApp()), name);
+    const int id = SoundIdOf(AppOrGlobal(), name);
     if (id >= 0)
         PlaySoundByIdDelayed(delay, id, pan, volume, loop, stopAfter, fadeOnStop);
 }
@@ -156,7 +151,7 @@ void EndTrackedSound(Lume::LumeAppBase* app, const std::shared_ptr<Lume::SoundIn
 
 void GamesBase::StopSound(const std::string& name, bool fade)
 {
-    const int id = SoundIdOf(ServiceApp(GetApp()), name);
+    const int id = SoundIdOf(AppOrGlobal(), name);
     // The index stays put after an erase, so adjacent entries of the id all go.
     for (std::size_t i = 0; i < mTrackedSounds.size();) {
         if (mTrackedSounds[i].id != id) {
@@ -165,7 +160,7 @@ void GamesBase::StopSound(const std::string& name, bool fade)
         }
         const std::shared_ptr<Lume::SoundInstance> instance = mTrackedSounds[i].instance;
         mTrackedSounds.erase(mTrackedSounds.begin() + static_cast<std::ptrdiff_t>(i));
-        EndTrackedSound(ServiceApp(GetApp()), instance, fade);
+        EndTrackedSound(AppOrGlobal(), instance, fade);
     }
 }
 
@@ -176,7 +171,7 @@ void GamesBase::StopTrackedSound(const std::shared_ptr<Lume::SoundInstance>& ins
     if (found == mTrackedSounds.end())
         return;
     mTrackedSounds.erase(found);
-    EndTrackedSound(ServiceApp(GetApp()), instance, fade);
+    EndTrackedSound(AppOrGlobal(), instance, fade);
 }
 
 void GamesBase::StopTrackedSounds(bool fade)
@@ -184,7 +179,7 @@ void GamesBase::StopTrackedSounds(bool fade)
     std::vector<sTrackedSound> sounds;
     sounds.swap(mTrackedSounds);
     for (auto it = sounds.rbegin(); it != sounds.rend(); ++it)
-        EndTrackedSound(ServiceApp(GetApp()), it->instance, fade);
+        EndTrackedSound(AppOrGlobal(), it->instance, fade);
 }
 
 void GamesBase::ReleaseTrackedSounds()
@@ -192,7 +187,7 @@ void GamesBase::ReleaseTrackedSounds()
     std::vector<sTrackedSound> sounds;
     sounds.swap(mTrackedSounds);
     for (const sTrackedSound& sound : sounds)
-        EndTrackedSound(ServiceApp(GetApp()), sound.instance, false);
+        EndTrackedSound(AppOrGlobal(), sound.instance, false);
 }
 
 // --- Timers -------------------------------------------------------------------
@@ -381,7 +376,7 @@ void GamesBase::DelayNotices(float seconds)
 std::shared_ptr<Lume::ButtonEx> GamesBase::CreateOverlayButton(const std::string& image, const std::string& overImage,
                                                               const std::string& downImage, int id)
 {
-    Lume::LumeAppBase* app = ServiceApp(GetApp());
+    Lume::LumeAppBase* app = AppOrGlobal();
     auto button = std::make_shared<Lume::ButtonEx>(id, this);
     if (GetFont() != nullptr)
         button->SetFont(GetFont());

@@ -28,11 +28,6 @@
 
 namespace {
 
-Lume::LumeAppBase* TutorialApp(Lume::LumeAppBase* app)
-{
-    return app != nullptr ? app : Lume::gApplication;
-}
-
 // The anchor of an arrow pointing at v on one axis: 120 pixels off towards
 // the middle of the screen (back from the middle itself).
 float ArrowAnchorTowardsMiddle(float v, float middle)
@@ -179,7 +174,7 @@ void GamesBase::DrawTutorialBox(Lume::Graphics* g)
 {
     if (!IsTutorialBoxVisible())
         return;
-    Lume::LumeAppBase* app = TutorialApp(GetApp());
+    Lume::LumeAppBase* app = AppOrGlobal();
     const int width = app != nullptr ? app->miWidth : 1024;
     const int height = app != nullptr ? app->miHeight : 768;
     const int alpha = mTutorialBox->GetAlpha();
@@ -342,7 +337,7 @@ void GamesBase::PrepareBlocker(std::shared_ptr<Lume::ButtonEx>& blocker, bool re
 
 void GamesBase::OpenMajorHint(bool recreate)
 {
-    Lume::LumeAppBase* app = TutorialApp(GetApp());
+    Lume::LumeAppBase* app = AppOrGlobal();
     const float width = app != nullptr ? float(app->miWidth) : 1024.0f;
     const float height = app != nullptr ? float(app->miHeight) : 768.0f;
     PrepareBlocker(mScreenBlocker1, recreate, 0.0f, 0.0f, width, height);

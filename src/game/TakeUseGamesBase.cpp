@@ -388,7 +388,7 @@ void TakeUseGamesBase::GoToSubGame(sSubGame* sub)
         }
     }
     SetSubGameHidden(false);
-    Lume::LumeAppBase* app = GetApp() != nullptr ? GetApp() : Lume::gApplication;
+    Lume::LumeAppBase* app = AppOrGlobal();
     if (app != nullptr && app->mpResourceManager)
         app->mpResourceManager->DeleteExtraImageBuffers("");
 }

@@ -103,7 +103,7 @@ TakeUseGamesBase::CreateActiveObjectFromDef(const char* clipPath, const char* na
     object->SetGlimmering(def.glimmering);
     object->msClickSound = def.clickSound;
 
-    Lume::LumeAppBase* app = GetApp() != nullptr ? GetApp() : Lume::gApplication;
+    Lume::LumeAppBase* app = AppOrGlobal();
     const std::string& path = object->GetClipPath();
     if (!def.hitImage.empty()) {
         if (Lume::Image* image = SetUpImage(app, def.hitImage))
@@ -185,7 +185,7 @@ std::shared_ptr<ItemSlot> TakeUseGamesBase::CreateItemSlotFromDef(const char* cl
     slot->mbSnapItem = def.snapItem;
     slot->mItemShift = Lume::LumeVector2(def.itemShiftX, def.itemShiftY);
     if (!def.hitImage.empty()) {
-        Lume::LumeAppBase* app = GetApp() != nullptr ? GetApp() : Lume::gApplication;
+        Lume::LumeAppBase* app = AppOrGlobal();
         if (Lume::Image* image = SetUpImage(app, def.hitImage))
             slot->SetHitMaskImage(image);
         else
@@ -227,7 +227,7 @@ std::shared_ptr<Item> TakeUseGamesBase::BuildItem(const ItemCreateParams& params
         Lume::LogFormat("%s", kSetUpNoSceneLine);
         return nullptr;
     }
-    Lume::LumeAppBase* app = GetApp() != nullptr ? GetApp() : Lume::gApplication;
+    Lume::LumeAppBase* app = AppOrGlobal();
     Lume::Image* layer = SetUpImage(app, params.layerImage);
     Lume::Image* icon = SetUpImage(app, params.icon);
     Lume::Image* image = SetUpImage(app, params.itemImage);
