@@ -331,10 +331,13 @@ TEST(HTTPTransferDemo, TheApplicationRecorderReplaysWithTheServerGone)
             recorder.msDemoFile = demoFile;
             recorder.mbRecordingDemo = true;
             HttpTestServer server("HTTP/1.0 200 OK\r\n\r\n" + page);
+            // The answer waits until the first poll has recorded the transfer in progress.
+            server.HoldAnswers();
             HTTPTransfer transfer;
             transfer.RequestGet(server.Url("/page"));
             recorder.miUpdateCount = 3;
             transfer.PollResult();
+            server.ReleaseAnswers();
             recorder.miUpdateCount = 40;
             if (WaitForOutcome(transfer) == HTTP_SUCCEEDED && transfer.TakeContent() == page)
                 code = 0;
