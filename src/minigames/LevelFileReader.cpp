@@ -1,0 +1,4 @@
+#include "minigames/LevelFileReader.h"
+
+namespace Lume {
+} // namespace Lume

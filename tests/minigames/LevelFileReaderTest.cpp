@@ -1,0 +1,3 @@
+#include "minigames/LevelFileReader.h"
+
+#include <gtest/gtest.h>
