@@ -3,6 +3,7 @@
 // (drawn into minigame-pointer.png in the build tree), and their records.
 #include "game/TestLocation.h"
 
+#include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/ChangeLocationPtr.h"
@@ -15,7 +16,7 @@
 #include "registry/SavedStateTestSupport.h"
 #include "registry/StoredPointers.h"
 #include "scene/Command.h"
-#include "scene/ImageExRenderable.h"
+#include "scene/ImageRenderables.h"
 #include "scene/TransModifiers.h"
 #include "widgets/ButtonEx.h"
 
@@ -45,7 +46,8 @@ protected:
     std::shared_ptr<TestLocation> Location()
     {
         const std::shared_ptr<TestLocation> location = PushLocation(false);
-        mApp.Step(5);
+        // Uncovered.
+        mApp.Step(45);
         return location;
     }
     static std::shared_ptr<ClipBase> Find(TestLocation& location, const std::string& path)
@@ -57,7 +59,7 @@ protected:
     {
         const std::shared_ptr<ClipBase> picture = clip ? clip->FindChild(child) : nullptr;
         const auto image =
-            picture ? std::dynamic_pointer_cast<TImageExRenderable>(picture->GetContent()) : nullptr;
+            picture ? std::dynamic_pointer_cast<TImageRenderable>(picture->GetContent()) : nullptr;
         return image ? image->GetImage() : nullptr;
     }
     static float ClipY(const std::shared_ptr<ClipBase>& clip) { return clip->GetWorldPosition().y; }
@@ -341,13 +343,10 @@ TEST_F(LocationPointersTest, AnArrowHighlightsSlidesInAndHidesWithoutTouchingIts
     // Hovering shows the copy's OVER picture instead of its OUT one.
     ASSERT_TRUE(hit->mOnMouseEnter);
     hit->mOnMouseEnter();
-    EXPECT_TRUE(
-        std::dynamic_pointer_cast<TImageExRenderable>(Find(*location, "_root.Arrow.OVER")->GetContent())
-            ->mbVisible);
+    EXPECT_TRUE(Shown(Find(*location, "_root.Arrow.OVER")));
+    EXPECT_FALSE(Shown(Find(*location, "_root.Arrow.OUT")));
     hit->mOnMouseLeave();
-    EXPECT_FALSE(
-        std::dynamic_pointer_cast<TImageExRenderable>(Find(*location, "_root.Arrow.OVER")->GetContent())
-            ->mbVisible);
+    EXPECT_FALSE(Shown(Find(*location, "_root.Arrow.OVER")));
 
     EXPECT_FLOAT_EQ(ClipY(clip), 500.0f);
     mApp.Step(25);
@@ -492,7 +491,6 @@ TEST_F(LocationPointersRecordTest, APointerAndAnArrowSavedMidSlideReloadComplete
     EXPECT_NEAR(slide->GetRemaining(), 0.15f, 1e-4f);
     slide->Update(0.1f);
     slide->Update(0.1f);
-    slide->Update(0.0f);
     EXPECT_NEAR(ClipY(clip), 150.0f, 0.01f);
     EXPECT_NE(Bounce(clip), nullptr);
     EXPECT_TRUE(slide->IsFinished());
@@ -530,14 +528,16 @@ TEST_F(LocationPointersRecordTest, ARecordCutShortFailsWithOneLineAtEveryByte)
     const std::size_t recordsAt = Save(bytes);
     ASSERT_GT(recordsAt, 0u);
     DropLive();
+    // Every cut inside the two records (the screen and the scene before them
+    // are read whole); the stand-in screen read back says goodbye when it goes,
+    // so the load's lines are counted before.
     for (std::size_t size = recordsAt; size < bytes.size(); ++size) {
+        Loaded loaded;
         CapturedLog log;
-        {
-            Loaded loaded;
-            EXPECT_FALSE(Load(Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(size)), loaded)) << size;
-        }
-        EXPECT_EQ(log.Lines().size(), 1u) << size;
+        EXPECT_FALSE(Load(Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(size)), loaded)) << size;
+        EXPECT_EQ(log.Lines().size(), 1u) << size << log.Text();
         EXPECT_EQ(GetPendingFixupCount(), 0) << size;
+        EXPECT_EQ(loaded.arrow, nullptr) << size;
     }
 }
 
