@@ -193,12 +193,6 @@ TEST_F(LocationPointersTest, AnEnabledPointerTakesTheTargetsPartSlidesInAndBounc
     // The door highlights the pointer's arrow pictures too.
     EXPECT_TRUE(door->mOnMouseEnter);
 
-    // A click on the pointer does what a click on the door does.
-    auto* pointerObject = dynamic_cast<ActiveObject*>(object.get());
-    ASSERT_NE(pointerObject, nullptr);
-    EXPECT_TRUE(pointerObject->Click());
-    EXPECT_EQ(location->mClicks, std::vector<std::string>{"M1"});
-
     // 100 px below, back up at 400 px/s for 0.25 s, then the bounce.
     EXPECT_FLOAT_EQ(ClipY(clip), 250.0f);
     mApp.Step(10);
@@ -214,6 +208,10 @@ TEST_F(LocationPointersTest, AnEnabledPointerTakesTheTargetsPartSlidesInAndBounc
     EXPECT_EQ(bounce->mfAmplitudeX, 0.0f);
     EXPECT_EQ(bounce->mfRotationAmplitude, 0.0f);
     EXPECT_TRUE(pointer->GetSlideCommand()->IsFinished());
+
+    // A click on the pointer, through the window, does what a click on the door does.
+    ClickAt(600.0f, 150.0f);
+    EXPECT_EQ(location->mClicks, std::vector<std::string>{"M1"});
 
     // The window with the pointer just landed: the hammer picture, twice its size, at (600, 150).
     MemoryImage picture;
@@ -291,7 +289,8 @@ TEST_F(LocationPointersTest, APointerWithoutTargetRunsItsHandlerAndAnEmptyTextCh
         "M1", [&calls] { ++calls; }, true);
     ASSERT_NE(handled, nullptr);
     EXPECT_EQ(handled->GetTarget(), nullptr);
-    EXPECT_TRUE(dynamic_cast<ActiveObject&>(*handled->GetPointerObject()).Click());
+    mApp.Step(30);
+    ClickAt(600.0f, 150.0f);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(location->mClicks.empty());
     EXPECT_EQ(door->GetTooltipText(), L"Door");
