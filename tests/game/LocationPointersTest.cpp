@@ -12,6 +12,8 @@
 #include "objects/ActiveObject.h"
 #include "platform/PngWriter.h"
 #include "registry/BinaryArchive.h"
+#include "registry/Binders.h"
+#include "registry/BoundCalls.h"
 #include "registry/SavedState.h"
 #include "registry/SavedStateTestSupport.h"
 #include "registry/StoredPointers.h"
@@ -25,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace Lume::Testing {
@@ -384,6 +387,7 @@ protected:
         std::shared_ptr<Scene> scene;
         std::shared_ptr<MinigamePointer> pointer;
         std::shared_ptr<ChangeLocationPtr> arrow;
+        std::function<void()> disable;
     };
 
     void TearDown() override
@@ -418,6 +422,9 @@ protected:
             ar << screen << scene;
             recordsAt = bytes.size();
             ar << mPointer << mArrow;
+            // A handler that switches the pointer off, as a location keeps one.
+            SaveBoostFunction(ar, std::function<void()>(
+                                      BindMember(&MinigamePointer::mMinigamePointerEnable, mPointer, false)));
         }));
         return recordsAt;
     }
@@ -436,6 +443,7 @@ protected:
     {
         return LoadFromBytes(bytes, "location.locsave", [&](BinaryIArchive& ar) {
             ar >> into.screen >> into.scene >> into.pointer >> into.arrow;
+            LoadBoostFunction(ar, into.disable);
         });
     }
 
@@ -494,8 +502,11 @@ TEST_F(LocationPointersRecordTest, APointerAndAnArrowSavedMidSlideReloadComplete
     EXPECT_NE(Bounce(clip), nullptr);
     EXPECT_TRUE(slide->IsFinished());
 
-    // Disabling gives the loaded door its own part back and hides the copy.
-    pointer->mMinigamePointerEnable(false);
+    // The saved handler, by its registered name, disables the loaded pointer:
+    // the loaded door gets its own part back and the copy is hidden.
+    ASSERT_TRUE(loaded.disable);
+    loaded.disable();
+    EXPECT_FALSE(pointer->IsEnabled());
     EXPECT_EQ(door->GetTooltipText(), L"Door");
     EXPECT_EQ(Cursor(door), mDoorCursor);
     EXPECT_FALSE(Shown(clip));
@@ -536,7 +547,6 @@ TEST_F(LocationPointersRecordTest, ARecordCutShortFailsWithOneLineAtEveryByte)
         EXPECT_FALSE(Load(Bytes(bytes.begin(), bytes.begin() + std::ptrdiff_t(size)), loaded)) << size;
         EXPECT_EQ(log.Lines().size(), 1u) << size << log.Text();
         EXPECT_EQ(GetPendingFixupCount(), 0) << size;
-        EXPECT_EQ(loaded.arrow, nullptr) << size;
     }
 }
 
