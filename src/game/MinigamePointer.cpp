@@ -19,6 +19,7 @@
 #include <boost/serialization/weak_ptr.hpp>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -132,8 +133,12 @@ bool MinigamePointer::Init(std::shared_ptr<BaseObject> target, bool enable)
 
 bool MinigamePointer::InitWithHandler(Handler handler, bool enable)
 {
-    mHandler = std::move(handler);
-    return Init(nullptr, enable);
+    // Enabling reads the handler, so it is in place before Init; a refusal keeps nothing.
+    Handler previous = std::exchange(mHandler, std::move(handler));
+    if (Init(nullptr, enable))
+        return true;
+    mHandler = std::move(previous);
+    return false;
 }
 
 void MinigamePointer::mMinigamePointerEnable(bool enable)

@@ -168,7 +168,9 @@ TEST_F(LocationPointersTest, InitialisationRefusesWithoutItsPiecesAndKeepsNothin
     ASSERT_NE(pointer, nullptr);
     const std::shared_ptr<BaseObject> object = pointer->GetPointerObject();
     EXPECT_FALSE(pointer->Init(door, true));
+    EXPECT_FALSE(pointer->InitWithHandler([] {}, true));
     EXPECT_EQ(pointer->GetPointerObject(), object);
+    EXPECT_EQ(pointer->GetTarget(), door);
     EXPECT_FALSE(pointer->IsEnabled());
     EXPECT_EQ(location->First().mObjects.size(), objects + 1);
 }
