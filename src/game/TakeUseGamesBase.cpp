@@ -18,6 +18,8 @@
 #include "resources/ResourceManager.h"
 #include "widgets/Widget.h"
 
+#include <boost/serialization/void_cast.hpp>
+
 #include <algorithm>
 
 namespace {
@@ -45,6 +47,11 @@ int TakeUseVariable(Lume::LumeAppBase* app, const char* name)
 
 Lume::nsFunctionInfo::cFunctionInfo<void (TakeUseGamesBase::*)(std::string, bool, Scene*)>
     gTakeUseEnableArrowInfo("TakeUseGamesBase::mEnableArrow", &TakeUseGamesBase::mEnableArrow);
+
+// Objects of the layer below save their owner as a GameObjectOwner pointer: the
+// archive reaches the screen through this base.
+const boost::serialization::void_cast_detail::void_caster& gTakeUseOwnerCaster =
+    boost::serialization::void_cast_register<TakeUseGamesBase, GameObjectOwner>();
 
 } // namespace
 

@@ -9,9 +9,12 @@
 #include "objects/ItemContainer.h"
 #include "objects/ItemSlot.h"
 #include "objects/ObjectsContainer.h"
+#include "registry/BinaryArchive.h"
 #include "registry/BoundCalls.h"
 
 #include <stdexcept>
+
+BOOST_CLASS_EXPORT_IMPLEMENT(Lume::Testing::TestLocation)
 
 namespace {
 
@@ -79,6 +82,7 @@ void TestLocation::Reset()
     TakeUseGamesBase::Reset();
     mFirst.Reset();
     mSecond.Reset();
+    mThird.Reset();
 }
 
 void TestLocation::UpdateTick()
@@ -104,7 +108,7 @@ void TestLocation::BuildSubGame(sSubGame& sub, int number)
             bind(CreateActiveObjectFromDef("_root", name, (std::string(name) + "Def").c_str()));
         CreateItemSlotFromDef("_root", "Hook", "HookDef", std::make_unique<ItemNameCondition>("Key"),
                               std::make_unique<ItemNameCondition>("Key"), {});
-    } else {
+    } else if (number == 2) {
         bind(CreateActiveObjectFromDef("_root", "Gate", "GateDef"));
     }
 }
@@ -112,7 +116,11 @@ void TestLocation::BuildSubGame(sSubGame& sub, int number)
 void TestLocation::SetUp()
 {
     ++mSetUps;
-    SetSubGames(&mFirst, &mSecond);
+    SetSubGames(&mFirst, &mSecond, mHiddenObjectRoom ? &mThird : nullptr);
+    if (mHiddenObjectRoom) {
+        BuildSubGame(mThird, 3);
+        SetSubGameHidden(true);
+    }
     BuildSubGame(mSecond, 2);
     SetSubGameHidden(true);
     BuildSubGame(mFirst, 1);

@@ -8,7 +8,9 @@
 #include "objects/ActiveObject.h"
 
 #include <boost/serialization/access.hpp>
+#include <boost/serialization/export.hpp>
 #include <boost/serialization/tracking.hpp>
+#include <boost/serialization/void_cast.hpp>
 
 #include <map>
 #include <memory>
@@ -34,7 +36,9 @@ std::string TakeUseScenePath(int subScene);
 // "Key" and "Hammer" from the scene file, the arrow "_root.Arrow" and the
 // variables "DefaultCantUse", "LocationStartHint", "HighlightPos",
 // "MajorHintHighlight", "MajorHintSnd" and "HammerWarning". Sub-scene 2: the
-// object "Gate" and a start hint without highlight. Added to the window it
+// object "Gate" and a start hint without highlight. Sub-scene 3, only with
+// mHiddenObjectRoom set: the hidden-object room (take_use_3.xml), whose scene
+// file's hidden-object items make the list "Finds" of three kinds. Added to the window it
 // starts (reset, fade in, then its set-up builds both sub-scenes, selects the
 // first, and shows the major hint unless told not to).
 class TestLocation : public TakeUseGamesBase {
@@ -85,6 +89,7 @@ public:
 
     sSubGame& First() { return mFirst; }
     sSubGame& Second() { return mSecond; }
+    sSubGame& Third() { return mThird; }
     // The object of that name in the sub-scene's list; null when none.
     std::shared_ptr<ActiveObject> Object(const sSubGame& sub, const std::string& name) const;
     std::shared_ptr<ItemSlot> Hook() const;
@@ -93,6 +98,8 @@ public:
 
     bool mStartOnArrival = true;
     bool mShowMajorHintAtSetUp = true;
+    // The set-up builds the hidden-object room as a third sub-scene (not selected).
+    bool mHiddenObjectRoom = false;
     int mSetUps = 0;
     std::map<std::string, eUseResult> mAnswers;
     std::set<std::string> mConsumeOn;
@@ -108,12 +115,18 @@ public:
 private:
     void BuildSubGame(sSubGame& sub, int number);
 
-    // Saved calls name the location by pointer; its own record is empty.
+    // Saved calls name the location by pointer, and objects save their owner
+    // through its TakeUseGamesBase base; its own record is empty.
     friend class boost::serialization::access;
-    template <class Archive> void serialize(Archive&, const unsigned int) {}
+    template <class Archive>
+    void serialize(Archive&, const unsigned int)
+    {
+        boost::serialization::void_cast_register<TestLocation, TakeUseGamesBase>();
+    }
 
     sSubGame mFirst;
     sSubGame mSecond;
+    sSubGame mThird;
 };
 
 // A game test with the location's pictures loaded (group "TakeUse") and the
@@ -141,3 +154,4 @@ protected:
 
 // Saved calls hold the location by pointer: one record per location.
 BOOST_CLASS_TRACKING(Lume::Testing::TestLocation, boost::serialization::track_always)
+BOOST_CLASS_EXPORT_KEY2(Lume::Testing::TestLocation, "TestLocation")
