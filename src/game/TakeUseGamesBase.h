@@ -29,6 +29,8 @@ class Inventory;
 class Item;
 class ItemCondition;
 class ItemSlot;
+class MinigamePointer;
+class ChangeLocationPtr;
 class ObjectsContainer;
 class Scene;
 struct ItemCreateParams;
@@ -240,6 +242,18 @@ public:
     void mEnableArrow(std::string name, bool enable, Scene* scene);
     // The object's mouse-enter and mouse-leave handlers switch the arrow.
     void BindArrowHighlight(ActiveObject* object, const std::string& arrowName, Scene* scene);
+    // A minigame pointer at the placeholder "_root.<name>" pointing at the
+    // target (which may be empty); empty when it cannot be initialised.
+    std::shared_ptr<MinigamePointer> CreateMinigamePointer(const char* name, std::shared_ptr<BaseObject> target,
+                                                           bool enable);
+    // The same without target: a click on the pointer runs the handler.
+    std::shared_ptr<MinigamePointer> CreateMinigamePointerWithHandler(const char* name, std::function<void()> handler,
+                                                                      bool enable);
+    // An arrow at "_root.<name>" copied from "_libray.<libraryClip>", playing
+    // the sound when enabled; empty when it cannot be initialised.
+    std::shared_ptr<ChangeLocationPtr> CreateChangeLocationPtr(const char* name, const char* libraryClip,
+                                                               const char* sound,
+                                                               std::shared_ptr<BaseObject> arrowObject, bool enable);
     // The effect under "_root" of the current scene at (x, y), removed once it ends.
     std::shared_ptr<Lume::TParticleControler> SpawnSceneParticle(const std::string& id, float x, float y);
     bool GetObjectPosition(const char* path, Lume::LumeVector2& out) const;

@@ -2,11 +2,13 @@
 
 #include "app/common/MersenneTwister.h"
 #include "app/common/RuntimeRand.h"
+#include "game/ChangeLocationPtr.h"
 #include "game/GameHost.h"
 #include "game/GamesBase.h"
 #include "game/Highlighting.h"
 #include "game/Hint.h"
 #include "game/MenuInterface.h"
+#include "game/MinigamePointer.h"
 #include "game/ResourceNames.h"
 #include "game/TakeUseGamesBase.h"
 #include "game/TutorialArrow.h"
@@ -149,6 +151,8 @@ void ResetGameProcessState()
     Hint::ResetClassValues();
     Highlighting::SetSpotImage(nullptr);
     TutorialArrow::ResetClassValues();
+    MinigamePointer::ResetClassValues();
+    ChangeLocationPtr::ResetClassValues();
     // The game screens' values: the current screen, the pop-up queue, the
     // previous clock reading and the instance count; the bar spawner, the
     // profile and the hosts.
