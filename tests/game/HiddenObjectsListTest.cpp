@@ -534,6 +534,15 @@ TEST_F(HiddenObjectsTest, KindsSharingATypeFinishOnceAndALaterArrivalFinishesNot
     EXPECT_EQ(list->GetRemaining(), -1) << "each arrival credits both kinds";
     EXPECT_EQ(completed, 1);
     ASSERT_FALSE(list->GetFlyingItems().empty() && list->GetPoppingItems().empty());
+    // A finished list draws no names, but its items in motion still.
+    {
+        TestSupport::RecordingImage target(1024, 768);
+        Graphics g(&target);
+        mFont.mDrawn.clear();
+        list->Draw(&g, MakeTranslationTransform(100.0f, 600.0f));
+        EXPECT_TRUE(mFont.mDrawn.empty());
+        EXPECT_FALSE(target.mCalls.empty());
+    }
     for (int step = 0; step < 600 && !(list->GetFlyingItems().empty() && list->GetPoppingItems().empty());
          ++step)
         mApp.Step(1);
@@ -899,7 +908,7 @@ TEST_F(HiddenObjectsRecordTest, AListInMotionReloadsWithItsOwnerAndFinishesTurni
     EXPECT_EQ(ListEvents(), HoStrings{"HOListCompleted"});
 }
 
-TEST_F(HiddenObjectsRecordTest, AZeroColumnSizeABadKindIndexAndEveryTruncationFailWithOneLine)
+TEST_F(HiddenObjectsRecordTest, ALaterFindTimeMovesOnAndAZeroColumnSizeABadKindIndexAndEveryTruncationFail)
 {
     // Remaining 2, miss clicks 0, column size 2: the counters after the
     // popping coin, whose record ends with its kind index (1.0) and scale (0).
@@ -918,6 +927,19 @@ TEST_F(HiddenObjectsRecordTest, AZeroColumnSizeABadKindIndexAndEveryTruncationFa
         EXPECT_FALSE(Load(bytes));
         ASSERT_EQ(log.Lines().size(), 1u);
         EXPECT_NE(log.Lines()[0].find("column size 0"), std::string::npos) << log.Lines()[0];
+    }
+    // A find stamped later than the clock (a state saved in a later run) moves on at once.
+    {
+        HoBytes bytes = mBytes;
+        const float later = gGameTimeSeconds + 1000.0f;
+        std::memcpy(bytes.data() + at - 12, &later, 4);
+        ASSERT_TRUE(Load(bytes));
+        ASSERT_EQ(mLoaded->GetPoppingItems().size(), 1u);
+        mLoaded->Update();
+        EXPECT_TRUE(mLoaded->GetPoppingItems().empty());
+        EXPECT_EQ(mLoaded->GetFlyingItems().size(), 2u);
+        mLoaded.reset();
+        mLoadedScene.reset();
     }
     for (const float bad :
          {2.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
