@@ -950,6 +950,7 @@ TEST_F(HiddenObjectsRecordTest, ALaterFindTimeMovesOnAndAZeroColumnSizeABadKindI
         ASSERT_EQ(log.Lines().size(), 1u) << bad;
         EXPECT_NE(log.Lines()[0].find("kind index"), std::string::npos) << log.Lines()[0];
     }
+    ListEvents();
     for (std::size_t size = 0; size < mBytes.size(); ++size) {
         CapturedLog log;
         EXPECT_FALSE(Load(HoBytes(mBytes.begin(), mBytes.begin() + std::ptrdiff_t(size)))) << size;
@@ -959,6 +960,7 @@ TEST_F(HiddenObjectsRecordTest, ALaterFindTimeMovesOnAndAZeroColumnSizeABadKindI
         std::erase(lines, std::string("Gamebase destructor"));
         EXPECT_EQ(lines.size(), 1u) << size;
         EXPECT_EQ(GetPendingFixupCount(), 0) << size;
+        EXPECT_TRUE(ListEvents().empty()) << size << ": a list a failed load made reports nothing";
     }
     EXPECT_TRUE(Load(mBytes));
 }
