@@ -14,6 +14,7 @@
 #include "game/TutorialArrow.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/Message.h"
@@ -165,6 +166,8 @@ void ResetGameProcessState()
     Inventory::ResetClassValues();
     // The take-and-use screens' class-wide ids.
     TakeUseGamesBase::ResetClassValues();
+    // The hidden-object lists' font, strike-through image and area.
+    HiddenObjectsList::ResetClassValues();
 }
 
 GameTestApp::GameTestApp()
