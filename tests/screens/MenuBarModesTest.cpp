@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -358,6 +359,28 @@ TEST_F(MenuBarModesTest, ModeZeroPictureIsWrittenUnderTheBuildTree)
         mBar->Draw(&g, LumeTransform2D());
         return image;
     };
+    // The bar of mode 0 is one of the drawn clips: its whole picture at the foot of the window.
+    TestSupport::RecordingImage recorded(1024, 768);
+    Graphics recording(&recorded);
+    mBar->Draw(&recording, LumeTransform2D());
+    const auto bars = [&] {
+        return std::count_if(recorded.mCalls.begin(), recorded.mCalls.end(), [](const std::string& call) {
+            return call.find(" 0,0,1024,80 ") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(bars(), 1);
+    ASSERT_FALSE(recorded.mMatrices.empty());
+    EXPECT_NE(recorded.mCalls.front().find(" 0,0,1024,80 "), std::string::npos);
+    EXPECT_EQ(recorded.mMatrices.front().m[1][2], 728.0f);
+    // Halfway through a change, the animation between the modes alone.
+    StartClock();
+    mBar->ChangeMode(1, nullptr);
+    RunTo(0.8);
+    recorded.mCalls.clear();
+    mBar->Draw(&recording, LumeTransform2D());
+    EXPECT_EQ(bars(), 1);
+    mBar->SetMode(0);
+
     const std::unique_ptr<MemoryImage> mode0 = picture();
     const std::string path = std::string(LUME_SCREENS_TEST_OUTPUT_DIR) + "/menu-bar-mode0.png";
     Platform::WritePng(path, mode0->GetBits(), 1024, 768, Platform::PngAlpha::Keep);
