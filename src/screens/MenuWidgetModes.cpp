@@ -140,7 +140,11 @@ void TMenuWidget::FinishModeChange()
     if (pending)
         pending();
     ResumeTimer();
-    AddTrackedCommand([this] { CancelTrackedCommands(); }, kMenuModesCleanUpAfter);
+    // A callback that started the next change (StartTimer turning the bar to
+    // mode 2 does) leaves its commands alone: dropping them would drop that
+    // change's finish too, and the timer would stay held for good.
+    if (!mModeChangeRunning)
+        AddTrackedCommand([this] { CancelTrackedCommands(); }, kMenuModesCleanUpAfter);
 }
 
 int TMenuWidget::PauseTimer()

@@ -266,6 +266,26 @@ TEST_F(MenuBarModesTest, InterruptedChangeEndsAtOnceInTheNewMode)
     EXPECT_EQ(ShownModeClips(), (std::vector<std::string>{"_root.E", "_root.RC"}));
 }
 
+TEST_F(MenuBarModesTest, ChangeStartedByTheCallbackRunsToItsEnd)
+{
+    // As StartTimer does from a change's callback: the next change begins at once.
+    int done = 0;
+    StartClock();
+    mBar->ChangeMode(1, [&] { mBar->ChangeMode(2, [&] { ++done; }); });
+    RunTo(2.1);
+    EXPECT_TRUE(mBar->IsModeChanging());
+    EXPECT_TRUE(mBar->IsTimerPaused());
+    RunTo(3.6);
+    EXPECT_TRUE(Shown("_root.S"));
+    RunTo(4.1);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(mBar->GetMode(), 2);
+    EXPECT_FALSE(mBar->IsModeChanging());
+    EXPECT_FALSE(mBar->IsTimerPaused());
+    RunTo(4.2);
+    EXPECT_TRUE(mBar->GetTrackedCommands().empty());
+}
+
 TEST_F(MenuBarModesTest, PauseCountNestsAndHoldsTheTimersTime)
 {
     EXPECT_EQ(mBar->PauseTimer(), 1);
