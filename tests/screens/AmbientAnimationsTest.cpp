@@ -13,10 +13,14 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/PngWriter.h"
+#include "registry/BinaryArchive.h"
 #include "registry/Binders.h"
+#include "registry/SavedState.h"
+#include "registry/StoredPointers.h"
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
 #include "scene/CommandControllers.h"
+#include "scene/CommandManager.h"
 #include "scene/ParticleSystem.h"
 #include "scene/PathWalker.h"
 #include "scene/TransformTree.h"
@@ -24,6 +28,7 @@
 #include "sound/SoundInstance.h"
 #include "support/ForwardingSoundManager.h"
 
+#include <boost/serialization/shared_ptr.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -540,6 +545,44 @@ TEST_F(AmbientAnimationsTest, AFishAtHalfItsLeapIsDrawnAboveTheWater)
     EXPECT_EQ(PixelAt(picture, fish.x, fish.y), kFishColour);
     EXPECT_EQ(PixelAt(picture, fish.x, 600.0f), kWaterColour);
     EXPECT_EQ(PixelAt(picture, fish.x, fish.y + 30.0f), 0xFF000000u) << "air between the fish and the water";
+}
+
+TEST_F(AmbientAnimationsTest, ASavedLeapKeepsItsWalkAndItsMoveOffTheScreen)
+{
+    UseFishScene();
+    RuntimeSrand(1);
+    AnimateFishJump(*mScreen);
+    std::vector<std::uint8_t> bytes;
+    // The scene goes first, as in a saved location: the commands refer into it.
+    ASSERT_TRUE(SaveToBytes(bytes, "leap", [&](BinaryOArchive& ar) {
+        ar << mScene;
+        SaveCommandVector(ar, mScreen->GetCommandManager().GetCommands());
+    }));
+    std::shared_ptr<Scene> scene;
+    TCommandVector loaded;
+    ASSERT_TRUE(LoadFromBytes(bytes, "leap.sav", [&](BinaryIArchive& ar) {
+        ar >> scene;
+        LoadCommandVector(ar, loaded);
+    }));
+    ClearPendingFixups();
+    int walks = 0;
+    int moves = 0;
+    for (const std::shared_ptr<TCommand>& command : loaded) {
+        if (command->GetProgressFunction().target<SharedMemberBinder<void (PathWalker::*)(float)>>() !=
+            nullptr)
+            ++walks;
+        using Move = SharedBoundMemberBinder<void (TTransform::*)(float, float)>;
+        if (const auto* move = command->GetFunction().target<Move>()) {
+            ++moves;
+            EXPECT_EQ(std::get<0>(move->values), -100.0f);
+            EXPECT_EQ(std::get<1>(move->values), -100.0f);
+            EXPECT_NEAR(command->GetDelay(), 2.3642659f + 1.6f, 1e-3f) << "still waiting";
+            ASSERT_TRUE(scene);
+            EXPECT_EQ(move->target, scene->FindObject("_root.Fish")) << "the loaded scene's fish group";
+        }
+    }
+    EXPECT_EQ(walks, 1);
+    EXPECT_EQ(moves, 1);
 }
 
 // --- The bat -----------------------------------------------------------------------
