@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
 #include <random>
+#include <vector>
 
 namespace Lume {
 namespace {
@@ -103,6 +105,43 @@ TEST(RuntimeRand, ReproducesTheClassicGenerator)
         EXPECT_EQ(RuntimeRand(), expected);
     RuntimeSrand(1);
     EXPECT_EQ(RuntimeRand(), 41);
+}
+
+TEST(RuntimeShuffle, GivesTheClassicOrderAfterASeed)
+{
+    struct Case {
+        int first;
+        int count;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {1, 7, {5, 2, 7, 3, 1, 6, 4}},
+        {0, 17, {12, 1, 9, 2, 0, 11, 7, 3, 4, 15, 8, 5, 14, 13, 10, 16, 6}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> values(size_t(c.count));
+        std::iota(values.begin(), values.end(), c.first);
+        RuntimeSrand(1);
+        RuntimeShuffle(values.begin(), values.end());
+        EXPECT_EQ(values, c.expected) << c.count << " values";
+    }
+}
+
+TEST(RuntimeShuffle, LeavesShortRangesAloneAndDrawsOnceAMove)
+{
+    // Nothing to swap: no number is drawn.
+    RuntimeSrand(1);
+    std::vector<int> empty;
+    RuntimeShuffle(empty.begin(), empty.end());
+    int single[] = {9};
+    RuntimeShuffle(single, single + 1);
+    EXPECT_EQ(single[0], 9);
+    EXPECT_EQ(RuntimeRand(), 41);
+    // n - 1 draws for n elements.
+    RuntimeSrand(1);
+    int three[] = {1, 2, 3};
+    RuntimeShuffle(three, three + 3);
+    EXPECT_EQ(RuntimeRand(), 6334);
 }
 
 } // namespace
