@@ -4,16 +4,23 @@
 #include "minigames/SlidersBoard.h"
 
 #include "app/common/Format.h"
+#include "app/common/Log.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"
+#include "game/TestScreen.h"
+#include "platform/Folders.h"
 #include "resources/ResourceManager.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +44,8 @@ public:
                                        loop ? 1 : 0, double(stopAfter)));
         return true;
     }
+    // The board goes, as a new screen would start without one.
+    void TakeGame() { mpGame.reset(); }
     std::vector<std::string> mSounds;
 };
 
@@ -269,6 +278,228 @@ TEST_F(SlidersBoardTest, TheBoardTakesItsArrowsAwayWhenItGoes)
     EXPECT_EQ(back->mParent, mApp.mpWidgetManager.get());
     mBoard.reset();
     EXPECT_EQ(back->mParent, nullptr);
+}
+
+// --- Level files -------------------------------------------------------------------
+
+// A sliders screen with the board's places, reading level files written into the
+// test folder (its working folder while the test runs), logging what it logs.
+class SlidersLevelTest : public GameScreenTest {
+protected:
+    SlidersLevelTest()
+    {
+        LoadSolidImages("SlidersLevelTest", {{"IMAGE_MINIGAME_SLIDERS_BLOCK_2", 64, 128, 0xFF806040u},
+                                             {"IMAGE_MINIGAME_SLIDERS_BLOCK_3", 64, 192, 0xFF806040u},
+                                             {"IMAGE_MINIGAME_SLIDERS_KEY", 32, 32, 0xFFF0D040u},
+                                             {"IMAGE_MINIGAME_SLIDERS_ARROW", 32, 32, 0xFFFFFFFFu},
+                                             {"IMAGE_MINIGAME_SLIDERS_ARROW2", 32, 32, 0xFFC0C0C0u},
+                                             {"IMAGE_MINIGAME_SLIDERS_TILE_1", 64, 64, 0xFF404040u},
+                                             {"IMAGE_MINIGAME_SLIDERS_KEY_LOCK_5", 40, 30, 0xFFA08020u},
+                                             {"IMAGE_MINIGAME_SLIDERS_KEY_LOCK_6", 40, 36, 0xFFA08020u},
+                                             {"IMAGE_MINIGAME_SLIDERS_KEY_LOCK_7", 40, 42, 0xFFA08020u}});
+        SlidersMinigame::BoardValues() = SlidersMinigame::sBoardValues{};
+        mPreviousFolder = Platform::CurrentFolder();
+        Platform::ChangeFolder(mEnvironment.Path().string());
+        std::filesystem::create_directories(mEnvironment.Path() / "properties" / "MinigameInstances" /
+                                            "SlidersMinigameLevels");
+        mScreen = std::make_shared<SlidersTestScreen>(&mApp, "Test");
+        mScreen->mWeakSelf = mScreen;
+        mScene = Scene::Create();
+        mScene->SetOwner(mScreen.get());
+        EXPECT_TRUE(mScene->LoadText("<scene name=\"Sliders\"><root>"
+                                     "<clip name=\"BoardBackgroundTemp\" transx=\"300\" transy=\"150\"/>"
+                                     "<clip name=\"BoardTemp\" transx=\"300\" transy=\"150\"/>"
+                                     "<clip name=\"Decor\"/>"
+                                     "<clip name=\"BoardBackground\" transx=\"300\" transy=\"150\"/>"
+                                     "<clip name=\"Board\" transx=\"300\" transy=\"150\"/>"
+                                     "</root></scene>",
+                                     "sliders_test.xml"));
+        mScreen->SetCurrentScene(mScene.get());
+        // On the stack, so that the statistics have a level for the stage reports.
+        ActivateTestProfile();
+        mApp.PushScreen(mScreen, false);
+        SetLogHandler(
+            [this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
+    }
+    ~SlidersLevelTest() override
+    {
+        SetLogHandler(nullptr);
+        mScreen->SetCurrentScene(nullptr);
+        Platform::ChangeFolder(mPreviousFolder);
+    }
+
+    void WriteLevel(int stage, const std::string& text)
+    {
+        std::ofstream(mEnvironment.Path() / "properties" / "MinigameInstances" / "SlidersMinigameLevels" /
+                      ("SlidersMinigameLevel_Test_" + std::to_string(stage) + ".xml"))
+            << text;
+    }
+    void Load(const std::string& body, const char* root = "dimention=\"6\" exitPosition=\"3\"")
+    {
+        WriteLevel(1, std::string("<?xml version=\"1.0\"?>\n<SlidersLevelDefinition ") + root + ">\n" + body +
+                          "</SlidersLevelDefinition>\n");
+        mLog.clear();
+        mScreen->SetStage(1);
+        mScreen->LoadLevel(0.0f);
+    }
+    bool Logged(const std::string& line) const
+    {
+        return std::find(mLog.begin(), mLog.end(), line) != mLog.end();
+    }
+    std::vector<std::string> RootOrder() const
+    {
+        std::vector<std::string> names;
+        const std::shared_ptr<ClipBase> root = mScene->GetRoot();
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            names.push_back(root->GetChild(i)->GetName());
+        return names;
+    }
+
+    std::string mPreviousFolder;
+    std::shared_ptr<SlidersTestScreen> mScreen;
+    std::shared_ptr<Scene> mScene;
+    std::vector<std::string> mLog;
+};
+
+constexpr const char* kTwoSliders =
+    "<slider row=\"1\" col=\"1\" goalRow=\"1\" goalCol=\"2\" isHorizontal=\"true\" length=\"2\"/>\n"
+    "<slider row=\"4\" col=\"3\" goalRow=\"5\" goalCol=\"3\" length=\"2\" isKey=\"true\"/>\n";
+
+TEST_F(SlidersLevelTest, ALevelFileBuildsTheBoardItsTilesAndTheLock)
+{
+    TakeStatsEvents();
+    Load(kTwoSliders);
+    EXPECT_EQ(mScreen->GetLevelFile(),
+              "properties\\MinigameInstances\\SlidersMinigameLevels\\SlidersMinigameLevel_Test_1.xml");
+    EXPECT_TRUE(mLog.empty()) << mLog.front();
+    const std::shared_ptr<Board>& board = mScreen->GetGame();
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->GetDimension(), 6);
+    EXPECT_EQ(board->GetExitRow(), 7);
+    EXPECT_EQ(board->GetExitCol(), 3);
+    ASSERT_EQ(board->GetSliders().size(), 2u);
+    EXPECT_TRUE(board->GetSliders()[0].mbHorizontal);
+    EXPECT_FALSE(board->GetSliders()[1].mbHorizontal);
+    EXPECT_EQ(board->KeyIndex(), 1);
+    EXPECT_EQ(board->GetGoalCells()[5][3], 1);
+    EXPECT_EQ(TakeStatsEvents(), std::vector<std::string>{"StageStart"});
+
+    // Interior cell (r, c) is centred at ((c - 0.5) p, (r - 0.5) p) from the board's anchor, p = 70.
+    const std::shared_ptr<ClipBase> shown = mScene->FindObject("_root.Board.SlidersBoardTransform");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown, board->GetBoardClip());
+    const LumeVector2 key = board->GetSliders()[1].mpClip->GetWorldPosition();
+    EXPECT_NEAR(key.x, 300.0f + 2.5f * 70.0f, 0.01f);
+    EXPECT_NEAR(key.y, 150.0f + 4.0f * 70.0f, 0.01f) << "the middle of rows 4 and 5";
+
+    const std::shared_ptr<ClipBase> container = mScene->FindObject("_root.BoardBackground")->GetChild(0);
+    ASSERT_TRUE(container);
+    ASSERT_EQ(container->GetChildCount(), 36 + 1);
+    const LumeVector2 tile = container->GetChild(0)->GetWorldPosition();
+    EXPECT_NEAR(tile.x, 300.0f + 0.5f * 70.0f, 0.01f);
+    EXPECT_NEAR(tile.y, 150.0f + 0.5f * 70.0f, 0.01f);
+    const std::shared_ptr<ClipBase> lock = container->GetChild(36);
+    EXPECT_NEAR(lock->GetPosition().x, 3.0f * 70.0f, 0.01f);
+    EXPECT_NEAR(lock->GetPosition().y, 420.0f + 35.0f + 18.0f, 0.01f);
+    EXPECT_EQ(RootOrder(), (std::vector<std::string>{"BoardBackground", "Board", "BoardBackgroundTemp",
+                                                     "BoardTemp", "Decor"}))
+        << "the new board behind everything until the swap";
+    mApp.Step(1);
+    mScreen->UpdateFrames(1.0f);
+    EXPECT_EQ(RootOrder(), (std::vector<std::string>{"BoardBackgroundTemp", "BoardBackground", "BoardTemp",
+                                                     "Board", "Decor"}))
+        << "each right above its old copy";
+}
+
+TEST_F(SlidersLevelTest, FlagsAreOnlyForExactlyTrue)
+{
+    Load("<slider row=\"1\" col=\"1\" goalRow=\"1\" goalCol=\"1\" isHorizontal=\"True\" length=\"2\"/>\n"
+         "<slider row=\"1\" col=\"2\" goalRow=\"1\" goalCol=\"2\" isHorizontal=\"1\" length=\"2\" "
+         "isKey=\"1\"/>\n");
+    ASSERT_EQ(mScreen->GetGame()->GetSliders().size(), 2u);
+    for (const Board::sSlider& slider : mScreen->GetGame()->GetSliders()) {
+        EXPECT_FALSE(slider.mbHorizontal);
+        EXPECT_FALSE(slider.mbKey);
+    }
+}
+
+TEST_F(SlidersLevelTest, ABadFileEndsTheLoadWithOneLogLineAndKeepsWhatWasBuilt)
+{
+    const struct {
+        const char* name;
+        const char* root;
+        const char* body;
+        const char* line;
+        int sliders; // -1: no board at all
+    } cases[] = {
+        {"no goalCol", "dimention=\"6\" exitPosition=\"3\"",
+         "<slider row=\"1\" col=\"1\" goalRow=\"1\" goalCol=\"1\" length=\"2\"/>\n"
+         "<slider row=\"1\" col=\"3\" goalRow=\"1\" length=\"2\"/>\n",
+         "Błąd parsowania xml 'Brak atrybtu 'goalCol''", 1},
+        {"dimension not a number", "dimention=\"six\" exitPosition=\"3\"", "",
+         "Błąd parsowania wartości liczbowej", -1},
+        {"dimension too large", "dimention=\"9\" exitPosition=\"3\"", "",
+         "Błąd parsowania xml 'dimention 9 outside 2..7'", -1},
+        {"exit outside", "dimention=\"5\" exitPosition=\"6\"", "",
+         "Błąd parsowania xml 'exitPosition 6 outside 1..5'", -1},
+        {"no exit", "dimention=\"5\"", "", "Błąd parsowania xml 'Brak atrybtu 'exitPosition''", -1},
+        {"length 4", "dimention=\"6\" exitPosition=\"3\"",
+         "<slider row=\"1\" col=\"1\" goalRow=\"1\" goalCol=\"1\" length=\"4\"/>\n",
+         "Błąd parsowania xml 'slider 1: length 4 outside 2..3'", 0},
+        {"block off the board", "dimention=\"6\" exitPosition=\"3\"",
+         "<slider row=\"6\" col=\"1\" goalRow=\"1\" goalCol=\"1\" length=\"2\"/>\n",
+         "Błąd parsowania xml 'slider 1 at row 6, col 1 leaves the 6x6 board'", 0},
+        {"goal off the board", "dimention=\"6\" exitPosition=\"3\"",
+         "<slider row=\"1\" col=\"1\" goalRow=\"1\" goalCol=\"6\" isHorizontal=\"true\" length=\"2\"/>\n",
+         "Błąd parsowania xml 'slider 1: goal at row 1, col 6 leaves the 6x6 board'", 0},
+        {"a slider with content", "dimention=\"6\" exitPosition=\"3\"",
+         "<slider row=\"1\" col=\"1\" goalRow=\"1\" goalCol=\"1\" length=\"2\"><x/></slider>\n",
+         "Błąd parsowania xml 'Nieoczekiwana sekcja 'x''", 1},
+        {"another section", "dimention=\"6\" exitPosition=\"3\"", "<block/>\n",
+         "Błąd parsowania xml 'Nieoczekiwana sekcja 'block''", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mScreen->TakeGame();
+        TakeStatsEvents();
+        Load(c.body, c.root);
+        EXPECT_TRUE(Logged(c.line)) << (mLog.empty() ? "nothing logged" : mLog.front());
+        if (c.sliders < 0) {
+            EXPECT_FALSE(mScreen->GetGame());
+        } else {
+            ASSERT_TRUE(mScreen->GetGame());
+            EXPECT_EQ(int(mScreen->GetGame()->GetSliders().size()), c.sliders);
+        }
+        EXPECT_TRUE(TakeStatsEvents().empty()) << "no stage start";
+    }
+}
+
+TEST_F(SlidersLevelTest, TwentyOneSlidersAreTooMany)
+{
+    std::string body;
+    for (int i = 0; i < 21; ++i)
+        body += "<slider row=\"1\" col=\"1\" goalRow=\"1\" goalCol=\"1\" length=\"2\"/>\n";
+    Load(body);
+    EXPECT_TRUE(Logged("Błąd parsowania xml 'more than 20 sliders'"));
+}
+
+TEST_F(SlidersLevelTest, AReloadKeepsTheOldBoardAboveTheNewOneForTheSwap)
+{
+    Load(kTwoSliders);
+    const std::shared_ptr<Board> first = mScreen->GetGame();
+    mScreen->UpdateFrames(1.0f);
+    mScreen->LoadLevel(SlidersMinigame::kBoardSwapTime);
+    EXPECT_NE(mScreen->GetGame(), first);
+    EXPECT_EQ(mScene->FindObject("_root.BoardTemp")->GetChildCount(), 1) << "the old board's copy";
+    EXPECT_EQ(mScene->FindObject("_root.BoardBackgroundTemp")->GetChildCount(), 1);
+    EXPECT_EQ(mScene->FindObject("_root.Board")->GetChildCount(), 1) << "only the new board";
+    for (int i = 0; i < 49; ++i)
+        mScreen->UpdateFrames(1.0f);
+    EXPECT_EQ(mScene->FindObject("_root.BoardTemp")->GetChildCount(), 1) << "still swapping";
+    mScreen->UpdateFrames(1.0f);
+    mScreen->UpdateFrames(1.0f);
+    EXPECT_EQ(mScene->FindObject("_root.BoardTemp")->GetChildCount(), 0);
+    EXPECT_EQ(mScene->FindObject("_root.BoardBackgroundTemp")->GetChildCount(), 0);
 }
 
 } // namespace
