@@ -1,15 +1,23 @@
 #include "minigames/SlidersBoard.h"
 
 #include "app/LumeAppBase.h"
+#include "app/common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "graphics/Color.h"
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
+#include "scene/CommandBuilders.h"
+#include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/ParticleSystem.h"
+#include "scene/Path.h"
+#include "scene/PathWalker.h"
 #include "scene/Updatables.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetContainer.h"
+
+#include <cmath>
 
 namespace {
 
@@ -22,6 +30,13 @@ constexpr const char* kSlidersMoveSound = "SOUND_SLIDERS_MOVING_BLOCK";
 constexpr const char* kSlidersCubbySound = "SOUND_SLIDERS_KEYBLOCK_TO_CUBBY";
 constexpr float kSlidersKeyScale = 0.8f;
 constexpr float kSlidersDefaultSpeed = 8.0f;
+constexpr const char* kSlidersFlyingEffect = "PARTICLE_SLIDERS_KEY_FLYING_1";
+constexpr const char* kSlidersFlyingSound = "SOUND_SLIDERS_KEY_FLYING";
+constexpr const char* kSlidersOnPlaceSound = "SOUND_SLIDERS_KEY_ON_PLACE";
+constexpr float kSlidersFlightTime = 0.75f;
+constexpr float kSlidersOnPlaceDelay = 1.55f;
+// The arc's radius for each unit of the flight's length.
+constexpr float kSlidersFlightBend = 200.0f / 350.0f;
 
 Lume::Image* SlidersImage(SlidersMinigame* owner, const char* id)
 {
@@ -287,4 +302,48 @@ int SlidersMinigame::SlidersGame::KeyIndex() const
         if (mvSliders[i].mbKey)
             return int(i);
     return -1;
+}
+
+void SlidersMinigame::SlidersGame::FlyKeyTo(float x, float y)
+{
+    Scene* scene = mpOwner != nullptr ? mpOwner->GetCurrentScene() : nullptr;
+    if (!mpKeyImage || !mpKeyClip || scene == nullptr)
+        return;
+    scene->RemoveObject("_root.FlyingKey");
+    const std::shared_ptr<ClipBase> flying =
+        scene->AddClipCopy("_root", Clip::Create("FlyingKey", scene->GetSharedThis()));
+    if (!flying)
+        return;
+    flying->AddChild(std::shared_ptr<Lume::TRenderable>(mpKeyImage), "KeyImage");
+    const sBoardValues& values = BoardValues();
+    flying->SetScale(mpKeyClip->GetScale().x * values.BoardSize / float(miDimension) / values.BoardCellSize);
+    const Lume::LumeVector2 start = mpKeyClip->GetWorldPosition();
+    flying->SetTranslationAbsolute(start.x, start.y);
+    mpKeyClip->RemoveAllChildren();
+
+    if (const std::shared_ptr<Pfx::pfxParticleSystem> trail =
+            mpOwner->TGameBaseWidget::SpawnParticles(kSlidersFlyingEffect, 0.0f, 0.0f, true)) {
+        flying->AddChild(std::make_shared<Lume::TParticleControler>(trail, false), "FlyingEffect");
+        const std::weak_ptr<Pfx::pfxParticleSystem> weakTrail = trail;
+        mpOwner->QueueDelayedCall(
+            [weakTrail] {
+                if (const std::shared_ptr<Pfx::pfxParticleSystem> live = weakTrail.lock())
+                    live->Stop(false);
+            },
+            kSlidersFlightTime);
+    }
+
+    const Lume::LumeVector2 way(x - start.x, y - start.y);
+    const float length = std::sqrt(way.x * way.x + way.y * way.y);
+    auto walker = std::make_shared<PathWalker>(flying->GetTransform());
+    walker->Add(
+        CirclePath(kSlidersFlightTime, way, length * kSlidersFlightBend, Lume::RuntimeRand() % 2 == 1, true));
+    Lume::QueuePathWalkerCommand(walker, mpOwner->GetCommandManager(), 0.0f);
+
+    if (const std::shared_ptr<Lume::TFader>& fader = mpKeyImage->GetFader()) {
+        fader->SetAlpha(1.0f);
+        Lume::QueueFaderRateCommand(fader, mpOwner->GetCommandManager(), -1.0f, 1.0f, kSlidersFlightTime);
+    }
+    mpOwner->PlaySound(kSlidersFlyingSound, 0, 1.0);
+    mpOwner->PlaySoundDelayed(kSlidersOnPlaceDelay, kSlidersOnPlaceSound, 0, 1.0);
 }

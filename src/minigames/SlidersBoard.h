@@ -68,6 +68,10 @@ public:
     // The first key block, or -1.
     int KeyIndex() const;
     void ClearFlag(bool value) { mbSliding = value; }
+    // The key leaves the board for (x, y) on the screen: it flies on an arc
+    // for 0.75 s in a "_root.FlyingKey" clip, with its trail, then fades out.
+    // Nothing without a key block.
+    void FlyKeyTo(float x, float y);
 
     int GetDimension() const { return miDimension; }
     const Grid& GetCells() const { return mvCells; }

@@ -36,11 +36,11 @@ constexpr float kAmbientBatVolume = 0.7f;
 constexpr int kAmbientDefaultWidth = 1024;
 constexpr int kAmbientDefaultHeight = 768;
 
-const char* const kFishGroup = "_root.Fish";
-const char* const kFishMover = "_root.Fish.imClip";
-const char* const kFishImage = "_root.Fish.imClip.im";
-const char* const kFishJumpOut = "_root.Fish.jumpOut";
-const char* const kFishJumpIn = "_root.Fish.jumpIn";
+const char* const kAmbientFishGroup = "_root.Fish";
+const char* const kAmbientFishMover = "_root.Fish.imClip";
+const char* const kAmbientFishImage = "_root.Fish.imClip.im";
+const char* const kAmbientFishJumpOut = "_root.Fish.jumpOut";
+const char* const kAmbientFishJumpIn = "_root.Fish.jumpIn";
 
 std::string AmbientVarName(const char* prefix, int k)
 {
@@ -82,10 +82,10 @@ float AnimateFishJump(GamesBase& game)
     if (!std::isfinite(dist))
         dist = 0.0f;
 
-    const std::shared_ptr<ClipBase> group = scene->FindObject(kFishGroup);
-    const std::shared_ptr<ClipBase> mover = scene->FindObject(kFishMover);
-    const std::shared_ptr<ClipBase> jumpOut = scene->FindObject(kFishJumpOut);
-    const std::shared_ptr<ClipBase> jumpIn = scene->FindObject(kFishJumpIn);
+    const std::shared_ptr<ClipBase> group = scene->FindObject(kAmbientFishGroup);
+    const std::shared_ptr<ClipBase> mover = scene->FindObject(kAmbientFishMover);
+    const std::shared_ptr<ClipBase> jumpOut = scene->FindObject(kAmbientFishJumpOut);
+    const std::shared_ptr<ClipBase> jumpIn = scene->FindObject(kAmbientFishJumpIn);
     if (group)
         group->SetTranslationAbsolute(pos[0], pos[1]);
     if (mover)
@@ -116,12 +116,12 @@ float AnimateFishJump(GamesBase& game)
         }
     }
 
-    game.mEnableImageC(kFishImage, true);
+    game.mEnableImageC(kAmbientFishImage, true);
     AmbientAfter(game, airTime,
-                 Lume::BindMember(&GamesBase::mEnableImageC, &game, std::string(kFishImage), false));
+                 Lume::BindMember(&GamesBase::mEnableImageC, &game, std::string(kAmbientFishImage), false));
 
-    const std::string outPath = kFishJumpOut;
-    const std::string inPath = kFishJumpIn;
+    const std::string outPath = kAmbientFishJumpOut;
+    const std::string inPath = kAmbientFishJumpIn;
     game.FireParticles(outPath + ".parSplash");
     AmbientFireAfter(game, airTime, inPath + ".parSplash");
     bool rounds = true;

@@ -11,6 +11,8 @@
 #include "game/TestScreen.h"
 #include "platform/Folders.h"
 #include "resources/ResourceManager.h"
+#include "scene/Fader.h"
+#include "scene/ImageExRenderable.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
 
@@ -43,6 +45,11 @@ public:
         mSounds.push_back(FormatString("%s %d %.2f loop %d stop %.3f", name.c_str(), pan, volume,
                                        loop ? 1 : 0, double(stopAfter)));
         return true;
+    }
+    void PlaySoundDelayed(float delay, const std::string& name, int pan, double volume, bool loop,
+                          float stopAfter, bool fadeOnStop) override
+    {
+        mSounds.push_back(FormatString("%s %d %.2f after %.2f", name.c_str(), pan, volume, double(delay)));
     }
     // The board goes, as a new screen would start without one.
     void TakeGame() { mpGame.reset(); }
@@ -481,6 +488,44 @@ TEST_F(SlidersLevelTest, TwentyOneSlidersAreTooMany)
         body += "<slider row=\"1\" col=\"1\" goalRow=\"1\" goalCol=\"1\" length=\"2\"/>\n";
     Load(body);
     EXPECT_TRUE(Logged("Błąd parsowania xml 'more than 20 sliders'"));
+}
+
+TEST_F(SlidersLevelTest, TheKeyFliesOffTheBoardToTheCounterAndFades)
+{
+    Load(kTwoSliders);
+    Board& board = *mScreen->GetGame();
+    const std::shared_ptr<ClipBase> keyClip = board.GetKeyClip();
+    ASSERT_TRUE(keyClip);
+    const LumeVector2 start = keyClip->GetWorldPosition();
+    mScreen->mSounds.clear();
+    board.FlyKeyTo(900.0f, 100.0f);
+
+    const std::shared_ptr<ClipBase> flying = mScene->FindObject("_root.FlyingKey");
+    ASSERT_TRUE(flying);
+    const std::shared_ptr<ClipBase> image = mScene->FindObject("_root.FlyingKey.KeyImage");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->GetContent().get(), static_cast<TClipContent*>(board.GetKeyImage().get()));
+    EXPECT_EQ(keyClip->GetChildCount(), 0) << "the key left the block";
+    EXPECT_NEAR(flying->GetScale().x, 0.8f * 70.0f / 64.0f, 1e-4f);
+    EXPECT_NEAR(flying->GetWorldPosition().x, start.x, 0.01f);
+    EXPECT_NEAR(flying->GetWorldPosition().y, start.y, 0.01f);
+    EXPECT_EQ(mScreen->mSounds, (std::vector<std::string>{"SOUND_SLIDERS_KEY_FLYING 0 1.00 loop 0 stop 0.000",
+                                                          "SOUND_SLIDERS_KEY_ON_PLACE 0 1.00 after 1.55"}));
+
+    for (int i = 0; i < 76; ++i)
+        mScreen->UpdateFrames(1.0f);
+    EXPECT_NEAR(flying->GetWorldPosition().x, 900.0f, 0.05f);
+    EXPECT_NEAR(flying->GetWorldPosition().y, 100.0f, 0.05f);
+    for (int i = 0; i < 50; ++i)
+        mScreen->UpdateFrames(1.0f);
+    ASSERT_TRUE(board.GetKeyImage()->GetFader());
+    EXPECT_NEAR(board.GetKeyImage()->GetFader()->GetAlpha(), 0.5f, 0.02f)
+        << "half faded a second after landing";
+
+    Load("<slider row=\"1\" col=\"1\" goalRow=\"1\" goalCol=\"1\" length=\"2\"/>\n");
+    mScene->RemoveObject("_root.FlyingKey");
+    mScreen->GetGame()->FlyKeyTo(900.0f, 100.0f);
+    EXPECT_FALSE(mScene->FindObject("_root.FlyingKey")) << "a board without a key";
 }
 
 TEST_F(SlidersLevelTest, AReloadKeepsTheOldBoardAboveTheNewOneForTheSwap)
