@@ -21,9 +21,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,8 @@ public:
     {
         mSounds.push_back(FormatString("%s %d %.2f after %.2f", name.c_str(), pan, volume, double(delay)));
     }
+    void OnKeyInCubby(bool solved) override { mKeyInCubby += solved ? 1 : 100; }
+    int mKeyInCubby = 0;
     // The board goes, as a new screen would start without one.
     void TakeGame() { mpGame.reset(); }
     std::vector<std::string> mSounds;
@@ -545,6 +550,117 @@ TEST_F(SlidersLevelTest, AReloadKeepsTheOldBoardAboveTheNewOneForTheSwap)
     mScreen->UpdateFrames(1.0f);
     EXPECT_EQ(mScene->FindObject("_root.BoardTemp")->GetChildCount(), 0);
     EXPECT_EQ(mScene->FindObject("_root.BoardBackgroundTemp")->GetChildCount(), 0);
+}
+
+// --- The sample levels ---------------------------------------------------------------
+
+// A slide: the block's index and its direction.
+using SlidersMove = std::pair<int, int>;
+using SlidersPosition = std::vector<std::pair<int, int>>;
+
+// The slide rule again, written apart from the board's: from the blocks'
+// positions, every slide that moves something, and the one that takes the key out.
+struct SlidersSearch {
+    explicit SlidersSearch(const Board& board) : mBoard(board) {}
+
+    Board::Grid GridOf(const SlidersPosition& position) const
+    {
+        Board::Grid grid;
+        Board::InitCells(grid, mBoard.GetDimension());
+        grid[size_t(mBoard.GetExitRow())][size_t(mBoard.GetExitCol())] = Board::eCellExit;
+        for (size_t i = 0; i < position.size(); ++i) {
+            const Board::sSlider& block = mBoard.GetSliders()[i];
+            for (int k = 0; k < block.miLength; ++k)
+                grid[size_t(position[i].first + (block.mbHorizontal ? 0 : k))]
+                    [size_t(position[i].second + (block.mbHorizontal ? k : 0))] = uint8_t(i);
+        }
+        return grid;
+    }
+    // The shortest list of slides ending with the key's slide into the exit, within limit slides.
+    std::optional<std::vector<SlidersMove>> Solve(int limit) const
+    {
+        SlidersPosition start;
+        for (const Board::sSlider& block : mBoard.GetSliders())
+            start.emplace_back(block.miRow, block.miCol);
+        std::map<SlidersPosition, std::pair<SlidersPosition, SlidersMove>> seen{{start, {{}, {-1, 0}}}};
+        std::deque<std::pair<SlidersPosition, int>> queue{{start, 0}};
+        while (!queue.empty()) {
+            const auto [position, depth] = queue.front();
+            queue.pop_front();
+            const Board::Grid grid = GridOf(position);
+            for (size_t i = 0; i < position.size(); ++i) {
+                const Board::sSlider& block = mBoard.GetSliders()[i];
+                for (const int direction : {1, -1}) {
+                    const int lead = direction > 0 ? block.miLength - 1 : 0;
+                    const int row = position[i].first + (block.mbHorizontal ? 0 : lead);
+                    const int col = position[i].second + (block.mbHorizontal ? lead : 0);
+                    const int stepRow = block.mbHorizontal ? 0 : direction;
+                    const int stepCol = block.mbHorizontal ? direction : 0;
+                    int free = 0;
+                    while (grid[size_t(row + stepRow * (free + 1))][size_t(col + stepCol * (free + 1))] ==
+                           Board::eCellEmpty)
+                        ++free;
+                    const uint8_t next =
+                        grid[size_t(row + stepRow * (free + 1))][size_t(col + stepCol * (free + 1))];
+                    if (block.mbKey && next == Board::eCellExit) {
+                        std::vector<SlidersMove> moves{{int(i), direction}};
+                        for (SlidersPosition at = position; seen.at(at).second.first >= 0;
+                             at = seen.at(at).first)
+                            moves.insert(moves.begin(), seen.at(at).second);
+                        return moves;
+                    }
+                    if (free == 0 || depth + 2 > limit)
+                        continue;
+                    SlidersPosition moved = position;
+                    (block.mbHorizontal ? moved[i].second : moved[i].first) += direction * free;
+                    if (seen.emplace(moved, std::make_pair(position, SlidersMove(int(i), direction))).second)
+                        queue.emplace_back(moved, depth + 1);
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    const Board& mBoard;
+};
+
+TEST_F(SlidersLevelTest, EverySampleLevelReadsCleanlyAndIsPlayedOutWithinSixSlides)
+{
+    ASSERT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
+    for (const char* instance : {"Zero", "First", "Second", "Third", "Fourth", "TEMP"}) {
+        for (int stage = 1; stage <= 3; ++stage) {
+            SCOPED_TRACE(FormatString("%s %d", instance, stage));
+            auto screen = std::make_shared<SlidersTestScreen>(&mApp, instance);
+            screen->mWeakSelf = screen;
+            mScene->SetOwner(screen.get());
+            screen->SetCurrentScene(mScene.get());
+            screen->SetStage(stage);
+            mLog.clear();
+            screen->LoadLevel(0.0f);
+            // The sample effect is not loaded here; the file must read without a problem.
+            for (const std::string& line : mLog)
+                EXPECT_EQ(line.find("parsowania"), std::string::npos) << line;
+            ASSERT_TRUE(screen->GetGame());
+            Board& board = *screen->GetGame();
+            EXPECT_EQ(board.GetDimension(), stage + 4);
+            EXPECT_GE(board.GetSliders().size(), 3u);
+            EXPECT_LE(board.GetSliders().size(), 8u);
+            EXPECT_GE(board.KeyIndex(), 0);
+
+            const std::optional<std::vector<SlidersMove>> moves = SlidersSearch(board).Solve(6);
+            ASSERT_TRUE(moves);
+            for (const auto& [index, direction] : *moves) {
+                board.OnButton(direction > 0 ? Board::kForwardButtonBase + index
+                                             : Board::kBackButtonBase + index);
+                for (int step = 0; step < 200 && board.IsSliding(); ++step)
+                    screen->UpdateFrames(1.0f);
+            }
+            screen->UpdateFrames(1.0f);
+            EXPECT_EQ(screen->mKeyInCubby, 1) << "the key is out";
+            screen->SetCurrentScene(nullptr);
+            mScene->SetOwner(mScreen.get());
+        }
+    }
 }
 
 } // namespace
