@@ -9,6 +9,7 @@
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"
 #include "game/TestScreen.h"
+#include "objects/ActiveObject.h"
 #include "platform/Folders.h"
 #include "resources/ResourceManager.h"
 #include "scene/Fader.h"
@@ -294,6 +295,23 @@ TEST_F(SlidersBoardTest, TheBoardTakesItsArrowsAwayWhenItGoes)
 
 // --- Level files -------------------------------------------------------------------
 
+// The test bar, counting the refreshes its screen asks for.
+class SlidersTestBar : public RecordingMenu {
+public:
+    void Refresh() override { ++mRefreshes; }
+    int mRefreshes = 0;
+};
+class SlidersTestBars : public TMenuSpawner {
+public:
+    std::shared_ptr<TMenuIntereface> CreateMenu(GamesBase* owner) override
+    {
+        (void)owner;
+        mLast = std::make_shared<SlidersTestBar>();
+        return mLast;
+    }
+    std::shared_ptr<SlidersTestBar> mLast;
+};
+
 // A sliders screen with the board's places, reading level files written into the
 // test folder (its working folder while the test runs), logging what it logs.
 class SlidersLevelTest : public GameScreenTest {
@@ -314,8 +332,12 @@ protected:
         Platform::ChangeFolder(mEnvironment.Path().string());
         std::filesystem::create_directories(mEnvironment.Path() / "properties" / "MinigameInstances" /
                                             "SlidersMinigameLevels");
+        SetMenuSpawner(&mBars);
         mScreen = std::make_shared<SlidersTestScreen>(&mApp, "Test");
         mScreen->mWeakSelf = mScreen;
+        mResetButton = ActiveObject::Create("ResetButton", "_root", nullptr);
+        mResetButton->mSetActive(false);
+        mScreen->SetResetButton(mResetButton);
         mScene = Scene::Create();
         mScene->SetOwner(mScreen.get());
         EXPECT_TRUE(mScene->LoadText("<scene name=\"Sliders\"><root>"
@@ -337,6 +359,7 @@ protected:
     {
         SetLogHandler(nullptr);
         mScreen->SetCurrentScene(nullptr);
+        SetMenuSpawner(nullptr);
         Platform::ChangeFolder(mPreviousFolder);
     }
 
@@ -368,7 +391,9 @@ protected:
     }
 
     std::string mPreviousFolder;
+    SlidersTestBars mBars;
     std::shared_ptr<SlidersTestScreen> mScreen;
+    std::shared_ptr<ActiveObject> mResetButton;
     std::shared_ptr<Scene> mScene;
     std::vector<std::string> mLog;
 };
@@ -395,6 +420,9 @@ TEST_F(SlidersLevelTest, ALevelFileBuildsTheBoardItsTilesAndTheLock)
     EXPECT_EQ(board->KeyIndex(), 1);
     EXPECT_EQ(board->GetGoalCells()[5][3], 1);
     EXPECT_EQ(TakeStatsEvents(), std::vector<std::string>{"StageStart"});
+    EXPECT_TRUE(mResetButton->IsActive());
+    ASSERT_TRUE(mBars.mLast);
+    EXPECT_EQ(mBars.mLast->mRefreshes, 1);
 
     // Interior cell (r, c) is centred at ((c - 0.5) p, (r - 0.5) p) from the board's anchor, p = 70.
     const std::shared_ptr<ClipBase> shown = mScene->FindObject("_root.Board.SlidersBoardTransform");
@@ -483,6 +511,8 @@ TEST_F(SlidersLevelTest, ABadFileEndsTheLoadWithOneLogLineAndKeepsWhatWasBuilt)
             EXPECT_EQ(int(mScreen->GetGame()->GetSliders().size()), c.sliders);
         }
         EXPECT_TRUE(TakeStatsEvents().empty()) << "no stage start";
+        EXPECT_FALSE(mResetButton->IsActive()) << "the reset button as it was";
+        EXPECT_EQ(mBars.mLast->mRefreshes, 0);
     }
 }
 
