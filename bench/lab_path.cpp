@@ -148,6 +148,40 @@ void BM_HeapAStarSampleLevel(benchmark::State& state)
 }
 BENCHMARK(BM_HeapAStarSampleLevel)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
+// The search alone, on a finder built once: what FindLabPath spends beyond
+// building its tables (fresh memory, cleared, on every call).
+void BM_LabSearchOnlyMazeAtLimit(benchmark::State& state)
+{
+    const cLabLevel& board = Maze();
+    cLabPathFinder finder;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(finder.Search(board, 1, 1, 125, 125));
+        benchmark::DoNotOptimize(finder.BuildPath());
+    }
+}
+BENCHMARK(BM_LabSearchOnlyMazeAtLimit)->Unit(benchmark::kMicrosecond);
+
+void BM_LabSearchOnlySampleLevel(benchmark::State& state)
+{
+    const cLabLevel& board = SampleLevel(int(state.range(0)));
+    cLabPathFinder finder;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            finder.Search(board, board.miStartX, board.miStartY, board.miExitX, board.miExitY));
+        benchmark::DoNotOptimize(finder.BuildPath());
+    }
+}
+BENCHMARK(BM_LabSearchOnlySampleLevel)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_LabFinderBuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        cLabPathFinder finder;
+        benchmark::DoNotOptimize(&finder);
+    }
+}
+BENCHMARK(BM_LabFinderBuild)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
