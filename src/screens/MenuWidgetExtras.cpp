@@ -5,6 +5,7 @@
 #include "screens/MenuWidget.h"
 
 #include "clips/Scene.h"
+#include "game/QuestionScreen.h"
 
 #include <limits>
 #include <utility>
@@ -105,7 +106,8 @@ void TMenuWidget::LoadQuestionHints(const std::string& path, bool force, int ind
 
 void TMenuWidget::SetQuestionHints(int index, std::shared_ptr<Scene> hints)
 {
-    (void)index;
+    if (mQuestionScreen)
+        mQuestionScreen->SetPage(index, hints);
     mQuestionHints = std::move(hints);
 }
 
