@@ -20,19 +20,19 @@
 
 namespace {
 
-constexpr const char* kShowcaseScene = "properties\\SceneTrophies1.xml";
-constexpr const char* kListScene = "properties\\SceneTrophies2.xml";
-constexpr const char* kChangeViewSound = "SND_COMMON_CHANGE_VIEW";
-constexpr const char* kMenuClickSound = "SND_COMMON_MENUCLICK";
-constexpr const char* kGuiOverSound = "SND_COMMON_GUI_OVER";
+constexpr const char* kTrophyRoomShowcaseScene = "properties\\SceneTrophies1.xml";
+constexpr const char* kTrophyRoomListScene = "properties\\SceneTrophies2.xml";
+constexpr const char* kTrophyRoomChangeViewSound = "SND_COMMON_CHANGE_VIEW";
+constexpr const char* kTrophyRoomMenuClickSound = "SND_COMMON_MENUCLICK";
+constexpr const char* kTrophyRoomGuiOverSound = "SND_COMMON_GUI_OVER";
 
 // The list's rows are drawn through this window of the screen.
-constexpr int kListClipX = 0;
-constexpr int kListClipY = 184;
-constexpr int kListClipWidth = 1024;
-constexpr int kListClipHeight = 432;
-constexpr int kListLineX = 120;
-constexpr int kListLineShift = 60;
+constexpr int kTrophyRoomListClipX = 0;
+constexpr int kTrophyRoomListClipY = 184;
+constexpr int kTrophyRoomListClipWidth = 1024;
+constexpr int kTrophyRoomListClipHeight = 432;
+constexpr int kTrophyRoomListLineX = 120;
+constexpr int kTrophyRoomListLineShift = 60;
 
 Lume::ResourceManager* TrophyRoomResources(Lume::LumeAppBase* app)
 {
@@ -86,6 +86,14 @@ TTrophyRoom::TTrophyRoom(Lume::LumeAppBase* app) : TakeUseGamesBase(app)
     if (owner != nullptr)
         miSavedCursor = owner->GetCursor();
     SetCurrentSubGame(&mPage1);
+}
+
+std::shared_ptr<TTrophyRoom> TTrophyRoom::Create(Lume::LumeAppBase* app, std::function<void()> onClose)
+{
+    auto room = std::make_shared<TTrophyRoom>(app);
+    room->mWeakSelf = room;
+    room->SetOnRemoved(std::move(onClose));
+    return room;
 }
 
 TTrophyRoom::~TTrophyRoom()
@@ -148,7 +156,7 @@ void TTrophyRoom::Close()
     if (mbClosing)
         return;
     mbClosing = true;
-    PlaySound(kMenuClickSound);
+    PlaySound(kTrophyRoomMenuClickSound);
     // A set-up still waiting for the opening fade would take the cursor after it was given back.
     if (mSetUpCommand && !mbSetUp)
         CancelCommand(mSetUpCommand);
@@ -171,7 +179,7 @@ void TTrophyRoom::SetUp()
     mSetUpCommand = nullptr;
     for (sSubGame* page : {&mPage1, &mPage2}) {
         page->mScene->SetOwner(this);
-        page->mScene->Load(page == &mPage1 ? kShowcaseScene : kListScene);
+        page->mScene->Load(page == &mPage1 ? kTrophyRoomShowcaseScene : kTrophyRoomListScene);
     }
     SetCurrentSubGame(&mPage1);
     mSliderThumb = TrophyRoomImage(AppOrGlobal(), "IMAGE_TROP_LIST_SLID");
@@ -268,7 +276,7 @@ std::shared_ptr<Lume::ButtonEx> TTrophyRoom::CreatePageButton(const char* clip, 
     // The scenes draw it; hidden, it still takes the mouse.
     button->SetVisible(false);
     button->SetHitWhenHidden(true);
-    button->SetOnMouseEnter([this] { PlaySound(kGuiOverSound); });
+    button->SetOnMouseEnter([this] { PlaySound(kTrophyRoomGuiOverSound); });
     return button;
 }
 
@@ -293,7 +301,7 @@ void TTrophyRoom::NextPage()
 
 void TTrophyRoom::ShowPage(int page)
 {
-    PlaySound(kChangeViewSound);
+    PlaySound(kTrophyRoomChangeViewSound);
     miPage = page % 2;
     const bool list = miPage != 0;
     if (mSlider)
@@ -331,11 +339,12 @@ void TTrophyRoom::DrawList(Lume::Graphics* g)
     if (!profile)
         return;
     g->PushState();
-    g->SetClipRect(kListClipX, kListClipY, kListClipWidth, kListClipHeight);
+    g->SetClipRect(kTrophyRoomListClipX, kTrophyRoomListClipY, kTrophyRoomListClipWidth,
+                   kTrophyRoomListClipHeight);
     for (std::size_t row = 0; row < profile->mTrophies.size(); ++row) {
         const std::int32_t top = miScroll + kRowHeight * std::int32_t(row);
         if (mListLine != nullptr)
-            g->DrawImage(mListLine, kListLineX, top + kListLineShift);
+            g->DrawImage(mListLine, kTrophyRoomListLineX, top + kTrophyRoomListLineShift);
         if (profile->mTrophies[row])
             profile->mTrophies[row]->Draw(std::int32_t(row), miScroll, g);
     }

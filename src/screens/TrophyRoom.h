@@ -48,6 +48,9 @@ public:
     // the saved cursor starts as the application's current one.
     explicit TTrophyRoom(Lume::LumeAppBase* app);
     ~TTrophyRoom() override;
+    // A room ready to be pushed, whose exit callback (run when it leaves the
+    // window) is onClose: what the menus' trophy-room maker hands out.
+    static std::shared_ptr<TTrophyRoom> Create(Lume::LumeAppBase* app, std::function<void()> onClose);
 
     std::string GetTypeName() const override { return "TTrophyRoom"; }
 

@@ -4,10 +4,12 @@
 // trophy-room-list.png and trophy-room-showcase.png in the build tree.
 #include "screens/TrophyRoom.h"
 
+#include "app/AppGlobals.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"
 #include "game/MenuInterface.h"
+#include "game/TestLocation.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "objects/ActiveObject.h"
@@ -21,6 +23,7 @@
 #include "resources/ResourceManager.h"
 #include "scene/Fader.h"
 #include "scene/SavedReferences.h"
+#include "screens/MenuWidget.h"
 #include "screens/ScreenMakers.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/Slider.h"
@@ -93,6 +96,7 @@ protected:
         SetReferenceResources(&resources);
         SetMenuSpawner(&mBars);
         mApp.SetCursor(3);
+        ResetGameClock();
     }
     ~TrophyRoomTest() override
     {
@@ -103,6 +107,8 @@ protected:
         mApp.mScreens.clear();
         mRoom.reset();
         ResetScreenMakers();
+        TMenuWidget::ResetGlobals();
+        ResetGameClock();
         LoadTrophyImages(nullptr);
         SetReferenceResources(nullptr);
         SetTrophyPointsFont(nullptr);
@@ -141,6 +147,14 @@ protected:
         return room;
     }
     TrophyRoomBar& Bar() { return *mBars.mBars.back(); }
+
+    // A game clock left by an earlier test would hold this one's first fade.
+    static void ResetGameClock()
+    {
+        gGameTimeMs = 0;
+        gGameTimeMsF = 0.0f;
+        gGameTimeSeconds = 0.0f;
+    }
 
     // Steps until the fades are over.
     void Settle() { mApp.Step(60); }
@@ -442,23 +456,45 @@ TEST_F(TrophyRoomTest, QuittingOverTheRoomLeavesTheLocationStateAlone)
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
 }
 
-TEST_F(TrophyRoomTest, TheBarsHookOpensTheRoom)
+// The game's bar, over a location, opens the room through its hook; the room
+// takes its own bar's buttons out of play, and leaving it resumes the location's timer.
+TEST_F(TrophyRoomTest, TheBarOpensTheRoomThroughItsHook)
 {
-    SetTrophyRoomMaker([this](ScreenMakers::Callback onClose) -> std::shared_ptr<GamesBase> {
-        auto room = std::make_shared<RecordingRoom>(&mApp);
-        room->mWeakSelf = room;
-        room->SetOnRemoved(std::move(onClose));
-        return room;
+    MakeProfile({3}, {});
+    TMenuWidgetSpawner bars;
+    SetMenuSpawner(&bars);
+    std::shared_ptr<TTrophyRoom> opened;
+    SetTrophyRoomMaker([this, &opened](ScreenMakers::Callback onClose) -> std::shared_ptr<GamesBase> {
+        opened = TTrophyRoom::Create(&mApp, std::move(onClose));
+        return opened;
     });
-    bool closed = false;
-    const std::shared_ptr<GamesBase> room = GetTrophyRoomMaker()([&closed] { closed = true; });
-    ASSERT_TRUE(room);
-    EXPECT_EQ(room->GetTypeName(), "TTrophyRoom");
-    mApp.PushScreen(room, false);
-    mApp.Step(60);
+    auto location = std::make_shared<TestLocation>(&mApp);
+    location->mWeakSelf = location;
+    location->mShowMajorHintAtSetUp = false;
+    mApp.PushScreen(location, false);
+    Settle();
+    auto* locationBar = dynamic_cast<TMenuWidget*>(location->GetMenu().get());
+    ASSERT_NE(locationBar, nullptr);
+
+    locationBar->OpenTrophyRoom();
+    Settle();
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(mApp.mScreens.size(), 2u);
+    EXPECT_EQ(mApp.mScreens.back().get(), opened.get());
+    EXPECT_TRUE(opened->IsSetUp());
+    EXPECT_TRUE(locationBar->IsTimerPaused());
+    auto* roomBar = dynamic_cast<TMenuWidget*>(opened->GetMenu().get());
+    ASSERT_NE(roomBar, nullptr);
+    const std::shared_ptr<ButtonEx> trophies = roomBar->GetTrophiesButton();
+    ASSERT_TRUE(trophies);
+    EXPECT_TRUE(trophies->mDisabled);
+    EXPECT_FALSE(mApp.mpWidgetManager->HasWidget(trophies.get()));
+
     mApp.Key(kEscape);
-    mApp.Step(60);
-    EXPECT_TRUE(closed);
+    Settle();
+    ASSERT_EQ(mApp.mScreens.size(), 1u);
+    EXPECT_EQ(mApp.mScreens.back().get(), location.get());
+    EXPECT_FALSE(locationBar->IsTimerPaused());
 }
 
 } // namespace
