@@ -346,6 +346,13 @@ TEST_F(TrophyRoomTest, ShowcaseShowsWonFiguresThatGlowUnderThePointer)
     Draw(list, "trophy-room-list.png");
     EXPECT_EQ(At(list, 500, 195), kListLineColour);
     EXPECT_EQ(At(list, 10, 400), kFillColour);
+    // At the end of the list the twentieth row, trophy 40's, has its line at
+    // y 615, the last line of the list's window.
+    room->OnSliderMoved(TTrophyRoom::kSliderId, 1.0);
+    MemoryImage end;
+    Draw(end, "trophy-room-end.png");
+    EXPECT_EQ(At(end, 500, 615), kListLineColour);
+    room->OnSliderMoved(TTrophyRoom::kSliderId, threeRows);
 
     ClickButton(*room->GetShowButton());
     Settle();
