@@ -119,6 +119,8 @@ void TTrophyRoom::AddedToManager(Lume::WidgetManager* manager)
 
 void TTrophyRoom::Start()
 {
+    mbSetUp = false;
+    mbClosing = false;
     Reset();
     const float coverTime = FadeIn();
     mSetUpCommand = AddCommand([this] { SetUp(); }, 0.0f, coverTime);
