@@ -150,7 +150,9 @@ TEST_F(ShowcaseRun, ReadsTheSampleProperties)
 {
     ASSERT_EQ(Run("--headless --frames 1"), 0) << mOutput;
     EXPECT_NE(mOutput.find("read 5 values from properties\\default.xml"), std::string::npos) << mOutput;
-    EXPECT_NE(mOutput.find("read 5 values from properties\\localized\\Common.xml"), std::string::npos) << mOutput;
+    // The sample texts grow with the game; any number of them will do.
+    EXPECT_NE(mOutput.find(" values from properties\\localized\\Common.xml"), std::string::npos) << mOutput;
+    EXPECT_EQ(mOutput.find("read 0 values from properties\\localized\\Common.xml"), std::string::npos) << mOutput;
 
     // A broken file is reported with its line and name, and the run goes on.
     const fs::path data = mFolder.Path() / "data";
