@@ -109,16 +109,12 @@ endfunction()
 # another file of the target, code included again per instruction set) is kept
 # on its own beside the target:
 #   set_source_files_properties(File.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The game library and the tests listed below are still compiled file by file
-# (not yet checked in batches); -DLUME_NO_UNITY_OVERRIDE="..." replaces the list.
 # A class saved with Boost serialization declares its tracking beside the class
 # when a pointer to it is saved anywhere: left to Boost's default, whether it is
 # tracked depends on which object files the program links, and batches change that.
-set(LUME_NO_UNITY_TARGETS lume_game clips_sample_tests game_widget_tests
-    lume_objects game_screen_tests game_screen_core_tests)
-if(DEFINED LUME_NO_UNITY_OVERRIDE)
-  set(LUME_NO_UNITY_TARGETS ${LUME_NO_UNITY_OVERRIDE})
-endif()
+# -DLUME_NO_UNITY_TARGETS="a;b" compiles the named targets file by file all the
+# same, to tell whether a fault comes from the batching.
+set(LUME_NO_UNITY_TARGETS "" CACHE STRING "Targets compiled file by file even with LUME_UNITY")
 function(lume_unity target)
   if(LUME_UNITY AND NOT target IN_LIST LUME_NO_UNITY_TARGETS)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
