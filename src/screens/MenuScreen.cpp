@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -153,6 +154,15 @@ void TMenuScreen::SetUpMenu()
     if (app != nullptr)
         for (const char* file : kMenuScreenTextFiles)
             app->LoadProperties(file, false);
+
+    // A rebuild replaces the widgets of the last set-up: the list of widgets
+    // that leave with the menu must not keep pointers to them.
+    for (Lume::Widget* old :
+         {static_cast<Lume::Widget*>(mNameEdit.get()), static_cast<Lume::Widget*>(mOkButton.get()),
+          static_cast<Lume::Widget*>(mCancelButton.get()), static_cast<Lume::Widget*>(mProfileChooser.get()),
+          static_cast<Lume::Widget*>(mSettingsDialog.get())})
+        if (old != nullptr)
+            std::erase(mTrackedWidgets, old);
 
     // 4. The scene.
     mMenuScene = Scene::Create();

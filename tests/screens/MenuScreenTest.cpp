@@ -508,8 +508,16 @@ TEST_F(MenuScreenTest, ComingBackRebuildsTheMenuAfterTheFadeWithoutReloading)
     ASSERT_TRUE(menu->GetScreenFader());
     EXPECT_EQ(menu->GetScreenFader()->GetAlpha(), 1.0f);
     EXPECT_EQ(menu->GetScene(), firstScene);
+    const std::shared_ptr<EditWidget> firstEdit = menu->GetNameEdit();
+    const std::shared_ptr<ChooseProfileWidget> firstChooser = menu->GetProfileChooser();
     mApp.Step(2);
     EXPECT_NE(menu->GetScene(), firstScene);
+    // The widgets of the first set-up no longer leave the window with the menu.
+    for (const Widget* old :
+         {static_cast<const Widget*>(firstEdit.get()), static_cast<const Widget*>(firstChooser.get())})
+        EXPECT_EQ(std::count(menu->mTrackedWidgets.begin(), menu->mTrackedWidgets.end(), old), 0);
+    EXPECT_EQ(
+        std::count(menu->mTrackedWidgets.begin(), menu->mTrackedWidgets.end(), menu->GetNameEdit().get()), 1);
     EXPECT_GT(menu->GetScreenFader()->GetAlpha(), 0.9f);
     mApp.Step(kStartProfileSteps);
     EXPECT_EQ(GetActiveProfile(), active);
