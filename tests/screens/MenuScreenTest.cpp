@@ -30,6 +30,7 @@
 #include "scene/TextRenderables.h"
 #include "screens/ChooseProfileWidget.h"
 #include "screens/LocationFactory.h"
+#include "screens/LocationMakersScope.h"
 #include "screens/ProfileNumbering.h"
 #include "screens/SettingsDialog.h"
 #include "screens/TrophyRoom.h"
@@ -122,7 +123,6 @@ protected:
         SetAppDataFolder((mEnvironment.Path() / "appdata").string() + "/");
         mApp.mpMusic = std::make_unique<RecordingMusic>();
         mApp.msRegistryKey = "Software\\Lume\\MenuTest";
-        mSavedMakers = GetLocationMakers();
         for (const char* name : LocationClassNames) {
             if (name == nullptr || std::string(name) == "TLocationB")
                 continue;
@@ -141,7 +141,6 @@ protected:
                 mApp.mpWidgetManager->RemoveWidget(screen.get());
         mApp.mScreens.clear();
         mMenu.reset();
-        SetLocationMakers(mSavedMakers);
         SetProfileFileWriter(nullptr);
         SetActiveProfile(nullptr);
         Hint::SetHintFont(nullptr);
@@ -253,7 +252,7 @@ protected:
     std::string mPreviousFolder;
     PakInterface mArchives;
     std::shared_ptr<RecordingMenu> mMenu;
-    LocationMakerTable mSavedMakers;
+    LocationMakersScope mMakers;
     std::vector<std::string> mBuilt;
 };
 
@@ -526,6 +525,42 @@ TEST_F(MenuScreenTest, ComingBackRebuildsTheMenuAfterTheFadeWithoutReloading)
 }
 
 // --- The menu ---------------------------------------------------------------------------
+
+TEST_F(MenuScreenTest, TheChooserOpensFromTheFrameAndHandsNewToTheNameEntry)
+{
+    SaveProfile("Profile_01", L"Ann");
+    SaveProfile("Profile_02", L"Bob");
+    std::shared_ptr<RecordingMenu> menu = OpenMenuAndChooseProfile();
+    mApp.Step(60);
+    const std::shared_ptr<ChooseProfileWidget> chooser = menu->GetProfileChooser();
+    ASSERT_TRUE(chooser);
+    EXPECT_FALSE(chooser->mVisible);
+
+    ClickButton(*menu->GetChangeProfileButton());
+    EXPECT_TRUE(chooser->mVisible);
+    EXPECT_EQ(chooser->GetEntries().size(), 2u);
+    EXPECT_FALSE(menu->GetChangeProfileButton()->mHitWhenHidden);
+    mApp.Step(60);
+    EXPECT_FALSE(ClipVisible("_root.PlayerNameFrame"));
+
+    // New: the chooser closes and the menu's name entry opens, cancellable.
+    ClickButton(*chooser->GetNewButton());
+    EXPECT_FALSE(chooser->mVisible);
+    EXPECT_TRUE(menu->IsNameEntryMode());
+    EXPECT_TRUE(menu->GetCancelButton()->mVisible);
+    ClickButton(*menu->GetCancelButton());
+    EXPECT_FALSE(menu->IsNameEntryMode());
+    EXPECT_TRUE(menu->GetChangeProfileButton()->mHitWhenHidden);
+    EXPECT_EQ(ActiveBase(), "Profile_01");
+
+    // Exit: closed, and the frame comes back.
+    mApp.Step(60);
+    ClickButton(*menu->GetChangeProfileButton());
+    ASSERT_TRUE(chooser->mVisible);
+    ClickButton(*chooser->GetExitButton());
+    EXPECT_FALSE(chooser->mVisible);
+    EXPECT_TRUE(menu->GetChangeProfileButton()->mHitWhenHidden);
+}
 
 TEST_F(MenuScreenTest, EscapeAsksTheQuestionOrOpensTheOptions)
 {
