@@ -163,6 +163,10 @@ void TMenuScreen::SetUpMenu()
           static_cast<Lume::Widget*>(mSettingsDialog.get())})
         if (old != nullptr)
             std::erase(mTrackedWidgets, old);
+    for (const std::shared_ptr<Lume::ButtonEx>& old :
+         {mPlayButton, mOptionsButton, mQuitButton, mTrophyRoomButton, mCreditsButton, mScreenBlocker,
+          mQuestionBlocker, mYesButton, mNoButton, mChangeProfileButton})
+        DropOverlayButton(old);
 
     // 4. The scene.
     mMenuScene = Scene::Create();

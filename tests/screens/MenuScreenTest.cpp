@@ -508,6 +508,7 @@ TEST_F(MenuScreenTest, ComingBackRebuildsTheMenuAfterTheFadeWithoutReloading)
     EXPECT_EQ(menu->GetScreenFader()->GetAlpha(), 1.0f);
     EXPECT_EQ(menu->GetScene(), firstScene);
     const std::shared_ptr<EditWidget> firstEdit = menu->GetNameEdit();
+    const std::size_t overlayButtons = menu->GetOverlayButtons().size();
     const std::shared_ptr<ChooseProfileWidget> firstChooser = menu->GetProfileChooser();
     mApp.Step(2);
     EXPECT_NE(menu->GetScene(), firstScene);
