@@ -363,18 +363,19 @@ TEST_F(MenuScreenTest, AFailedCreationKeepsTheEntryOpenAndSaysSo)
         bool tenFiles;
     };
     for (const FailureCase& test :
-         {FailureCase{"unwritable folder", false}, FailureCase{"ten profiles", true}}) {
+         {FailureCase{"unwritable folder: every write refused", false}, FailureCase{"ten profiles", true}}) {
         SCOPED_TRACE(test.name);
         if (test.tenFiles) {
             for (int n = 1; n <= 10; ++n)
                 SaveProfile(ProfileFileBase(n), L"P" + std::to_wstring(n));
             // One of them without its name: unlisted, but its number is taken.
             fs::remove(Data("Profile_04_wide_strings.xml"));
-            // None is chosen at the start: the stored one fails to load.
+            // The first of them is loaded at the start: it is the profile to keep.
         }
         std::shared_ptr<RecordingMenu> menu = OpenMenu();
         mApp.Step(kStartProfileSteps);
         const std::shared_ptr<PlayerProfile> before = GetActiveProfile();
+        EXPECT_EQ(before != nullptr, test.tenFiles);
         menu->ShowNameEntry(true);
         if (!test.tenFiles)
             SetProfileFileWriter(&FailingProfileWriter);
@@ -402,6 +403,7 @@ TEST_F(MenuScreenTest, AFailedCreationKeepsTheEntryOpenAndSaysSo)
         EXPECT_FALSE(ClipVisible("_root.Menu.NewGameImg") && !test.tenFiles);
         ASSERT_TRUE(menu->GetMessageBox());
         EXPECT_TRUE(menu->IsMessageBoxVisible());
+        EXPECT_EQ(menu->GetMessageBox()->GetText(), L"The profile could not be saved.");
         mApp.Step(30);
         if (!test.tenFiles) {
             MemoryImage picture;
