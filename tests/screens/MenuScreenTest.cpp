@@ -20,6 +20,8 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Folders.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/Message.h"
 #include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
@@ -196,10 +198,12 @@ protected:
         mApp.Click(x, y);
         mApp.Step(1);
     }
+    // Typed through the window into the widget with the keyboard focus.
     void Type(const std::wstring& text)
     {
         for (const wchar_t c : text)
-            mMenu->GetNameEdit()->KeyChar(char16_t(c));
+            mApp.Window().InjectMessage(Message{WM_CHAR, uint32_t(c), 0});
+        mApp.Step(1);
     }
 
     void Draw(MemoryImage& picture, const std::string& name)
