@@ -165,6 +165,8 @@ void ResetGameProcessState()
     Inventory::ResetClassValues();
     // The take-and-use screens' class-wide ids.
     TakeUseGamesBase::ResetClassValues();
+    // The idle glimmer's process-wide state.
+    TakeUseGamesBase::ResetGlimmer();
 }
 
 GameTestApp::GameTestApp()
