@@ -270,6 +270,8 @@ public:
     // --- Hidden-object lists ---
     // Weak; a list already registered is ignored.
     void RegisterHiddenObjectsList(const std::weak_ptr<HiddenObjectsList>& list);
+    // Drops the list and every entry whose list is gone.
+    void UnregisterHiddenObjectsList(const HiddenObjectsList* list);
     const std::vector<std::weak_ptr<HiddenObjectsList>>& GetHiddenObjectsLists() const { return mHiddenObjectsLists; }
 
     // --- Trophy pop-ups ---

@@ -335,6 +335,14 @@ void GamesBase::RegisterHiddenObjectsList(const std::weak_ptr<HiddenObjectsList>
         mHiddenObjectsLists.push_back(list);
 }
 
+void GamesBase::UnregisterHiddenObjectsList(const HiddenObjectsList* list)
+{
+    std::erase_if(mHiddenObjectsLists, [list](const std::weak_ptr<HiddenObjectsList>& known) {
+        const std::shared_ptr<HiddenObjectsList> live = known.lock();
+        return !live || live.get() == list;
+    });
+}
+
 // --- Trophy pop-ups -----------------------------------------------------------------
 
 void GamesBase::QueueTrophyNotice(const std::wstring& name, std::int32_t number)

@@ -36,7 +36,8 @@ public:
     // The minigames' limits are 60, 6 and 3 seconds.
     virtual void StartTimer(Callback onTimeOut, float limit = 60.0f) { (void)onTimeOut, (void)limit; }
     virtual void RefillTimer() {}
-    virtual void PauseTimer() {}
+    // The new pause count.
+    virtual int PauseTimer() { return 0; }
     virtual void ResumeTimer() {}
     virtual void SetProgress(float progress) { (void)progress; }
     virtual void BringButtonsToFront() {}
@@ -88,13 +89,25 @@ public:
     virtual void CancelTrackedCommands() {}
     virtual void ResetHint() {}
     virtual void SetQuestionHints(int index, std::shared_ptr<Scene> hints) { (void)index, (void)hints; }
+    virtual void LoadQuestionHints(const std::string& path, bool force, int index)
+    {
+        (void)path, (void)force, (void)index;
+    }
+    virtual std::shared_ptr<Lume::ButtonEx> GetNoteButton() const { return nullptr; }
+    virtual std::shared_ptr<Lume::ButtonEx> GetTrophiesButton() const { return nullptr; }
+    // The bar's tooltip box is up.
+    virtual bool IsTooltipVisible() const { return false; }
+    // The restart control and its button.
+    virtual void SetRestartVisible(bool visible) { (void)visible; }
+    // The progress shown again, and the end button when it is due.
+    virtual void RefreshProgress() {}
 
 private:
     friend class boost::serialization::access;
-    template <class Archive>
-    void serialize(Archive& ar, const unsigned int)
+    template <class Archive> void serialize(Archive& ar, const unsigned int)
     {
-        ar& boost::serialization::base_object<Lume::TRenderable>(*this);
+        ar& boost::serialization::make_nvp("TRenderable",
+                                           boost::serialization::base_object<Lume::TRenderable>(*this));
     }
 };
 

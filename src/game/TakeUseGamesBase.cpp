@@ -392,6 +392,11 @@ void TakeUseGamesBase::GoToSubGame(sSubGame* sub)
 
 // --- The owner of scene objects -------------------------------------------------------
 
+std::shared_ptr<Scene> TakeUseGamesBase::GetCurrentSubGameScene() const
+{
+    return mCurrentSubGame != nullptr ? mCurrentSubGame->mScene : nullptr;
+}
+
 void TakeUseGamesBase::AddObjectButton(Lume::Widget* button)
 {
     if (mParent != nullptr)

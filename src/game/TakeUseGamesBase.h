@@ -98,6 +98,9 @@ public:
     static constexpr float kComboTime = 30.0f;
     static constexpr float kMessageFade = 0.2f;
     static constexpr float kStartHintSoundDelay = 0.1f;
+    // Where a hidden-object list's clip is placed.
+    static constexpr float kHOListX = 400.0f;
+    static constexpr float kHOListY = 600.0f;
 
     // Reads the combo values from the application's variables and makes the inventory.
     explicit TakeUseGamesBase(Lume::LumeAppBase* app);
@@ -267,10 +270,19 @@ public:
     bool GetObjectPosition(const char* path, Lume::LumeVector2& out) const;
     // Moves the object to its clip when the clip lies anywhere but (0, 0).
     void MoveObjectToClipPosition(BaseObject* object);
-    void SetHasMainHOList(bool has);
+    void SetHasMainHOList(bool has) override;
+    // A hidden-object item from the record, placed where its clip lies and
+    // added to the list of that name (made, hung in "_root.<list name>" and
+    // started when there is none); the first item of a screen, or the first
+    // after its main list finished, makes the main list. Empty when the item
+    // cannot be made or placed.
+    std::shared_ptr<Item> CreateHOItem(const ItemCreateParams& params, const char* clipPath,
+                                       const std::string& listName, const std::wstring& displayName);
+    const std::shared_ptr<HiddenObjectsList>& GetMainHOList() const { return mMainHOList; }
 
     // --- Items of scene files ---
     TakeUseSceneOwner* AsTakeUse() override { return this; }
+    // Whether CreateHOItem made the item.
     bool CreateHOItem(const ItemCreateParams& params, const std::string& clipPath,
                       const std::string& listName, const std::wstring& displayName) override;
     bool CreateSceneItem(const std::array<std::string, 3>& names, const std::string& clipPath, bool active,
@@ -290,6 +302,31 @@ public:
     std::shared_ptr<Lume::CursorTooltip> GetCursorTooltip() override { return GamesBase::GetCursorTooltip(); }
     int GetCursorTooltipShowCount() override;
     TCommandManager& GetCommandManager() override { return TGameBaseWidget::GetCommandManager(); }
+    // The hidden-object lists' calls.
+    void RegisterHiddenObjectsList(const std::weak_ptr<HiddenObjectsList>& list) override
+    {
+        GamesBase::RegisterHiddenObjectsList(list);
+    }
+    void UnregisterHiddenObjectsList(const HiddenObjectsList* list) override
+    {
+        GamesBase::UnregisterHiddenObjectsList(list);
+    }
+    bool IsOwnerPaused() const override { return IsPaused(); }
+    std::shared_ptr<Scene> GetCurrentSubGameScene() const override;
+    Lume::LumeVector2 GetStoredCursor() const override
+    {
+        return Lume::LumeVector2(GetCursorX(), GetCursorY());
+    }
+    void StartCursorPath(std::shared_ptr<Path> path, float duration) override
+    {
+        GamesBase::StartCursorPath(std::move(path), duration);
+    }
+    void ResetTimer(const std::string& name) override { GamesBase::ResetTimer(name); }
+    float RemoveTimer(const std::string& name) override { return GamesBase::RemoveTimer(name); }
+    void ReportHiddenObjectsFinished(bool success, float seconds) override
+    {
+        GamesBase::ReportHiddenObjectsFinished(success, seconds);
+    }
 
     // --- Fields ---
     const std::shared_ptr<Item>& GetHeldItem() const { return mHeldItem; }
@@ -346,6 +383,9 @@ public:
     static void ResetGlimmer();
 
 protected:
+    // The list becomes the content of "_root.<its name>" in the current scene
+    // (the clip made when missing), at the list's place.
+    void HangHiddenObjectsList(const std::shared_ptr<HiddenObjectsList>& list);
     // Registers the object in the current sub-game and gives it this screen as owner.
     void AddToCurrentSubGame(const std::shared_ptr<ActiveObject>& object);
 

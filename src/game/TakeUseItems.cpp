@@ -6,6 +6,7 @@
 #include "app/common/Log.h"
 #include "clips/Scene.h"
 #include "objects/ActiveObject.h"
+#include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemContainer.h"
@@ -347,7 +348,18 @@ void TakeUseGamesBase::OnItemTaken(bool fromContainer, bool fromScene)
     OnItemUsed();
 }
 
-void TakeUseGamesBase::OnItemUsed() {}
+void TakeUseGamesBase::OnItemUsed()
+{
+    // A list may register or drop lists while it takes the item: walk a copy.
+    const std::vector<std::weak_ptr<HiddenObjectsList>> lists = GetHiddenObjectsLists();
+    for (const std::weak_ptr<HiddenObjectsList>& weak : lists) {
+        if (!mHeldItem)
+            return;
+        if (const std::shared_ptr<HiddenObjectsList> list = weak.lock())
+            if (list->CollectItem(mHeldItem))
+                return;
+    }
+}
 
 void TakeUseGamesBase::OnUseFinished(bool used, bool returnedToInventory)
 {

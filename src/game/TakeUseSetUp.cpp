@@ -7,10 +7,13 @@
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
 #include "app/common/Log.h"
+#include "app/common/StringUtils.h"
+#include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "clips/SceneDefinitions.h"
 #include "objects/ActiveObject.h"
+#include "objects/HiddenObjectsList.h"
 #include "objects/Item.h"
 #include "objects/ItemContainer.h"
 #include "objects/ItemSlot.h"
@@ -276,11 +279,67 @@ bool TakeUseGamesBase::CreateSceneItem(const std::array<std::string, 3>& names, 
 bool TakeUseGamesBase::CreateHOItem(const ItemCreateParams& params, const std::string& clipPath,
                                     const std::string& listName, const std::wstring& displayName)
 {
-    (void)displayName;
-    Lume::LogFormat(
-        "Hidden-object item '%s' at %s for the list '%s' not made: this screen has no hidden-object lists",
-        params.name.c_str(), clipPath.c_str(), listName.c_str());
-    return false;
+    return CreateHOItem(params, clipPath.c_str(), listName, displayName) != nullptr;
+}
+
+std::shared_ptr<Item> TakeUseGamesBase::CreateHOItem(const ItemCreateParams& params, const char* clipPath,
+                                                     const std::string& listName,
+                                                     const std::wstring& displayName)
+{
+    const std::shared_ptr<Item> item = BuildItem(params, clipPath);
+    if (!item || !AddItemToScreen(item, true))
+        return nullptr;
+
+    // The main list made here is the new list of the name: it is hung and
+    // started below like any other.
+    std::shared_ptr<HiddenObjectsList> list;
+    bool made = false;
+    if (!mbHasMainHOList) {
+        list = HiddenObjectsList::Create(GetSharedThis(), listName);
+        mMainHOList = list;
+        mbHasMainHOList = true;
+        msMainHOListName = listName;
+        made = list != nullptr;
+    }
+    if (!list) {
+        for (const std::weak_ptr<HiddenObjectsList>& weak : GetHiddenObjectsLists()) {
+            const std::shared_ptr<HiddenObjectsList> known = weak.lock();
+            if (known && known->GetName() == listName) {
+                list = known;
+                break;
+            }
+        }
+    }
+    if (!list) {
+        list = HiddenObjectsList::Create(GetSharedThis(), listName);
+        made = list != nullptr;
+    }
+    if (!list) {
+        Lume::LogFormat("Hidden-object item '%s': no list '%s' (the screen is not held by a shared pointer)",
+                        params.name.c_str(), listName.c_str());
+        return item;
+    }
+    if (made) {
+        HangHiddenObjectsList(list);
+        list->Start();
+    }
+    list->AddHiddenItem(displayName, Lume::WStringToString(displayName));
+    return item;
+}
+
+void TakeUseGamesBase::HangHiddenObjectsList(const std::shared_ptr<HiddenObjectsList>& list)
+{
+    const std::shared_ptr<Scene> scene = mCurrentSubGame != nullptr ? mCurrentSubGame->mScene : nullptr;
+    const std::string& name = list->GetName();
+    std::shared_ptr<ClipBase> clip = scene ? scene->FindObject("_root." + name) : nullptr;
+    if (!clip && scene)
+        clip = scene->AddClipCopy("_root", Clip::Create(name, scene));
+    if (!clip) {
+        Lume::LogFormat("Nie moge dodać listy ho %s", name.c_str());
+        return;
+    }
+    clip->SetContent(list);
+    clip->SetTranslation(kHOListX, kHOListY);
 }
 
 void TakeUseGamesBase::SetHasMainHOList(bool has)

@@ -4,10 +4,15 @@
 // buttons of its objects.
 #pragma once
 
+#include "graphics/Vector.h"
+
 #include <memory>
 #include <string>
 
 class ActiveObject;
+class HiddenObjectsList;
+class Path;
+class Scene;
 class TCommandManager;
 
 namespace Lume {
@@ -62,4 +67,27 @@ public:
     // --- Hints ---
     // An active object was clicked: counts the click for the click hints.
     virtual void OnObjectClickedForHints(ActiveObject& object) = 0;
+
+    // --- Hidden-object lists ---
+    // The owner updates the live lists and tells them about mouse releases;
+    // a list already registered is ignored.
+    virtual void RegisterHiddenObjectsList(const std::weak_ptr<HiddenObjectsList>& list) = 0;
+    // Drops the list, and every entry whose list is gone (a list leaves from its destructor).
+    virtual void UnregisterHiddenObjectsList(const HiddenObjectsList* list) = 0;
+    // The screen's paused flag: lists stand still while it is set.
+    virtual bool IsOwnerPaused() const = 0;
+    // The scene of the current sub-scene; empty without one.
+    virtual std::shared_ptr<Scene> GetCurrentSubGameScene() const = 0;
+    // The cursor position the screen stored last.
+    virtual Lume::LumeVector2 GetStoredCursor() const = 0;
+    // Moves the mouse cursor along the path for that long.
+    virtual void StartCursorPath(std::shared_ptr<Path> path, float duration) = 0;
+    // A stopwatch on play time: restarted (made when missing), or removed
+    // answering its time (0 when missing).
+    virtual void ResetTimer(const std::string& name) = 0;
+    virtual float RemoveTimer(const std::string& name) = 0;
+    // The statistics hear that a hidden-object list ended.
+    virtual void ReportHiddenObjectsFinished(bool success, float seconds) = 0;
+    // False releases the screen's main list, so that the next hidden-object item starts a new one.
+    virtual void SetHasMainHOList(bool has) = 0;
 };

@@ -33,6 +33,13 @@ public:
     Lume::LumeVector2 GetOffset() const { return mOffset; }
     int GetSegmentCount() const { return mSegmentCount; }
     int GetPointCount() const { return static_cast<int>(mPoints.size()); }
+    // A control point as added; (0, 0) outside the points.
+    Lume::LumeVector2 GetPoint(int index) const
+    {
+        if (index < 0 || index >= GetPointCount())
+            return {};
+        return {mPoints[std::size_t(index)].x, mPoints[std::size_t(index)].y};
+    }
 
 private:
     std::vector<Lume::LumeVector3> mPoints;

@@ -14,6 +14,7 @@
 #include "game/TutorialArrow.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/Message.h"
@@ -167,6 +168,8 @@ void ResetGameProcessState()
     TakeUseGamesBase::ResetClassValues();
     // The idle glimmer's process-wide state.
     TakeUseGamesBase::ResetGlimmer();
+    // The hidden-object lists' font, strike-through image and area.
+    HiddenObjectsList::ResetClassValues();
 }
 
 GameTestApp::GameTestApp()

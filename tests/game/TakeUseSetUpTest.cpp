@@ -229,7 +229,7 @@ TEST_F(TakeUseTest, TheItemElementsOfASceneFileBecomeItemsLyingInTheSubScene)
     location->SetCurrentSubGame(&location->First());
 }
 
-TEST_F(TakeUseTest, HiddenObjectItemsAreRefusedUntilTheScreenHasLists)
+TEST_F(TakeUseTest, AHiddenObjectItemWithoutItsImagesIsNotMadeAndMakesNoList)
 {
     const std::shared_ptr<TestLocation> location = PushLocation();
     CapturedLog log;

@@ -56,6 +56,29 @@ public:
     int GetCursorTooltipShowCount() override;
     TCommandManager& GetCommandManager() override { return TGameBaseWidget::GetCommandManager(); }
     void OnObjectClickedForHints(ActiveObject& object) override;
+    // The hidden-object lists' calls, as the game screen answers them.
+    void RegisterHiddenObjectsList(const std::weak_ptr<HiddenObjectsList>& list) override
+    {
+        GamesBase::RegisterHiddenObjectsList(list);
+    }
+    void UnregisterHiddenObjectsList(const HiddenObjectsList* list) override
+    {
+        GamesBase::UnregisterHiddenObjectsList(list);
+    }
+    bool IsOwnerPaused() const override { return IsPaused(); }
+    std::shared_ptr<Scene> GetCurrentSubGameScene() const override { return mObjectScene; }
+    LumeVector2 GetStoredCursor() const override { return LumeVector2(GetCursorX(), GetCursorY()); }
+    void StartCursorPath(std::shared_ptr<Path> path, float duration) override
+    {
+        GamesBase::StartCursorPath(std::move(path), duration);
+    }
+    void ResetTimer(const std::string& name) override { GamesBase::ResetTimer(name); }
+    float RemoveTimer(const std::string& name) override { return GamesBase::RemoveTimer(name); }
+    void ReportHiddenObjectsFinished(bool success, float seconds) override
+    {
+        GamesBase::ReportHiddenObjectsFinished(success, seconds);
+    }
+    void SetHasMainHOList(bool has) override { (void)has; }
     // Records the presses of object buttons.
     void ButtonDepress(int id, int button) override;
 

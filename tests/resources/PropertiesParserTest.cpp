@@ -267,7 +267,18 @@ TEST(PropertiesParser, SampleDataFilesParse)
                                                        L"String COMMON_CREATE_PROFILE=Enter your name\u2026",
                                                        L"String COMMON_MINIGAME_POINTER_CONTEXT=Solve the puzzle",
                                                        L"String COMMON_LOADING=Loading & unpacking\u2026",
-                                                       L"String CUTSCENE_DEMO_TITLE=The sample cutscene"}));
+                                                       L"String CUTSCENE_DEMO_TITLE=The sample cutscene",
+                                                       L"String COMMON_TROPHIES=Trophies",
+                                                       L"String COMMON_QUESTION=How to play",
+                                                       L"String COMMON_MENU=Menu",
+                                                       L"String MENU_END_FINISH=Finish",
+                                                       L"String MENU_END_SKIP=Skip",
+                                                       L"String MENU_CONTINUE=Continue",
+                                                       L"String MENU_SETTINGS=Settings",
+                                                       L"String MENU_EXIT=Exit",
+                                                       L"String MENU_EXIT_QUESTION=Leave the game?",
+                                                       L"String MENU_TROPHY_TUTORIAL=You have earned a trophy! Click "
+                                                       L"the hat to see all your trophies."}));
 }
 
 } // namespace

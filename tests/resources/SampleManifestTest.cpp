@@ -121,5 +121,20 @@ TEST_F(SampleManifestTest, RecordsUseTheirAttributes)
     EXPECT_EQ(glow->GetBits()[0] & 0x00FFFFFF, 0xFFD060u) << "an alpha file alone takes the record's colour";
 }
 
+TEST_F(SampleManifestTest, TheBatIsAStripOfFourLoopingCells)
+{
+    ASSERT_TRUE(mManager.ParseResourcesFile("properties\\2DGame_res2.xml")) << mManager.GetErrorText();
+    ASSERT_TRUE(mManager.LoadResources("CommonGame")) << mManager.GetErrorText();
+    auto* bat = dynamic_cast<MemoryImage*>(mManager.GetImage("IMAGE_NETOPEREK").GetImage());
+    ASSERT_NE(bat, nullptr);
+    EXPECT_EQ(bat->mNumCols, 4);
+    EXPECT_EQ(bat->mNumRows, 1);
+    EXPECT_EQ(bat->GetCelWidth(), 48);
+    EXPECT_EQ(bat->GetCelHeight(), 24);
+    EXPECT_NE(bat->mAnimInfo, nullptr);
+    for (const char* sound : {"SND_COMMON_NETOPEREK", "SND_COMMON_FISH_JUMP", "SND_COMMON_FISH_JUMP_BACK"})
+        EXPECT_GE(mManager.GetSound(sound), 0) << sound;
+}
+
 } // namespace
 } // namespace Lume

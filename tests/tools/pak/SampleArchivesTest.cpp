@@ -87,10 +87,19 @@ std::set<std::string> GameFiles()
     return names;
 }
 
+// The Properties archive also holds the labyrinth's level files, which mklab
+// writes from the maps in data/Labirynth.
+std::set<std::string> PropertiesFiles()
+{
+    std::set<std::string> names = SourceFiles(kSourceDir / "Properties");
+    names.insert({"MinigameInstances\\Labirynth\\1.bin", "MinigameInstances\\Labirynth\\2.bin"});
+    return names;
+}
+
 TEST(SampleArchives, ListEverySourceFile)
 {
     const std::set<std::string> properties = Listed(kRuntimeDir / "Properties.pak");
-    EXPECT_EQ(properties, SourceFiles(kSourceDir / "Properties"));
+    EXPECT_EQ(properties, PropertiesFiles());
     EXPECT_EQ(properties, FilesBelow(kStageDir / "Properties"));
     EXPECT_TRUE(properties.count("default.xml"));
 

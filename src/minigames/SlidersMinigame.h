@@ -1,0 +1,88 @@
+// The sliding-block puzzle screen. This holds the part the board needs: the
+// screen's class-wide board values, its nested board class (SlidersBoard.h)
+// and the loading of a stage's level file into a new board
+// (SlidersLevel.cpp). The screen's own set-up, stages and finish grow here.
+#pragma once
+
+#include "game/TakeUseGamesBase.h"
+
+#include <memory>
+#include <string>
+
+class ActiveObject;
+class Clip;
+
+namespace Lume {
+class XMLParser;
+}
+
+class SlidersMinigame : public TakeUseGamesBase {
+public:
+    class SlidersGame;
+
+    // The scene values shared by every board of the screen (read at each
+    // set-up, kept for the run): one cell in the board clip's units, the
+    // interior's width on screen, the slide speed in cells per second, and
+    // the number of floor tile pictures.
+    struct sBoardValues {
+        float BoardCellSize = 64.0f;
+        float BoardSize = 420.0f;
+        float SlidingSpeed = 8.0f;
+        int NoOfDifferentTiles = 1;
+    };
+    static sBoardValues& BoardValues();
+
+    SlidersMinigame(Lume::LumeAppBase* app, const std::string& instance);
+    ~SlidersMinigame() override;
+
+    std::string GetTypeName() const override { return "SlidersMinigame"; }
+    const std::string& GetInstance() const { return msInstance; }
+
+    // --- Level files ---
+    // The limits of a level: the board's side, the blocks' lengths and count.
+    static constexpr int kMinDimension = 2;
+    static constexpr int kMaxDimension = 7;
+    static constexpr int kMinLength = 2;
+    static constexpr int kMaxLength = 3;
+    static constexpr int kMaxSliders = 20;
+    // The swap of the old board for the new one after a stage or a reset.
+    static constexpr float kBoardSwapTime = 0.5f;
+
+    // "properties\\MinigameInstances\\SlidersMinigameLevels\\SlidersMinigameLevel_<instance>_<stage>.xml".
+    std::string LevelFilePath() const;
+    // Keeps a copy of the old board on show for delay seconds, reads the
+    // current stage's file into a new board and, when it was read whole,
+    // binds the key's arrival, refreshes the bar, starts the board's effect,
+    // reports the stage start and makes the reset button active.
+    void LoadLevel(float delay);
+    // True when the root was read and the board built; any error is logged
+    // and what was built before it stays.
+    bool ParseLevelFile();
+    void ParseSliders(Lume::XMLParser& parser);
+    // The floor tiles and the exit's lock picture under "_root.BoardBackground".
+    void BuildBoardBackground(int dimension, int exitCol);
+    // A new board under "_root.Board" as "SlidersBoardTransform", scaled to
+    // BoardSize, with its exit under exitCol.
+    void CreateGame(int dimension, int exitCol);
+    void MoveOldBoardAside();
+    void RemoveOldBoard();
+    void SendNewBoardBack();
+    void BringNewBoardForward();
+    // The key has entered the cubby; the stage's end is the screen's.
+    virtual void OnKeyInCubby(bool solved) { (void)solved; }
+
+    int GetStage() const { return miStage; }
+    void SetStage(int stage) { miStage = stage; }
+    const std::shared_ptr<SlidersGame>& GetGame() const { return mpGame; }
+    const std::shared_ptr<Clip>& GetBoardBackground() const { return mpBoardBackground; }
+    const std::string& GetLevelFile() const { return msLevelFile; }
+    void SetResetButton(std::shared_ptr<ActiveObject> button) { mpResetButton = std::move(button); }
+
+protected:
+    std::string msInstance;
+    std::shared_ptr<ActiveObject> mpResetButton;
+    std::shared_ptr<SlidersGame> mpGame;
+    int miStage = 1;
+    std::shared_ptr<Clip> mpBoardBackground;
+    std::string msLevelFile;
+};

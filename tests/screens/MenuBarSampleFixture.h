@@ -1,0 +1,109 @@
+// The menu bar on the test location with the built sample data: the data
+// folder is the current folder with its archives mounted, the fonts, the
+// shared game pictures and the bar's own pictures loaded, the common texts
+// read, the real bar's spawner installed, and the application's sound
+// effects counted by sound id.
+#pragma once
+
+#include "app/AppGlobals.h"
+#include "game/Hint.h"
+#include "game/TestLocation.h"
+#include "platform/Folders.h"
+#include "resources/PakInterface.h"
+#include "resources/PropertiesParser.h"
+#include "resources/ResourceManager.h"
+#include "scene/Fader.h"
+#include "screens/MenuWidget.h"
+#include "sound/SoundInstance.h"
+#include "support/ForwardingSoundManager.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace Lume::Testing {
+
+// Counts the instances the application's sound manager makes, by sound id.
+class MenuBarSoundCounter : public ForwardingSoundManager {
+public:
+    MenuBarSoundCounter(std::unique_ptr<SoundManager> inner, std::shared_ptr<std::map<unsigned, int>> made)
+        : ForwardingSoundManager(std::move(inner)), mMade(std::move(made))
+    {
+    }
+
+    std::shared_ptr<SoundInstance> CreateInstance(unsigned id) override
+    {
+        std::shared_ptr<SoundInstance> instance = Inner().CreateInstance(id);
+        if (instance)
+            ++(*mMade)[id];
+        return instance;
+    }
+
+private:
+    std::shared_ptr<std::map<unsigned, int>> mMade;
+};
+
+class MenuBarSampleTest : public TakeUseTest {
+protected:
+    MenuBarSampleTest()
+    {
+        mPreviousFolder = Platform::CurrentFolder();
+        TMenuWidget::ResetGlobals();
+        // The game clock of the run before would otherwise time the first fade's input block.
+        gGameTimeSeconds = 0.0f;
+        gGameTimeMs = 0;
+        mApp.mpSoundManager =
+            std::make_unique<MenuBarSoundCounter>(std::move(mApp.mpSoundManager), mSoundsMade);
+        if (!Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR))
+            throw std::runtime_error("cannot enter " + std::string(LUME_SAMPLE_DATA_DIR));
+        mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
+        mArchives.AddPakFile("Properties.pak", "properties\\");
+        ResourceManager& resources = *mApp.mpResourceManager;
+        for (const char* manifest :
+             {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml", "properties\\Menu_res.xml"})
+            if (!resources.ParseResourcesFile(manifest))
+                throw std::runtime_error(resources.GetErrorText());
+        for (const char* group : {"Init", "CommonGame", "TitleScreen", "MenuBar"})
+            if (!resources.LoadResources(group))
+                throw std::runtime_error(resources.GetErrorText());
+        PropertiesParser texts(&mApp);
+        if (!texts.ParseFile("properties\\localized\\Common.xml"))
+            throw std::runtime_error("the sample texts do not parse");
+        Hint::SetHintFont(resources.GetFont("FONT_DEFAULT"));
+        SetMenuSpawner(&mBarSpawner);
+    }
+    ~MenuBarSampleTest() override
+    {
+        Platform::ChangeFolder(mPreviousFolder);
+        TMenuWidget::ResetGlobals();
+    }
+
+    // The test location pushed, set up without its major hint, and run until
+    // its fade has uncovered it and no longer blocks the bar's input.
+    TMenuWidget& PushLocationWithBar()
+    {
+        PushLocation(false);
+        auto* bar = dynamic_cast<TMenuWidget*>(mLocation->GetMenu().get());
+        if (bar == nullptr)
+            throw std::runtime_error("the location has no menu bar");
+        const auto covered = [&] {
+            const std::shared_ptr<TWidgetFader>& fader = mLocation->GetScreenFader();
+            return bar->IsInputBlocked() || (fader && fader->mVisible);
+        };
+        for (int step = 0; step < 300 && covered(); ++step)
+            mApp.Step(1);
+        return *bar;
+    }
+
+    // Sound effects of that id made by the application since the test began.
+    int SoundsMade(const char* id) { return (*mSoundsMade)[unsigned(mApp.mpResourceManager->GetSound(id))]; }
+
+    std::string mPreviousFolder;
+    PakInterface mArchives;
+    TMenuWidgetSpawner mBarSpawner;
+    std::shared_ptr<std::map<unsigned, int>> mSoundsMade = std::make_shared<std::map<unsigned, int>>();
+};
+
+} // namespace Lume::Testing
