@@ -293,6 +293,13 @@ TEST_F(MenuBarHintsTest, HoleParticlesAndTheirDelayedSound)
     for (const char* name : {"_root.HoleParticles.1", "_root.HoleParticles.2"})
         EXPECT_TRUE(Particles(bar, name)->IsPaused()) << name;
     EXPECT_EQ(holes->GetPosition().x, 100.0f);
+
+    // The screen's reset cancels it too.
+    bar.ShowHoleParticles(100.0f, 100.0f, true);
+    mApp.Step(5);
+    mLocation->Reset();
+    mApp.Step(20);
+    EXPECT_EQ(Sounds("SND_COMMON_HIGHLIGHT"), 1);
 }
 
 TEST_F(MenuBarHintsTest, QuestionHintsLoadOnceUnlessForcedAndAFailureKeepsThem)
