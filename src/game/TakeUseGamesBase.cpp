@@ -176,7 +176,7 @@ void TakeUseGamesBase::RemovedFromManager(Lume::WidgetManager* manager)
 void TakeUseGamesBase::UpdateTick()
 {
     GamesBase::UpdateTick();
-    GlimmerStep();
+    UpdateGlimmer();
     if (mbLoadRequested) {
         LoadLocationState();
         mbLoadRequested = false;
@@ -222,7 +222,7 @@ void TakeUseGamesBase::Reset()
 
 bool TakeUseGamesBase::ShowHintNow()
 {
-    return false;
+    return ChooseHint();
 }
 
 void TakeUseGamesBase::OnStepFinished()
@@ -238,11 +238,6 @@ void TakeUseGamesBase::SaveState(Lume::BinaryOArchive& ar)
 void TakeUseGamesBase::LoadState(Lume::BinaryIArchive& ar)
 {
     (void)ar;
-}
-
-void TakeUseGamesBase::OnObjectClickedForHints(ActiveObject& object)
-{
-    (void)object;
 }
 
 void TakeUseGamesBase::ShowStartHint()
@@ -268,11 +263,6 @@ void TakeUseGamesBase::LoadFields(Lume::BinaryIArchive& ar)
 }
 
 void TakeUseGamesBase::OnStateLoaded() {}
-
-bool TakeUseGamesBase::ChooseHint()
-{
-    return false;
-}
 
 // --- Location state -------------------------------------------------------------------
 

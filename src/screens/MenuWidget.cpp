@@ -218,6 +218,9 @@ void TMenuWidget::LoadLayout()
         if (auto fader = mMenuScene->GetObjectContentAs<Lume::TFader>("_root.ControlFader"))
             trophy->SetFader(fader);
     }
+
+    // 8. The compass's segments and the wheels.
+    ResolveHintParts();
 }
 
 std::vector<TMenuWidget::ButtonRef> TMenuWidget::GetButtons() const

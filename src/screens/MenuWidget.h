@@ -20,8 +20,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+class ClipBase;
 class cQuestionScreen;
 class GamesBase;
 class Hint;
@@ -30,6 +32,7 @@ class TCommand;
 
 namespace Lume {
 class ButtonEx;
+class TFaderInf;
 class Widget;
 } // namespace Lume
 
@@ -117,6 +120,7 @@ public:
     // The recharge's part of UpdateTick.
     void HintRechargeStep();
     // The hint recharge shared by all bars, in seconds of game time.
+    static constexpr float kHintRechargeSeconds = 60.0f;
     static float GetHintRecharge();
     static void SetHintRecharge(float seconds);
 
@@ -304,6 +308,14 @@ private:
     bool mTimerBarEnabled = true;
     bool mYesNoOnly = false;
     int mMode = 0;
+
+    // The compass's recharge segments (the faders "_root.CompassIm.Load.<n>"
+    // and the clips under "_root.CompassIm.Load") and the wheels of groups 1
+    // and 3, found once per layout (MenuWidgetExtras.cpp).
+    void ResolveHintParts();
+    std::vector<std::weak_ptr<Lume::TFaderInf>> mSegmentFaders;
+    std::vector<std::weak_ptr<ClipBase>> mSegmentClips;
+    std::vector<std::pair<std::string, std::weak_ptr<ClipBase>>> mWheelClips;
 };
 
 BOOST_CLASS_EXPORT_KEY2(TMenuWidget, "TMenuWidget")

@@ -166,6 +166,8 @@ void ResetGameProcessState()
     Inventory::ResetClassValues();
     // The take-and-use screens' class-wide ids.
     TakeUseGamesBase::ResetClassValues();
+    // The idle glimmer's process-wide state.
+    TakeUseGamesBase::ResetGlimmer();
     // The hidden-object lists' font, strike-through image and area.
     HiddenObjectsList::ResetClassValues();
 }

@@ -170,6 +170,13 @@ float TestLocation::ShowMessage(const std::wstring& text, float fade)
     return TakeUseGamesBase::ShowMessage(text, fade);
 }
 
+std::shared_ptr<Pfx::pfxParticleSystem> TestLocation::SpawnParticles(const std::string& id, float x, float y,
+                                                                     bool flag)
+{
+    mParticles.emplace_back(id, LumeVector2(x, y));
+    return TakeUseGamesBase::SpawnParticles(id, x, y, flag);
+}
+
 LumeVector2 TestLocation::PendingHighlight() const
 {
     return mHighlightAfterTutorial ? LumeVector2(mHighlightAfterTutorialX, mHighlightAfterTutorialY)

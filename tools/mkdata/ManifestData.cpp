@@ -245,8 +245,8 @@ constexpr int kDotSize = 16;
 constexpr const char* kDotName = "dot.png";
 
 // The sample effects, by file name: a fountain (gravity, three colours, drawn
-// additively), a spark trail for an emitter that walks a path, and the burst
-// shown where the player noticed something.
+// additively), a spark trail for an emitter that walks a path, the burst
+// shown where the player noticed something, and the sparkles of a hint marker.
 Pfx::TPfxParticleSystemInfo SampleEffect(const std::string& fileName, const std::string& id)
 {
     Pfx::TPfxParticleSystemInfo info;
@@ -311,8 +311,26 @@ Pfx::TPfxParticleSystemInfo SampleEffect(const std::string& fileName, const std:
         info.mbAdditive = true;
         return info;
     }
+    if (fileName == "hint.psi") {
+        // The sparkles that a hint marker carries along its path for a little
+        // longer than the path's 6.3 s, so the marker goes once it has ended.
+        info.mfSystemLife = 6.6f;
+        info.mfEmissionRate = 50.0f;
+        info.mfLifeMin = 0.4f;
+        info.mfLifeMax = 0.7f;
+        info.mfSpread = 6.2831855f;
+        info.mfSpeedMin = 0.2f;
+        info.mfSpeedMax = 0.6f;
+        info.mfSizeFrom = 1.0f;
+        info.mfSizeTo = 0.2f;
+        info.mColors[0] = {0.8f, 0.95f, 1.0f, 1.0f};
+        info.mColors[1] = {0.4f, 0.7f, 1.0f, 0.0f};
+        info.miColorCount = 2;
+        info.mbAdditive = true;
+        return info;
+    }
     throw std::runtime_error("no sample effect for \"" + fileName + "\" of " + id +
-                             " (fountain.psi, path.psi or observable.psi)");
+                             " (fountain.psi, path.psi, observable.psi or hint.psi)");
 }
 
 class Writer {
