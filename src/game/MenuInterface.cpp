@@ -1,6 +1,9 @@
 #include "game/MenuInterface.h"
 
 #include "registry/BinaryArchive.h"
+#include "registry/XmlArchive.h"
+
+#include <boost/archive/xml_oarchive.hpp>
 
 BOOST_CLASS_EXPORT_IMPLEMENT(TMenuIntereface)
 

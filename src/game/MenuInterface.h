@@ -106,7 +106,8 @@ private:
     friend class boost::serialization::access;
     template <class Archive> void serialize(Archive& ar, const unsigned int)
     {
-        ar& boost::serialization::base_object<Lume::TRenderable>(*this);
+        ar& boost::serialization::make_nvp("TRenderable",
+                                           boost::serialization::base_object<Lume::TRenderable>(*this));
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <boost/serialization/access.hpp>
 #include <boost/serialization/base_object.hpp>
+#include <boost/serialization/nvp.hpp>
 #include <boost/serialization/tracking.hpp>
 
 #include <memory>
@@ -36,19 +37,16 @@ public:
 
 private:
     friend class boost::serialization::access;
-    template <class Archive>
-    void serialize(Archive&, const unsigned int)
-    {
-    }
+    template <class Archive> void serialize(Archive&, const unsigned int) {}
 };
 
 class TTimeUpdatable : public TClipContent {
 private:
     friend class boost::serialization::access;
-    template <class Archive>
-    void serialize(Archive& ar, const unsigned int)
+    template <class Archive> void serialize(Archive& ar, const unsigned int)
     {
-        ar& boost::serialization::base_object<TClipContent>(*this);
+        ar& boost::serialization::make_nvp("TClipContent",
+                                           boost::serialization::base_object<TClipContent>(*this));
     }
 };
 
@@ -56,10 +54,10 @@ private:
 class TRenderable : public TTimeUpdatable {
 private:
     friend class boost::serialization::access;
-    template <class Archive>
-    void serialize(Archive& ar, const unsigned int)
+    template <class Archive> void serialize(Archive& ar, const unsigned int)
     {
-        ar& boost::serialization::base_object<TTimeUpdatable>(*this);
+        ar& boost::serialization::make_nvp("TTimeUpdatable",
+                                           boost::serialization::base_object<TTimeUpdatable>(*this));
     }
 };
 
@@ -68,14 +66,17 @@ private:
 class TUpdatable : public TRenderable {
 private:
     friend class boost::serialization::access;
-    template <class Archive>
-    void serialize(Archive& ar, const unsigned int)
+    template <class Archive> void serialize(Archive& ar, const unsigned int)
     {
-        ar& boost::serialization::base_object<TRenderable>(*this);
+        ar& boost::serialization::make_nvp("TRenderable",
+                                           boost::serialization::base_object<TRenderable>(*this));
     }
 };
 
 } // namespace Lume
+
+// Each base is an element named after its class in the XML archives; the
+// binary archives write the same bytes as without the names.
 
 // Tree nodes save their drawable through a shared_ptr<TRenderable>, so a
 // drawable's TRenderable part is tracked. Declared here rather than left to Boost's

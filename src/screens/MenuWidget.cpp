@@ -10,6 +10,8 @@
 #include "game/Hint.h"
 #include "game/QuestionScreen.h"
 #include "registry/BinaryArchive.h"
+#include "registry/XmlArchive.h"
+
 #include "resources/ResourceManager.h"
 #include "scene/Fader.h"
 #include "scene/TransModifiers.h"
@@ -17,6 +19,7 @@
 #include "screens/ScreenMakers.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/WidgetManager.h"
+#include <boost/archive/xml_oarchive.hpp>
 
 #include <utility>
 

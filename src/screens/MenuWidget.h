@@ -245,7 +245,8 @@ private:
     friend class boost::serialization::access;
     template <class Archive> void serialize(Archive& ar, const unsigned int)
     {
-        ar& boost::serialization::base_object<TMenuIntereface>(*this);
+        ar& boost::serialization::make_nvp("TMenuIntereface",
+                                           boost::serialization::base_object<TMenuIntereface>(*this));
     }
 
     std::shared_ptr<cQuestionScreen> mQuestionScreen;

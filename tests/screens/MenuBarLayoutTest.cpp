@@ -6,9 +6,17 @@
 #include "game/QuestionScreen.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "registry/SavedState.h"
+#include "registry/XmlArchive.h"
 #include "resources/ResourceManager.h"
 #include "scene/TransModifiers.h"
 #include "scene/Updatables.h"
+
+#include <boost/archive/xml_oarchive.hpp>
+#include <boost/serialization/nvp.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+
+#include <sstream>
 
 namespace Lume::Testing {
 namespace {
@@ -146,6 +154,41 @@ TEST_F(MenuBarTest, WithoutTheSceneFileTheSceneIsEmptyAndTheBarStillWorks)
     location->DrawOverlays(&g);
     bar.CloseAll();
     EXPECT_FALSE(bar.IsMenuOpen());
+}
+
+TEST_F(MenuBarTest, TheBarIsExportedUnderItsNameWithItsBasesOnly)
+{
+    // Read back, a bar belongs to the current game screen.
+    const std::shared_ptr<TestLocation> location = PushPlainLocation();
+    ASSERT_EQ(GamesBase::GetCurrent(), location.get());
+    const std::shared_ptr<TMenuIntereface> bar = std::make_shared<TMenuWidget>(location.get());
+
+    std::ostringstream out;
+    {
+        boost::archive::xml_oarchive archive(out);
+        archive << boost::serialization::make_nvp("bar", bar);
+    }
+    const std::string xml = out.str();
+    EXPECT_NE(xml.find("class_name=\"TMenuWidget\""), std::string::npos) << xml;
+    std::size_t at = 0;
+    for (const char* element : {"<TMenuIntereface", "<TRenderable", "<TTimeUpdatable", "<TClipContent"}) {
+        const std::size_t next = xml.find(element, at);
+        ASSERT_NE(next, std::string::npos) << element << "\n" << xml;
+        at = next;
+    }
+    std::shared_ptr<TMenuIntereface> fromXml;
+    ASSERT_TRUE(
+        LoadXmlFromBytes(std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()), "bar.xml",
+                         [&](XmlIArchive& ar) { ar >> boost::serialization::make_nvp("bar", fromXml); }));
+    const auto* readXml = dynamic_cast<TMenuWidget*>(fromXml.get());
+    ASSERT_NE(readXml, nullptr);
+    EXPECT_EQ(readXml->GetOwner(), location.get());
+
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(SaveToBytes(bytes, "bar", [&](BinaryOArchive& ar) { ar << bar; }));
+    std::shared_ptr<TMenuIntereface> fromBinary;
+    ASSERT_TRUE(LoadFromBytes(bytes, "bar", [&](BinaryIArchive& ar) { ar >> fromBinary; }));
+    EXPECT_NE(dynamic_cast<TMenuWidget*>(fromBinary.get()), nullptr);
 }
 
 } // namespace

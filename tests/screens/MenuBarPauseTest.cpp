@@ -232,6 +232,8 @@ TEST_F(MenuBarScreensTest, TrophiesAndNotebookPushTheirScreenAfterTheFade)
         const std::shared_ptr<TestLocation> location = PushPlainLocation();
         TMenuWidget& bar = Bar(*location);
         bar.MarkNewNote();
+        location->PlaySound(kSilentSound, 0, 1.0, true);
+        ASSERT_EQ(location->GetTrackedSounds().size(), 1u);
         const std::size_t pushed = mApp.mScreens.size();
         const float start = gGameTimeSeconds;
         Click(notebook ? *bar.GetNoteButton() : *bar.GetTrophiesButton());
@@ -241,6 +243,7 @@ TEST_F(MenuBarScreensTest, TrophiesAndNotebookPushTheirScreenAfterTheFade)
         EXPECT_TRUE(bar.IsInputBlocked());
         EXPECT_NEAR(bar.GetInputBlockEnd() - start, TGameBaseWidget::kScreenFadeTime + 0.1f, 0.02f);
         EXPECT_EQ(bar.IsNewNoteWaiting(), !notebook);
+        EXPECT_TRUE(location->GetTrackedSounds().empty());
         EXPECT_EQ(mApp.mScreens.size(), pushed);
         mApp.Step(45);
         ASSERT_EQ(mApp.mScreens.size(), pushed + 1);
