@@ -105,6 +105,13 @@ public:
     void OnTimerRunOut();
     // The timer's part of UpdateTick.
     void TimerStep();
+    float GetDisplayedFill() const { return mDisplayedFill; }
+    float GetTimeLimit() const { return mTimeLimit; }
+    bool IsFilling() const { return mFilling; }
+    bool IsDraining() const { return mDraining; }
+    bool IsEndButtonOut() const { return mEndButtonOut; }
+    bool IsEndButtonUsed() const { return mEndButtonUsed; }
+    const Callback& GetTimeoutCallback() const { return mTimeoutCallback; }
 
     // --- Hint compass and question hints (MenuWidgetExtras.cpp) ---
     void OnHintClicked();
@@ -138,6 +145,10 @@ public:
     void ShowTrophyPopup(bool show);
     void OnTrophyCatcherPressed();
     void OnTrophyTutorialDone();
+    bool IsNoteOpen() const { return mNoteOpen; }
+    bool IsNoteAnimating() const { return mNoteAnimating; }
+    bool IsNoteFrozen() const { return mNoteFrozen; }
+    bool IsTrophyTutorialPending() const { return mTrophyTutorialPending; }
 
     // --- Layout and drawing (MenuWidget.cpp) ---
     void LoadLayout() override;

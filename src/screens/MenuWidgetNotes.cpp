@@ -237,7 +237,10 @@ void TMenuWidget::ShowTrophyPopup(bool show)
         mCatcherB->SetHitWhenHidden(false);
         ShowClip("_root.Trophy.Frame1", false);
         mTrophiesButton->mIsExclusiveHitTarget = true;
+        // The screen drops messages while a pop-up is up; this one is the tutorial's own text.
+        mTrophyPopupShown = false;
         mOwner->ShowTutorialText(mMenuScene->GetWString("TrophyTutorial", std::wstring()), nullptr, false);
+        mTrophyPopupShown = true;
         mOwner->PointTutorialArrowAt(
             mTrophiesButton.get(), [this] { OnTrophyTutorialDone(); }, TutorialArrow::kNoPicture);
         mTrophiesButton->SetHitWhenHidden(true);

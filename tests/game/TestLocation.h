@@ -75,6 +75,8 @@ public:
 
     // Records the text and fade, then shows as usual.
     float ShowMessage(const std::wstring& text, float fade) override;
+    // Counts the menu bar's skip-or-finish requests.
+    void SkipGame() override { ++mSkips; }
 
     // Where the tutorial box's close will highlight; (-1, -1) when it will not.
     LumeVector2 PendingHighlight() const;
@@ -101,6 +103,7 @@ public:
     // The set-up builds the hidden-object room as a third sub-scene (not selected).
     bool mHiddenObjectRoom = false;
     int mSetUps = 0;
+    int mSkips = 0;
     std::map<std::string, eUseResult> mAnswers;
     std::set<std::string> mConsumeOn;
     std::vector<UseRecord> mUses;
@@ -118,8 +121,7 @@ private:
     // Saved calls name the location by pointer, and objects save their owner
     // through its TakeUseGamesBase base; its own record is empty.
     friend class boost::serialization::access;
-    template <class Archive>
-    void serialize(Archive&, const unsigned int)
+    template <class Archive> void serialize(Archive&, const unsigned int)
     {
         boost::serialization::void_cast_register<TestLocation, TakeUseGamesBase>();
     }
