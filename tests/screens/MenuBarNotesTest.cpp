@@ -14,6 +14,7 @@
 #include "scene/TextRenderables.h"
 #include "scene/Updatables.h"
 #include "screens/MenuBarSampleFixture.h"
+#include "screens/ScreenMakers.h"
 #include "support/RecordingImage.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/WidgetManager.h"
@@ -49,6 +50,7 @@ protected:
     void TearDown() override
     {
         Lume::SetLogHandler(nullptr);
+        ResetScreenMakers();
         GamesBase::ClearNoticeQueue();
         MenuBarSampleTest::TearDown();
         SetActiveProfile(nullptr);
@@ -198,6 +200,22 @@ TEST_F(MenuBarNotesTest, NewNoteGlowsInsteadOfTheOpeningPicture)
     EXPECT_TRUE(Shown("_root.Note"));
     EXPECT_TRUE(Shown("_root.NoteFader"));
     EXPECT_FALSE(Shown("_root.NoteOpen"));
+}
+
+TEST_F(MenuBarNotesTest, OpeningTheNotebookFreezesTheIconTwoSeconds)
+{
+    // A notebook that cannot be made: the bar still freezes its icon first.
+    SetNotebookMaker([](ScreenMakers::Callback) { return std::shared_ptr<GamesBase>(); });
+    const std::shared_ptr<ButtonEx> note = mBar->GetNoteButton();
+    StartClock();
+    ClickAt(note->mX + float(note->mWidth) / 2.0f, note->mY + float(note->mHeight) / 2.0f);
+    mStepsRun = 1;
+    EXPECT_TRUE(mBar->IsNoteFrozen());
+    EXPECT_FALSE(mBar->IsTimerPaused());
+    RunTo(1.99);
+    EXPECT_TRUE(mBar->IsNoteFrozen());
+    RunTo(2.02);
+    EXPECT_FALSE(mBar->IsNoteFrozen());
 }
 
 TEST_F(MenuBarNotesTest, FlightTakesItsDistanceOverFiveHundredTwelve)
@@ -350,6 +368,14 @@ TEST_F(MenuBarNotesTest, PopUpStaysASecondAndAClickClosesIt)
     EXPECT_FALSE(mLocation->IsPaused());
     EXPECT_TRUE(GamesBase::GetNoticeQueue().empty());
     EXPECT_FALSE(mBar->GetCatcherB()->GetHitWhenHidden());
+
+    // Opening the trophy room hides a pop-up at once, its minimum time or not.
+    SetTrophyRoomMaker([](ScreenMakers::Callback) { return std::shared_ptr<GamesBase>(); });
+    mBar->ShowTrophy(L"Bronze");
+    ASSERT_TRUE(mBar->IsTrophyPopupShown());
+    mBar->OpenTrophyRoom();
+    EXPECT_FALSE(mBar->IsTrophyPopupShown());
+    EXPECT_FALSE(mBar->IsTimerPaused());
 }
 
 } // namespace
