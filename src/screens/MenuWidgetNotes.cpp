@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -42,6 +43,18 @@ constexpr float kMenuNotesDefaultTargetX = 110.0f;
 constexpr float kMenuNotesDefaultTargetY = 730.0f;
 // The pop-up stays at least this long before a click closes it.
 constexpr float kMenuNotesTrophyMinTime = 1.0f;
+
+// f after delay on the owner's queue, run only while this bar is still the
+// owner's: a bar made again (a loaded location) leaves its calls behind.
+void MenuNotesQueue(GamesBase* owner, const TMenuIntereface* bar, std::function<void()> f, float delay)
+{
+    owner->QueueDelayedCall(
+        [owner, bar, f = std::move(f)] {
+            if (owner->GetMenu().get() == bar)
+                f();
+        },
+        delay);
+}
 
 void MenuNotesReturnHeldItem(GamesBase* owner)
 {
@@ -80,7 +93,8 @@ void TMenuWidget::OpenNoteIcon()
     ShowClip("_root.NoteClosed", false);
     PlayClipAnimation("_root.NoteOpen");
     if (mOwner != nullptr)
-        mOwner->QueueDelayedCall([this] { OnNoteOpened(); }, kMenuNotesOpenTime);
+        MenuNotesQueue(
+            mOwner, this, [this] { OnNoteOpened(); }, kMenuNotesOpenTime);
 }
 
 void TMenuWidget::OnNoteOpened()
@@ -101,7 +115,8 @@ void TMenuWidget::CloseNoteIcon()
     ShowClip("_root.NoteOpen", false);
     PlayClipAnimation("_root.NoteClosed");
     if (mOwner != nullptr)
-        mOwner->QueueDelayedCall([this] { OnNoteClosed(); }, kMenuNotesCloseTime);
+        MenuNotesQueue(
+            mOwner, this, [this] { OnNoteClosed(); }, kMenuNotesCloseTime);
 }
 
 void TMenuWidget::OnNoteClosed()
@@ -127,8 +142,10 @@ void TMenuWidget::FreezeNoteIcon(float seconds)
     mNoteFrozen = true;
     if (mOwner == nullptr)
         return;
-    mOwner->QueueDelayedCall([this] { mNoteFrozen = false; }, seconds);
-    mOwner->QueueDelayedCall([this] { OnNoteMouseLeave(); }, seconds + kMenuNotesAfterFreeze);
+    MenuNotesQueue(
+        mOwner, this, [this] { mNoteFrozen = false; }, seconds);
+    MenuNotesQueue(
+        mOwner, this, [this] { OnNoteMouseLeave(); }, seconds + kMenuNotesAfterFreeze);
 }
 
 void TMenuWidget::MarkNewNote()
@@ -181,8 +198,10 @@ void TMenuWidget::FlyToNotebook(float x, float y)
         Lume::QueuePathWalkerCommand(walker, mOwner->GetCommandManager(), 0.0f);
     }
     for (const char* particle : particles)
-        mOwner->QueueDelayedCall([this, particle] { SetParticlesPaused(particle, true); }, flight);
-    mOwner->QueueDelayedCall([this] { OpenNoteIcon(); }, flight);
+        MenuNotesQueue(
+            mOwner, this, [this, particle] { SetParticlesPaused(particle, true); }, flight);
+    MenuNotesQueue(
+        mOwner, this, [this] { OpenNoteIcon(); }, flight);
 }
 
 // --- Trophy pop-up -------------------------------------------------------------------------
