@@ -368,6 +368,10 @@ TEST_F(MenuBarNotesTest, PopUpStaysASecondAndAClickClosesIt)
     EXPECT_FALSE(mLocation->IsPaused());
     EXPECT_TRUE(GamesBase::GetNoticeQueue().empty());
     EXPECT_FALSE(mBar->GetCatcherB()->GetHitWhenHidden());
+    // Closed, the overlay draws nothing.
+    recorded.mCalls.clear();
+    mBar->DrawOverlay(&recording);
+    EXPECT_TRUE(recorded.mCalls.empty());
 
     // Opening the trophy room hides a pop-up at once, its minimum time or not.
     SetTrophyRoomMaker([](ScreenMakers::Callback) { return std::shared_ptr<GamesBase>(); });

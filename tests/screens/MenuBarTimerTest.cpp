@@ -99,6 +99,17 @@ protected:
         mBar->Draw(&g, LumeTransform2D());
         return recorded.mCalls;
     }
+    // The vertical places of the bar's drawn pictures.
+    std::vector<float> DrawnRows() const
+    {
+        TestSupport::RecordingImage recorded(1024, 768);
+        Graphics g(&recorded);
+        mBar->Draw(&g, LumeTransform2D());
+        std::vector<float> rows;
+        for (const LumeMatrix3& m : recorded.mMatrices)
+            rows.push_back(m.m[1][2]);
+        return rows;
+    }
     static std::string RectText(const TRect<float>& r)
     {
         std::ostringstream out;
@@ -285,7 +296,14 @@ TEST_F(MenuBarTimerTest, RunOutWalksAParticleAndBringsTheEndButton)
 
 TEST_F(MenuBarTimerTest, EndButtonSlidesUpBouncesAndGoesDownWhenClicked)
 {
+    // The button's picture lies below the window until it comes out.
+    const auto drawnAt = [&](float low, float high) {
+        const std::vector<float> rows = DrawnRows();
+        return std::any_of(rows.begin(), rows.end(), [&](float row) { return low <= row && row <= high; });
+    };
+    EXPECT_TRUE(drawnAt(800.0f, 800.0f));
     mBar->ShowMinigameEndButton();
+
     EXPECT_EQ(EndButtonY(), 0.0f);
     mApp.Step(8);
     EXPECT_NEAR(EndButtonY(), -28.8f, 0.01f);
@@ -297,9 +315,9 @@ TEST_F(MenuBarTimerTest, EndButtonSlidesUpBouncesAndGoesDownWhenClicked)
     EXPECT_EQ(waver->mfSpeedY, 10.0f);
     EXPECT_EQ(waver->mfDampingY, 0.025f);
     mApp.Step(30);
-    // The button over its clip, drawn by the scene.
-    const std::vector<std::string> calls = RecordedCalls();
-    EXPECT_FALSE(calls.empty());
+    // Drawn by the scene 54 pixels up, give or take what is left of the bounce.
+    EXPECT_FALSE(drawnAt(800.0f, 800.0f));
+    EXPECT_TRUE(drawnAt(736.0f, 756.0f));
     WritePicture("menu-bar-end-button.png");
 
     // A click through the window on the button.
