@@ -35,7 +35,8 @@ public:
     virtual int GetMode() const { return 0; }
     // The minigames' limits are 60, 6 and 3 seconds.
     virtual void StartTimer(Callback onTimeOut, float limit = 60.0f) { (void)onTimeOut, (void)limit; }
-    virtual void RefillTimer() {}
+    // False when the bar cannot refill now.
+    virtual bool RefillTimer() { return false; }
     // The new pause count.
     virtual int PauseTimer() { return 0; }
     virtual void ResumeTimer() {}

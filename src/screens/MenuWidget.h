@@ -6,9 +6,10 @@
 // The operations are split over several files: MenuWidget.cpp (construction,
 // layout, buttons, drawing), MenuWidgetPause.cpp (the pause menu, YES/NO and
 // opening screens), MenuWidgetInput.cpp (input, the tick, saved state),
-// MenuWidgetModes.cpp (modes, the pause count, the tooltip) and
-// MenuWidgetExtras.cpp (timer bar, end button, compass, notebook icon and
-// trophy pop-up).
+// MenuWidgetModes.cpp (modes, the pause count, the tooltip),
+// MenuWidgetExtras.cpp (the compass and question hints), MenuWidgetTimer.cpp
+// (timer bar, end and restart buttons) and MenuWidgetNotes.cpp (notebook icon
+// and trophy pop-up).
 #pragma once
 
 #include "game/MenuInterface.h"
@@ -90,9 +91,10 @@ public:
     // The mode's letter in clip names: 'I', 'E', 'S'; a space for any other.
     static char ModeLetter(int mode);
 
-    // --- Timer bar and end button (MenuWidgetExtras.cpp) ---
+    // --- Timer bar and end button (MenuWidgetTimer.cpp) ---
     void StartTimer(Callback onTimeOut, float limit = 60.0f) override;
-    void RefillTimer() override;
+    // False while filling or outside mode 2.
+    bool RefillTimer() override;
     void SetProgress(float progress) override;
     void RefreshProgress() override;
     float GetTimeLeft() const override;
@@ -106,6 +108,13 @@ public:
     void OnTimerRunOut();
     // The timer's part of UpdateTick.
     void TimerStep();
+    float GetDisplayedFill() const { return mDisplayedFill; }
+    float GetTimeLimit() const { return mTimeLimit; }
+    bool IsFilling() const { return mFilling; }
+    bool IsDraining() const { return mDraining; }
+    bool IsEndButtonOut() const { return mEndButtonOut; }
+    bool IsEndButtonUsed() const { return mEndButtonUsed; }
+    const Callback& GetTimeoutCallback() const { return mTimeoutCallback; }
 
     // --- Hint compass and question hints (MenuWidgetExtras.cpp) ---
     void OnHintClicked();
@@ -124,7 +133,7 @@ public:
     static float GetHintRecharge();
     static void SetHintRecharge(float seconds);
 
-    // --- Notebook icon and trophy pop-up (MenuWidgetExtras.cpp) ---
+    // --- Notebook icon and trophy pop-up (MenuWidgetNotes.cpp) ---
     void OnNoteMouseEnter();
     void OnNoteMouseLeave();
     void OpenNoteIcon();
@@ -134,10 +143,16 @@ public:
     void FreezeNoteIcon(float seconds);
     void MarkNewNote() override;
     void FlyToNotebook(float x, float y) override;
+    // Seconds a found point takes to fly that far to the icon.
+    static float NoteFlightTime(float distance);
     void ShowTrophy(const std::wstring& name) override;
     void ShowTrophyPopup(bool show);
     void OnTrophyCatcherPressed();
     void OnTrophyTutorialDone();
+    bool IsNoteOpen() const { return mNoteOpen; }
+    bool IsNoteAnimating() const { return mNoteAnimating; }
+    bool IsNoteFrozen() const { return mNoteFrozen; }
+    bool IsTrophyTutorialPending() const { return mTrophyTutorialPending; }
 
     // --- Layout and drawing (MenuWidget.cpp) ---
     void LoadLayout() override;

@@ -78,6 +78,8 @@ public:
     // Records the id and place, then spawns as usual.
     std::shared_ptr<Pfx::pfxParticleSystem> SpawnParticles(const std::string& id, float x, float y,
                                                            bool flag) override;
+    // Counts the menu bar's skip-or-finish requests.
+    void SkipGame() override { ++mSkips; }
 
     // Where the tutorial box's close will highlight; (-1, -1) when it will not.
     LumeVector2 PendingHighlight() const;
@@ -104,6 +106,7 @@ public:
     // The set-up builds the hidden-object room as a third sub-scene (not selected).
     bool mHiddenObjectRoom = false;
     int mSetUps = 0;
+    int mSkips = 0;
     std::map<std::string, eUseResult> mAnswers;
     std::set<std::string> mConsumeOn;
     std::vector<UseRecord> mUses;
@@ -122,8 +125,7 @@ private:
     // Saved calls name the location by pointer, and objects save their owner
     // through its TakeUseGamesBase base; its own record is empty.
     friend class boost::serialization::access;
-    template <class Archive>
-    void serialize(Archive&, const unsigned int)
+    template <class Archive> void serialize(Archive&, const unsigned int)
     {
         boost::serialization::void_cast_register<TestLocation, TakeUseGamesBase>();
     }
