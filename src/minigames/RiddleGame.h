@@ -1,0 +1,104 @@
+// The riddle chest. This holds the part that needs no scene: the riddles
+// read from the chest's texts, the four-letter wheels of the answer's
+// positions (RiddleLetters.cpp), turning, the solved test and the hint's fix
+// of one position. The screen's set-up, drawing, signs, opening and leave,
+// the hint's choice of positions and the tutorial grow here.
+#pragma once
+
+#include "game/TakeUseGamesBase.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TRiddleGame : public TakeUseGamesBase {
+public:
+    struct sRiddle {
+        std::wstring answer;
+        std::wstring question;
+    };
+
+    // The chest's teeth: the longest answer it shows.
+    static constexpr int kTeeth = 8;
+    // Candidate letters per position; row 0 is the one shown.
+    static constexpr int kRows = 4;
+    static constexpr int kColumns = 20;
+    // The riddles a chest asks at most.
+    static constexpr int kMaxRiddles = 4;
+    // A new riddle is prepared again while it comes out solved, this often in all.
+    static constexpr int kMaxPreparations = 100;
+    // The letter buttons over the teeth, left to right.
+    static constexpr int kFirstLetterButton = 6531;
+
+    // Loads the chest's localized texts ("properties\\localized\\" + riddle
+    // name + ".xml", then "properties\\localized\\Riddle_Common.xml"), reads
+    // its riddles and, with an active profile, the stored riddle index.
+    TRiddleGame(const std::string& riddleName, const std::string& letter, Lume::LumeAppBase* app,
+                bool ownGroup);
+    ~TRiddleGame() override;
+
+    std::string GetTypeName() const override { return "TRiddleGame"; }
+
+    // The profile key of the riddle index: letter + "TRiddleGame".
+    std::string ProfileKey() const { return msLetter + "TRiddleGame"; }
+
+    // --- The letter model ---
+    // Question, answer and letters of riddle miRiddle; nothing for an index
+    // past the riddles read.
+    void PrepareRiddle();
+    // Starts riddle miRiddle: with scramble, prepared again while it comes out
+    // solved (at most kMaxPreparations times); the locks are cleared.
+    void NewRiddle(bool scramble);
+    // Row 0 spells the answer (an empty answer counts as solved).
+    bool IsSolved() const;
+    // The hint's fix: position shows letter, the row that held it gets the
+    // old one, the position is locked; the sound, and the solved test.
+    void SetLetter(wchar_t letter, int position, bool report);
+    // The shown letters that are wrong, in position order.
+    std::wstring WrongLetters() const;
+    // Turns the wheel of position p by one (row 1 comes to row 0); the given
+    // first letter, a locked position and positions outside the answer stay.
+    void TurnLetter(int position);
+    // A click on letter button id (kFirstLetterButton .. + 7): the answer
+    // position under that tooth turns; ignored while busy.
+    void LetterButtonClicked(int id);
+    // The first tooth of the centred answer: (8 - length) / 2.
+    int AnswerOffset() const { return (kTeeth - miAnswerLength) / 2; }
+
+    // --- Screen hooks the model calls ---
+    void ShowAnswer();
+    void ShowQuestion();
+    // The current riddle is solved: input stops and the next riddle is due.
+    void RiddleSolved(bool report);
+
+    const std::vector<sRiddle>& GetRiddles() const { return mRiddles; }
+    int GetRiddleIndex() const { return miRiddle; }
+    const std::wstring& GetAnswer() const { return mAnswer; }
+    const std::wstring& GetQuestion() const { return mQuestion; }
+    int GetAnswerLength() const { return miAnswerLength; }
+    wchar_t GetLetter(int row, int position) const { return mLetters[row][position]; }
+    // The shown letters of the answer's positions.
+    std::wstring ShownLetters() const;
+    bool IsLocked(int position) const { return mLocked[position]; }
+    bool IsBusy() const { return mbBusy; }
+
+protected:
+    void ReadRiddles();
+
+    std::string msRiddleName;
+    std::string msLetter;
+    bool mbOwnGroup = false;
+
+    std::vector<sRiddle> mRiddles;
+    int32_t miRiddle = 0;
+    std::wstring mQuestion;
+    std::wstring mAnswer;
+    int32_t miAnswerLength = 0;
+    std::array<std::array<wchar_t, kColumns>, kRows> mLetters{};
+    std::array<bool, kTeeth> mLocked{};
+
+    bool mbBusy = false;
+    bool mbPrepared = false;
+    bool mbWon = false;
+};
