@@ -12,6 +12,7 @@
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"
 #include "graphics/Color.h"
+#include "platform/Folders.h"
 #include "scene/ImageExRenderable.h"
 
 #include <gtest/gtest.h>
@@ -424,6 +425,83 @@ TEST_F(RotateBoardTest, TurnsAndScramblesMoveTheOpeningsAndThePictureTogether)
     // The seed gives every number of turns.
     for (int turns = 0; turns < 4; ++turns)
         EXPECT_NE(std::count(seen.begin(), seen.end(), turns), 0) << turns;
+}
+
+// The sample stages: each reads without a log line, its hint rows number a
+// chain of neighbouring pieces from the inlet's piece to the outlet's, and
+// turning each piece of the chain until it opens towards both ends of its
+// link lets the oil through.
+TEST_F(RotateBoardTest, EverySampleStageIsSolvedAlongItsHintPath)
+{
+    const std::string previousFolder = Platform::CurrentFolder();
+    ASSERT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
+    struct Case {
+        const char* file;
+        std::vector<int> stages;
+    };
+    const std::vector<Case> cases = {
+        {"properties/SceneA_Rotate.xml", {1}},
+        {"properties/SceneH_Rotate1.xml", {0, 1}},
+        {"properties/SceneI_Rotate.xml", {0, 1}},
+        {"properties/SceneL_Rotate.xml", {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        mScene = Scene::Create();
+        ASSERT_TRUE(mScene->Load(c.file)) << c.file;
+        mScreen->SetCurrentScene(mScene.get());
+        int levels = 0;
+        mScene->GetVarInt("Levels", levels, 1);
+        if (c.stages.size() > 1)
+            EXPECT_EQ(levels, int(c.stages.size())) << c.file;
+        for (const int stage : c.stages) {
+            SCOPED_TRACE(FormatString("%s stage %d", c.file, stage));
+            mLog.clear();
+            mScreen->LoadLevel(stage);
+            EXPECT_TRUE(mLog.empty()) << mLog.front();
+            ASSERT_NE(mScene->FindVariable(FormatString("Level%d", stage).c_str()), nullptr);
+            mScreen->BuildCells();
+            ASSERT_FALSE(mScreen->mHintSteps.empty());
+
+            // The chain of cells, then for each the directions to its two ends.
+            std::vector<std::pair<int, int>> path;
+            int expectedStep = 1;
+            for (const auto& [step, cell] : mScreen->mHintSteps) {
+                ASSERT_EQ(step, expectedStep++);
+                path.emplace_back(int(cell.second), int(cell.first));
+            }
+            ASSERT_EQ(NeighbourOf(mScreen->mStart), path.front());
+            ASSERT_EQ(NeighbourOf(mScreen->mEnd), path.back());
+            const auto towards = [](std::pair<int, int> from, std::pair<int, int> to) {
+                const int dr = to.first - from.first;
+                const int dc = to.second - from.second;
+                return dr == -1 && dc == 0   ? 0
+                       : dr == 0 && dc == 1  ? 1
+                       : dr == 1 && dc == 0  ? 2
+                       : dr == 0 && dc == -1 ? 3
+                                             : -1;
+            };
+            for (std::size_t i = 0; i < path.size(); ++i) {
+                const int in =
+                    i == 0 ? sRotateCell::Opposite(mScreen->mStart.miOpenA) : towards(path[i], path[i - 1]);
+                const int out = i + 1 == path.size() ? sRotateCell::Opposite(mScreen->mEnd.miOpenA)
+                                                     : towards(path[i], path[i + 1]);
+                ASSERT_GE(in, 0) << i;
+                ASSERT_GE(out, 0) << i;
+                sRotateCell& cell = mScreen->mGrid.Cell(path[i].first, path[i].second);
+                int turns = 0;
+                while (!(cell.OpensTowards(in) && cell.OpensTowards(out)) && turns < 4) {
+                    cell.Turn();
+                    ++turns;
+                }
+                ASSERT_LT(turns, 4) << "no turn of piece " << i + 1 << " fits its place on the path";
+            }
+            mScreen->mbStageDone = false;
+            mScreen->CheckFlow();
+            EXPECT_TRUE(mScreen->mbStageDone);
+        }
+    }
+    mScreen->SetCurrentScene(nullptr);
+    Platform::ChangeFolder(previousFolder);
 }
 
 } // namespace
