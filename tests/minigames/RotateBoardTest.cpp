@@ -451,13 +451,14 @@ TEST_F(RotateBoardTest, EverySampleStageIsSolvedAlongItsHintPath)
         mScreen->SetCurrentScene(mScene.get());
         int levels = 0;
         mScene->GetVarInt("Levels", levels, 1);
-        if (c.stages.size() > 1)
+        if (c.stages.size() > 1) {
             EXPECT_EQ(levels, int(c.stages.size())) << c.file;
+        }
         for (const int stage : c.stages) {
             SCOPED_TRACE(FormatString("%s stage %d", c.file, stage));
             mLog.clear();
             mScreen->LoadLevel(stage);
-            EXPECT_TRUE(mLog.empty()) << mLog.front();
+            EXPECT_EQ(mLog, std::vector<std::string>{});
             ASSERT_NE(mScene->FindVariable(FormatString("Level%d", stage).c_str()), nullptr);
             mScreen->BuildCells();
             ASSERT_FALSE(mScreen->mHintSteps.empty());
