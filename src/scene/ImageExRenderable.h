@@ -54,6 +54,7 @@ public:
     const TRect<float>& GetSourceRect() const { return mSourceRect; }
     void SetColor(const Color& color) override;
     void SetBaseColor(const Color& color);
+    const Color& GetBaseColor() const { return mBaseColor; }
     void SetUseBaseColor(bool use) { mbUseBaseColor = use; }
     // Only 0 (normal) and 1 (additive) are taken.
     void SetDrawMode(int mode);
