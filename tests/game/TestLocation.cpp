@@ -3,6 +3,7 @@
 #include "app/NamedVariables.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
+#include "game/MinigamePointer.h"
 #include "graphics/Graphics.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
@@ -14,7 +15,8 @@
 
 #include <stdexcept>
 
-BOOST_CLASS_EXPORT_IMPLEMENT(Lume::Testing::TestLocation)
+LUME_SAVED_SCREEN(Lume::Testing::TestLocation)
+LUME_SAVED_SCREEN(Lume::Testing::TestOtherLocation)
 
 namespace {
 
@@ -23,6 +25,8 @@ Lume::nsFunctionInfo::cFunctionInfo<eUseResult (Lume::Testing::TestLocation::*)(
     gTestLocationUseInfo("TestLocation::mUseOnObject", &Lume::Testing::TestLocation::mUseOnObject);
 Lume::nsFunctionInfo::cFunctionInfo<void (Lume::Testing::TestLocation::*)(ActiveObject&)>
     gTestLocationClickInfo("TestLocation::mClickObject", &Lume::Testing::TestLocation::mClickObject);
+Lume::nsFunctionInfo::cFunctionInfo<void (Lume::Testing::TestLocation::*)(ActiveObject&)>
+    gTestLocationLeverInfo("TestLocation::mOnLever", &Lume::Testing::TestLocation::mOnLever);
 
 // The application's variables from the fixture's table.
 class TestLocationVariables : public Lume::NamedVariables {
@@ -124,6 +128,12 @@ void TestLocation::SetUp()
     BuildSubGame(mSecond, 2);
     SetSubGameHidden(true);
     BuildSubGame(mFirst, 1);
+    if (mSavedMembers) {
+        mBar = GetMenu();
+        mLever = CreateActiveObject("_root", "Lever", 40.0f, 40.0f, 30, 30, L"",
+                                    BindMember(&TestLocation::mOnLever, this));
+        mPointer = CreateMinigamePointer("M1", Object(mFirst, "Door"), true);
+    }
     LumeTransform2D bar;
     bar.SetTranslation(kBarX, kBarY);
     mInventory->SetTransform(bar);
@@ -185,6 +195,30 @@ eUseResult TestLocation::mUseOnObject(ActiveObject& object, std::shared_ptr<Item
         item.reset();
     const auto found = mAnswers.find(object.GetName());
     return found != mAnswers.end() ? found->second : eUseNotTaken;
+}
+
+void TestLocation::SaveFields(Lume::BinaryOArchive& ar)
+{
+    if (!mSavedMembers)
+        return;
+    ar << mBar;
+    ar << mLever;
+    ar << mPointer;
+}
+
+void TestLocation::LoadFields(Lume::BinaryIArchive& ar)
+{
+    if (!mSavedMembers)
+        return;
+    Lume::LoadStoredSPtr(ar, mBar);
+    ar >> mLever;
+    ar >> mPointer;
+}
+
+void TestLocation::mOnLever(ActiveObject& lever)
+{
+    (void)lever;
+    ++mLeverPulls;
 }
 
 void TestLocation::mClickObject(ActiveObject& object)
@@ -258,8 +292,14 @@ void TakeUseTest::TearDown()
 
 std::shared_ptr<TestLocation> TakeUseTest::PushLocation(bool showMajorHint)
 {
-    auto location = std::make_shared<TestLocation>(&mApp);
+    return PushMadeLocation(std::make_shared<TestLocation>(&mApp), showMajorHint);
+}
+
+std::shared_ptr<TestLocation> TakeUseTest::PushMadeLocation(std::shared_ptr<TestLocation> location,
+                                                            bool showMajorHint)
+{
     location->mWeakSelf = location;
+    location->mSavedMembers = mSavedMembers;
     location->SetImage(mApp.GetImage(kBlackImage));
     location->mShowMajorHintAtSetUp = showMajorHint;
     mApp.PushScreen(location, false);
