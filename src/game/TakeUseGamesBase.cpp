@@ -176,7 +176,7 @@ void TakeUseGamesBase::RemovedFromManager(Lume::WidgetManager* manager)
 void TakeUseGamesBase::UpdateTick()
 {
     GamesBase::UpdateTick();
-    GlimmerStep();
+    UpdateGlimmer();
     if (mbLoadRequested) {
         LoadLocationState();
         mbLoadRequested = false;
@@ -222,17 +222,12 @@ void TakeUseGamesBase::Reset()
 
 bool TakeUseGamesBase::ShowHintNow()
 {
-    return false;
+    return ChooseHint();
 }
 
 void TakeUseGamesBase::OnStepFinished()
 {
     ShowStartHint();
-}
-
-void TakeUseGamesBase::OnObjectClickedForHints(ActiveObject& object)
-{
-    (void)object;
 }
 
 void TakeUseGamesBase::ShowStartHint()
@@ -245,11 +240,6 @@ void TakeUseGamesBase::ShowStartHint()
                           mCurrentSubGame->LocationStartHint, kMessageFade);
     else
         ShowTutorialBoxFor(mCurrentSubGame->LocationStartHint, kMessageFade);
-}
-
-bool TakeUseGamesBase::ChooseHint()
-{
-    return false;
 }
 
 // --- Location state -------------------------------------------------------------------

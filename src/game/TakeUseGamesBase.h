@@ -35,6 +35,7 @@ class ItemCondition;
 class ItemSlot;
 class MinigamePointer;
 class ChangeLocationPtr;
+class ClipBase;
 class ObjectsContainer;
 class Scene;
 struct ItemCreateParams;
@@ -76,8 +77,17 @@ public:
         bool mbNoWalkSnd = false;
     };
 
-    // An entry of the hint list; the hints come with their own classes.
+    // The hint list's entries and conditions (game/TakeUseHints.h).
     class cHintBase;
+    class cPickHint;
+    class cClickHint;
+    class cUseHint;
+    class cLocationHint;
+    class HintCondition;
+    class RequiredHint;
+    class HintNeg;
+    class And;
+    class Or;
 
     // The names of an item: object name, type name, definition variable.
     using ItemNames = std::array<std::string, 3>;
@@ -172,7 +182,8 @@ public:
     // After every successful take; calls OnItemUsed.
     virtual void OnItemTaken(bool fromContainer, bool fromScene);
     virtual void OnUseFinished(bool used, bool returnedToInventory);
-    // Picks and shows a hint.
+    // Shows the first hint of the list that can show itself. A location
+    // hint runs the bar's location-hint effect and answers false.
     virtual bool ChooseHint();
 
     // --- The object buttons ---
@@ -355,14 +366,45 @@ public:
     const std::string& GetMainHOListName() const { return msMainHOListName; }
     const std::vector<std::shared_ptr<cHintBase>>& GetHints() const { return mHints; }
 
+    // --- The hint list ---
+    // Each makes the hint with this screen as owner, sets the condition
+    // (empty: always met) and appends it; the order decides priority.
+    std::shared_ptr<cHintBase> AddPickHint(int id, sSubGame* sub, const std::string& objectName, int count,
+                                           std::shared_ptr<HintCondition> condition = nullptr);
+    std::shared_ptr<cHintBase> AddClickHint(int id, sSubGame* sub, const std::string& objectName, int count,
+                                            std::shared_ptr<HintCondition> condition = nullptr);
+    std::shared_ptr<cHintBase> AddUseHint(int id, sSubGame* sub, const std::string& itemName,
+                                          const std::string& targetName, int count,
+                                          std::shared_ptr<HintCondition> condition = nullptr);
+    std::shared_ptr<cHintBase> AddLocationHint(sSubGame* where, const std::string& pointerName,
+                                               sSubGame* target,
+                                               std::shared_ptr<HintCondition> condition = nullptr);
+    // A hint made elsewhere (a derived class's own kind).
+    void AddHint(std::shared_ptr<cHintBase> hint, std::shared_ptr<HintCondition> condition = nullptr);
+    // The events, passed to the hints in order until one counts them.
+    void CountPick(const std::string& itemName);
+    void CountUse(const std::string& itemName, const std::string& objectName);
+
+    // --- Hint markers; each answers the clip of its effect (empty when none was made) ---
+    // An effect spiralling outward from (x, y) in eight half circles.
+    std::shared_ptr<ClipBase> SpawnHintMarker(const std::string& particleId, float x, float y);
+    // An effect circling (x, y) turns times at speed; with rotate it also
+    // turns with the walk.
+    std::shared_ptr<ClipBase> SpawnCircleMarker(const std::string& particleId, float x, float y, float radius,
+                                                float speed, float turns, bool rotate);
+    std::shared_ptr<ClipBase> SpawnHintParticleAt(float x, float y);
+    std::shared_ptr<ClipBase> SpawnMinigameHint(float x, float y);
+    // The minigame circle at from and the minigame spiral at to.
+    void SpawnHintParticleTrail(const Lume::LumeVector2& from, const Lume::LumeVector2& to);
+
+    // --- The idle glimmer: one random glimmering object of the sub-scene every 10 to 17 s ---
+    void SetGlimmerEnabled(bool enabled) { mbGlimmerEnabled = enabled; }
+    // Every tick.
+    void UpdateGlimmer();
+    // The process-wide glimmer state back to its start (first glimmer after 3 s).
+    static void ResetGlimmer();
+
 protected:
-    // The hint counters and the idle glimmer; they come with the hint list.
-    void GlimmerStep() {}
-    void CountPick(const std::string& itemName) { (void)itemName; }
-    void CountUse(const std::string& itemName, const std::string& objectName)
-    {
-        (void)itemName, (void)objectName;
-    }
     // The list becomes the content of "_root.<its name>" in the current scene
     // (the clip made when missing), at the list's place.
     void HangHiddenObjectsList(const std::shared_ptr<HiddenObjectsList>& list);
@@ -399,6 +441,10 @@ private:
     void LoadSubGame(Lume::BinaryIArchive& ar, sSubGame& sub);
     // Every table entry still held by an object of this screen, with its button, freed.
     void ReleaseOwnedTableEntries();
+    // The loaded hints' conditions within their bounds (depth 64, 4,096 node
+    // visits); otherwise every loaded condition is dropped (breaking any
+    // cycle) and SavedStateError names the hint.
+    void CheckLoadedHints(std::size_t offset);
 
     // Points for a correct action, the combo grown, the combo time restarted.
     void CountCorrectAction();
@@ -406,6 +452,8 @@ private:
     void KeepInHand();
     // The held item's world position, truncated, lies on the inventory bar (edges included).
     bool IsHeldItemOverInventoryBar() const;
+    // SpawnSceneParticle's clip.
+    std::shared_ptr<ClipBase> SpawnSceneParticleClip(const std::string& id, float x, float y);
 };
 
 // A saved screen class, one line in its .cpp: the export key that its header

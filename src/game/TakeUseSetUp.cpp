@@ -372,6 +372,12 @@ void TakeUseGamesBase::BindArrowHighlight(ActiveObject* object, const std::strin
 std::shared_ptr<Lume::TParticleControler> TakeUseGamesBase::SpawnSceneParticle(const std::string& id, float x,
                                                                                float y)
 {
+    const std::shared_ptr<ClipBase> clip = SpawnSceneParticleClip(id, x, y);
+    return clip ? std::dynamic_pointer_cast<Lume::TParticleControler>(clip->GetContent()) : nullptr;
+}
+
+std::shared_ptr<ClipBase> TakeUseGamesBase::SpawnSceneParticleClip(const std::string& id, float x, float y)
+{
     if (mCurrentSubGame == nullptr || !mCurrentSubGame->mScene)
         return nullptr;
     const std::shared_ptr<ClipBase> root = mCurrentSubGame->mScene->FindObject("_root");
@@ -400,7 +406,7 @@ std::shared_ptr<Lume::TParticleControler> TakeUseGamesBase::SpawnSceneParticle(c
             },
             0.0f, duration);
     }
-    return controller;
+    return clip;
 }
 
 bool TakeUseGamesBase::GetObjectPosition(const char* path, Lume::LumeVector2& out) const

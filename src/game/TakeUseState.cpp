@@ -3,6 +3,7 @@
 // archive makes for the saved pointers are replaced by the live ones, the
 // objects that outlive the reset give their table entries to the loaded ones.
 #include "game/TakeUseGamesBase.h"
+#include "game/TakeUseHints.h"
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
@@ -29,7 +30,39 @@
 
 #include <map>
 
+BOOST_CLASS_EXPORT_IMPLEMENT(TakeUseGamesBase::cPickHint)
+BOOST_CLASS_EXPORT_IMPLEMENT(TakeUseGamesBase::cClickHint)
+BOOST_CLASS_EXPORT_IMPLEMENT(TakeUseGamesBase::cUseHint)
+BOOST_CLASS_EXPORT_IMPLEMENT(TakeUseGamesBase::cLocationHint)
+BOOST_CLASS_EXPORT_IMPLEMENT(TakeUseGamesBase::RequiredHint)
+BOOST_CLASS_EXPORT_IMPLEMENT(TakeUseGamesBase::HintNeg)
+BOOST_CLASS_EXPORT_IMPLEMENT(TakeUseGamesBase::And)
+BOOST_CLASS_EXPORT_IMPLEMENT(TakeUseGamesBase::Or)
+
 namespace {
+
+constexpr int kStateMaxConditionDepth = 64;
+constexpr int kStateMaxConditionVisits = 4096;
+int gStateConditionReadDepth = 0;
+
+// Walks the condition tree, every path of it (a shared node once per path),
+// until the visits or the depth pass their bounds; answers false then.
+bool StateConditionWithinBounds(const TakeUseGamesBase::HintCondition* condition, int depth, int& visits)
+{
+    if (condition == nullptr)
+        return true;
+    if (depth > kStateMaxConditionDepth || ++visits > kStateMaxConditionVisits)
+        return false;
+    if (const auto* negation = dynamic_cast<const TakeUseGamesBase::HintNeg*>(condition))
+        return StateConditionWithinBounds(negation->GetCondition().get(), depth + 1, visits);
+    if (const auto* both = dynamic_cast<const TakeUseGamesBase::And*>(condition))
+        return StateConditionWithinBounds(both->GetFirst().get(), depth + 1, visits) &&
+               StateConditionWithinBounds(both->GetSecond().get(), depth + 1, visits);
+    if (const auto* either = dynamic_cast<const TakeUseGamesBase::Or*>(condition))
+        return StateConditionWithinBounds(either->GetFirst().get(), depth + 1, visits) &&
+               StateConditionWithinBounds(either->GetSecond().get(), depth + 1, visits);
+    return true;
+}
 
 std::map<std::string, TakeUseGamesBase::SavedScreenFactory>& SavedScreenFactories()
 {
@@ -38,6 +71,53 @@ std::map<std::string, TakeUseGamesBase::SavedScreenFactory>& SavedScreenFactorie
 }
 
 } // namespace
+
+// --- Hint records -----------------------------------------------------------------------
+
+HintConditionReadDepth::HintConditionReadDepth(bool loading) : mCounted(loading)
+{
+    if (!mCounted)
+        return;
+    // A condition and its children: the leaves are read one level below.
+    if (gStateConditionReadDepth >= kStateMaxConditionDepth) {
+        mCounted = false;
+        throw Lume::SavedStateError(
+            "hint condition nested deeper than " + std::to_string(kStateMaxConditionDepth), 0);
+    }
+    ++gStateConditionReadDepth;
+}
+
+HintConditionReadDepth::~HintConditionReadDepth()
+{
+    if (mCounted)
+        --gStateConditionReadDepth;
+}
+
+void TakeUseGamesBase::cHintBase::ClampLoadedId()
+{
+    if (miId < 0 || miId > kMaxId) {
+        Lume::LogFormat("Hint ID=%d is out of <0,%d> range !", miId, kMaxId);
+        miId = kMaxId;
+    }
+}
+
+void TakeUseGamesBase::CheckLoadedHints(std::size_t offset)
+{
+    for (std::size_t i = 0; i < mHints.size(); ++i) {
+        int visits = 0;
+        const cHintBase* hint = mHints[i].get();
+        if (hint == nullptr || StateConditionWithinBounds(hint->GetCondition().get(), 1, visits))
+            continue;
+        for (const std::shared_ptr<cHintBase>& loaded : mHints)
+            if (loaded)
+                loaded->SetCondition(nullptr);
+        mHints.clear();
+        throw Lume::SavedStateError("hint " + std::to_string(i) + ": condition deeper than " +
+                                        std::to_string(kStateMaxConditionDepth) + " or over " +
+                                        std::to_string(kStateMaxConditionVisits) + " visits",
+                                    offset);
+    }
+}
 
 // --- Saved screen classes -----------------------------------------------------------
 
@@ -110,13 +190,7 @@ void TakeUseGamesBase::SaveFields(Lume::BinaryOArchive& ar)
     ar << miCombo << miComboDivider << miComboPoints << miCorrectActionPoints;
     ar << mbUseEnabled << mbGlimmerEnabled << mbHasMainHOList;
     ar << msMainHOListName;
-    // The hint list as the archive writes a vector: its count, the item
-    // version, then each hint.
-    if (!mHints.empty())
-        throw Lume::SavedStateError("hint list: the hint records cannot be saved yet", 0);
-    const boost::serialization::collection_size_type hintCount(0);
-    const boost::serialization::item_version_type hintVersion(0);
-    ar << hintCount << hintVersion;
+    ar << mHints;
 }
 
 bool TakeUseGamesBase::SaveStateToBytes(std::vector<std::uint8_t>& bytes)
@@ -269,13 +343,23 @@ void TakeUseGamesBase::LoadFields(Lume::BinaryIArchive& ar)
     ar >> mbUseEnabled >> mbGlimmerEnabled >> mbHasMainHOList;
     ar >> msMainHOListName;
     const std::size_t hintsAt = ar.GetOffset();
-    boost::serialization::collection_size_type hintCount(0);
-    boost::serialization::item_version_type hintVersion(0);
-    ar >> hintCount >> hintVersion;
-    if (hintCount != 0)
-        throw Lume::SavedStateError("hint list: the hint records cannot be read yet", hintsAt);
     mHints.clear();
+    try {
+        ar >> mHints;
+    } catch (...) {
+        // What was read of a cycle would keep itself alive.
+        for (const std::shared_ptr<cHintBase>& loaded : mHints)
+            if (loaded)
+                loaded->SetCondition(nullptr);
+        mHints.clear();
+        throw;
+    }
+    CheckLoadedHints(hintsAt);
     mHintDone.fill(0);
+    for (const std::shared_ptr<cHintBase>& hint : mHints) {
+        if (hint && hint->GetId() >= 0 && hint->GetId() < static_cast<int>(kHintDoneSize))
+            mHintDone[static_cast<std::size_t>(hint->GetId())] = hint->IsDone() ? 1 : 0;
+    }
 }
 
 void TakeUseGamesBase::OnStateLoaded() {}

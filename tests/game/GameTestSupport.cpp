@@ -168,6 +168,8 @@ void ResetGameProcessState()
     TakeUseGamesBase::ResetClassValues();
     // The hidden-object lists' font, strike-through image and area.
     HiddenObjectsList::ResetClassValues();
+    // The idle glimmer's process-wide state.
+    TakeUseGamesBase::ResetGlimmer();
 }
 
 GameTestApp::GameTestApp()

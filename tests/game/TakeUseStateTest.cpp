@@ -4,6 +4,7 @@
 // bounds that a damaged file meets.
 #include "game/MinigamePointer.h"
 #include "game/TakeUseGamesBase.h"
+#include "game/TakeUseHints.h"
 #include "game/TestLocation.h"
 #include "objects/ActiveObject.h"
 #include "objects/Inventory.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -151,6 +153,8 @@ TEST_F(TakeUseStateTest, ARoundTripRestoresThePlayAndJoinsTheLiveScreen)
         location->Object(location->First(), "Lamp")->mSetActive(false);
         location->ResetTimer("Clock");
         location->GetMenu()->SetMode(2);
+        // Of the two location hints on id 4095, the last one is done.
+        location->GetHints()[4]->SetDone(true);
         saved = Save(*location);
         DropLocation();
     }
@@ -195,6 +199,21 @@ TEST_F(TakeUseStateTest, ARoundTripRestoresThePlayAndJoinsTheLiveScreen)
     EXPECT_EQ(fresh->mLever->GetIndex(), leverIndex);
     EXPECT_EQ(BaseObject::FromIndex(unsigned(leverIndex)), fresh->mLever.get());
 
+    // The hints, their conditions and the table rebuilt from their flags.
+    ASSERT_EQ(fresh->GetHints().size(), 5u);
+    const std::shared_ptr<TakeUseGamesBase::cHintBase> pick = fresh->GetHints()[0];
+    EXPECT_NE(dynamic_cast<TakeUseGamesBase::cPickHint*>(pick.get()), nullptr);
+    EXPECT_NE(dynamic_cast<TakeUseGamesBase::cClickHint*>(fresh->GetHints()[1].get()), nullptr);
+    EXPECT_NE(dynamic_cast<TakeUseGamesBase::cUseHint*>(fresh->GetHints()[2].get()), nullptr);
+    EXPECT_NE(dynamic_cast<TakeUseGamesBase::cLocationHint*>(fresh->GetHints()[3].get()), nullptr);
+    EXPECT_EQ(pick->GetCount(), 1) << "the key was taken once";
+    EXPECT_NE(pick->GetCondition(), nullptr);
+    EXPECT_TRUE(pick->IsConditionMet());
+    EXPECT_EQ(pick->GetOwner(), fresh);
+    EXPECT_EQ(pick->GetScene(), fresh->First().mScene);
+    EXPECT_EQ(fresh->GetHintDone()[4095], 1);
+    EXPECT_TRUE(fresh->GetHints()[4]->IsDone());
+
     // Saving at once gives the loaded bytes.
     const Bytes resaved = Save(*fresh);
     EXPECT_EQ(resaved.size(), saved.size());
@@ -204,6 +223,142 @@ TEST_F(TakeUseStateTest, ARoundTripRestoresThePlayAndJoinsTheLiveScreen)
     ASSERT_TRUE(fresh->mLever->mOnClick);
     fresh->mLever->mOnClick(*fresh->mLever);
     EXPECT_EQ(fresh->mLeverPulls, 1);
+    // A pick counts into the live table through the hint's owner.
+    fresh->CountPick("Key");
+    EXPECT_TRUE(pick->IsDone());
+    EXPECT_EQ(fresh->GetHintDone()[10], 1);
+}
+
+TEST_F(TakeUseStateTest, TheHintTableIsRebuiltFromTheLoadedFlagsTheLastOfAnIdWinning)
+{
+    const struct {
+        bool firstDone;
+        bool lastDone;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstDone);
+        Bytes saved;
+        {
+            const std::shared_ptr<TestLocation> location = PushLocation(false);
+            location->GetHints()[3]->SetDone(c.firstDone);
+            location->GetHints()[4]->SetDone(c.lastDone);
+            location->GetHints()[1]->SetDone(true);
+            saved = Save(*location);
+            DropLocation();
+        }
+        const std::shared_ptr<TestLocation> fresh = PushLocation(false);
+        fresh->MarkHintDone(500);
+        ASSERT_TRUE(Load(*fresh, saved));
+        std::array<std::uint8_t, TakeUseGamesBase::kHintDoneSize> expected{};
+        expected[11] = 1;
+        expected[4095] = c.lastDone ? 1 : 0;
+        EXPECT_EQ(fresh->GetHintDone(), expected);
+        DropLocation();
+    }
+}
+
+// A chain of HintNeg nodes, count nodes long with the leaf.
+std::shared_ptr<TakeUseGamesBase::HintCondition> NegationChain(int count)
+{
+    std::shared_ptr<TakeUseGamesBase::HintCondition> condition = MakeRequiredHint(1);
+    for (int node = 1; node < count; ++node)
+        condition = MakeHintNeg(condition);
+    return condition;
+}
+
+// And(x, x) on And(y, y) ...: depth nodes on its longest path, 2^depth - 1 visits.
+std::shared_ptr<TakeUseGamesBase::HintCondition> AndTower(int depth)
+{
+    std::shared_ptr<TakeUseGamesBase::HintCondition> condition = MakeRequiredHint(1);
+    for (int level = 1; level < depth; ++level)
+        condition = MakeAnd(condition, condition);
+    return condition;
+}
+
+TEST_F(TakeUseStateTest, HintConditionsAreBoundedInDepthAndVisits)
+{
+    const struct {
+        const char* name;
+        std::shared_ptr<TakeUseGamesBase::HintCondition> condition;
+        bool loads;
+    } cases[] = {
+        {"chain of 64", NegationChain(64), true},
+        {"chain of 65", NegationChain(65), false},
+        {"tower of 12", AndTower(12), true},
+        {"tower of 13", AndTower(13), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes saved;
+        {
+            const std::shared_ptr<TestLocation> location = PushLocation(false);
+            location->AddPickHint(20, &location->First(), "Lamp", 1, c.condition);
+            saved = Save(*location);
+            DropLocation();
+        }
+        const std::shared_ptr<TestLocation> fresh = PushLocation(false);
+        CapturedLog log;
+        EXPECT_EQ(Load(*fresh, saved), c.loads);
+        if (c.loads) {
+            EXPECT_TRUE(Refusals(log).empty());
+            ASSERT_EQ(fresh->GetHints().size(), 6u);
+            EXPECT_NE(fresh->GetHints()[5]->GetCondition(), nullptr);
+        } else {
+            const std::vector<std::string> lines = Refusals(log);
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find("hint 5: condition deeper than 64 or over 4096 visits"),
+                      std::string::npos)
+                << lines[0];
+        }
+        DropLocation();
+    }
+}
+
+TEST_F(TakeUseStateTest, ANegationOfItselfFailsTheLoadAndLeavesNoCycle)
+{
+    Bytes saved;
+    {
+        const std::shared_ptr<TestLocation> location = PushLocation(false);
+        auto negation = std::make_shared<TakeUseGamesBase::HintNeg>();
+        *negation = TakeUseGamesBase::HintNeg(negation);
+        location->AddPickHint(20, &location->First(), "Lamp", 1, negation);
+        saved = Save(*location);
+        // Broken again, so that the test leaks nothing itself.
+        *negation = TakeUseGamesBase::HintNeg();
+        DropLocation();
+    }
+    ASSERT_FALSE(saved.empty());
+    const std::shared_ptr<TestLocation> fresh = PushLocation(false);
+    CapturedLog log;
+    EXPECT_FALSE(Load(*fresh, saved));
+    EXPECT_EQ(Refusals(log).size(), 1u) << log.Text();
+}
+
+TEST_F(TakeUseStateTest, AHintIdOutsideTheTableIsClampedWithTheConstructorsLine)
+{
+    Bytes saved;
+    {
+        const std::shared_ptr<TestLocation> location = PushLocation(false);
+        auto hint =
+            std::make_shared<TakeUseGamesBase::cPickHint>(location, 20, &location->First(), "Lamp", 1);
+        location->AddHint(hint);
+        saved = Save(*location);
+        DropLocation();
+    }
+    // The id's bytes: 20 as the first int32 of the last hint record; patched to 9000.
+    const std::int32_t twenty = 20;
+    std::size_t at = saved.size();
+    for (std::size_t i = 0; i + 4 <= saved.size(); ++i)
+        if (std::memcmp(saved.data() + i, &twenty, 4) == 0)
+            at = i;
+    ASSERT_LT(at, saved.size());
+    PutInt32(saved, at, 9000);
+    const std::shared_ptr<TestLocation> fresh = PushLocation(false);
+    CapturedLog log;
+    ASSERT_TRUE(Load(*fresh, saved));
+    EXPECT_EQ(Refusals(log), std::vector<std::string>{"Hint ID=9000 is out of <0,4095> range !"});
+    ASSERT_EQ(fresh->GetHints().size(), 6u);
+    EXPECT_EQ(fresh->GetHints()[5]->GetId(), 4095);
 }
 
 TEST_F(TakeUseStateTest, WithoutACurrentSubSceneTheFirstComesBack)

@@ -4,6 +4,7 @@
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/MinigamePointer.h"
+#include "game/TakeUseHints.h"
 #include "graphics/Graphics.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
@@ -133,6 +134,14 @@ void TestLocation::SetUp()
         mLever = CreateActiveObject("_root", "Lever", 40.0f, 40.0f, 30, 30, L"",
                                     BindMember(&TestLocation::mOnLever, this));
         mPointer = CreateMinigamePointer("M1", Object(mFirst, "Door"), true);
+        // Hints of the four kinds, two of them on the shared location-hint id.
+        AddPickHint(10, &mFirst, "Key", 2,
+                    MakeAnd(MakeHintNeg(MakeRequiredHint(11)),
+                            MakeOr(MakeRequiredHint(12), MakeHintNeg(MakeRequiredHint(13)))));
+        AddClickHint(11, &mFirst, "Door", 3, MakeOrRequired(MakeRequiredHint(10), 12));
+        AddUseHint(12, &mFirst, "Key", "Hook", 1, MakeHintNeg(MakeRequiredHint(11)));
+        AddLocationHint(&mFirst, "Arrow", &mSecond, MakeRequiredHint(12));
+        AddLocationHint(&mSecond, "Arrow", &mFirst);
     }
     LumeTransform2D bar;
     bar.SetTranslation(kBarX, kBarY);
@@ -178,6 +187,13 @@ float TestLocation::ShowMessage(const std::wstring& text, float fade)
 {
     mMessages.emplace_back(text, fade);
     return TakeUseGamesBase::ShowMessage(text, fade);
+}
+
+std::shared_ptr<Pfx::pfxParticleSystem> TestLocation::SpawnParticles(const std::string& id, float x, float y,
+                                                                     bool flag)
+{
+    mParticles.emplace_back(id, LumeVector2(x, y));
+    return TakeUseGamesBase::SpawnParticles(id, x, y, flag);
 }
 
 LumeVector2 TestLocation::PendingHighlight() const

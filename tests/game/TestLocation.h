@@ -76,6 +76,9 @@ public:
 
     // Records the text and fade, then shows as usual.
     float ShowMessage(const std::wstring& text, float fade) override;
+    // Records the id and place, then spawns as usual.
+    std::shared_ptr<Pfx::pfxParticleSystem> SpawnParticles(const std::string& id, float x, float y,
+                                                           bool flag) override;
 
     // Where the tutorial box's close will highlight; (-1, -1) when it will not.
     LumeVector2 PendingHighlight() const;
@@ -127,6 +130,7 @@ public:
     std::vector<std::pair<std::wstring, float>> mMessages;
     std::vector<std::pair<bool, bool>> mTaken;
     std::vector<std::pair<bool, bool>> mUseFinished;
+    std::vector<std::pair<std::string, LumeVector2>> mParticles;
 
     void SetUp();
     void OnStateLoaded() override { ++mStatesLoaded; }

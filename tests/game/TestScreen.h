@@ -67,12 +67,14 @@ private:
 class RecordingMenu : public TMenuIntereface {
 public:
     // Logged: "LoadLayout", "ShowTrophy <text>", "BlockInput <seconds>",
-    // "CloseAll", "AddPoints <n>". Counted: ticks, scene time, overlays drawn.
+    // "CloseAll", "AddPoints <n>", "OnLocationHint". Counted: ticks, scene
+    // time, overlays drawn.
     void LoadLayout() override { mCalls.push_back("LoadLayout"); }
     void ShowTrophy(const std::wstring& name) override;
     void BlockInput(float seconds) override;
     void CloseAll() override { mCalls.push_back("CloseAll"); }
     void AddPoints(int points) override { mCalls.push_back("AddPoints " + std::to_string(points)); }
+    void OnLocationHint() override { mCalls.push_back("OnLocationHint"); }
     void UpdateTick() override { ++mTicks; }
     void UpdateScene(float seconds) override { mSceneTime += seconds; }
     // Fills (0, 0, 4, 4) with the overlay colour and logs "bar overlay" in the
