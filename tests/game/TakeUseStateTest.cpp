@@ -10,6 +10,7 @@
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemContainer.h"
+#include "profiles/NewTrophyInfo.h"
 #include "registry/BinaryArchive.h"
 #include "registry/SavedState.h"
 #include "registry/SavedStateTestSupport.h"
@@ -155,8 +156,11 @@ TEST_F(TakeUseStateTest, ARoundTripRestoresThePlayAndJoinsTheLiveScreen)
         location->GetMenu()->SetMode(2);
         // Of the two location hints on id 4095, the last one is done.
         location->GetHints()[4]->SetDone(true);
+        GamesBase::GetNoticeQueue().push_back(
+            std::make_shared<sNewTrophyInfo>(sNewTrophyInfo{L"Finder", 0.5f}));
         saved = Save(*location);
         DropLocation();
+        GamesBase::GetNoticeQueue().clear();
     }
     ASSERT_FALSE(saved.empty());
 
@@ -186,6 +190,10 @@ TEST_F(TakeUseStateTest, ARoundTripRestoresThePlayAndJoinsTheLiveScreen)
     EXPECT_EQ(fresh->GetTimers()[0].name, "Clock");
     // The bar is the live one, read back; the saved pointer to it is the live bar.
     EXPECT_EQ(fresh->GetMenu()->GetMode(), 2);
+    // The saved pop-up is queued again.
+    ASSERT_EQ(GamesBase::GetNoticeQueue().size(), 1u);
+    EXPECT_EQ(GamesBase::GetNoticeQueue()[0]->name, L"Finder");
+    EXPECT_EQ(GamesBase::GetNoticeQueue()[0]->delay, 0.5f);
     EXPECT_EQ(fresh->mBar, fresh->GetMenu());
 
     // The members kept outside the sub-scenes gave their entries to the loaded objects.
@@ -359,6 +367,24 @@ TEST_F(TakeUseStateTest, AHintIdOutsideTheTableIsClampedWithTheConstructorsLine)
     EXPECT_EQ(Refusals(log), std::vector<std::string>{"Hint ID=9000 is out of <0,4095> range !"});
     ASSERT_EQ(fresh->GetHints().size(), 6u);
     EXPECT_EQ(fresh->GetHints()[5]->GetId(), 4095);
+}
+
+TEST_F(TakeUseStateTest, AfterALoadASubSceneNotYetVisitedShowsItsStartHint)
+{
+    Bytes saved;
+    {
+        const std::shared_ptr<TestLocation> location = PushLocation(false);
+        saved = Save(*location);
+        DropLocation();
+    }
+    // The set-up shows the major hint, then the state is read.
+    const std::shared_ptr<TestLocation> fresh = PushLocation(true);
+    ASSERT_TRUE(Load(*fresh, saved));
+    EXPECT_FALSE(fresh->IsTutorialBoxVisible());
+    EXPECT_FALSE(fresh->Second().mbStartHintShown);
+    fresh->GoToSubGame(&fresh->Second());
+    EXPECT_TRUE(fresh->IsTutorialBoxVisible());
+    EXPECT_TRUE(fresh->Second().mbStartHintShown);
 }
 
 TEST_F(TakeUseStateTest, WithoutACurrentSubSceneTheFirstComesBack)
