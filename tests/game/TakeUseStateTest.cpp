@@ -143,6 +143,8 @@ TEST_F(TakeUseStateTest, ARoundTripRestoresThePlayAndJoinsTheLiveScreen)
     Bytes saved;
     int leverIndex = -1;
     int pointerIndex = -1;
+    std::array<int, 4> combo{};
+    float comboTime = 0.0f;
     {
         const std::shared_ptr<TestLocation> location = PushLocation(false);
         ASSERT_NE(location->mLever, nullptr);
@@ -158,6 +160,9 @@ TEST_F(TakeUseStateTest, ARoundTripRestoresThePlayAndJoinsTheLiveScreen)
         location->GetHints()[4]->SetDone(true);
         GamesBase::GetNoticeQueue().push_back(
             std::make_shared<sNewTrophyInfo>(sNewTrophyInfo{L"Finder", 0.5f}));
+        combo = {location->GetCombo(), location->GetComboDivider(), location->GetComboPoints(),
+                 location->GetCorrectActionPointsValue()};
+        comboTime = location->GetComboTime();
         saved = Save(*location);
         DropLocation();
         GamesBase::GetNoticeQueue().clear();
@@ -180,6 +185,10 @@ TEST_F(TakeUseStateTest, ARoundTripRestoresThePlayAndJoinsTheLiveScreen)
     EXPECT_EQ(fresh->GetHeldItem()->GetState(), Item::kStateHeld);
     EXPECT_FALSE(mApp.mbCursorShown);
     EXPECT_EQ(fresh->GetCurrentSubGameIndex(), 0);
+    EXPECT_EQ((std::array<int, 4>{fresh->GetCombo(), fresh->GetComboDivider(), fresh->GetComboPoints(),
+                                  fresh->GetCorrectActionPointsValue()}),
+              combo);
+    EXPECT_EQ(fresh->GetComboTime(), comboTime);
     const Item* key = fresh->FindItem("Key");
     ASSERT_NE(key, nullptr);
     EXPECT_EQ(key->GetState(), Item::kStateInInventory);
