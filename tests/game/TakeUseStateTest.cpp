@@ -396,6 +396,32 @@ TEST_F(TakeUseStateTest, AfterALoadASubSceneNotYetVisitedShowsItsStartHint)
     EXPECT_TRUE(fresh->Second().mbStartHintShown);
 }
 
+TEST_F(TakeUseStateTest, AFlightIntoTheBarCutByTheSaveEndsAtItsPlace)
+{
+    Bytes saved;
+    LumeVector2 landed;
+    {
+        const std::shared_ptr<TestLocation> location = PushLocation(false);
+        ASSERT_TRUE(location->TakeItem(location->FindItem("Key")));
+        for (int step = 0; step < 5; ++step)
+            location->UpdateTick();
+        ASSERT_FALSE(location->GetInventory()->GetIncoming().empty());
+        saved = Save(*location);
+        for (int step = 0; step < 300 && !location->GetInventory()->GetIncoming().empty(); ++step)
+            location->UpdateTick();
+        ASSERT_TRUE(location->GetInventory()->GetIncoming().empty());
+        landed = PositionOf(*location->FindItem("Key"));
+        DropLocation();
+    }
+    const std::shared_ptr<TestLocation> fresh = PushLocation(false);
+    ASSERT_TRUE(Load(*fresh, saved));
+    ASSERT_FALSE(fresh->GetInventory()->GetIncoming().empty());
+    for (int step = 0; step < 300 && !fresh->GetInventory()->GetIncoming().empty(); ++step)
+        fresh->UpdateTick();
+    EXPECT_TRUE(fresh->GetInventory()->GetIncoming().empty());
+    EXPECT_EQ(PositionOf(*fresh->FindItem("Key")), landed);
+}
+
 TEST_F(TakeUseStateTest, WithoutACurrentSubSceneTheFirstComesBack)
 {
     Bytes saved;
