@@ -230,16 +230,6 @@ void TakeUseGamesBase::OnStepFinished()
     ShowStartHint();
 }
 
-void TakeUseGamesBase::SaveState(Lume::BinaryOArchive& ar)
-{
-    (void)ar;
-}
-
-void TakeUseGamesBase::LoadState(Lume::BinaryIArchive& ar)
-{
-    (void)ar;
-}
-
 void TakeUseGamesBase::ShowStartHint()
 {
     if (mCurrentSubGame == nullptr || mCurrentSubGame->LocationStartHint.empty())
@@ -251,18 +241,6 @@ void TakeUseGamesBase::ShowStartHint()
     else
         ShowTutorialBoxFor(mCurrentSubGame->LocationStartHint, kMessageFade);
 }
-
-void TakeUseGamesBase::SaveFields(Lume::BinaryOArchive& ar)
-{
-    (void)ar;
-}
-
-void TakeUseGamesBase::LoadFields(Lume::BinaryIArchive& ar)
-{
-    (void)ar;
-}
-
-void TakeUseGamesBase::OnStateLoaded() {}
 
 // --- Location state -------------------------------------------------------------------
 

@@ -17,6 +17,10 @@
 #include "graphics/Vector.h"
 #include "objects/GameObjectOwner.h"
 
+#include <boost/preprocessor/cat.hpp>
+#include <boost/serialization/access.hpp>
+#include <boost/serialization/export.hpp>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -92,6 +96,8 @@ public:
     using SlotHandler = std::function<void(ItemSlot&, std::shared_ptr<Item>&, bool)>;
 
     static constexpr int kMaxSubGames = 5;
+    // A saved sub-scene holds at most as many objects as the object table.
+    static constexpr std::int32_t kMaxSavedSubGameObjects = 128;
     static constexpr std::size_t kHintDoneSize = 4096;
     // A variable the application does not define reads as this.
     static constexpr int kMissingVariable = -66;
@@ -155,6 +161,22 @@ public:
     virtual void LoadFields(Lume::BinaryIArchive& ar);
     // Called at the end of LoadState.
     virtual void OnStateLoaded();
+    // SaveState into bytes; false, one log line and no bytes when it fails.
+    bool SaveStateToBytes(std::vector<std::uint8_t>& bytes);
+
+    // --- Saved screen classes (LUME_SAVED_SCREEN) ---
+    using SavedScreenFactory = std::shared_ptr<TakeUseGamesBase> (*)();
+    // Answers true; a second factory for the same key replaces the first.
+    static bool RegisterSavedScreen(const char* exportKey, SavedScreenFactory factory);
+    // A default-made screen of the class saved under the key, its weak self
+    // reference set; empty for a key no class registered.
+    static std::shared_ptr<TakeUseGamesBase> CreateSavedScreen(const std::string& exportKey);
+    template <class Screen> static std::shared_ptr<TakeUseGamesBase> MakeSavedScreen()
+    {
+        auto screen = std::make_shared<Screen>();
+        screen->mWeakSelf = screen;
+        return screen;
+    }
     // Offers the held item to the running hidden-object lists.
     virtual void OnItemUsed();
     // After every successful take; calls OnItemUsed.
@@ -409,6 +431,21 @@ protected:
     std::vector<std::shared_ptr<cHintBase>> mHints;
 
 private:
+    // The screen's own record in a saved state is empty: a derived screen's
+    // serialize registers it as this base (see LUME_SAVED_SCREEN).
+    friend class boost::serialization::access;
+    template <class Archive> void serialize(Archive&, const unsigned int) {}
+
+    void SaveSubGame(Lume::BinaryOArchive& ar, const sSubGame& sub) const;
+    // Reads into the record in place, the objects appended.
+    void LoadSubGame(Lume::BinaryIArchive& ar, sSubGame& sub);
+    // Every table entry still held by an object of this screen, with its button, freed.
+    void ReleaseOwnedTableEntries();
+    // The loaded hints' conditions within their bounds (depth 64, 4,096 node
+    // visits); otherwise every loaded condition is dropped (breaking any
+    // cycle) and SavedStateError names the hint.
+    void CheckLoadedHints(std::size_t offset);
+
     // Points for a correct action, the combo grown, the combo time restarted.
     void CountCorrectAction();
     // The held item stays in the hand: state 2, button in front, just taken.
@@ -418,3 +455,14 @@ private:
     // SpawnSceneParticle's clip.
     std::shared_ptr<ClipBase> SpawnSceneParticleClip(const std::string& id, float x, float y);
 };
+
+// A saved screen class, one line in its .cpp: the export key that its header
+// declares with BOOST_CLASS_EXPORT_KEY2(Class, "<what GetTypeName answers>")
+// is implemented, and CreateSavedScreen makes the class under that key.
+#define LUME_SAVED_SCREEN(Class)                                                                             \
+    BOOST_CLASS_EXPORT_IMPLEMENT(Class)                                                                      \
+    namespace {                                                                                              \
+    [[maybe_unused]] const bool BOOST_PP_CAT(gSavedScreenRegistered, __COUNTER__) =                          \
+        TakeUseGamesBase::RegisterSavedScreen(boost::serialization::guid<Class>(),                           \
+                                              &TakeUseGamesBase::MakeSavedScreen<Class>);                    \
+    }

@@ -8,10 +8,35 @@
 #pragma once
 
 #include "game/TakeUseGamesBase.h"
+#include "registry/BinaryArchive.h"
+#include "registry/BoundCalls.h"
+
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/export.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+#include <boost/serialization/split_member.hpp>
+#include <boost/serialization/string.hpp>
+#include <boost/serialization/weak_ptr.hpp>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+
+// Counts the conditions being read inside one another, so that a saved chain
+// too deep fails its load before it can overflow the stack (the checks after
+// the read are TakeUseGamesBase::CheckLoadedHints').
+class HintConditionReadDepth {
+public:
+    static constexpr int kMaxReadDepth = 64;
+    // Throws SavedStateError past kMaxReadDepth nested reads.
+    explicit HintConditionReadDepth(bool loading);
+    ~HintConditionReadDepth();
+    HintConditionReadDepth(const HintConditionReadDepth&) = delete;
+    HintConditionReadDepth& operator=(const HintConditionReadDepth&) = delete;
+
+private:
+    bool mCounted;
+};
 
 // A precondition of a hint over the owner's done table.
 class TakeUseGamesBase::HintCondition {
@@ -19,6 +44,13 @@ public:
     virtual ~HintCondition() = default;
     // doneTable has kHintDoneSize entries.
     virtual bool Evaluate(const std::uint8_t* doneTable) const = 0;
+
+private:
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive&, const unsigned int)
+    {
+    }
 };
 
 // The hint with that id is done. An id outside the table is never done (ids
@@ -32,6 +64,13 @@ public:
 
 private:
     std::int32_t miHintId = -1;
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        ar& boost::serialization::base_object<HintCondition>(*this);
+        ar& miHintId;
+    }
 };
 
 // Not the condition; an empty condition counts as met, so its negation is not.
@@ -40,9 +79,18 @@ public:
     HintNeg() = default;
     explicit HintNeg(std::shared_ptr<HintCondition> condition) : mCondition(std::move(condition)) {}
     bool Evaluate(const std::uint8_t* doneTable) const override;
+    const std::shared_ptr<HintCondition>& GetCondition() const { return mCondition; }
 
 private:
     std::shared_ptr<HintCondition> mCondition;
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        ar& boost::serialization::base_object<HintCondition>(*this);
+        const HintConditionReadDepth depth(Archive::is_loading::value);
+        ar& mCondition;
+    }
 };
 
 // Both, the second evaluated only when the first holds.
@@ -54,10 +102,21 @@ public:
     {
     }
     bool Evaluate(const std::uint8_t* doneTable) const override;
+    const std::shared_ptr<HintCondition>& GetFirst() const { return mFirst; }
+    const std::shared_ptr<HintCondition>& GetSecond() const { return mSecond; }
 
 private:
     std::shared_ptr<HintCondition> mFirst;
     std::shared_ptr<HintCondition> mSecond;
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        ar& boost::serialization::base_object<HintCondition>(*this);
+        const HintConditionReadDepth depth(Archive::is_loading::value);
+        ar& mFirst;
+        ar& mSecond;
+    }
 };
 
 // Either, the second evaluated only when the first fails.
@@ -69,10 +128,21 @@ public:
     {
     }
     bool Evaluate(const std::uint8_t* doneTable) const override;
+    const std::shared_ptr<HintCondition>& GetFirst() const { return mFirst; }
+    const std::shared_ptr<HintCondition>& GetSecond() const { return mSecond; }
 
 private:
     std::shared_ptr<HintCondition> mFirst;
     std::shared_ptr<HintCondition> mSecond;
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        ar& boost::serialization::base_object<HintCondition>(*this);
+        const HintConditionReadDepth depth(Archive::is_loading::value);
+        ar& mFirst;
+        ar& mSecond;
+    }
 };
 
 std::shared_ptr<TakeUseGamesBase::HintCondition> MakeRequiredHint(int hintId);
@@ -146,6 +216,26 @@ protected:
     std::weak_ptr<TakeUseGamesBase> mOwner;
     bool mbDone = false;
     std::int32_t miKind = kKindNone;
+private:
+    friend class boost::serialization::access;
+    template <class Archive>
+    void save(Archive& ar, const unsigned int) const
+    {
+        ar << miId << miCount << mScene << mCondition << mOwner << mbDone << miKind;
+    }
+    // An id outside the table is clamped as the constructor does.
+    template <class Archive>
+    void load(Archive& ar, const unsigned int)
+    {
+        ar >> miId >> miCount;
+        Lume::LoadWeakPtr(ar, mScene);
+        ar >> mCondition;
+        Lume::LoadStoredWPtr(ar, mOwner);
+        ar >> mbDone >> miKind;
+        ClampLoadedId();
+    }
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
+    void ClampLoadedId();
 };
 
 // Counts picks of the item; shows the first such item not yet in the inventory.
@@ -160,6 +250,13 @@ public:
 
 private:
     std::string msObjectName;
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        ar& boost::serialization::base_object<cHintBase>(*this);
+        ar& msObjectName;
+    }
 };
 
 // Counts clicks of the object; shows it.
@@ -174,6 +271,13 @@ public:
 
 private:
     std::string msObjectName;
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        ar& boost::serialization::base_object<cHintBase>(*this);
+        ar& msObjectName;
+    }
 };
 
 // Counts uses of the item on the target; shows both, the item only while
@@ -191,6 +295,14 @@ public:
 private:
     std::string msItemName;
     std::string msTargetName;
+    friend class boost::serialization::access;
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int)
+    {
+        ar& boost::serialization::base_object<cHintBase>(*this);
+        ar& msItemName;
+        ar& msTargetName;
+    }
 };
 
 // Points at the way (msPointerName) into another sub-scene while a hint of
@@ -212,4 +324,28 @@ public:
 private:
     std::string msPointerName;
     std::weak_ptr<Scene> mTargetScene;
+    friend class boost::serialization::access;
+    template <class Archive>
+    void save(Archive& ar, const unsigned int) const
+    {
+        ar << boost::serialization::base_object<cHintBase>(*this);
+        ar << msPointerName << mTargetScene;
+    }
+    template <class Archive>
+    void load(Archive& ar, const unsigned int)
+    {
+        ar >> boost::serialization::base_object<cHintBase>(*this);
+        ar >> msPointerName;
+        Lume::LoadWeakPtr(ar, mTargetScene);
+    }
+    BOOST_SERIALIZATION_SPLIT_MEMBER()
 };
+
+BOOST_CLASS_EXPORT_KEY2(TakeUseGamesBase::cPickHint, "TakeUseGamesBase::cPickHint")
+BOOST_CLASS_EXPORT_KEY2(TakeUseGamesBase::cClickHint, "TakeUseGamesBase::cClickHint")
+BOOST_CLASS_EXPORT_KEY2(TakeUseGamesBase::cUseHint, "TakeUseGamesBase::cUseHint")
+BOOST_CLASS_EXPORT_KEY2(TakeUseGamesBase::cLocationHint, "TakeUseGamesBase::cLocationHint")
+BOOST_CLASS_EXPORT_KEY2(TakeUseGamesBase::RequiredHint, "RequiredHint")
+BOOST_CLASS_EXPORT_KEY2(TakeUseGamesBase::HintNeg, "HintNeg")
+BOOST_CLASS_EXPORT_KEY2(TakeUseGamesBase::And, "And")
+BOOST_CLASS_EXPORT_KEY2(TakeUseGamesBase::Or, "Or")

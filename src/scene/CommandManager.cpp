@@ -32,6 +32,17 @@ void TCommandManager::Remove(std::shared_ptr<TCommand> command)
     mPendingRemoval.push_back(std::move(command));
 }
 
+void TCommandManager::Clear()
+{
+    if (mUpdating) {
+        mClearRequested = true;
+        return;
+    }
+    mCommands.clear();
+    mPendingRemoval.clear();
+    mClearRequested = false;
+}
+
 void TCommandManager::Update(float dt)
 {
     mUpdating = true;

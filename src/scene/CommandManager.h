@@ -28,6 +28,8 @@ public:
 
     // Every command is dropped at the end of the next update.
     void SetClearRequested(bool requested) { mClearRequested = requested; }
+    // Every command dropped now; during an update pass, at its end.
+    void Clear();
     bool IsClearRequested() const { return mClearRequested; }
 
     bool IsUpdating() const { return mUpdating; }

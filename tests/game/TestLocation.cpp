@@ -3,6 +3,8 @@
 #include "app/NamedVariables.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
+#include "game/MinigamePointer.h"
+#include "game/TakeUseHints.h"
 #include "graphics/Graphics.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
@@ -14,7 +16,8 @@
 
 #include <stdexcept>
 
-BOOST_CLASS_EXPORT_IMPLEMENT(Lume::Testing::TestLocation)
+LUME_SAVED_SCREEN(Lume::Testing::TestLocation)
+LUME_SAVED_SCREEN(Lume::Testing::TestOtherLocation)
 
 namespace {
 
@@ -23,6 +26,8 @@ Lume::nsFunctionInfo::cFunctionInfo<eUseResult (Lume::Testing::TestLocation::*)(
     gTestLocationUseInfo("TestLocation::mUseOnObject", &Lume::Testing::TestLocation::mUseOnObject);
 Lume::nsFunctionInfo::cFunctionInfo<void (Lume::Testing::TestLocation::*)(ActiveObject&)>
     gTestLocationClickInfo("TestLocation::mClickObject", &Lume::Testing::TestLocation::mClickObject);
+Lume::nsFunctionInfo::cFunctionInfo<void (Lume::Testing::TestLocation::*)(ActiveObject&)>
+    gTestLocationLeverInfo("TestLocation::mOnLever", &Lume::Testing::TestLocation::mOnLever);
 
 // The application's variables from the fixture's table.
 class TestLocationVariables : public Lume::NamedVariables {
@@ -124,6 +129,20 @@ void TestLocation::SetUp()
     BuildSubGame(mSecond, 2);
     SetSubGameHidden(true);
     BuildSubGame(mFirst, 1);
+    if (mSavedMembers) {
+        mBar = GetMenu();
+        mLever = CreateActiveObject("_root", "Lever", 40.0f, 40.0f, 30, 30, L"",
+                                    BindMember(&TestLocation::mOnLever, this));
+        mPointer = CreateMinigamePointer("M1", Object(mFirst, "Door"), true);
+        // Hints of the four kinds, two of them on the shared location-hint id.
+        AddPickHint(10, &mFirst, "Key", 2,
+                    MakeAnd(MakeHintNeg(MakeRequiredHint(11)),
+                            MakeOr(MakeRequiredHint(12), MakeHintNeg(MakeRequiredHint(13)))));
+        AddClickHint(11, &mFirst, "Door", 3, MakeOrRequired(MakeRequiredHint(10), 12));
+        AddUseHint(12, &mFirst, "Key", "Hook", 1, MakeHintNeg(MakeRequiredHint(11)));
+        AddLocationHint(&mFirst, "Arrow", &mSecond, MakeRequiredHint(12));
+        AddLocationHint(&mSecond, "Arrow", &mFirst);
+    }
     LumeTransform2D bar;
     bar.SetTranslation(kBarX, kBarY);
     mInventory->SetTransform(bar);
@@ -192,6 +211,30 @@ eUseResult TestLocation::mUseOnObject(ActiveObject& object, std::shared_ptr<Item
         item.reset();
     const auto found = mAnswers.find(object.GetName());
     return found != mAnswers.end() ? found->second : eUseNotTaken;
+}
+
+void TestLocation::SaveFields(Lume::BinaryOArchive& ar)
+{
+    if (!mSavedMembers)
+        return;
+    ar << mBar;
+    ar << mLever;
+    ar << mPointer;
+}
+
+void TestLocation::LoadFields(Lume::BinaryIArchive& ar)
+{
+    if (!mSavedMembers)
+        return;
+    Lume::LoadStoredSPtr(ar, mBar);
+    ar >> mLever;
+    ar >> mPointer;
+}
+
+void TestLocation::mOnLever(ActiveObject& lever)
+{
+    (void)lever;
+    ++mLeverPulls;
 }
 
 void TestLocation::mClickObject(ActiveObject& object)
@@ -265,8 +308,14 @@ void TakeUseTest::TearDown()
 
 std::shared_ptr<TestLocation> TakeUseTest::PushLocation(bool showMajorHint)
 {
-    auto location = std::make_shared<TestLocation>(&mApp);
+    return PushMadeLocation(std::make_shared<TestLocation>(&mApp), showMajorHint);
+}
+
+std::shared_ptr<TestLocation> TakeUseTest::PushMadeLocation(std::shared_ptr<TestLocation> location,
+                                                            bool showMajorHint)
+{
     location->mWeakSelf = location;
+    location->mSavedMembers = mSavedMembers;
     location->SetImage(mApp.GetImage(kBlackImage));
     location->mShowMajorHintAtSetUp = showMajorHint;
     mApp.PushScreen(location, false);

@@ -21,6 +21,7 @@
 
 class Item;
 class ItemSlot;
+class MinigamePointer;
 
 namespace Lume {
 class MemoryImage;
@@ -83,7 +84,14 @@ public:
 
     // Where the tutorial box's close will highlight; (-1, -1) when it will not.
     LumeVector2 PendingHighlight() const;
+    void ClearCurrentSubGame() { mCurrentSubGame = nullptr; }
     void MarkHintDone(int id) { mHintDone[std::size_t(id)] = 1; }
+
+    // With mSavedMembers: the bar, the lever and the pointer after the hint fields.
+    void SaveFields(Lume::BinaryOArchive& ar) override;
+    void LoadFields(Lume::BinaryIArchive& ar) override;
+    // The lever's click handler: counts the pulls.
+    void mOnLever(ActiveObject& lever);
 
     // The use handler of every object: records the use, answers mAnswers[object
     // name] (0 when not scripted), and drops the item first when the object is
@@ -107,6 +115,16 @@ public:
     bool mHiddenObjectRoom = false;
     int mSetUps = 0;
     int mSkips = 0;
+    // The set-up also makes the members a location keeps outside its
+    // sub-scenes and saves itself: a shared pointer to its bar, the lever
+    // (in sub-scene 1, clicked through mOnLever) and a minigame pointer at
+    // "_root.M1" on the door.
+    bool mSavedMembers = false;
+    std::shared_ptr<TMenuIntereface> mBar;
+    std::shared_ptr<ActiveObject> mLever;
+    std::shared_ptr<MinigamePointer> mPointer;
+    int mLeverPulls = 0;
+    int mStatesLoaded = 0;
     std::map<std::string, eUseResult> mAnswers;
     std::set<std::string> mConsumeOn;
     std::vector<UseRecord> mUses;
@@ -118,6 +136,7 @@ public:
     std::vector<std::pair<std::string, LumeVector2>> mParticles;
 
     void SetUp();
+    void OnStateLoaded() override { ++mStatesLoaded; }
 
 private:
     void BuildSubGame(sSubGame& sub, int number);
@@ -135,6 +154,23 @@ private:
     sSubGame mThird;
 };
 
+// Another location class: refused by a TestLocation's load. Like a class
+// without its own fields, it writes and reads the take-and-use fields twice.
+class TestOtherLocation : public TestLocation {
+public:
+    using TestLocation::TestLocation;
+    std::string GetTypeName() const override { return "TestOtherLocation"; }
+    void SaveFields(Lume::BinaryOArchive& ar) override { TakeUseGamesBase::SaveFields(ar); }
+    void LoadFields(Lume::BinaryIArchive& ar) override { TakeUseGamesBase::LoadFields(ar); }
+
+private:
+    friend class boost::serialization::access;
+    template <class Archive> void serialize(Archive&, const unsigned int)
+    {
+        boost::serialization::void_cast_register<TestOtherLocation, TestLocation>();
+    }
+};
+
 // A game test with the location's pictures loaded (group "TakeUse") and the
 // combo variables COMBO_LENGTH 5, COMBO_DIVIDER 2, COMBO_POINTS 10 and
 // CORRECT_ACTION_POINTS 100 (a test may change mVariables before it makes a
@@ -147,6 +183,9 @@ protected:
 
     // A TestLocation pushed and run until its set-up has built both sub-scenes.
     std::shared_ptr<TestLocation> PushLocation(bool showMajorHint = true);
+    // The same with a location made by the test (mSavedMembers copied into it).
+    std::shared_ptr<TestLocation> PushMadeLocation(std::shared_ptr<TestLocation> location,
+                                                   bool showMajorHint);
     // The item's world position.
     static LumeVector2 PositionOf(const Item& item);
     // The pointer moved to a point of the window and clicked there (left), then one step.
@@ -154,6 +193,7 @@ protected:
 
     std::map<std::string, int> mVariables;
     std::shared_ptr<TestLocation> mLocation;
+    bool mSavedMembers = false;
 };
 
 } // namespace Lume::Testing
@@ -161,3 +201,5 @@ protected:
 // Saved calls hold the location by pointer: one record per location.
 BOOST_CLASS_TRACKING(Lume::Testing::TestLocation, boost::serialization::track_always)
 BOOST_CLASS_EXPORT_KEY2(Lume::Testing::TestLocation, "TestLocation")
+BOOST_CLASS_TRACKING(Lume::Testing::TestOtherLocation, boost::serialization::track_always)
+BOOST_CLASS_EXPORT_KEY2(Lume::Testing::TestOtherLocation, "TestOtherLocation")

@@ -7,11 +7,14 @@
 #include "graphics/Graphics.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileHost.h"
+#include "registry/BinaryArchive.h"
 #include "scene/Command.h"
 #include "scene/Transform.h"
 #include "app/common/Format.h"
 
 #include <stdexcept>
+
+BOOST_CLASS_EXPORT_IMPLEMENT(Lume::Testing::RecordingMenu)
 
 namespace Lume::Testing {
 
@@ -108,6 +111,16 @@ void RecordingMenu::DrawOverlay(Graphics* g)
     g->FillRect(0, 0, 4, 4);
     if (mDrawLog != nullptr)
         mDrawLog->push_back("bar overlay");
+}
+
+void RecordingMenu::SaveState(Lume::BinaryOArchive& ar)
+{
+    ar << mMode;
+}
+
+void RecordingMenu::LoadState(Lume::BinaryIArchive& ar)
+{
+    ar >> mMode;
 }
 
 std::shared_ptr<TMenuIntereface> TestMenuSpawner::CreateMenu(GamesBase* owner)

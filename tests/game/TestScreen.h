@@ -9,6 +9,7 @@
 #include "game/MenuInterface.h"
 #include "profiles/ProfileTestSupport.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,11 @@ public:
     void DrawOverlay(Graphics* g) override;
 
     bool IsMenuOpen() const override { mMenuOpenAsked = true; return mMenuOpen; }
+    void SetMode(int mode) override { mMode = mode; }
+    int GetMode() const override { return mMode; }
+    // Its mode, as an int32.
+    void SaveState(Lume::BinaryOArchive& ar) override;
+    void LoadState(Lume::BinaryIArchive& ar) override;
     bool IsTrophyPopupShown() const override { return mTrophyShown; }
     bool IsQuestionScreenVisible() const override { return mQuestionVisible; }
     bool AreButtonsLocked() const override { return mButtonsLocked; }
@@ -98,6 +104,14 @@ public:
     bool mTrophyShown = false;
     bool mQuestionVisible = false;
     bool mButtonsLocked = false;
+    std::int32_t mMode = 0;
+
+private:
+    friend class boost::serialization::access;
+    template <class Archive> void serialize(Archive& ar, const unsigned int)
+    {
+        ar& boost::serialization::base_object<TMenuIntereface>(*this);
+    }
 };
 
 // Gives every new game screen a RecordingMenu, or none when told so.
@@ -137,3 +151,5 @@ protected:
 };
 
 } // namespace Lume::Testing
+
+BOOST_CLASS_EXPORT_KEY2(Lume::Testing::RecordingMenu, "RecordingMenu")

@@ -1,0 +1,54 @@
+// The real bar inside a saved location: saved with the test location, read
+// back into a fresh one, its mode and the shared hint recharge restored, and
+// the location's own pointer to it joined to the new bar.
+#include "MenuBarTestSupport.h"
+
+#include "registry/SavedState.h"
+#include "registry/StoredPointers.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Lume::Testing {
+namespace {
+
+class MenuBarLocationStateTest : public MenuBarTest {
+protected:
+    MenuBarLocationStateTest() { mSavedMembers = true; }
+
+    void DropLocation()
+    {
+        for (const ScreenRef& screen : mApp.mScreens)
+            if (screen->mParent != nullptr)
+                mApp.mpWidgetManager->RemoveWidget(screen.get());
+        mApp.mScreens.clear();
+        mLocation.reset();
+    }
+};
+
+TEST_F(MenuBarLocationStateTest, TheBarsModeAndRechargeComeBackWithTheLocation)
+{
+    std::vector<std::uint8_t> saved;
+    {
+        const std::shared_ptr<TestLocation> location = PushPlainLocation();
+        Bar(*location).SetMode(1);
+        TMenuWidget::SetHintRecharge(20.0f);
+        ASSERT_TRUE(location->SaveStateToBytes(saved));
+        DropLocation();
+    }
+    TMenuWidget::SetHintRecharge(0.0f);
+    const std::shared_ptr<TestLocation> fresh = PushPlainLocation();
+    const std::shared_ptr<TMenuIntereface> oldBar = fresh->GetMenu();
+    ASSERT_TRUE(LoadFromBytes(saved, "Tester.locsave", [&](BinaryIArchive& ar) { fresh->LoadState(ar); }));
+    EXPECT_NE(fresh->GetMenu(), oldBar) << "a new bar reads the state";
+    EXPECT_EQ(Bar(*fresh).GetMode(), 1);
+    EXPECT_FLOAT_EQ(TMenuWidget::GetHintRecharge(), 20.0f);
+    EXPECT_EQ(fresh->mBar, fresh->GetMenu());
+    EXPECT_EQ(GetPendingFixupCount(), 0);
+    std::vector<std::uint8_t> resaved;
+    ASSERT_TRUE(fresh->SaveStateToBytes(resaved));
+    EXPECT_EQ(resaved, saved);
+}
+
+} // namespace
+} // namespace Lume::Testing
