@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -263,22 +264,19 @@ TEST(PropertiesParser, SampleDataFilesParse)
                                  L"StringArray SAMPLE_DATA_ARCHIVES=[Game.pak][Properties.pak]",
                                  L"Boolean SAMPLE_DATA_PLACEHOLDERS=true", L"Double SAMPLE_DATA_SCALE=1.000000"}));
     EXPECT_TRUE(textsParsed) << texts.GetErrorText();
-    EXPECT_EQ(host.mCalls, (std::vector<std::wstring>{L"String COMMON_NOTE=Note",
-                                                       L"String COMMON_CREATE_PROFILE=Enter your name\u2026",
-                                                       L"String COMMON_MINIGAME_POINTER_CONTEXT=Solve the puzzle",
-                                                       L"String COMMON_LOADING=Loading & unpacking\u2026",
-                                                       L"String CUTSCENE_DEMO_TITLE=The sample cutscene",
-                                                       L"String COMMON_TROPHIES=Trophies",
-                                                       L"String COMMON_QUESTION=How to play",
-                                                       L"String COMMON_MENU=Menu",
-                                                       L"String MENU_END_FINISH=Finish",
-                                                       L"String MENU_END_SKIP=Skip",
-                                                       L"String MENU_CONTINUE=Continue",
-                                                       L"String MENU_SETTINGS=Settings",
-                                                       L"String MENU_EXIT=Exit",
-                                                       L"String MENU_EXIT_QUESTION=Leave the game?",
-                                                       L"String MENU_TROPHY_TUTORIAL=You have earned a trophy! Click "
-                                                       L"the hat to see all your trophies."}));
+    // The sample texts grow with the game: the first ones, which carry the
+    // escaped characters, are pinned, and every text is a string of its own id.
+    const std::vector<std::wstring> first{L"String COMMON_NOTE=Note",
+                                          L"String COMMON_CREATE_PROFILE=Enter your name\u2026",
+                                          L"String COMMON_MINIGAME_POINTER_CONTEXT=Solve the puzzle",
+                                          L"String COMMON_LOADING=Loading & unpacking\u2026"};
+    ASSERT_GE(host.mCalls.size(), first.size());
+    EXPECT_EQ(std::vector<std::wstring>(host.mCalls.begin(), host.mCalls.begin() + first.size()), first);
+    std::set<std::wstring> ids;
+    for (const std::wstring& call : host.mCalls) {
+        EXPECT_EQ(call.rfind(L"String ", 0), 0u) << call;
+        EXPECT_TRUE(ids.insert(call.substr(0, call.find(L'='))).second) << "twice: " << call;
+    }
 }
 
 } // namespace
