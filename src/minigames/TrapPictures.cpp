@@ -1,0 +1,270 @@
+// TrapMiniGame: the board's geometry and its pictures: the floor, the cell
+// contents with the crystal pairs' beams, the heroine and the arrow buttons
+// that ride with her, and the move of a cell's picture.
+#include "minigames/Trap.h"
+
+#include "app/LumeAppBase.h"
+#include "app/common/Log.h"
+#include "clips/Clip.h"
+#include "clips/Scene.h"
+#include "graphics/Image.h"
+#include "resources/ResourceManager.h"
+#include "scene/ImageExRenderable.h"
+#include "scene/TransformTree.h"
+#include "scene/Updatables.h"
+#include "widgets/ButtonWidget.h"
+
+#include <cwchar>
+
+namespace {
+
+constexpr const char* kTrapBoardBlocksPath = "_root.tremble.BoardBlocks";
+constexpr const char* kTrapBoardEffectsPath = "_root.tremble.BoardEffects";
+constexpr const char* kTrapArrowsPath = "_root.Arrows";
+constexpr float kTrapDefaultBoardSize = 500.0f;
+constexpr int kTrapArrowHitWidth = 60;
+constexpr int kTrapArrowHitHeight = 64;
+// The arrow buttons' turn, for buttons 1 .. 4.
+constexpr float kTrapArrowTurns[] = {0.0f, 180.0f, 90.0f, -90.0f};
+
+// The picture of a cell's content; null for the heroine and the floor.
+const char* TrapContentImage(int kind)
+{
+    switch (kind) {
+    case eSquareFigureSmall:
+        return "IMAGE_MINIGAME_TRAP_STATUE_1";
+    case eSquareFigureWithRock:
+        return "IMAGE_MINIGAME_TRAP_STATUE_2";
+    case eSquareObstacle:
+        return "IMAGE_MINIGAME_TRAP_STATUE_3";
+    case eSquareFigureFire:
+        return "IMAGE_MINIGAME_TRAP_STATUE_4";
+    case eSquareCrystals:
+        return "IMAGE_MINIGAME_TRAP_STATUE_5";
+    default:
+        return nullptr;
+    }
+}
+
+// The statue's picture faces left.
+float TrapStatueTurn(int dir)
+{
+    switch (dir) {
+    case eTrapUp:
+        return 270.0f;
+    case eTrapDown:
+        return 90.0f;
+    case eTrapRight:
+        return 180.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+// The crystal's partner cell.
+void TrapPartner(const Square& crystal, int x, int y, int& partnerX, int& partnerY)
+{
+    partnerX = crystal.mbVertical ? x : x + crystal.miDistance;
+    partnerY = crystal.mbVertical ? y + crystal.miDistance : y;
+}
+
+} // namespace
+
+std::string TrapMiniGame::CellName(int x, int y)
+{
+    return std::to_string(x) + "/" + std::to_string(y);
+}
+
+std::string TrapMiniGame::CrystalPairName(int x, int y) const
+{
+    const std::shared_ptr<Square> crystal = At(x, y);
+    int partnerX = x;
+    int partnerY = y;
+    if (crystal)
+        TrapPartner(*crystal, x, y, partnerX, partnerY);
+    const std::string first = std::to_string(x) + std::to_string(y);
+    const std::string second = std::to_string(partnerX) + std::to_string(partnerY);
+    return crystal && crystal->miDistance < 1 ? second + "-" + first : first + "-" + second;
+}
+
+Lume::LumeVector2 TrapMiniGame::CellCentreLocal(int x, int y) const
+{
+    const float cell = miDimension > 0 ? mfBoardSize / float(miDimension) : 0.0f;
+    const float half = mfBoardSize / 2.0f;
+    return Lume::LumeVector2(cell * float(x) + cell / 2.0f - half, cell * float(y) + cell / 2.0f - half);
+}
+
+Lume::LumeVector2 TrapMiniGame::CellCentre(int x, int y) const
+{
+    const Lume::LumeVector2 local = CellCentreLocal(x, y);
+    const Lume::LumeVector2 origin = GetBoardBlocks()->GetPosition();
+    return Lume::LumeVector2(local.x + origin.x, local.y + origin.y);
+}
+
+std::shared_ptr<ClipBase> TrapMiniGame::GetBoardBlocks() const
+{
+    Scene* scene = TrapScene();
+    if (scene != nullptr)
+        if (std::shared_ptr<ClipBase> blocks = scene->FindObject(kTrapBoardBlocksPath))
+            return blocks;
+    return Clip::Create("ERROR");
+}
+
+std::shared_ptr<ClipBase>
+TrapMiniGame::AddCellObject(int x, int y, std::shared_ptr<Lume::TRenderable> renderable, bool named)
+{
+    const std::shared_ptr<ClipBase> object =
+        GetBoardBlocks()->AddChild(std::move(renderable), named ? CellName(x, y) : std::string());
+    if (!object)
+        return nullptr;
+    const Lume::LumeVector2 centre = CellCentreLocal(x, y);
+    object->SetTranslation(centre.x, centre.y);
+    object->SetScale(mfBlockScale);
+    const std::shared_ptr<Square> square = At(x, y);
+    if (named && square && square->miKind == eSquareFigureFire)
+        if (const std::shared_ptr<FireFigure> figure = FindFireFigure(x, y))
+            object->SetRotation(TrapStatueTurn(figure->miDir));
+    return object;
+}
+
+std::shared_ptr<ClipBase> TrapMiniGame::AddCellImage(bool named, Lume::Image* image, int x, int y)
+{
+    return AddCellObject(x, y, std::make_shared<Lume::TImageExRenderable>(image), named);
+}
+
+void TrapMiniGame::SetUpBoard()
+{
+    Scene* scene = TrapScene();
+    if (scene == nullptr || !IsBoardComplete())
+        return;
+    const std::wstring boardSize = scene->GetWString("BoardSize", L"");
+    wchar_t* end = nullptr;
+    const float read = boardSize.empty() ? 0.0f : std::wcstof(boardSize.c_str(), &end);
+    mfBoardSize = end != nullptr && *end == L'\0' && read > 0.0f ? read : kTrapDefaultBoardSize;
+    const int n = miDimension;
+    const float cell = mfBoardSize / float(n);
+    Lume::Image* red = TrapImage("IMAGE_MINIGAME_TRAP_BLOCK_RED");
+    mfBlockScale = red != nullptr && red->GetWidth() > 0 ? cell / float(red->GetWidth()) : 1.0f;
+
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            const bool even = (x + y) % 2 == 0;
+            const char* floor =
+                x == n - 1 ? (even ? "IMAGE_MINIGAME_TRAP_END_RED" : "IMAGE_MINIGAME_TRAP_END_WHITE")
+                           : (even ? "IMAGE_MINIGAME_TRAP_BLOCK_RED" : "IMAGE_MINIGAME_TRAP_BLOCK_WHITE");
+            AddCellImage(false, TrapImage(floor), x, y);
+        }
+    }
+
+    for (int x = 0; x < n; ++x) {
+        for (int y = 0; y < n; ++y) {
+            Square& square = *mvBoard[size_t(x)][size_t(y)];
+            if (square.miKind == eSquareCharacter) {
+                miHeroX = x;
+                miHeroY = y;
+                miHeroFacing = eTrapUp;
+                mHeroSprite =
+                    std::make_shared<Lume::TImageExRenderable>(TrapImage("IMAGE_MINIGAME_TRAP_STEP_ANIM"));
+                mHeroSprite->Play();
+                mHeroSprite->PauseAnim();
+                AddCellObject(x, y, mHeroSprite, true);
+                CreateArrows();
+                continue;
+            }
+            if (const char* image = TrapContentImage(square.miKind))
+                AddCellImage(true, TrapImage(image), x, y);
+            if (square.miKind != eSquareCrystals || square.miDistance <= 0)
+                continue;
+            int partnerX = 0;
+            int partnerY = 0;
+            TrapPartner(square, x, y, partnerX, partnerY);
+            const std::shared_ptr<Square> partner = At(partnerX, partnerY);
+            if (!partner) {
+                Lume::LogFormat("TrapMiniGame: the crystal at %s has its partner %s off the board",
+                                CellName(x, y).c_str(), CellName(partnerX, partnerY).c_str());
+                square.miDistance = 0;
+                continue;
+            }
+            partner->miKind = eSquareCrystals;
+            partner->miDistance = -square.miDistance;
+            partner->mbVertical = square.mbVertical;
+            if (const std::shared_ptr<ClipBase> beam = CreateCrystalBeam(x, y))
+                if (const std::shared_ptr<ClipBase> effects = scene->FindObject(kTrapBoardEffectsPath))
+                    effects->AddChildCopy(beam);
+        }
+    }
+}
+
+std::shared_ptr<ClipBase> TrapMiniGame::CreateCrystalBeam(int x, int y)
+{
+    const std::shared_ptr<Square> crystal = At(x, y);
+    if (!crystal)
+        return nullptr;
+    int partnerX = 0;
+    int partnerY = 0;
+    TrapPartner(*crystal, x, y, partnerX, partnerY);
+    const std::shared_ptr<Clip> beam =
+        AddImage(TrapImage("IMAGE_LIGHTNING"), CellCentreLocal(x, y), CellCentreLocal(partnerX, partnerY));
+    if (!beam)
+        return nullptr;
+    beam->SetName(std::to_string(x) + std::to_string(y) + "-" + std::to_string(partnerX) +
+                  std::to_string(partnerY));
+    return beam;
+}
+
+void TrapMiniGame::CreateArrows()
+{
+    Scene* scene = TrapScene();
+    if (scene == nullptr)
+        return;
+    if (!mCharacterTree)
+        mCharacterTree = std::make_shared<Lume::TTransformTree>();
+    Lume::Image* glow = TrapImage("IMAGE_MINIGAME_TRAP_ARROW_GLOW");
+    for (int n = 1; n <= 4; ++n) {
+        const std::shared_ptr<ClipBase> arrow =
+            scene->FindObject(std::string(kTrapArrowsPath) + "." + std::to_string(n));
+        if (!arrow)
+            break;
+        const std::shared_ptr<Lume::ButtonWidget> button =
+            CreateButton(nullptr, L"", nullptr, kArrowIdBase + n);
+        button->ResizeButton(0, 0, kTrapArrowHitWidth, kTrapArrowHitHeight);
+        button->mOverImage = glow;
+        button->mDownImage = glow;
+        button->mAlphaHitTest = false;
+        const Lume::LumeVector2 at = arrow->GetPosition();
+        button->Resize(at.x, at.y, kTrapArrowHitWidth, kTrapArrowHitHeight);
+        mvArrowButtons.push_back(button);
+        auto node = std::make_shared<Lume::TTransformTree>();
+        node->SetUpdatable(std::make_shared<Lume::TWidgetUpdatable>(button));
+        node->SetRotation(kTrapArrowTurns[n - 1]);
+        node->Translate(at.x, at.y);
+        mCharacterTree->AddChild(node);
+    }
+    mArrowsClip = scene->FindObject(kTrapArrowsPath);
+    if (!mArrowsClip)
+        return;
+    const Lume::LumeVector2 origin = GetBoardBlocks()->GetPosition();
+    const Lume::LumeVector2 hero = CellCentreLocal(miHeroX, miHeroY);
+    mCharacterTree->SetTranslation(origin.x + hero.x, origin.y + hero.y);
+    mArrowsClip->SetTranslation(hero.x, hero.y);
+}
+
+void TrapMiniGame::AnimateCellMove(const std::shared_ptr<ClipBase>& object, int fromX, int fromY, int toX,
+                                   int toY, bool hero, float delay)
+{
+    const float cell = miDimension > 0 ? mfBoardSize / float(miDimension) : 0.0f;
+    // Two cells a second: one cell in the step's half second.
+    const float vx = 2.0f * cell * float(toX - fromX);
+    const float vy = 2.0f * cell * float(toY - fromY);
+    if (hero) {
+        PlaySoundDelayed(delay, "SOUND_MINIGAME_TRAP_MOVING");
+        if (mArrowsClip)
+            MoveTransform(mArrowsClip->GetTransform(), vx, vy, kStepTime, delay, false);
+        if (mCharacterTree)
+            MoveTransform(mCharacterTree, vx, vy, kStepTime, delay, false);
+    } else {
+        PlaySoundDelayed(delay, "SOUND_MINIGAME_TRAP_MOVE_START");
+        PlaySoundDelayed(delay + 0.1f, "SOUND_MINIGAME_TRAP_MOVE_LOOP", 0, 1.0, true, 0.3f);
+    }
+    MoveTransform(object->GetTransform(), vx, vy, kStepTime, delay, false);
+}
