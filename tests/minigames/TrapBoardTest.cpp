@@ -20,10 +20,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
+#include <deque>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -958,6 +964,190 @@ TEST_F(TrapTest, WithoutTheBoardBlocksClipPicturesGoToAnErrorClip)
     ASSERT_TRUE(none);
     EXPECT_EQ(none->GetName(), "ERROR");
     EXPECT_EQ(none->GetChildCount(), 0);
+}
+
+// --- The sample stages, played by a search written apart from the board's rules ---
+
+// The board as the search sees it: the kinds, the heroine's cell, and what
+// does not move (fire statues facing their way, crystal pairs).
+struct TrapModel {
+    int n = 0;
+    std::vector<int> kinds;
+    int heroX = 0;
+    int heroY = 0;
+    std::vector<std::array<int, 3>> fires;
+    std::vector<std::array<int, 4>> crystals;
+
+    int& At(int x, int y) { return kinds[size_t(x * n + y)]; }
+    int Kind(int x, int y) const { return kinds[size_t(x * n + y)]; }
+    bool On(int x, int y) const { return x >= 0 && y >= 0 && x < n && y < n; }
+
+    std::vector<bool> Safety() const
+    {
+        std::vector<bool> safe(size_t(n * n), true);
+        const auto mark = [&](int x, int y) {
+            if (On(x, y))
+                safe[size_t(x * n + y)] = false;
+        };
+        for (const auto& [fx, fy, dir] : fires) {
+            if (Kind(fx, fy) != eSquareFigureFire)
+                continue;
+            const int dx = dir == eTrapLeft ? -1 : dir == eTrapRight ? 1 : 0;
+            const int dy = dir == eTrapUp ? -1 : dir == eTrapDown ? 1 : 0;
+            for (int x = fx, y = fy; On(x, y); x += dx, y += dy) {
+                mark(x, y);
+                if (Kind(x, y) == eSquareFigureWithRock)
+                    break;
+            }
+        }
+        for (const auto& [cx, cy, distance, vertical] : crystals)
+            for (int k = 0; k <= distance; ++k)
+                mark(vertical ? cx : cx + k, vertical ? cy + k : cy);
+        for (int x = 0; x < n; ++x) {
+            for (int y = 0; y < n; ++y) {
+                const int kind = Kind(x, y);
+                if (kind == eSquareObstacle) {
+                    mark(x, y);
+                } else if (kind == eSquareFigureSmall || kind == eSquareFigureWithRock) {
+                    // Safe only as the next cell of a push whose far cell is free or off the board.
+                    const int bx = 2 * x - heroX;
+                    const int by = 2 * y - heroY;
+                    const bool adjacent = std::abs(x - heroX) + std::abs(y - heroY) == 1;
+                    if (!adjacent || (On(bx, by) && Kind(bx, by) != eSquareEmpty))
+                        mark(x, y);
+                }
+            }
+        }
+        return safe;
+    }
+    // The model after one arrow press; nothing when the press changes nothing.
+    std::optional<TrapModel> Step(int dir) const
+    {
+        const int dx = dir == eTrapLeft ? -1 : dir == eTrapRight ? 1 : 0;
+        const int dy = dir == eTrapUp ? -1 : dir == eTrapDown ? 1 : 0;
+        const int nx = heroX + dx, ny = heroY + dy, bx = nx + dx, by = ny + dy;
+        if (!On(nx, ny))
+            return std::nullopt;
+        const std::vector<bool> safe = Safety();
+        TrapModel next = *this;
+        const int kind = Kind(nx, ny);
+        const bool movable = kind == eSquareFigureSmall || kind == eSquareFigureWithRock;
+        const auto walk = [&] {
+            next.At(nx, ny) = eSquareCharacter;
+            next.At(heroX, heroY) = eSquareEmpty;
+            next.heroX = nx;
+            next.heroY = ny;
+        };
+        if (safe[size_t(nx * n + ny)]) {
+            if (kind == eSquareEmpty) {
+                walk();
+                return next;
+            }
+            if (!movable || !On(bx, by) || Kind(bx, by) != eSquareEmpty)
+                return std::nullopt;
+            next.At(bx, by) = kind;
+            walk();
+            if (!next.Safety()[size_t(nx * n + ny)]) {
+                next.At(heroX, heroY) = eSquareCharacter;
+                next.At(nx, ny) = eSquareEmpty;
+                next.heroX = heroX;
+                next.heroY = heroY;
+            }
+            return next;
+        }
+        if (kind != eSquareFigureWithRock || !On(bx, by) || Kind(bx, by) != eSquareEmpty)
+            return std::nullopt;
+        TrapModel shielded = *this;
+        shielded.At(bx, by) = kind;
+        shielded.At(nx, ny) = eSquareEmpty;
+        if (!shielded.Safety()[size_t(nx * n + ny)])
+            return std::nullopt;
+        next.At(bx, by) = kind;
+        walk();
+        return next;
+    }
+    std::string Key() const { return std::string(kinds.begin(), kinds.end()) + char(heroX) + char(heroY); }
+};
+
+// The shortest run of presses to the exit column, breadth first.
+std::optional<std::vector<int>> SolveTrap(const TrapModel& start)
+{
+    std::deque<std::pair<TrapModel, std::vector<int>>> open{{start, {}}};
+    std::set<std::string> seen{start.Key()};
+    while (!open.empty()) {
+        auto [model, path] = std::move(open.front());
+        open.pop_front();
+        if (model.heroX == model.n - 1)
+            return path;
+        for (int dir = eTrapUp; dir <= eTrapRight; ++dir) {
+            std::optional<TrapModel> next = model.Step(dir);
+            if (!next || !seen.insert(next->Key()).second)
+                continue;
+            std::vector<int> longer = path;
+            longer.push_back(dir);
+            open.emplace_back(std::move(*next), std::move(longer));
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(TrapTest, EverySampleStageIsReadAndPlayedToTheExit)
+{
+    const struct {
+        const char* level;
+        int stage;
+        int stagesLeft;
+    } stages[] = {{"H", 1, 3}, {"H", 2, 2}, {"H", 3, 1}, {"I", 1, 2}, {"I", 2, 1}, {"L", 1, 1}};
+    for (const auto& stage : stages) {
+        const std::string name = FormatString("TrapMinigameLevel_%s_Stage_%d.xml", stage.level, stage.stage);
+        SCOPED_TRACE(name);
+        mScreen = std::make_shared<TrapTestScreen>(&mApp, stage.level);
+        mLogLines.clear();
+        LoadScene();
+        ASSERT_TRUE(mScreen->ReadStageFile((std::filesystem::path(LUME_TRAP_STAGE_DIR) / name).string()));
+        EXPECT_TRUE(mLogLines.empty());
+        EXPECT_EQ(mScreen->GetDimension(), 5);
+        EXPECT_EQ(mScreen->GetStagesLeft(), stage.stagesLeft);
+        EXPECT_FALSE(mScreen->GetHintMoves().empty());
+        mScreen->SetUpBoard();
+        ASSERT_EQ(mScreen->GetArrowButtons().size(), 4u);
+
+        TrapModel model;
+        model.n = mScreen->GetDimension();
+        for (int x = 0; x < model.n; ++x) {
+            for (int y = 0; y < model.n; ++y) {
+                const Square& square = *mScreen->GetBoard()[size_t(x)][size_t(y)];
+                model.kinds.push_back(square.miKind);
+                if (square.miKind == eSquareCrystals && square.miDistance > 0)
+                    model.crystals.push_back({x, y, square.miDistance, square.mbVertical ? 1 : 0});
+            }
+        }
+        for (const auto& figure : mScreen->GetFireFigures())
+            model.fires.push_back({figure->miX, figure->miY, figure->miDir});
+        model.heroX = mScreen->GetHeroX();
+        model.heroY = mScreen->GetHeroY();
+        EXPECT_EQ(model.heroX, 0) << "the heroine starts in the first column";
+        EXPECT_EQ(model.crystals.size(), std::string(stage.level) == "H" && stage.stage == 2 ? 1u : 0u);
+
+        const std::optional<std::vector<int>> path = SolveTrap(model);
+        ASSERT_TRUE(path);
+        EXPECT_GE(path->size(), 5u) << "no stage is a straight walk";
+        for (const int dir : *path) {
+            mScreen->MoveHero(dir);
+            Run(0.6f);
+            model = *model.Step(dir);
+            EXPECT_EQ(mScreen->GetHeroX(), model.heroX);
+            EXPECT_EQ(mScreen->GetHeroY(), model.heroY);
+        }
+        const std::vector<std::string> events = mScreen->Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "StageCleared");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "StageCleared"), 1);
+        for (int x = 0; x < model.n; ++x)
+            for (int y = 0; y < model.n; ++y)
+                EXPECT_EQ(mScreen->GetBoard()[size_t(x)][size_t(y)]->miKind, model.Kind(x, y))
+                    << x << ", " << y;
+    }
 }
 
 } // namespace
