@@ -152,7 +152,7 @@ void TrapMiniGame::ComputeSafety()
                 unsafe(x, y);
                 break;
             case eSquareCrystals:
-                for (int k = 0; k <= square.miDistance; ++k)
+                for (int k = 0; k <= square.miDistance && k < n; ++k)
                     unsafe(square.mbVertical ? x : x + k, square.mbVertical ? y + k : y);
                 break;
             default:

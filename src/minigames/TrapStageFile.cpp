@@ -127,8 +127,13 @@ void TrapMiniGame::ReadSquare(const Lume::XMLElement& element, Square& square)
 {
     square.miRow = TrapCoordinate("row", RequireAttr(element, "row"), miDimension) - 1;
     square.miCol = TrapCoordinate("col", RequireAttr(element, "col"), miDimension) - 1;
-    if (const std::wstring* distance = TrapAttr(element, L"distance"))
+    if (const std::wstring* distance = TrapAttr(element, L"distance")) {
+        // A partner further than the board's side would lie off the board.
         square.miDistance = LevelInt(*distance);
+        if (square.miDistance < 1 - miDimension || square.miDistance > miDimension - 1)
+            ThrowParseError("distance %d outside %d..%d", square.miDistance, 1 - miDimension,
+                            miDimension - 1);
+    }
     if (const std::wstring* vertical = TrapAttr(element, L"vertical"))
         square.mbVertical = *vertical == L"true";
     if (const std::wstring* dir = TrapAttr(element, L"dir")) {

@@ -408,6 +408,10 @@ TEST_F(TrapTest, BadStageFilesEndTheReadWithOneLogLineAndKeepWhatWasRead)
         {"place not a number",
          "<Character row=\"1\" col=\"1\"/><FigureSmall row=\"2\" col=\"2\" block_fire=\"a,b\"/>",
          "Błąd parsowania wartości liczbowej", true},
+        {"crystal partner off the board",
+         "<Character row=\"1\" col=\"1\"/><Crystals row=\"2\" col=\"2\" "
+         "distance=\"2147483647\"/>",
+         "Błąd parsowania xml 'distance 2147483647 outside -4..4'", true},
         {"other section", "<Character row=\"1\" col=\"1\"/><Statue row=\"2\" col=\"2\"/>",
          "Błąd parsowania xml 'Nieoczekiwana sekcja 'Statue''", true},
         {"hero after the error", "<Obstacle row=\"9\" col=\"1\"/><Character row=\"1\" col=\"1\"/>",
