@@ -12,6 +12,7 @@
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"
 #include "game/Hint.h"
+#include "profiles/PlayerProfile.h"
 #include "resources/ResourceManager.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/Transform.h"
@@ -472,6 +473,34 @@ TEST_F(TrapTest, StageFilePathAndStoredStage)
               "properties\\MinigameInstances\\Trap\\TrapMinigameLevel_T_Stage_1.xml");
     EXPECT_EQ(mScreen->ProfileKey(), "TTrapMiniGame");
     EXPECT_EQ(mScreen->GetTypeName(), "TrapMiniGame");
+}
+
+TEST_F(TrapTest, TheStoredStageComesFromTheActiveProfile)
+{
+    const struct {
+        int stored;
+        int stage;
+        bool logged;
+    } cases[] = {{0, 1, true}, {-5, 1, true}, {1, 1, false}, {2, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const auto profile = std::make_shared<PlayerProfile>();
+        profile->SetInt("HTrapMiniGame", c.stored);
+        profile->SetInt("ITrapMiniGame", 3);
+        SetActiveProfile(profile);
+        mLogLines.clear();
+        const auto screen = std::make_shared<TrapTestScreen>(&mApp, "H");
+        EXPECT_EQ(screen->GetStage(), c.stage);
+        EXPECT_EQ(screen->StageFilePath(),
+                  FormatString("properties\\MinigameInstances\\Trap\\TrapMinigameLevel_H_"
+                               "Stage_%d.xml",
+                               c.stage));
+        EXPECT_EQ(std::count(mLogLines.begin(), mLogLines.end(),
+                             FormatString("TrapMiniGame: stored stage %d below 1, taken as 1", c.stored)),
+                  c.logged ? 1 : 0);
+    }
+    SetActiveProfile(nullptr);
+    EXPECT_EQ(std::make_shared<TrapTestScreen>(&mApp, "H")->GetStage(), 1) << "no profile";
 }
 
 // --- Safety ---
