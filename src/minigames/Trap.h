@@ -186,7 +186,21 @@ public:
     std::shared_ptr<ClipBase> CreateCrystalBeam(int x, int y);
     // The content's picture moving from one cell to the next (a step, a push, a step back).
     void AnimateCellMove(const std::shared_ptr<ClipBase>& object, int fromX, int fromY, int toX, int toY,
-                         bool hero, float delay);
+                         bool hero, float delay, bool pushAnim, bool backAnim);
+    // The heroine's move with her sprite's animation, turning first to face
+    // the move unless she steps back.
+    void AnimateHeroStep(const std::shared_ptr<ClipBase>& object, Lume::LumeVector2 velocity, float duration,
+                         float delay, bool push, bool stepBack);
+    void SetHeroStepAnim();
+    void SetHeroStepBackAnim();
+    void SetHeroPushAnim();
+    void StopHeroAnim();
+    // The square wobble of a destruction and of the stage's end; the shaking
+    // flag is set until it is over.
+    void ShakeTremble(const std::string& clip, float delay);
+    // count cycles, the first half at speed, the rest at half speed; the total time.
+    float ShakeClip(const std::string& clip, int count, float speed, float delay);
+    int GetHeroFacing() const { return miHeroFacing; }
 
     // --- Hooks of the stage flow, the shots and the hints; empty until they arrive ---
     virtual void StageCleared() {}

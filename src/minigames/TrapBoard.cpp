@@ -248,8 +248,6 @@ void TrapMiniGame::MoveHero(int dir)
 void TrapMiniGame::MoveOnBoard(int fromX, int fromY, int toX, int toY, bool hero, float delay, bool pushAnim,
                                bool backAnim)
 {
-    (void)pushAnim;
-    (void)backAnim;
     Scene* scene = TrapScene();
     if (mvArrowButtons.empty() || scene == nullptr || !IsOnBoard(toX, toY) || !IsOnBoard(fromX, fromY))
         return;
@@ -284,7 +282,7 @@ void TrapMiniGame::MoveOnBoard(int fromX, int fromY, int toX, int toY, bool hero
     if (!object)
         return;
     object->SetName(CellName(toX, toY));
-    AnimateCellMove(object, fromX, fromY, toX, toY, hero, delay);
+    AnimateCellMove(object, fromX, fromY, toX, toY, hero, delay, pushAnim, backAnim);
 
     QueueDelayedCall([this] { SetBusy(); }, delay);
     QueueDelayedCall([this] { ClearBusy(); }, delay + kStepTime);

@@ -5,6 +5,7 @@
 
 #include "app/LumeAppBase.h"
 #include "app/common/Log.h"
+#include "app/common/MersenneTwister.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "graphics/Image.h"
@@ -24,6 +25,15 @@ constexpr const char* kTrapArrowsPath = "_root.Arrows";
 constexpr float kTrapDefaultBoardSize = 500.0f;
 constexpr int kTrapArrowHitWidth = 60;
 constexpr int kTrapArrowHitHeight = 64;
+// The heroine turns to face a step in this long.
+constexpr float kTurnTime = 0.1f;
+// The board's wobbles: every move 1.5 units, fast moves first, then slow ones.
+constexpr int kShakeTrembleCycles = 10;
+constexpr float kShakeTrembleSpeed = 30.0f;
+constexpr float kShakeFastMove = 0.05f;
+constexpr float kShakeSlowMove = 0.1f;
+constexpr float kShakeClosingMove = 0.1f;
+constexpr float kShakeClearDelay = 0.01f;
 // The arrow buttons' turn, for buttons 1 .. 4.
 constexpr float kTrapArrowTurns[] = {0.0f, 180.0f, 90.0f, -90.0f};
 
@@ -250,21 +260,158 @@ void TrapMiniGame::CreateArrows()
 }
 
 void TrapMiniGame::AnimateCellMove(const std::shared_ptr<ClipBase>& object, int fromX, int fromY, int toX,
-                                   int toY, bool hero, float delay)
+                                   int toY, bool hero, float delay, bool pushAnim, bool backAnim)
 {
     const float cell = miDimension > 0 ? mfBoardSize / float(miDimension) : 0.0f;
     // Two cells a second: one cell in the step's half second.
-    const float vx = 2.0f * cell * float(toX - fromX);
-    const float vy = 2.0f * cell * float(toY - fromY);
+    const Lume::LumeVector2 velocity(2.0f * cell * float(toX - fromX), 2.0f * cell * float(toY - fromY));
     if (hero) {
         PlaySoundDelayed(delay, "SOUND_MINIGAME_TRAP_MOVING");
         if (mArrowsClip)
-            MoveTransform(mArrowsClip->GetTransform(), vx, vy, kStepTime, delay, false);
+            MoveTransform(mArrowsClip->GetTransform(), velocity.x, velocity.y, kStepTime, delay, false);
         if (mCharacterTree)
-            MoveTransform(mCharacterTree, vx, vy, kStepTime, delay, false);
-    } else {
-        PlaySoundDelayed(delay, "SOUND_MINIGAME_TRAP_MOVE_START");
-        PlaySoundDelayed(delay + 0.1f, "SOUND_MINIGAME_TRAP_MOVE_LOOP", 0, 1.0, true, 0.3f);
+            MoveTransform(mCharacterTree, velocity.x, velocity.y, kStepTime, delay, false);
+        AnimateHeroStep(object, velocity, kStepTime, delay, pushAnim, backAnim);
+        return;
     }
-    MoveTransform(object->GetTransform(), vx, vy, kStepTime, delay, false);
+    PlaySoundDelayed(delay, "SOUND_MINIGAME_TRAP_MOVE_START");
+    PlaySoundDelayed(delay + 0.1f, "SOUND_MINIGAME_TRAP_MOVE_LOOP", 0, 1.0, true, 0.3f);
+    MoveTransform(object->GetTransform(), velocity.x, velocity.y, kStepTime, delay, false);
+}
+
+void TrapMiniGame::AnimateHeroStep(const std::shared_ptr<ClipBase>& object, Lume::LumeVector2 velocity,
+                                   float duration, float delay, bool push, bool stepBack)
+{
+    if (delay > 0.0f) {
+        QueueDelayedCall([this, object, velocity, duration, push,
+                          stepBack] { AnimateHeroStep(object, velocity, duration, 0.0f, push, stepBack); },
+                         delay);
+        return;
+    }
+    if (push) {
+        SetHeroPushAnim();
+        QueueDelayedCall([this] { SetHeroStepAnim(); }, duration - 0.01f);
+    }
+    if (stepBack) {
+        SetHeroStepBackAnim();
+        QueueDelayedCall([this] { SetHeroStepAnim(); }, duration - 0.01f);
+    }
+    if (mHeroSprite) {
+        mHeroSprite->PlayAnim(0);
+        mHeroSprite->ResumeAnim();
+    }
+    QueueDelayedCall([this] { StopHeroAnim(); }, duration - 0.05f);
+    if (!stepBack) {
+        const bool left = velocity.x < 0.0f;
+        const bool right = velocity.x > 0.0f;
+        const bool up = velocity.y < 0.0f;
+        const bool down = velocity.y > 0.0f;
+        // A half turn goes either way.
+        const float half = Lume::RandomInt(2) == 0 ? 180.0f : -180.0f;
+        float turn = 0.0f;
+        int facing = miHeroFacing;
+        switch (miHeroFacing) {
+        case eTrapUp:
+            turn = left ? 90.0f : right ? -90.0f : down ? half : 0.0f;
+            facing = left ? eTrapLeft : right ? eTrapRight : down ? eTrapDown : facing;
+            break;
+        case eTrapDown:
+            turn = left ? -90.0f : right ? 90.0f : up ? half : 0.0f;
+            facing = left ? eTrapLeft : right ? eTrapRight : up ? eTrapUp : facing;
+            break;
+        case eTrapLeft:
+            turn = up ? -90.0f : down ? 90.0f : right ? half : 0.0f;
+            facing = up ? eTrapUp : down ? eTrapDown : right ? eTrapRight : facing;
+            break;
+        default:
+            turn = up ? 90.0f : down ? -90.0f : left ? half : 0.0f;
+            facing = up ? eTrapUp : down ? eTrapDown : left ? eTrapLeft : facing;
+            break;
+        }
+        miHeroFacing = facing;
+        if (turn != 0.0f && object)
+            RotateTransform(object->GetTransform(), turn / kTurnTime, kTurnTime, 0.0f, false);
+    }
+    if (object)
+        MoveTransform(object->GetTransform(), velocity.x, velocity.y, duration, 0.0f, false);
+}
+
+void TrapMiniGame::SetHeroStepAnim()
+{
+    if (mHeroSprite) {
+        mHeroSprite->SetImage(TrapImage("IMAGE_MINIGAME_TRAP_STEP_ANIM"));
+        mHeroSprite->Play();
+        mHeroSprite->PauseAnim();
+    }
+}
+
+void TrapMiniGame::SetHeroStepBackAnim()
+{
+    if (mHeroSprite) {
+        mHeroSprite->SetImage(TrapImage("IMAGE_MINIGAME_TRAP_STEP_BACK_ANIM"));
+        mHeroSprite->Play();
+        mHeroSprite->PauseAnim();
+    }
+}
+
+void TrapMiniGame::SetHeroPushAnim()
+{
+    if (mHeroSprite) {
+        mHeroSprite->SetImage(TrapImage("IMAGE_MINIGAME_TRAP_PUSH_ANIM"));
+        mHeroSprite->Play();
+        mHeroSprite->PauseAnim();
+    }
+}
+
+void TrapMiniGame::StopHeroAnim()
+{
+    if (mHeroSprite) {
+        mHeroSprite->PlayAnim(0);
+        mHeroSprite->PauseAnim();
+    }
+}
+
+void TrapMiniGame::ShakeTremble(const std::string& clip, float delay)
+{
+    mbShaking = true;
+    Scene* scene = TrapScene();
+    const std::shared_ptr<Lume::TTransform> transform =
+        scene != nullptr ? scene->FindTransform(clip) : nullptr;
+    float at = delay;
+    float sign = 1.0f;
+    for (int i = 0; i < kShakeTrembleCycles; ++i, sign = -sign) {
+        const bool fast = i < kShakeTrembleCycles / 2;
+        const float speed = fast ? kShakeTrembleSpeed : kShakeTrembleSpeed / 2.0f;
+        const float time = fast ? kShakeFastMove : kShakeSlowMove;
+        MoveTransform(transform, sign * speed, 0.0f, time, at, false);
+        MoveTransform(transform, 0.0f, sign * speed, time, at + time, false);
+        at += 2.0f * time;
+    }
+    MoveTransform(transform, 0.0f, 0.0f, kShakeClosingMove, at, false);
+    QueueDelayedCall([this] { ClearShaking(); }, at + kShakeClosingMove + kShakeClearDelay);
+}
+
+float TrapMiniGame::ShakeClip(const std::string& clip, int count, float speed, float delay)
+{
+    if (delay > 0.0f) {
+        QueueDelayedCall([this, clip, count, speed] { ShakeClip(clip, count, speed, 0.0f); }, delay);
+        return delay;
+    }
+    mbShaking = true;
+    Scene* scene = TrapScene();
+    const std::shared_ptr<Lume::TTransform> transform =
+        scene != nullptr ? scene->FindTransform(clip) : nullptr;
+    float at = 0.0f;
+    float sign = 1.0f;
+    for (int i = 0; i < count; ++i, sign = -sign) {
+        const bool fast = i < count / 2;
+        const float cycleSpeed = fast ? speed : speed / 2.0f;
+        const float time = fast ? kShakeFastMove : kShakeSlowMove;
+        MoveTransform(transform, sign * cycleSpeed, 0.0f, time, at, false);
+        MoveTransform(transform, 0.0f, sign * cycleSpeed, time, at + time, false);
+        at += 2.0f * time;
+    }
+    MoveTransform(transform, 0.0f, 0.0f, kShakeClosingMove, at, false);
+    QueueDelayedCall([this] { ClearShaking(); }, at + kShakeClosingMove + kShakeClearDelay);
+    return at + kShakeClosingMove;
 }

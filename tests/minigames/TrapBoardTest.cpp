@@ -991,6 +991,64 @@ TEST_F(TrapTest, ArrowButtons)
     EXPECT_EQ(mScreen->GetArrowButtons().size(), 2u) << "the loop ends at the missing third arrow";
 }
 
+TEST_F(TrapTest, TheHeroineTurnsToFaceHerStepButNotOnAStepBack)
+{
+    SetUpPicture({">....", ".....", "..H..", ".....", "....."});
+    const auto rotation = [this] {
+        const std::shared_ptr<ClipBase> hero = mScreen->GetBoardBlocks()->FindChild(
+            TrapMiniGame::CellName(mScreen->GetHeroX(), mScreen->GetHeroY()));
+        return hero ? hero->GetRotation() : std::nanf("");
+    };
+    const auto turned = [](float before, float after) { return std::remainder(after - before, 360.0f); };
+    const float start = rotation();
+    mScreen->MoveHero(eTrapUp);
+    Run(0.6f);
+    EXPECT_EQ(mScreen->GetHeroFacing(), eTrapUp);
+    EXPECT_NEAR(turned(start, rotation()), 0.0f, 1e-3) << "she faced up already";
+    mScreen->MoveHero(eTrapLeft);
+    Run(0.6f);
+    EXPECT_EQ(mScreen->GetHeroFacing(), eTrapLeft);
+    const float left = rotation();
+    EXPECT_NEAR(std::fabs(turned(start, left)), 90.0f, 1e-3);
+    // Up into the fire line: she turns up onto the cell and comes back without turning.
+    mScreen->MoveHero(eTrapUp);
+    Run(1.2f);
+    EXPECT_EQ(mScreen->GetHeroX(), 1);
+    EXPECT_EQ(mScreen->GetHeroY(), 1);
+    EXPECT_EQ(mScreen->GetHeroFacing(), eTrapUp);
+    EXPECT_NEAR(std::fabs(turned(left, rotation())), 90.0f, 1e-3);
+    EXPECT_NEAR(turned(start, rotation()), 0.0f, 1e-3) << "facing up again, as at the start";
+}
+
+TEST_F(TrapTest, BoardShakes)
+{
+    LoadScene();
+    const std::shared_ptr<ClipBase> tremble = mScreen->GetScene()->FindObject("_root.tremble");
+    ASSERT_TRUE(tremble);
+    const LumeVector2 start = tremble->GetPosition();
+    mScreen->ShakeTremble("_root.tremble", 0.0f);
+    EXPECT_TRUE(mScreen->IsShaking());
+    float reach = 0.0f;
+    for (int step = 0; step < 160; ++step) {
+        Run(0.01f);
+        reach = std::max({reach, std::fabs(tremble->GetPosition().x - start.x),
+                          std::fabs(tremble->GetPosition().y - start.y)});
+    }
+    EXPECT_NEAR(reach, 1.5f, 1e-3) << "every move 1.5 units";
+    EXPECT_TRUE(mScreen->IsShaking()) << "five fast cycles, five slow ones and the closing move: 1.6 s";
+    Run(0.02f);
+    EXPECT_FALSE(mScreen->IsShaking());
+    EXPECT_NEAR(tremble->GetPosition().x, start.x, 1e-3);
+    EXPECT_NEAR(tremble->GetPosition().y, start.y, 1e-3);
+
+    EXPECT_FLOAT_EQ(mScreen->ShakeClip("_root.tremble", 20, 160.0f, 0.0f), 10 * 0.1f + 10 * 0.2f + 0.1f);
+    EXPECT_FLOAT_EQ(mScreen->ShakeClip("_root.tremble", 20, 160.0f, 1.0f), 1.0f)
+        << "queued again after the delay";
+    Run(6.5f);
+    EXPECT_FALSE(mScreen->IsShaking());
+    EXPECT_NEAR(tremble->GetPosition().x, start.x, 1e-3);
+}
+
 TEST_F(TrapTest, WithoutTheBoardBlocksClipPicturesGoToAnErrorClip)
 {
     const std::shared_ptr<ClipBase> none = mScreen->GetBoardBlocks();
