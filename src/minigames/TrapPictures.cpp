@@ -26,14 +26,14 @@ constexpr float kTrapDefaultBoardSize = 500.0f;
 constexpr int kTrapArrowHitWidth = 60;
 constexpr int kTrapArrowHitHeight = 64;
 // The heroine turns to face a step in this long.
-constexpr float kTurnTime = 0.1f;
+constexpr float kTrapTurnTime = 0.1f;
 // The board's wobbles: every move 1.5 units, fast moves first, then slow ones.
-constexpr int kShakeTrembleCycles = 10;
-constexpr float kShakeTrembleSpeed = 30.0f;
-constexpr float kShakeFastMove = 0.05f;
-constexpr float kShakeSlowMove = 0.1f;
-constexpr float kShakeClosingMove = 0.1f;
-constexpr float kShakeClearDelay = 0.01f;
+constexpr int kTrapTrembleCycles = 10;
+constexpr float kTrapTrembleSpeed = 30.0f;
+constexpr float kTrapShakeFastMove = 0.05f;
+constexpr float kTrapShakeSlowMove = 0.1f;
+constexpr float kTrapShakeClosingMove = 0.1f;
+constexpr float kTrapShakeClearDelay = 0.01f;
 // The arrow buttons' turn, for buttons 1 .. 4.
 constexpr float kTrapArrowTurns[] = {0.0f, 180.0f, 90.0f, -90.0f};
 
@@ -330,7 +330,7 @@ void TrapMiniGame::AnimateHeroStep(const std::shared_ptr<ClipBase>& object, Lume
         }
         miHeroFacing = facing;
         if (turn != 0.0f && object)
-            RotateTransform(object->GetTransform(), turn / kTurnTime, kTurnTime, 0.0f, false);
+            RotateTransform(object->GetTransform(), turn / kTrapTurnTime, kTrapTurnTime, 0.0f, false);
     }
     if (object)
         MoveTransform(object->GetTransform(), velocity.x, velocity.y, duration, 0.0f, false);
@@ -379,16 +379,16 @@ void TrapMiniGame::ShakeTremble(const std::string& clip, float delay)
         scene != nullptr ? scene->FindTransform(clip) : nullptr;
     float at = delay;
     float sign = 1.0f;
-    for (int i = 0; i < kShakeTrembleCycles; ++i, sign = -sign) {
-        const bool fast = i < kShakeTrembleCycles / 2;
-        const float speed = fast ? kShakeTrembleSpeed : kShakeTrembleSpeed / 2.0f;
-        const float time = fast ? kShakeFastMove : kShakeSlowMove;
+    for (int i = 0; i < kTrapTrembleCycles; ++i, sign = -sign) {
+        const bool fast = i < kTrapTrembleCycles / 2;
+        const float speed = fast ? kTrapTrembleSpeed : kTrapTrembleSpeed / 2.0f;
+        const float time = fast ? kTrapShakeFastMove : kTrapShakeSlowMove;
         MoveTransform(transform, sign * speed, 0.0f, time, at, false);
         MoveTransform(transform, 0.0f, sign * speed, time, at + time, false);
         at += 2.0f * time;
     }
-    MoveTransform(transform, 0.0f, 0.0f, kShakeClosingMove, at, false);
-    QueueDelayedCall([this] { ClearShaking(); }, at + kShakeClosingMove + kShakeClearDelay);
+    MoveTransform(transform, 0.0f, 0.0f, kTrapShakeClosingMove, at, false);
+    QueueDelayedCall([this] { ClearShaking(); }, at + kTrapShakeClosingMove + kTrapShakeClearDelay);
 }
 
 float TrapMiniGame::ShakeClip(const std::string& clip, int count, float speed, float delay)
@@ -406,12 +406,12 @@ float TrapMiniGame::ShakeClip(const std::string& clip, int count, float speed, f
     for (int i = 0; i < count; ++i, sign = -sign) {
         const bool fast = i < count / 2;
         const float cycleSpeed = fast ? speed : speed / 2.0f;
-        const float time = fast ? kShakeFastMove : kShakeSlowMove;
+        const float time = fast ? kTrapShakeFastMove : kTrapShakeSlowMove;
         MoveTransform(transform, sign * cycleSpeed, 0.0f, time, at, false);
         MoveTransform(transform, 0.0f, sign * cycleSpeed, time, at + time, false);
         at += 2.0f * time;
     }
-    MoveTransform(transform, 0.0f, 0.0f, kShakeClosingMove, at, false);
-    QueueDelayedCall([this] { ClearShaking(); }, at + kShakeClosingMove + kShakeClearDelay);
-    return at + kShakeClosingMove;
+    MoveTransform(transform, 0.0f, 0.0f, kTrapShakeClosingMove, at, false);
+    QueueDelayedCall([this] { ClearShaking(); }, at + kTrapShakeClosingMove + kTrapShakeClearDelay);
+    return at + kTrapShakeClosingMove;
 }
