@@ -127,6 +127,12 @@ public:
     std::function<void()> mOnWon;
     std::function<void()> mOnExit;
 
+    // --- Input (TrapBoard.cpp): refused while a step or a shake runs or without arrows ---
+    // The arrow keys step unless the tutorial runs; other keys reach the base.
+    void KeyDown(int key) override;
+    // The arrow buttons step; the lever restarts the stage; others reach the base.
+    void ButtonDepress(int id, int button) override;
+
     // --- Board and move rules (TrapBoard.cpp) ---
     static int OppositeDirection(int dir);
     // True when mvBoard holds at least miDimension columns of miDimension cells.

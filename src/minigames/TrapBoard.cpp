@@ -28,6 +28,12 @@ void TrapStep(int dir, int& x, int& y)
     }
 }
 
+// The window's key codes of the arrow keys.
+constexpr int kTrapKeyLeft = 37;
+constexpr int kTrapKeyUp = 38;
+constexpr int kTrapKeyRight = 39;
+constexpr int kTrapKeyDown = 40;
+
 bool TrapIsMovable(int kind)
 {
     return kind == eSquareFigureSmall || kind == eSquareFigureWithRock;
@@ -42,6 +48,49 @@ bool TrapHasPlace(const std::vector<Lume::LumeVector2>& places, int x, int y)
 }
 
 } // namespace
+
+void TrapMiniGame::KeyDown(int key)
+{
+    if (mbBusy || mbShaking || mvArrowButtons.empty())
+        return;
+    GamesBase::KeyDown(key);
+    if (IsTutorialActive())
+        return;
+    switch (key) {
+    case kTrapKeyLeft:
+        MoveHero(eTrapLeft);
+        break;
+    case kTrapKeyUp:
+        MoveHero(eTrapUp);
+        break;
+    case kTrapKeyRight:
+        MoveHero(eTrapRight);
+        break;
+    case kTrapKeyDown:
+        MoveHero(eTrapDown);
+        break;
+    default:
+        break;
+    }
+}
+
+void TrapMiniGame::ButtonDepress(int id, int button)
+{
+    if (id > kArrowIdBase && id <= kArrowIdBase + 4) {
+        if (!mbBusy && !mbShaking)
+            MoveHero(id - kArrowIdBase - 1);
+        return;
+    }
+    if (id == kLeverId) {
+        if (mbBusy || mbShaking)
+            return;
+        Start();
+        PlaySound("SOUND_MINIGAME_TRAP_RESET");
+        mbNoRestart = false;
+        return;
+    }
+    GamesBase::ButtonDepress(id, button);
+}
 
 int TrapMiniGame::OppositeDirection(int dir)
 {

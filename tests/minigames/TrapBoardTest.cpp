@@ -41,7 +41,7 @@ namespace {
 class TrapTestScreen : public TrapMiniGame {
 public:
     using TrapMiniGame::TrapMiniGame;
-    void Start() override {}
+    void Start() override { ++mStarts; }
     void Leave() override {}
     bool PlaySound(const std::string& name, int, double, bool, float, bool) override
     {
@@ -78,6 +78,7 @@ public:
     using TrapMiniGame::mvBoard;
     using TrapMiniGame::mvSafe;
     std::vector<std::string> mLog;
+    int mStarts = 0;
 };
 
 // The scene: the board blocks clip at the screen's centre, the effects and
@@ -723,6 +724,45 @@ TEST_F(TrapTest, AFigurePushedIntoABeamIsDestroyedHalfASecondLater)
         Run(0.1f);
         ASSERT_EQ(mScreen->Events().size(), 3u);
         EXPECT_EQ(mScreen->Events()[2], vertical ? "DestroyBlockAt 2,1" : "DestroyBlockAt 2,2");
+    }
+}
+
+TEST_F(TrapTest, KeysAndButtons)
+{
+    const struct {
+        const char* name;
+        bool button;
+        int code;
+        std::pair<int, int> hero;
+        int starts;
+    } cases[] = {
+        {"key left", false, 37, {1, 2}, 0},        {"key up", false, 38, {2, 1}, 0},
+        {"key right", false, 39, {3, 2}, 0},       {"key down", false, 40, {2, 3}, 0},
+        {"another key", false, 65, {2, 2}, 0},     {"button 2000", true, 2000, {2, 1}, 0},
+        {"button 2001", true, 2001, {2, 3}, 0},    {"button 2002", true, 2002, {1, 2}, 0},
+        {"button 2003", true, 2003, {3, 2}, 0},    {"the lever", true, 2004, {2, 2}, 1},
+        {"another button", true, 2005, {2, 2}, 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool busy : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (busy ? " while busy" : ""));
+            mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
+            SetUpPicture({".....", ".....", "..H..", ".....", "....."});
+            if (busy)
+                mScreen->SetBusy();
+            mScreen->mLog.clear();
+            if (c.button)
+                mScreen->ButtonDepress(c.code, 0);
+            else
+                mScreen->KeyDown(c.code);
+            Run(0.6f);
+            const std::pair<int, int> hero{mScreen->GetHeroX(), mScreen->GetHeroY()};
+            EXPECT_EQ(hero, busy ? std::make_pair(2, 2) : c.hero);
+            EXPECT_EQ(mScreen->mStarts, busy ? 0 : c.starts);
+            const bool reset =
+                std::count(mScreen->mLog.begin(), mScreen->mLog.end(), "SOUND_MINIGAME_TRAP_RESET");
+            EXPECT_EQ(reset, !busy && c.starts == 1);
+        }
     }
 }
 
