@@ -19,6 +19,7 @@ class ClipBase;
 class TrapMiniGame;
 
 namespace Lume {
+class ButtonEx;
 class ButtonWidget;
 class Image;
 class TImageExRenderable;
@@ -207,6 +208,16 @@ public:
     // count cycles, the first half at speed, the rest at half speed; the total time.
     float ShakeClip(const std::string& clip, int count, float speed, float delay);
     int GetHeroFacing() const { return miHeroFacing; }
+    // The arrow buttons breathe: a second's scale up and down, again and again.
+    void PulseArrows();
+    // The lever's button on "tremble.Lever" from "LeverBtnDef": id 2004,
+    // hidden and clickable while hidden.
+    std::shared_ptr<Lume::ButtonEx> SpawnLever();
+    // The stage lightnings: one per stage still to come, flickering until the
+    // stage it stands for is cleared.
+    void StartStageBolts();
+    void StageBolt(int index, Lume::LumeVector2 a, Lume::LumeVector2 b, float delay);
+    void SetStageCleared() { mbStageCleared = true; }
 
     // --- Hooks of the stage flow, the shots and the hints; empty until they arrive ---
     virtual void StageCleared() {}
@@ -269,6 +280,8 @@ protected:
     bool mbHintValid = true;
     std::vector<std::vector<bool>> mvSafe;
     bool mbShaking = false;
+    std::shared_ptr<TCommand> mStageBoltCommands[3];
+    bool mbArrowPulseStarted = false;
     // Element depth below the root while the sections are read.
     int miReadDepth = 0;
 };

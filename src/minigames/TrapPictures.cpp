@@ -9,10 +9,12 @@
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "graphics/Image.h"
+#include "graphics/ImageAnimInfo.h"
 #include "resources/ResourceManager.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/TransformTree.h"
 #include "scene/Updatables.h"
+#include "widgets/ButtonEx.h"
 #include "widgets/ButtonWidget.h"
 
 #include <cwchar>
@@ -34,6 +36,14 @@ constexpr float kTrapShakeFastMove = 0.05f;
 constexpr float kTrapShakeSlowMove = 0.1f;
 constexpr float kTrapShakeClosingMove = 0.1f;
 constexpr float kTrapShakeClearDelay = 0.01f;
+// The arrows' breathing: the scale's rate per second, for each half of a second.
+constexpr float kTrapPulseRate = 0.1f;
+constexpr float kTrapPulseTime = 0.5f;
+// The stage lightnings: their clips, the gates' prefix and the stagger of their starts.
+constexpr const char* kTrapStageLightningsPath = "_root.tremble.StageLightnings";
+constexpr const char* kTrapLightningsOnStagePath = "_root.tremble.LightningsOnStage";
+constexpr const char* kTrapStagePath = "_root.tremble.stage";
+constexpr float kTrapBoltStagger = 0.2f;
 // The arrow buttons' turn, for buttons 1 .. 4.
 constexpr float kTrapArrowTurns[] = {0.0f, 180.0f, 90.0f, -90.0f};
 
@@ -257,6 +267,93 @@ void TrapMiniGame::CreateArrows()
     const Lume::LumeVector2 hero = CellCentreLocal(miHeroX, miHeroY);
     mCharacterTree->SetTranslation(origin.x + hero.x, origin.y + hero.y);
     mArrowsClip->SetTranslation(hero.x, hero.y);
+    if (!mbArrowPulseStarted) {
+        mbArrowPulseStarted = true;
+        PulseArrows();
+    }
+}
+
+void TrapMiniGame::PulseArrows()
+{
+    ScaleRenderable(mCharacterTree, kTrapPulseRate, kTrapPulseTime, 0.0f, false);
+    ScaleRenderable(mCharacterTree, -kTrapPulseRate, kTrapPulseTime, kTrapPulseTime, false);
+    QueueDelayedCall([this] { PulseArrows(); }, 2.0f * kTrapPulseTime);
+}
+
+std::shared_ptr<Lume::ButtonEx> TrapMiniGame::SpawnLever()
+{
+    if (TrapScene() == nullptr)
+        return nullptr;
+    std::shared_ptr<Lume::ButtonEx> lever = SpawnButton("tremble.Lever", "LeverBtnDef");
+    if (lever) {
+        lever->mId = kLeverId;
+        lever->SetVisible(false);
+        lever->SetHitWhenHidden(true);
+        lever->SetAlphaHitTest(false);
+    }
+    return lever;
+}
+
+void TrapMiniGame::StartStageBolts()
+{
+    mbStageCleared = false;
+    Scene* scene = TrapScene();
+    for (int i = 0; i < 3; ++i) {
+        if (mStageBoltCommands[i])
+            GetCommandManager().Remove(mStageBoltCommands[i]);
+        mStageBoltCommands[i].reset();
+        if (scene == nullptr || i < 3 - miStagesLeft)
+            continue;
+        const std::string end = std::string(kTrapStagePath) + "_" + std::to_string(i + 1);
+        const std::shared_ptr<ClipBase> a = scene->FindObject(end + "a");
+        const std::shared_ptr<ClipBase> b = scene->FindObject(end + "b");
+        if (a && b)
+            StageBolt(i, a->GetWorldPosition(), b->GetWorldPosition(), kTrapBoltStagger * float(i));
+    }
+}
+
+void TrapMiniGame::StageBolt(int index, Lume::LumeVector2 a, Lume::LumeVector2 b, float delay)
+{
+    Scene* scene = TrapScene();
+    const std::shared_ptr<ClipBase> beams =
+        scene != nullptr ? scene->FindObject(kTrapStageLightningsPath) : nullptr;
+    const std::shared_ptr<ClipBase> sparks =
+        scene != nullptr ? scene->FindObject(kTrapLightningsOnStagePath) : nullptr;
+    if (!beams || !sparks || index < 0 || index > 2)
+        return;
+    const std::string name = std::to_string(index);
+    const auto removeBolt = [&] {
+        beams->RemoveChild(name);
+        sparks->RemoveChild("1." + name);
+        sparks->RemoveChild("2." + name);
+    };
+    if (delay > 0.0f) {
+        removeBolt();
+        mStageBoltCommands[index] =
+            QueueDelayedCall([this, index, a, b] { StageBolt(index, a, b, 0.0f); }, delay);
+        return;
+    }
+    Lume::Image* lightning = TrapImage("IMAGE_LIGHTNING");
+    if (const std::shared_ptr<Clip> beam = AddImage(lightning, a, b)) {
+        beam->SetName(name);
+        beams->AddChildCopy(beam);
+    }
+    for (const auto& [prefix, at] : {std::pair{"1.", a}, std::pair{"2.", b}}) {
+        auto spark = std::make_shared<Lume::TImageExRenderable>(TrapImage("IMAGE_MINIGAME_TRAP_BOLT_2"));
+        spark->Play();
+        if (const std::shared_ptr<ClipBase> clip = sparks->AddChild(spark, prefix + name))
+            clip->SetTranslation(at.x, at.y);
+    }
+    // Shown for 1 to 6 hundredths of the beam's animation time, then hidden for 0.1 to 0.6 s.
+    const int total = lightning != nullptr && lightning->mAnimInfo ? lightning->mAnimInfo->mTotalAnimTime : 0;
+    const float shown = float(Lume::RandomInt(6) + 1) * float(total) / 100.0f;
+    const float gap = Lume::RandomFloat(0.5f) + 0.1f;
+    if (miStage != index + 1 || !mbStageCleared) {
+        mStageBoltCommands[index] =
+            QueueDelayedCall([this, index, a, b, gap] { StageBolt(index, a, b, gap); }, shown);
+        return;
+    }
+    removeBolt();
 }
 
 void TrapMiniGame::AnimateCellMove(const std::shared_ptr<ClipBase>& object, int fromX, int fromY, int toX,

@@ -12,11 +12,14 @@
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"
 #include "game/Hint.h"
+#include "graphics/Image.h"
+#include "graphics/ImageAnimInfo.h"
 #include "profiles/PlayerProfile.h"
 #include "resources/ResourceManager.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/Transform.h"
 #include "scene/TransformTree.h"
+#include "widgets/ButtonEx.h"
 #include "widgets/ButtonWidget.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +93,15 @@ constexpr const char* kTrapTestScene = R"(<scene name="Trap">
       <clip name="BoardBlocks" transx="512" transy="384"/>
       <clip name="BoardEffects" transx="512" transy="384"/>
       <clip name="Character"/>
+      <clip name="StageLightnings"/>
+      <clip name="LightningsOnStage"/>
+      <clip name="stage_1a" transx="900" transy="100"/>
+      <clip name="stage_1b" transx="1000" transy="100"/>
+      <clip name="stage_2a" transx="900" transy="300"/>
+      <clip name="stage_2b" transx="1000" transy="300"/>
+      <clip name="stage_3a" transx="900" transy="500"/>
+      <clip name="stage_3b" transx="1000" transy="500"/>
+      <clip name="Lever" transx="100" transy="600"/>
     </clip>
     <clip name="Arrows">
       <clip name="1" transx="0" transy="-70"/>
@@ -101,6 +113,7 @@ constexpr const char* kTrapTestScene = R"(<scene name="Trap">
   <variables>
     <var name="BoardSize" value="%s"/>
     <var name="BadMove" value="BadMove"/>
+    <struct name="LeverBtnDef" Image="IMAGE_MINIGAME_TRAP_ARROW_GLOW" UseMask="1" ID="5"/>
   </variables>
 </scene>)";
 
@@ -1087,6 +1100,86 @@ TEST_F(TrapTest, BoardShakes)
     Run(6.5f);
     EXPECT_FALSE(mScreen->IsShaking());
     EXPECT_NEAR(tremble->GetPosition().x, start.x, 1e-3);
+}
+
+// A child of that exact name (names with dots cannot be found by path).
+bool HasChild(const ClipBase& clip, const std::string& name)
+{
+    for (int k = 0; k < clip.GetChildCount(); ++k)
+        if (clip.GetChild(k)->GetName() == name)
+            return true;
+    return false;
+}
+
+TEST_F(TrapTest, StageLightningsFlickerForTheStagesToCome)
+{
+    auto anim = std::make_unique<ImageAnimInfo>();
+    anim->mTotalAnimTime = 100;
+    mApp.GetImage("IMAGE_LIGHTNING")->mAnimInfo = std::move(anim);
+    for (const int stagesLeft : {1, 3}) {
+        SCOPED_TRACE(stagesLeft);
+        mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
+        LoadScene();
+        ASSERT_TRUE(ReadStage("<Character row=\"3\" col=\"1\"/>", 5, stagesLeft));
+        mScreen->StartStageBolts();
+        const std::shared_ptr<ClipBase> beams =
+            mScreen->GetScene()->FindObject("_root.tremble.StageLightnings");
+        const std::shared_ptr<ClipBase> sparks =
+            mScreen->GetScene()->FindObject("_root.tremble.LightningsOnStage");
+        ASSERT_TRUE(beams && sparks);
+        // Runs of shown and hidden time of each lightning, in steps of 0.01 s.
+        std::vector<int> shownRuns[3], hiddenRuns[3];
+        bool shown[3] = {false, false, false};
+        int run[3] = {0, 0, 0};
+        for (int step = 0; step < 6000; ++step) {
+            Run(0.01f);
+            if (step == 3000)
+                mScreen->SetStageCleared();
+            for (int i = 0; i < 3; ++i) {
+                const bool now = HasChild(*beams, std::to_string(i));
+                EXPECT_EQ(HasChild(*sparks, "1." + std::to_string(i)), now);
+                EXPECT_EQ(HasChild(*sparks, "2." + std::to_string(i)), now);
+                if (now == shown[i]) {
+                    ++run[i];
+                    continue;
+                }
+                (shown[i] ? shownRuns[i] : hiddenRuns[i]).push_back(run[i]);
+                shown[i] = now;
+                run[i] = 1;
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const bool runs = i >= 3 - stagesLeft;
+            EXPECT_EQ(!shownRuns[i].empty(), runs);
+            if (!runs)
+                continue;
+            // The first hidden run is the start's stagger; the last runs may be cut by the end of the watch.
+            EXPECT_NEAR(hiddenRuns[i].front(), 20 * i, 2);
+            for (size_t k = 0; k + 1 < shownRuns[i].size(); ++k)
+                EXPECT_TRUE(shownRuns[i][k] >= 100 && shownRuns[i][k] <= 601) << shownRuns[i][k];
+            for (size_t k = 1; k < hiddenRuns[i].size(); ++k)
+                EXPECT_TRUE(hiddenRuns[i][k] >= 10 && hiddenRuns[i][k] <= 61) << hiddenRuns[i][k];
+        }
+        // Stage 1 is cleared at 30 s: its lightning is over at its next step, the others go on.
+        if (stagesLeft == 3) {
+            EXPECT_FALSE(HasChild(*beams, "0"));
+            EXPECT_FALSE(shown[0]);
+            EXPECT_GE(run[0], 6000 - 3000 - 601);
+        }
+    }
+}
+
+TEST_F(TrapTest, TheLeverIsAHiddenButtonThatTakesClicks)
+{
+    EXPECT_FALSE(mScreen->SpawnLever()) << "no scene";
+    LoadScene();
+    const std::shared_ptr<ButtonEx> lever = mScreen->SpawnLever();
+    ASSERT_TRUE(lever);
+    EXPECT_EQ(lever->mId, TrapMiniGame::kLeverId);
+    EXPECT_FALSE(lever->mVisible);
+    EXPECT_TRUE(lever->GetHitWhenHidden());
+    EXPECT_FALSE(lever->mAlphaHitTest) << "the definition's mask is not used";
 }
 
 TEST_F(TrapTest, WithoutTheBoardBlocksClipPicturesGoToAnErrorClip)
