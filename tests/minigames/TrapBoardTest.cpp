@@ -1,0 +1,1378 @@
+// The trap board on a harness screen: the stage file read into the board,
+// the safety map, the heroine's steps and pushes, the dead-state test, and
+// the board's geometry and cell pictures. Boards are drawn as small pictures
+// that the tests turn into stage files, so every board goes through the reader.
+#include "minigames/Trap.h"
+
+#include "app/common/Format.h"
+#include "app/common/Log.h"
+#include "app/common/TempFolder.h"
+#include "app/common/TextEncoding.h"
+#include "clips/Clip.h"
+#include "clips/Scene.h"
+#include "game/GameTestSupport.h"
+#include "game/Hint.h"
+#include "graphics/Image.h"
+#include "graphics/ImageAnimInfo.h"
+#include "profiles/PlayerProfile.h"
+#include "resources/ResourceManager.h"
+#include "scene/ImageExRenderable.h"
+#include "scene/Transform.h"
+#include "scene/TransformTree.h"
+#include "widgets/ButtonEx.h"
+#include "widgets/ButtonWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdarg>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Lume::Testing {
+namespace {
+
+// The screen around the board, logging sounds and the hooks the rules call.
+class TrapTestScreen : public TrapMiniGame {
+public:
+    using TrapMiniGame::TrapMiniGame;
+    void Start() override { ++mStarts; }
+    void Leave() override {}
+    bool PlaySound(const std::string& name, int, double, bool, float, bool) override
+    {
+        mLog.push_back(name);
+        return true;
+    }
+    void PlaySoundDelayed(float delay, const std::string& name, int, double, bool, float, bool) override
+    {
+        mLog.push_back(FormatString("%s after %.1f", name.c_str(), double(delay)));
+    }
+    void StageCleared() override { mLog.push_back("StageCleared"); }
+    void DestroyBlockAt(int x, int y) override { mLog.push_back(FormatString("DestroyBlockAt %d,%d", x, y)); }
+    void FlameOnLineAt(int x, int y) override { mLog.push_back(FormatString("FlameOnLineAt %d,%d", x, y)); }
+    void ShowRestartMessage(int x, int y) override { mLog.push_back(FormatString("Restart %d,%d", x, y)); }
+    void TriggerFires(int x, int y, bool probe) override
+    {
+        mLog.push_back(FormatString("TriggerFires %d,%d %d", x, y, probe ? 1 : 0));
+    }
+    void UpdateHintProgress(int fromX, int fromY, int toX, int toY) override
+    {
+        mLog.push_back(FormatString("Hint %d,%d-%d,%d", fromX, fromY, toX, toY));
+    }
+    // The log without the step sounds, which the picture tests check.
+    std::vector<std::string> Events() const
+    {
+        std::vector<std::string> events;
+        for (const std::string& line : mLog)
+            if (line.rfind("SOUND_MINIGAME_TRAP_MOV", 0) != 0)
+                events.push_back(line);
+        return events;
+    }
+
+    using TrapMiniGame::mScene;
+    using TrapMiniGame::mvBoard;
+    using TrapMiniGame::mvSafe;
+    std::vector<std::string> mLog;
+    int mStarts = 0;
+};
+
+// The scene: the board blocks clip at the screen's centre, the effects and
+// the heroine's clips, and the four arrow objects around her.
+constexpr const char* kTrapTestScene = R"(<scene name="Trap">
+  <root>
+    <clip name="Menu"/>
+    <clip name="tremble">
+      <clip name="BoardBlocks" transx="512" transy="384"/>
+      <clip name="BoardEffects" transx="512" transy="384"/>
+      <clip name="Character"/>
+      <clip name="StageLightnings"/>
+      <clip name="LightningsOnStage"/>
+      <clip name="stage_1a" transx="900" transy="100"/>
+      <clip name="stage_1b" transx="1000" transy="100"/>
+      <clip name="stage_2a" transx="900" transy="300"/>
+      <clip name="stage_2b" transx="1000" transy="300"/>
+      <clip name="stage_3a" transx="900" transy="500"/>
+      <clip name="stage_3b" transx="1000" transy="500"/>
+      <clip name="Lever" transx="100" transy="600"/>
+    </clip>
+    <clip name="Arrows">
+      <clip name="1" transx="0" transy="-70"/>
+      <clip name="2" transx="0" transy="70"/>
+      <clip name="3" transx="-70" transy="0"/>
+      <clip name="4" transx="70" transy="0"/>
+    </clip>
+  </root>
+  <variables>
+    <var name="BoardSize" value="%s"/>
+    <var name="BadMove" value="BadMove"/>
+    <struct name="LeverBtnDef" Image="IMAGE_MINIGAME_TRAP_ARROW_GLOW" UseMask="1" ID="5"/>
+  </variables>
+</scene>)";
+
+class TrapTest : public GameTest {
+protected:
+    TrapTest()
+    {
+        LoadSolidImages("TrapBoardTest", {{"IMAGE_MINIGAME_TRAP_BLOCK_RED", 100, 100, 0xFFC02020u},
+                                          {"IMAGE_MINIGAME_TRAP_BLOCK_WHITE", 100, 100, 0xFFF0F0F0u},
+                                          {"IMAGE_MINIGAME_TRAP_END_RED", 100, 100, 0xFF802020u},
+                                          {"IMAGE_MINIGAME_TRAP_END_WHITE", 100, 100, 0xFFB0B0B0u},
+                                          {"IMAGE_MINIGAME_TRAP_STATUE_1", 80, 80, 0xFF806040u},
+                                          {"IMAGE_MINIGAME_TRAP_STATUE_2", 80, 80, 0xFF605040u},
+                                          {"IMAGE_MINIGAME_TRAP_STATUE_3", 80, 80, 0xFF404040u},
+                                          {"IMAGE_MINIGAME_TRAP_STATUE_4", 80, 80, 0xFFA04020u},
+                                          {"IMAGE_MINIGAME_TRAP_STATUE_5", 80, 80, 0xFF40A0F0u},
+                                          {"IMAGE_MINIGAME_TRAP_STEP_ANIM", 80, 80, 0xFF20C020u},
+                                          {"IMAGE_MINIGAME_TRAP_ARROW_GLOW", 60, 64, 0xFFFFFF80u},
+                                          {"IMAGE_LIGHTNING", 100, 20, 0xFFFFFFFFu}});
+        SetLogHandler(
+            [this](const char* format, va_list args) { mLogLines.push_back(VFormatString(format, args)); });
+        // Messages keep their text only with the box's font.
+        Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
+        mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
+        mScreen->mWeakSelf = mScreen;
+    }
+    ~TrapTest() override
+    {
+        Hint::SetHintFont(nullptr);
+        SetLogHandler(nullptr);
+        mScreen->SetCurrentScene(nullptr);
+    }
+
+    std::string Write(const std::string& name, const std::string& text) const
+    {
+        std::ofstream(mFolder.Path() / name, std::ios::binary) << text;
+        return mFolder.GamePath(name);
+    }
+    bool ReadStage(const std::string& body, int dimension = 5, int stagesLeft = 1)
+    {
+        const std::string text = FormatString("<TrapLevelDefinition dimention=\"%d\" stages_left=\"%d\">\n",
+                                              dimension, stagesLeft) +
+                                 body + "</TrapLevelDefinition>\n";
+        return mScreen->ReadStageFile(Write("stage.xml", text));
+    }
+    // The scene with the arrow objects up to the count.
+    void LoadScene(const std::string& boardSize = "500", int arrows = 4)
+    {
+        std::string text = FormatString(kTrapTestScene, boardSize.c_str());
+        for (int n = arrows + 1; n <= 4; ++n) {
+            const std::string name = FormatString("<clip name=\"%d\"", n);
+            text.replace(text.find(name), name.size(), FormatString("<clip name=\"x%d\"", n));
+        }
+        ASSERT_TRUE(mScreen->mScene->LoadText(text, "trap_scene.xml"));
+        mScreen->SetCurrentScene(mScreen->mScene.get());
+    }
+
+    // A board from rows of cells: H heroine, s small figure, r statue with
+    // rock, # obstacle, ^ v < > fire statues facing that way, f a fire statue
+    // without a direction, c / C the first crystal of a pair whose partner is
+    // the next c to the right / the next C below (the partner is written too).
+    static std::string StageFromPicture(const std::vector<std::string>& rows)
+    {
+        std::string body;
+        const int n = int(rows.size());
+        std::vector<std::vector<bool>> partner(size_t(n), std::vector<bool>(size_t(n), false));
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                const char cell = rows[size_t(y)][size_t(x)];
+                const std::string at = FormatString("row=\"%d\" col=\"%d\"", y + 1, x + 1);
+                switch (cell) {
+                case 'H':
+                    body += "<Character " + at + "/>\n";
+                    break;
+                case 's':
+                    body += "<FigureSmall " + at + "/>\n";
+                    break;
+                case 'r':
+                    body += "<FigureWithRock " + at + "/>\n";
+                    break;
+                case '#':
+                    body += "<Obstacle " + at + "/>\n";
+                    break;
+                case 'f':
+                    body += "<FigureFire " + at + "/>\n";
+                    break;
+                case '^':
+                case 'v':
+                case '<':
+                case '>': {
+                    const char* dir = cell == '^' ? "g" : cell == 'v' ? "d" : cell == '<' ? "l" : "p";
+                    body += "<FigureFire " + at + " dir=\"" + dir + "\"/>\n";
+                    break;
+                }
+                case 'c':
+                case 'C': {
+                    if (partner[size_t(y)][size_t(x)])
+                        break;
+                    int distance = 1;
+                    const bool vertical = cell == 'C';
+                    while ((vertical ? rows[size_t(y + distance)][size_t(x)]
+                                     : rows[size_t(y)][size_t(x + distance)]) != cell)
+                        ++distance;
+                    partner[size_t(vertical ? y + distance : y)][size_t(vertical ? x : x + distance)] = true;
+                    body += FormatString("<Crystals %s distance=\"%d\" vertical=\"%s\"/>\n", at.c_str(),
+                                         distance, vertical ? "true" : "false");
+                    break;
+                }
+                default:
+                    break;
+                }
+            }
+        }
+        return body;
+    }
+    // The board of the picture set up on the scene, ready for steps.
+    void SetUpPicture(const std::vector<std::string>& rows)
+    {
+        LoadScene();
+        ASSERT_TRUE(ReadStage(StageFromPicture(rows), int(rows.size())));
+        mScreen->SetUpBoard();
+        ASSERT_FALSE(mScreen->GetArrowButtons().empty());
+    }
+    // The board's kinds as a picture: H s r # F (fire statue) c (crystal) and '.'.
+    std::vector<std::string> Picture() const
+    {
+        const int n = mScreen->GetDimension();
+        std::vector<std::string> rows(size_t(n), std::string(size_t(n), '.'));
+        for (int x = 0; x < n; ++x) {
+            for (int y = 0; y < n; ++y) {
+                char& cell = rows[size_t(y)][size_t(x)];
+                switch (mScreen->GetBoard()[size_t(x)][size_t(y)]->miKind) {
+                case eSquareCharacter:
+                    cell = 'H';
+                    break;
+                case eSquareFigureSmall:
+                    cell = 's';
+                    break;
+                case eSquareFigureWithRock:
+                    cell = 'r';
+                    break;
+                case eSquareObstacle:
+                    cell = '#';
+                    break;
+                case eSquareFigureFire:
+                    cell = 'F';
+                    break;
+                case eSquareCrystals:
+                    cell = 'c';
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+        return rows;
+    }
+    // The screen's commands for that many seconds of game time.
+    void Run(float seconds)
+    {
+        const int steps = int(std::lround(seconds / 0.01f));
+        for (int i = 0; i < steps; ++i)
+            mScreen->UpdateFrames(1.0f);
+    }
+    std::string Message() const
+    {
+        const std::shared_ptr<Hint>& box = mScreen->GetMessageBox();
+        return box ? WideToUtf8(box->GetText()) : std::string();
+    }
+
+    TempFolder mFolder{"trapboard"};
+    std::shared_ptr<TrapTestScreen> mScreen;
+    std::vector<std::string> mLogLines;
+};
+
+// --- The stage file ---
+
+TEST_F(TrapTest, CellsGoToTheirZeroBasedColumnAndRowWithTheirAttributes)
+{
+    ASSERT_TRUE(
+        ReadStage("<!-- the heroine top left -->\n"
+                  "<Character row=\"1\" col=\"1\"/>\n"
+                  "<FigureSmall row=\"2\" col=\"4\" not_movable=\"\" destroyed=\"no\" block_fire=\"true\"/>\n"
+                  "<FigureWithRock row=\"3\" col=\"2\" block_fire=\"4,2\" banned_places=\"1,2;x;3,4\"/>\n"
+                  "<Crystals row=\"5\" col=\"1\" distance=\"3\" vertical=\"false\"/>\n"
+                  "<Crystals row=\"1\" col=\"5\" distance=\"2\" vertical=\"true\"/>\n",
+                  5, 3));
+    EXPECT_EQ(mScreen->GetDimension(), 5);
+    EXPECT_EQ(mScreen->GetStagesLeft(), 3);
+    const TrapMiniGame::Board& board = mScreen->GetBoard();
+    ASSERT_EQ(board.size(), 5u);
+    EXPECT_EQ(board[0][0]->miKind, eSquareCharacter);
+    EXPECT_EQ(board[0][0]->miRow, 0);
+    EXPECT_EQ(board[0][0]->miCol, 0);
+    EXPECT_EQ(board[1][1]->miKind, eSquareEmpty);
+    EXPECT_EQ(board[1][1]->miRow, -1) << "a cell the builder made";
+
+    const Square& small = *board[3][1];
+    EXPECT_EQ(small.miKind, eSquareFigureSmall);
+    EXPECT_TRUE(small.mbNotMovable);
+    EXPECT_TRUE(small.mbDestroyed) << "presence counts";
+    EXPECT_TRUE(small.mbBlockFire);
+    EXPECT_TRUE(small.mvBlockFirePlaces.empty());
+
+    const Square& rock = *board[1][2];
+    EXPECT_EQ(rock.miKind, eSquareFigureWithRock);
+    EXPECT_FALSE(rock.mbBlockFire);
+    ASSERT_EQ(rock.mvBlockFirePlaces.size(), 1u);
+    EXPECT_EQ(rock.mvBlockFirePlaces[0], LumeVector2(3.0f, 1.0f));
+    ASSERT_EQ(rock.mvBannedPlaces.size(), 2u);
+    EXPECT_EQ(rock.mvBannedPlaces[0], LumeVector2(0.0f, 1.0f));
+    EXPECT_EQ(rock.mvBannedPlaces[1], LumeVector2(2.0f, 3.0f));
+    EXPECT_FALSE(rock.mbNotMovable);
+
+    EXPECT_EQ(board[0][4]->miDistance, 3);
+    EXPECT_FALSE(board[0][4]->mbVertical);
+    EXPECT_EQ(board[4][0]->miDistance, 2);
+    EXPECT_TRUE(board[4][0]->mbVertical);
+    EXPECT_TRUE(mLogLines.empty());
+}
+
+TEST_F(TrapTest, DirectionLettersMakeFireStatuesAtTheirCell)
+{
+    const struct {
+        const char* letter;
+        int dir;
+    } cases[] = {{"g", eTrapUp}, {"d", eTrapDown}, {"l", eTrapLeft}, {"p", eTrapRight}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.letter);
+        ASSERT_TRUE(ReadStage(FormatString("<FigureFire row=\"4\" col=\"2\" dir=\"%s\"/>\n", c.letter), 6));
+        ASSERT_EQ(mScreen->GetFireFigures().size(), 1u);
+        const FireFigure& figure = *mScreen->GetFireFigures().back();
+        EXPECT_EQ(figure.miDir, c.dir);
+        EXPECT_EQ(figure.miX, 1);
+        EXPECT_EQ(figure.miY, 3);
+        EXPECT_EQ(figure.miRange, 6);
+        EXPECT_EQ(figure.miLength, 6);
+        EXPECT_EQ(figure.mpGame, mScreen.get());
+        EXPECT_EQ(mScreen->FindFireFigure(1, 3).get(), &figure);
+        mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
+    }
+}
+
+TEST_F(TrapTest, TheLaterElementOnACellWinsAndTheEarlierStatueRecordStays)
+{
+    ASSERT_TRUE(ReadStage("<FigureFire row=\"2\" col=\"2\" dir=\"p\"/>\n<Obstacle row=\"2\" col=\"2\"/>\n"));
+    EXPECT_EQ(mScreen->GetBoard()[1][1]->miKind, eSquareObstacle);
+    ASSERT_EQ(mScreen->GetFireFigures().size(), 1u);
+    EXPECT_TRUE(mScreen->FindFireFigure(1, 1));
+}
+
+TEST_F(TrapTest, HintMovesAreStoredAndANestedHintIsAnAlternativeOfTheLatestMove)
+{
+    ASSERT_TRUE(ReadStage(
+        "<Hint number=\"1\" sx=\"2\" sy=\"3\" dx=\"2\" dy=\"1\"/>\n"
+        "<Hint sx=\"4\" sy=\"4\" dx=\"1\" dy=\"4\">\n"
+        "  <Hint sx=\"4\" sy=\"4\" dx=\"4\" dy=\"2\" over=\"true\"/>\n"
+        "  <Hint sx=\"4\" sy=\"4\" dx=\"5\" dy=\"4\" over=\"yes\"/>\n"
+        "</Hint>\n"
+        "<FigureSmall row=\"1\" col=\"1\"><Hint sx=\"1\" sy=\"1\" dx=\"1\" dy=\"2\"/></FigureSmall>\n"
+        "<Hint sx=\"5\" sy=\"5\" dx=\"5\" dy=\"4\"/>\n"));
+    const auto& moves = mScreen->GetHintMoves();
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_EQ(moves[0]->miNumber, 1);
+    EXPECT_EQ(moves[0]->mfSx, 1.0f);
+    EXPECT_EQ(moves[0]->mfSy, 2.0f);
+    EXPECT_EQ(moves[0]->mfDx, 1.0f);
+    EXPECT_EQ(moves[0]->mfDy, 0.0f);
+    EXPECT_FALSE(moves[0]->mbDone);
+    EXPECT_TRUE(moves[0]->mvAlternatives.empty());
+    EXPECT_EQ(moves[1]->miNumber, 0);
+    ASSERT_EQ(moves[1]->mvAlternatives.size(), 3u) << "two nested in it, one nested in a cell after it";
+    EXPECT_TRUE(moves[1]->mvAlternatives[0]->mbOver);
+    EXPECT_EQ(moves[1]->mvAlternatives[0]->mfDy, 1.0f);
+    EXPECT_FALSE(moves[1]->mvAlternatives[1]->mbOver);
+    EXPECT_EQ(moves[1]->mvAlternatives[2]->mfDy, 1.0f);
+    EXPECT_EQ(moves[2]->mfSx, 4.0f);
+}
+
+TEST_F(TrapTest, BadStageFilesEndTheReadWithOneLogLineAndKeepWhatWasRead)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        const char* log;
+        bool heroRead;
+    } cases[] = {
+        {"row outside", "<Character row=\"1\" col=\"1\"/><Obstacle row=\"6\" col=\"1\"/>",
+         "Błąd parsowania xml 'row 6 outside 1..5'", true},
+        {"col outside", "<Character row=\"1\" col=\"1\"/><Obstacle row=\"1\" col=\"0\"/>",
+         "Błąd parsowania xml 'col 0 outside 1..5'", true},
+        {"unknown dir", "<Character row=\"1\" col=\"1\"/><FigureFire row=\"2\" col=\"2\" dir=\"x\"/>",
+         "Błąd parsowania xml 'dir 'x' is none of g, d, l, p'", true},
+        {"nested hint first",
+         "<Character row=\"1\" col=\"1\"/><Obstacle row=\"2\" col=\"2\"><Hint sx=\"1\" sy=\"1\" "
+         "dx=\"1\" dy=\"2\"/></Obstacle>",
+         "Błąd parsowania xml 'a nested Hint comes before any main Hint'", true},
+        {"place outside",
+         "<Character row=\"1\" col=\"1\"/><FigureSmall row=\"2\" col=\"2\" banned_places=\"6,1\"/>",
+         "Błąd parsowania xml 'banned_places place 6,1 outside 1..5'", true},
+        {"missing row", "<Character row=\"1\" col=\"1\"/><Obstacle col=\"2\"/>",
+         "Błąd parsowania xml 'Brak atrybtu 'row''", true},
+        {"missing sx", "<Character row=\"1\" col=\"1\"/><Hint sy=\"1\" dx=\"1\" dy=\"1\"/>",
+         "Błąd parsowania xml 'Brak atrybtu 'sx''", true},
+        {"bad number", "<Character row=\"1\" col=\"1\"/><Obstacle row=\"2\" col=\"two\"/>",
+         "Błąd parsowania wartości liczbowej", true},
+        {"place not a number",
+         "<Character row=\"1\" col=\"1\"/><FigureSmall row=\"2\" col=\"2\" block_fire=\"a,b\"/>",
+         "Błąd parsowania wartości liczbowej", true},
+        {"crystal partner off the board",
+         "<Character row=\"1\" col=\"1\"/><Crystals row=\"2\" col=\"2\" "
+         "distance=\"2147483647\"/>",
+         "Błąd parsowania xml 'distance 2147483647 outside -4..4'", true},
+        {"other section", "<Character row=\"1\" col=\"1\"/><Statue row=\"2\" col=\"2\"/>",
+         "Błąd parsowania xml 'Nieoczekiwana sekcja 'Statue''", true},
+        {"hero after the error", "<Obstacle row=\"9\" col=\"1\"/><Character row=\"1\" col=\"1\"/>",
+         "Błąd parsowania xml 'row 9 outside 1..5'", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
+        mLogLines.clear();
+        EXPECT_FALSE(ReadStage(c.text));
+        ASSERT_FALSE(mLogLines.empty());
+        EXPECT_EQ(mLogLines[0], c.log);
+        ASSERT_EQ(mScreen->GetBoard().size(), 5u);
+        EXPECT_EQ(mScreen->GetBoard()[0][0]->miKind, c.heroRead ? eSquareCharacter : eSquareEmpty);
+    }
+}
+
+TEST_F(TrapTest, BadRootsAndAMissingFileLeaveThePreviousBoard)
+{
+    ASSERT_TRUE(ReadStage("<Character row=\"2\" col=\"2\"/>"));
+    const struct {
+        const char* name;
+        std::string text;
+        const char* log;
+    } cases[] = {
+        {"wrong root", "<Other dimention=\"5\" stages_left=\"1\"/>",
+         "Błąd parsowania xml 'Oczekiwałem sekcji 'TrapLevelDefinition' a dostałem 'Other''"},
+        {"no size", "<TrapLevelDefinition stages_left=\"1\"/>",
+         "Błąd parsowania xml 'Brak atrybtu 'dimention''"},
+        {"no stages", "<TrapLevelDefinition dimention=\"5\"/>",
+         "Błąd parsowania xml 'Brak atrybtu 'stages_left''"},
+        {"size 0", "<TrapLevelDefinition dimention=\"0\" stages_left=\"1\"/>",
+         "Błąd parsowania xml 'dimention 0 outside 1..16'"},
+        {"size 17", "<TrapLevelDefinition dimention=\"17\" stages_left=\"1\"/>",
+         "Błąd parsowania xml 'dimention 17 outside 1..16'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mLogLines.clear();
+        EXPECT_FALSE(mScreen->ReadStageFile(Write("bad.xml", "<?xml version=\"1.0\"?>\n" + c.text)));
+        ASSERT_FALSE(mLogLines.empty());
+        EXPECT_EQ(mLogLines[0], c.log);
+        EXPECT_EQ(mScreen->GetDimension(), 5);
+        EXPECT_EQ(mScreen->GetBoard()[1][1]->miKind, eSquareCharacter);
+    }
+    mLogLines.clear();
+    EXPECT_FALSE(mScreen->ReadStageFile(mFolder.GamePath("missing.xml")));
+    ASSERT_FALSE(mLogLines.empty());
+    EXPECT_EQ(mLogLines[0],
+              "Błąd parsowania xml 'Nie mozna otworzyc pliku '" + mFolder.GamePath("missing.xml") + "''");
+    EXPECT_EQ(mScreen->GetBoard()[1][1]->miKind, eSquareCharacter);
+    EXPECT_FALSE(mScreen->ReadStageFile(Write("empty.xml", "<!-- nothing -->\n")));
+}
+
+TEST_F(TrapTest, StageFilePathAndStoredStage)
+{
+    EXPECT_EQ(mScreen->StageFilePath(),
+              "properties\\MinigameInstances\\Trap\\TrapMinigameLevel_T_Stage_1.xml");
+    EXPECT_EQ(mScreen->ProfileKey(), "TTrapMiniGame");
+    EXPECT_EQ(mScreen->GetTypeName(), "TrapMiniGame");
+}
+
+TEST_F(TrapTest, TheStoredStageComesFromTheActiveProfile)
+{
+    const struct {
+        int stored;
+        int stage;
+        bool logged;
+    } cases[] = {{0, 1, true}, {-5, 1, true}, {1, 1, false}, {2, 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        const auto profile = std::make_shared<PlayerProfile>();
+        profile->SetInt("HTrapMiniGame", c.stored);
+        profile->SetInt("ITrapMiniGame", 3);
+        SetActiveProfile(profile);
+        mLogLines.clear();
+        const auto screen = std::make_shared<TrapTestScreen>(&mApp, "H");
+        EXPECT_EQ(screen->GetStage(), c.stage);
+        EXPECT_EQ(screen->StageFilePath(),
+                  FormatString("properties\\MinigameInstances\\Trap\\TrapMinigameLevel_H_"
+                               "Stage_%d.xml",
+                               c.stage));
+        EXPECT_EQ(std::count(mLogLines.begin(), mLogLines.end(),
+                             FormatString("TrapMiniGame: stored stage %d below 1, taken as 1", c.stored)),
+                  c.logged ? 1 : 0);
+    }
+    SetActiveProfile(nullptr);
+    EXPECT_EQ(std::make_shared<TrapTestScreen>(&mApp, "H")->GetStage(), 1) << "no profile";
+}
+
+// --- Safety ---
+
+TEST_F(TrapTest, SafetyMap)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> board;
+        std::vector<std::string> unsafe;
+    } cases[] = {
+        {"a line crosses floor, heroine, small figures, obstacles and crystals, ends after a rock",
+         {">Hs#C.r.", "....C...", "........", "........", "........", "........", "........", "........"},
+         {"xxxxxxx.", "....x...", "........", "........", "........", "........", "........", "........"}},
+        {"a line ends at the edge",
+         {"..^..", ".....", ".H...", ".....", "....."},
+         {"..x..", ".....", ".....", ".....", "....."}},
+        {"a statue without a direction casts nothing",
+         {"..f..", ".....", "..H..", ".....", "....."},
+         {".....", ".....", ".....", ".....", "....."}},
+        {"a figure next to her with the cell beyond empty",
+         {".....", ".....", ".Hs..", ".....", "....."},
+         {".....", ".....", ".....", ".....", "....."}},
+        {"a figure next to her with the cell beyond taken",
+         {".....", ".....", ".Hr#.", ".....", "....."},
+         {".....", ".....", "..xx.", ".....", "....."}},
+        {"a figure next to her at the edge",
+         {".....", ".....", "...Hs", ".....", "....."},
+         {".....", ".....", ".....", ".....", "....."}},
+        {"figures below and above her",
+         {"..s..", "..H..", "..r..", "..#..", "....."},
+         {".....", ".....", "..x..", "..x..", "....."}},
+        {"a figure away from her",
+         {"s....", ".....", "..H..", ".....", "....r"},
+         {"x....", ".....", ".....", ".....", "....x"}},
+        {"crystals and the beam between them",
+         {"c...c", ".....", "..H..", "C....", "C...."},
+         {"xxxxx", ".....", ".....", "x....", "x...."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
+        SetUpPicture(c.board);
+        mScreen->ComputeSafety();
+        const int n = int(c.board.size());
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                EXPECT_EQ(mScreen->IsSafe(x, y), c.unsafe[size_t(y)][size_t(x)] == '.') << x << ", " << y;
+    }
+}
+
+// --- Steps ---
+
+TEST_F(TrapTest, Steps)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> board;
+        int dir;
+        std::vector<std::string> after;
+        std::vector<std::string> events;
+        const char* message;
+    } cases[] = {
+        {"a step onto the floor",
+         {".....", ".....", "..H..", ".....", "....."},
+         eTrapUp,
+         {".....", "..H..", ".....", ".....", "....."},
+         {},
+         ""},
+        {"a push",
+         {".....", ".....", ".Hs..", ".....", "....."},
+         eTrapRight,
+         {".....", ".....", "..Hs.", ".....", "....."},
+         {"TriggerFires 3,2 0", "Hint 2,2-3,2"},
+         ""},
+        {"a push onto a fire line",
+         {"...v.", ".....", ".Hs..", ".....", "....."},
+         eTrapRight,
+         {"...F.", ".....", "..Hs.", ".....", "....."},
+         {"TriggerFires 3,2 0", "Hint 2,2-3,2"},
+         ""},
+        {"the refused step",
+         {">....", ".H...", ".....", ".....", "....."},
+         eTrapUp,
+         {"F....", ".H...", ".....", ".....", "....."},
+         {"SOUND_MINIGAME_TRAP_FIRE_LINE", "FlameOnLineAt 0,0"},
+         "BadMove"},
+        {"a beam cell refused the same way",
+         {"c...c", "..H..", ".....", ".....", "....."},
+         eTrapUp,
+         {"c...c", "..H..", ".....", ".....", "....."},
+         {"SOUND_MINIGAME_TRAP_FIRE_LINE"},
+         "BadMove"},
+        {"the shield push",
+         {"..v..", ".....", "..r..", "..H..", "....."},
+         eTrapUp,
+         {"..F..", "..r..", "..H..", ".....", "....."},
+         {"TriggerFires 2,1 0", "Hint 2,2-2,1"},
+         ""},
+        {"no shield: the statue would not stop the line",
+         {".....", ">.r..", "..H..", ".....", "....."},
+         eTrapUp,
+         {".....", "F.r..", "..H..", ".....", "....."},
+         {},
+         ""},
+        {"off the board",
+         {"H....", ".....", ".....", ".....", "....."},
+         eTrapUp,
+         {"H....", ".....", ".....", ".....", "....."},
+         {},
+         ""},
+        {"into an obstacle",
+         {".....", ".H#..", ".....", ".....", "....."},
+         eTrapRight,
+         {".....", ".H#..", ".....", ".....", "....."},
+         {},
+         ""},
+        {"into a crystal",
+         {".....", ".Hc.c", ".....", ".....", "....."},
+         eTrapRight,
+         {".....", ".Hc.c", ".....", ".....", "....."},
+         {},
+         ""},
+        {"a push against the edge",
+         {".....", ".....", "...Hs", ".....", "....."},
+         eTrapRight,
+         {".....", ".....", "...Hs", ".....", "....."},
+         {},
+         ""},
+        {"a push against another figure",
+         {".....", ".Hsr.", ".....", ".....", "....."},
+         eTrapRight,
+         {".....", ".Hsr.", ".....", ".....", "....."},
+         {},
+         ""},
+        {"into the exit column",
+         {".....", "...H.", ".....", ".....", "....."},
+         eTrapRight,
+         {".....", "....H", ".....", ".....", "....."},
+         {"StageCleared"},
+         ""},
+        {"onto a deadly exit cell",
+         {".....", "...H.", ".....", ".....", "....^"},
+         eTrapRight,
+         {".....", "...H.", ".....", ".....", "....F"},
+         {"SOUND_MINIGAME_TRAP_FIRE_LINE", "FlameOnLineAt 4,4"},
+         "BadMove"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
+        SetUpPicture(c.board);
+        Run(0.1f);
+        mScreen->mLog.clear();
+        const int heroX = mScreen->GetHeroX();
+        const int heroY = mScreen->GetHeroY();
+        mScreen->MoveHero(c.dir);
+        const bool busyNow = mScreen->IsBusy();
+        Run(1.2f);
+        EXPECT_EQ(Picture(), c.after);
+        EXPECT_EQ(mScreen->Events(), c.events);
+        EXPECT_EQ(Message(), c.message);
+        int expectedX = heroX;
+        int expectedY = heroY;
+        for (int y = 0; y < int(c.after.size()); ++y)
+            for (int x = 0; x < int(c.after.size()); ++x)
+                if (c.after[size_t(y)][size_t(x)] == 'H')
+                    expectedX = x, expectedY = y;
+        EXPECT_EQ(mScreen->GetHeroX(), expectedX);
+        EXPECT_EQ(mScreen->GetHeroY(), expectedY);
+        const bool cleared = !c.events.empty() && c.events.back() == "StageCleared";
+        EXPECT_EQ(busyNow, cleared) << "busy at once on reaching the exit";
+        EXPECT_FALSE(mScreen->IsBusy()) << "a step is busy for half a second";
+    }
+}
+
+TEST_F(TrapTest, AStepIsBusyForHalfASecondAndMovesThePictures)
+{
+    SetUpPicture({".....", ".....", ".Hs..", ".....", "....."});
+    const LumeVector2 startTree = mScreen->GetCharacterTree()->GetPosition();
+    mScreen->MoveHero(eTrapRight);
+    EXPECT_FALSE(mScreen->IsBusy());
+    Run(0.01f);
+    EXPECT_TRUE(mScreen->IsBusy());
+    Run(0.48f);
+    EXPECT_TRUE(mScreen->IsBusy());
+    Run(0.03f);
+    EXPECT_FALSE(mScreen->IsBusy());
+    Run(0.1f);
+    const std::shared_ptr<ClipBase> blocks = mScreen->GetBoardBlocks();
+    const std::shared_ptr<ClipBase> hero = blocks->FindChild(TrapMiniGame::CellName(2, 2));
+    const std::shared_ptr<ClipBase> figure = blocks->FindChild(TrapMiniGame::CellName(3, 2));
+    ASSERT_TRUE(hero);
+    ASSERT_TRUE(figure);
+    EXPECT_FALSE(blocks->FindChild(TrapMiniGame::CellName(1, 2)));
+    const LumeVector2 heroAt = hero->GetPosition();
+    const LumeVector2 figureAt = figure->GetPosition();
+    EXPECT_NEAR(heroAt.x, mScreen->CellCentreLocal(2, 2).x, 1e-3);
+    EXPECT_NEAR(heroAt.y, mScreen->CellCentreLocal(2, 2).y, 1e-3);
+    EXPECT_NEAR(figureAt.x, mScreen->CellCentreLocal(3, 2).x, 1e-3);
+    EXPECT_NEAR(mScreen->GetCharacterTree()->GetPosition().x - startTree.x, 100.0f, 1e-3);
+    const std::vector<std::string> expected = {
+        "SOUND_MINIGAME_TRAP_MOVE_START after 0.0", "SOUND_MINIGAME_TRAP_MOVE_LOOP after 0.1",
+        "TriggerFires 3,2 0", "Hint 2,2-3,2", "SOUND_MINIGAME_TRAP_MOVING after 0.0"};
+    EXPECT_EQ(mScreen->mLog, expected);
+}
+
+TEST_F(TrapTest, AFigurePushedIntoABeamIsDestroyedHalfASecondLater)
+{
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical);
+        mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
+        if (vertical)
+            SetUpPicture({"..C..", "Hs...", "..C..", ".....", "....."});
+        else
+            SetUpPicture({"..H..", "..s..", "c...c", ".....", "....."});
+        mScreen->MoveHero(vertical ? eTrapRight : eTrapDown);
+        Run(0.45f);
+        EXPECT_TRUE(mScreen->Events().size() == 2) << "not yet destroyed";
+        Run(0.1f);
+        ASSERT_EQ(mScreen->Events().size(), 3u);
+        EXPECT_EQ(mScreen->Events()[2], vertical ? "DestroyBlockAt 2,1" : "DestroyBlockAt 2,2");
+    }
+}
+
+TEST_F(TrapTest, KeysAndButtons)
+{
+    const struct {
+        const char* name;
+        bool button;
+        int code;
+        std::pair<int, int> hero;
+        int starts;
+    } cases[] = {
+        {"key left", false, 37, {1, 2}, 0},        {"key up", false, 38, {2, 1}, 0},
+        {"key right", false, 39, {3, 2}, 0},       {"key down", false, 40, {2, 3}, 0},
+        {"another key", false, 65, {2, 2}, 0},     {"button 2000", true, 2000, {2, 1}, 0},
+        {"button 2001", true, 2001, {2, 3}, 0},    {"button 2002", true, 2002, {1, 2}, 0},
+        {"button 2003", true, 2003, {3, 2}, 0},    {"the lever", true, 2004, {2, 2}, 1},
+        {"another button", true, 2005, {2, 2}, 0},
+    };
+    for (const auto& c : cases) {
+        for (const bool busy : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (busy ? " while busy" : ""));
+            mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
+            SetUpPicture({".....", ".....", "..H..", ".....", "....."});
+            if (busy)
+                mScreen->SetBusy();
+            mScreen->mLog.clear();
+            if (c.button)
+                mScreen->ButtonDepress(c.code, 0);
+            else
+                mScreen->KeyDown(c.code);
+            Run(0.6f);
+            const std::pair<int, int> hero{mScreen->GetHeroX(), mScreen->GetHeroY()};
+            EXPECT_EQ(hero, busy ? std::make_pair(2, 2) : c.hero);
+            EXPECT_EQ(mScreen->mStarts, busy ? 0 : c.starts);
+            const bool reset =
+                std::count(mScreen->mLog.begin(), mScreen->mLog.end(), "SOUND_MINIGAME_TRAP_RESET");
+            EXPECT_EQ(reset, !busy && c.starts == 1);
+        }
+    }
+}
+
+// --- Dead states ---
+
+TEST_F(TrapTest, CanPlace)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> board;
+        const char* attributes;
+        int toX, toY;
+        bool expected;
+    } cases[] = {
+        {"a banned place",
+         {".....", "..s..", ".....", ".....", "....."},
+         "banned_places=\"3,3;1,1\"",
+         2,
+         2,
+         false},
+        {"a place not banned",
+         {".....", "..s..", ".....", ".....", "....."},
+         "banned_places=\"3,4\"",
+         2,
+         2,
+         true},
+        {"block_fire: a statue facing it",
+         {".....", "..s..", ".....", ".....", "..^.."},
+         "block_fire=\"true\"",
+         2,
+         2,
+         false},
+        {"block_fire: a statue facing away",
+         {".....", "..s..", ".....", ".....", "..v.."},
+         "block_fire=\"true\"",
+         2,
+         2,
+         true},
+        {"block_fire: a statue behind a rock",
+         {".....", "..s..", ".....", "..r..", "..^.."},
+         "block_fire=\"true\"",
+         2,
+         2,
+         true},
+        {"block_fire: a statue without a direction",
+         {".....", "..s..", ".....", ".....", "..f.."},
+         "block_fire=\"true\"",
+         2,
+         2,
+         false},
+        {"a listed statue facing it",
+         {".....", "..s..", "<....", ".....", "..^.."},
+         "block_fire=\"3,5\"",
+         2,
+         2,
+         false},
+        {"an unlisted statue facing it",
+         {".....", "..s..", ".....", ".....", "..^.."},
+         "block_fire=\"1,3\"",
+         2,
+         2,
+         true},
+        {"destroyed inside a beam",
+         {"..C..", ".s...", "..C..", ".....", "....."},
+         "destroyed=\"\"",
+         2,
+         1,
+         false},
+        {"destroyed outside a beam",
+         {"..C..", "..C..", ".s...", ".....", "....."},
+         "destroyed=\"\"",
+         2,
+         2,
+         true},
+        {"not movable on the border",
+         {".....", ".s...", ".....", ".....", "....."},
+         "not_movable=\"\"",
+         0,
+         1,
+         false},
+        {"not movable inside", {".....", "...s.", ".....", ".....", "....."}, "not_movable=\"\"", 2, 1, true},
+        {"not movable on the border facing fire",
+         {".....", ".s..<", ".....", ".....", "....."},
+         "not_movable=\"\"",
+         0,
+         1,
+         true},
+        {"not movable on the border in a beam",
+         {"C....", ".s...", "C....", ".....", "....."},
+         "not_movable=\"\"",
+         0,
+         1,
+         true},
+        {"off the board", {".....", "s....", ".....", ".....", "....."}, "", -1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
+        std::string body = StageFromPicture(c.board);
+        const size_t figure = body.find("<FigureSmall ");
+        ASSERT_NE(figure, std::string::npos);
+        body.insert(body.find("/>", figure), std::string(" ") + c.attributes);
+        ASSERT_TRUE(ReadStage(body));
+        LoadScene();
+        mScreen->SetUpBoard();
+        int fromX = -1;
+        int fromY = -1;
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                if (c.board[size_t(y)][size_t(x)] == 's')
+                    fromX = x, fromY = y;
+        EXPECT_EQ(mScreen->CanPlace(fromX, fromY, c.toX, c.toY), c.expected);
+    }
+}
+
+TEST_F(TrapTest, APushIntoADeadStateShowsTheRestartNoticeAndIsMadeAllTheSame)
+{
+    LoadScene();
+    ASSERT_TRUE(
+        ReadStage("<Character row=\"2\" col=\"3\"/><FigureSmall row=\"2\" col=\"2\" not_movable=\"\"/>"));
+    mScreen->SetUpBoard();
+    mScreen->MoveHero(eTrapLeft);
+    EXPECT_FALSE(mScreen->IsHintValid());
+    const std::vector<std::string> expected = {"Restart 0,1", "TriggerFires 0,1 0", "Hint 1,1-0,1"};
+    EXPECT_EQ(mScreen->Events(), expected);
+    EXPECT_EQ(mScreen->GetBoard()[0][1]->miKind, eSquareFigureSmall);
+    EXPECT_TRUE(mScreen->GetBoard()[0][1]->mbNotMovable) << "the flags move with the figure";
+    EXPECT_FALSE(mScreen->GetBoard()[1][1]->mbNotMovable);
+}
+
+// --- Rules without a board, a scene or arrows ---
+
+TEST_F(TrapTest, WithoutArrowsOrAFullBoardNothingMoves)
+{
+    LoadScene("500", 0);
+    ASSERT_TRUE(ReadStage("<Character row=\"3\" col=\"3\"/>"));
+    mScreen->SetUpBoard();
+    EXPECT_TRUE(mScreen->GetArrowButtons().empty());
+    mScreen->MoveHero(eTrapUp);
+    EXPECT_EQ(mScreen->GetBoard()[2][2]->miKind, eSquareCharacter) << "no arrows";
+    EXPECT_EQ(mScreen->GetHeroY(), 2);
+    mScreen->mvBoard.pop_back();
+    EXPECT_FALSE(mScreen->IsBoardComplete());
+    mScreen->MoveHero(eTrapUp);
+    mScreen->ComputeSafety();
+    EXPECT_FALSE(mScreen->CanPlace(0, 0, 0, 1));
+    EXPECT_TRUE(mScreen->mLog.empty());
+}
+
+TEST_F(TrapTest, OppositeDirection)
+{
+    const std::pair<int, int> cases[] = {{0, 1}, {1, 0}, {3, 2}, {2, 3}, {7, 3}, {-1, 3}};
+    for (const auto& [dir, opposite] : cases)
+        EXPECT_EQ(TrapMiniGame::OppositeDirection(dir), opposite) << dir;
+}
+
+// --- Geometry and pictures ---
+
+TEST_F(TrapTest, CellGeometryFloorAndStatueTurns)
+{
+    LoadScene("600");
+    ASSERT_TRUE(
+        ReadStage("<Character row=\"3\" col=\"1\"/>"
+                  "<FigureFire row=\"1\" col=\"1\" dir=\"g\"/><FigureFire row=\"1\" col=\"2\" dir=\"d\"/>"
+                  "<FigureFire row=\"1\" col=\"3\" dir=\"l\"/><FigureFire row=\"1\" col=\"4\" dir=\"p\"/>",
+                  6));
+    mScreen->SetUpBoard();
+    EXPECT_EQ(mScreen->GetBoardSize(), 600.0f);
+    EXPECT_NEAR(mScreen->GetBlockScale(), 1.0f, 1e-6);
+    EXPECT_NEAR(mScreen->CellCentreLocal(0, 0).x, -250.0f, 1e-3);
+    EXPECT_NEAR(mScreen->CellCentreLocal(0, 0).y, -250.0f, 1e-3);
+    EXPECT_NEAR(mScreen->CellCentreLocal(5, 2).x, 250.0f, 1e-3);
+    EXPECT_NEAR(mScreen->CellCentreLocal(5, 2).y, -50.0f, 1e-3);
+    EXPECT_NEAR(mScreen->CellCentre(0, 0).x, 262.0f, 1e-3);
+    EXPECT_NEAR(mScreen->CellCentre(0, 0).y, 134.0f, 1e-3);
+
+    const std::shared_ptr<ClipBase> blocks = mScreen->GetBoardBlocks();
+    ASSERT_EQ(blocks->GetChildCount(), 36 + 5);
+    for (int i = 0; i < 36; ++i) {
+        const int x = i / 6;
+        const int y = i % 6;
+        const std::shared_ptr<ClipBase> floor = blocks->GetChild(i);
+        const auto image = std::dynamic_pointer_cast<TImageExRenderable>(floor->GetRenderable());
+        ASSERT_TRUE(image);
+        const bool even = (x + y) % 2 == 0;
+        const char* id = x == 5
+                             ? (even ? "IMAGE_MINIGAME_TRAP_END_RED" : "IMAGE_MINIGAME_TRAP_END_WHITE")
+                             : (even ? "IMAGE_MINIGAME_TRAP_BLOCK_RED" : "IMAGE_MINIGAME_TRAP_BLOCK_WHITE");
+        EXPECT_EQ(image->GetImage(), mApp.GetImage(id)) << x << ", " << y;
+        EXPECT_TRUE(floor->GetName().empty());
+        EXPECT_NEAR(floor->GetPosition().x, mScreen->CellCentreLocal(x, y).x, 1e-3);
+        EXPECT_NEAR(floor->GetPosition().y, mScreen->CellCentreLocal(x, y).y, 1e-3);
+    }
+    const float turns[] = {270.0f, 90.0f, 0.0f, 180.0f};
+    for (int x = 0; x < 4; ++x) {
+        const std::shared_ptr<ClipBase> statue = blocks->FindChild(TrapMiniGame::CellName(x, 0));
+        ASSERT_TRUE(statue) << x;
+        TTransform reference;
+        reference.SetRotation(turns[x]);
+        EXPECT_NEAR(std::remainder(statue->GetRotation() - reference.GetRotation(), 360.0f), 0.0f, 1e-3) << x;
+    }
+    const std::shared_ptr<ClipBase> hero = blocks->FindChild(TrapMiniGame::CellName(0, 2));
+    ASSERT_TRUE(hero);
+    EXPECT_EQ(mScreen->GetHeroX(), 0);
+    EXPECT_EQ(mScreen->GetHeroY(), 2);
+}
+
+TEST_F(TrapTest, CrystalPairsAreCompletedWithTheirBeam)
+{
+    LoadScene();
+    ASSERT_TRUE(ReadStage("<Character row=\"6\" col=\"3\"/>"
+                          "<Crystals row=\"2\" col=\"3\" distance=\"3\" vertical=\"false\"/>"
+                          "<Crystals row=\"3\" col=\"1\" distance=\"2\" vertical=\"true\"/>",
+                          6));
+    ASSERT_EQ(mScreen->GetBoard()[0][4]->miKind, eSquareEmpty);
+    mScreen->SetUpBoard();
+    const TrapMiniGame::Board& board = mScreen->GetBoard();
+    EXPECT_EQ(board[5][1]->miKind, eSquareCrystals);
+    EXPECT_EQ(board[5][1]->miDistance, -3);
+    EXPECT_FALSE(board[5][1]->mbVertical);
+    EXPECT_EQ(board[0][4]->miKind, eSquareCrystals);
+    EXPECT_EQ(board[0][4]->miDistance, -2);
+    EXPECT_TRUE(board[0][4]->mbVertical);
+    EXPECT_EQ(mScreen->CrystalPairName(2, 1), "21-51");
+    EXPECT_EQ(mScreen->CrystalPairName(5, 1), "21-51");
+    EXPECT_EQ(mScreen->CrystalPairName(0, 4), "02-04");
+
+    const std::shared_ptr<ClipBase> effects = mScreen->GetScene()->FindObject("_root.tremble.BoardEffects");
+    ASSERT_TRUE(effects);
+    ASSERT_EQ(effects->GetChildCount(), 2);
+    const std::shared_ptr<ClipBase> beam = effects->FindChild("21-51");
+    ASSERT_TRUE(beam);
+    EXPECT_NEAR(beam->GetPosition().x, mScreen->CellCentreLocal(2, 1).x, 1e-3);
+    EXPECT_NEAR(beam->GetPosition().y, mScreen->CellCentreLocal(2, 1).y, 1e-3);
+    EXPECT_TRUE(effects->FindChild("02-04"));
+    // Both ends have their pictures.
+    const std::shared_ptr<ClipBase> blocks = mScreen->GetBoardBlocks();
+    for (const auto& [x, y] : {std::pair{2, 1}, std::pair{5, 1}, std::pair{0, 2}, std::pair{0, 4}})
+        EXPECT_TRUE(blocks->FindChild(TrapMiniGame::CellName(x, y))) << x << ", " << y;
+}
+
+TEST_F(TrapTest, ArrowButtons)
+{
+    LoadScene();
+    ASSERT_TRUE(ReadStage("<Character row=\"3\" col=\"2\"/>"));
+    mScreen->SetUpBoard();
+    const auto& buttons = mScreen->GetArrowButtons();
+    ASSERT_EQ(buttons.size(), 4u);
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_EQ(buttons[size_t(n)]->mId, 2000 + n);
+        EXPECT_EQ(buttons[size_t(n)]->mOverImage, mApp.GetImage("IMAGE_MINIGAME_TRAP_ARROW_GLOW"));
+        EXPECT_EQ(buttons[size_t(n)]->mDownImage, mApp.GetImage("IMAGE_MINIGAME_TRAP_ARROW_GLOW"));
+        EXPECT_EQ(buttons[size_t(n)]->mNormalImage, nullptr);
+        EXPECT_FALSE(buttons[size_t(n)]->mAlphaHitTest);
+    }
+    const LumeVector2 hero = mScreen->CellCentreLocal(1, 2);
+    EXPECT_NEAR(mScreen->GetCharacterTree()->GetPosition().x, 512.0f + hero.x, 1e-3);
+    EXPECT_NEAR(mScreen->GetCharacterTree()->GetPosition().y, 384.0f + hero.y, 1e-3);
+    const std::shared_ptr<ClipBase> arrows = mScreen->GetScene()->FindObject("_root.Arrows");
+    EXPECT_NEAR(arrows->GetPosition().x, hero.x, 1e-3);
+
+    mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
+    LoadScene("500", 2);
+    ASSERT_TRUE(ReadStage("<Character row=\"3\" col=\"2\"/>"));
+    mScreen->SetUpBoard();
+    EXPECT_EQ(mScreen->GetArrowButtons().size(), 2u) << "the loop ends at the missing third arrow";
+}
+
+TEST_F(TrapTest, TheHeroineTurnsToFaceHerStepButNotOnAStepBack)
+{
+    SetUpPicture({">....", ".....", "..H..", ".....", "....."});
+    const auto rotation = [this] {
+        const std::shared_ptr<ClipBase> hero = mScreen->GetBoardBlocks()->FindChild(
+            TrapMiniGame::CellName(mScreen->GetHeroX(), mScreen->GetHeroY()));
+        return hero ? hero->GetRotation() : std::nanf("");
+    };
+    const auto turned = [](float before, float after) { return std::remainder(after - before, 360.0f); };
+    const float start = rotation();
+    mScreen->MoveHero(eTrapUp);
+    Run(0.6f);
+    EXPECT_EQ(mScreen->GetHeroFacing(), eTrapUp);
+    EXPECT_NEAR(turned(start, rotation()), 0.0f, 1e-3) << "she faced up already";
+    mScreen->MoveHero(eTrapLeft);
+    Run(0.6f);
+    EXPECT_EQ(mScreen->GetHeroFacing(), eTrapLeft);
+    const float left = rotation();
+    EXPECT_NEAR(std::fabs(turned(start, left)), 90.0f, 1e-3);
+    // Up into the fire line: she turns up onto the cell and comes back without turning.
+    mScreen->MoveHero(eTrapUp);
+    Run(1.2f);
+    EXPECT_EQ(mScreen->GetHeroX(), 1);
+    EXPECT_EQ(mScreen->GetHeroY(), 1);
+    EXPECT_EQ(mScreen->GetHeroFacing(), eTrapUp);
+    EXPECT_NEAR(std::fabs(turned(left, rotation())), 90.0f, 1e-3);
+    EXPECT_NEAR(turned(start, rotation()), 0.0f, 1e-3) << "facing up again, as at the start";
+}
+
+TEST_F(TrapTest, BoardShakes)
+{
+    LoadScene();
+    const std::shared_ptr<ClipBase> tremble = mScreen->GetScene()->FindObject("_root.tremble");
+    ASSERT_TRUE(tremble);
+    const LumeVector2 start = tremble->GetPosition();
+    mScreen->ShakeTremble("_root.tremble", 0.0f);
+    EXPECT_TRUE(mScreen->IsShaking());
+    float reach = 0.0f;
+    for (int step = 0; step < 160; ++step) {
+        Run(0.01f);
+        reach = std::max({reach, std::fabs(tremble->GetPosition().x - start.x),
+                          std::fabs(tremble->GetPosition().y - start.y)});
+    }
+    EXPECT_NEAR(reach, 1.5f, 1e-3) << "every move 1.5 units";
+    EXPECT_TRUE(mScreen->IsShaking()) << "five fast cycles, five slow ones and the closing move: 1.6 s";
+    Run(0.02f);
+    EXPECT_FALSE(mScreen->IsShaking());
+    EXPECT_NEAR(tremble->GetPosition().x, start.x, 1e-3);
+    EXPECT_NEAR(tremble->GetPosition().y, start.y, 1e-3);
+
+    EXPECT_FLOAT_EQ(mScreen->ShakeClip("_root.tremble", 20, 160.0f, 0.0f), 10 * 0.1f + 10 * 0.2f + 0.1f);
+    EXPECT_FLOAT_EQ(mScreen->ShakeClip("_root.tremble", 20, 160.0f, 1.0f), 1.0f)
+        << "queued again after the delay";
+    Run(6.5f);
+    EXPECT_FALSE(mScreen->IsShaking());
+    EXPECT_NEAR(tremble->GetPosition().x, start.x, 1e-3);
+}
+
+// A child of that exact name (names with dots cannot be found by path).
+bool HasChild(const ClipBase& clip, const std::string& name)
+{
+    for (int k = 0; k < clip.GetChildCount(); ++k)
+        if (clip.GetChild(k)->GetName() == name)
+            return true;
+    return false;
+}
+
+TEST_F(TrapTest, StageLightningsFlickerForTheStagesToCome)
+{
+    auto anim = std::make_unique<ImageAnimInfo>();
+    anim->mTotalAnimTime = 100;
+    mApp.GetImage("IMAGE_LIGHTNING")->mAnimInfo = std::move(anim);
+    for (const int stagesLeft : {1, 3}) {
+        SCOPED_TRACE(stagesLeft);
+        mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
+        LoadScene();
+        ASSERT_TRUE(ReadStage("<Character row=\"3\" col=\"1\"/>", 5, stagesLeft));
+        mScreen->StartStageBolts();
+        const std::shared_ptr<ClipBase> beams =
+            mScreen->GetScene()->FindObject("_root.tremble.StageLightnings");
+        const std::shared_ptr<ClipBase> sparks =
+            mScreen->GetScene()->FindObject("_root.tremble.LightningsOnStage");
+        ASSERT_TRUE(beams && sparks);
+        // Runs of shown and hidden time of each lightning, in steps of 0.01 s.
+        std::vector<int> shownRuns[3], hiddenRuns[3];
+        bool shown[3] = {false, false, false};
+        int run[3] = {0, 0, 0};
+        for (int step = 0; step < 6000; ++step) {
+            Run(0.01f);
+            if (step == 3000)
+                mScreen->SetStageCleared();
+            for (int i = 0; i < 3; ++i) {
+                const bool now = HasChild(*beams, std::to_string(i));
+                EXPECT_EQ(HasChild(*sparks, "1." + std::to_string(i)), now);
+                EXPECT_EQ(HasChild(*sparks, "2." + std::to_string(i)), now);
+                if (now == shown[i]) {
+                    ++run[i];
+                    continue;
+                }
+                (shown[i] ? shownRuns[i] : hiddenRuns[i]).push_back(run[i]);
+                shown[i] = now;
+                run[i] = 1;
+            }
+        }
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const bool runs = i >= 3 - stagesLeft;
+            EXPECT_EQ(!shownRuns[i].empty(), runs);
+            if (!runs)
+                continue;
+            // The first hidden run is the start's stagger; the last runs may be cut by the end of the watch.
+            EXPECT_NEAR(hiddenRuns[i].front(), 20 * i, 2);
+            for (size_t k = 0; k + 1 < shownRuns[i].size(); ++k)
+                EXPECT_TRUE(shownRuns[i][k] >= 100 && shownRuns[i][k] <= 601) << shownRuns[i][k];
+            for (size_t k = 1; k < hiddenRuns[i].size(); ++k)
+                EXPECT_TRUE(hiddenRuns[i][k] >= 10 && hiddenRuns[i][k] <= 61) << hiddenRuns[i][k];
+        }
+        // Stage 1 is cleared at 30 s: its lightning is over at its next step, the others go on.
+        if (stagesLeft == 3) {
+            EXPECT_FALSE(HasChild(*beams, "0"));
+            EXPECT_FALSE(shown[0]);
+            EXPECT_GE(run[0], 6000 - 3000 - 601);
+        }
+    }
+}
+
+TEST_F(TrapTest, TheLeverIsAHiddenButtonThatTakesClicks)
+{
+    EXPECT_FALSE(mScreen->SpawnLever()) << "no scene";
+    LoadScene();
+    const std::shared_ptr<ButtonEx> lever = mScreen->SpawnLever();
+    ASSERT_TRUE(lever);
+    EXPECT_EQ(lever->mId, TrapMiniGame::kLeverId);
+    EXPECT_FALSE(lever->mVisible);
+    EXPECT_TRUE(lever->GetHitWhenHidden());
+    EXPECT_FALSE(lever->mAlphaHitTest) << "the definition's mask is not used";
+}
+
+TEST_F(TrapTest, WithoutTheBoardBlocksClipPicturesGoToAnErrorClip)
+{
+    const std::shared_ptr<ClipBase> none = mScreen->GetBoardBlocks();
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->GetName(), "ERROR");
+    EXPECT_EQ(none->GetChildCount(), 0);
+}
+
+// --- The sample stages, played by a search written apart from the board's rules ---
+
+// The board as the search sees it: the kinds, the heroine's cell, and what
+// does not move (fire statues facing their way, crystal pairs).
+struct TrapModel {
+    int n = 0;
+    std::vector<int> kinds;
+    int heroX = 0;
+    int heroY = 0;
+    std::vector<std::array<int, 3>> fires;
+    std::vector<std::array<int, 4>> crystals;
+
+    int& At(int x, int y) { return kinds[size_t(x * n + y)]; }
+    int Kind(int x, int y) const { return kinds[size_t(x * n + y)]; }
+    bool On(int x, int y) const { return x >= 0 && y >= 0 && x < n && y < n; }
+
+    std::vector<bool> Safety() const
+    {
+        std::vector<bool> safe(size_t(n * n), true);
+        const auto mark = [&](int x, int y) {
+            if (On(x, y))
+                safe[size_t(x * n + y)] = false;
+        };
+        for (const auto& [fx, fy, dir] : fires) {
+            if (Kind(fx, fy) != eSquareFigureFire)
+                continue;
+            const int dx = dir == eTrapLeft ? -1 : dir == eTrapRight ? 1 : 0;
+            const int dy = dir == eTrapUp ? -1 : dir == eTrapDown ? 1 : 0;
+            for (int x = fx, y = fy; On(x, y); x += dx, y += dy) {
+                mark(x, y);
+                if (Kind(x, y) == eSquareFigureWithRock)
+                    break;
+            }
+        }
+        for (const auto& [cx, cy, distance, vertical] : crystals)
+            for (int k = 0; k <= distance; ++k)
+                mark(vertical ? cx : cx + k, vertical ? cy + k : cy);
+        for (int x = 0; x < n; ++x) {
+            for (int y = 0; y < n; ++y) {
+                const int kind = Kind(x, y);
+                if (kind == eSquareObstacle) {
+                    mark(x, y);
+                } else if (kind == eSquareFigureSmall || kind == eSquareFigureWithRock) {
+                    // Safe only as the next cell of a push whose far cell is free or off the board.
+                    const int bx = 2 * x - heroX;
+                    const int by = 2 * y - heroY;
+                    const bool adjacent = std::abs(x - heroX) + std::abs(y - heroY) == 1;
+                    if (!adjacent || (On(bx, by) && Kind(bx, by) != eSquareEmpty))
+                        mark(x, y);
+                }
+            }
+        }
+        return safe;
+    }
+    // The model after one arrow press; nothing when the press changes nothing.
+    std::optional<TrapModel> Step(int dir) const
+    {
+        const int dx = dir == eTrapLeft ? -1 : dir == eTrapRight ? 1 : 0;
+        const int dy = dir == eTrapUp ? -1 : dir == eTrapDown ? 1 : 0;
+        const int nx = heroX + dx, ny = heroY + dy, bx = nx + dx, by = ny + dy;
+        if (!On(nx, ny))
+            return std::nullopt;
+        const std::vector<bool> safe = Safety();
+        TrapModel next = *this;
+        const int kind = Kind(nx, ny);
+        const bool movable = kind == eSquareFigureSmall || kind == eSquareFigureWithRock;
+        const auto walk = [&] {
+            next.At(nx, ny) = eSquareCharacter;
+            next.At(heroX, heroY) = eSquareEmpty;
+            next.heroX = nx;
+            next.heroY = ny;
+        };
+        if (safe[size_t(nx * n + ny)]) {
+            if (kind == eSquareEmpty) {
+                walk();
+                return next;
+            }
+            if (!movable || !On(bx, by) || Kind(bx, by) != eSquareEmpty)
+                return std::nullopt;
+            next.At(bx, by) = kind;
+            walk();
+            if (!next.Safety()[size_t(nx * n + ny)]) {
+                next.At(heroX, heroY) = eSquareCharacter;
+                next.At(nx, ny) = eSquareEmpty;
+                next.heroX = heroX;
+                next.heroY = heroY;
+            }
+            return next;
+        }
+        if (kind != eSquareFigureWithRock || !On(bx, by) || Kind(bx, by) != eSquareEmpty)
+            return std::nullopt;
+        TrapModel shielded = *this;
+        shielded.At(bx, by) = kind;
+        shielded.At(nx, ny) = eSquareEmpty;
+        if (!shielded.Safety()[size_t(nx * n + ny)])
+            return std::nullopt;
+        next.At(bx, by) = kind;
+        walk();
+        return next;
+    }
+    std::string Key() const { return std::string(kinds.begin(), kinds.end()) + char(heroX) + char(heroY); }
+};
+
+// The shortest run of presses to the exit column, breadth first.
+std::optional<std::vector<int>> SolveTrap(const TrapModel& start)
+{
+    std::deque<std::pair<TrapModel, std::vector<int>>> open{{start, {}}};
+    std::set<std::string> seen{start.Key()};
+    while (!open.empty()) {
+        auto [model, path] = std::move(open.front());
+        open.pop_front();
+        if (model.heroX == model.n - 1)
+            return path;
+        for (int dir = eTrapUp; dir <= eTrapRight; ++dir) {
+            std::optional<TrapModel> next = model.Step(dir);
+            if (!next || !seen.insert(next->Key()).second)
+                continue;
+            std::vector<int> longer = path;
+            longer.push_back(dir);
+            open.emplace_back(std::move(*next), std::move(longer));
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(TrapTest, EverySampleStageIsReadAndPlayedToTheExit)
+{
+    const struct {
+        const char* level;
+        int stage;
+        int stagesLeft;
+    } stages[] = {{"H", 1, 3}, {"H", 2, 2}, {"H", 3, 1}, {"I", 1, 2}, {"I", 2, 1}, {"L", 1, 1}};
+    for (const auto& stage : stages) {
+        const std::string name = FormatString("TrapMinigameLevel_%s_Stage_%d.xml", stage.level, stage.stage);
+        SCOPED_TRACE(name);
+        mScreen = std::make_shared<TrapTestScreen>(&mApp, stage.level);
+        mLogLines.clear();
+        LoadScene();
+        ASSERT_TRUE(mScreen->ReadStageFile((std::filesystem::path(LUME_TRAP_STAGE_DIR) / name).string()));
+        EXPECT_TRUE(mLogLines.empty());
+        EXPECT_EQ(mScreen->GetDimension(), 5);
+        EXPECT_EQ(mScreen->GetStagesLeft(), stage.stagesLeft);
+        EXPECT_FALSE(mScreen->GetHintMoves().empty());
+        mScreen->SetUpBoard();
+        ASSERT_EQ(mScreen->GetArrowButtons().size(), 4u);
+
+        TrapModel model;
+        model.n = mScreen->GetDimension();
+        for (int x = 0; x < model.n; ++x) {
+            for (int y = 0; y < model.n; ++y) {
+                const Square& square = *mScreen->GetBoard()[size_t(x)][size_t(y)];
+                model.kinds.push_back(square.miKind);
+                if (square.miKind == eSquareCrystals && square.miDistance > 0)
+                    model.crystals.push_back({x, y, square.miDistance, square.mbVertical ? 1 : 0});
+            }
+        }
+        for (const auto& figure : mScreen->GetFireFigures())
+            model.fires.push_back({figure->miX, figure->miY, figure->miDir});
+        model.heroX = mScreen->GetHeroX();
+        model.heroY = mScreen->GetHeroY();
+        EXPECT_EQ(model.heroX, 0) << "the heroine starts in the first column";
+        EXPECT_EQ(model.crystals.size(), std::string(stage.level) == "H" && stage.stage == 2 ? 1u : 0u);
+
+        const std::optional<std::vector<int>> path = SolveTrap(model);
+        ASSERT_TRUE(path);
+        EXPECT_GE(path->size(), 5u) << "no stage is a straight walk";
+        for (const int dir : *path) {
+            mScreen->MoveHero(dir);
+            Run(0.6f);
+            model = *model.Step(dir);
+            EXPECT_EQ(mScreen->GetHeroX(), model.heroX);
+            EXPECT_EQ(mScreen->GetHeroY(), model.heroY);
+        }
+        const std::vector<std::string> events = mScreen->Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "StageCleared");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "StageCleared"), 1);
+        for (int x = 0; x < model.n; ++x)
+            for (int y = 0; y < model.n; ++y)
+                EXPECT_EQ(mScreen->GetBoard()[size_t(x)][size_t(y)]->miKind, model.Kind(x, y))
+                    << x << ", " << y;
+    }
+}
+
+} // namespace
+} // namespace Lume::Testing
