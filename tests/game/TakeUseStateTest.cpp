@@ -416,6 +416,18 @@ TEST_F(TakeUseStateTest, AFlightIntoTheBarCutByTheSaveEndsAtItsPlace)
     const std::shared_ptr<TestLocation> fresh = PushLocation(false);
     ASSERT_TRUE(Load(*fresh, saved));
     ASSERT_FALSE(fresh->GetInventory()->GetIncoming().empty());
+    // Saving at once, still mid-flight, gives the loaded bytes but one: reading
+    // an item in the bar's state turns its image's filtering off, which the
+    // flight had turned on.
+    Bytes resaved = Save(*fresh);
+    ASSERT_EQ(resaved.size(), saved.size());
+    const std::size_t filteringAt = FirstDifference(resaved, saved);
+    ASSERT_LT(filteringAt, saved.size());
+    EXPECT_EQ(saved[filteringAt], 1);
+    EXPECT_EQ(resaved[filteringAt], 0);
+    fresh->FindItem("Key")->SetFiltering(true);
+    resaved = Save(*fresh);
+    EXPECT_EQ(FirstDifference(resaved, saved), saved.size());
     for (int step = 0; step < 300 && !fresh->GetInventory()->GetIncoming().empty(); ++step)
         fresh->UpdateTick();
     EXPECT_TRUE(fresh->GetInventory()->GetIncoming().empty());
