@@ -6,6 +6,7 @@
 #include "screens/NotebookScreen.h"
 
 #include "app/AppGlobals.h"
+#include "app/common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"
@@ -22,12 +23,18 @@
 #include "scene/Fader.h"
 #include "scene/SavedReferences.h"
 #include "scene/TextRenderables.h"
+#include "scene/TransModifiers.h"
 #include "screens/MenuWidget.h"
 #include "screens/ScreenMakers.h"
 #include "widgets/ButtonEx.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +51,7 @@ public:
     void SetYesNoOnly(bool only) override { mCalls.push_back(only ? "SetYesNoOnly 1" : "SetYesNoOnly 0"); }
     void Draw(Graphics*, const LumeTransform2D&) override {}
     std::vector<std::string> mCalls;
+    std::vector<std::string> mLog;
 };
 
 class NotebookBars : public TMenuSpawner {
@@ -85,8 +93,9 @@ protected:
     {
         mPreviousFolder = Platform::CurrentFolder();
         EXPECT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
-        mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-        mArchives.AddPakFile("Properties.pak", "properties\\");
+        mArchives.emplace();
+        mArchives->AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
+        mArchives->AddPakFile("Properties.pak", "properties\\");
         ResourceManager& resources = *mApp.mpResourceManager;
         for (const char* manifest : {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"})
             EXPECT_TRUE(resources.ParseResourcesFile(manifest)) << resources.GetErrorText();
@@ -109,6 +118,7 @@ protected:
         ResetScreenMakers();
         ResetGameClock();
         SetReferenceResources(nullptr);
+        SetLogHandler(nullptr);
         Platform::ChangeFolder(mPreviousFolder);
     }
 
@@ -171,6 +181,42 @@ protected:
         EXPECT_TRUE(std::filesystem::exists(path));
     }
 
+    // With the sample resources loaded, the screen reads its scene from a
+    // folder of the test's own holding this text (no file when empty).
+    void UseSceneText(const std::string& text)
+    {
+        mArchives.reset();
+        const std::filesystem::path folder = mEnvironment.Path() / "notebook";
+        std::filesystem::create_directories(folder / "properties");
+        if (!text.empty())
+            std::ofstream(folder / "properties" / "SceneNotebook.xml") << text;
+        EXPECT_TRUE(Platform::ChangeFolder(folder.string()));
+        SetLogHandler([this](const char* format, va_list args) {
+            char line[512];
+            std::vsnprintf(line, sizeof line, format, args);
+            mLog.push_back(line);
+        });
+    }
+    // A scene with the exits, the arrows, a bookmark pair and the given variables.
+    static std::string SceneWith(const std::string& variables)
+    {
+        return "<scene name=\"Fixture\"><variables>" + variables +
+               "<struct name=\"Exit2Def\" Width=\"40\" Height=\"40\"/>"
+               "<struct name=\"BookmarkButtonDef\" Width=\"40\" Height=\"40\"/></variables><root>"
+               "<clip name=\"Exit2\" transx=\"900\" transy=\"700\"/><clip name=\"Exit3\"/>"
+               "<clip name=\"BookmarkLetters\" transx=\"100\" transy=\"100\"/>"
+               "<clip name=\"BookmarkNotes\" transx=\"200\" transy=\"100\"/>"
+               "<clip name=\"ArrowLeft\"><clip name=\"ArrowClip\"/></clip>"
+               "<clip name=\"ArrowRight\"><clip name=\"ArrowClip\"/></clip>"
+               "<clip name=\"Text\"/><clip name=\"ChapterNameText\"/><clip name=\"PageNrText\"/>"
+               "</root></scene>";
+    }
+    bool Logged(const std::string& part) const
+    {
+        return std::any_of(mLog.begin(), mLog.end(),
+                           [&part](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
+
     std::wstring Text(const char* id) { return mApp.GetStringDefault(id, L""); }
 
     std::shared_ptr<ActiveObject> MapButton(const NotebookScreen& screen, const std::string& code)
@@ -182,10 +228,11 @@ protected:
     }
 
     std::string mPreviousFolder;
-    PakInterface mArchives;
+    std::optional<PakInterface> mArchives;
     NotebookBars mBars;
     std::shared_ptr<RecordingNotebook> mScreen;
     std::vector<std::string> mCalls;
+    std::vector<std::string> mLog;
 };
 
 const std::vector<FixtureNote> kChapterTwoNotes = {
@@ -431,6 +478,56 @@ TEST_F(NotebookScreenTest, NotebookMakerOpensTheScreen)
     ASSERT_TRUE(screen);
     screen->mOnClose();
     EXPECT_TRUE(closed);
+}
+
+TEST_F(NotebookScreenTest, MissingSceneLeavesAtOnceWithTheCursorItFound)
+{
+    MakeProfile({}, {});
+    UseSceneText("");
+    mApp.SetCursor(5);
+    const std::shared_ptr<RecordingNotebook> screen = Open(false);
+    Settle();
+    EXPECT_FALSE(screen->IsSetUp());
+    EXPECT_TRUE(Logged("properties\\SceneNotebook.xml"));
+    EXPECT_EQ(mCalls, (std::vector<std::string>{"onClose"}));
+    EXPECT_TRUE(mApp.mScreens.empty());
+    EXPECT_EQ(mApp.GetCursor(), 5);
+}
+
+TEST_F(NotebookScreenTest, BadVariablesReadZeroAndZeroTimesActAtOnce)
+{
+    MakeProfile(kChapterTwoNotes, {"C", "D1"});
+    UseSceneText(SceneWith("<var name=\"ButtonsFadeTime\" value=\"x\"/>"
+                           "<var name=\"TextFadingTime\" value=\"0\"/>"
+                           "<var name=\"WaverDamping\" value=\"3\"/>"
+                           "<var name=\"BookmarkSlideTime\" value=\"0\"/>"
+                           "<var name=\"MapFadeTime\" value=\"0\"/>"));
+    const std::shared_ptr<RecordingNotebook> screen = Open();
+    EXPECT_TRUE(Logged("ButtonsFadeTime"));
+    EXPECT_TRUE(Logged("WaverScale"));
+    EXPECT_FLOAT_EQ(screen->GetWaverDamping(), 1.0f);
+    EXPECT_FLOAT_EQ(screen->GetTextFadingTime(), 0.0f);
+    ASSERT_TRUE(screen->GetWaverLeft());
+    EXPECT_FLOAT_EQ(screen->GetWaverLeft()->mfDampingX, 1.0f);
+
+    // The current mode's bookmark moved by (-1, -10) in one step.
+    const std::shared_ptr<ClipBase> notesMark =
+        screen->GetSubGame().mScene->FindObject("_root.BookmarkNotes");
+    EXPECT_FLOAT_EQ(notesMark->GetPosition().x, 199.0f);
+    EXPECT_FLOAT_EQ(notesMark->GetPosition().y, 90.0f);
+    screen->GetBookmarkLetters()->mOnMouseEnter();
+    const std::shared_ptr<ClipBase> letters =
+        screen->GetSubGame().mScene->FindObject("_root.BookmarkLetters");
+    EXPECT_FLOAT_EQ(letters->GetPosition().x, 97.0f);
+    EXPECT_FLOAT_EQ(letters->GetPosition().y, 75.0f);
+
+    // A turn shows the new text at the next update, with finite alphas.
+    screen->PreviousPage();
+    mApp.Step(2);
+    EXPECT_EQ(screen->GetTextString()->mText, L"A broken lantern.");
+    const float alpha = screen->GetTextString()->GetFader()->GetAlpha();
+    EXPECT_TRUE(std::isfinite(alpha));
+    EXPECT_FLOAT_EQ(alpha, 1.0f);
 }
 
 } // namespace
