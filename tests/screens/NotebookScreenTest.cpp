@@ -11,6 +11,7 @@
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"
 #include "game/MenuInterface.h"
+#include "game/TutorialArrow.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "objects/ActiveObject.h"
@@ -18,9 +19,11 @@
 #include "platform/Folders.h"
 #include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
+#include "profiles/ProfileFiles.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "scene/Fader.h"
+#include "scene/ImageExRenderable.h"
 #include "scene/SavedReferences.h"
 #include "scene/TextRenderables.h"
 #include "scene/TransModifiers.h"
@@ -478,6 +481,81 @@ TEST_F(NotebookScreenTest, NotebookMakerOpensTheScreen)
     ASSERT_TRUE(screen);
     screen->mOnClose();
     EXPECT_TRUE(closed);
+}
+
+TEST_F(NotebookScreenTest, DiscoveredMapsFadeInAndArrowsWobbleUnderThePointer)
+{
+    MakeProfile(kChapterTwoNotes, {"C", "D1"});
+    const std::shared_ptr<RecordingNotebook> screen = Open();
+    Scene& scene = *screen->GetSubGame().mScene;
+    const auto image = [&scene](const std::string& path) {
+        const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
+        return clip ? std::dynamic_pointer_cast<TImageExRenderable>(clip->GetRenderable()) : nullptr;
+    };
+    for (const char* path : {"_root.MAP_2", "_root.ICON_C.icon", "_root.ICON_D1.icon"}) {
+        ASSERT_TRUE(image(path)) << path;
+        EXPECT_TRUE(image(path)->mbVisible) << path;
+        EXPECT_LT(image(path)->GetFader()->GetAlpha(), 0.1f) << path;
+    }
+    for (const char* path : {"_root.MAP_1", "_root.MAP_3", "_root.ICON_D2.icon"})
+        EXPECT_FALSE(image(path)->mbVisible) << path;
+    // MapFadeTime is 0.5 s.
+    mApp.Step(25);
+    EXPECT_GT(image("_root.MAP_2")->GetFader()->GetAlpha(), 0.3f);
+    EXPECT_LT(image("_root.MAP_2")->GetFader()->GetAlpha(), 0.7f);
+    mApp.Step(30);
+    EXPECT_FLOAT_EQ(image("_root.ICON_C.icon")->GetFader()->GetAlpha(), 1.0f);
+
+    // The pointer on an arrow: its glow and its waver; off it, neither.
+    screen->GetArrowLeft()->mOnMouseEnter();
+    EXPECT_TRUE(image("_root.ArrowLeft.ArrowClip.glow")->mbVisible);
+    EXPECT_TRUE(screen->GetWaverLeft()->mbEnabled);
+    screen->GetArrowLeft()->mOnMouseLeave();
+    EXPECT_FALSE(image("_root.ArrowLeft.ArrowClip.glow")->mbVisible);
+    EXPECT_FALSE(screen->GetWaverLeft()->mbEnabled);
+
+    // The hover glow of a location icon.
+    MapButton(*screen, "C")->mOnMouseEnter();
+    EXPECT_TRUE(image("_root.ICON_C.glow")->mbVisible);
+    MapButton(*screen, "C")->mOnMouseLeave();
+    EXPECT_FALSE(image("_root.ICON_C.glow")->mbVisible);
+}
+
+TEST_F(NotebookScreenTest, TutorialArrowPointsAtTheFirstMapButton)
+{
+    MakeProfile({}, {"C", "D1"}, true);
+    const std::shared_ptr<RecordingNotebook> screen = Open();
+    mApp.Step(40);
+    screen->HideTutorial();
+    mApp.Step(40);
+    // Step 1: the pointing arrow at the middle of the first icon's button.
+    const std::shared_ptr<TutorialArrow>& arrow = screen->GetTutorialArrow(2);
+    ASSERT_TRUE(arrow);
+    EXPECT_TRUE(arrow->IsVisible());
+    const ButtonEx& first = *MapButton(*screen, "C")->GetButton();
+    EXPECT_FLOAT_EQ(arrow->GetTargetX(), first.mX + float(first.mWidth) / 2.0f);
+    EXPECT_FLOAT_EQ(arrow->GetTargetY(), first.mY + float(first.mHeight) / 2.0f);
+    // Step 2 hides it.
+    screen->HideTutorial();
+    mApp.Step(40);
+    EXPECT_TRUE(screen->IsMessageBoxVisible());
+    Settle();
+    EXPECT_FALSE(arrow->IsVisible());
+}
+
+TEST_F(NotebookScreenTest, SavingLeavesTheLocationFileAlone)
+{
+    const std::shared_ptr<PlayerProfile> profile = MakeProfile({}, {});
+    const std::filesystem::path file = ProfilePath("Profile_01", ".locsave");
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "LOCATION";
+    const std::shared_ptr<RecordingNotebook> screen = Open();
+    screen->SaveIfRequested();
+    screen->SaveLocation();
+    Settle();
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, "LOCATION");
 }
 
 TEST_F(NotebookScreenTest, MissingSceneLeavesAtOnceWithTheCursorItFound)
