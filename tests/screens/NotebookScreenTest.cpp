@@ -558,6 +558,34 @@ TEST_F(NotebookScreenTest, SavingLeavesTheLocationFileAlone)
     EXPECT_EQ(bytes, "LOCATION");
 }
 
+TEST_F(NotebookScreenTest, ArrowsBookmarksAndExitAnswerClicksThroughTheWindow)
+{
+    MakeProfile(kChapterTwoNotes, {"C"});
+    const std::shared_ptr<RecordingNotebook> screen = Open();
+    Settle();
+    const auto click = [this](const ActiveObject& object) {
+        const ButtonEx& button = *object.GetButton();
+        const int x = int(button.mX) + button.mWidth / 2;
+        const int y = int(button.mY) + button.mHeight / 2;
+        mApp.Move(x, y);
+        mApp.Step(1);
+        mApp.Click(x, y);
+        mApp.Step(1);
+    };
+    click(*screen->GetArrowLeft());
+    EXPECT_EQ(screen->GetPage(), 1);
+    EXPECT_EQ(screen->mPageSounds.size(), 1u);
+    click(*screen->GetArrowRight());
+    EXPECT_EQ(screen->GetPage(), 2);
+    click(*screen->GetBookmarkLetters());
+    EXPECT_TRUE(screen->IsLettersMode());
+    click(*screen->GetExit2());
+    EXPECT_EQ(mCalls, (std::vector<std::string>{"onClose"}));
+    Settle();
+    EXPECT_TRUE(mApp.mScreens.empty());
+    EXPECT_EQ(mApp.GetCursor(), 3);
+}
+
 TEST_F(NotebookScreenTest, MissingSceneLeavesAtOnceWithTheCursorItFound)
 {
     MakeProfile({}, {});
