@@ -586,6 +586,20 @@ TEST_F(NotebookScreenTest, ArrowsBookmarksAndExitAnswerClicksThroughTheWindow)
     EXPECT_EQ(mApp.GetCursor(), 3);
 }
 
+TEST_F(NotebookScreenTest, ArrivesCoveredAndSetsUpAtTheNextUpdate)
+{
+    MakeProfile({}, {});
+    auto screen = std::make_shared<RecordingNotebook>(&mApp);
+    screen->mWeakSelf = screen;
+    screen->SetImage(mApp.GetImage(kBlackImage));
+    mScreen = screen;
+    mApp.PushScreen(screen, false);
+    EXPECT_FLOAT_EQ(screen->FadeScreen(), 0.0f);
+    EXPECT_FALSE(screen->IsSetUp());
+    mApp.Step(1);
+    EXPECT_TRUE(screen->IsSetUp());
+}
+
 TEST_F(NotebookScreenTest, MissingSceneLeavesAtOnceWithTheCursorItFound)
 {
     MakeProfile({}, {});
