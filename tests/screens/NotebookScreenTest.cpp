@@ -273,6 +273,8 @@ TEST_F(NotebookScreenTest, EmptyNotebookOpensOnChapterOneAndSetsUpInOrder)
     EXPECT_EQ(std::vector<std::string>(Bar().mCalls.end() - 3, Bar().mCalls.end()),
               (std::vector<std::string>{"BringButtonsToFront", "LockButtons 1", "SetYesNoOnly 1"}));
     EXPECT_TRUE(screen->IsMajorHintShown());
+    // The group "Notebook" is not registered: nothing is loaded for it.
+    EXPECT_EQ(mGameHost.mCalls, (std::vector<std::string>{"FindGroupExtractor Notebook"}));
     EXPECT_EQ(screen->GetSavedCursor(), 3);
     EXPECT_EQ(mApp.GetCursor(), 0);
     // The notes bookmark (the current mode) is out of play.
