@@ -5,7 +5,10 @@
 // call does nothing or answers empty.
 #pragma once
 
+#include "resources/ResourceGroups.h"
+
 #include <memory>
+#include <string>
 
 namespace Lume {
 
@@ -26,6 +29,12 @@ public:
     virtual void DropTitleScreen() {}
     // The application's notebook data; not the caller's. Null without one.
     virtual NotebookInfo* GetNotebookInfo() { return nullptr; }
+    // A handle on the registered group of that name; empty for an unknown one.
+    virtual ResourceGroupRef FindGroupExtractor(const std::string& name)
+    {
+        (void)name;
+        return {};
+    }
     virtual void EnableCustomCursors(bool enabled) { (void)enabled; }
     virtual bool UsesCustomCursors() const { return false; }
 };

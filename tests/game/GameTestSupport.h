@@ -30,13 +30,13 @@ class HeadlessWindow;
 namespace Lume::Testing {
 
 // The resource ids of the test manifest (group "GameTest").
-inline constexpr const char* kWhiteImage = "IMAGE_TEST_WHITE";    // 4 x 4 white
-inline constexpr const char* kBlackImage = "IMAGE_TEST_BLACK";    // 1 x 1 black, the fade image
-inline constexpr const char* kButtonImage = "IMAGE_TEST_BUTTON";  // 40 x 20
-inline constexpr const char* kCellsImage = "IMAGE_TEST_CELLS";    // 100 x 10, two cells of 50 px
-inline constexpr const char* kTestFont = "FONT_TEST";             // bitmap font of "OK"
-inline constexpr const char* kSilentSound = "SOUND_TEST_SILENT";  // a silent WAV
-inline constexpr const char* kTestParticles = "PARTICLE_TEST";    // a one-second effect
+inline constexpr const char* kWhiteImage = "IMAGE_TEST_WHITE";   // 4 x 4 white
+inline constexpr const char* kBlackImage = "IMAGE_TEST_BLACK";   // 1 x 1 black, the fade image
+inline constexpr const char* kButtonImage = "IMAGE_TEST_BUTTON"; // 40 x 20
+inline constexpr const char* kCellsImage = "IMAGE_TEST_CELLS";   // 100 x 10, two cells of 50 px
+inline constexpr const char* kTestFont = "FONT_TEST";            // bitmap font of "OK"
+inline constexpr const char* kSilentSound = "SOUND_TEST_SILENT"; // a silent WAV
+inline constexpr const char* kTestParticles = "PARTICLE_TEST";   // a one-second effect
 
 // The localized texts every game test application has; later game issues
 // add the ids their screens read.
@@ -96,7 +96,8 @@ private:
 };
 
 // A game host that records what the screens ask of it ("CloseTopScreenAndQuit",
-// "ChangeScreen", "AfterSplash", "DropTitleScreen", "EnableCustomCursors 0/1")
+// "ChangeScreen", "AfterSplash", "DropTitleScreen", "EnableCustomCursors 0/1",
+// "FindGroupExtractor <name>")
 // and lends a notebook holding the game's table, as the game application does.
 class RecordingGameHost : public GameHost {
 public:
@@ -111,6 +112,12 @@ public:
     void AfterSplash() override { mCalls.push_back("AfterSplash"); }
     void DropTitleScreen() override { mCalls.push_back("DropTitleScreen"); }
     NotebookInfo* GetNotebookInfo() override { return &mNotebook; }
+    // No group is registered here: an empty handle, as for an unknown name.
+    ResourceGroupRef FindGroupExtractor(const std::string& name) override
+    {
+        mCalls.push_back("FindGroupExtractor " + name);
+        return {};
+    }
     void EnableCustomCursors(bool enabled) override
     {
         mCustomCursors = enabled;
