@@ -229,7 +229,7 @@ void GameApp::EnableCustomCursors(bool on)
     if (!on || !mpResourceManager)
         return;
     static constexpr std::pair<int, const char*> kGameAppCursorImages[] = {
-        {0, "IMAGE_GAME_CURSOR"},          {1, "IMAGE_HAND_CURSOR"},      {2, "IMAGE_DRAGGING_CURSOR"},
+        {0, "IMAGE_GAME_CURSOR"},          {1, "IMAGE_HAND_CURSOR"},       {2, "IMAGE_DRAGGING_CURSOR"},
         {13, "IMAGE_GAME_MAGNIFY_CURSOR"}, {14, "IMAGE_GAME_LEGS_CURSOR"},
     };
     for (const auto& [id, name] : kGameAppCursorImages)

@@ -65,8 +65,11 @@ public:
     void CloseTopScreenAndQuit() override;
 
     // --- Log ---
+    // The base's start-up installs its own handler first; this one replaces it.
+    void BeforeInitHook() override;
     // Formats one line into the log buffer; writes it to the log file when
-    // open (flushed) and to the debug console when there is one.
+    // open (flushed) and to the debug console when there is one; without
+    // either, to the platform log that stands in for the console.
     virtual void LogLine(const char* format, va_list args);
     // "LogFile.txt" in the application-data folder, truncated; true when open.
     bool OpenLogFile();

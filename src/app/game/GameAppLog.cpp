@@ -1,7 +1,9 @@
 #include "app/DebugConsole.h"
 #include "app/common/HostPath.h"
+#include "app/common/Log.h"
 #include "app/common/PathUtils.h"
 #include "app/game/GameApp.h"
+#include "platform/Log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -20,6 +22,13 @@ void GameApp::LogLine(const char* format, va_list args)
     }
     if (mpDebugConsole)
         mpDebugConsole->WriteLine(mLogBuffer.data());
+    else if (!mpLogFile)
+        Platform::LogLine(mLogBuffer.data());
+}
+
+void GameApp::BeforeInitHook()
+{
+    SetLogHandler([this](const char* format, va_list args) { LogLine(format, args); });
 }
 
 bool GameApp::OpenLogFile()
