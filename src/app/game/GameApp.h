@@ -12,6 +12,7 @@
 #include "scene/CommandManager.h"
 
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -97,7 +98,8 @@ public:
     // --- Fields ---
     std::shared_ptr<DebugConsole> mpDebugConsole;
     ResourceGroupList mGroupExtractors;
-    bool mbDropTitleScreen = false;
+    // Set by the group loader's thread too.
+    std::atomic<bool> mbDropTitleScreen{false};
     std::shared_ptr<Widget> mpTitleScreen;
     std::vector<ScreenRef> mScreens;
     std::vector<std::function<void()>> mDeferredCalls;

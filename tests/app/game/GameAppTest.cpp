@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -549,6 +551,21 @@ TEST_F(GameAppTest, DestructionEndsEveryScreenAndSavesTheStatistics)
     EXPECT_EQ(ends, (Strings{"a destroyed", "b destroyed", "c destroyed"}));
     EXPECT_EQ(gGameAppWrittenFiles, (Strings{statsPath}));
     EXPECT_TRUE(std::filesystem::exists(statsPath));
+}
+
+TEST_F(GameAppTest, DestructionDuringAGroupLoadWaitsForTheLoader)
+{
+    std::atomic<bool> extracted{false};
+    ASSERT_TRUE(mApp->mGroupExtractors.Register("GameAppSlowGroup", [&extracted](ResourceManager*) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        extracted = true;
+        return true;
+    }));
+    ASSERT_TRUE(mApp->mGroupExtractors.GetRef("GameAppSlowGroup").QueueLoad());
+    StartGroupLoading();
+
+    mApp.reset();
+    EXPECT_TRUE(extracted);
 }
 
 } // namespace
