@@ -202,6 +202,8 @@ public:
     // back to the first screen; reopening pushes this screen again.
     void FinishLeave();
     bool IsClosingScreen() const { return mIsClosing; }
+    // The application quits with this screen on top: it is saved as not closing.
+    void ClearClosing() { mIsClosing = false; }
     bool IsExitPending() const { return mExitPending; }
     void RequestSave(bool requested = true) { mSaveRequested = requested; }
     bool IsSaveRequested() const { return mSaveRequested; }

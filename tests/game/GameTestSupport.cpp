@@ -189,16 +189,21 @@ GameTestApp::~GameTestApp()
     mScreens.clear();
 }
 
+void LoadGameTestResources(LumeAppBase& app, const std::filesystem::path& folder)
+{
+    WriteManifestFiles(folder);
+    if (!app.mpResourceManager->ParseResourcesText(Manifest(folder), "game_test_res.xml"))
+        throw std::runtime_error("test manifest: " + app.mpResourceManager->GetErrorText());
+    if (!app.mpResourceManager->LoadResources("GameTest"))
+        throw std::runtime_error("test resources: " + app.mpResourceManager->GetErrorText());
+    for (const auto& [id, text] : TestTexts())
+        app.SetString(id, text);
+}
+
 void GameTestApp::StartUp(const std::filesystem::path& folder)
 {
     Init();
-    WriteManifestFiles(folder);
-    if (!mpResourceManager->ParseResourcesText(Manifest(folder), "game_test_res.xml"))
-        throw std::runtime_error("test manifest: " + mpResourceManager->GetErrorText());
-    if (!mpResourceManager->LoadResources("GameTest"))
-        throw std::runtime_error("test resources: " + mpResourceManager->GetErrorText());
-    for (const auto& [id, text] : TestTexts())
-        SetString(id, text);
+    LoadGameTestResources(*this, folder);
 }
 
 void GameTestApp::PushScreen(ScreenRef screen, bool removeCurrent)

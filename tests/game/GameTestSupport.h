@@ -49,6 +49,11 @@ const std::map<std::string, std::wstring>& TestTexts();
 // particle hosts). Later game issues add theirs here.
 void ResetGameProcessState();
 
+// Writes the test manifest's files into folder, loads its group "GameTest"
+// into the application's resource manager and sets the texts of TestTexts;
+// throws when the manifest or a resource fails.
+void LoadGameTestResources(LumeAppBase& app, const std::filesystem::path& folder);
+
 // The headless application of the game tests: 1024 x 768, the test manifest
 // loaded, texts from a table, and a screen stack that records what is asked.
 class GameTestApp : public TestApp {

@@ -1,0 +1,256 @@
+#include "app/game/GameApp.h"
+
+#include "app/AppGlobals.h"
+#include "app/DebugConsole.h"
+#include "app/common/Log.h"
+#include "game/GamesBase.h"
+#include "objects/NotebookInfo.h"
+#include "resources/ResourceManager.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace Lume {
+
+GameApp::GameApp()
+{
+    msCompanyName = "Brenlow Tasko";
+    msProductName = "Veltrania";
+    msProductVersion.clear();
+    msTitle = std::wstring(msProductName.begin(), msProductName.end());
+    msRegistryKey = "BrenlowTasko\\Pelomir";
+    miWidth = 1024;
+    miHeight = 768;
+    mbAuto3D = true;
+    // The loading thread starts once the title screen is up.
+    mbStartLoadingThread = false;
+    miCursorBufferWidth = 128;
+    miCursorBufferHeight = 128;
+    mbNoCursorThread = false;
+
+    mpNotebook = std::make_shared<NotebookInfo>();
+    FillNotebookTable(*mpNotebook);
+
+    SetLogHandler([this](const char* format, va_list args) { LogLine(format, args); });
+    SetGameHost(this);
+}
+
+GameApp::~GameApp()
+{
+    for (const ScreenRef& screen : mScreens)
+        if (mpWidgetManager)
+            mpWidgetManager->RemoveWidget(screen.get());
+    mScreens.clear();
+
+    if (mpResourceManager) {
+        for (const char* group : {"Init", "TitleScreen", "CommonGame"})
+            mpResourceManager->DeleteResources(group);
+    }
+    SaveStatistics(mStatistics);
+
+    mpNotebook.reset();
+    mCommands = TCommandManager();
+    mDeferredCalls.clear();
+    mpTitleScreen.reset();
+    mGroupExtractors.Clear();
+    SetLogHandler(nullptr);
+    if (mpLogFile) {
+        std::fclose(mpLogFile);
+        mpLogFile = nullptr;
+    }
+    mpDebugConsole.reset();
+    if (&GetGameHost() == static_cast<GameHost*>(this))
+        SetGameHost(nullptr);
+}
+
+// --- Screen stack -------------------------------------------------------------
+
+void GameApp::ShowTopScreen()
+{
+    if (mScreens.empty())
+        return;
+    Widget* top = mScreens.back().get();
+    top->SetDisabled(false);
+    top->SetVisible(true);
+    if (mpWidgetManager) {
+        mpWidgetManager->AddWidget(top);
+        mpWidgetManager->SetFocus(top);
+    }
+    top->ScreenShown();
+    if (mpResourceManager)
+        mpResourceManager->DeleteExtraImageBuffers("");
+}
+
+void GameApp::PushScreen(ScreenRef screen, bool removeCurrent)
+{
+    if (!screen)
+        return;
+    if (!mScreens.empty()) {
+        Widget* current = mScreens.back().get();
+        current->ScreenCovered(screen.get());
+        if (removeCurrent) {
+            if (mpWidgetManager)
+                mpWidgetManager->RemoveWidget(current);
+        } else {
+            current->SetVisible(false);
+            current->SetDisabled(true);
+        }
+    }
+    screen->mWeakSelf = screen;
+    mScreens.push_back(screen);
+    screen->Resize(0, 0, miWidth, miHeight);
+    ShowTopScreen();
+}
+
+void GameApp::RemoveScreen(Widget* screen)
+{
+    // The stack's handle keeps the screen alive until its entries are gone.
+    ScreenRef keep;
+    for (const ScreenRef& entry : mScreens)
+        if (entry.get() == screen)
+            keep = entry;
+    if (mpWidgetManager && screen != nullptr)
+        mpWidgetManager->RemoveWidget(screen);
+    std::erase_if(mScreens, [screen](const ScreenRef& entry) { return entry.get() == screen; });
+    ShowTopScreen();
+}
+
+void GameApp::PopScreen()
+{
+    if (mScreens.empty())
+        return;
+    const ScreenRef top = mScreens.back();
+    if (mpWidgetManager)
+        mpWidgetManager->RemoveWidget(top.get());
+    mScreens.pop_back();
+    ShowTopScreen();
+}
+
+void GameApp::RemoveScreenLater(Widget* screen)
+{
+    mDeferredCalls.insert(mDeferredCalls.begin(), [this, screen] { RemoveScreen(screen); });
+}
+
+void GameApp::PopScreenLater()
+{
+    mDeferredCalls.insert(mDeferredCalls.begin(), [this] { PopScreen(); });
+}
+
+void GameApp::PopToFirstScreen()
+{
+    for (size_t i = 1; i < mScreens.size(); ++i)
+        PopScreenLater();
+}
+
+void GameApp::ChangeScreen(std::shared_ptr<Widget> screen)
+{
+    mDeferredCalls.insert(mDeferredCalls.begin(),
+                          [this, screen = std::move(screen)] { PushScreen(screen, false); });
+}
+
+// --- Loop ---------------------------------------------------------------------
+
+bool GameApp::Tick()
+{
+    const bool answer = LumeAppBase::Tick();
+    if (!mbHasFocus)
+        return answer;
+
+    if (mbDropTitleScreen && mpTitleScreen) {
+        RemoveScreen(mpTitleScreen.get());
+        mpTitleScreen.reset();
+        mbDropTitleScreen = false;
+    }
+
+    // Calls queued while these run wait for the next tick: they go to the
+    // front of the vector, and walking it by index would run a call twice.
+    std::vector<std::function<void()>> calls;
+    calls.swap(mDeferredCalls);
+    for (const auto& call : calls)
+        call();
+
+    if (mScreens.empty())
+        mbShutdown = true;
+
+    mCommands.Update(kCommandStep);
+    return answer;
+}
+
+void GameApp::CloseRequest()
+{
+    if (mScreens.empty() || mbQuitting)
+        return;
+    Widget* top = mScreens.back().get();
+    if (auto* game = dynamic_cast<GamesBase*>(top)) {
+        mbQuitting = true;
+        if (game->IsPaused()) {
+            CloseTopScreenAndQuit();
+            return;
+        }
+        const float coverTime = game->FadeIn();
+        game->QueueDelayedCall([this] { CloseTopScreenAndQuit(); }, coverTime);
+        return;
+    }
+    if (mbCloseRetryPending)
+        return;
+    mbCloseRetryPending = true;
+    mCommands.AddCall(
+        [this] {
+            mbCloseRetryPending = false;
+            CloseRequest();
+        },
+        0.0f, kCloseRetryDelay);
+}
+
+void GameApp::CloseTopScreenAndQuit()
+{
+    if (!mScreens.empty()) {
+        if (auto* game = dynamic_cast<GamesBase*>(mScreens.back().get())) {
+            // The saved screen neither restarts paused nor leaves as closing.
+            game->SetPaused(false);
+            game->ClearClosing();
+            game->SaveLocation();
+            game->SetExitPending();
+        }
+    }
+    ManualShutdown();
+}
+
+// --- Cursors, buttons and queries --------------------------------------------
+
+void GameApp::EnableCustomCursors(bool on)
+{
+    if (mbCustomCursors == on)
+        return;
+    mbCustomCursors = on;
+    SetCustomCursorsEnabled(on);
+    if (!on || !mpResourceManager)
+        return;
+    static constexpr std::pair<int, const char*> kGameAppCursorImages[] = {
+        {0, "IMAGE_GAME_CURSOR"},          {1, "IMAGE_HAND_CURSOR"},       {2, "IMAGE_DRAGGING_CURSOR"},
+        {13, "IMAGE_GAME_MAGNIFY_CURSOR"}, {14, "IMAGE_GAME_LEGS_CURSOR"},
+    };
+    for (const auto& [id, name] : kGameAppCursorImages)
+        SetCursorImage(id, mpResourceManager->GetImage(name).GetImage());
+}
+
+void GameApp::ButtonPress(int id)
+{
+    if (id == kCloseDialogButton)
+        CloseDialog(kClosedDialogId);
+}
+
+int GameApp::ExtraQuery(int a, int b, int c, int d, int e, int f)
+{
+    (void)a, (void)b, (void)c, (void)d, (void)e, (void)f;
+    return 0;
+}
+
+void GameApp::ApplyScreenMode(bool windowed, bool is3D)
+{
+    SwitchScreenMode(windowed, is3D, false);
+}
+
+} // namespace Lume

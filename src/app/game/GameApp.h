@@ -1,0 +1,123 @@
+// The game's application object: the product's identity and screen size, the
+// stack of screens the player sees, screen changes deferred to the next tick,
+// closing the window, the game's log file, its own cursors and timed commands.
+// The start-up road (archives, manifests, groups, splash and title screens)
+// is left to the base until the game's start-up is built.
+#pragma once
+
+#include "app/LumeAppBase.h"
+#include "game/GameHost.h"
+#include "profiles/ProfileFiles.h"
+#include "resources/ResourceGroups.h"
+#include "scene/CommandManager.h"
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Lume {
+
+class DebugConsole;
+class NotebookInfo;
+class Widget;
+
+class GameApp : public LumeAppBase, public GameHost {
+public:
+    // The log buffer: lines are cut to one character less than this.
+    static constexpr size_t kLogBufferSize = 512;
+    // The application's commands advance by this much per tick.
+    static constexpr float kCommandStep = 0.1f;
+    // A close request that no screen can take is asked again after this long.
+    static constexpr float kCloseRetryDelay = 2.0f;
+    // The dialog that ButtonPress(kCloseDialogButton) closes, and the options
+    // dialog whose full-screen box follows the screen mode.
+    static constexpr int kCloseDialogButton = 2006;
+    static constexpr int kClosedDialogId = 6;
+    static constexpr int kOptionsDialogId = 7;
+
+    // Sets the identity, installs the log handler and the game host, and
+    // builds the notebook table.
+    GameApp();
+    // Screens leave the manager, the groups are unloaded, the statistics saved.
+    ~GameApp() override;
+    GameApp(const GameApp&) = delete;
+    GameApp& operator=(const GameApp&) = delete;
+
+    // --- Screen stack ---
+    void ShowTopScreen() override;
+    void PushScreen(ScreenRef screen, bool removeCurrent) override;
+    void RemoveScreen(Widget* screen) override;
+    void PopScreen() override;
+    // Queued at the front of the deferred calls.
+    void RemoveScreenLater(Widget* screen) override;
+    void PopScreenLater() override;
+    void PopToFirstScreen() override;
+    // PushScreen (keep the current one) at the front of the deferred calls.
+    void ChangeScreen(std::shared_ptr<Widget> screen) override;
+
+    // --- Loop ---
+    bool Tick() override;
+    void CloseRequest() override;
+    // Saves the top game screen, then shuts down by hand.
+    void CloseTopScreenAndQuit() override;
+
+    // --- Log ---
+    // The base's start-up installs its own handler first; this one replaces it.
+    void BeforeInitHook() override;
+    // Formats one line into the log buffer; writes it to the log file when
+    // open (flushed) and to the debug console when there is one; without
+    // either, to the platform log that stands in for the console.
+    virtual void LogLine(const char* format, va_list args);
+    // "LogFile.txt" in the application-data folder, truncated; true when open.
+    bool OpenLogFile();
+
+    // --- Cursors ---
+    bool UsesCustomCursors() const override { return mbCustomCursors; }
+    void EnableCustomCursors(bool on) override;
+
+    // --- Buttons and queries ---
+    using LumeAppBase::ButtonPress;
+    void ButtonPress(int id) override;
+    void ButtonDepress(int id, int button) override
+    {
+        (void)id;
+        (void)button;
+    }
+    virtual int ExtraQuery(int a, int b, int c, int d, int e, int f);
+    virtual void ApplyScreenMode(bool windowed, bool is3D);
+
+    // --- Start-up hand-overs: nothing yet ---
+    NotebookInfo* GetNotebookInfo() override { return mpNotebook.get(); }
+    virtual void RequestTitleScreenDrop() { mbDropTitleScreen = true; }
+    void GroupsLoaded() override { RequestTitleScreenDrop(); }
+
+    // --- Fields ---
+    std::shared_ptr<DebugConsole> mpDebugConsole;
+    ResourceGroupList mGroupExtractors;
+    // Set by the group loader's thread too.
+    std::atomic<bool> mbDropTitleScreen{false};
+    std::shared_ptr<Widget> mpTitleScreen;
+    std::vector<ScreenRef> mScreens;
+    std::vector<std::function<void()>> mDeferredCalls;
+    TStatistics mStatistics;
+    std::shared_ptr<NotebookInfo> mpNotebook;
+    bool mbCustomCursors = false;
+    bool mbDebugConsole = false;
+    std::FILE* mpLogFile = nullptr;
+    TCommandManager mCommands;
+
+protected:
+    // A quit of the top game screen is under way.
+    bool mbQuitting = false;
+    // A repeated close request is waiting in mCommands.
+    bool mbCloseRetryPending = false;
+
+private:
+    std::array<char, kLogBufferSize> mLogBuffer{};
+};
+
+} // namespace Lume
