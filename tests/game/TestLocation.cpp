@@ -282,28 +282,29 @@ TakeUseTest::TakeUseTest()
 TakeUseTest::~TakeUseTest()
 {
     // The location leaves before the images its objects point at.
-    for (const ScreenRef& screen : mApp.mScreens)
-        if (screen->mParent != nullptr)
-            mApp.mpWidgetManager->RemoveWidget(screen.get());
-    mApp.mScreens.clear();
-    mLocation.reset();
+    DropLocation();
     mApp.mpVariables.reset();
 }
 
 void TakeUseTest::TearDown()
 {
     // Objects still alive belong to the location; it goes first.
-    for (const ScreenRef& screen : mApp.mScreens)
-        if (screen->mParent != nullptr)
-            mApp.mpWidgetManager->RemoveWidget(screen.get());
-    mApp.mScreens.clear();
-    mLocation.reset();
+    DropLocation();
     for (int index = 0; index < kClicableMapSize; ++index) {
         if (ClicableMap[index] != nullptr) {
             ADD_FAILURE() << "object table entry " << index << " is still set";
             ClicableMap[index] = nullptr;
         }
     }
+}
+
+void TakeUseTest::DropLocation()
+{
+    for (const ScreenRef& screen : mApp.mScreens)
+        if (screen->mParent != nullptr)
+            mApp.mpWidgetManager->RemoveWidget(screen.get());
+    mApp.mScreens.clear();
+    mLocation.reset();
 }
 
 std::shared_ptr<TestLocation> TakeUseTest::PushLocation(bool showMajorHint)

@@ -186,6 +186,8 @@ protected:
     // The same with a location made by the test (mSavedMembers copied into it).
     std::shared_ptr<TestLocation> PushMadeLocation(std::shared_ptr<TestLocation> location,
                                                    bool showMajorHint);
+    // The location leaves the window and goes, with its objects.
+    void DropLocation();
     // The item's world position.
     static LumeVector2 PositionOf(const Item& item);
     // The pointer moved to a point of the window and clicked there (left), then one step.
