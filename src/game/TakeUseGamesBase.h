@@ -441,6 +441,9 @@ private:
     void LoadSubGame(Lume::BinaryIArchive& ar, sSubGame& sub);
     // Every table entry still held by an object of this screen, with its button, freed.
     void ReleaseOwnedTableEntries();
+    // mMainHOList is the loaded list of the main name (none without a main
+    // list); the set-up's list is stopped quietly.
+    void AdoptLoadedMainHOList();
     // The loaded hints' conditions within their bounds (depth 64, 4,096 node
     // visits); otherwise every loaded condition is dropped (breaking any
     // cycle) and SavedStateError names the hint.

@@ -282,6 +282,7 @@ void TakeUseGamesBase::LoadState(Lume::BinaryIArchive& ar)
     }
     Lume::ClearPendingFixups();
     AdoptLoadedState();
+    AdoptLoadedMainHOList();
     // The cursor as Item::SetState leaves it: hidden while an item is held
     // (the held item was read in its state, without SetState).
     if (Lume::gApplication != nullptr)

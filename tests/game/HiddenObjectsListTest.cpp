@@ -764,6 +764,82 @@ TEST_F(HiddenObjectsTest, TheScenesHiddenObjectItemsMakeTheMainListHungStartedAn
     EXPECT_EQ(next->GetRemaining(), 1);
 }
 
+TEST_F(HiddenObjectsTest, ARoomSavedMidSearchFinishesOnceAfterItsLoadWithTheSavedTime)
+{
+    ActivateTestProfile();
+    // The room as a location reads its state: set up, then loaded.
+    const auto pushRoom = [&] {
+        auto location = std::make_shared<TestLocation>(&mApp);
+        location->mHiddenObjectRoom = true;
+        PushMadeLocation(location, false);
+        location->GoToSubGame(&location->Third());
+        location->CloseTutorialBox();
+        mApp.Step(1);
+        return location;
+    };
+    const auto findsTimer = [](const TestLocation& location) {
+        for (const GamesBase::sSimpleTimer& timer : location.GetTimers())
+            if (timer.name == "Finds")
+                return timer.value;
+        return -1.0f;
+    };
+
+    HoBytes saved;
+    float savedSeconds = 0.0f;
+    {
+        const std::shared_ptr<TestLocation> location = pushRoom();
+        const std::shared_ptr<HiddenObjectsList> list = location->GetMainHOList();
+        ASSERT_NE(list, nullptr);
+        list->SetOnCompleted(BindMember(&HiddenObjectsList::mSetActive, list.get(), false));
+        ClickAt(200.0f, 300.0f);
+        for (int step = 0; step < 600 && list->GetRemaining() == 3; ++step)
+            mApp.Step(1);
+        ASSERT_EQ(list->GetRemaining(), 2);
+        savedSeconds = findsTimer(*location);
+        ASSERT_GT(savedSeconds, 1.0f);
+        ASSERT_TRUE(location->SaveStateToBytes(saved));
+        DropLocation();
+    }
+
+    const std::shared_ptr<TestLocation> fresh = pushRoom();
+    const std::shared_ptr<HiddenObjectsList> setUpList = fresh->GetMainHOList();
+    ASSERT_NE(setUpList, nullptr);
+    ListEvents();
+    ASSERT_TRUE(LoadFromBytes(saved, "Tester.locsave", [&](BinaryIArchive& ar) { fresh->LoadState(ar); }));
+    // The main list is the loaded one, hung in the room; the set-up's stopped.
+    const std::shared_ptr<HiddenObjectsList> loaded = fresh->GetMainHOList();
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded, setUpList);
+    EXPECT_FALSE(setUpList->IsRunning());
+    EXPECT_EQ(loaded->GetRemaining(), 2);
+    EXPECT_TRUE(loaded->IsRunning());
+    const std::shared_ptr<ClipBase> clip = fresh->Third().mScene->FindObject("_root.Finds");
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetContent(), loaded);
+    EXPECT_EQ(findsTimer(*fresh), savedSeconds);
+
+    ClickAt(800.0f, 200.0f);
+    ClickAt(600.0f, 400.0f);
+    float lastSeconds = savedSeconds;
+    for (int step = 0; step < 800 && loaded->IsRunning(); ++step) {
+        lastSeconds = findsTimer(*fresh);
+        mApp.Step(1);
+    }
+    EXPECT_TRUE(loaded->IsFinished());
+    EXPECT_FALSE(loaded->IsActive()) << "the saved callback ran";
+    EXPECT_FALSE(fresh->HasMainHOList());
+    EXPECT_EQ(fresh->GetMainHOList(), nullptr);
+    EXPECT_EQ(findsTimer(*fresh), -1.0f);
+    // One report, success, with the saved time and the time played since.
+    const auto report = std::find_if(mStatsEvents.begin(), mStatsEvents.end(),
+                                     [](const auto& event) { return event.what == "HOListCompleted"; });
+    ASSERT_NE(report, mStatsEvents.end());
+    ASSERT_NE(report->level, nullptr);
+    EXPECT_GE(report->level->listTime, lastSeconds);
+    EXPECT_LT(report->level->listTime, lastSeconds + 0.1f);
+    EXPECT_EQ(ListEvents(), HoStrings{"HOListCompleted"});
+}
+
 TEST_F(HiddenObjectsTest, AListWhoseClipCannotBeAddedIsLoggedAndKeepsItsItem)
 {
     const std::shared_ptr<TestLocation> location = PushLocation(false);
