@@ -19,7 +19,6 @@
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ObjectsContainer.h"
-#include "platform/PngWriter.h"
 #include "registry/BinaryArchive.h"
 #include "registry/Binders.h"
 #include "registry/SavedState.h"
@@ -37,7 +36,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -483,18 +481,12 @@ TEST_F(HiddenObjectsTest, FoundItemsPulseThenFlyToTheirEntryAndTheLastArrivalFin
     // entry, an item in flight and one pulsing.
     ClickAt(800.0f, 200.0f);
     {
-        MemoryImage picture;
-        picture.Create(1024, 768);
-        std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
-        picture.BitsChanged();
-        mApp.DrawWidgets(picture);
-        const std::string path = std::string(LUME_GAME_TEST_OUTPUT_DIR) + "/ho-list.png";
-        Platform::WritePng(path, picture.GetBits(), 1024, 768, Platform::PngAlpha::Keep);
-        EXPECT_TRUE(std::filesystem::exists(path));
+        const std::unique_ptr<MemoryImage> picture =
+            DrawWindowPng(std::string(LUME_GAME_TEST_OUTPUT_DIR) + "/ho-list.png");
         // The strike image over the first entry, red.
         const int x = int(list->GetPosition().x + list->GetMargin().x) + 5;
         const int y = int(list->GetPosition().y) + int(10 + list->GetMargin().y - 2) - 12 + 1;
-        const std::uint32_t pixel = picture.GetBits()[y * 1024 + x];
+        const std::uint32_t pixel = picture->GetBits()[y * 1024 + x];
         EXPECT_GT((pixel >> 16) & 0xFFu, 0xF0u) << std::hex << pixel;
         EXPECT_EQ(pixel & 0xFFFFu, 0u) << std::hex << pixel;
     }

@@ -188,6 +188,8 @@ protected:
                                                    bool showMajorHint);
     // The location leaves the window and goes, with its objects.
     void DropLocation();
+    // The window drawn on black into the PNG file at path (checked to exist); the picture.
+    std::unique_ptr<MemoryImage> DrawWindowPng(const std::string& path);
     // The item's world position.
     static LumeVector2 PositionOf(const Item& item);
     // The pointer moved to a point of the window and clicked there (left), then one step.
