@@ -15,6 +15,7 @@
 #include "clips/SceneOwner.h"
 #include "game/GamesBase.h"
 #include "graphics/Vector.h"
+#include "objects/BaseObject.h"
 #include "objects/GameObjectOwner.h"
 
 #include <boost/preprocessor/cat.hpp>
@@ -97,7 +98,7 @@ public:
 
     static constexpr int kMaxSubGames = 5;
     // A saved sub-scene holds at most as many objects as the object table.
-    static constexpr std::int32_t kMaxSavedSubGameObjects = 128;
+    static constexpr std::int32_t kMaxSavedSubGameObjects = kClicableMapSize;
     static constexpr std::size_t kHintDoneSize = 4096;
     // A variable the application does not define reads as this.
     static constexpr int kMissingVariable = -66;
