@@ -446,8 +446,9 @@ private:
     // list); the set-up's list is stopped quietly.
     void AdoptLoadedMainHOList();
     // The loaded hints' conditions within their bounds (depth 64, 4,096 node
-    // visits); otherwise every loaded condition is dropped (breaking any
-    // cycle) and SavedStateError names the hint.
+    // visits); otherwise every loaded condition is dropped (releasing what was
+    // read) and SavedStateError names the hint. A shared cycle never gets
+    // here: the archive refuses it while reading.
     void CheckLoadedHints(std::size_t offset);
 
     // Points for a correct action, the combo grown, the combo time restarted.

@@ -346,7 +346,8 @@ void TakeUseGamesBase::LoadFields(Lume::BinaryIArchive& ar)
     try {
         ar >> mHints;
     } catch (...) {
-        // What was read of a cycle would keep itself alive.
+        // Releases what was read. The archive refuses a shared cycle while
+        // reading, so none can be among it.
         for (const std::shared_ptr<cHintBase>& loaded : mHints)
             if (loaded)
                 loaded->SetCondition(nullptr);
