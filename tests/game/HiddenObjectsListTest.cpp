@@ -794,20 +794,22 @@ TEST_F(HiddenObjectsTest, ARoomSavedMidSearchFinishesOnceAfterItsLoadWithTheSave
     }
 
     const std::shared_ptr<TestLocation> fresh = pushRoom();
-    const std::shared_ptr<HiddenObjectsList> setUpList = fresh->GetMainHOList();
-    ASSERT_NE(setUpList, nullptr);
+    // Held weakly: the set-up's list goes when the location lets it go.
+    const std::weak_ptr<HiddenObjectsList> setUpList = fresh->GetMainHOList();
+    ASSERT_FALSE(setUpList.expired());
     ListEvents();
     ASSERT_TRUE(LoadFromBytes(saved, "Tester.locsave", [&](BinaryIArchive& ar) { fresh->LoadState(ar); }));
     // The main list is the loaded one, hung in the room; the set-up's stopped.
-    const std::shared_ptr<HiddenObjectsList> loaded = fresh->GetMainHOList();
-    ASSERT_NE(loaded, nullptr);
-    EXPECT_NE(loaded, setUpList);
-    EXPECT_FALSE(setUpList->IsRunning());
-    EXPECT_EQ(loaded->GetRemaining(), 2);
-    EXPECT_TRUE(loaded->IsRunning());
     const std::shared_ptr<ClipBase> clip = fresh->Third().mScene->FindObject("_root.Finds");
     ASSERT_NE(clip, nullptr);
-    EXPECT_EQ(clip->GetContent(), loaded);
+    const auto loaded = std::dynamic_pointer_cast<HiddenObjectsList>(clip->GetContent());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded, setUpList.lock());
+    EXPECT_EQ(fresh->GetMainHOList(), loaded);
+    if (const std::shared_ptr<HiddenObjectsList> setUp = setUpList.lock())
+        EXPECT_FALSE(setUp->IsRunning());
+    EXPECT_EQ(loaded->GetRemaining(), 2);
+    EXPECT_TRUE(loaded->IsRunning());
     EXPECT_EQ(findsTimer(*fresh), savedSeconds);
 
     ClickAt(800.0f, 200.0f);
