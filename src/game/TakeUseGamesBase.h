@@ -15,6 +15,7 @@
 #include "clips/SceneOwner.h"
 #include "game/GamesBase.h"
 #include "graphics/Vector.h"
+#include "objects/BaseObject.h"
 #include "objects/GameObjectOwner.h"
 
 #include <boost/preprocessor/cat.hpp>
@@ -97,7 +98,7 @@ public:
 
     static constexpr int kMaxSubGames = 5;
     // A saved sub-scene holds at most as many objects as the object table.
-    static constexpr std::int32_t kMaxSavedSubGameObjects = 128;
+    static constexpr std::int32_t kMaxSavedSubGameObjects = kClicableMapSize;
     static constexpr std::size_t kHintDoneSize = 4096;
     // A variable the application does not define reads as this.
     static constexpr int kMissingVariable = -66;
@@ -441,9 +442,13 @@ private:
     void LoadSubGame(Lume::BinaryIArchive& ar, sSubGame& sub);
     // Every table entry still held by an object of this screen, with its button, freed.
     void ReleaseOwnedTableEntries();
+    // mMainHOList is the loaded list of the main name (none without a main
+    // list); the set-up's list is stopped quietly.
+    void AdoptLoadedMainHOList();
     // The loaded hints' conditions within their bounds (depth 64, 4,096 node
-    // visits); otherwise every loaded condition is dropped (breaking any
-    // cycle) and SavedStateError names the hint.
+    // visits); otherwise every loaded condition is dropped (releasing what was
+    // read) and SavedStateError names the hint. A shared cycle never gets
+    // here: the archive refuses it while reading.
     void CheckLoadedHints(std::size_t offset);
 
     // Points for a correct action, the combo grown, the combo time restarted.

@@ -349,6 +349,23 @@ void TakeUseGamesBase::SetHasMainHOList(bool has)
         mMainHOList.reset();
 }
 
+void TakeUseGamesBase::AdoptLoadedMainHOList()
+{
+    // The set-up's list is no longer registered: it goes without a report.
+    if (mMainHOList)
+        mMainHOList->Discard();
+    mMainHOList.reset();
+    if (!mbHasMainHOList)
+        return;
+    for (const std::weak_ptr<HiddenObjectsList>& weak : GetHiddenObjectsLists()) {
+        const std::shared_ptr<HiddenObjectsList> known = weak.lock();
+        if (known && known->GetName() == msMainHOListName) {
+            mMainHOList = known;
+            return;
+        }
+    }
+}
+
 // --- Arrows, particles and positions --------------------------------------------------
 
 void TakeUseGamesBase::mEnableArrow(std::string name, bool enable, Scene* scene)

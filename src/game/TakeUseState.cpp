@@ -41,7 +41,6 @@ BOOST_CLASS_EXPORT_IMPLEMENT(TakeUseGamesBase::Or)
 
 namespace {
 
-constexpr int kStateMaxConditionDepth = 64;
 constexpr int kStateMaxConditionVisits = 4096;
 int gStateConditionReadDepth = 0;
 
@@ -51,7 +50,7 @@ bool StateConditionWithinBounds(const TakeUseGamesBase::HintCondition* condition
 {
     if (condition == nullptr)
         return true;
-    if (depth > kStateMaxConditionDepth || ++visits > kStateMaxConditionVisits)
+    if (depth > HintConditionReadDepth::kMaxReadDepth || ++visits > kStateMaxConditionVisits)
         return false;
     if (const auto* negation = dynamic_cast<const TakeUseGamesBase::HintNeg*>(condition))
         return StateConditionWithinBounds(negation->GetCondition().get(), depth + 1, visits);
@@ -79,10 +78,9 @@ HintConditionReadDepth::HintConditionReadDepth(bool loading) : mCounted(loading)
     if (!mCounted)
         return;
     // A condition and its children: the leaves are read one level below.
-    if (gStateConditionReadDepth >= kStateMaxConditionDepth) {
+    if (gStateConditionReadDepth >= kMaxReadDepth) {
         mCounted = false;
-        throw Lume::SavedStateError(
-            "hint condition nested deeper than " + std::to_string(kStateMaxConditionDepth), 0);
+        throw Lume::SavedStateError("hint condition nested deeper than " + std::to_string(kMaxReadDepth), 0);
     }
     ++gStateConditionReadDepth;
 }
@@ -113,7 +111,7 @@ void TakeUseGamesBase::CheckLoadedHints(std::size_t offset)
                 loaded->SetCondition(nullptr);
         mHints.clear();
         throw Lume::SavedStateError("hint " + std::to_string(i) + ": condition deeper than " +
-                                        std::to_string(kStateMaxConditionDepth) + " or over " +
+                                        std::to_string(HintConditionReadDepth::kMaxReadDepth) + " or over " +
                                         std::to_string(kStateMaxConditionVisits) + " visits",
                                     offset);
     }
@@ -282,6 +280,7 @@ void TakeUseGamesBase::LoadState(Lume::BinaryIArchive& ar)
     }
     Lume::ClearPendingFixups();
     AdoptLoadedState();
+    AdoptLoadedMainHOList();
     // The cursor as Item::SetState leaves it: hidden while an item is held
     // (the held item was read in its state, without SetState).
     if (Lume::gApplication != nullptr)
@@ -347,7 +346,8 @@ void TakeUseGamesBase::LoadFields(Lume::BinaryIArchive& ar)
     try {
         ar >> mHints;
     } catch (...) {
-        // What was read of a cycle would keep itself alive.
+        // Releases what was read. The archive refuses a shared cycle while
+        // reading, so none can be among it.
         for (const std::shared_ptr<cHintBase>& loaded : mHints)
             if (loaded)
                 loaded->SetCondition(nullptr);

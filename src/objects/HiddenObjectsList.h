@@ -120,6 +120,9 @@ public:
     // (the list itself goes on running).
     bool FoundItem(const std::string& type);
     void Finish(bool success);
+    // Stops the list without reporting anything: for a list replaced by a
+    // loaded one, whose destructor must not report a failure then.
+    void Discard() { mbRunning = false; }
     // Every update tick of the owner.
     virtual void Update();
     // Every mouse-button release over the owner: the penalty for random clicking.

@@ -19,7 +19,6 @@
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ObjectsContainer.h"
-#include "platform/PngWriter.h"
 #include "registry/BinaryArchive.h"
 #include "registry/Binders.h"
 #include "registry/SavedState.h"
@@ -37,7 +36,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -483,18 +481,12 @@ TEST_F(HiddenObjectsTest, FoundItemsPulseThenFlyToTheirEntryAndTheLastArrivalFin
     // entry, an item in flight and one pulsing.
     ClickAt(800.0f, 200.0f);
     {
-        MemoryImage picture;
-        picture.Create(1024, 768);
-        std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
-        picture.BitsChanged();
-        mApp.DrawWidgets(picture);
-        const std::string path = std::string(LUME_GAME_TEST_OUTPUT_DIR) + "/ho-list.png";
-        Platform::WritePng(path, picture.GetBits(), 1024, 768, Platform::PngAlpha::Keep);
-        EXPECT_TRUE(std::filesystem::exists(path));
+        const std::unique_ptr<MemoryImage> picture =
+            DrawWindowPng(std::string(LUME_GAME_TEST_OUTPUT_DIR) + "/ho-list.png");
         // The strike image over the first entry, red.
         const int x = int(list->GetPosition().x + list->GetMargin().x) + 5;
         const int y = int(list->GetPosition().y) + int(10 + list->GetMargin().y - 2) - 12 + 1;
-        const std::uint32_t pixel = picture.GetBits()[y * 1024 + x];
+        const std::uint32_t pixel = picture->GetBits()[y * 1024 + x];
         EXPECT_GT((pixel >> 16) & 0xFFu, 0xF0u) << std::hex << pixel;
         EXPECT_EQ(pixel & 0xFFFFu, 0u) << std::hex << pixel;
     }
@@ -762,6 +754,84 @@ TEST_F(HiddenObjectsTest, TheScenesHiddenObjectItemsMakeTheMainListHungStartedAn
     EXPECT_EQ(location->CreateHOItem(params, "_root", "Finds", L"Ghost"), nullptr);
     EXPECT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(next->GetRemaining(), 1);
+}
+
+TEST_F(HiddenObjectsTest, ARoomSavedMidSearchFinishesOnceAfterItsLoadWithTheSavedTime)
+{
+    ActivateTestProfile();
+    // The room as a location reads its state: set up, then loaded.
+    const auto pushRoom = [&] {
+        auto location = std::make_shared<TestLocation>(&mApp);
+        location->mHiddenObjectRoom = true;
+        PushMadeLocation(location, false);
+        location->GoToSubGame(&location->Third());
+        location->CloseTutorialBox();
+        mApp.Step(1);
+        return location;
+    };
+    const auto findsTimer = [](const TestLocation& location) {
+        for (const GamesBase::sSimpleTimer& timer : location.GetTimers())
+            if (timer.name == "Finds")
+                return timer.value;
+        return -1.0f;
+    };
+
+    HoBytes saved;
+    float savedSeconds = 0.0f;
+    {
+        const std::shared_ptr<TestLocation> location = pushRoom();
+        const std::shared_ptr<HiddenObjectsList> list = location->GetMainHOList();
+        ASSERT_NE(list, nullptr);
+        list->SetOnCompleted(BindMember(&HiddenObjectsList::mSetActive, list.get(), false));
+        ClickAt(200.0f, 300.0f);
+        for (int step = 0; step < 600 && list->GetRemaining() == 3; ++step)
+            mApp.Step(1);
+        ASSERT_EQ(list->GetRemaining(), 2);
+        savedSeconds = findsTimer(*location);
+        ASSERT_GT(savedSeconds, 1.0f);
+        ASSERT_TRUE(location->SaveStateToBytes(saved));
+        DropLocation();
+    }
+
+    const std::shared_ptr<TestLocation> fresh = pushRoom();
+    // Held weakly: the set-up's list goes when the location lets it go.
+    const std::weak_ptr<HiddenObjectsList> setUpList = fresh->GetMainHOList();
+    ASSERT_FALSE(setUpList.expired());
+    ListEvents();
+    ASSERT_TRUE(LoadFromBytes(saved, "Tester.locsave", [&](BinaryIArchive& ar) { fresh->LoadState(ar); }));
+    // The main list is the loaded one, hung in the room; the set-up's stopped.
+    const std::shared_ptr<ClipBase> clip = fresh->Third().mScene->FindObject("_root.Finds");
+    ASSERT_NE(clip, nullptr);
+    const auto loaded = std::dynamic_pointer_cast<HiddenObjectsList>(clip->GetContent());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_NE(loaded, setUpList.lock());
+    EXPECT_EQ(fresh->GetMainHOList(), loaded);
+    if (const std::shared_ptr<HiddenObjectsList> setUp = setUpList.lock())
+        EXPECT_FALSE(setUp->IsRunning());
+    EXPECT_EQ(loaded->GetRemaining(), 2);
+    EXPECT_TRUE(loaded->IsRunning());
+    EXPECT_EQ(findsTimer(*fresh), savedSeconds);
+
+    ClickAt(800.0f, 200.0f);
+    ClickAt(600.0f, 400.0f);
+    float lastSeconds = savedSeconds;
+    for (int step = 0; step < 800 && loaded->IsRunning(); ++step) {
+        lastSeconds = findsTimer(*fresh);
+        mApp.Step(1);
+    }
+    EXPECT_TRUE(loaded->IsFinished());
+    EXPECT_FALSE(loaded->IsActive()) << "the saved callback ran";
+    EXPECT_FALSE(fresh->HasMainHOList());
+    EXPECT_EQ(fresh->GetMainHOList(), nullptr);
+    EXPECT_EQ(findsTimer(*fresh), -1.0f);
+    // One report, success, with the saved time and the time played since.
+    const auto report = std::find_if(mStatsEvents.begin(), mStatsEvents.end(),
+                                     [](const auto& event) { return event.what == "HOListCompleted"; });
+    ASSERT_NE(report, mStatsEvents.end());
+    ASSERT_NE(report->level, nullptr);
+    EXPECT_GE(report->level->listTime, lastSeconds);
+    EXPECT_LT(report->level->listTime, lastSeconds + 0.1f);
+    EXPECT_EQ(ListEvents(), HoStrings{"HOListCompleted"});
 }
 
 TEST_F(HiddenObjectsTest, AListWhoseClipCannotBeAddedIsLoggedAndKeepsItsItem)

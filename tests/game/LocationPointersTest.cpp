@@ -10,7 +10,6 @@
 #include "game/MinigamePointer.h"
 #include "graphics/MemoryImage.h"
 #include "objects/ActiveObject.h"
-#include "platform/PngWriter.h"
 #include "registry/BinaryArchive.h"
 #include "registry/Binders.h"
 #include "registry/BoundCalls.h"
@@ -26,7 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -219,16 +217,10 @@ TEST_F(LocationPointersTest, AnEnabledPointerTakesTheTargetsPartSlidesInAndBounc
     EXPECT_EQ(location->mClicks, std::vector<std::string>{"M1"});
 
     // The window with the pointer just landed: the hammer picture, twice its size, at (600, 150).
-    MemoryImage picture;
-    picture.Create(1024, 768);
-    std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
-    picture.BitsChanged();
-    mApp.DrawWidgets(picture);
-    const std::string path = std::string(LUME_GAME_TEST_OUTPUT_DIR) + "/minigame-pointer.png";
-    Platform::WritePng(path, picture.GetBits(), 1024, 768, Platform::PngAlpha::Keep);
-    EXPECT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(picture.GetBits()[150 * 1024 + 600] & 0x00FFFFFFu, 0xC03030u);
-    EXPECT_EQ(picture.GetBits()[150 * 1024 + 645] & 0x00FFFFFFu, 0xC03030u);
+    const std::unique_ptr<MemoryImage> picture =
+        DrawWindowPng(std::string(LUME_GAME_TEST_OUTPUT_DIR) + "/minigame-pointer.png");
+    EXPECT_EQ(picture->GetBits()[150 * 1024 + 600] & 0x00FFFFFFu, 0xC03030u);
+    EXPECT_EQ(picture->GetBits()[150 * 1024 + 645] & 0x00FFFFFFu, 0xC03030u);
 }
 
 TEST_F(LocationPointersTest, EnablingTwiceReplaysTheSlideAndDisablingRestoresTheTarget)

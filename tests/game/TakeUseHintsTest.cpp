@@ -473,15 +473,7 @@ TEST_F(TakeUseHintsTest, TheSpiralWalksEightHalfCirclesOutward)
     for (const int at : {0, 80, 240, 630}) {
         mApp.Step(at - elapsed);
         elapsed = at;
-        MemoryImage picture;
-        picture.Create(1024, 768);
-        std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
-        picture.BitsChanged();
-        mApp.DrawWidgets(picture);
-        const std::string path =
-            std::string(LUME_GAME_TEST_OUTPUT_DIR) + "/spiral-" + std::to_string(at * 10) + ".png";
-        Platform::WritePng(path, picture.GetBits(), 1024, 768, Platform::PngAlpha::Keep);
-        EXPECT_TRUE(std::filesystem::exists(path));
+        DrawWindowPng(std::string(LUME_GAME_TEST_OUTPUT_DIR) + "/spiral-" + std::to_string(at * 10) + ".png");
     }
     EXPECT_NEAR(shown->GetPosition().x, x - 50.0f, 1.0f);
 }

@@ -10,13 +10,11 @@
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemSlot.h"
-#include "platform/PngWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 
 namespace Lume::Testing {
@@ -27,16 +25,9 @@ protected:
     // The window drawn into take-use-<number>.png; answers the picture's pixel at (x, y).
     std::uint32_t Picture(int number, int x, int y)
     {
-        MemoryImage picture;
-        picture.Create(1024, 768);
-        std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
-        picture.BitsChanged();
-        mApp.DrawWidgets(picture);
-        const std::string path =
-            std::string(LUME_GAME_TEST_OUTPUT_DIR) + "/take-use-" + std::to_string(number) + ".png";
-        Platform::WritePng(path, picture.GetBits(), 1024, 768, Platform::PngAlpha::Keep);
-        EXPECT_TRUE(std::filesystem::exists(path));
-        return picture.GetBits()[y * 1024 + x] & 0x00FFFFFFu;
+        const std::unique_ptr<MemoryImage> picture = DrawWindowPng(
+            std::string(LUME_GAME_TEST_OUTPUT_DIR) + "/take-use-" + std::to_string(number) + ".png");
+        return picture->GetBits()[y * 1024 + x] & 0x00FFFFFFu;
     }
     // The pointer moved in small steps, as a hand moves it, one update step each.
     void MovePointer(LumeVector2 from, LumeVector2 to)

@@ -37,16 +37,6 @@ class TakeUseStateTest : public TakeUseTest {
 protected:
     TakeUseStateTest() { mSavedMembers = true; }
 
-    // The location leaves the window and goes, with its objects.
-    void DropLocation()
-    {
-        for (const ScreenRef& screen : mApp.mScreens)
-            if (screen->mParent != nullptr)
-                mApp.mpWidgetManager->RemoveWidget(screen.get());
-        mApp.mScreens.clear();
-        mLocation.reset();
-    }
-
     static Bytes Save(TakeUseGamesBase& location)
     {
         Bytes bytes;

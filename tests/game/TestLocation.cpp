@@ -6,14 +6,18 @@
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"
 #include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemContainer.h"
 #include "objects/ItemSlot.h"
 #include "objects/ObjectsContainer.h"
+#include "platform/PngWriter.h"
 #include "registry/BinaryArchive.h"
 #include "registry/BoundCalls.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 LUME_SAVED_SCREEN(Lume::Testing::TestLocation)
@@ -282,28 +286,41 @@ TakeUseTest::TakeUseTest()
 TakeUseTest::~TakeUseTest()
 {
     // The location leaves before the images its objects point at.
-    for (const ScreenRef& screen : mApp.mScreens)
-        if (screen->mParent != nullptr)
-            mApp.mpWidgetManager->RemoveWidget(screen.get());
-    mApp.mScreens.clear();
-    mLocation.reset();
+    DropLocation();
     mApp.mpVariables.reset();
 }
 
 void TakeUseTest::TearDown()
 {
     // Objects still alive belong to the location; it goes first.
-    for (const ScreenRef& screen : mApp.mScreens)
-        if (screen->mParent != nullptr)
-            mApp.mpWidgetManager->RemoveWidget(screen.get());
-    mApp.mScreens.clear();
-    mLocation.reset();
+    DropLocation();
     for (int index = 0; index < kClicableMapSize; ++index) {
         if (ClicableMap[index] != nullptr) {
             ADD_FAILURE() << "object table entry " << index << " is still set";
             ClicableMap[index] = nullptr;
         }
     }
+}
+
+void TakeUseTest::DropLocation()
+{
+    for (const ScreenRef& screen : mApp.mScreens)
+        if (screen->mParent != nullptr)
+            mApp.mpWidgetManager->RemoveWidget(screen.get());
+    mApp.mScreens.clear();
+    mLocation.reset();
+}
+
+std::unique_ptr<MemoryImage> TakeUseTest::DrawWindowPng(const std::string& path)
+{
+    auto picture = std::make_unique<MemoryImage>();
+    picture->Create(1024, 768);
+    std::fill_n(picture->GetBits(), 1024 * 768, 0xFF000000u);
+    picture->BitsChanged();
+    mApp.DrawWidgets(*picture);
+    Platform::WritePng(path, picture->GetBits(), 1024, 768, Platform::PngAlpha::Keep);
+    EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    return picture;
 }
 
 std::shared_ptr<TestLocation> TakeUseTest::PushLocation(bool showMajorHint)

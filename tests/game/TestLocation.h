@@ -40,7 +40,7 @@ std::string TakeUseScenePath(int subScene);
 // object "Gate" and a start hint without highlight. Sub-scene 3, only with
 // mHiddenObjectRoom set: the hidden-object room (take_use_3.xml), whose scene
 // file's hidden-object items make the list "Finds" of three kinds. Added to the window it
-// starts (reset, fade in, then its set-up builds both sub-scenes, selects the
+// starts (reset, fade in, then its set-up builds its sub-scenes, selects the
 // first, and shows the major hint unless told not to).
 class TestLocation : public TakeUseGamesBase {
 public:
@@ -181,11 +181,15 @@ protected:
     ~TakeUseTest() override;
     void TearDown() override;
 
-    // A TestLocation pushed and run until its set-up has built both sub-scenes.
+    // A TestLocation pushed and run until its set-up has built its sub-scenes.
     std::shared_ptr<TestLocation> PushLocation(bool showMajorHint = true);
     // The same with a location made by the test (mSavedMembers copied into it).
     std::shared_ptr<TestLocation> PushMadeLocation(std::shared_ptr<TestLocation> location,
                                                    bool showMajorHint);
+    // The location leaves the window and goes, with its objects.
+    void DropLocation();
+    // The window drawn on black into the PNG file at path (checked to exist); the picture.
+    std::unique_ptr<MemoryImage> DrawWindowPng(const std::string& path);
     // The item's world position.
     static LumeVector2 PositionOf(const Item& item);
     // The pointer moved to a point of the window and clicked there (left), then one step.

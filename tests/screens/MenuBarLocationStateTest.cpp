@@ -15,15 +15,6 @@ namespace {
 class MenuBarLocationStateTest : public MenuBarTest {
 protected:
     MenuBarLocationStateTest() { mSavedMembers = true; }
-
-    void DropLocation()
-    {
-        for (const ScreenRef& screen : mApp.mScreens)
-            if (screen->mParent != nullptr)
-                mApp.mpWidgetManager->RemoveWidget(screen.get());
-        mApp.mScreens.clear();
-        mLocation.reset();
-    }
 };
 
 TEST_F(MenuBarLocationStateTest, TheBarsModeAndRechargeComeBackWithTheLocation)

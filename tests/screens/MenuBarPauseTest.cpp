@@ -7,10 +7,7 @@
 #include "game/TestScreen.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
-#include "platform/PngWriter.h"
 #include "support/RecordingImage.h"
-
-#include <filesystem>
 
 namespace Lume::Testing {
 namespace {
@@ -177,15 +174,9 @@ TEST_F(MenuBarPauseTest, ThePauseMenuWithTheQuestionIsDrawnOverTheLocation)
     Click(*bar.GetExitButton());
     mApp.Step(5);
 
-    MemoryImage picture;
-    picture.Create(1024, 768);
-    std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
-    picture.BitsChanged();
-    mApp.DrawWidgets(picture);
-    const std::string path = std::string(LUME_SCREENS_TEST_OUTPUT_DIR) + "/menu-bar-pause-yesno.png";
-    Platform::WritePng(path, picture.GetBits(), 1024, 768, Platform::PngAlpha::Keep);
-    EXPECT_TRUE(std::filesystem::exists(path));
-    const auto pixel = [&](int x, int y) { return picture.GetBits()[y * 1024 + x]; };
+    const std::unique_ptr<MemoryImage> picture =
+        DrawWindowPng(std::string(LUME_SCREENS_TEST_OUTPUT_DIR) + "/menu-bar-pause-yesno.png");
+    const auto pixel = [&](int x, int y) { return picture->GetBits()[y * 1024 + x]; };
     // The question in the middle, over the menu's square, over the bar.
     EXPECT_EQ(pixel(512, 370), kYesNoColour);
     // The question hid the menu's items: no square around it.
