@@ -6,6 +6,7 @@
 #include "game/GamesBase.h"
 #include "objects/NotebookInfo.h"
 #include "resources/ResourceManager.h"
+#include "screens/MenuScreen.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -183,6 +184,12 @@ void GameApp::CloseRequest()
     if (mScreens.empty() || mbQuitting)
         return;
     Widget* top = mScreens.back().get();
+    // The main menu quits as its own "yes" to the quit question does.
+    if (auto* menu = dynamic_cast<TMenuScreen*>(top)) {
+        mbQuitting = true;
+        menu->OnQuitYes();
+        return;
+    }
     if (auto* game = dynamic_cast<GamesBase*>(top)) {
         mbQuitting = true;
         if (game->IsPaused()) {

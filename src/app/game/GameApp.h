@@ -111,7 +111,7 @@ public:
     TCommandManager mCommands;
 
 protected:
-    // A quit of the top game screen is under way.
+    // A quit of the top game or menu screen is under way.
     bool mbQuitting = false;
     // A repeated close request is waiting in mCommands.
     bool mbCloseRetryPending = false;

@@ -9,6 +9,7 @@
 #include "objects/NotebookInfo.h"
 #include "profiles/ProfileFiles.h"
 #include "resources/ResourceManager.h"
+#include "screens/MenuScreen.h"
 #include "support/AppTestSupport.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
@@ -136,6 +137,20 @@ public:
     std::string mName;
     std::vector<std::string>& mLog;
     std::function<void()> mOnShown;
+};
+
+// The main menu without its scene: its set-up is skipped, its quit action is
+// its own. Records the sounds it plays.
+class GameAppMenu : public TMenuScreen {
+public:
+    using TMenuScreen::TMenuScreen;
+    void Start() override {}
+    bool PlaySound(const std::string& name, int, double, bool, float, bool) override
+    {
+        mSounds.push_back(name);
+        return true;
+    }
+    std::vector<std::string> mSounds;
 };
 
 class GameAppTest : public ::testing::Test {
@@ -382,6 +397,35 @@ TEST_F(GameAppTest, CloseRequestOverAGameScreenCoversSavesAndQuits)
     EXPECT_FALSE(screen->IsPaused());
     EXPECT_FALSE(screen->IsClosingScreen());
     EXPECT_EQ(screen->mLeaves, 0) << "the screen's own leave would restart the one below";
+}
+
+TEST_F(GameAppTest, CloseRequestOverTheMainMenuRunsItsQuitAction)
+{
+    auto below = MakeScreen("below");
+    mApp->PushScreen(below, false);
+    auto menu = std::make_shared<GameAppMenu>(mApp.get());
+    mApp->PushScreen(menu, false);
+    mApp->TickTimes(60);
+    TakeLog();
+
+    mApp->CloseRequest();
+    // A second request while the quit is under way changes nothing.
+    mApp->CloseRequest();
+    EXPECT_EQ(menu->mSounds, (Strings{"SND_COMMON_MENUCLICK"}));
+    EXPECT_TRUE(mApp->mCommands.GetCommands().empty()) << "no retry for the menu";
+    EXPECT_FALSE(mApp->mbManualShutdown);
+
+    int ticks = 0;
+    while (!mApp->mbManualShutdown && ticks < 100) {
+        mApp->Tick();
+        ++ticks;
+    }
+    EXPECT_TRUE(mApp->mbManualShutdown);
+    EXPECT_LE(ticks, 41) << "faded within 0.4 s";
+    EXPECT_TRUE(menu->IsExitPending());
+    mApp->Tick();
+    EXPECT_EQ(Stack(), (std::vector<Widget*>{below.get()})) << "the menu leaves the stack";
+    EXPECT_EQ(menu->mSounds.size(), 1u);
 }
 
 TEST_F(GameAppTest, CloseRequestOverAPausedGameScreenQuitsAtOnce)
