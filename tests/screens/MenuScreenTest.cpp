@@ -311,8 +311,18 @@ TEST_F(MenuScreenTest, TheEditKeepsTenCharactersAndOffersOkOnlyForANewName)
         menu->GetNameEdit()->SetText(test.text);
         mApp.Step(1);
         EXPECT_EQ(menu->GetOkButton()->mVisible, test.ok) << WStringToString(test.text);
+        if (test.ok)
+            continue;
+        // Enter takes no name that OK would not offer.
+        mApp.mpWidgetManager->SetFocus(menu->GetNameEdit().get());
+        mApp.Key(kEnter);
+        mApp.Step(1);
+        EXPECT_TRUE(menu->IsNameEntryMode()) << WStringToString(test.text);
+        EXPECT_EQ(ActiveBase(), "Profile_01") << WStringToString(test.text);
+        EXPECT_FALSE(fs::exists(Data("Profile_02.xml"))) << WStringToString(test.text);
     }
     menu->GetNameEdit()->SetText(L"");
+    mApp.mpWidgetManager->SetFocus(menu->GetNameEdit().get());
     Type(L"ABCDEFGHIJK");
     EXPECT_EQ(menu->GetNameEdit()->GetText(), L"ABCDEFGHIJ");
 }
