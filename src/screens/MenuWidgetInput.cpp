@@ -198,6 +198,12 @@ void TMenuWidget::LoadState(Lume::BinaryIArchive& ar)
     ar >> running >> recharge;
     if (!std::isfinite(recharge))
         throw Lume::SavedStateError("menu bar: the hint recharge is not a finite number", ar.GetOffset());
+    // An edited save must not keep the compass off for good.
+    if (recharge < 0.0f || recharge > kHintRechargeSeconds)
+        throw Lume::SavedStateError("menu bar: the hint recharge " + std::to_string(recharge) +
+                                        " is outside 0.." + std::to_string(int(kHintRechargeSeconds)) +
+                                        " seconds",
+                                    ar.GetOffset());
     if (running) {
         // Read in place: the pointer fix-ups of the record point into this callable.
         Lume::LoadBoostFunction(ar, mDeferredCallback);
