@@ -312,7 +312,8 @@ void cLabLevel::Update()
     player.Step();
 
     mbAtExit = player.miX == miExitX && player.miY == miExitY;
-    if (mbAtExit) {
+    // The walk back may cross the exit's sub-tile: it is not stopped there again.
+    if (mbAtExit && !player.mbFollowingPath) {
         StopLoop("SOUND_LAB_MOVING");
         if (miKeysLeft >= 1) {
             if (mOnNotEnoughKeys)
