@@ -19,6 +19,7 @@
 #include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
 #include "screens/MenuWidget.h"
+#include "screens/SampleDataMount.h"
 #include "sound/SoundInstance.h"
 #include "support/ForwardingSoundManager.h"
 
@@ -64,16 +65,13 @@ protected:
             std::make_unique<MenuBarSoundCounter>(std::move(mApp.mpSoundManager), mSoundsMade);
         if (!Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR))
             throw std::runtime_error("cannot enter " + std::string(LUME_SAMPLE_DATA_DIR));
-        mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-        mArchives.AddPakFile("Properties.pak", "properties\\");
         ResourceManager& resources = *mApp.mpResourceManager;
-        for (const char* manifest :
-             {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml", "properties\\Menu_res.xml"})
-            if (!resources.ParseResourcesFile(manifest))
-                throw std::runtime_error(resources.GetErrorText());
-        for (const char* group : {"Init", "CommonGame", "TitleScreen", "MenuBar"})
-            if (!resources.LoadResources(group))
-                throw std::runtime_error(resources.GetErrorText());
+        const std::string error = MountSampleData(
+            mArchives, resources,
+            {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml", "properties\\Menu_res.xml"},
+            {"Init", "CommonGame", "TitleScreen", "MenuBar"});
+        if (!error.empty())
+            throw std::runtime_error(error);
         PropertiesParser texts(&mApp);
         if (!texts.ParseFile("properties\\localized\\Common.xml"))
             throw std::runtime_error("the sample texts do not parse");

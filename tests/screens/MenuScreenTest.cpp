@@ -34,6 +34,7 @@
 #include "screens/LocationFactory.h"
 #include "screens/LocationMakersScope.h"
 #include "screens/ProfileNumbering.h"
+#include "screens/SampleDataMount.h"
 #include "screens/SettingsDialog.h"
 #include "screens/TrophyRoom.h"
 #include "sound/MusicInterface.h"
@@ -112,13 +113,11 @@ protected:
     {
         mPreviousFolder = Platform::CurrentFolder();
         EXPECT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
-        mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-        mArchives.AddPakFile("Properties.pak", "properties\\");
         ResourceManager& resources = *mApp.mpResourceManager;
-        for (const char* manifest : {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"})
-            EXPECT_TRUE(resources.ParseResourcesFile(manifest)) << resources.GetErrorText();
-        for (const char* group : {"Init", "CommonGame", "TitleScreen"})
-            EXPECT_TRUE(resources.LoadResources(group)) << resources.GetErrorText();
+        EXPECT_EQ(MountSampleData(mArchives, resources,
+                                  {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"},
+                                  {"Init", "CommonGame", "TitleScreen"}),
+                  "");
         SetReferenceResources(&resources);
         Hint::SetHintFont(resources.GetFont("FONT_DEFAULT"));
         fs::create_directories(mEnvironment.Path() / "appdata");
