@@ -282,7 +282,7 @@ TEST_F(LabPlayTest, TheWalkBackPassesKeysWithoutTakingThem)
     mResetDone = 0;
     Player().PlaceAt(12, 1);
     mBoard.SetWall(1, 8, 1);
-    CapturedLabLog log;
+    CapturedLog log;
     mBoard.Reset();
     EXPECT_EQ(mResetDone, 1);
     EXPECT_EQ(std::make_pair(Player().mfX, Player().mfY), std::make_pair(48.0f, 48.0f));
