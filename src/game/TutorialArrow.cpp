@@ -14,7 +14,7 @@
 namespace {
 
 Lume::Image* sArrowImage = nullptr;
-Lume::Image* sFrameImage = nullptr;
+Lume::Image* sArrowFrameImage = nullptr;
 Lume::Image* sMouseImages[3] = {nullptr, nullptr, nullptr};
 
 // The arrow sits this far short of its target and bobs this far along its direction.
@@ -40,7 +40,7 @@ void DrawCentred(Lume::Graphics* g, Lume::Image* image, float x, float y)
 TutorialArrow::TutorialArrow() : mBox(std::make_shared<Hint>())
 {
     sArrowImage = FetchImage("IMAGE_ARROW");
-    sFrameImage = FetchImage("IMAGE_GUI_POINTING_FRAME");
+    sArrowFrameImage = FetchImage("IMAGE_GUI_POINTING_FRAME");
     sMouseImages[0] = FetchImage("IMAGE_GUI_MOUSE2");
     sMouseImages[1] = FetchImage("IMAGE_GUI_MOUSE3");
     sMouseImages[2] = FetchImage("IMAGE_GUI_MOUSE1");
@@ -87,8 +87,8 @@ void TutorialArrow::Draw(Lume::Graphics* g)
     g->SetColorizeImages(true);
 
     if (mShowFrame && mPicture != kNoPicture) {
-        if (sFrameImage != nullptr)
-            DrawCentred(g, sFrameImage, mAnchorX, mAnchorY);
+        if (sArrowFrameImage != nullptr)
+            DrawCentred(g, sArrowFrameImage, mAnchorX, mAnchorY);
         // Pictures outside 0..2 have no image: the frame stands alone.
         if (mPicture >= 0 && mPicture < 3 && sMouseImages[mPicture] != nullptr)
             DrawCentred(g, sMouseImages[mPicture], mAnchorX, mAnchorY);
@@ -104,7 +104,8 @@ void TutorialArrow::Draw(Lume::Graphics* g)
         const float bob = std::sin(kRoughPi * Lume::gGameTimeSeconds);
         const float px = mTargetX - kArrowOffset * n.x + kBobDistance * bob * n.x;
         const float py = mTargetY - kArrowOffset * n.y + kBobDistance * bob * n.y;
-        const Lume::LumeMatrix3 placed = Lume::MakeTranslationTransform(px, py) * Lume::MakeRotationTransform(angle);
+        const Lume::LumeMatrix3 placed =
+            Lume::MakeTranslationTransform(px, py) * Lume::MakeRotationTransform(angle);
         g->DrawImageMatrix(sArrowImage, placed, 0.0f, 0.0f);
     }
 
@@ -115,7 +116,7 @@ void TutorialArrow::Draw(Lume::Graphics* g)
 void TutorialArrow::ResetClassValues()
 {
     sArrowImage = nullptr;
-    sFrameImage = nullptr;
+    sArrowFrameImage = nullptr;
     for (Lume::Image*& image : sMouseImages)
         image = nullptr;
 }

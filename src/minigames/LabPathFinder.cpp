@@ -36,11 +36,6 @@ void LabFreeTable(void* table)
     ::operator delete(table);
 }
 
-int LabSignOf(int value)
-{
-    return (value > 0) - (value < 0);
-}
-
 } // namespace
 
 // --- Search -------------------------------------------------------------------------
@@ -268,8 +263,8 @@ void cLabHint::NextPathPoint()
     const LabPathPoint& point = mPath->Point(miPathIndex);
     miTargetX = int16_t(point.x / kLabSearchUnit);
     miTargetY = int16_t(point.y / kLabSearchUnit);
-    mfVX = cLabPlayer::kPathSpeed * float(LabSignOf(miTargetX - miX));
-    mfVY = cLabPlayer::kPathSpeed * float(LabSignOf(miTargetY - miY));
+    mfVX = cLabPlayer::kPathSpeed * float(LabSign(miTargetX - miX));
+    mfVY = cLabPlayer::kPathSpeed * float(LabSign(miTargetY - miY));
 }
 
 void cLabHint::Step()
@@ -278,16 +273,8 @@ void cLabHint::Step()
     mfY += mfVY;
     miX = int16_t(int(mfX / float(cLabLevel::kSubTileSize)));
     miY = int16_t(int(mfY / float(cLabLevel::kSubTileSize)));
-    const float restX = float(cLabLevel::kSubTileSize * miTargetX + 8);
-    const float restY = float(cLabLevel::kSubTileSize * miTargetY + 8);
-    if ((mfVX > 0.0f && mfX > restX) || (mfVX < 0.0f && mfX < restX)) {
-        mfX = restX;
-        mfVX = 0.0f;
-    }
-    if ((mfVY > 0.0f && mfY > restY) || (mfVY < 0.0f && mfY < restY)) {
-        mfY = restY;
-        mfVY = 0.0f;
-    }
+    LabStopAtRest(mfX, mfVX, miTargetX);
+    LabStopAtRest(mfY, mfVY, miTargetY);
     if (mfVX != 0.0f || mfVY != 0.0f)
         return;
     if (mPath) {

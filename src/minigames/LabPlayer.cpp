@@ -23,6 +23,15 @@ namespace {
 constexpr int kLabRestOffset = 8;
 constexpr float kLabQuarterTurn = -0.5f * Lume::kFloatPi;
 
+// A pixel or sub-tile from a position that may lie far outside the board,
+// kept within what an int holds.
+int LabWhole(float value)
+{
+    return int(std::clamp(value, -1.0e9f, 1.0e9f));
+}
+
+} // namespace
+
 int LabSign(int value)
 {
     return (value > 0) - (value < 0);
@@ -34,14 +43,14 @@ float LabRestCoordinate(int subTile)
     return float(cLabLevel::kSubTileSize) * float(subTile) + float(kLabRestOffset);
 }
 
-// A pixel or sub-tile from a position that may lie far outside the board,
-// kept within what an int holds.
-int LabWhole(float value)
+void LabStopAtRest(float& position, float& velocity, int target)
 {
-    return int(std::clamp(value, -1.0e9f, 1.0e9f));
+    const float rest = LabRestCoordinate(target);
+    if ((velocity > 0.0f && position > rest) || (velocity < 0.0f && position < rest)) {
+        position = rest;
+        velocity = 0.0f;
+    }
 }
-
-} // namespace
 
 // --- The character ---------------------------------------------------------------
 
@@ -121,16 +130,8 @@ void cLabPlayer::Step()
     miX = int16_t(subX);
     miY = int16_t(subY);
 
-    const float restX = LabRestCoordinate(miTargetX);
-    const float restY = LabRestCoordinate(miTargetY);
-    if ((mfVX > 0.0f && mfX > restX) || (mfVX < 0.0f && mfX < restX)) {
-        mfX = restX;
-        mfVX = 0.0f;
-    }
-    if ((mfVY > 0.0f && mfY > restY) || (mfVY < 0.0f && mfY < restY)) {
-        mfY = restY;
-        mfVY = 0.0f;
-    }
+    LabStopAtRest(mfX, mfVX, miTargetX);
+    LabStopAtRest(mfY, mfVY, miTargetY);
     if (mfVX != 0.0f || mfVY != 0.0f)
         return;
 
@@ -312,7 +313,8 @@ void cLabLevel::Update()
     player.Step();
 
     mbAtExit = player.miX == miExitX && player.miY == miExitY;
-    if (mbAtExit) {
+    // The walk back may cross the exit's sub-tile: it is not stopped there again.
+    if (mbAtExit && !player.mbFollowingPath) {
         StopLoop("SOUND_LAB_MOVING");
         if (miKeysLeft >= 1) {
             if (mOnNotEnoughKeys)

@@ -16,6 +16,14 @@ class Graphics;
 class TImageExRenderable;
 } // namespace Lume
 
+// -1, 0 or +1, by the sign of the value.
+int LabSign(int value);
+// The pixel a walker rests on, along one axis, on the sub-tile of that index.
+float LabRestCoordinate(int subTile);
+// Ends a walk along one axis at the rest pixel of the target sub-tile once
+// the position has reached or passed it.
+void LabStopAtRest(float& position, float& velocity, int target);
+
 class cLabPlayer {
 public:
     // Walking speed, and the speed of the walk back along a path.

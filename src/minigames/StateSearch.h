@@ -209,7 +209,8 @@ private:
             mpFree = &mElements[0];
         }
 
-        // The node's fields keep what they held: the caller writes what it needs.
+        // The node's fields keep what they held, but for mpChild: the caller
+        // writes what it needs, and a non-null mpChild marks the solution path.
         sSearchNode* AllocNode()
         {
             sPoolElement* element = mpFree;
@@ -219,6 +220,7 @@ private:
             if (mpFree != nullptr)
                 mpFree->mpPrev = nullptr;
             PushFront(mpUsed, element);
+            element->mNode.mpChild = nullptr;
             return &element->mNode;
         }
 

@@ -478,7 +478,9 @@ void TMenuScreen::OnNameOk()
     if (!mNameEdit)
         return;
     const std::wstring name = mNameEdit->GetText();
-    if (name.empty())
+    // The same names the OK button is hidden for: Enter reaches here without it.
+    if (MenuScreenTrimmed(name).empty() ||
+        (mProfileChooser && ProfileNameExists(mProfileChooser->GetEntries(), name)))
         return;
     const std::shared_ptr<PlayerProfile> previous = GetActiveProfile();
     auto profile = std::make_shared<PlayerProfile>();

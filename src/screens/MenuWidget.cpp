@@ -106,6 +106,7 @@ void TMenuWidget::LoadLayout()
     if (mSettingsDialog) {
         if (mSettingsDialog->mParent != nullptr)
             mSettingsDialog->mParent->RemoveWidget(mSettingsDialog.get());
+        std::erase(mOwner->mTrackedWidgets, mSettingsDialog.get());
         mSettingsDialog.reset();
     }
 

@@ -251,6 +251,10 @@ private:
     void ShowMenuObjects(bool visible);
     // The owner's sound, when there is an owner.
     void PlayOwnerSound(const std::string& name);
+    // Whether the button takes clicks while hidden; nothing without a button.
+    static void SetHit(const ButtonRef& button, bool hit);
+    // An owner that holds items gives the held one back to its inventory.
+    void ReturnHeldItem();
     // A command queued on the owner and kept in the tracked list.
     std::shared_ptr<TCommand> AddTrackedCommand(std::function<void()> f, float delay);
     // The owner's fade; input blocked until covered; then the screen pushed.

@@ -1,6 +1,5 @@
-// The bar's hint compass and question hints. Only their places exist so far:
-// the tick, the buttons and the game screens already call them, and each does
-// nothing (or keeps its flag) until it is built.
+// The bar's hint compass (recharge ring, wheels, glow), hole particles and
+// question-hint pages.
 #include "screens/MenuWidget.h"
 
 #include "clips/ClipBase.h"

@@ -24,12 +24,6 @@ namespace {
 // Ticks until the points shown may catch up again; one counter for every bar.
 int gMenuInputPointsCountdown = 0;
 
-void MenuInputSetHit(const TMenuWidget::ButtonRef& button, bool hit)
-{
-    if (button)
-        button->SetHitWhenHidden(hit);
-}
-
 } // namespace
 
 int TMenuWidget::GetPointsCountdown()
@@ -66,13 +60,13 @@ void TMenuWidget::LockButtons(bool locked)
 {
     for (const ButtonRef& button :
          {mNoteButton, mHintButton, mTrophiesButton, mQuestionButton, mPauseMenuButton})
-        MenuInputSetHit(button, !locked);
+        SetHit(button, !locked);
 }
 
 void TMenuWidget::LockHintButtons(bool locked)
 {
     for (const ButtonRef& button : {mNoteButton, mHintButton, mTrophiesButton, mQuestionButton})
-        MenuInputSetHit(button, !locked);
+        SetHit(button, !locked);
 }
 
 bool TMenuWidget::AreButtonsLocked() const
@@ -101,7 +95,7 @@ void TMenuWidget::RemoveButtons()
 
 void TMenuWidget::BlockInput(float seconds)
 {
-    MenuInputSetHit(mCatcherC, true);
+    SetHit(mCatcherC, true);
     mInputBlocked = true;
     mInputBlockEnd = Lume::gGameTimeSeconds + seconds;
 }
@@ -150,7 +144,7 @@ void TMenuWidget::UpdateTick()
     }
     if (mInputBlocked && Lume::gGameTimeSeconds > mInputBlockEnd) {
         mInputBlocked = false;
-        MenuInputSetHit(mCatcherC, false);
+        SetHit(mCatcherC, false);
     }
     HintRechargeStep();
     TimerStep();
@@ -198,6 +192,12 @@ void TMenuWidget::LoadState(Lume::BinaryIArchive& ar)
     ar >> running >> recharge;
     if (!std::isfinite(recharge))
         throw Lume::SavedStateError("menu bar: the hint recharge is not a finite number", ar.GetOffset());
+    // An edited save must not keep the compass off for good.
+    if (recharge < 0.0f || recharge > kHintRechargeSeconds)
+        throw Lume::SavedStateError("menu bar: the hint recharge " + std::to_string(recharge) +
+                                        " is outside 0.." + std::to_string(int(kHintRechargeSeconds)) +
+                                        " seconds",
+                                    ar.GetOffset());
     if (running) {
         // Read in place: the pointer fix-ups of the record point into this callable.
         Lume::LoadBoostFunction(ar, mDeferredCallback);

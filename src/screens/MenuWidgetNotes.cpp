@@ -10,7 +10,6 @@
 #include "clips/Scene.h"
 #include "game/GamesBase.h"
 #include "game/Hint.h"
-#include "game/TakeUseGamesBase.h"
 #include "game/TutorialArrow.h"
 #include "scene/BezierPath.h"
 #include "scene/CommandBuilders.h"
@@ -54,12 +53,6 @@ void MenuNotesQueue(GamesBase* owner, const TMenuIntereface* bar, std::function<
                 f();
         },
         delay);
-}
-
-void MenuNotesReturnHeldItem(GamesBase* owner)
-{
-    if (auto* takeUse = dynamic_cast<TakeUseGamesBase*>(owner))
-        takeUse->RefreshHeldItem();
 }
 
 } // namespace
@@ -242,7 +235,7 @@ void TMenuWidget::ShowTrophyPopup(bool show)
         Lume::LogFormat("TROPHY INFO !! - ms %d , %f ", Lume::gGameTimeMs, double(Lume::gGameTimeSeconds));
         if (mOwner != nullptr) {
             mOwner->ReopenMajorHint();
-            MenuNotesReturnHeldItem(mOwner);
+            ReturnHeldItem();
         }
         ShowClip("_root.Trophy", true);
     }

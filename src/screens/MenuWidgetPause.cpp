@@ -24,20 +24,19 @@ constexpr const char* kMenuPauseObjects[] = {"_root.continue",   "_root.settings
                                              "_root.MenuSquare", "_root.MenuImg",  "_root.continueIm",
                                              "_root.settingsIm", "_root.exitIm"};
 
-void MenuPauseSetHit(const TMenuWidget::ButtonRef& button, bool hit)
+} // namespace
+
+void TMenuWidget::SetHit(const ButtonRef& button, bool hit)
 {
     if (button)
         button->SetHitWhenHidden(hit);
 }
 
-// A screen that holds items gives the held one back to its inventory.
-void MenuPauseReturnHeldItem(GamesBase* owner)
+void TMenuWidget::ReturnHeldItem()
 {
-    if (auto* takeUse = dynamic_cast<TakeUseGamesBase*>(owner))
+    if (auto* takeUse = dynamic_cast<TakeUseGamesBase*>(mOwner))
         takeUse->RefreshHeldItem();
 }
-
-} // namespace
 
 void TMenuWidget::ShowMenuObjects(bool visible)
 {
@@ -59,12 +58,12 @@ void TMenuWidget::SetMenuOpen(bool open)
     if (open && mInputBlocked)
         return;
     if (open) {
-        MenuPauseReturnHeldItem(mOwner);
+        ReturnHeldItem();
         if (mOwner != nullptr)
             mOwner->ReopenMajorHint();
         ShowClip("_root.Trophy", false);
         for (const ButtonRef& button : {mContinueButton, mExitButton, mSettingsButton, mCatcherA})
-            MenuPauseSetHit(button, true);
+            SetHit(button, true);
         ShowMenuObjects(true);
         if (!mMenuOpen) {
             mMenuOpen = true;
@@ -77,7 +76,7 @@ void TMenuWidget::SetMenuOpen(bool open)
     }
     ShowClip("_root.Trophy", mTrophyPopupShown);
     for (const ButtonRef& button : {mContinueButton, mExitButton, mSettingsButton, mCatcherA})
-        MenuPauseSetHit(button, false);
+        SetHit(button, false);
     ShowMenuObjects(false);
     if (mMenuOpen) {
         mMenuOpen = false;
@@ -90,8 +89,8 @@ void TMenuWidget::SetMenuOpen(bool open)
 void TMenuWidget::HideMenuItems()
 {
     for (const ButtonRef& button : {mContinueButton, mExitButton, mSettingsButton})
-        MenuPauseSetHit(button, false);
-    MenuPauseSetHit(mCatcherA, true);
+        SetHit(button, false);
+    SetHit(mCatcherA, true);
     ShowMenuObjects(false);
 }
 
@@ -197,7 +196,7 @@ void TMenuWidget::OpenTrophyRoom()
     mTrophyMinTime = 0.0f;
     ShowTrophyPopup(false);
     PauseTimer();
-    MenuPauseReturnHeldItem(mOwner);
+    ReturnHeldItem();
     PlayOwnerSound(kMenuPauseClickSound);
     std::shared_ptr<GamesBase> room = maker([this] { ResumeTimer(); });
     if (!room) {
@@ -220,7 +219,7 @@ void TMenuWidget::OpenNotebook()
     FreezeNoteIcon(2.0f);
     PauseTimer();
     PlayOwnerSound(kMenuPauseClickSound);
-    MenuPauseReturnHeldItem(mOwner);
+    ReturnHeldItem();
     mNewNoteWaiting = false;
     std::shared_ptr<GamesBase> notebook = maker([this] { ResumeTimer(); });
     if (!notebook) {

@@ -130,7 +130,7 @@ TEST_F(LabLevelTest, SizesOutsideTheBoardsRangeAreRefusedAndLogged)
         LabTool::LabMap map = LabSampleMap(1);
         map.width = width;
         map.height = height;
-        CapturedLabLog log;
+        CapturedLog log;
         EXPECT_FALSE(
             mBoard.LoadFromFile(WriteLabFile(mFolder.Path(), "size.bin", LabTool::LabLevelBytes(map))));
         EXPECT_TRUE(log.Contains("size.bin")) << "the line names the file";
@@ -245,9 +245,9 @@ TEST_F(LabLevelTest, ARockImageSmallerThanTheBoardIsPaintedOnlyInsideAndLogged)
     rock.Create(100, 50);
     std::fill_n(rock.GetBits(), 100 * 50, 0x00FFFFFFu);
     mBoard.SetRockImage(&rock);
-    CapturedLabLog log;
+    CapturedLog log;
     ASSERT_TRUE(mBoard.LoadFromFile(LabLevelPath(1).string()));
-    EXPECT_FALSE(log.mLines.empty());
+    EXPECT_FALSE(log.Lines().empty());
     // Sub-tiles (0, 0) and (2, 1) are walls; the image's last pixel lies in (2, 1).
     EXPECT_EQ(rock.GetBits()[0], 0xFFFFFFFFu);
     EXPECT_EQ(rock.GetBits()[49 * 100 + 99], mBoard.WallAt(2, 1) != 0 ? 0xFFFFFFFFu : 0x00FFFFFFu);
@@ -354,7 +354,7 @@ TEST_F(LabLevelTest, ACollisionIsLoggedAndStopsTheCharacterAtItsSubTilesCorner)
     mBoard.SetWall(1, 3, 1);
     player.mbMoving = true;
     player.mfVX = 40.0f;
-    CapturedLabLog log;
+    CapturedLog log;
     player.Step();
     EXPECT_TRUE(log.Contains("Kolizja - nie powinna występować !"));
     EXPECT_FALSE(player.mbMoving);

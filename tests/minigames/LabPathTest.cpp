@@ -161,9 +161,9 @@ TEST_F(LabPathTest, FinderTablesThatCannotBeAllocatedMeanNoPath)
     Board(12, 8, LabRow(2, 2, 9));
     const cLabPathFinder::TableAllocator previous =
         cLabPathFinder::SetTableAllocator([](size_t) -> void* { return nullptr; });
-    CapturedLabLog log;
+    CapturedLog log;
     EXPECT_EQ(From(2, 2, 9, 2), nullptr);
-    EXPECT_FALSE(log.mLines.empty());
+    EXPECT_FALSE(log.Lines().empty());
     // The reset then puts the character on the start at once.
     int resetDone = 0;
     mBoard.mOnResetDone = [&] { ++resetDone; };

@@ -241,6 +241,26 @@ TEST_F(LabPlayTest, TheExitWithAKeyLeftStartsTheWalkBackAtOnce)
     EXPECT_EQ(mBoard.miKeysLeft, 3);
 }
 
+// The way back crosses the exit's sub-tile: the walk back does not stop at
+// the exit again on every tick it spends there.
+TEST_F(LabPlayTest, AWalkBackThroughTheExitDoesNotStopThereAgain)
+{
+    const TempFolder folder("lab-through-exit");
+    LoadLabMap(mBoard,
+               "########################\n"
+               "#S..E...################\n"
+               "########################\n"
+               "########################\n",
+               folder.Path());
+    mBoard.miKeysLeft = 1;
+    Player().PlaceAt(7, 1);
+    mBoard.StartMoving();
+    ASSERT_GT(TickUntil([&] { return mResetDone > 0; }), 0);
+    EXPECT_EQ(mNotEnoughKeys, 1);
+    EXPECT_EQ(mScreen.Count("loop SOUND_LAB_RESET"), 1);
+    EXPECT_EQ(Player().miX, 1);
+}
+
 TEST_F(LabPlayTest, TheWalkBackPassesKeysWithoutTakingThem)
 {
     const TempFolder folder("lab-walk");
@@ -262,7 +282,7 @@ TEST_F(LabPlayTest, TheWalkBackPassesKeysWithoutTakingThem)
     mResetDone = 0;
     Player().PlaceAt(12, 1);
     mBoard.SetWall(1, 8, 1);
-    CapturedLabLog log;
+    CapturedLog log;
     mBoard.Reset();
     EXPECT_EQ(mResetDone, 1);
     EXPECT_EQ(std::make_pair(Player().mfX, Player().mfY), std::make_pair(48.0f, 48.0f));

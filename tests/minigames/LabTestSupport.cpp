@@ -74,23 +74,6 @@ int RecordingSpawner::Count(const std::string& name) const
                              [&](const Spawn& spawn) { return spawn.name == name; }));
 }
 
-CapturedLabLog::CapturedLabLog()
-{
-    SetLogHandler(
-        [this](const char* format, va_list args) { mLines.push_back(VFormatString(format, args)); });
-}
-
-CapturedLabLog::~CapturedLabLog()
-{
-    SetLogHandler(nullptr);
-}
-
-bool CapturedLabLog::Contains(const std::string& part) const
-{
-    return std::any_of(mLines.begin(), mLines.end(),
-                       [&](const std::string& line) { return line.find(part) != std::string::npos; });
-}
-
 void ClickLabSubTile(cLabLevel& board, int x, int y, bool rightButton)
 {
     board.UpdateHover(board.mfOriginX + float(40 * x + 20), board.mfOriginY + float(40 * y + 20));

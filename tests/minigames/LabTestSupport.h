@@ -8,6 +8,7 @@
 #include "game/ParticlesSpawner.h"
 #include "minigames/LabLevel.h"
 #include "minigames/Labirynth.h"
+#include "profiles/ProfileTestSupport.h"
 
 #include <filesystem>
 #include <string>
@@ -50,14 +51,7 @@ public:
     std::vector<Spawn> mSpawns;
 };
 
-class CapturedLabLog {
-public:
-    CapturedLabLog();
-    ~CapturedLabLog();
-    bool Contains(const std::string& part) const;
-
-    std::vector<std::string> mLines;
-};
+using ProfileTesting::CapturedLog;
 
 // Hovers over the sub-tile's centre (the board's origin taken into account) and clicks.
 void ClickLabSubTile(cLabLevel& board, int x, int y, bool rightButton = false);

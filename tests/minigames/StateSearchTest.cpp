@@ -78,6 +78,27 @@ TEST(StateSearch, FindsTheCheapestPathOfLegalMoves)
     EXPECT_EQ(search.GetLiveNodeCount(), 0);
 }
 
+TEST(StateSearch, ASecondSearchOnTheSameObjectKeepsNothingOfTheFirst)
+{
+    SearchLineSearch search;
+    const SearchLineState start{{0, 1, 2}};
+    const SearchLineState goal{{3, 5, 7}};
+    std::vector<SearchLineState> first;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        search.SetStartAndGoal(start, goal);
+        ASSERT_EQ(search.Run(), eSearchFound);
+        const std::vector<SearchLineState> moves = search.GetSolution();
+        ASSERT_EQ(moves.size(), 12u);
+        if (round == 0)
+            first = moves;
+        for (size_t i = 0; i < moves.size(); ++i)
+            EXPECT_TRUE(moves[i].SameAs(first[i])) << i;
+        search.ReleaseSolution();
+        EXPECT_EQ(search.GetLiveNodeCount(), 0);
+    }
+}
+
 TEST(StateSearch, StartThatMatchesEndsAfterOneStepWithAnEmptySolution)
 {
     SearchLineSearch search;

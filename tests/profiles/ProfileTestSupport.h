@@ -7,6 +7,7 @@
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileHost.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,8 +36,7 @@ struct Event {
 using EventLog = std::vector<Event>;
 
 // Records every event it receives as (its name, the event, the record).
-template <class Base>
-class Recorder : public Base {
+template <class Base> class Recorder : public Base {
 public:
     Recorder(std::string name, EventLog& log) : mName(std::move(name)), mLog(log) {}
 
@@ -103,7 +103,10 @@ public:
         ++saves;
         return true;
     }
-    void QueueTrophyNotice(const std::wstring& name, std::int32_t id) override { notices.emplace_back(name, id); }
+    void QueueTrophyNotice(const std::wstring& name, std::int32_t id) override
+    {
+        notices.emplace_back(name, id);
+    }
     void ClearNoticeQueue() override {}
     void ReloadNotebook() override {}
     float GetMusicVolume() const override { return 1.0f; }
@@ -123,20 +126,26 @@ class CapturedLog {
 public:
     CapturedLog()
     {
-        Lume::SetLogHandler(
-            [this](const char* format, va_list args) { mLines.push_back(Lume::VFormatString(format, args)); });
+        Lume::SetLogHandler([this](const char* format, va_list args) {
+            mLines.push_back(Lume::VFormatString(format, args));
+        });
     }
     ~CapturedLog() { Lume::SetLogHandler(nullptr); }
     const std::vector<std::string>& Lines() const { return mLines; }
     void Clear() { mLines.clear(); }
+    // A line holds that text.
+    bool Contains(const std::string& part) const
+    {
+        return std::any_of(mLines.begin(), mLines.end(),
+                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    }
 
 private:
     std::vector<std::string> mLines;
 };
 
-inline const char* const kLocationNames[] = {"TLocationA", "TLocationB", "TMemoBoard", "TLocationD",
-                                             "TLocationE", "TLocationF", "TLocationG", "TLocationH",
-                                             "TLocationI", "TLocationJ", "TLocationK", "TLocationL",
-                                             nullptr};
+inline const char* const kLocationNames[] = {
+    "TLocationA", "TLocationB", "TMemoBoard", "TLocationD", "TLocationE", "TLocationF", "TLocationG",
+    "TLocationH", "TLocationI", "TLocationJ", "TLocationK", "TLocationL", nullptr};
 
 } // namespace ProfileTesting

@@ -41,5 +41,21 @@ TEST_F(MenuBarLocationStateTest, TheBarsModeAndRechargeComeBackWithTheLocation)
     EXPECT_EQ(resaved, saved);
 }
 
+// A load that lands while the bar's mode change is still running frees that
+// bar: the steps it queued on the location must go with it.
+TEST_F(MenuBarLocationStateTest, ALoadDuringAModeChangeDropsTheOldBarsSteps)
+{
+    const std::shared_ptr<TestLocation> location = PushPlainLocation();
+    std::vector<std::uint8_t> saved;
+    ASSERT_TRUE(location->SaveStateToBytes(saved));
+    int done = 0;
+    Bar(*location).ChangeMode(1, [&] { ++done; });
+    mApp.Step(10);
+    ASSERT_TRUE(LoadFromBytes(saved, "Tester.locsave", [&](BinaryIArchive& ar) { location->LoadState(ar); }));
+    mApp.Step(300);
+    EXPECT_EQ(done, 0) << "the freed bar's finish never runs";
+    EXPECT_EQ(Bar(*location).GetMode(), 0);
+}
+
 } // namespace
 } // namespace Lume::Testing

@@ -30,24 +30,6 @@ class MenuBarModesTest : public MenuBarSampleTest {
 protected:
     void SetUp() override { mBar = &PushLocationWithBar(); }
 
-    std::shared_ptr<ClipBase> Find(const std::string& path) const
-    {
-        return mBar->GetScene() ? mBar->GetScene()->FindObject(path) : nullptr;
-    }
-    std::shared_ptr<TImageExRenderable> ImageOf(const std::string& path) const
-    {
-        const std::shared_ptr<ClipBase> clip = Find(path);
-        return clip ? std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()) : nullptr;
-    }
-    // Drawn: the clip shown and, for an animated picture, the picture too.
-    bool Shown(const std::string& path) const
-    {
-        const auto clip = std::dynamic_pointer_cast<Clip>(Find(path));
-        if (!clip || !clip->IsVisible())
-            return false;
-        const std::shared_ptr<TImageExRenderable> image = ImageOf(path);
-        return !image || image->mbVisible;
-    }
     // The shown mode clips and animations.
     std::vector<std::string> ShownModeClips() const
     {
@@ -81,7 +63,6 @@ protected:
     }
     void StartClock() { mStepsRun = 0; }
 
-    TMenuWidget* mBar = nullptr;
     int mStepsRun = 0;
 };
 
@@ -369,16 +350,6 @@ char DominantChannel(MemoryImage& image, int x, int y)
 
 TEST_F(MenuBarModesTest, ModeZeroPictureIsWrittenUnderTheBuildTree)
 {
-    const auto picture = [&] {
-        auto image = std::make_unique<MemoryImage>();
-        image->Create(1024, 768);
-        std::fill_n(image->GetBits(), 1024 * 768, 0xFF202020u);
-        image->BitsChanged();
-        mApp.DrawWidgets(*image);
-        Graphics g(image.get());
-        mBar->Draw(&g, LumeTransform2D());
-        return image;
-    };
     // The bar of mode 0 is one of the drawn clips: its whole picture at the foot of the window.
     TestSupport::RecordingImage recorded(1024, 768);
     Graphics recording(&recorded);
@@ -401,7 +372,7 @@ TEST_F(MenuBarModesTest, ModeZeroPictureIsWrittenUnderTheBuildTree)
     EXPECT_EQ(bars(), 1);
     mBar->SetMode(0);
 
-    const std::unique_ptr<MemoryImage> mode0 = picture();
+    const std::unique_ptr<MemoryImage> mode0 = Picture();
     const std::string path = std::string(LUME_SCREENS_TEST_OUTPUT_DIR) + "/menu-bar-mode0.png";
     Platform::WritePng(path, mode0->GetBits(), 1024, 768, Platform::PngAlpha::Keep);
     EXPECT_TRUE(std::filesystem::exists(path));
@@ -413,7 +384,7 @@ TEST_F(MenuBarModesTest, ModeZeroPictureIsWrittenUnderTheBuildTree)
     } cases[] = {{1, 'g'}, {2, 'r'}, {0, 'b'}};
     for (const auto& c : cases) {
         mBar->SetMode(c.mode);
-        EXPECT_EQ(DominantChannel(*picture(), 600, 692), c.channel) << c.mode;
+        EXPECT_EQ(DominantChannel(*Picture(), 600, 692), c.channel) << c.mode;
     }
 }
 

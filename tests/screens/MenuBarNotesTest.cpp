@@ -56,24 +56,6 @@ protected:
         SetActiveProfile(nullptr);
     }
 
-    std::shared_ptr<ClipBase> Find(const std::string& path) const
-    {
-        return mBar->GetScene() ? mBar->GetScene()->FindObject(path) : nullptr;
-    }
-    std::shared_ptr<TImageExRenderable> ImageOf(const std::string& path) const
-    {
-        const std::shared_ptr<ClipBase> clip = Find(path);
-        return clip ? std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()) : nullptr;
-    }
-    // Drawn: the clip shown and, for an animated picture, the picture too.
-    bool Shown(const std::string& path) const
-    {
-        const auto clip = std::dynamic_pointer_cast<Clip>(Find(path));
-        if (!clip || !clip->IsVisible())
-            return false;
-        const std::shared_ptr<TImageExRenderable> image = ImageOf(path);
-        return !image || image->mbVisible;
-    }
     int Sounds(const std::string& name) const
     {
         return int(std::count(mLocation->mSounds.begin(), mLocation->mSounds.end(), name));
@@ -103,7 +85,6 @@ protected:
 
     std::shared_ptr<PlayerProfile> mProfile = std::make_shared<PlayerProfile>();
     std::vector<std::string> mLog;
-    TMenuWidget* mBar = nullptr;
     int mStepsRun = 0;
 };
 
@@ -344,13 +325,8 @@ TEST_F(MenuBarNotesTest, PopUpStaysASecondAndAClickClosesIt)
     mBar->DrawOverlay(&recording);
     EXPECT_FALSE(recorded.mCalls.empty());
     {
-        auto image = std::make_unique<MemoryImage>();
-        image->Create(1024, 768);
-        std::fill_n(image->GetBits(), 1024 * 768, 0xFF202020u);
-        image->BitsChanged();
-        mApp.DrawWidgets(*image);
+        const std::unique_ptr<MemoryImage> image = Picture();
         Graphics g(image.get());
-        mBar->Draw(&g, LumeTransform2D());
         mBar->DrawOverlay(&g);
         const std::string path = std::string(LUME_SCREENS_TEST_OUTPUT_DIR) + "/menu-bar-trophy.png";
         Platform::WritePng(path, image->GetBits(), 1024, 768, Platform::PngAlpha::Keep);

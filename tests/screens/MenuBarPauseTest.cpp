@@ -301,6 +301,23 @@ TEST_F(MenuBarScreensTest, SettingsShowTheDialogInFrontAndItsCloseClosesTheMenu)
     EXPECT_FALSE(location->IsPaused());
 }
 
+TEST_F(MenuBarScreensTest, ALayoutMadeAgainLeavesNoOldDialogInTheOwnersList)
+{
+    std::vector<std::shared_ptr<Widget>> dialogs;
+    SetSettingsDialogMaker([&](ScreenMakers::Callback) {
+        dialogs.push_back(std::make_shared<Widget>());
+        return dialogs.back();
+    });
+    const std::shared_ptr<TestLocation> location = PushPlainLocation();
+    TMenuWidget& bar = Bar(*location);
+    bar.LoadLayout();
+    ASSERT_GE(dialogs.size(), 2u);
+    const std::vector<Widget*>& tracked = location->mTrackedWidgets;
+    for (size_t i = 0; i + 1 < dialogs.size(); ++i)
+        EXPECT_EQ(std::count(tracked.begin(), tracked.end(), dialogs[i].get()), 0) << i;
+    EXPECT_EQ(std::count(tracked.begin(), tracked.end(), dialogs.back().get()), 1);
+}
+
 TEST_F(MenuBarScreensTest, TheQuestionButtonShowsTheHintsOrReplaysTheStartHint)
 {
     const std::shared_ptr<TestLocation> location = PushPlainLocation();

@@ -33,19 +33,6 @@ class MenuBarTimerTest : public MenuBarSampleTest {
 protected:
     void SetUp() override { mBar = &PushLocationWithBar(); }
 
-    std::shared_ptr<ClipBase> Find(const std::string& path) const
-    {
-        return mBar->GetScene() ? mBar->GetScene()->FindObject(path) : nullptr;
-    }
-    // Drawn: the clip shown and, for a picture, the picture too.
-    bool Shown(const std::string& path) const
-    {
-        const auto clip = std::dynamic_pointer_cast<Clip>(Find(path));
-        if (!clip || !clip->IsVisible())
-            return false;
-        const auto image = std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent());
-        return !image || image->mbVisible;
-    }
     std::shared_ptr<TImageExRenderable> Progress() const
     {
         const std::shared_ptr<ClipBase> clip = Find("_root.Progress");
@@ -72,18 +59,6 @@ protected:
     {
         const std::shared_ptr<ClipBase> clip = Find(kEndClip);
         return clip ? clip->GetPosition().y : std::numeric_limits<float>::quiet_NaN();
-    }
-    // The picture of the window and the bar over it.
-    std::unique_ptr<MemoryImage> Picture()
-    {
-        auto image = std::make_unique<MemoryImage>();
-        image->Create(1024, 768);
-        std::fill_n(image->GetBits(), 1024 * 768, 0xFF202020u);
-        image->BitsChanged();
-        mApp.DrawWidgets(*image);
-        Graphics g(image.get());
-        mBar->Draw(&g, LumeTransform2D());
-        return image;
     }
     void WritePicture(const char* name)
     {
@@ -116,8 +91,6 @@ protected:
         out << r.mX << ',' << r.mY << ',' << r.mWidth << ',' << r.mHeight;
         return out.str();
     }
-
-    TMenuWidget* mBar = nullptr;
 };
 
 TEST_F(MenuBarTimerTest, FillAndDrainCountTicksInFloat)

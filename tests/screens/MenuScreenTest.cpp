@@ -34,6 +34,7 @@
 #include "screens/LocationFactory.h"
 #include "screens/LocationMakersScope.h"
 #include "screens/ProfileNumbering.h"
+#include "screens/SampleDataMount.h"
 #include "screens/SettingsDialog.h"
 #include "screens/TrophyRoom.h"
 #include "sound/MusicInterface.h"
@@ -112,13 +113,11 @@ protected:
     {
         mPreviousFolder = Platform::CurrentFolder();
         EXPECT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
-        mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-        mArchives.AddPakFile("Properties.pak", "properties\\");
         ResourceManager& resources = *mApp.mpResourceManager;
-        for (const char* manifest : {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"})
-            EXPECT_TRUE(resources.ParseResourcesFile(manifest)) << resources.GetErrorText();
-        for (const char* group : {"Init", "CommonGame", "TitleScreen"})
-            EXPECT_TRUE(resources.LoadResources(group)) << resources.GetErrorText();
+        EXPECT_EQ(MountSampleData(mArchives, resources,
+                                  {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"},
+                                  {"Init", "CommonGame", "TitleScreen"}),
+                  "");
         SetReferenceResources(&resources);
         Hint::SetHintFont(resources.GetFont("FONT_DEFAULT"));
         fs::create_directories(mEnvironment.Path() / "appdata");
@@ -311,8 +310,18 @@ TEST_F(MenuScreenTest, TheEditKeepsTenCharactersAndOffersOkOnlyForANewName)
         menu->GetNameEdit()->SetText(test.text);
         mApp.Step(1);
         EXPECT_EQ(menu->GetOkButton()->mVisible, test.ok) << WStringToString(test.text);
+        if (test.ok)
+            continue;
+        // Enter takes no name that OK would not offer.
+        mApp.mpWidgetManager->SetFocus(menu->GetNameEdit().get());
+        mApp.Key(kEnter);
+        mApp.Step(1);
+        EXPECT_TRUE(menu->IsNameEntryMode()) << WStringToString(test.text);
+        EXPECT_EQ(ActiveBase(), "Profile_01") << WStringToString(test.text);
+        EXPECT_FALSE(fs::exists(Data("Profile_02.xml"))) << WStringToString(test.text);
     }
     menu->GetNameEdit()->SetText(L"");
+    mApp.mpWidgetManager->SetFocus(menu->GetNameEdit().get());
     Type(L"ABCDEFGHIJK");
     EXPECT_EQ(menu->GetNameEdit()->GetText(), L"ABCDEFGHIJ");
 }

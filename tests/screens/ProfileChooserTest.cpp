@@ -19,6 +19,7 @@
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "screens/ProfileNumbering.h"
+#include "screens/SampleDataMount.h"
 #include "support/FakeFont.h"
 #include "support/ForwardingSoundManager.h"
 #include "widgets/ButtonEx.h"
@@ -176,13 +177,11 @@ protected:
     {
         mPreviousFolder = Platform::CurrentFolder();
         EXPECT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
-        mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-        mArchives.AddPakFile("Properties.pak", "properties\\");
         ResourceManager& resources = *mApp.mpResourceManager;
-        for (const char* manifest : {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"})
-            EXPECT_TRUE(resources.ParseResourcesFile(manifest)) << resources.GetErrorText();
-        for (const char* group : {"Init", "CommonGame", "TitleScreen"})
-            EXPECT_TRUE(resources.LoadResources(group)) << resources.GetErrorText();
+        EXPECT_EQ(MountSampleData(mArchives, resources,
+                                  {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"},
+                                  {"Init", "CommonGame", "TitleScreen"}),
+                  "");
         mApp.mpSoundManager = std::make_unique<ChooserSounds>(std::move(mApp.mpSoundManager), mPlayedHolder);
         fs::create_directories(Data());
         SetAppDataFolder(Data().string());

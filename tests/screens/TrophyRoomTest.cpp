@@ -24,6 +24,7 @@
 #include "scene/Fader.h"
 #include "scene/SavedReferences.h"
 #include "screens/MenuWidget.h"
+#include "screens/SampleDataMount.h"
 #include "screens/ScreenMakers.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/Slider.h"
@@ -84,13 +85,11 @@ protected:
     {
         mPreviousFolder = Platform::CurrentFolder();
         EXPECT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
-        mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-        mArchives.AddPakFile("Properties.pak", "properties\\");
         ResourceManager& resources = *mApp.mpResourceManager;
-        for (const char* manifest : {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"})
-            EXPECT_TRUE(resources.ParseResourcesFile(manifest)) << resources.GetErrorText();
-        for (const char* group : {"Init", "CommonGame"})
-            EXPECT_TRUE(resources.LoadResources(group)) << resources.GetErrorText();
+        EXPECT_EQ(MountSampleData(mArchives, resources,
+                                  {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"},
+                                  {"Init", "CommonGame"}),
+                  "");
         mApp.LoadProperties("properties\\localized\\Trophies.xml", false);
         LoadTrophyImages(&resources);
         SetReferenceResources(&resources);
