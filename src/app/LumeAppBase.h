@@ -187,6 +187,7 @@ public:
     void SetCursorImage(int index, Image* image);
     Image* GetCursorImage(int index) const;
     void SetCursorOverride(bool shown) { mbCursorShown = shown; }
+    bool GetCursorOverride() const { return mbCursorShown; }
     void SetCustomCursorsEnabled(bool on);
     virtual void ApplyCursor();
     void CreateBuiltInCursors();

@@ -407,6 +407,11 @@ std::int32_t GamesBase::GetInstanceCount()
     return Globals().instanceCount;
 }
 
+void GamesBase::RestoreInstanceCount(std::int32_t count)
+{
+    Globals().instanceCount = count;
+}
+
 GamesBase::NoticeQueue& GamesBase::GetNoticeQueue()
 {
     return Globals().notices;

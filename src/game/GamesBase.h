@@ -331,6 +331,8 @@ public:
     // reading and the instance count (for a fresh run; tests use it).
     static void ResetProcessState();
     static std::int32_t GetInstanceCount();
+    // Puts a count taken with GetInstanceCount back (the load sandbox).
+    static void RestoreInstanceCount(std::int32_t count);
 
     std::int32_t GetInstanceNumber() const { return mInstanceNumber; }
     std::int32_t GetObservablePoints() const { return mObservablePoints; }

@@ -23,8 +23,10 @@
 #include <boost/serialization/export.hpp>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,21 @@ public:
     virtual void OnStateLoaded();
     // SaveState into bytes; false, one log line and no bytes when it fails.
     bool SaveStateToBytes(std::vector<std::uint8_t>& bytes);
+
+    // --- Transactional load ---
+    enum class LoadResult { Loaded, Refused, Failed };
+    // Larger states fail before they are parsed.
+    static constexpr std::size_t kMaxLocationStateBytes = std::size_t{32} * 1024 * 1024;
+    // Loads a state so that the screen is never left half-read: the class name
+    // is checked (another class's state is Refused, nothing touched), the bytes
+    // are read into a fresh twin of this class inside a LoadSandbox (a failure
+    // is Failed, this screen untouched), and only then does this screen read
+    // them with LoadState. Should that read fail all the same, it is logged,
+    // Failed, and the screen restarts (Reset, then its start).
+    LoadResult LoadStateFromBytes(std::span<const std::uint8_t> bytes, const std::string& source);
+    // True while this screen is the twin of a trial read: LoadState neither
+    // adopts the read state nor calls OnStateLoaded.
+    bool IsTrialRead() const { return mbTrialRead; }
 
     // --- Saved screen classes (LUME_SAVED_SCREEN) ---
     using SavedScreenFactory = std::shared_ptr<TakeUseGamesBase> (*)();
@@ -427,6 +444,7 @@ protected:
     bool mbHasMainHOList = false;
     bool mbLoadRequested = false;
     bool mbSaveRequested = false;
+    bool mbTrialRead = false;
     std::string msMainHOListName;
     std::shared_ptr<SubGameArray> mSubGames;
     std::vector<std::shared_ptr<cHintBase>> mHints;

@@ -9,6 +9,7 @@
 #include "app/LumeAppBase.h"
 #include "app/common/Log.h"
 #include "clips/Scene.h"
+#include "game/LoadSandbox.h"
 #include "objects/ActiveObject.h"
 #include "objects/BaseObject.h"
 #include "objects/Inventory.h"
@@ -279,6 +280,9 @@ void TakeUseGamesBase::LoadState(Lume::BinaryIArchive& ar)
         Lume::ResolveRawFixups(loaded, this);
     }
     Lume::ClearPendingFixups();
+    // A twin's read proves the bytes only: the sandbox puts every value back.
+    if (mbTrialRead)
+        return;
     AdoptLoadedState();
     AdoptLoadedMainHOList();
     // The cursor as Item::SetState leaves it: hidden while an item is held
@@ -363,3 +367,96 @@ void TakeUseGamesBase::LoadFields(Lume::BinaryIArchive& ar)
 }
 
 void TakeUseGamesBase::OnStateLoaded() {}
+
+// --- Transactional load -----------------------------------------------------------
+
+namespace {
+
+// The twin of a trial read, with the scratch sub-scene records it was given.
+// Everything read dies before the sandbox closes: the scratch records' objects
+// first (as a Reset drops them, the screen still there), then the twin.
+struct StateLoadTwin {
+    std::vector<std::unique_ptr<TakeUseGamesBase::sSubGame>> scratch;
+    std::shared_ptr<TakeUseGamesBase> screen;
+
+    ~StateLoadTwin()
+    {
+        for (const auto& record : scratch) {
+            record->mObjects.clear();
+            record->mItemSlots.clear();
+            record->mObjectsContainer.reset();
+        }
+        screen.reset();
+    }
+};
+
+} // namespace
+
+TakeUseGamesBase::LoadResult TakeUseGamesBase::LoadStateFromBytes(std::span<const std::uint8_t> bytes,
+                                                                  const std::string& source)
+{
+    // 1. The size, before anything is parsed.
+    if (bytes.size() > kMaxLocationStateBytes) {
+        Lume::LogFormat("%s: %zu bytes, more than the %zu a location state may hold", source.c_str(),
+                        bytes.size(), kMaxLocationStateBytes);
+        return LoadResult::Failed;
+    }
+
+    // 2. The header and the class name.
+    const std::string ownName = GetTypeName();
+    std::string storedName;
+    if (!Lume::LoadFromBytes(bytes, source, [&](Lume::BinaryIArchive& ar) { ar >> storedName; }))
+        return LoadResult::Failed;
+    if (storedName != ownName) {
+        Lume::LogFormat("ERROR : próba załadowania stanu z '%s' do klasy '%s' !", storedName.c_str(),
+                        ownName.c_str());
+        return LoadResult::Refused;
+    }
+
+    // 3. The trial read into a twin.
+    {
+        LoadSandbox sandbox;
+        StateLoadTwin twin;
+        twin.screen = CreateSavedScreen(ownName);
+        if (!twin.screen) {
+            Lume::LogFormat("%s: no location class '%s' to read the state into", source.c_str(),
+                            ownName.c_str());
+            return LoadResult::Failed;
+        }
+        TakeUseGamesBase& trial = *twin.screen;
+        std::size_t liveRecords = 0;
+        while (mSubGames && liveRecords < mSubGames->size() && (*mSubGames)[liveRecords] != nullptr)
+            ++liveRecords;
+        std::size_t twinRecords = 0;
+        while (trial.mSubGames && twinRecords < trial.mSubGames->size() &&
+               (*trial.mSubGames)[twinRecords] != nullptr)
+            ++twinRecords;
+        if (twinRecords < liveRecords) {
+            auto records = std::make_shared<SubGameArray>();
+            records->fill(nullptr);
+            for (std::size_t i = 0; i < twinRecords; ++i)
+                (*records)[i] = (*trial.mSubGames)[i];
+            for (std::size_t i = twinRecords; i < liveRecords; ++i) {
+                twin.scratch.push_back(std::make_unique<sSubGame>());
+                (*records)[i] = twin.scratch.back().get();
+            }
+            trial.mSubGames = std::move(records);
+        }
+        trial.mbTrialRead = true;
+        sandbox.SetCurrent(&trial);
+        if (!Lume::LoadFromBytes(bytes, source, [&](Lume::BinaryIArchive& ar) { trial.LoadState(ar); }))
+            return LoadResult::Failed;
+    }
+
+    // 4. The live read of the proven bytes.
+    Lume::SetParticleHost(this);
+    if (Lume::LoadFromBytes(bytes, source, [&](Lume::BinaryIArchive& ar) { LoadState(ar); }))
+        return LoadResult::Loaded;
+    Lume::LogFormat(
+        "ERROR : %s: the state read by the trial failed on the live screen; the location restarts",
+        source.c_str());
+    Reset();
+    ReleaseOwnedTableEntries();
+    RunStart();
+    return LoadResult::Failed;
+}

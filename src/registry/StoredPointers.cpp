@@ -84,6 +84,21 @@ void DiscardPendingFixups()
     Kept().clear();
 }
 
+PendingFixupsSet SetAsidePendingFixups()
+{
+    PendingFixupsSet set;
+    set.entries.swap(Pending());
+    set.kept.swap(Kept());
+    return set;
+}
+
+void RestorePendingFixups(PendingFixupsSet set)
+{
+    DiscardPendingFixups();
+    Pending().swap(set.entries);
+    Kept().swap(set.kept);
+}
+
 int GetPendingFixupCount()
 {
     return static_cast<int>(Pending().size());

@@ -174,6 +174,17 @@ void DiscardPendingFixups();
 
 int GetPendingFixupCount();
 
+// The pending list and the objects kept for it, set aside while another load
+// runs on its own list (a trial read), then put back.
+struct PendingFixupsSet {
+    std::vector<std::shared_ptr<sStoredPtrBase>> entries;
+    std::vector<std::shared_ptr<const void>> kept;
+};
+// Answers the list and the kept objects and leaves both empty.
+PendingFixupsSet SetAsidePendingFixups();
+// Discards what is pending now (as DiscardPendingFixups) and puts the set back.
+void RestorePendingFixups(PendingFixupsSet set);
+
 // Holds an object a raw slot was read to point at until the pending list is
 // cleared. The owner shares ownership with the shared pointers of the same
 // archive that reach the object, so nothing is released twice.

@@ -5,6 +5,7 @@
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/GamesBase.h"
+#include "game/LoadSandbox.h"
 #include "game/QuestionScreen.h"
 #include "scene/Command.h"
 #include "scene/Fader.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
@@ -20,6 +22,12 @@ namespace {
 
 // Seconds of game time until the compass is ready again; one value for every bar.
 float gMenuExtrasHintRecharge = 0.0f;
+
+// A trial read of a location state leaves the recharge as it found it.
+[[maybe_unused]] const bool gMenuExtrasRechargeSetAside = LoadSandbox::RegisterValue([] {
+    const float saved = gMenuExtrasHintRecharge;
+    return std::function<void()>([saved] { gMenuExtrasHintRecharge = saved; });
+});
 
 constexpr const char* kMenuHintSound = "SND_COMMON_HINT";
 constexpr const char* kMenuHighlightSound = "SND_COMMON_HIGHLIGHT";

@@ -2,6 +2,7 @@
 // then read into a fresh, set-up location (as a location reads its state after
 // its set-up); the joins to the live screen, a state of another class, and the
 // bounds that a damaged file meets.
+#include "game/LocationStateHarness.h"
 #include "game/MinigamePointer.h"
 #include "game/TakeUseGamesBase.h"
 #include "game/TakeUseHints.h"
@@ -566,6 +567,247 @@ TEST_F(TakeUseStateTest, SavedScreenClassesAreMadeByTheirExportKey)
     EXPECT_EQ(screen->GetTypeName(), "TestOtherLocation");
     EXPECT_EQ(screen->GetSharedThis(), screen);
     EXPECT_EQ(TakeUseGamesBase::CreateSavedScreen("NoSuchLocation"), nullptr);
+}
+
+// --- The transactional load ---------------------------------------------------------
+
+// What a load that fails or is refused must leave as it was.
+struct LiveSnapshot {
+    Bytes state;
+    int resets = 0;
+    std::array<BaseObject*, kClicableMapSize> table{};
+    std::vector<std::shared_ptr<sNewTrophyInfo>> notices;
+    GamesBase* current = nullptr;
+    bool cursorShown = true;
+    std::uint8_t activeObjectFlag = 0;
+    std::int32_t instances = 0;
+
+    bool operator==(const LiveSnapshot&) const = default;
+};
+
+class TakeUseTransactionalLoadTest : public TakeUseStateTest {
+protected:
+    LiveSnapshot Snapshot(TestLocation& location)
+    {
+        LiveSnapshot snapshot;
+        snapshot.state = Save(location);
+        snapshot.resets = location.mResets;
+        snapshot.table = ClicableMap;
+        snapshot.notices = GamesBase::GetNoticeQueue();
+        snapshot.current = GamesBase::GetCurrent();
+        snapshot.cursorShown = mApp.mbCursorShown;
+        snapshot.activeObjectFlag = gActiveObjectSavedFlag;
+        snapshot.instances = GamesBase::GetInstanceCount();
+        return snapshot;
+    }
+
+    // A location mid-play: the key in the bar, the hammer held, a pop-up queued.
+    std::shared_ptr<TestLocation> PlayedLocation()
+    {
+        const std::shared_ptr<TestLocation> location = PushLocation(false);
+        HoldHammer(*location);
+        GamesBase::GetNoticeQueue().push_back(
+            std::make_shared<sNewTrophyInfo>(sNewTrophyInfo{L"Finder", 0.5f}));
+        return location;
+    }
+
+    // Every entry of the table belongs to the location.
+    static void ExpectOnlyOwnEntries(const TestLocation& location)
+    {
+        const GameObjectOwner* const owner = &location;
+        for (std::size_t i = 0; i < ClicableMap.size(); ++i)
+            if (ClicableMap[i] != nullptr)
+                EXPECT_EQ(ClicableMap[i]->GetOwner(), owner) << "entry " << i;
+    }
+};
+
+TEST_F(TakeUseTransactionalLoadTest, AStateSavedMidPlayLoadsIntoAFreshLocation)
+{
+    Bytes saved;
+    int leverIndex = -1;
+    {
+        const std::shared_ptr<TestLocation> location = PlayedLocation();
+        leverIndex = location->mLever->GetIndex();
+        location->GetMenu()->SetMode(2);
+        saved = Save(*location);
+        DropLocation();
+        GamesBase::GetNoticeQueue().clear();
+    }
+    const std::shared_ptr<TestLocation> fresh = PushLocation(true);
+    const int instances = GamesBase::GetInstanceCount();
+    EXPECT_EQ(fresh->LoadStateFromBytes(saved, "Tester.locsave"), TakeUseGamesBase::LoadResult::Loaded);
+
+    EXPECT_EQ(fresh->mStatesLoaded, 1);
+    EXPECT_EQ(GetPendingFixupCount(), 0);
+    EXPECT_EQ(GamesBase::GetCurrent(), fresh.get());
+    EXPECT_EQ(GamesBase::GetInstanceCount(), instances + 1) << "the live read's throwaway screen only";
+    ExpectOnlyOwnEntries(*fresh);
+    ASSERT_NE(fresh->GetHeldItem(), nullptr);
+    EXPECT_EQ(fresh->GetHeldItem()->GetName(), "Hammer");
+    EXPECT_FALSE(mApp.mbCursorShown);
+    EXPECT_EQ(fresh->GetMenu()->GetMode(), 2);
+    EXPECT_EQ(fresh->mBar, fresh->GetMenu());
+    ASSERT_EQ(GamesBase::GetNoticeQueue().size(), 1u);
+    EXPECT_EQ(GamesBase::GetNoticeQueue()[0]->name, L"Finder");
+    ASSERT_NE(fresh->mLever, nullptr);
+    EXPECT_EQ(fresh->mLever->GetIndex(), leverIndex);
+    const Bytes resaved = Save(*fresh);
+    EXPECT_EQ(FirstDifference(resaved, saved), saved.size());
+    EXPECT_EQ(resaved.size(), saved.size());
+    fresh->mLever->mOnClick(*fresh->mLever);
+    EXPECT_EQ(fresh->mLeverPulls, 1);
+}
+
+TEST_F(TakeUseTransactionalLoadTest, AStateOfAnotherClassIsRefusedUntouched)
+{
+    Bytes saved;
+    {
+        const std::shared_ptr<TestLocation> other =
+            PushMadeLocation(std::make_shared<TestOtherLocation>(&mApp), false);
+        saved = Save(*other);
+        DropLocation();
+    }
+    const std::shared_ptr<TestLocation> location = PlayedLocation();
+    const LiveSnapshot before = Snapshot(*location);
+    CapturedLog log;
+    EXPECT_EQ(location->LoadStateFromBytes(saved, "Tester.locsave"), TakeUseGamesBase::LoadResult::Refused);
+    EXPECT_EQ(log.Lines(),
+              std::vector<std::string>{
+                  "ERROR : próba załadowania stanu z 'TestOtherLocation' do klasy 'TestLocation' !"});
+    EXPECT_TRUE(Snapshot(*location) == before);
+    EXPECT_EQ(location->mStatesLoaded, 0);
+}
+
+// The offset of the first occurrence of the text; the size when none.
+std::size_t FindText(const Bytes& bytes, const std::string& text)
+{
+    const auto at = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+    return std::size_t(at - bytes.begin());
+}
+
+TEST_F(TakeUseTransactionalLoadTest, BadBytesFailAndLeaveTheLiveLocationUntouched)
+{
+    std::vector<std::pair<std::string, Bytes>> cases;
+    const auto add = [&](std::string name, Bytes bytes) {
+        cases.emplace_back(std::move(name), std::move(bytes));
+    };
+    add("no bytes", {});
+    add("hello", Bytes{'h', 'e', 'l', 'l', 'o'});
+    const std::string profile =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>\n"
+        "<!DOCTYPE boost_serialization>\n<boost_serialization signature=\"serialization::archive\" "
+        "version=\"19\">\n<Profile class_id=\"0\" tracking_level=\"0\" version=\"0\">\n";
+    add("a profile file", Bytes(profile.begin(), profile.end()));
+    add("32 MiB and one byte", Bytes(TakeUseGamesBase::kMaxLocationStateBytes + 1, 0));
+    {
+        // Written by other locations, which then go.
+        const std::shared_ptr<TestLocation> source = PlayedLocation();
+        const Bytes good = Save(*source);
+        Bytes guard = good;
+        const std::array<std::uint8_t, 4> word{0x78, 0x56, 0x34, 0x12};
+        const auto guardAt = std::search(guard.begin(), guard.end(), word.begin(), word.end());
+        ASSERT_NE(guardAt, guard.end());
+        *guardAt ^= 0xff;
+        add("an object's guard word changed", guard);
+        Bytes handler = good;
+        const std::size_t handlerAt = FindText(handler, "TestLocation::mOnLever");
+        ASSERT_LT(handlerAt, handler.size());
+        handler[handlerAt + 20] = 'X';
+        add("an unknown handler name", handler);
+        const std::shared_ptr<BaseObject> item = source->FindItem("Key")->GetSelf().lock();
+        add("129 objects", StateWithObjects(*source, 129, {}));
+        add("an item among the objects", StateWithObjects(*source, 1, {item}));
+        const Bytes atZero = SaveAtIndex(*source, 0);
+        const Bytes atOne = SaveAtIndex(*source, 1);
+        Bytes index = atZero;
+        PutInt32(index, IndexOffset(atZero, atOne), 2);
+        add("sub-scene index 2", index);
+        source->SetCurrentSubGameByIndex(0);
+        source->AddPickHint(20, &source->First(), "Lamp", 1, NegationChain(65));
+        add("a condition 65 deep", Save(*source));
+        DropLocation();
+    }
+    {
+        const std::shared_ptr<TestLocation> source = PushLocation(false);
+        auto negation = std::make_shared<TakeUseGamesBase::HintNeg>();
+        *negation = TakeUseGamesBase::HintNeg(negation);
+        source->AddPickHint(20, &source->First(), "Lamp", 1, negation);
+        add("a negation of itself", Save(*source));
+        *negation = TakeUseGamesBase::HintNeg();
+        DropLocation();
+    }
+
+    const std::shared_ptr<TestLocation> location = PlayedLocation();
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        const LiveSnapshot before = Snapshot(*location);
+        CapturedLog log;
+        EXPECT_EQ(location->LoadStateFromBytes(bytes, "Tester.locsave"),
+                  TakeUseGamesBase::LoadResult::Failed);
+        // One line of the load (a saved call of an unknown function adds the bound calls' own).
+        const std::vector<std::string> lines = Refusals(log);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(
+            std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.rfind("Tester.locsave: ", 0) == 0; }),
+            1)
+            << log.Text();
+        EXPECT_LE(lines.size(), 2u) << log.Text();
+        EXPECT_EQ(log.Text().find("still held"), std::string::npos) << log.Text();
+        EXPECT_TRUE(Snapshot(*location) == before);
+        EXPECT_EQ(GetPendingFixupCount(), 0);
+        EXPECT_EQ(location->mStatesLoaded, 0);
+    }
+}
+
+TEST_F(TakeUseTransactionalLoadTest, AStateCutAtAnyByteFailsAndLeavesTheLocationUntouched)
+{
+    // A small state: no members kept outside the sub-scenes, one hint of each kind.
+    mSavedMembers = false;
+    Bytes saved;
+    {
+        const std::shared_ptr<TestLocation> source = PushLocation(false);
+        LocationStateHarness::AddOneHintOfEachKind(*source);
+        saved = Save(*source);
+        DropLocation();
+    }
+    mSavedMembers = true;
+    const std::shared_ptr<TestLocation> location = PlayedLocation();
+    const LiveSnapshot before = Snapshot(*location);
+    for (std::size_t size = 0; size < saved.size(); ++size) {
+        const Bytes cut(saved.begin(), saved.begin() + std::ptrdiff_t(size));
+        CapturedLog log;
+        ASSERT_EQ(location->LoadStateFromBytes(cut, "Tester.locsave"), TakeUseGamesBase::LoadResult::Failed)
+            << size << " of " << saved.size();
+        ASSERT_EQ(log.Text().find("still held"), std::string::npos) << size << ": " << log.Text();
+    }
+    EXPECT_TRUE(Snapshot(*location) == before);
+    EXPECT_EQ(location->LoadStateFromBytes(saved, "Tester.locsave"), TakeUseGamesBase::LoadResult::Loaded);
+}
+
+TEST_F(TakeUseTransactionalLoadTest, AFaultOfTheLiveReadRestartsTheLocation)
+{
+    Bytes saved;
+    {
+        const std::shared_ptr<TestLocation> location = PlayedLocation();
+        saved = Save(*location);
+        DropLocation();
+    }
+    const std::shared_ptr<TestLocation> location = PushLocation(false);
+    const int setUps = location->mSetUps;
+    location->mFailLoadFields = true;
+    CapturedLog log;
+    EXPECT_EQ(location->LoadStateFromBytes(saved, "Tester.locsave"), TakeUseGamesBase::LoadResult::Failed);
+    EXPECT_NE(log.Text().find("the test's load failure"), std::string::npos) << log.Text();
+    EXPECT_NE(log.Text().find("the location restarts"), std::string::npos) << log.Text();
+    EXPECT_EQ(location->mStatesLoaded, 0);
+    EXPECT_EQ(GetPendingFixupCount(), 0);
+    location->mFailLoadFields = false;
+    for (int step = 0; step < 300 && location->mSetUps == setUps; ++step)
+        mApp.Step(1);
+    EXPECT_GT(location->mSetUps, setUps) << "the set-up ran again";
+    EXPECT_EQ(location->GetHeldItem(), nullptr);
+    ExpectOnlyOwnEntries(*location);
 }
 
 } // namespace

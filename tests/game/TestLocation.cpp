@@ -13,6 +13,7 @@
 #include "objects/ItemSlot.h"
 #include "objects/ObjectsContainer.h"
 #include "platform/PngWriter.h"
+#include "registry/ArchiveGuard.h"
 #include "registry/BinaryArchive.h"
 #include "registry/BoundCalls.h"
 
@@ -88,6 +89,7 @@ void TestLocation::Leave()
 
 void TestLocation::Reset()
 {
+    ++mResets;
     TakeUseGamesBase::Reset();
     mFirst.Reset();
     mSecond.Reset();
@@ -219,6 +221,8 @@ eUseResult TestLocation::mUseOnObject(ActiveObject& object, std::shared_ptr<Item
 
 void TestLocation::SaveFields(Lume::BinaryOArchive& ar)
 {
+    // The flag first, so that a location made for loading reads what was written.
+    ar << mSavedMembers;
     if (!mSavedMembers)
         return;
     ar << mBar;
@@ -228,6 +232,9 @@ void TestLocation::SaveFields(Lume::BinaryOArchive& ar)
 
 void TestLocation::LoadFields(Lume::BinaryIArchive& ar)
 {
+    if (mFailLoadFields)
+        throw Lume::SavedStateError("the test's load failure", ar.GetOffset());
+    ar >> mSavedMembers;
     if (!mSavedMembers)
         return;
     Lume::LoadStoredSPtr(ar, mBar);

@@ -87,7 +87,7 @@ public:
     void ClearCurrentSubGame() { mCurrentSubGame = nullptr; }
     void MarkHintDone(int id) { mHintDone[std::size_t(id)] = 1; }
 
-    // With mSavedMembers: the bar, the lever and the pointer after the hint fields.
+    // mSavedMembers, then with it the bar, the lever and the pointer.
     void SaveFields(Lume::BinaryOArchive& ar) override;
     void LoadFields(Lume::BinaryIArchive& ar) override;
     // The lever's click handler: counts the pulls.
@@ -125,6 +125,9 @@ public:
     std::shared_ptr<MinigamePointer> mPointer;
     int mLeverPulls = 0;
     int mStatesLoaded = 0;
+    int mResets = 0;
+    // LoadFields throws (a location made for loading never has it set).
+    bool mFailLoadFields = false;
     std::map<std::string, eUseResult> mAnswers;
     std::set<std::string> mConsumeOn;
     std::vector<UseRecord> mUses;

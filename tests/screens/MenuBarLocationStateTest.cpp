@@ -57,5 +57,28 @@ TEST_F(MenuBarLocationStateTest, ALoadDuringAModeChangeDropsTheOldBarsSteps)
     EXPECT_EQ(Bar(*location).GetMode(), 0);
 }
 
+TEST_F(MenuBarLocationStateTest, AFailedLoadLeavesTheSharedRechargeAndALoadedOneRestoresIt)
+{
+    std::vector<std::uint8_t> saved;
+    {
+        const std::shared_ptr<TestLocation> location = PushPlainLocation();
+        Bar(*location).SetMode(1);
+        TMenuWidget::SetHintRecharge(20.0f);
+        ASSERT_TRUE(location->SaveStateToBytes(saved));
+        DropLocation();
+    }
+    const std::shared_ptr<TestLocation> fresh = PushPlainLocation();
+    TMenuWidget::SetHintRecharge(33.0f);
+    // Cut inside the bar's own state, which the trial read has started on.
+    const std::vector<std::uint8_t> cut(saved.begin(), saved.end() - 1);
+    EXPECT_EQ(fresh->LoadStateFromBytes(cut, "Tester.locsave"), TakeUseGamesBase::LoadResult::Failed);
+    EXPECT_FLOAT_EQ(TMenuWidget::GetHintRecharge(), 33.0f);
+    EXPECT_EQ(fresh->mStatesLoaded, 0);
+    EXPECT_EQ(fresh->LoadStateFromBytes(saved, "Tester.locsave"), TakeUseGamesBase::LoadResult::Loaded);
+    EXPECT_FLOAT_EQ(TMenuWidget::GetHintRecharge(), 20.0f);
+    EXPECT_EQ(Bar(*fresh).GetMode(), 1);
+    EXPECT_EQ(fresh->mBar, fresh->GetMenu());
+}
+
 } // namespace
 } // namespace Lume::Testing

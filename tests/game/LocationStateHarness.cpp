@@ -1,0 +1,73 @@
+#include "game/LocationStateHarness.h"
+
+#include "game/TakeUseHints.h"
+#include "objects/Inventory.h"
+
+namespace Lume::Testing {
+
+LocationStateHarness::LocationStateHarness()
+{
+    mSavedMembers = true;
+}
+
+LocationStateHarness::~LocationStateHarness()
+{
+    DropLocation();
+}
+
+std::shared_ptr<TestLocation> LocationStateHarness::MakeLocation()
+{
+    return PushLocation(false);
+}
+
+void LocationStateHarness::DropLocation()
+{
+    for (const ScreenRef& screen : mApp.mScreens)
+        if (screen->mParent != nullptr)
+            mApp.mpWidgetManager->RemoveWidget(screen.get());
+    mApp.mScreens.clear();
+    mLocation.reset();
+}
+
+void LocationStateHarness::HoldHammer(TestLocation& location)
+{
+    location.TakeItem(location.FindItem("Key"));
+    for (int step = 0; step < 300 && !location.GetInventory()->GetIncoming().empty(); ++step)
+        location.UpdateTick();
+    location.GetInventory()->mSetActive(false);
+    location.TakeItem(location.FindItem("Hammer"));
+    location.GetInventory()->mSetActive(true);
+}
+
+void LocationStateHarness::AddOneHintOfEachKind(TestLocation& location)
+{
+    location.AddPickHint(10, &location.First(), "Key", 1, MakeHintNeg(MakeRequiredHint(11)));
+    location.AddClickHint(11, &location.First(), "Door", 1);
+    location.AddUseHint(12, &location.First(), "Key", "Hook", 1);
+    location.AddLocationHint(&location.First(), "Arrow", &location.Second());
+}
+
+std::vector<std::uint8_t> LocationStateHarness::MidPlayState()
+{
+    mSavedMembers = true;
+    const std::shared_ptr<TestLocation> location = MakeLocation();
+    HoldHammer(*location);
+    std::vector<std::uint8_t> bytes;
+    location->SaveStateToBytes(bytes);
+    DropLocation();
+    return bytes;
+}
+
+std::vector<std::uint8_t> LocationStateHarness::SmallState()
+{
+    mSavedMembers = false;
+    const std::shared_ptr<TestLocation> location = MakeLocation();
+    AddOneHintOfEachKind(*location);
+    std::vector<std::uint8_t> bytes;
+    location->SaveStateToBytes(bytes);
+    DropLocation();
+    mSavedMembers = true;
+    return bytes;
+}
+
+} // namespace Lume::Testing
