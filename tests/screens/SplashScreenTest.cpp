@@ -10,6 +10,7 @@
 #include "graphics/MemoryImage.h"
 #include "platform/Folders.h"
 #include "platform/PngWriter.h"
+#include "resources/PakInterface.h"
 #include "resources/XMLParser.h"
 #include "widgets/WidgetManager.h"
 
@@ -108,11 +109,14 @@ protected:
             mApp.Step();
         return mHost.mAfterSplashStep;
     }
-    uint32_t PixelAt(int x, int y)
+    uint32_t PixelAt(int x, int y, const char* pictureName = nullptr)
     {
         MemoryImage image;
         image.Create(1024, 768);
         mApp.DrawWidgets(image);
+        if (pictureName != nullptr)
+            Platform::WritePng(std::string(LUME_SCREENS_TEST_OUTPUT_DIR) + "/" + pictureName, image.GetBits(),
+                               1024, 768);
         return image.GetBits()[y * 1024 + x];
     }
     bool Logged(const std::string& part) const
@@ -230,6 +234,31 @@ TEST_F(SplashScreenTest, MalformedXmlPartwayKeepsTheEarlierSplashesAndIsLogged)
     EXPECT_LE(handOver, 303);
     EXPECT_TRUE(Logged(kSplashFileName)) << mLog.size();
     EXPECT_TRUE(Logged("linii 3"));
+}
+
+// The sample data set's splashes, as the game mounts them; the pictures go to
+// splash-*.png in the build tree.
+TEST_F(SplashScreenTest, SampleSplashesFadeInAndShow)
+{
+    ASSERT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
+    PakInterface archives;
+    archives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
+    auto screen = AddSplashScreen();
+    mApp.Step(25);
+    const uint32_t midFade = PixelAt(512, 100, "splash-mid-fade.png");
+    EXPECT_NE(midFade, kSplashBlack);
+    mApp.Step(75); // 1 s
+    const uint32_t shown = PixelAt(512, 100, "splash-shown.png");
+    EXPECT_NE(screen->GetCurrentImage(), nullptr);
+    for (int shift : {0, 8, 16})
+        EXPECT_GT((shown >> shift) & 0xFF, (midFade >> shift) & 0xFF) << shift;
+    mApp.Step(252); // the second splash at 1 s
+    EXPECT_NE(screen->GetCurrentImage(), nullptr);
+    EXPECT_EQ(PixelAt(10, 10, "splash-logo.png"), 0xFF203060u);
+    EXPECT_TRUE(mLog.empty()) << mLog.front();
+    const long handOver = StepToHandOver();
+    EXPECT_GE(handOver, 504);
+    EXPECT_LE(handOver, 505);
 }
 
 // The reader over text in memory: what it keeps, what it skips and logs.
