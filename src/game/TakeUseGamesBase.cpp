@@ -13,14 +13,20 @@
 #include "objects/Item.h"
 #include "objects/ItemSlot.h"
 #include "objects/ObjectsContainer.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileSystem.h"
 #include "profiles/PlayerProfile.h"
+#include "profiles/ProfileFiles.h"
 #include "registry/BoundCalls.h"
+#include "registry/StoredPointers.h"
 #include "resources/ResourceManager.h"
 #include "widgets/Widget.h"
 
 #include <boost/serialization/void_cast.hpp>
 
 #include <algorithm>
+#include <fstream>
+#include <string_view>
 
 namespace {
 
@@ -244,21 +250,69 @@ void TakeUseGamesBase::ShowStartHint()
 
 // --- Location state -------------------------------------------------------------------
 
+namespace {
+
+// One state file per profile, next to its record.
+constexpr const char* kLocationStateFileSuffix = ".locsave";
+
+} // namespace
+
 bool TakeUseGamesBase::SaveLocationState()
 {
-    if (!GetActiveProfile()) {
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    if (!profile) {
         Lume::LogFormat("Nie mogę zapisać : brak aktywnego profilu !");
         return false;
     }
-    return false;
+    // The profile first, whatever becomes of the state.
+    SaveActiveProfile();
+    std::vector<std::uint8_t> bytes;
+    if (!SaveStateToBytes(bytes))
+        return false;
+    const std::string base = profile->GetFileBase();
+    const std::string name = base + kLocationStateFileSuffix;
+    const Lume::Platform::AtomicWriteResult written =
+        WriteProfileFile(ProfilePath(base, kLocationStateFileSuffix),
+                         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!written) {
+        Lume::LogFormat("Nie mogę zapisać : Nie moglem otworzyć pliku '%s'", name.c_str());
+        Lume::LogFormat("%s", written.message.c_str());
+        return false;
+    }
+    Lume::LogFormat("Zapisano stan gry!");
+    return true;
 }
 
 bool TakeUseGamesBase::LoadLocationState()
 {
-    if (!GetActiveProfile()) {
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    if (!profile) {
         Lume::LogFormat("Nie mogę wczytać : brak aktywnego profilu !");
         return false;
     }
+    const std::string base = profile->GetFileBase();
+    const std::string name = base + kLocationStateFileSuffix;
+    const std::string path = ProfilePath(base, kLocationStateFileSuffix);
+    std::vector<std::uint8_t> bytes;
+    {
+        std::ifstream file(path, std::ios::binary);
+        if (!file) {
+            Lume::LogFormat("Nie mogę wczytać : Nie moglem otworzyć pliku '%s'", name.c_str());
+            return false;
+        }
+        // One byte past the limit, so that the size refusal of the state load applies.
+        bytes.resize(kMaxLocationStateBytes + 1);
+        file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+        bytes.resize(std::size_t(file.gcount()));
+    }
+    const LoadResult result = LoadStateFromBytes(bytes, name);
+    if (result != LoadResult::Failed) {
+        // A refused file stays for the next save to overwrite.
+        Lume::LogFormat("Wczytano stan gry!");
+        return result == LoadResult::Loaded;
+    }
+    Lume::ClearPendingFixups();
+    Lume::Platform::MoveFileAside(path, "ERROR : " + name + ": a damaged location state");
     return false;
 }
 

@@ -160,6 +160,11 @@ void SetProfileFileWriter(ProfileFileWriter writer)
     gWriter = writer;
 }
 
+Lume::Platform::AtomicWriteResult WriteProfileFile(const std::string& path, std::string_view bytes)
+{
+    return WriteDurably(path, bytes);
+}
+
 // --- Documents in memory ---------------------------------------------------
 
 bool WriteProfileDocuments(PlayerProfile& profile, std::string& record, std::string& wideStrings)

@@ -41,6 +41,8 @@ bool ReadProfileWideStrings(std::span<const std::uint8_t> bytes, const std::stri
 using ProfileFileWriter = Lume::Platform::AtomicWriteResult (*)(const std::string& path, std::string_view bytes,
                                                                  unsigned mode);
 void SetProfileFileWriter(ProfileFileWriter writer);
+// Writes a file of the profile (its location state too) through that durable write.
+Lume::Platform::AtomicWriteResult WriteProfileFile(const std::string& path, std::string_view bytes);
 
 // The application-wide statistics, shared by all profiles; no fields yet.
 class TStatistics {
