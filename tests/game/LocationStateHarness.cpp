@@ -2,6 +2,12 @@
 
 #include "game/TakeUseHints.h"
 #include "objects/Inventory.h"
+#include "profiles/PlayerProfile.h"
+#include "profiles/ProfileFiles.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace Lume::Testing {
 
@@ -54,6 +60,25 @@ std::vector<std::uint8_t> LocationStateHarness::MidPlayState()
     HoldHammer(*location);
     std::vector<std::uint8_t> bytes;
     location->SaveStateToBytes(bytes);
+    DropLocation();
+    return bytes;
+}
+
+std::vector<std::uint8_t> LocationStateHarness::SavedFileState()
+{
+    mSavedMembers = true;
+    const std::shared_ptr<TestLocation> location = MakeLocation();
+    HoldHammer(*location);
+    auto profile = std::make_shared<PlayerProfile>();
+    profile->SetFileBase("Profile_01");
+    SetActiveProfile(profile);
+    std::vector<std::uint8_t> bytes;
+    if (location->SaveLocationState()) {
+        const std::string path = ProfilePath("Profile_01", ".locsave");
+        std::ifstream file(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    SetActiveProfile(nullptr);
     DropLocation();
     return bytes;
 }

@@ -22,6 +22,8 @@ public:
     void DropLocation();
     // A location mid-play (the key in the bar, the hammer held) saved.
     std::vector<std::uint8_t> MidPlayState();
+    // The same state as the active profile's file holds it after a save.
+    std::vector<std::uint8_t> SavedFileState();
     // A location without kept members, with one hint of each kind, saved.
     std::vector<std::uint8_t> SmallState();
     // A pick, a click, a use and a location hint in the first sub-scene.

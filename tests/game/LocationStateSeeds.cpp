@@ -1,4 +1,5 @@
-// Writes the location-state fuzzing seeds: a mid-play state and a small one.
+// Writes the location-state fuzzing seeds: a mid-play state, a small one and
+// a mid-play state file written by the profile's save.
 //   location_state_seeds FOLDER
 #include "game/LocationStateHarness.h"
 
@@ -29,7 +30,8 @@ int main(int argc, char** argv)
     {
         Lume::Testing::LocationStateHarness harness;
         written = LocationSeedsWrite(folder / "mid_play", harness.MidPlayState()) &&
-                  LocationSeedsWrite(folder / "small", harness.SmallState());
+                  LocationSeedsWrite(folder / "small", harness.SmallState()) &&
+                  LocationSeedsWrite(folder / "saved_file", harness.SavedFileState());
     }
     if (!written) {
         std::fprintf(stderr, "the location states could not be written\n");
