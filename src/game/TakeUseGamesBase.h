@@ -225,7 +225,9 @@ public:
     void RequestSaveState() { mbSaveRequested = true; }
     bool IsLoadRequested() const { return mbLoadRequested; }
     bool IsSaveStateRequested() const { return mbSaveRequested; }
-    // The location state of the active profile; false without one.
+    // The location state in the active profile's "<base>.locsave"; false without
+    // a profile. The save writes the profile first, then the state durably; the
+    // load answers true only for a loaded state and moves a damaged file aside.
     bool SaveLocationState();
     bool LoadLocationState();
 
