@@ -300,8 +300,11 @@ bool TakeUseGamesBase::LoadLocationState()
             Lume::LogFormat("Nie mogę wczytać : Nie moglem otworzyć pliku '%s'", name.c_str());
             return false;
         }
-        // One byte past the limit, so that the size refusal of the state load applies.
-        bytes.resize(kMaxLocationStateBytes + 1);
+        // At most one byte past the limit, so that the size refusal of the state load applies.
+        file.seekg(0, std::ios::end);
+        const std::streamoff size = std::max<std::streamoff>(file.tellg(), 0);
+        file.seekg(0, std::ios::beg);
+        bytes.resize(std::size_t(std::min<std::streamoff>(size, std::streamoff(kMaxLocationStateBytes) + 1)));
         file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
         bytes.resize(std::size_t(file.gcount()));
     }
