@@ -90,6 +90,8 @@ public:
     std::vector<std::string> mScreenLog;
     std::vector<ScreenRef> mScreens;
     long mSteps = 0;
+    // Set: a removal activates the new top screen, as the game application's does.
+    bool mActivateAfterRemoval = false;
 
 private:
     void Pump();

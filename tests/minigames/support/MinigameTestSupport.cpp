@@ -1,0 +1,439 @@
+#include "minigames/support/MinigameTestSupport.h"
+
+#include "app/AppGlobals.h"
+#include "app/common/Log.h"
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
+#include "minigames/LevelFileReader.h"
+#include "minigames/MinigameFrame.h"
+#include "objects/ActiveObject.h"
+#include "profiles/PlayerProfile.h"
+#include "resources/XMLParser.h"
+#include "widgets/ButtonEx.h"
+
+#include <stdexcept>
+
+namespace Lume::Testing {
+
+std::string MinigameFixturePath(const std::string& name)
+{
+    return std::string(LUME_MINIGAME_FIXTURES_DIR) + "/" + name;
+}
+
+// --- TTestMinigame -------------------------------------------------------------------
+
+namespace {
+
+constexpr float kTestMinigameEndCountdown = 1.0f;
+
+void ReadTestMinigameCells(XMLParser& parser, std::vector<std::pair<int, int>>& cells)
+{
+    XMLElement element;
+    while (!parser.HasFailed() && parser.NextElement(element)) {
+        if (element.type == XMLElement::TYPE_END) {
+            if (element.value != L"Cell")
+                return;
+            continue;
+        }
+        if (element.type != XMLElement::TYPE_START)
+            continue;
+        if (element.value != L"Cell")
+            ThrowUnexpectedSection(element);
+        const int row = LevelInt(RequireAttr(element, "row"));
+        const int col = LevelInt(RequireAttr(element, "col"));
+        cells.emplace_back(row, col);
+    }
+}
+
+} // namespace
+
+TTestMinigame::TTestMinigame(LumeAppBase* app) : TakeUseGamesBase(app)
+{
+    mGroup = LookUpGroup(kGroup);
+    miLevel = ReadProgress(kKey, kDefaultLevel, 1, kMaxLevel);
+}
+
+TTestMinigame::~TTestMinigame() = default;
+
+void TTestMinigame::AddedToManager(WidgetManager* manager)
+{
+    TakeUseGamesBase::AddedToManager(manager);
+    Start();
+    QueueGroupLoad(mGroup);
+}
+
+void TTestMinigame::RemovedFromManager(WidgetManager* manager)
+{
+    WriteProgress(kKey, miLevel);
+    TakeUseGamesBase::RemovedFromManager(manager);
+}
+
+void TTestMinigame::Start()
+{
+    Reset();
+    QueueSetUpAfterFade(
+        *this, [this] { SetUp(); }, mSetUpForm);
+}
+
+void TTestMinigame::SetUp()
+{
+    mSetUpTimes.push_back(gGameTimeSeconds);
+    mbSkipped = false;
+    mSub.Reset();
+    SetCurrentSubGame(&mSub);
+    Scene& scene = *mSub.mScene;
+    scene.SetOwner(this);
+    if (!scene.Load(MinigameFixturePath("test_minigame.xml")))
+        throw std::runtime_error("the test minigame's scene did not load");
+    PlaceMenu(*this, scene);
+
+    mCells.clear();
+    mbLevelRead = ReadLevelFile(
+        MinigameFixturePath("TestLevel.xml"), "TestLevelDefinition",
+        [this](XMLParser& parser, const XMLElement&) { ReadTestMinigameCells(parser, mCells); });
+
+    if (const std::shared_ptr<ActiveObject> win = CreateActiveObjectFromDef("_root", "Win", "WinDef"))
+        win->mOnClick = [this](ActiveObject&) { Win(); };
+
+    if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu()) {
+        const std::weak_ptr<TMenuIntereface> weakMenu = menu;
+        menu->SetTimerBarEnabled(true);
+        menu->ChangeMode(2, [weakMenu] {
+            if (const std::shared_ptr<TMenuIntereface> live = weakMenu.lock())
+                live->StartTimer(nullptr, kTestMinigameEndCountdown);
+        });
+    }
+    LoadQuestionHintsOnce(*this, MinigameFixturePath("test_hints.xml"), 0);
+    ShowRestartControl(*this);
+    PlaySound("SND_COMMON_MG_START");
+    if (TutorialDue(kTutorial))
+        AddCommand([this] { ShowTutorial(); }, 0.0f, 0.0f);
+    if (mbShowMajorHint)
+        ShowMajorHint(true);
+}
+
+void TTestMinigame::ShowTutorial()
+{
+    const std::wstring text = L"Press the button in the middle.";
+    mTutorialTexts.push_back(text);
+    ShowTutorialText(
+        text,
+        [this] {
+            HideTutorial();
+            MarkProfileCompleted(kTutorial);
+        },
+        true);
+}
+
+void TTestMinigame::Win()
+{
+    if (miLevel < kMaxLevel)
+        ++miLevel;
+    if (mOnFinish)
+        mOnFinish();
+    PlaySound("SND_COMMON_MG_FINISH");
+    Leave();
+}
+
+void TTestMinigame::SkipGame()
+{
+    mbSkipped = true;
+    Win();
+}
+
+void TTestMinigame::Leave()
+{
+    StartLeave(*this, {[this] { ReportStageEnd(!mbSkipped); }, [this] { LeaveMinigameScreen(*this); }});
+}
+
+Widget* TTestMinigame::WinButton() const
+{
+    for (const std::shared_ptr<ActiveObject>& object : mSub.mObjects)
+        if (object && object->GetName() == "Win")
+            return object->GetButton().get();
+    return nullptr;
+}
+
+void TTestMinigame::Draw(Graphics* g)
+{
+    if (Scene* scene = GetCurrentScene()) {
+        if (const std::shared_ptr<ClipBase> root = scene->GetRoot())
+            root->Draw(g);
+    }
+    DrawParticles(g);
+    DrawOverlays(g);
+    TakeUseGamesBase::Draw(g);
+}
+
+bool TTestMinigame::PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
+                              bool fadeOnStop)
+{
+    mSounds.push_back(name);
+    return TakeUseGamesBase::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
+}
+
+std::shared_ptr<Pfx::pfxParticleSystem> TTestMinigame::SpawnParticles(const std::string& id, float x, float y,
+                                                                      bool managerDraws)
+{
+    mParticles.push_back({id, x, y, gGameTimeSeconds});
+    return TakeUseGamesBase::SpawnParticles(id, x, y, managerDraws);
+}
+
+// --- MinigameOpener --------------------------------------------------------------------
+
+MinigameOpener::MinigameOpener(LumeAppBase* app, Factory factory)
+    : TakeUseGamesBase(app), mFactory(std::move(factory))
+{
+}
+
+MinigameOpener::~MinigameOpener() = default;
+
+void MinigameOpener::AddedToManager(WidgetManager* manager)
+{
+    TakeUseGamesBase::AddedToManager(manager);
+    Start();
+}
+
+void MinigameOpener::Start()
+{
+    Reset();
+    const float coverTime = FadeIn();
+    AddCommand([this] { SetUp(); }, 0.0f, coverTime);
+}
+
+void MinigameOpener::Leave()
+{
+    StartHook();
+    const float coverTime = FadeIn();
+    AddCommand([this] { FinishLeave(); }, 0.0f, coverTime);
+}
+
+void MinigameOpener::SetUp()
+{
+    ++mSetUps;
+    mSub.Reset();
+    SetCurrentSubGame(&mSub);
+    mSub.mScene->SetOwner(this);
+    if (!mSub.mScene->Load(MinigameFixturePath("opener.xml")))
+        throw std::runtime_error("the opener's scene did not load");
+    if (const std::shared_ptr<ActiveObject> launch =
+            CreateActiveObjectFromDef("_root", "Launch", "LaunchDef"))
+        launch->mOnClick = [this](ActiveObject& object) { mLaunch(object); };
+}
+
+void MinigameOpener::Draw(Graphics* g)
+{
+    if (Scene* scene = GetCurrentScene()) {
+        if (const std::shared_ptr<ClipBase> root = scene->GetRoot())
+            root->Draw(g);
+    }
+    DrawOverlays(g);
+    TakeUseGamesBase::Draw(g);
+}
+
+std::function<void()> MinigameOpener::Recorder(const std::string& name)
+{
+    return [this, name] { mCalls.push_back({name, 0, gGameTimeSeconds}); };
+}
+
+std::function<void(int)> MinigameOpener::IntRecorder(const std::string& name)
+{
+    return [this, name](int argument) { mCalls.push_back({name, argument, gGameTimeSeconds}); };
+}
+
+void MinigameOpener::mLaunch(ActiveObject& object)
+{
+    (void)object;
+    if (!mMinigame) {
+        mMinigame = mFactory(*this);
+        if (!mMinigame)
+            return;
+        ++mMinigamesMade;
+        mMinigame->mWeakSelf = mMinigame;
+        mMinigame->SetOnRemoved(Recorder("exit"));
+    }
+    const float coverTime = FadeIn();
+    QueueDelayedCall([] {}, coverTime)->AddFinishCallback([this] {
+        if (LumeAppBase* app = AppOrGlobal())
+            app->PushScreen(mMinigame, false);
+    });
+}
+
+ActiveObject* MinigameOpener::LaunchObject() const
+{
+    for (const std::shared_ptr<ActiveObject>& object : mSub.mObjects)
+        if (object && object->GetName() == "Launch")
+            return object.get();
+    return nullptr;
+}
+
+// --- MinigameHostTest ------------------------------------------------------------------
+
+MinigameHostTest::GroupHost::GroupHost()
+{
+    mGroups.Register(TTestMinigame::kGroup, [](ResourceManager*) { return true; });
+}
+
+ResourceGroupRef MinigameHostTest::GroupHost::FindGroupExtractor(const std::string& name)
+{
+    RecordingGameHost::FindGroupExtractor(name);
+    return mGroups.GetRef(name);
+}
+
+MinigameHostTest::MinigameHostTest()
+{
+    SetGameHost(&mGroupHost);
+    mApp.mActivateAfterRemoval = true;
+}
+
+MinigameHostTest::~MinigameHostTest()
+{
+    SetGameHost(nullptr);
+}
+
+void MinigameHostTest::TearDown()
+{
+    WaitForGroupLoader();
+    // The screens and the minigame go before the objects are checked.
+    DropLocation();
+    mOpener.reset();
+    TakeUseTest::TearDown();
+}
+
+void MinigameHostTest::UseNoProfile()
+{
+    SetActiveProfile(nullptr);
+}
+
+std::shared_ptr<PlayerProfile> MinigameHostTest::UseProfile(const std::vector<std::string>& completed,
+                                                            const std::map<std::string, int>& values)
+{
+    std::shared_ptr<PlayerProfile> profile = ActivateTestProfile();
+    for (const std::string& name : completed)
+        profile->AddCompleted(name);
+    for (const auto& [key, value] : values)
+        profile->SetInt(key, value);
+    return profile;
+}
+
+MinigameOpener& MinigameHostTest::PushOpener()
+{
+    mOpener = std::make_shared<MinigameOpener>(&mApp, [this](MinigameOpener& opener) {
+        auto minigame = std::make_shared<TTestMinigame>(&mApp);
+        minigame->SetImage(mApp.GetImage(kBlackImage));
+        minigame->SetFinishCallback(opener.Recorder("finish"));
+        if (mConfigure)
+            mConfigure(*minigame);
+        mMade.push_back(minigame);
+        return minigame;
+    });
+    mOpener->mWeakSelf = mOpener;
+    mOpener->SetImage(mApp.GetImage(kBlackImage));
+    mApp.PushScreen(mOpener, false);
+    if (!StepUntil([&] { return mOpener->mSetUps > 0 && !mOpener->GetScreenFader()->mVisible; }, 300))
+        throw std::runtime_error("the opener was not set up");
+    return *mOpener;
+}
+
+TTestMinigame* MinigameHostTest::Minigame() const
+{
+    return mOpener ? dynamic_cast<TTestMinigame*>(mOpener->GetMinigame().get()) : nullptr;
+}
+
+void MinigameHostTest::PressButton(const Widget& widget)
+{
+    ClickAt(float(widget.mX) + float(widget.mWidth) / 2.0f, float(widget.mY) + float(widget.mHeight) / 2.0f);
+}
+
+void MinigameHostTest::PressLaunch()
+{
+    ActiveObject* launch = mOpener ? mOpener->LaunchObject() : nullptr;
+    if (launch == nullptr || !launch->GetButton())
+        throw std::runtime_error("no Launch object");
+    PressButton(*launch->GetButton());
+}
+
+void MinigameHostTest::PressWin()
+{
+    Widget* button = Minigame() ? Minigame()->WinButton() : nullptr;
+    if (button == nullptr)
+        throw std::runtime_error("no Win button");
+    PressButton(*button);
+}
+
+void MinigameHostTest::PressEnd()
+{
+    auto* bar = Minigame() ? dynamic_cast<TMenuWidget*>(Minigame()->GetMenu().get()) : nullptr;
+    if (bar == nullptr)
+        throw std::runtime_error("the minigame has no bar");
+    if (!StepUntil([&] { return bar->IsEndButtonOut() && bar->GetEndButton()->GetHitWhenHidden(); }, 1000))
+        throw std::runtime_error("the end button never came out");
+    // Once it has slid up and settled.
+    mApp.Step(60);
+    PressButton(*bar->GetEndButton());
+}
+
+void MinigameHostTest::PressRestart()
+{
+    auto* bar = Minigame() ? dynamic_cast<TMenuWidget*>(Minigame()->GetMenu().get()) : nullptr;
+    if (bar == nullptr || !bar->GetRestartButton())
+        throw std::runtime_error("the minigame has no restart control");
+    PressButton(*bar->GetRestartButton());
+}
+
+void MinigameHostTest::AdvanceTutorial()
+{
+    TTestMinigame* minigame = Minigame();
+    if (minigame == nullptr || !minigame->IsMessageBoxVisible())
+        throw std::runtime_error("no tutorial text is shown");
+    // Screen blocker 2 takes the click that closes a tutorial text.
+    const std::shared_ptr<ButtonEx> catcher = minigame->GetBlockers()[2];
+    if (!catcher || !catcher->GetHitWhenHidden())
+        throw std::runtime_error("the tutorial box takes no click");
+    PressButton(*catcher);
+}
+
+void MinigameHostTest::PressKey(uint32_t key)
+{
+    mApp.Key(key);
+    mApp.Step(1);
+}
+
+bool MinigameHostTest::StepUntil(const std::function<bool()>& done, int most)
+{
+    for (int step = 0; step < most; ++step) {
+        if (done())
+            return true;
+        mApp.Step(1);
+    }
+    return done();
+}
+
+bool MinigameHostTest::RunUntilPlaying(int most)
+{
+    return StepUntil(
+        [&] {
+            TTestMinigame* minigame = Minigame();
+            if (minigame == nullptr || mApp.mScreens.empty() || mApp.mScreens.back().get() != minigame)
+                return false;
+            const std::shared_ptr<TMenuIntereface>& bar = minigame->GetMenu();
+            const std::shared_ptr<TWidgetFader>& fader = minigame->GetScreenFader();
+            return !minigame->mSetUpTimes.empty() && !(bar && bar->IsInputBlocked()) &&
+                   !(fader && fader->mVisible) && !(bar && bar->IsModeChanging());
+        },
+        most);
+}
+
+bool MinigameHostTest::RunUntilBack(int most)
+{
+    return StepUntil(
+        [&] {
+            if (mApp.mScreens.empty() || mApp.mScreens.back() != mOpener)
+                return false;
+            const std::shared_ptr<TWidgetFader>& fader = mOpener->GetScreenFader();
+            return !(fader && fader->mVisible);
+        },
+        most);
+}
+
+} // namespace Lume::Testing

@@ -1,0 +1,190 @@
+// The minigame test host: a test minigame built only from the frame's pieces,
+// the test screen that opens minigames as a location does, and a fixture with
+// the built sample data, the real menu bar, a game host that knows the test
+// group, profiles of the three kinds and input through the window.
+#pragma once
+
+#include "game/TakeUseGamesBase.h"
+#include "minigames/MinigameFrame.h"
+#include "resources/ResourceGroups.h"
+#include "screens/MenuBarSampleFixture.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ActiveObject;
+class PlayerProfile;
+
+namespace Lume::Testing {
+
+// The fixture scenes of the host (tests/minigames/fixtures).
+std::string MinigameFixturePath(const std::string& name);
+
+// A minigame made of the frame's pieces. Added to the window it looks up and
+// queues its group "TestMinigame", fades and, once covered, sets up: the
+// scene test_minigame.xml with the bar at "_root.Menu", the level file
+// TestLevel.xml (root "TestLevelDefinition", "Cell" sections with "row" and
+// "col"), the "Win" button, the bar's mode 2 with its end-button count-down,
+// the question hints as set 0, the restart control, "SND_COMMON_MG_START" and,
+// when due, the tutorial "TTestMinigame". Its progress (default 1, 1..3) is
+// kept under "TestTTestMinigame". A win or a skip runs the finish callback,
+// plays "SND_COMMON_MG_FINISH" and leaves.
+class TTestMinigame : public TakeUseGamesBase {
+public:
+    static constexpr const char* kKey = "TestTTestMinigame";
+    static constexpr const char* kTutorial = "TTestMinigame";
+    static constexpr const char* kGroup = "TestMinigame";
+    static constexpr int kDefaultLevel = 1;
+    static constexpr int kMaxLevel = 3;
+
+    explicit TTestMinigame(LumeAppBase* app);
+    ~TTestMinigame() override;
+
+    std::string GetTypeName() const override { return "TTestMinigame"; }
+    void AddedToManager(WidgetManager* manager) override;
+    void RemovedFromManager(WidgetManager* manager) override;
+    void Start() override;
+    void Leave() override;
+    void SkipGame() override;
+    void Draw(Graphics* g) override;
+    bool PlaySound(const std::string& name, int pan = 0, double volume = 1.0, bool loop = false,
+                   float stopAfter = 0.0f, bool fadeOnStop = false) override;
+    std::shared_ptr<Pfx::pfxParticleSystem> SpawnParticles(const std::string& id, float x, float y,
+                                                           bool managerDraws) override;
+
+    void SetFinishCallback(std::function<void()> callback) { mOnFinish = std::move(callback); }
+    // The win test succeeded: callback, sound, leave.
+    void Win();
+    // The button of the "Win" object; null before the set-up.
+    Widget* WinButton() const;
+
+    struct sParticle {
+        std::string id;
+        float x = 0.0f;
+        float y = 0.0f;
+        float time = 0.0f;
+    };
+
+    int miLevel = kDefaultLevel;
+    bool mbSkipped = false;
+    // The level's cells as read, (row, col); the result of the last read.
+    std::vector<std::pair<int, int>> mCells;
+    bool mbLevelRead = false;
+    // The set-up calls ShowMajorHint(true) at its end.
+    bool mbShowMajorHint = false;
+    // The set-up's form of waiting for the fade.
+    eSetUpForm mSetUpForm = eSetUpForm::DelayedCall;
+    Lume::ResourceGroupRef mGroup;
+
+    // Recorders: game time of every set-up, sounds by name, particles, tutorial texts.
+    std::vector<float> mSetUpTimes;
+    std::vector<std::string> mSounds;
+    std::vector<sParticle> mParticles;
+    std::vector<std::wstring> mTutorialTexts;
+
+private:
+    void SetUp();
+    void ShowTutorial();
+
+    sSubGame mSub;
+    std::function<void()> mOnFinish;
+};
+
+// A take-and-use test screen with one clickable object, "Launch" (scene
+// opener.xml), whose click runs a location's side of opening a minigame: the
+// minigame made once by the test's factory and kept, its callbacks bound to
+// recorders, the screen's fade, and after it the minigame pushed over the
+// screen (kept, hidden and disabled).
+class MinigameOpener : public TakeUseGamesBase {
+public:
+    struct sCall {
+        std::string name;
+        int argument = 0;
+        float time = 0.0f;
+    };
+    // Makes the minigame and binds its callbacks through the opener's recorders.
+    using Factory = std::function<std::shared_ptr<GamesBase>(MinigameOpener& opener)>;
+
+    MinigameOpener(LumeAppBase* app, Factory factory);
+    ~MinigameOpener() override;
+
+    std::string GetTypeName() const override { return "MinigameOpener"; }
+    void AddedToManager(WidgetManager* manager) override;
+    void Start() override;
+    void Leave() override;
+    void Draw(Graphics* g) override;
+
+    // A callback recording (name, argument, game time) when it runs.
+    std::function<void()> Recorder(const std::string& name);
+    std::function<void(int)> IntRecorder(const std::string& name);
+    // What "Launch" does.
+    void mLaunch(ActiveObject& object);
+
+    ActiveObject* LaunchObject() const;
+    const std::shared_ptr<GamesBase>& GetMinigame() const { return mMinigame; }
+    int mSetUps = 0;
+    int mMinigamesMade = 0;
+    std::vector<sCall> mCalls;
+
+private:
+    void SetUp();
+
+    Factory mFactory;
+    sSubGame mSub;
+    std::shared_ptr<GamesBase> mMinigame;
+};
+
+// The host fixture: the sample data with the real bar, the game host that
+// registers "TestMinigame", and an opener that makes TTestMinigame.
+class MinigameHostTest : public MenuBarSampleTest {
+protected:
+    MinigameHostTest();
+    ~MinigameHostTest() override;
+    void TearDown() override;
+
+    // A game host whose group look-ups find the registered groups.
+    class GroupHost : public RecordingGameHost {
+    public:
+        GroupHost();
+        ResourceGroupRef FindGroupExtractor(const std::string& name) override;
+        ResourceGroupList mGroups;
+    };
+
+    // Profiles: none, a new one, or one with completed names and values.
+    void UseNoProfile();
+    std::shared_ptr<PlayerProfile> UseProfile(const std::vector<std::string>& completed = {},
+                                              const std::map<std::string, int>& values = {});
+
+    // The opener pushed and run until its set-up has built "Launch".
+    MinigameOpener& PushOpener();
+    // The open minigame, as the test minigame.
+    TTestMinigame* Minigame() const;
+
+    // Input through the window, each followed by one step.
+    void PressButton(const Widget& widget);
+    void PressLaunch();
+    void PressWin();
+    void PressEnd();
+    void PressRestart();
+    void PressKey(uint32_t key);
+    // Closes the tutorial text shown with a click on the blocker that takes it.
+    void AdvanceTutorial();
+    // Until the condition holds (counting the step that made it); false when it never did.
+    bool StepUntil(const std::function<bool()>& done, int most = 500);
+    // The minigame is on top, set up and past its fade's input block.
+    bool RunUntilPlaying(int most = 500);
+    // The opener is on top again and uncovered.
+    bool RunUntilBack(int most = 500);
+
+    GroupHost mGroupHost;
+    std::shared_ptr<MinigameOpener> mOpener;
+    // Every TTestMinigame the opener's factory made.
+    std::vector<std::weak_ptr<TTestMinigame>> mMade;
+    // Applied to every new test minigame.
+    std::function<void(TTestMinigame&)> mConfigure;
+};
+
+} // namespace Lume::Testing
