@@ -107,10 +107,9 @@ void WriteManifestFiles(const std::filesystem::path& folder)
     WriteImage(folder / "cells.png", 100, 10, 0xFF00FF00u);
     WriteImage(folder / "dot.png", 2, 2, 0xFFFFFFFFu);
     WriteImage(folder / "font.png", 10, 7, 0xFFFFFFFFu);
-    std::ofstream(folder / "font.txt")
-        << "CreateHorzSpanRectList Cells (0 0 0 7) (5 5);\n"
-           "CreateLayer Main; LayerSetImage Main font.png; LayerSetAscent Main 7;\n"
-           "LayerSetImageMap Main ('O' 'K') Cells;\n";
+    std::ofstream(folder / "font.txt") << "CreateHorzSpanRectList Cells (0 0 0 7) (5 5);\n"
+                                          "CreateLayer Main; LayerSetImage Main font.png; LayerSetAscent Main 7;\n"
+                                          "LayerSetImageMap Main ('O' 'K') Cells;\n";
     WriteBytes(folder / "silent.wav", SilentWav());
     WriteBytes(folder / "test.ppf", TestParticleFile());
 }
@@ -119,27 +118,13 @@ std::string Manifest(const std::filesystem::path& folder)
 {
     const std::string base = folder.string() + "/";
     return "<ResourceManifest>\n<Resources id=\"GameTest\">\n"
-           "<Image id=\"" +
-           std::string(kWhiteImage) + "\" path=\"" + base +
-           "white.png\"/>\n"
-           "<Image id=\"" +
-           std::string(kBlackImage) + "\" path=\"" + base +
-           "black.png\"/>\n"
-           "<Image id=\"" +
-           std::string(kButtonImage) + "\" path=\"" + base +
-           "button.png\"/>\n"
-           "<Image id=\"" +
-           std::string(kCellsImage) + "\" path=\"" + base +
-           "cells.png\" cols=\"2\"/>\n"
-           "<Font id=\"" +
-           std::string(kTestFont) + "\" path=\"" + base +
-           "font.txt\"/>\n"
-           "<Sound id=\"" +
-           std::string(kSilentSound) + "\" path=\"" + base +
-           "silent\"/>\n"
-           "<Particle id=\"" +
-           std::string(kTestParticles) + "\" path=\"" + base +
-           "test.ppf\"/>\n"
+           "<Image id=\"" + std::string(kWhiteImage) + "\" path=\"" + base + "white.png\"/>\n"
+           "<Image id=\"" + std::string(kBlackImage) + "\" path=\"" + base + "black.png\"/>\n"
+           "<Image id=\"" + std::string(kButtonImage) + "\" path=\"" + base + "button.png\"/>\n"
+           "<Image id=\"" + std::string(kCellsImage) + "\" path=\"" + base + "cells.png\" cols=\"2\"/>\n"
+           "<Font id=\"" + std::string(kTestFont) + "\" path=\"" + base + "font.txt\"/>\n"
+           "<Sound id=\"" + std::string(kSilentSound) + "\" path=\"" + base + "silent\"/>\n"
+           "<Particle id=\"" + std::string(kTestParticles) + "\" path=\"" + base + "test.ppf\"/>\n"
            "</Resources>\n</ResourceManifest>\n";
 }
 
