@@ -134,6 +134,8 @@ TEST_F(MinigameFrameTest, LaunchFadesPushesSetsUpOnceAndAWinLeavesToTheOpener)
     ASSERT_EQ(CallNames(opener), (std::vector<std::string>{"finish", "exit"}));
     EXPECT_NEAR(opener.mCalls[1].time - opener.mCalls[0].time, TGameBaseWidget::kScreenFadeTime, 0.021f);
     EXPECT_EQ(profile->GetInt(TTestMinigame::kKey, 0), 2);
+    // The leave's statistics call reached the profile's collector.
+    EXPECT_EQ(Count(TakeStatsEvents(), "StageSolved"), 1);
 
     // Opened again: the same object, the whole start again at the stored level.
     PressLaunch();
@@ -157,6 +159,10 @@ TEST_F(MinigameFrameTest, TheBarsEndButtonFinishesAsAWinDoes)
     ASSERT_TRUE(RunUntilBack());
     EXPECT_EQ(CallNames(*mOpener), (std::vector<std::string>{"finish", "exit"}));
     EXPECT_EQ(profile->GetInt(TTestMinigame::kKey, 0), 2);
+    // Only the statistics tell a skip from a win.
+    const std::vector<std::string> events = TakeStatsEvents();
+    EXPECT_EQ(Count(events, "StageFailed"), 1);
+    EXPECT_EQ(Count(events, "StageSolved"), 0);
 }
 
 TEST_F(MinigameFrameTest, ThePauseMenusExitReturnsToTheFirstScreen)
@@ -229,7 +235,7 @@ TEST_F(MinigameFrameTest, StoredProgressIsReadWithinItsRange)
             lines += line.find(TTestMinigame::kKey) != std::string::npos ? 1 : 0;
         EXPECT_EQ(lines, c.logLines);
         if (c.logLines > 0)
-            EXPECT_TRUE(log.Contains(std::to_string(c.values[0].second))) << log.Lines().front();
+            EXPECT_TRUE(log.Contains(std::to_string(c.values[0].second)));
     }
 }
 
