@@ -200,6 +200,36 @@ TEST_F(MinigameFrameTest, TheRestartControlRemovesAndPushesTheMinigameAgain)
     EXPECT_FALSE(minigame.IsReopening());
 }
 
+TEST_F(MinigameFrameTest, HintRightClickAndDragReachTheMinigameThroughTheWindow)
+{
+    UseProfile({TTestMinigame::kTutorial});
+    TTestMinigame& minigame = Open();
+    const Widget& win = *minigame.WinButton();
+    const LumeVector2 centre(float(win.mX) + float(win.mWidth) / 2.0f,
+                             float(win.mY) + float(win.mHeight) / 2.0f);
+
+    const float asked = gGameTimeSeconds;
+    PressHint();
+    EXPECT_EQ(minigame.mHints, 1);
+    ASSERT_EQ(minigame.mParticles.size(), 1u);
+    EXPECT_EQ(minigame.mParticles[0].id, TakeUseGamesBase::GetMinigameHintParticle());
+    EXPECT_EQ(minigame.mParticles[0].x, centre.x);
+    EXPECT_EQ(minigame.mParticles[0].y, centre.y);
+    EXPECT_NEAR(minigame.mParticles[0].time, asked, 0.011f);
+
+    // Objects act on the press: neither a right click nor a press elsewhere
+    // dragged onto the button wins.
+    RightClickAt(centre.x, centre.y);
+    EXPECT_EQ(minigame.mRightClicks, 1);
+    EXPECT_TRUE(mOpener->mCalls.empty());
+    Drag(LumeVector2(100.0f, 100.0f), centre, 5);
+    mApp.Step(50);
+    EXPECT_TRUE(mOpener->mCalls.empty());
+    EXPECT_EQ(mApp.mScreens.back().get(), &minigame);
+    PressWin();
+    EXPECT_EQ(CallNames(*mOpener), std::vector<std::string>{"finish"});
+}
+
 // --- Progress and tutorials ------------------------------------------------------------
 
 TEST_F(MinigameFrameTest, StoredProgressIsReadWithinItsRange)

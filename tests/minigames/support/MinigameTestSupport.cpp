@@ -7,6 +7,7 @@
 #include "minigames/LevelFileReader.h"
 #include "minigames/MinigameFrame.h"
 #include "objects/ActiveObject.h"
+#include "platform/HeadlessWindow.h"
 #include "profiles/PlayerProfile.h"
 #include "resources/XMLParser.h"
 #include "widgets/ButtonEx.h"
@@ -92,8 +93,10 @@ void TTestMinigame::SetUp()
         MinigameFixturePath("TestLevel.xml"), "TestLevelDefinition",
         [this](XMLParser& parser, const XMLElement&) { ReadTestMinigameCells(parser, mCells); });
 
-    if (const std::shared_ptr<ActiveObject> win = CreateActiveObjectFromDef("_root", "Win", "WinDef"))
+    if (const std::shared_ptr<ActiveObject> win = CreateActiveObjectFromDef("_root", "Win", "WinDef")) {
         win->mOnClick = [this](ActiveObject&) { Win(); };
+        win->mOnRightClick = [this](ActiveObject&) { ++mRightClicks; };
+    }
 
     if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu()) {
         const std::weak_ptr<TMenuIntereface> weakMenu = menu;
@@ -144,6 +147,17 @@ void TTestMinigame::SkipGame()
 void TTestMinigame::Leave()
 {
     StartLeave(*this, {[this] { ReportStageEnd(!mbSkipped); }, [this] { LeaveMinigameScreen(*this); }});
+}
+
+bool TTestMinigame::ShowHintNow()
+{
+    const Widget* button = WinButton();
+    if (button == nullptr)
+        return false;
+    ++mHints;
+    SpawnParticles(GetMinigameHintParticle(), float(button->mX) + float(button->mWidth) / 2.0f,
+                   float(button->mY) + float(button->mHeight) / 2.0f, false);
+    return true;
 }
 
 Widget* TTestMinigame::WinButton() const
@@ -397,6 +411,37 @@ void MinigameHostTest::PressKey(uint32_t key)
 {
     mApp.Key(key);
     mApp.Step(1);
+}
+
+void MinigameHostTest::RightClickAt(float x, float y)
+{
+    mApp.Window().InjectMouseMove(int(x), int(y));
+    mApp.Window().InjectMouseButton(Platform::MouseButton::Right, true, int(x), int(y));
+    mApp.Window().InjectMouseButton(Platform::MouseButton::Right, false, int(x), int(y));
+    mApp.Step(1);
+}
+
+void MinigameHostTest::Drag(const LumeVector2& from, const LumeVector2& to, int steps)
+{
+    mApp.Window().InjectMouseMove(int(from.x), int(from.y));
+    mApp.Window().InjectMouseButton(Platform::MouseButton::Left, true, int(from.x), int(from.y));
+    mApp.Step(1);
+    const int count = steps < 1 ? 1 : steps;
+    for (int step = 1; step <= count; ++step) {
+        const float t = float(step) / float(count);
+        mApp.Window().InjectMouseMove(int(from.x + (to.x - from.x) * t), int(from.y + (to.y - from.y) * t));
+        mApp.Step(1);
+    }
+    mApp.Window().InjectMouseButton(Platform::MouseButton::Left, false, int(to.x), int(to.y));
+    mApp.Step(1);
+}
+
+void MinigameHostTest::PressHint()
+{
+    auto* bar = Minigame() ? dynamic_cast<TMenuWidget*>(Minigame()->GetMenu().get()) : nullptr;
+    if (bar == nullptr || !bar->GetHintButton())
+        throw std::runtime_error("the minigame has no hint button");
+    PressButton(*bar->GetHintButton());
 }
 
 bool MinigameHostTest::StepUntil(const std::function<bool()>& done, int most)

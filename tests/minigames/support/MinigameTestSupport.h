@@ -49,6 +49,8 @@ public:
     void Start() override;
     void Leave() override;
     void SkipGame() override;
+    // The hint: the minigame's hint particle at the "Win" button.
+    bool ShowHintNow() override;
     void Draw(Graphics* g) override;
     bool PlaySound(const std::string& name, int pan = 0, double volume = 1.0, bool loop = false,
                    float stopAfter = 0.0f, bool fadeOnStop = false) override;
@@ -70,6 +72,8 @@ public:
 
     int miLevel = kDefaultLevel;
     bool mbSkipped = false;
+    int mHints = 0;
+    int mRightClicks = 0;
     // The level's cells as read, (row, col); the result of the last read.
     std::vector<std::pair<int, int>> mCells;
     bool mbLevelRead = false;
@@ -170,6 +174,11 @@ protected:
     void PressEnd();
     void PressRestart();
     void PressKey(uint32_t key);
+    void RightClickAt(float x, float y);
+    // Left button down at from, moved in that many steps to to, released there.
+    void Drag(const LumeVector2& from, const LumeVector2& to, int steps);
+    // The bar's hint button.
+    void PressHint();
     // Closes the tutorial text shown with a click on the blocker that takes it.
     void AdvanceTutorial();
     // Until the condition holds (counting the step that made it); false when it never did.
