@@ -200,7 +200,9 @@ void TMenuWidget::ShowHoleParticles(float x, float y, bool show)
 
 void TMenuWidget::LoadQuestionHints(const std::string& path, bool force, int index)
 {
-    if (mQuestionHints && !force)
+    // Each set is kept once given (a screen with two sets gives both).
+    const bool present = mQuestionScreen ? mQuestionScreen->GetPage(index) != nullptr : mQuestionHints != nullptr;
+    if (present && !force)
         return;
     // Loaded aside: a file that fails leaves the pages as they were.
     const std::shared_ptr<Scene> hints = Scene::Create();

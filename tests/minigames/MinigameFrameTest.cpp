@@ -425,6 +425,28 @@ TEST_F(MinigameFrameTest, PlaceMenuTakesThePlaceholdersAndKeepsTheirPlace)
     LoadQuestionHintsOnce(*barless, MinigameFixturePath("test_hints.xml"), 0);
 }
 
+TEST_F(MinigameFrameTest, QuestionHintsAreGivenOncePerSet)
+{
+    const std::shared_ptr<TestScreen> screen = PushTestScreen();
+    auto* bar = dynamic_cast<TMenuWidget*>(screen->GetMenu().get());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetQuestionScreen(), nullptr);
+    const cQuestionScreen& pages = *bar->GetQuestionScreen();
+    // A missing file gives nothing, and the set stays open for a later file.
+    LoadQuestionHintsOnce(*screen, MinigameFixturePath("no_such_hints.xml"), 0);
+    EXPECT_EQ(pages.GetPage(0), nullptr);
+    LoadQuestionHintsOnce(*screen, MinigameFixturePath("test_hints.xml"), 0);
+    const std::shared_ptr<Scene> first = pages.GetPage(0);
+    ASSERT_NE(first, nullptr);
+    // The second set of a screen that has two (the trap's) is not refused by the first.
+    LoadQuestionHintsOnce(*screen, MinigameFixturePath("test_minigame.xml"), 1);
+    ASSERT_NE(pages.GetPage(1), nullptr);
+    EXPECT_NE(pages.GetPage(1), first);
+    // Given once: opening again keeps the set it has.
+    LoadQuestionHintsOnce(*screen, MinigameFixturePath("test_minigame.xml"), 0);
+    EXPECT_EQ(pages.GetPage(0), first);
+}
+
 TEST_F(MinigameFrameTest, GroupLookUpOfAnUnknownOrEmptyName)
 {
     ProfileTesting::CapturedLog log;
