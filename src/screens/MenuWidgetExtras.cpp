@@ -201,7 +201,8 @@ void TMenuWidget::ShowHoleParticles(float x, float y, bool show)
 void TMenuWidget::LoadQuestionHints(const std::string& path, bool force, int index)
 {
     // Each set is kept once given (a screen with two sets gives both).
-    const bool present = mQuestionScreen ? mQuestionScreen->GetPage(index) != nullptr : mQuestionHints != nullptr;
+    const bool present =
+        mQuestionScreen ? mQuestionScreen->GetPage(index) != nullptr : mQuestionHints != nullptr;
     if (present && !force)
         return;
     // Loaded aside: a file that fails leaves the pages as they were.
