@@ -162,6 +162,20 @@ TEST_F(LocationFrameTest, TheSetUpBuildsTheSubScenesWithTheSharedParts)
     EXPECT_FALSE(location->IsLoadRequested());
 }
 
+TEST_F(LocationFrameTest, ASceneFileThatFailsToParseIsLoggedAndTheSetUpGoesOn)
+{
+    auto location = std::make_shared<TLocTest2>(&mApp);
+    location->msSceneFile = "loc_test_broken.xml";
+    CapturedLog log;
+    Arrive(location);
+    EXPECT_NE(log.Text().find("loc_test_broken.xml"), std::string::npos) << log.Text();
+    EXPECT_TRUE(location->mbVisited);
+    EXPECT_EQ(location->GetCurrentSubGame(), location->GetSubGames()->at(0));
+    EXPECT_TRUE(location->IsMajorHintShown());
+    Run(50);
+    EXPECT_EQ(location->GetSetUpCount(), 1);
+}
+
 // --- The hand-over ----------------------------------------------------------------------
 
 TEST_F(LocationFrameTest, TheHandOverBuildsTheNextLocationAtOnceAndSwapsAfterTheFade)

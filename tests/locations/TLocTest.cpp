@@ -245,7 +245,7 @@ void TLocTest2::SetUp()
     Reset();
     SetCurrentSubGame(&mPlace);
     SelectPlayList();
-    LoadSubScene(mPlace, LocTestFixture("loc_test_next.xml"));
+    LoadSubScene(mPlace, LocTestFixture(msSceneFile));
     mbVisited = true;
     EnterFirstSubScene(mPlace);
     DiscoverInNotebook("B");

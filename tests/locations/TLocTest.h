@@ -130,6 +130,8 @@ public:
     LUME_LOCATION_FIELDS()
 
     bool mbVisited = false;
+    // The scene file of its one sub-scene (a fixture name).
+    std::string msSceneFile = "loc_test_next.xml";
 
 protected:
     void SetUp() override;
