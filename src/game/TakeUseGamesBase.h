@@ -31,6 +31,7 @@
 #include <vector>
 
 class ActiveObject;
+enum eUseResult : std::int32_t;
 class HiddenObjectsList;
 class Inventory;
 class Item;
@@ -97,6 +98,7 @@ public:
     using SubGameArray = std::array<sSubGame*, 6>;
     using ClickHandler = std::function<void(ActiveObject&)>;
     using SlotHandler = std::function<void(ItemSlot&, std::shared_ptr<Item>&, bool)>;
+    using UseHandler = std::function<eUseResult(ActiveObject&, std::shared_ptr<Item>&)>;
 
     static constexpr int kMaxSubGames = 5;
     // A saved sub-scene holds at most as many objects as the object table.
@@ -278,6 +280,12 @@ public:
                                                      ClickHandler onClick);
     std::shared_ptr<ActiveObject> CreateActiveObjectFromDef(const char* clipPath, const char* name,
                                                             const char* definition);
+    // Each stores the handler in a non-empty object and answers the object
+    // either way, so that the calls chain on what CreateActiveObjectFromDef made.
+    static const std::shared_ptr<ActiveObject>& SetUseHandler(const std::shared_ptr<ActiveObject>& object,
+                                                              UseHandler handler);
+    static const std::shared_ptr<ActiveObject>& SetClickHandler(const std::shared_ptr<ActiveObject>& object,
+                                                                ClickHandler handler);
     std::shared_ptr<ItemSlot> CreateItemSlot(const char* clipPath, const char* name, float x, float y,
                                              std::unique_ptr<ItemCondition> accept,
                                              std::unique_ptr<ItemCondition> success,

@@ -87,6 +87,22 @@ std::shared_ptr<ActiveObject> TakeUseGamesBase::CreateActiveObject(const char* c
     return object;
 }
 
+const std::shared_ptr<ActiveObject>&
+TakeUseGamesBase::SetUseHandler(const std::shared_ptr<ActiveObject>& object, UseHandler handler)
+{
+    if (object)
+        object->mOnUse = std::move(handler);
+    return object;
+}
+
+const std::shared_ptr<ActiveObject>&
+TakeUseGamesBase::SetClickHandler(const std::shared_ptr<ActiveObject>& object, ClickHandler handler)
+{
+    if (object)
+        object->mOnClick = std::move(handler);
+    return object;
+}
+
 std::shared_ptr<ActiveObject>
 TakeUseGamesBase::CreateActiveObjectFromDef(const char* clipPath, const char* name, const char* definition)
 {

@@ -1,0 +1,139 @@
+// A location's own saved fields, listed once. The class writes one template
+//
+//   template <class Archive> void Fields(Archive& ar)
+//   {
+//       LUME_FIELD(mbGateOpen);
+//       LUME_FIELD(mKey);
+//       LUME_FIELD(mPendingCall);
+//   }
+//
+// with LUME_LOCATION_FIELDS() in its body and LUME_LOCATION_FIELDS_IMPL(Class)
+// in its .cpp, which make SaveFields, LoadFields
+// and RecordFields walk that one list in order: flags as one byte (a byte
+// other than 0 or 1 is refused), counters as int32, numbers as float, shared
+// pointers as objects of their declared type (read back through the pending
+// pointer fix-ups), and calls of no arguments by registered name.
+#pragma once
+
+#include "registry/BinaryArchive.h"
+#include "registry/BoundCalls.h"
+#include "registry/StoredPointers.h"
+
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/export.hpp>
+#include <boost/serialization/nvp.hpp>
+#include <boost/serialization/shared_ptr.hpp>
+#include <boost/serialization/tracking.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Lume {
+
+// One field of a location's list as the recorder sees it.
+struct LocationFieldRecord {
+    std::string name;
+    // "flag", "counter", "number", "pointer" or "call".
+    std::string kind;
+
+    bool operator==(const LocationFieldRecord&) const = default;
+};
+
+class LocationFieldSaver {
+public:
+    explicit LocationFieldSaver(BinaryOArchive& ar) : mArchive(ar) {}
+
+    void Field(const char*, const bool& value) { mArchive << value; }
+    void Field(const char*, const std::int32_t& value) { mArchive << value; }
+    void Field(const char*, const float& value) { mArchive << value; }
+    template <class T> void Field(const char*, const std::shared_ptr<T>& value) { mArchive << value; }
+    void Field(const char*, const std::function<void()>& call) { SaveBoostFunction(mArchive, call); }
+
+private:
+    BinaryOArchive& mArchive;
+};
+
+class LocationFieldLoader {
+public:
+    explicit LocationFieldLoader(BinaryIArchive& ar) : mArchive(ar) {}
+
+    void Field(const char*, bool& value) { mArchive >> value; }
+    void Field(const char*, std::int32_t& value) { mArchive >> value; }
+    void Field(const char*, float& value) { mArchive >> value; }
+    template <class T> void Field(const char*, std::shared_ptr<T>& value) { LoadStoredSPtr(mArchive, value); }
+    void Field(const char*, std::function<void()>& call) { LoadBoostFunction(mArchive, call); }
+
+private:
+    BinaryIArchive& mArchive;
+};
+
+class LocationFieldRecorder {
+public:
+    void Field(const char* name, const bool&) { mRecords.push_back({name, "flag"}); }
+    void Field(const char* name, const std::int32_t&) { mRecords.push_back({name, "counter"}); }
+    void Field(const char* name, const float&) { mRecords.push_back({name, "number"}); }
+    template <class T> void Field(const char* name, const std::shared_ptr<T>&)
+    {
+        mRecords.push_back({name, "pointer"});
+    }
+    void Field(const char* name, const std::function<void()>&) { mRecords.push_back({name, "call"}); }
+
+    const std::vector<LocationFieldRecord>& Records() const { return mRecords; }
+
+private:
+    std::vector<LocationFieldRecord> mRecords;
+};
+
+} // namespace Lume
+
+// One entry of a location's Fields template (whose parameter is named ar).
+#define LUME_FIELD(x) ar.Field(#x, x)
+
+// In the body of a location class with a Fields template: its SaveFields and
+// LoadFields (only the class's own list; the take-and-use part is written
+// before it by the state), RecordFields for tests, and its serialize, which
+// writes only its base, as "TakeUseGamesBase". LUME_LOCATION_FIELDS_IMPL(Class)
+// in the class's .cpp, where the fields' types are complete, defines the three.
+#define LUME_LOCATION_FIELDS()                                                                               \
+public:                                                                                                      \
+    void SaveFields(::Lume::BinaryOArchive& archive) override;                                               \
+    void LoadFields(::Lume::BinaryIArchive& archive) override;                                               \
+    std::vector<::Lume::LocationFieldRecord> RecordFields();                                                 \
+                                                                                                             \
+private:                                                                                                     \
+    friend class boost::serialization::access;                                                               \
+    template <class SerializeArchive> void serialize(SerializeArchive& archive, const unsigned int)          \
+    {                                                                                                        \
+        archive& boost::serialization::make_nvp("TakeUseGamesBase",                                          \
+                                                boost::serialization::base_object<TakeUseGamesBase>(*this)); \
+    }                                                                                                        \
+                                                                                                             \
+public:
+
+#define LUME_LOCATION_FIELDS_IMPL(Class)                                                                     \
+    void Class::SaveFields(::Lume::BinaryOArchive& archive)                                                  \
+    {                                                                                                        \
+        ::Lume::LocationFieldSaver fields(archive);                                                          \
+        Fields(fields);                                                                                      \
+    }                                                                                                        \
+    void Class::LoadFields(::Lume::BinaryIArchive& archive)                                                  \
+    {                                                                                                        \
+        ::Lume::LocationFieldLoader fields(archive);                                                         \
+        Fields(fields);                                                                                      \
+    }                                                                                                        \
+    std::vector<::Lume::LocationFieldRecord> Class::RecordFields()                                           \
+    {                                                                                                        \
+        ::Lume::LocationFieldRecorder fields;                                                                \
+        Fields(fields);                                                                                      \
+        return fields.Records();                                                                             \
+    }
+
+// After a location class, at global scope in its header: saved calls hold the
+// location by pointer (one record per location), and its states carry its
+// class name.
+#define LUME_LOCATION_KEY(Class)                                                                             \
+    BOOST_CLASS_TRACKING(Class, boost::serialization::track_always)                                          \
+    BOOST_CLASS_EXPORT_KEY2(Class, #Class)

@@ -1,0 +1,179 @@
+// A location's own saved fields: the one list, the round trip through the
+// profile's state file into a fresh arrival, and the states it refuses.
+
+#include "locations/support/LocationTestSupport.h"
+
+#include "game/ChangeLocationPtr.h"
+#include "game/MinigamePointer.h"
+#include "objects/Item.h"
+#include "objects/ItemSlot.h"
+#include "profiles/PlayerProfile.h"
+#include "profiles/ProfileFiles.h"
+#include "registry/SavedStateTestSupport.h"
+#include "scene/Command.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Lume::Testing {
+namespace {
+
+using StateBytes = std::vector<std::uint8_t>;
+
+StateBytes LocationReadFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return StateBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void LocationWriteFile(const std::string& path, const StateBytes& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+StateBytes LocationStateOf(TakeUseGamesBase& location)
+{
+    StateBytes bytes;
+    EXPECT_TRUE(location.SaveStateToBytes(bytes));
+    return bytes;
+}
+
+class LocationStateTest : public LocationTest {
+protected:
+    LocationStateTest() { UseProfile(); }
+
+    static std::string StatePath() { return ProfilePath("Profile_01", ".locsave"); }
+
+    // Mid-play: the door opened (the pending command queued), the chest's
+    // call armed, the key hanging on the hook (the arrow enabled).
+    std::shared_ptr<TLocTest> PlayUntilMidway()
+    {
+        const std::shared_ptr<TLocTest> location = ArriveTLocTest();
+        EXPECT_TRUE(location->mDoor->Click());
+        EXPECT_TRUE(location->mChest->Click());
+        HoldKey(*location);
+        location->GetHeldItem()->MoveTo(450.0f, 250.0f);
+        EXPECT_TRUE(location->UseHeldItem());
+        EXPECT_FALSE(location->GetHeldItem());
+        EXPECT_TRUE(location->mbKeyHung);
+        Run(10);
+        return location;
+    }
+};
+
+TEST_F(LocationStateTest, TheRecorderListsTheFieldsInTheirOrder)
+{
+    TLocTest location;
+    const std::vector<LocationFieldRecord> expected = {
+        {"mbDoorOpen", "flag"},       {"mbKeyHung", "flag"},    {"mbLampLit", "flag"},
+        {"miPendingRuns", "counter"}, {"miCounter", "counter"}, {"mfLampLevel", "number"},
+        {"mDoor", "pointer"},         {"mChest", "pointer"},    {"mLamp", "pointer"},
+        {"mArrowObject", "pointer"},  {"mKey", "pointer"},      {"mHook", "pointer"},
+        {"mArrow", "pointer"},        {"mPointer", "pointer"},  {"mKeyHint", "pointer"},
+        {"mArrowHint", "pointer"},    {"mPending", "pointer"},  {"mArmedCall", "call"},
+    };
+    EXPECT_EQ(location.RecordFields(), expected);
+}
+
+TEST_F(LocationStateTest, AStateSavedMidPlayComesBackIntoAFreshArrival)
+{
+    std::shared_ptr<TLocTest> first = PlayUntilMidway();
+    CapturedLog log;
+    first->SaveLocation();
+    EXPECT_TRUE(std::find(log.Lines().begin(), log.Lines().end(), "Zapisano stan gry!") != log.Lines().end());
+    const StateBytes saved = LocationReadFile(StatePath());
+    ASSERT_EQ(saved, LocationStateOf(*first));
+    first.reset();
+    DropLocation();
+
+    // The fresh arrival builds its set-up, then reads the file over it.
+    const std::shared_ptr<TLocTest> location = ArriveTLocTest();
+    EXPECT_TRUE(location->mbDoorOpen);
+    EXPECT_TRUE(location->mbKeyHung);
+    ASSERT_TRUE(location->mChest);
+    EXPECT_TRUE(location->mChest->IsActive());
+    ASSERT_TRUE(location->mHook);
+    EXPECT_EQ(location->mKey->GetContainer(), location->mHook->GetSharedContainer());
+    EXPECT_EQ(location->mArrow->GetOwner(), location);
+    EXPECT_EQ(location->mKeyHint, location->GetHints()[0]);
+    // Read again with no time passing, the state saves the same bytes.
+    ASSERT_TRUE(location->LoadLocationState());
+    const StateBytes again = LocationStateOf(*location);
+    const auto differ = std::mismatch(again.begin(), again.end(), saved.begin(), saved.end());
+    EXPECT_TRUE(differ.first == again.end() && differ.second == saved.end())
+        << "first difference at byte " << (differ.first - again.begin());
+
+    // The pending command and the armed call run on the live location.
+    EXPECT_EQ(location->miPendingRuns, 0);
+    Run(int(TLocTest::kPendingDelay * 100.0f));
+    EXPECT_EQ(location->miPendingRuns, 1);
+    ASSERT_TRUE(location->mArmedCall);
+    location->mArmedCall();
+    EXPECT_TRUE(location->mbLampLit);
+    // So does the arrow's hand-over.
+    EXPECT_TRUE(location->mArrowObject->Click());
+    EXPECT_EQ(mMade.size(), 1u);
+}
+
+TEST_F(LocationStateTest, ARefusedStateLeavesTheSetUpAndIsMovedAside)
+{
+    std::shared_ptr<TLocTest> first = PlayUntilMidway();
+    const StateBytes lampDark = LocationStateOf(*first);
+    first->mbLampLit = true;
+    const StateBytes lampLit = LocationStateOf(*first);
+    ASSERT_EQ(lampDark.size(), lampLit.size());
+    std::size_t flagAt = lampDark.size();
+    int differences = 0;
+    for (std::size_t at = 0; at < lampDark.size(); ++at) {
+        if (lampDark[at] != lampLit[at]) {
+            flagAt = at;
+            ++differences;
+        }
+    }
+    ASSERT_EQ(differences, 1);
+    first.reset();
+    DropLocation();
+
+    struct Case {
+        const char* name;
+        StateBytes bytes;
+    };
+    StateBytes flagTwo = lampLit;
+    flagTwo[flagAt] = 2;
+    const Case cases[] = {
+        {"truncated", StateBytes(lampLit.begin(), lampLit.begin() + std::ptrdiff_t(lampLit.size() * 2 / 3))},
+        {"flag byte 2", flagTwo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(StatePath() + ".bad");
+        LocationWriteFile(StatePath(), c.bytes);
+        const std::shared_ptr<TLocTest> location = ArriveTLocTest();
+        // The set-up's state stands.
+        EXPECT_FALSE(location->mbDoorOpen);
+        EXPECT_FALSE(location->mbLampLit);
+        EXPECT_FALSE(location->mChest->IsActive());
+        EXPECT_FALSE(location->mbKeyHung);
+        EXPECT_NE(location->mKey->GetContainer(), location->mHook->GetSharedContainer());
+        EXPECT_FALSE(location->mArmedCall);
+        EXPECT_TRUE(std::filesystem::exists(StatePath() + ".bad"));
+        EXPECT_EQ(LocationReadFile(StatePath() + ".bad"), c.bytes);
+        EXPECT_FALSE(std::filesystem::exists(StatePath()));
+        // And it plays on.
+        EXPECT_TRUE(location->mDoor->Click());
+        Run(int(TLocTest::kPendingDelay * 100.0f) + 1);
+        EXPECT_EQ(location->miPendingRuns, 1);
+        DropLocation();
+    }
+}
+
+} // namespace
+} // namespace Lume::Testing

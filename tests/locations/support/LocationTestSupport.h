@@ -1,0 +1,118 @@
+// The location tests' harness: the take-and-use test application with a game
+// host that keeps the screens a hand-over asks for, the test locations entered
+// into the location factory as "TLocationA" and "TLocationB", a profile whose
+// level ends are noted in the screen log, and the check of a location class's
+// registered handlers.
+#pragma once
+
+#include "game/TestLocation.h"
+#include "locations/TLocTest.h"
+#include "registry/BoundCalls.h"
+#include "screens/LocationMakersScope.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class PlayerProfile;
+
+namespace Lume::Testing {
+
+// A game host whose screen changes wait for the test to push them; each is
+// noted in the screen log as "change screen <type name>".
+class HandOverHost : public RecordingGameHost {
+public:
+    explicit HandOverHost(std::vector<std::string>& log) : mLog(log) {}
+    void ChangeScreen(std::shared_ptr<Widget> screen) override;
+
+    std::vector<std::shared_ptr<Widget>> mPending;
+
+private:
+    std::vector<std::string>& mLog;
+};
+
+// A handler of a location class as the registry holds it: its name and its
+// signature ("void()", "void(bool)", "void(int)", "void(float)", "click",
+// "use", "slot" or "other").
+using RegisteredHandler = std::pair<std::string, std::string>;
+
+// The handlers registered under "<className>::", in registration order, with
+// the signatures of members of Location. A name that another entry registered
+// first is given as "<name> (shadowed)".
+template <class Location> std::vector<RegisteredHandler> RegisteredHandlers(const std::string& className);
+
+// The form and the handle size of the call's saved record.
+std::pair<int, int> SavedFormAndSize(const std::function<void(BinaryOArchive&)>& save);
+
+class LocationTest : public TakeUseTest {
+protected:
+    LocationTest();
+    ~LocationTest() override;
+    void TearDown() override;
+
+    // The location pushed (with the fade image) and run until its set-up ran.
+    std::shared_ptr<LocationBase> Arrive(std::shared_ptr<LocationBase> location);
+    std::shared_ptr<TLocTest> ArriveTLocTest();
+    // Update steps of 10 ms; after each, the screens the host was asked to
+    // show are pushed.
+    void Run(int steps);
+    // The key taken from the floor into the bar, then from the bar into the hand.
+    void HoldKey(TLocTest& location);
+    // "Profile_01" is the active profile, its level ends noted in the screen
+    // log ("level end 1" or "level end 0").
+    std::shared_ptr<PlayerProfile> UseProfile();
+    // The entries of the screen log from index on.
+    std::vector<std::string> ScreenLogFrom(std::size_t index) const;
+
+    // A location the factory made: the fade image set, noted in mMade.
+    std::shared_ptr<GamesBase> Made(std::shared_ptr<GamesBase> location);
+
+    LocationMakersScope mMakers;
+    HandOverHost mHost{mApp.mScreenLog};
+    // Every location the factory made, in order.
+    std::vector<std::weak_ptr<GamesBase>> mMade;
+};
+
+// --- Template definitions -----------------------------------------------------
+
+template <class Location> std::vector<RegisteredHandler> RegisteredHandlers(const std::string& className)
+{
+    using nsFunctionInfo::cFunctionInfo;
+    using nsFunctionInfo::cFunctionInfoBase;
+    const auto signature = [](const cFunctionInfoBase* info) -> std::string {
+        if (dynamic_cast<const cFunctionInfo<void (Location::*)()>*>(info))
+            return "void()";
+        if (dynamic_cast<const cFunctionInfo<void (Location::*)(bool)>*>(info))
+            return "void(bool)";
+        if (dynamic_cast<const cFunctionInfo<void (Location::*)(int)>*>(info))
+            return "void(int)";
+        if (dynamic_cast<const cFunctionInfo<void (Location::*)(float)>*>(info))
+            return "void(float)";
+        if (dynamic_cast<const cFunctionInfo<void (Location::*)(ActiveObject&)>*>(info))
+            return "click";
+        if (dynamic_cast<
+                const cFunctionInfo<eUseResult (Location::*)(ActiveObject&, std::shared_ptr<Item>&)>*>(info))
+            return "use";
+        if (dynamic_cast<const cFunctionInfo<void (Location::*)(ItemSlot&, std::shared_ptr<Item>&, bool)>*>(
+                info))
+            return "slot";
+        return "other";
+    };
+    std::vector<RegisteredHandler> handlers;
+    const std::string prefix = className + "::";
+    if (nsFunctionInfo::FunctionInfoRegistry == nullptr)
+        return handlers;
+    for (const cFunctionInfoBase* info : *nsFunctionInfo::FunctionInfoRegistry) {
+        if (info->GetName().rfind(prefix, 0) != 0)
+            continue;
+        std::string name = info->GetName();
+        if (nsFunctionInfo::FindFunctionInfoByName(name) != info)
+            name += " (shadowed)";
+        handlers.emplace_back(name, signature(info));
+    }
+    return handlers;
+}
+
+} // namespace Lume::Testing
