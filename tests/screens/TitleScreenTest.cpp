@@ -5,12 +5,16 @@
 // file that does not parse.
 #include "screens/TitleScreen.h"
 
+#include "SampleDataMount.h"
+#include "app/common/Format.h"
+#include "app/common/Log.h"
 #include "clips/cutscene/Cutscene.h"
 #include "game/GameTestSupport.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/PngWriter.h"
+#include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "screens/MenuScreen.h"
 #include "sound/MusicInterface.h"
@@ -18,6 +22,7 @@
 #include "support/ForwardingSoundManager.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -194,11 +199,11 @@ TEST_F(TitleScreenTest, TheLoadingBarFollowsTheProgressAtItsPlace)
         const char* picture;
     };
     const ProgressCase cases[] = {
-        {false, 5, 10, 0, nullptr},                   // not started: 0 whatever the counters say
-        {true, 0, 0, 0, "title-progress-0.png"},      // no total
-        {true, 1, 2, 300, "title-progress-half.png"}, // 300.5
-        {true, 2, 3, 400, nullptr},                   // 400.67
-        {true, 2, 2, 601, "title-progress-1.png"},
+        {false, 5, 10, 0, nullptr},              // not started: 0 whatever the counters say
+        {true, 0, 0, 0, "title-progress-0.png"}, // no total
+        {true, 1, 2, 300, nullptr},              // 300.5
+        {true, 2, 3, 400, nullptr},              // 400.67
+        {true, 2, 2, 601, nullptr},
         {true, 3, 2, 601, nullptr}, // at most 1
     };
     for (const ProgressCase& test : cases) {
@@ -267,7 +272,7 @@ TEST_F(TitleScreenTest, LoadingFinishedStartsTheCutsceneAndItsEndHandsOverToTheM
     mApp.Step();
     mApp.Key(27);
     mApp.Click(300, 530);
-    Draw("title-playing.png");
+    Draw();
     EXPECT_PRED1(TitleIsArt, Pixel(kBarX + 5, 525));
     EXPECT_PRED1(TitleIsArt, Pixel(kBarX + 300, 525));
 
@@ -306,6 +311,87 @@ TEST_F(TitleScreenTest, ACutsceneThatDoesNotParseStillWaitsThenHandsOver)
         std::count(mEvents->begin(), mEvents->end(), "sound " + std::to_string(mEnterSound) + ", menu, held"),
         1);
     ASSERT_EQ(mApp.mScreens.size(), 1u);
+    EXPECT_EQ(mApp.mScreens.back(), title->GetMenuScreen());
+}
+
+// The sample data set as the application has it when the title screen comes:
+// the groups "Init", "TitleScreen_0" and "TitleScreen" only.
+class TitleSampleTest : public GameTest {
+protected:
+    TitleSampleTest()
+    {
+        mPreviousFolder = Platform::CurrentFolder();
+        EXPECT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
+        EXPECT_EQ(MountSampleData(mArchives, *mApp.mpResourceManager, {"properties\\KesaTovi_res.xml"},
+                                  {"Init", "TitleScreen_0", "TitleScreen"}),
+                  "");
+        SetLogHandler(
+            [this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
+        SetGameHost(&mGameHost);
+    }
+    ~TitleSampleTest() override
+    {
+        SetLogHandler(nullptr);
+        mApp.mbLoadingDone = true;
+        Platform::ChangeFolder(mPreviousFolder);
+    }
+    void Picture(const char* name)
+    {
+        mImage.Create(1024, 768);
+        mApp.DrawWidgets(mImage);
+        Platform::WritePng(std::string(LUME_SCREENS_TEST_OUTPUT_DIR) + "/" + name, mImage.GetBits(), 1024,
+                           768);
+    }
+
+    std::string mPreviousFolder;
+    PakInterface mArchives;
+    std::vector<std::string> mLog;
+    MemoryImage mImage;
+};
+
+TEST_F(TitleSampleTest, TheSampleTitleScreenAtEachProgressThenPlaying)
+{
+    auto title = std::make_shared<TitleScreen>(&mApp);
+    title->Resize(0, 0, 1024, 768);
+    mApp.PushScreen(title, false);
+    // The sample cutscene reads cleanly, from these groups alone.
+    EXPECT_TRUE(mLog.empty()) << mLog.front();
+    ASSERT_TRUE(title->GetCutscene());
+    EXPECT_EQ(title->GetCutscene()->GetFrames().size(), 1u);
+    EXPECT_FLOAT_EQ(title->GetCutscene()->GetFrames()[0].mTime, 4.0f);
+    EXPECT_TRUE(mApp.mBackend->MessageBoxLog().empty());
+    Image* bar = mApp.GetImage("IMAGE_LOAD_SCR_LOAD_BAR");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetWidth(), 601);
+    EXPECT_EQ(bar->GetHeight(), 20);
+
+    mApp.mbLoadingStarted = true;
+    mApp.miLoadingTotal = 2;
+    struct Shot {
+        int done;
+        const char* picture;
+    };
+    uint32_t empty = 0;
+    for (const Shot& shot : {Shot{0, "title-progress-0.png"}, Shot{1, "title-progress-half.png"},
+                             Shot{2, "title-progress-1.png"}}) {
+        SCOPED_TRACE(shot.picture);
+        mApp.miLoadingDone = shot.done;
+        mApp.Step();
+        Picture(shot.picture);
+        // The bar's middle column is empty at 0, filled from half on.
+        const uint32_t middle = mImage.GetBits()[1024 * 530 + 212 + 250];
+        if (shot.done == 0)
+            empty = middle;
+        else
+            EXPECT_NE(middle, empty);
+    }
+    title->OnLoadingFinished();
+    EXPECT_EQ(mLog, std::vector<std::string>{});
+    mApp.Step(200);
+    Picture("title-playing.png");
+    EXPECT_TRUE(title->GetCutscene()->IsPlaying());
+    mApp.Step(205);
+    EXPECT_FALSE(title->GetCutscene()->IsPlaying());
     EXPECT_EQ(mApp.mScreens.back(), title->GetMenuScreen());
 }
 
