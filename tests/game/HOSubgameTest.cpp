@@ -682,6 +682,7 @@ TEST_F(HOSubgameTest, ALocationLoadedMidSearchAnswersItsLiveScreenAndCompletesIn
     ASSERT_NE(list, nullptr);
     EXPECT_NE(list, setUpList.lock());
     EXPECT_EQ(ho.GetSubGame().mScene->FindObject("_root.List")->GetContent(), list);
+    EXPECT_EQ(ho.GetSubGame().mScene->FindObject("_root.Menu")->GetContent(), fresh->GetMenu());
     EXPECT_EQ(list->GetRemaining(), 2);
     EXPECT_TRUE(list->IsRunning());
     ASSERT_TRUE(ho.GetOnFinished());
