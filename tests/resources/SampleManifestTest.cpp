@@ -34,8 +34,7 @@ protected:
         mArchives.AddPakFile("Properties.pak", "properties\\");
         mHost.mFontMaker = &mFonts;
         mHost.mSoundStore = &mSounds;
-        SetLogHandler(
-            [this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
+        SetLogHandler([this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
     }
     void TearDown() override
     {
@@ -44,8 +43,8 @@ protected:
     }
 
     struct Manager : ResourceManager {
-        using ResourceManager::mResGroupMap;
         using ResourceManager::ResourceManager;
+        using ResourceManager::mResGroupMap;
     };
 
     std::string mPreviousFolder;
@@ -72,8 +71,8 @@ TEST_F(SampleManifestTest, EveryGroupLoadsFromTheArchives)
         mLog.clear();
         EXPECT_EQ(mManager.GetNumResources(group.name), group.count);
         // A failure names the id, the group and the file in the log line.
-        EXPECT_TRUE(mManager.LoadResources(group.name)) << mManager.GetErrorText() << "\n"
-                                                        << (mLog.empty() ? "" : mLog.back());
+        EXPECT_TRUE(mManager.LoadResources(group.name))
+            << mManager.GetErrorText() << "\n" << (mLog.empty() ? "" : mLog.back());
         for (const ResourceManager::BaseRes* res : mManager.mResGroupMap[group.name]) {
             if (res->mType == ResourceManager::ResType_Image) {
                 EXPECT_NE(mManager.GetImage(res->mId).GetImage(), nullptr) << res->mId;
@@ -91,26 +90,11 @@ TEST_F(SampleManifestTest, TheBackgroundGroupsLoadFromTheArchives)
 {
     ASSERT_TRUE(mManager.ParseResourcesFile("properties\\KesaTovi_res.xml")) << mManager.GetErrorText();
     ASSERT_TRUE(mManager.ParseResourcesFile("properties\\2DGame_res2.xml")) << mManager.GetErrorText();
-    const char* const groups[] = {"CampGame",
-                                  "EntranceGame",
-                                  "MemoGame",
-                                  "MacroDGame",
-                                  "MacroEGame",
-                                  "DungeonGame",
-                                  "MacroHGame",
-                                  "RotateGame",
-                                  "MacroIGame",
-                                  "MacroKGame",
-                                  "MacroLGame",
-                                  "MacroFGame",
-                                  "MacroJGame",
-                                  "Labirynth",
-                                  "SlidersGame",
-                                  "TrapMiniGame",
-                                  "HiddenMatchingElements",
-                                  "WheelsMinigame2D",
-                                  "RiddleMinigame",
-                                  "TwoMatchingMinigame"};
+    const char* const groups[] = {"CampGame", "EntranceGame", "MemoGame", "MacroDGame", "MacroEGame",
+                                  "DungeonGame", "MacroHGame", "RotateGame", "MacroIGame", "MacroKGame",
+                                  "MacroLGame", "MacroFGame", "MacroJGame", "Labirynth", "SlidersGame",
+                                  "TrapMiniGame", "HiddenMatchingElements", "WheelsMinigame2D",
+                                  "RiddleMinigame", "TwoMatchingMinigame"};
     int total = 0;
     for (const char* group : groups) {
         SCOPED_TRACE(group);
@@ -131,8 +115,7 @@ TEST_F(SampleManifestTest, RecordsUseTheirAttributes)
     EXPECT_EQ(sun->mNumCols, 2);
     ASSERT_NE(sun->mAnimInfo, nullptr);
     EXPECT_EQ(sun->mAnimInfo->mTotalAnimTime, 32);
-    EXPECT_EQ(mManager.GetImage("IMAGE_MM_OK_SIGN").GetImage() ==
-                  mManager.GetImage("IMAGE_MM_FAIL_SIGN").GetImage(),
+    EXPECT_EQ(mManager.GetImage("IMAGE_MM_OK_SIGN").GetImage() == mManager.GetImage("IMAGE_MM_FAIL_SIGN").GetImage(),
               false)
         << "two variants of one file are two images";
     auto* glow = dynamic_cast<MemoryImage*>(mManager.GetImage("IMAGE_MM_MENU_GLOW").GetImage());
