@@ -288,6 +288,46 @@ TEST_F(TwoMatchingTest, ALevelSetThatCannotBeReadLeavesAModelWithoutLevels)
     }
 }
 
+TEST_F(TwoMatchingTest, EachSampleLevelHasOneEqualPairAmongFourToSixFish)
+{
+    static const char* const kColours[] = {"BLUE",   "BROWN_GREEN", "DARK_BLUE", "DARK_VIOLET",    "GREEN",
+                                           "ORANGE", "PINK",        "SEA_GREEN", "VERY_DARK_BLUE", "VIOLET"};
+    std::vector<std::string> ids;
+    for (const char* colour : kColours)
+        for (int n = 1; n <= 4; ++n)
+            ids.push_back(FormatString("IMAGE_MINIGAME_TWOMATCHING_%s_FISH_%d", colour, n));
+    std::vector<SolidImage> fish;
+    for (const std::string& id : ids)
+        fish.push_back({id.c_str(), 60, 40, 0xFF4080C0u});
+    LoadSolidImages("TwoMatchingFish", fish);
+
+    for (const char* set : {"First", "Second", "Third", "Fourth"}) {
+        SCOPED_TRACE(set);
+        Open(set);
+        Game& game = Load(std::string(LUME_SAMPLE_PROPERTIES_DIR) + "/MinigameInstances/TwoMatchingLevels/" +
+                          set + ".xml");
+        EXPECT_TRUE(mLog.empty()) << (mLog.empty() ? "" : mLog.front());
+        ASSERT_EQ(game.GetLevels().size(), 3u);
+        bool mirrored = false;
+        bool turned = false;
+        for (const Game::Level& level : game.GetLevels()) {
+            EXPECT_GE(level.mvElems.size(), 4u);
+            EXPECT_LE(level.mvElems.size(), 6u);
+            int pairs = 0;
+            for (std::size_t i = 0; i < level.mvElems.size(); ++i) {
+                EXPECT_NE(level.mvElems[i].msImageName, "") << "a picture of the manifest";
+                for (std::size_t j = i + 1; j < level.mvElems.size(); ++j)
+                    pairs += level.mvElems[i].msImageName == level.mvElems[j].msImageName ? 1 : 0;
+                mirrored = mirrored || std::fabs(level.mvElems[i].mfScale + 0.8f) < 1e-5f;
+                turned = turned || std::fabs(std::fabs(level.mvElems[i].mfRotation) - 30.0f) < 1e-3f;
+            }
+            EXPECT_EQ(pairs, 1);
+        }
+        EXPECT_TRUE(mirrored) << "a picture mirrored at -0.8";
+        EXPECT_TRUE(turned) << "a picture turned by 30 degrees";
+    }
+}
+
 // --- The saved level ----------------------------------------------------------------------
 
 TEST_F(TwoMatchingTest, TheSavedLevelIsReadFromTheSetsKey)
