@@ -42,6 +42,10 @@ bool TwoMatchingMinigame::LoadLevels(const std::string& path)
     const bool loaded = levelScene->Load(path);
     const std::shared_ptr<ClipBase> board = loaded ? levelScene->FindObject("_root.Board") : nullptr;
 
+    // An earlier model's game clip leaves the board first.
+    if (mGame && mGame->GetGameClip())
+        if (const std::shared_ptr<ClipBase> parent = mGame->GetGameClip()->GetParent())
+            parent->RemoveChild(mGame->GetGameClip());
     auto game = std::make_shared<TwoMatchingGame>(nullptr, this);
     game->SetLevelIndex(unsigned(miSavedLevel));
     Scene* own = GetCurrentScene();

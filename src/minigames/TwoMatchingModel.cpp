@@ -111,6 +111,12 @@ void TwoMatchingMinigame::TwoMatchingGame::QueueStep(std::function<void(TwoMatch
         delay);
 }
 
+void TwoMatchingMinigame::TwoMatchingGame::PlayOwnerSound(const char* name)
+{
+    if (mpOwner != nullptr)
+        mpOwner->PlaySound(name, 0, 1.0);
+}
+
 void TwoMatchingMinigame::TwoMatchingGame::StartAtLevel(int n)
 {
     if (mvLevels.empty() || n < 0 || std::size_t(n) >= mvLevels.size())
@@ -203,7 +209,7 @@ void TwoMatchingMinigame::TwoMatchingGame::OnElementClicked(int id)
         mpSelected = &elem;
         ShowSelectionGlow(elem);
         SpawnSelectionParticle(elem);
-        mpOwner->PlaySound(kTwoMatchingPickSound, 0, 1.0);
+        PlayOwnerSound(kTwoMatchingPickSound);
         return;
     }
     if (selected == &elem) {
@@ -229,8 +235,9 @@ void TwoMatchingMinigame::TwoMatchingGame::OnElementClicked(int id)
     HideSelectionGlow(*selected);
     ShakeElements(*selected, elem);
     mpSelected = nullptr;
-    mpOwner->PlaySound(kTwoMatchingBadSound, 0, 1.0);
-    mpOwner->ReportMatch(false);
+    PlayOwnerSound(kTwoMatchingBadSound);
+    if (mpOwner != nullptr)
+        mpOwner->ReportMatch(false);
 }
 
 bool TwoMatchingMinigame::TwoMatchingGame::FindMatchingPair(Elem*& first, Elem*& second)
@@ -275,8 +282,8 @@ void TwoMatchingMinigame::TwoMatchingGame::PutTokenInSlot(const Elem& elem, bool
     // The clip holds its fader weakly; the model keeps it for the token's life.
     mvTokenFaders.push_back(fader);
     slot->AddChildCopy(token);
-    if (withSound && mpOwner != nullptr)
-        mpOwner->PlaySound(kTwoMatchingEndLevelSound, 0, 1.0);
+    if (withSound)
+        PlayOwnerSound(kTwoMatchingEndLevelSound);
 }
 
 void TwoMatchingMinigame::TwoMatchingGame::LockLevelElements()

@@ -126,6 +126,7 @@ public:
 private:
     Level* CurrentLevel();
     Scene* OwnerScene() const;
+    void PlayOwnerSound(const char* name);
     // f after delay on the owner's command list, while this model lives.
     void QueueStep(std::function<void(TwoMatchingGame&)> f, float delay);
 

@@ -213,6 +213,10 @@ TEST_F(TwoMatchingTest, ElementsTakeTheirValuesFromTheImageChildrenOfEachLevel)
 
     EXPECT_EQ(game.GetLevelIndex(), 0u) << "the saved level";
     ASSERT_TRUE(mScene->FindObject("_root.Board.GameClip")) << "the model's clip is on the screen's board";
+    // Loading again replaces the model and its clip on the board.
+    Load();
+    EXPECT_EQ(mScene->FindObject("_root.Board")->GetChildCount(), 1);
+    EXPECT_EQ(mScreen->GetGame()->GetLevels().size(), 3u);
     EXPECT_TRUE(mLog.empty()) << (mLog.empty() ? "" : mLog.front());
 }
 
