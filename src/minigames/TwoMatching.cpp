@@ -42,18 +42,23 @@ bool TwoMatchingMinigame::LoadLevels(const std::string& path)
     const bool loaded = levelScene->Load(path);
     const std::shared_ptr<ClipBase> board = loaded ? levelScene->FindObject("_root.Board") : nullptr;
 
-    // An earlier model's game clip leaves the board first.
+    // An earlier model's game clip leaves the board first: the board takes no
+    // second child of the same name.
     if (mGame && mGame->GetGameClip())
         if (const std::shared_ptr<ClipBase> parent = mGame->GetGameClip()->GetParent())
             parent->RemoveChild(mGame->GetGameClip());
     auto game = std::make_shared<TwoMatchingGame>(nullptr, this);
     game->SetLevelIndex(unsigned(miSavedLevel));
     Scene* own = GetCurrentScene();
-    if (own != nullptr && own->FindObject("_root.Board"))
-        game->SetGameClip(own->AddClipCopy("_root.Board", game->GetGameClip()));
+    const std::shared_ptr<ClipBase> placed = own != nullptr && own->FindObject("_root.Board")
+                                                 ? own->AddClipCopy("_root.Board", game->GetGameClip())
+                                                 : nullptr;
+    if (placed)
+        game->SetGameClip(placed);
     else
         Lume::LogFormat(
-            "TwoMatchingMinigame: the screen's scene has no '_root.Board'; the board is not shown");
+            "TwoMatchingMinigame: the game clip could not be placed under the screen's '_root.Board'; "
+            "the board is not shown");
     // The old model takes its buttons and clips with it.
     mGame = std::move(game);
 

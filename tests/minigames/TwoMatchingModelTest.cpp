@@ -261,7 +261,7 @@ TEST_F(TwoMatchingTest, ALevelSetThatCannotBeReadLeavesAModelWithoutLevels)
     } cases[] = {
         {"missing file", (mEnvironment.Path() / "Fifth.xml").string(), true, "could not be loaded"},
         {"no _root.Board", noBoard.string(), true, "has no '_root.Board'"},
-        {"no board on the screen", kPairSet, false, "screen's scene has no '_root.Board'"},
+        {"no board on the screen", kPairSet, false, "could not be placed under the screen's '_root.Board'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
