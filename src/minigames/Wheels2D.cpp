@@ -2,8 +2,10 @@
 // scramble and target.
 #include "minigames/Wheels2D.h"
 
+#include "app/common/Format.h"
 #include "app/common/Log.h"
 #include "app/common/RuntimeRand.h"
+#include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "minigames/LevelFileReader.h"
 #include "minigames/Wheels2DHint.h"
@@ -164,4 +166,32 @@ std::vector<uint8_t> TMinigameWheels2D::FindHintMovesNow() const
 {
     sWheelsState::SetSearchParameters(miWheels, miTarget, mviLink);
     return FindHintMoves(mviOrientation);
+}
+
+bool TMinigameWheels2D::ChooseHint()
+{
+    const std::vector<uint8_t> moves = FindHintMovesNow();
+    if (moves.empty())
+        return false;
+    const int arrows = HintArrowCount(moves.size());
+    for (int j = 0; j < arrows; ++j) {
+        const int wheel = moves[size_t(j)] + 1;
+        AddCommand([this, wheel, j] { ShowHintArrow(wheel, j + 1); }, 0.0f, float(j));
+    }
+    PlaySound("SND_COMMON_HINT", 0, 1.0);
+    return true;
+}
+
+void TMinigameWheels2D::ShowHintArrow(int wheel, int order)
+{
+    const Scene* scene = GetCurrentScene();
+    if (scene == nullptr)
+        return;
+    const std::shared_ptr<ClipBase> clip =
+        scene->FindObject(Lume::FormatString("_root.Table.Arm%d.Wheel", wheel));
+    if (!clip)
+        return;
+    const Lume::LumeVector2 at = clip->GetWorldPosition();
+    SpawnCircleMarker("PARTICLE_WHEELS2D_ARROW", at.x, at.y, HintArrowRadius(order), kHintArrowSpeed,
+                      kHintArrowTurns, true);
 }

@@ -33,6 +33,9 @@ public:
     static constexpr float kDefaultResetTime = 1.0f;
     // The shortest time a setting may give.
     static constexpr float kShortestTime = 0.01f;
+    // The hint arrows' speed (pixels a second) and full turns.
+    static constexpr float kHintArrowSpeed = 200.0f;
+    static constexpr float kHintArrowTurns = 3.0f;
 
     // Target colours (packed ARGB) of targets 0 .. 3; they tint the good glows.
     static constexpr uint32_t kTargetColors[kOrientations] = {0xFFFCD25A, 0xFFDC00EF, 0xFF21FAF2, 0xFF8AE106};
@@ -81,6 +84,12 @@ public:
     // The wheels (0-based) of the forward turns from the current position to
     // the target, in playing order; empty when solved or when none was found.
     std::vector<uint8_t> FindHintMovesNow() const;
+    // The hint button: the first one to four turns of the found path as
+    // arrows, one a second, and the hint sound; false (nothing shown, no
+    // sound) when the wheels are solved or no path was found.
+    bool ChooseHint() override;
+    // An arrow circling wheel (1-based) on the circle of the order-th turn.
+    virtual void ShowHintArrow(int wheel, int order);
 
     int GetWheels() const { return miWheels; }
     int GetSavedWheels() const { return miSavedWheels; }

@@ -38,6 +38,31 @@ public:
         mviLink = std::move(links);
     }
     void SetWheels(int wheels) { miWheels = wheels; }
+
+    bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
+                   bool fadeOnStop) override
+    {
+        (void)loop, (void)stopAfter, (void)fadeOnStop;
+        mSounds.push_back(FormatString("%s %d %.2f", name.c_str(), pan, volume));
+        return true;
+    }
+    // Arrows as "wheel order at <seconds since the hint>".
+    void ShowHintArrow(int wheel, int order) override
+    {
+        mArrows.push_back(FormatString("%d %d at %.1f", wheel, order, double(mClock)));
+    }
+    // Runs the screen's commands for the seconds, in ticks of 0.01 s.
+    void RunCommands(float seconds)
+    {
+        for (int tick = 0; tick < int(seconds * 100.0f + 0.5f); ++tick) {
+            GetCommandManager().Update(0.01f);
+            mClock += 0.01f;
+        }
+    }
+
+    std::vector<std::string> mSounds;
+    std::vector<std::string> mArrows;
+    float mClock = 0.0f;
     void SetMaxWheels(int maxWheels) { miMaxWheels = maxWheels; }
 };
 
@@ -450,6 +475,59 @@ TEST_F(Wheels2DTest, HintFindsNothingWhereNoForwardTurnsReach)
     // always turn together, so 1 and 2 showing different values never match.
     wheels->SetPosition(0, {0, 1, 0, 0}, {1, 0, 3, 2});
     EXPECT_TRUE(wheels->FindHintMovesNow().empty());
+}
+
+TEST_F(Wheels2DTest, HintShowsOneArrowASecondForTheFirstTurnsOfThePath)
+{
+    struct Case {
+        const char* name;
+        int target;
+        std::vector<int> position;
+        std::vector<std::string> arrows; // wheel, order, seconds
+    };
+    // kFiveLinks: wheel 1 turns 3, 2 turns 4, 3 turns 5, 4 turns 1, 5 turns 2.
+    const std::vector<Case> cases = {
+        {"one turn: one arrow at once", 1, {1, 1, 0, 1, 0}, {"3 1 at 0.0"}},
+        {"three turns: two arrows", 1, {1, 1, 2, 1, 2}, {"3 1 at 0.0", "3 2 at 1.0"}},
+        {"solved: nothing", 2, {2, 2, 2, 2, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto wheels = MakeWheels();
+        wheels->SetPosition(c.target, c.position, kFiveLinks);
+        const bool shown = wheels->ChooseHint();
+        EXPECT_EQ(shown, !c.arrows.empty());
+        EXPECT_EQ(wheels->mSounds,
+                  shown ? std::vector<std::string>{"SND_COMMON_HINT 0 1.00"} : std::vector<std::string>{});
+        wheels->RunCommands(5.0f);
+        EXPECT_EQ(wheels->mArrows, c.arrows);
+    }
+}
+
+TEST_F(Wheels2DTest, HintArrowCountFollowsThePathLength)
+{
+    // Positions whose found path has 4, 5 and 6 or more turns show 3, 3 and 4
+    // arrows, at 0, 1, 2 (and 3) s, each on the path's next wheel.
+    const auto wheels = MakeWheels();
+    std::set<size_t> lengths;
+    for (const std::vector<int>& start : WheelsReachable(0, kFiveLinks)) {
+        wheels->SetPosition(0, start, kFiveLinks);
+        const std::vector<uint8_t> moves = wheels->FindHintMovesNow();
+        const size_t length = std::min<size_t>(moves.size(), 6);
+        if (length < 4 || lengths.count(length) != 0)
+            continue;
+        lengths.insert(length);
+        SCOPED_TRACE(testing::Message() << moves.size() << " turns from " << testing::PrintToString(start));
+        wheels->mArrows.clear();
+        wheels->mClock = 0.0f;
+        ASSERT_TRUE(wheels->ChooseHint());
+        wheels->RunCommands(5.0f);
+        const size_t arrows = length == 6 ? 4 : 3;
+        ASSERT_EQ(wheels->mArrows.size(), arrows);
+        for (size_t j = 0; j < arrows; ++j)
+            EXPECT_EQ(wheels->mArrows[j], FormatString("%d %d at %zu.0", moves[j] + 1, int(j) + 1, j));
+    }
+    EXPECT_EQ(lengths, (std::set<size_t>{4, 5, 6}));
 }
 
 TEST_F(Wheels2DTest, HintArrowsForPathLengths)
