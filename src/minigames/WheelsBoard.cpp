@@ -1,9 +1,11 @@
 // The stone-ring board's model: ring records, turn rule, scramble, input and timer.
 #include "minigames/WheelsBoard.h"
 
+#include "app/LumeAppBase.h"
 #include "app/common/MersenneTwister.h"
 #include "scene/ImageRenderables.h"
 #include "scene/TransformTree.h"
+#include "screens/LocationFactory.h"
 #include "widgets/ButtonWidget.h"
 
 #include <algorithm>
@@ -211,4 +213,46 @@ void TWheelsBoard::ResetTimer()
     mfTimeLeft = kBoardTime;
     mbReady = false;
     SetRingButtonsDisabled(true);
+}
+
+void TWheelsBoard::UpdateTick()
+{
+    GamesBase::UpdateTick();
+    CountDownTick();
+    MarkDirty();
+    if (mbReady && IsBoardSolved())
+        WinBoard();
+}
+
+void TWheelsBoard::WinBoard()
+{
+    if (!mbReady)
+        return;
+    mbReady = false;
+    SetRingButtonsDisabled(true);
+
+    // Until the board's scene is set up the symbol stands where the set-up puts it.
+    const Lume::LumeVector2 symbol =
+        mSymbolTree ? mSymbolTree->GetWorldPosition() : Lume::LumeVector2(kBoardX, kBoardY + kSymbolOffsetY);
+    const float x = symbol.x + kWinParticleDX;
+    const float y = symbol.y + kWinParticleDY;
+    SpawnParticles(WinParticleId(miSymbol), x, y, true);
+
+    ++miRings;
+    if (miRings <= kMostRings) {
+        GetCommandManager().AddCall([this] { Start(); }, 0.0f, kNextBoardDelay);
+        return;
+    }
+    SpawnParticles("PARTICLE_SPARKLE_STARS", x, y, true);
+    FadeIn();
+    QueueDelayedCall(
+        [this] {
+            Lume::LumeAppBase* app = GetApp();
+            if (app == nullptr)
+                return;
+            app->RemoveScreenLater(this);
+            if (std::shared_ptr<GamesBase> location = MakeLocation(kNextLocation, app))
+                app->PushScreen(std::move(location), false);
+        },
+        kNextBoardDelay);
 }

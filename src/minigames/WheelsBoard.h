@@ -32,6 +32,17 @@ public:
     static constexpr float kTickTime = 0.01f;
     // Seconds of one ring turn's animation.
     static constexpr float kTurnTime = 0.7f;
+    // Seconds from a win to the next board, or to location E after the last.
+    static constexpr float kNextBoardDelay = 5.0f;
+    // Where the board and the symbol stand: the board at the screen's centre,
+    // the symbol above the board's centre; the win particles are offset from it.
+    static constexpr float kBoardX = 512.0f;
+    static constexpr float kBoardY = 384.0f;
+    static constexpr float kSymbolOffsetY = -106.0f;
+    static constexpr float kWinParticleDX = 10.0f;
+    static constexpr float kWinParticleDY = -20.0f;
+    // The location the last board hands over to.
+    static constexpr const char* kNextLocation = "TLocationE";
     // The frame's close button: it restarts the board while it is playable.
     static constexpr int kCloseButton = 10001;
 
@@ -95,6 +106,12 @@ public:
     // One tick of the timer while playable; at 0 or below the board starts
     // again (Start) with a new symbol and scramble.
     void CountDownTick();
+    // The base's tick, the timer, a redraw, and the win of a solved board in play.
+    void UpdateTick() override;
+    // Only while playable: the symbol's win particle; the next, larger board
+    // 5.0 s later; after the last board the sparkles, the fade, and 5.0 s
+    // later this screen removed and location E pushed over it.
+    void WinBoard();
 
     int GetRings() const { return miRings; }
     int GetStonesPerRing() const { return miStonesPerRing; }
@@ -109,6 +126,7 @@ protected:
 
     int miRings = kFirstRings;
     int miStonesPerRing = kStonesPerRing;
+    std::shared_ptr<Lume::TTransformTree> mSymbolTree;
     std::vector<std::shared_ptr<Lume::TTransformTree>> mvRingTrees;
     std::vector<std::vector<Lume::Image*>> mvRingImages;
     std::array<std::shared_ptr<Lume::ButtonWidget>, kMostRings> mRingButtons;

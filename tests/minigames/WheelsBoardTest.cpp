@@ -3,17 +3,21 @@
 // the layout table and the resource ids of each board.
 #include "minigames/WheelsBoard.h"
 
+#include "app/common/Format.h"
 #include "app/common/MersenneTwister.h"
 #include "game/GameTestSupport.h"
 #include "graphics/MemoryImage.h"
 #include "scene/ImageRenderables.h"
 #include "scene/TransformTree.h"
+#include "screens/LocationFactory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Lume::Testing {
@@ -68,7 +72,63 @@ public:
         return {found == strips.end() ? -1 : int(found - strips.begin()), cells->mbReverse};
     }
 
+    std::shared_ptr<Pfx::pfxParticleSystem> SpawnParticles(const std::string& id, float x, float y,
+                                                           bool managerDraws) override
+    {
+        mParticles.push_back(FormatString("%s %g %g%s", id.c_str(), double(x), double(y),
+                                          managerDraws ? "" : " drawn elsewhere"));
+        return nullptr;
+    }
+
     int mStarts = 0;
+    std::vector<std::string> mParticles;
+};
+
+// The turns (ring, forward) that bring every ring to the symbol, found
+// breadth-first over the ring positions with the turn rule written here.
+std::vector<std::pair<int, bool>> SolveRings(const TWheelsBoard& board)
+{
+    const int rings = board.GetRings();
+    const auto encode = [rings](const std::vector<int>& positions) {
+        int code = 0;
+        for (int r = rings - 1; r >= 0; --r)
+            code = code * 4 + positions[size_t(r)];
+        return code;
+    };
+    std::vector<int> start(static_cast<size_t>(rings));
+    for (int r = 0; r < rings; ++r)
+        start[size_t(r)] = board.GetRing(r).miPosition;
+    const int goal = encode(std::vector<int>(size_t(rings), board.GetSymbol()));
+    std::map<int, std::pair<int, std::pair<int, bool>>> parent; // code -> previous code, turn
+    std::vector<std::vector<int>> queue = {start};
+    parent[encode(start)] = {-1, {0, true}};
+    for (size_t next = 0; next < queue.size() && parent.count(goal) == 0; ++next) {
+        for (int r = 0; r < rings; ++r) {
+            for (bool forward : {true, false}) {
+                std::vector<int> turned = queue[next];
+                const int other = (r + 1) % rings;
+                turned[size_t(r)] = (turned[size_t(r)] + (forward ? 3 : 1)) % 4;
+                turned[size_t(other)] = (turned[size_t(other)] + (forward ? 1 : 3)) % 4;
+                if (parent
+                        .emplace(encode(turned),
+                                 std::make_pair(encode(queue[next]), std::make_pair(r, forward)))
+                        .second)
+                    queue.push_back(turned);
+            }
+        }
+    }
+    std::vector<std::pair<int, bool>> turns;
+    for (int code = goal; parent.count(code) != 0 && parent[code].first >= 0; code = parent[code].first)
+        turns.insert(turns.begin(), parent[code].second);
+    return turns;
+}
+
+// The stand-in of location E that the last board hands over to.
+class LocationETestScreen : public GamesBase {
+public:
+    using GamesBase::GamesBase;
+    void Start() override {}
+    void Leave() override {}
 };
 
 class WheelsBoardTest : public GameTest {
@@ -326,6 +386,67 @@ TEST_F(WheelsBoardTest, TimerRestartsTheBoardAfterItsTicksKeepingTheRings)
     RunCommands(*board, 0.01f);
     EXPECT_TRUE(board->IsReady());
     EXPECT_FALSE(board->IsBoardSolved());
+}
+
+TEST_F(WheelsBoardTest, ThreeBoardsInARowThenLocationE)
+{
+    const LocationMakerTable makers = GetLocationMakers();
+    std::shared_ptr<GamesBase> locationE;
+    RegisterLocationClass("TLocationE", [&locationE](LumeAppBase* app) {
+        locationE = std::make_shared<LocationETestScreen>(app);
+        return locationE;
+    });
+    SeedRandom(17);
+    const auto board = MakeBoard(4);
+    board->Start();
+    mApp.PushScreen(board, false);
+
+    for (int rings = 4; rings <= 6; ++rings) {
+        SCOPED_TRACE(testing::Message() << rings << " rings");
+        for (int step = 0; step < 10 && !board->IsReady(); ++step)
+            mApp.Step();
+        ASSERT_TRUE(board->IsReady());
+        ASSERT_EQ(board->GetRings(), rings);
+        ASSERT_FALSE(board->IsBoardSolved());
+        const int symbol = board->GetSymbol();
+        board->mParticles.clear();
+
+        // Played through the ring buttons, each turn waited out.
+        const std::vector<std::pair<int, bool>> turns = SolveRings(*board);
+        ASSERT_FALSE(turns.empty());
+        for (size_t turn = 0; turn < turns.size(); ++turn) {
+            ASSERT_TRUE(board->IsReady());
+            board->ButtonDepress(turns[turn].first, turns[turn].second ? 0 : 1);
+            mApp.Step(turn + 1 < turns.size() ? 71 : 1);
+        }
+        // The last turn won at once: the board left play and counts one more ring.
+        EXPECT_FALSE(board->IsReady());
+        EXPECT_EQ(board->GetRings(), rings + 1);
+        std::vector<std::string> particles = {FormatString("PARTICLE_SIGN%d_WIN 522 258", symbol + 1)};
+        if (rings == 6)
+            particles.push_back("PARTICLE_SPARKLE_STARS 522 258");
+        EXPECT_EQ(board->mParticles, particles);
+
+        // The next board (or location E) comes 5.0 s after the win, not before.
+        const int starts = board->mStarts;
+        mApp.mScreenLog.clear();
+        mApp.Step(498);
+        EXPECT_EQ(board->mStarts, starts);
+        EXPECT_TRUE(mApp.mScreenLog.empty());
+        mApp.Step(3);
+        if (rings < 6) {
+            EXPECT_EQ(board->mStarts, starts + 1);
+            EXPECT_EQ(board->GetRings(), rings + 1);
+        }
+    }
+    EXPECT_EQ(board->GetRings(), 7);
+    ASSERT_NE(locationE, nullptr);
+    mApp.Step();
+    EXPECT_EQ(mApp.mScreenLog, (std::vector<std::string>{"remove later", "push keep", "removed"}));
+    ASSERT_FALSE(mApp.mScreens.empty());
+    EXPECT_EQ(mApp.mScreens.back(), locationE);
+    EXPECT_EQ(std::find(mApp.mScreens.begin(), mApp.mScreens.end(), board), mApp.mScreens.end());
+    SetLocationMakers(makers);
 }
 
 TEST_F(WheelsBoardTest, LayoutAndResourceIdsOfEachBoard)
