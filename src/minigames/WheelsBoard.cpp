@@ -3,6 +3,7 @@
 
 #include "app/LumeAppBase.h"
 #include "app/common/MersenneTwister.h"
+#include "game/MenuInterface.h"
 #include "scene/ImageRenderables.h"
 #include "scene/TransformTree.h"
 #include "screens/LocationFactory.h"
@@ -19,6 +20,48 @@ const TWheelsBoard::sCentre TWheelsBoard::kLayout[3][kMostRings] = {
 TWheelsBoard::TWheelsBoard(Lume::LumeAppBase* app) : GamesBase(app) {}
 
 TWheelsBoard::~TWheelsBoard() = default;
+
+void TWheelsBoard::Start()
+{
+    ResetTimer();
+    const float fade = FadeIn();
+    GetCommandManager().AddCall([this] { StartBoard(); }, 0.0f, fade);
+}
+
+void TWheelsBoard::StartBoard()
+{
+    SetUpBoard();
+    ApplyFader();
+    SetRingButtonsDisabled(true);
+    // A board is set up solved: it is scrambled before it is handed over.
+    if (IsBoardSolved()) {
+        mbReady = false;
+        ScrambleBoard();
+    } else {
+        RefreshRingImages();
+        SetRingButtonsDisabled(false);
+        mbReady = true;
+    }
+    if (GetMenu())
+        GetMenu()->Refresh();
+}
+
+void TWheelsBoard::SetUpBoard()
+{
+    SetUpRings();
+}
+
+void TWheelsBoard::Leave()
+{
+    StartHook();
+    const float fade = FadeIn();
+    QueueDelayedCall(
+        [this] {
+            if (Lume::LumeAppBase* app = GetApp())
+                app->PopScreenLater();
+        },
+        fade);
+}
 
 std::string TWheelsBoard::MonumentImageId(int rings)
 {

@@ -68,6 +68,14 @@ public:
 
     std::string GetTypeName() const override { return "TWheelsBoard"; }
 
+    // A board starts: 300 s, out of play, ring buttons off; after the fade the
+    // board start (StartBoard).
+    void Start() override;
+    // Fades out and leaves the screen stack; no callback, no statistics.
+    void Leave() override;
+    // Keys do nothing on this screen.
+    void KeyDown(int key) override { (void)key; }
+
     // --- Resource ids (1-based rings and stones) ---
     static std::string MonumentImageId(int rings);
     static std::string SymbolImageId(int symbol);
@@ -78,6 +86,11 @@ public:
     static sCentre RingCentre(int rings, int ring);
 
     // --- The rings ---
+    // The board's set-up; so far its rings: a new symbol and the solved ring
+    // records (SetUpRings). The scene, the pictures and the buttons come here.
+    void SetUpBoard();
+    // After the start's fade: the set-up, and the board handed over scrambled.
+    void StartBoard();
     // A new symbol (RandomInt of 4) and every ring of the board solved on it,
     // each turning the next one (the last ring turning ring 0).
     void SetUpRings();

@@ -23,19 +23,15 @@
 namespace Lume::Testing {
 namespace {
 
-// The board whose start is the board start after the fade (new symbol,
-// solved rings, scramble), counted.
+// The board with its starts counted and its particles recorded.
 class RingsTestScreen : public TWheelsBoard {
 public:
     using TWheelsBoard::TWheelsBoard;
     void Start() override
     {
         ++mStarts;
-        ResetTimer();
-        SetUpRings();
-        ScrambleBoard();
+        TWheelsBoard::Start();
     }
-    void Leave() override {}
 
     void SetRings(int rings) { miRings = rings; }
     sRing& Ring(int ring) { return mRings[size_t(ring)]; }
@@ -365,7 +361,7 @@ TEST_F(WheelsBoardTest, TimerRestartsTheBoardAfterItsTicksKeepingTheRings)
     const auto board = MakeBoard(5);
     SeedRandom(4);
     board->Start();
-    RunCommands(*board, 0.01f);
+    RunCommands(*board, 0.05f);
     ASSERT_TRUE(board->IsReady());
     EXPECT_FLOAT_EQ(board->GetTimeLeft(), 300.0f);
 
@@ -383,7 +379,7 @@ TEST_F(WheelsBoardTest, TimerRestartsTheBoardAfterItsTicksKeepingTheRings)
     // A board not in play does not count down.
     board->CountDownTick();
     EXPECT_FLOAT_EQ(board->GetTimeLeft(), 300.0f);
-    RunCommands(*board, 0.01f);
+    RunCommands(*board, 0.05f);
     EXPECT_TRUE(board->IsReady());
     EXPECT_FALSE(board->IsBoardSolved());
 }
@@ -447,6 +443,21 @@ TEST_F(WheelsBoardTest, ThreeBoardsInARowThenLocationE)
     EXPECT_EQ(mApp.mScreens.back(), locationE);
     EXPECT_EQ(std::find(mApp.mScreens.begin(), mApp.mScreens.end(), board), mApp.mScreens.end());
     SetLocationMakers(makers);
+}
+
+TEST_F(WheelsBoardTest, ClosingLeavesTheStackAfterTheFadeWithoutAnotherScreen)
+{
+    const auto board = MakeBoard(5);
+    SeedRandom(8);
+    board->Start();
+    mApp.PushScreen(board, false);
+    mApp.Step(5);
+    ASSERT_TRUE(board->IsReady());
+    mApp.mScreenLog.clear();
+    board->Close();
+    mApp.Step(100);
+    EXPECT_EQ(mApp.mScreenLog, (std::vector<std::string>{"pop later", "popped"}));
+    EXPECT_TRUE(mApp.mScreens.empty());
 }
 
 TEST_F(WheelsBoardTest, LayoutAndResourceIdsOfEachBoard)
