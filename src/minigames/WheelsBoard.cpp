@@ -5,7 +5,10 @@
 #include "app/common/MersenneTwister.h"
 #include "game/MenuInterface.h"
 #include "scene/ImageRenderables.h"
+#include "scene/ParticleRenderable.h"
+#include "scene/ParticleSystem.h"
 #include "scene/TransformTree.h"
+#include "screens/AmbientAnimations.h"
 #include "screens/LocationFactory.h"
 #include "widgets/ButtonWidget.h"
 
@@ -17,7 +20,10 @@ const TWheelsBoard::sCentre TWheelsBoard::kLayout[3][kMostRings] = {
     {{-75, -200}, {75, -200}, {-185, -115}, {185, -115}, {-120, 20}, {120, 20}},
 };
 
-TWheelsBoard::TWheelsBoard(Lume::LumeAppBase* app) : GamesBase(app) {}
+TWheelsBoard::TWheelsBoard(Lume::LumeAppBase* app)
+    : GamesBase(app), mFlies(std::make_shared<Lume::TTransformTree>())
+{
+}
 
 TWheelsBoard::~TWheelsBoard() = default;
 
@@ -298,4 +304,32 @@ void TWheelsBoard::WinBoard()
                 app->PushScreen(std::move(location), false);
         },
         kNextBoardDelay);
+}
+
+void TWheelsBoard::AddedToManager(Lume::WidgetManager* manager)
+{
+    GamesBase::AddedToManager(manager);
+    SpawnFlies();
+    Start();
+    GetCommandManager().AddCall([this] { FlyBat(); }, 0.0f, 3.0f + Lume::RandomFloat(10.0f));
+}
+
+void TWheelsBoard::SpawnFlies()
+{
+    const std::shared_ptr<Pfx::pfxParticleSystem> flies =
+        SpawnParticles("PARTICLE_FLYS", kFliesX, kFliesY, false);
+    float again = 0.0f;
+    if (flies) {
+        mFlies->SetRenderable(std::make_shared<Lume::TParticleRenderable>(flies));
+        again = flies->GetDuration();
+    }
+    again += 3.0f + Lume::RandomFloat(15.0f);
+    GetCommandManager().AddCall([this] { SpawnFlies(); }, 0.0f, again);
+}
+
+void TWheelsBoard::FlyBat()
+{
+    float flight = 0.0f;
+    AnimateBatFlight(*this, "SND_COMMON_NETOPEREK", &flight, mBat);
+    GetCommandManager().AddCall([this] { FlyBat(); }, 0.0f, 3.0f + Lume::RandomFloat(10.0f) + flight);
 }

@@ -41,6 +41,9 @@ public:
     static constexpr float kSymbolOffsetY = -106.0f;
     static constexpr float kWinParticleDX = 10.0f;
     static constexpr float kWinParticleDY = -20.0f;
+    // Where the flies gather.
+    static constexpr float kFliesX = 1084.0f;
+    static constexpr float kFliesY = 350.0f;
     // The location the last board hands over to.
     static constexpr const char* kNextLocation = "TLocationE";
     // The frame's close button: it restarts the board while it is playable.
@@ -75,6 +78,19 @@ public:
     void Leave() override;
     // Keys do nothing on this screen.
     void KeyDown(int key) override { (void)key; }
+    // The base's arrival, the flies, the board's start and the first bat
+    // 3 to 13 s later.
+    void AddedToManager(Lume::WidgetManager* manager) override;
+
+    // --- Decoration ---
+    // The flies' effect at (1084, 350), drawn by the scene rather than the
+    // particle manager; again after its lifetime, its longest particle life
+    // and 3 to 18 s more.
+    void SpawnFlies();
+    // A bat across the screen; again 3 to 13 s after its flight.
+    void FlyBat();
+    const std::shared_ptr<Lume::TTransformTree>& GetFlies() const { return mFlies; }
+    const std::shared_ptr<Lume::TTransformTree>& GetBat() const { return mBat; }
 
     // --- Resource ids (1-based rings and stones) ---
     static std::string MonumentImageId(int rings);
@@ -140,6 +156,9 @@ protected:
     int miRings = kFirstRings;
     int miStonesPerRing = kStonesPerRing;
     std::shared_ptr<Lume::TTransformTree> mSymbolTree;
+    std::shared_ptr<Lume::TTransformTree> mFlies;
+    // The flying bat's sprite while it flies.
+    std::shared_ptr<Lume::TTransformTree> mBat;
     std::vector<std::shared_ptr<Lume::TTransformTree>> mvRingTrees;
     std::vector<std::vector<Lume::Image*>> mvRingImages;
     std::array<std::shared_ptr<Lume::ButtonWidget>, kMostRings> mRingButtons;

@@ -8,6 +8,8 @@
 #include "game/GameTestSupport.h"
 #include "graphics/MemoryImage.h"
 #include "scene/ImageRenderables.h"
+#include "scene/ParticleRenderable.h"
+#include "scene/ParticleSystem.h"
 #include "scene/TransformTree.h"
 #include "screens/LocationFactory.h"
 
@@ -73,11 +75,18 @@ public:
     {
         mParticles.push_back(FormatString("%s %g %g%s", id.c_str(), double(x), double(y),
                                           managerDraws ? "" : " drawn elsewhere"));
-        return nullptr;
+        if (id != "PARTICLE_FLYS")
+            return nullptr;
+        // The flies live 1.5 s, their particles at most 0.5 s.
+        mFlies = std::make_shared<Pfx::pfxParticleSystem>();
+        mFlies->GetInfo().mfSystemLife = 1.5f;
+        mFlies->GetInfo().mfLifeMax = 0.5f;
+        return mFlies;
     }
 
     int mStarts = 0;
     std::vector<std::string> mParticles;
+    std::shared_ptr<Pfx::pfxParticleSystem> mFlies;
 };
 
 // The turns (ring, forward) that bring every ring to the symbol, found
@@ -394,7 +403,6 @@ TEST_F(WheelsBoardTest, ThreeBoardsInARowThenLocationE)
     });
     SeedRandom(17);
     const auto board = MakeBoard(4);
-    board->Start();
     mApp.PushScreen(board, false);
 
     for (int rings = 4; rings <= 6; ++rings) {
@@ -449,7 +457,6 @@ TEST_F(WheelsBoardTest, ClosingLeavesTheStackAfterTheFadeWithoutAnotherScreen)
 {
     const auto board = MakeBoard(5);
     SeedRandom(8);
-    board->Start();
     mApp.PushScreen(board, false);
     mApp.Step(5);
     ASSERT_TRUE(board->IsReady());
@@ -458,6 +465,53 @@ TEST_F(WheelsBoardTest, ClosingLeavesTheStackAfterTheFadeWithoutAnotherScreen)
     mApp.Step(100);
     EXPECT_EQ(mApp.mScreenLog, (std::vector<std::string>{"pop later", "popped"}));
     EXPECT_TRUE(mApp.mScreens.empty());
+}
+
+TEST_F(WheelsBoardTest, FliesAndTheBatComeBackAtRandomIntervals)
+{
+    LoadSolidImages("Bat", {{"IMAGE_NETOPEREK", 40, 20, 0xFF202020u}});
+    const auto board = MakeBoard();
+    SeedRandom(31);
+    mApp.PushScreen(board, false);
+    // The flies come with the screen, drawn by the scene.
+    ASSERT_FALSE(board->mParticles.empty());
+    EXPECT_EQ(board->mParticles[0], "PARTICLE_FLYS 1084 350 drawn elsewhere");
+    const auto flies = std::dynamic_pointer_cast<TParticleRenderable>(board->GetFlies()->GetRenderable());
+    ASSERT_NE(flies, nullptr);
+    EXPECT_EQ(flies->GetSystem(), board->mFlies);
+
+    std::vector<float> fliesAt = {0.0f};
+    std::vector<float> batStarts;
+    std::vector<float> batEnds;
+    size_t particles = board->mParticles.size();
+    bool flying = false;
+    for (int step = 1; step <= 12000; ++step) {
+        mApp.Step();
+        const float now = float(step) * 0.01f;
+        for (; particles < board->mParticles.size(); ++particles) {
+            if (board->mParticles[particles].rfind("PARTICLE_FLYS", 0) == 0)
+                fliesAt.push_back(now);
+        }
+        if (flying != (board->GetBat() != nullptr)) {
+            flying = !flying;
+            (flying ? batStarts : batEnds).push_back(now);
+        }
+    }
+    // Again after the effect's 2 s and 3 to 18 s more.
+    ASSERT_GE(fliesAt.size(), 6u);
+    for (size_t i = 1; i < fliesAt.size(); ++i) {
+        EXPECT_GE(fliesAt[i] - fliesAt[i - 1], 5.0f - 0.02f) << "flies " << i;
+        EXPECT_LE(fliesAt[i] - fliesAt[i - 1], 20.0f + 0.02f) << "flies " << i;
+    }
+    // The first bat 3 to 13 s after the arrival; each next one 3 to 13 s after
+    // the flight before it ended.
+    ASSERT_GE(batStarts.size(), 8u);
+    EXPECT_GE(batStarts[0], 3.0f - 0.02f);
+    EXPECT_LE(batStarts[0], 13.0f + 0.02f);
+    for (size_t i = 1; i < batStarts.size(); ++i) {
+        EXPECT_GE(batStarts[i] - batEnds[i - 1], 3.0f - 0.02f) << "bat " << i;
+        EXPECT_LE(batStarts[i] - batEnds[i - 1], 13.0f + 0.02f) << "bat " << i;
+    }
 }
 
 TEST_F(WheelsBoardTest, LayoutAndResourceIdsOfEachBoard)
