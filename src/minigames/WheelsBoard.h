@@ -2,10 +2,12 @@
 // of four positions; turning a ring one step turns the next ring one step the
 // other way, and the board is solved when every ring shows the position of
 // the symbol in the middle. Boards of 4, 5 and 6 rings in a row, each against
-// a 300 s timer. This holds the board's model: the ring records and their turn
-// rule with its stone frames, the scramble that never hands over a solved
-// board, the ring input, the timer, the layout table and the resource ids of
-// each board. The scene set-up, the win, the decoration and the leave grow here.
+// a 300 s timer. This holds the ring records and their turn rule with its
+// stone frames, the scramble that never hands over a solved board, the ring
+// input, the timer, the win and the hand-over to the next board or location
+// E, the flies and the bat, the start and the leave, the layout table and the
+// resource ids of each board. The scene set-up (the board's trees, pictures
+// and buttons) and the drawing grow here.
 #pragma once
 
 #include "game/GamesBase.h"
