@@ -100,6 +100,9 @@ public:
     // The archives, texts and manifests around the base's start-up; the
     // first screen is pushed last.
     void Init() override;
+    // Init enters the working folder itself, before anything else; entering
+    // a relative folder a second time would miss it.
+    bool KeepsWorkingFolder() override { return true; }
     // The splash screens are done: the log file, the title screen, the music
     // and the loading thread.
     void AfterSplash() override;
