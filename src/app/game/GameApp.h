@@ -33,6 +33,9 @@ class Widget;
 
 class GameApp : public LumeAppBase, public GameHost {
 public:
+    // The game's identity: the application-data folder is named after both.
+    static constexpr const char* kCompanyName = "Brenlow Tasko";
+    static constexpr const char* kProductName = "Veltrania";
     // The log buffer: lines are cut to one character less than this.
     static constexpr size_t kLogBufferSize = 512;
     // The application's commands advance by this much per tick.
