@@ -199,6 +199,8 @@ public:
     }
     // Offers the held item to the running hidden-object lists.
     virtual void OnItemUsed();
+    // Offers the held item to that list alone; true when the list took it.
+    bool GiveHeldItemToList(HiddenObjectsList& list);
     // After every successful take; calls OnItemUsed.
     virtual void OnItemTaken(bool fromContainer, bool fromScene);
     virtual void OnUseFinished(bool used, bool returnedToInventory);

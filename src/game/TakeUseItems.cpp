@@ -361,6 +361,11 @@ void TakeUseGamesBase::OnItemUsed()
     }
 }
 
+bool TakeUseGamesBase::GiveHeldItemToList(HiddenObjectsList& list)
+{
+    return mHeldItem && list.CollectItem(mHeldItem);
+}
+
 void TakeUseGamesBase::OnUseFinished(bool used, bool returnedToInventory)
 {
     (void)used, (void)returnedToInventory;

@@ -385,6 +385,9 @@ struct StateLoadTwin {
             record->mObjects.clear();
             record->mItemSlots.clear();
             record->mObjectsContainer.reset();
+            // A scene may hold the container (and so its items) as clip content.
+            if (record->mScene)
+                record->mScene->Clear();
         }
         screen.reset();
     }

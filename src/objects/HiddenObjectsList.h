@@ -155,6 +155,7 @@ public:
     Lume::LumeVector2 GetPosition() const { return mPosition; }
     Lume::LumeVector2 GetMargin() const { return mMargin; }
     bool IsActive() const { return mbActive; }
+    bool DrawsPanel() const { return mbDrawPanel; }
     bool IsRunning() const { return mbRunning; }
     bool IsFinished() const { return mbFinished; }
     const Callback& GetOnCompleted() const { return mOnCompleted; }

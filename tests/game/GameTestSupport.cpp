@@ -138,6 +138,11 @@ const std::map<std::string, std::wstring>& TestTexts()
         // A note of two parts; its third part is missing.
         {"LETTER1", L"t1"},
         {"LETTER2", L"t2"},
+        // The hidden-object tutorial.
+        {"HO_TUT_LAUNCH", L"Find the things on the list."},
+        {"HO_TUT_LIST", L"The list shows what is left."},
+        {"HO_TUT_FIND", L"Click the shell."},
+        {"HO_TUT_FOUND", L"Found!"},
     };
     return texts;
 }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <stdexcept>
+#include <vector>
 
 LUME_SAVED_SCREEN(Lume::Testing::TestLocation)
 LUME_SAVED_SCREEN(Lume::Testing::TestOtherLocation)
@@ -33,6 +34,8 @@ Lume::nsFunctionInfo::cFunctionInfo<void (Lume::Testing::TestLocation::*)(Active
     gTestLocationClickInfo("TestLocation::mClickObject", &Lume::Testing::TestLocation::mClickObject);
 Lume::nsFunctionInfo::cFunctionInfo<void (Lume::Testing::TestLocation::*)(ActiveObject&)>
     gTestLocationLeverInfo("TestLocation::mOnLever", &Lume::Testing::TestLocation::mOnLever);
+Lume::nsFunctionInfo::cFunctionInfo<void (Lume::Testing::TestLocation::*)()>
+    gTestLocationHOFinishedInfo("TestLocation::mOnHOFinished", &Lume::Testing::TestLocation::mOnHOFinished);
 
 // The application's variables from the fixture's table.
 class TestLocationVariables : public Lume::NamedVariables {
@@ -56,6 +59,11 @@ namespace Lume::Testing {
 std::string TakeUseScenePath(int subScene)
 {
     return std::string(LUME_GAME_FIXTURES_DIR) + "/take_use_" + std::to_string(subScene) + ".xml";
+}
+
+std::string HOSubgameScenePath()
+{
+    return std::string(LUME_GAME_FIXTURES_DIR) + "/ho_subgame.xml";
 }
 
 // --- TestLocation -----------------------------------------------------------------
@@ -94,6 +102,7 @@ void TestLocation::Reset()
     mFirst.Reset();
     mSecond.Reset();
     mThird.Reset();
+    mHO.Reset();
 }
 
 void TestLocation::UpdateTick()
@@ -127,10 +136,20 @@ void TestLocation::BuildSubGame(sSubGame& sub, int number)
 void TestLocation::SetUp()
 {
     ++mSetUps;
-    SetSubGames(&mFirst, &mSecond, mHiddenObjectRoom ? &mThird : nullptr);
+    std::vector<sSubGame*> subs = {&mFirst, &mSecond};
+    if (mHiddenObjectRoom)
+        subs.push_back(&mThird);
+    if (!mHOScene.empty())
+        subs.push_back(&mHO.GetSubGame());
+    subs.resize(5, nullptr);
+    SetSubGames(subs[0], subs[1], subs[2], subs[3], subs[4]);
     if (mHiddenObjectRoom) {
         BuildSubGame(mThird, 3);
         SetSubGameHidden(true);
+    }
+    if (!mHOScene.empty()) {
+        mHO.LoadElements(mHOScene.c_str(), GetSharedThis());
+        mHO.SetOnFinished(BindMember(&TestLocation::mOnHOFinished, this));
     }
     BuildSubGame(mSecond, 2);
     SetSubGameHidden(true);
@@ -174,7 +193,8 @@ void TestLocation::Draw(Graphics* g)
 void TestLocation::OnItemTaken(bool fromContainer, bool fromScene)
 {
     mTaken.emplace_back(fromContainer, fromScene);
-    TakeUseGamesBase::OnItemTaken(fromContainer, fromScene);
+    if (mOfferTakenItems)
+        TakeUseGamesBase::OnItemTaken(fromContainer, fromScene);
 }
 
 void TestLocation::OnUseFinished(bool used, bool returnedToInventory)
@@ -223,11 +243,15 @@ void TestLocation::SaveFields(Lume::BinaryOArchive& ar)
 {
     // The flag first, so that a location made for loading reads what was written.
     ar << mSavedMembers;
-    if (!mSavedMembers)
-        return;
-    ar << mBar;
-    ar << mLever;
-    ar << mPointer;
+    if (mSavedMembers) {
+        ar << mBar;
+        ar << mLever;
+        ar << mPointer;
+    }
+    const bool withHO = !mHOScene.empty();
+    ar << withHO;
+    if (withHO)
+        mHO.Save(ar);
 }
 
 void TestLocation::LoadFields(Lume::BinaryIArchive& ar)
@@ -235,11 +259,15 @@ void TestLocation::LoadFields(Lume::BinaryIArchive& ar)
     if (mFailLoadFields)
         throw Lume::SavedStateError("the test's load failure", ar.GetOffset());
     ar >> mSavedMembers;
-    if (!mSavedMembers)
-        return;
-    Lume::LoadStoredSPtr(ar, mBar);
-    ar >> mLever;
-    ar >> mPointer;
+    if (mSavedMembers) {
+        Lume::LoadStoredSPtr(ar, mBar);
+        ar >> mLever;
+        ar >> mPointer;
+    }
+    bool withHO = false;
+    ar >> withHO;
+    if (withHO)
+        mHO.Load(ar);
 }
 
 void TestLocation::mOnLever(ActiveObject& lever)

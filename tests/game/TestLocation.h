@@ -3,6 +3,7 @@
 // scripts them; and a fixture that loads its pictures and variables.
 #pragma once
 
+#include "game/HOSubgame.h"
 #include "game/TakeUseGamesBase.h"
 #include "game/TestScreen.h"
 #include "objects/ActiveObject.h"
@@ -31,6 +32,8 @@ namespace Lume::Testing {
 
 // The scene files of the two sub-scenes (tests/game/fixtures/take_use_1.xml and take_use_2.xml).
 std::string TakeUseScenePath(int subScene);
+// The hidden-object sub-game's scene file (tests/game/fixtures/ho_subgame.xml).
+std::string HOSubgameScenePath();
 
 // Sub-scene 1: the objects "Door", "Chest" and "Lamp" (created in this order,
 // each from its <Name>Def), the slot "Hook" (takes the item "Key"), the items
@@ -41,7 +44,9 @@ std::string TakeUseScenePath(int subScene);
 // mHiddenObjectRoom set: the hidden-object room (take_use_3.xml), whose scene
 // file's hidden-object items make the list "Finds" of three kinds. Added to the window it
 // starts (reset, fade in, then its set-up builds its sub-scenes, selects the
-// first, and shows the major hint unless told not to).
+// first, and shows the major hint unless told not to). With mHOScene set it
+// also keeps a hidden-object sub-game (mHO) as its last sub-scene, set up from
+// that file, and saves it last among its fields.
 class TestLocation : public TakeUseGamesBase {
 public:
     // Where the inventory bar lies.
@@ -87,11 +92,14 @@ public:
     void ClearCurrentSubGame() { mCurrentSubGame = nullptr; }
     void MarkHintDone(int id) { mHintDone[std::size_t(id)] = 1; }
 
-    // mSavedMembers, then with it the bar, the lever and the pointer.
+    // mSavedMembers, then with it the bar, the lever and the pointer; then
+    // whether it has a hidden-object sub-game, and with it its record.
     void SaveFields(Lume::BinaryOArchive& ar) override;
     void LoadFields(Lume::BinaryIArchive& ar) override;
     // The lever's click handler: counts the pulls.
     void mOnLever(ActiveObject& lever);
+    // The hidden-object sub-game's completion: counts the calls.
+    void mOnHOFinished() { ++mHOFinished; }
 
     // The use handler of every object: records the use, answers mAnswers[object
     // name] (0 when not scripted), and drops the item first when the object is
@@ -113,6 +121,13 @@ public:
     bool mShowMajorHintAtSetUp = true;
     // The set-up builds the hidden-object room as a third sub-scene (not selected).
     bool mHiddenObjectRoom = false;
+    // Not empty: the set-up loads the hidden-object sub-game from this file,
+    // its completion bound to mOnHOFinished.
+    std::string mHOScene;
+    HOSubgame mHO;
+    int mHOFinished = 0;
+    // Off: a taken item stays in the hand (not offered to the lists).
+    bool mOfferTakenItems = true;
     int mSetUps = 0;
     int mSkips = 0;
     // The set-up also makes the members a location keeps outside its

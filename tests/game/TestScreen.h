@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class PlayerProfile;
@@ -81,8 +82,32 @@ public:
     // draw log when one is given.
     void DrawOverlay(Graphics* g) override;
 
-    bool IsMenuOpen() const override { mMenuOpenAsked = true; return mMenuOpen; }
-    void SetMode(int mode) override { mMode = mode; }
+    bool IsMenuOpen() const override
+    {
+        mMenuOpenAsked = true;
+        return mMenuOpen;
+    }
+    // Both logged in mModeCalls ("SetMode <n>", "ChangeMode <n>"); a change
+    // takes effect when the test ends it with EndModeChange.
+    void SetMode(int mode) override
+    {
+        mMode = mode;
+        mModeCalls.push_back("SetMode " + std::to_string(mode));
+    }
+    void ChangeMode(int mode, Callback onChanged) override
+    {
+        mModeCalls.push_back("ChangeMode " + std::to_string(mode));
+        mPendingMode = mode;
+        mOnModeChanged = std::move(onChanged);
+    }
+    // The pending change's mode set and its callback run.
+    void EndModeChange()
+    {
+        mMode = mPendingMode;
+        if (const Callback onChanged = std::exchange(mOnModeChanged, nullptr))
+            onChanged();
+    }
+    bool IsTooltipVisible() const override { return mTooltipVisible; }
     int GetMode() const override { return mMode; }
     // Its mode, as an int32.
     void SaveState(Lume::BinaryOArchive& ar) override;
@@ -105,6 +130,10 @@ public:
     bool mQuestionVisible = false;
     bool mButtonsLocked = false;
     std::int32_t mMode = 0;
+    std::vector<std::string> mModeCalls;
+    std::int32_t mPendingMode = 0;
+    Callback mOnModeChanged;
+    bool mTooltipVisible = false;
 
 private:
     friend class boost::serialization::access;

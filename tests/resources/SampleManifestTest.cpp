@@ -9,11 +9,13 @@
 #include "platform/Folders.h"
 #include "platform/HeadlessAudioDevice.h"
 #include "resources/PakInterface.h"
+#include "resources/PropertiesParser.h"
 #include "resources/StandaloneResourceHost.h"
 #include "sound/DSoundManager.h"
 #include "sound/Mixer.h"
 #include "widgets/WidgetFontMaker.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -134,6 +136,22 @@ TEST_F(SampleManifestTest, TheBatIsAStripOfFourLoopingCells)
     EXPECT_NE(bat->mAnimInfo, nullptr);
     for (const char* sound : {"SND_COMMON_NETOPEREK", "SND_COMMON_FISH_JUMP", "SND_COMMON_FISH_JUMP_BACK"})
         EXPECT_GE(mManager.GetSound(sound), 0) << sound;
+}
+
+TEST_F(SampleManifestTest, TheTutorialTextsHoldTheHiddenObjectSteps)
+{
+    struct Texts : PropertiesHost {
+        void SetString(const std::string& id, const std::wstring& value) override { strings[id] = value; }
+        void SetBoolean(const std::string&, bool) override {}
+        void SetInteger(const std::string&, int) override {}
+        void SetDouble(const std::string&, double) override {}
+        void InsertStringArray(const std::string&, const std::vector<std::string>&) override {}
+        std::map<std::string, std::wstring> strings;
+    } texts;
+    PropertiesParser parser(&texts);
+    ASSERT_TRUE(parser.ParseFile("properties\\localized\\Tutorial.xml")) << parser.GetErrorText();
+    for (const char* id : {"HO_TUT_LAUNCH", "HO_TUT_LIST", "HO_TUT_FIND", "HO_TUT_FOUND"})
+        EXPECT_FALSE(texts.strings[id].empty()) << id;
 }
 
 } // namespace
