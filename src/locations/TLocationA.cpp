@@ -1,6 +1,7 @@
 #include "locations/TLocationA.h"
 
 #include "app/LumeAppBase.h"
+#include "app/common/Log.h"
 #include "app/common/MersenneTwister.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
@@ -18,6 +19,8 @@
 #include "scene/Command.h"
 #include "scene/ImageExRenderable.h"
 #include "widgets/ButtonEx.h"
+
+#include <exception>
 
 LUME_SAVED_SCREEN(TLocationA)
 LUME_LOCATION_FIELDS_IMPL(TLocationA)
@@ -218,7 +221,14 @@ void TLocationA::OnArrival()
 
 void TLocationA::mShowCutscene()
 {
-    mCutscene = std::make_shared<Cutscene>(GetApp(), kCutsceneFile);
+    try {
+        mCutscene = std::make_shared<Cutscene>(GetApp(), kCutsceneFile);
+    } catch (const std::exception& error) {
+        // Without the cutscene's resources the camp is built at once.
+        Lume::LogFormat("TLocationA: the opening cutscene cannot be shown - %s", error.what());
+        Start();
+        return;
+    }
     mCutscene->mWeakSelf = mCutscene;
     mCutscene->SetUseFade(true);
     if (Lume::LumeAppBase* app = AppOrGlobal())
