@@ -114,7 +114,7 @@ struct LocationAStaticMakers {
     LocationMakerTable mStaticMakers = GetLocationMakers();
 };
 
-enum class Player { None, New, Returning };
+enum class LocationAPlayer { None, New, Returning };
 
 class LocationATest : public LocationAStaticMakers, public LocationTest {
 protected:
@@ -134,15 +134,15 @@ protected:
 
     // The active profile: none, one new to the camp (opening cutscene seen,
     // tutorial not done) or one that finished the camp before.
-    std::shared_ptr<PlayerProfile> Play(Player player)
+    std::shared_ptr<PlayerProfile> Play(LocationAPlayer player)
     {
-        if (player == Player::None) {
+        if (player == LocationAPlayer::None) {
             GamesBase::ClearActiveProfile();
             return nullptr;
         }
         std::shared_ptr<PlayerProfile> profile = UseProfile();
         profile->SetBool(TLocationA::kCutsceneSeen, true);
-        if (player == Player::Returning)
+        if (player == LocationAPlayer::Returning)
             profile->AddCompleted("TLocationA");
         return profile;
     }
@@ -278,14 +278,14 @@ TEST_F(LocationATest, TheOpeningCutsceneShowsOncePerProfile)
 {
     struct Case {
         const char* name;
-        Player player;
+        LocationAPlayer player;
         bool seenBefore;
         bool cutscene;
     };
     const Case cases[] = {
-        {"seen before", Player::New, true, false},
-        {"first arrival", Player::New, false, true},
-        {"no profile", Player::None, false, true},
+        {"seen before", LocationAPlayer::New, true, false},
+        {"first arrival", LocationAPlayer::New, false, true},
+        {"no profile", LocationAPlayer::None, false, true},
     };
     LoadCutsceneBackdrop();
     // The cutscene removes itself at its end; the camp under it plays on.
@@ -325,7 +325,7 @@ TEST_F(LocationATest, TheOpeningCutsceneShowsOncePerProfile)
 
 TEST_F(LocationATest, WithoutTheCutscenesResourcesTheCampIsBuiltAtOnce)
 {
-    Play(Player::None);
+    Play(LocationAPlayer::None);
     CapturedLog log;
     const std::shared_ptr<TLocationA> location = PushA();
     Run(1);
@@ -381,9 +381,10 @@ TEST_F(LocationATest, TheSetUpBuildsTheCampObjectsWithTheirHandlers)
 {
     struct Case {
         const char* name;
-        Player player;
+        LocationAPlayer player;
     };
-    for (const Case& c : {Case{"new player", Player::New}, Case{"returning player", Player::Returning}}) {
+    for (const Case& c :
+         {Case{"new player", LocationAPlayer::New}, Case{"returning player", LocationAPlayer::Returning}}) {
         SCOPED_TRACE(c.name);
         Play(c.player);
         const std::shared_ptr<TLocationA> location = ArriveA();
@@ -401,7 +402,7 @@ TEST_F(LocationATest, TheSetUpBuildsTheCampObjectsWithTheirHandlers)
             EXPECT_EQ(LocationAHandlerName(object->mOnUse), row.use);
             if (row.member != nullptr)
                 EXPECT_EQ((*location).*(row.member), object);
-            EXPECT_EQ(object->IsActive(), c.player == Player::Returning || row.activeForNewPlayer);
+            EXPECT_EQ(object->IsActive(), c.player == LocationAPlayer::Returning || row.activeForNewPlayer);
             ASSERT_TRUE(object->GetButton());
             EXPECT_EQ(object->GetButton()->mOverCursor,
                       std::string(row.name) == "Excavations" ? TLocationA::kExcavationsCursor : -1);
@@ -426,7 +427,7 @@ TEST_F(LocationATest, TheSetUpBuildsTheCampObjectsWithTheirHandlers)
 
 TEST_F(LocationATest, TheSetUpAddsTheSignNotesAndTheirTexts)
 {
-    Play(Player::New);
+    Play(LocationAPlayer::New);
     const std::shared_ptr<TLocationA> location = ArriveA();
     EXPECT_TRUE(location->mbClothsNoteAdded);
     EXPECT_TRUE(location->mbSignNoteAdded);
@@ -451,7 +452,7 @@ TEST_F(LocationATest, TheSetUpAddsTheSignNotesAndTheirTexts)
 
 TEST_F(LocationATest, TheSetUpFillsTheHintTable)
 {
-    Play(Player::New);
+    Play(LocationAPlayer::New);
     const std::shared_ptr<TLocationA> location = ArriveA();
     struct Row {
         int id;
@@ -500,7 +501,7 @@ TEST_F(LocationATest, TheSetUpFindsTheClipsAndMakesThePointerAndArrow)
 {
     CampBarSpawner bars;
     SetMenuSpawner(&bars);
-    Play(Player::New);
+    Play(LocationAPlayer::New);
     const std::shared_ptr<TLocationA> location = ArriveA();
     const std::shared_ptr<Scene>& scene = location->MainScene().mScene;
     EXPECT_EQ(location->mBirdsL, scene->FindObject("_root.birdsL"));
@@ -555,16 +556,16 @@ TEST_F(LocationATest, ANewPlayerGetsTheTutorialStartAndAReturningOneTheReplay)
 {
     struct Case {
         const char* name;
-        Player player;
+        LocationAPlayer player;
         bool helpShownBefore;
         bool tutorialDone;
         bool helpHintShown;
     };
     const Case cases[] = {
-        {"new player", Player::New, false, false, false},
-        {"new player, help text seen", Player::New, true, false, true},
-        {"returning player", Player::Returning, false, true, true},
-        {"no profile", Player::None, false, false, false},
+        {"new player", LocationAPlayer::New, false, false, false},
+        {"new player, help text seen", LocationAPlayer::New, true, false, true},
+        {"returning player", LocationAPlayer::Returning, false, true, true},
+        {"no profile", LocationAPlayer::None, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -589,7 +590,7 @@ TEST_F(LocationATest, ANewPlayerGetsTheTutorialStartAndAReturningOneTheReplay)
             EXPECT_EQ(button->GetHitWhenHidden(), c.tutorialDone);
         DropLocation();
         SetMenuSpawner(&mSpawner);
-        if (c.player == Player::None)
+        if (c.player == LocationAPlayer::None)
             EXPECT_FALSE(GetActiveProfile());
     }
 }
@@ -598,7 +599,7 @@ TEST_F(LocationATest, ANewPlayerGetsTheTutorialStartAndAReturningOneTheReplay)
 
 TEST_F(LocationATest, ResetKeepsTheSearchAndTheItemsAndLocksTheCasket)
 {
-    Play(Player::Returning);
+    Play(LocationAPlayer::Returning);
     const std::shared_ptr<TLocationA> location = ArriveA();
     const auto key = std::make_shared<Item>();
     location->mChestKey = key;
@@ -650,7 +651,7 @@ TEST_F(LocationATest, TheRecorderListsTheSavedLayout)
 
 class LocationAStateTest : public LocationATest {
 protected:
-    LocationAStateTest() { Play(Player::New); }
+    LocationAStateTest() { Play(LocationAPlayer::New); }
 };
 
 TEST_F(LocationAStateTest, AStateSavedAfterTheSetUpReloadsAndSavesTheSameBytes)
