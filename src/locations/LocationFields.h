@@ -12,9 +12,11 @@
 // and RecordFields walk that one list in order: flags as one byte (a byte
 // other than 0 or 1 is refused), counters as int32, numbers as float, shared
 // pointers as objects of their declared type (read back through the pending
-// pointer fix-ups), and calls of no arguments by registered name.
+// pointer fix-ups), calls of no arguments by registered name, and a
+// hidden-object sub-game by its own record.
 #pragma once
 
+#include "game/HOSubgame.h"
 #include "registry/BinaryArchive.h"
 #include "registry/BoundCalls.h"
 #include "registry/StoredPointers.h"
@@ -36,7 +38,7 @@ namespace Lume {
 // One field of a location's list as the recorder sees it.
 struct LocationFieldRecord {
     std::string name;
-    // "flag", "counter", "number", "pointer" or "call".
+    // "flag", "counter", "number", "pointer", "call" or "subgame".
     std::string kind;
 
     bool operator==(const LocationFieldRecord&) const = default;
@@ -51,6 +53,7 @@ public:
     void Field(const char*, const float& value) { mArchive << value; }
     template <class T> void Field(const char*, const std::shared_ptr<T>& value) { mArchive << value; }
     void Field(const char*, const std::function<void()>& call) { SaveBoostFunction(mArchive, call); }
+    void Field(const char*, const HOSubgame& subgame) { subgame.Save(mArchive); }
 
 private:
     BinaryOArchive& mArchive;
@@ -65,6 +68,7 @@ public:
     void Field(const char*, float& value) { mArchive >> value; }
     template <class T> void Field(const char*, std::shared_ptr<T>& value) { LoadStoredSPtr(mArchive, value); }
     void Field(const char*, std::function<void()>& call) { LoadBoostFunction(mArchive, call); }
+    void Field(const char*, HOSubgame& subgame) { subgame.Load(mArchive); }
 
 private:
     BinaryIArchive& mArchive;
@@ -80,6 +84,7 @@ public:
         mRecords.push_back({name, "pointer"});
     }
     void Field(const char* name, const std::function<void()>&) { mRecords.push_back({name, "call"}); }
+    void Field(const char* name, const HOSubgame&) { mRecords.push_back({name, "subgame"}); }
 
     const std::vector<LocationFieldRecord>& Records() const { return mRecords; }
 

@@ -1,0 +1,205 @@
+// The excavation camp, the first location of the game: one main sub-scene
+// ("properties\\SceneA.xml") with tents, a dig site, two chests, a path into
+// the jungle, a sky and birds; a hidden-object search of the excavations
+// ("properties\\SceneA_HO.xml"); the rotation puzzle on the casket; an opening
+// cutscene seen once per profile; a tutorial run once per profile. It leads to
+// "TLocationB".
+#pragma once
+
+#include "game/HOSubgame.h"
+#include "locations/LocationBase.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class ChangeLocationPtr;
+class ClipBase;
+class Cutscene;
+class MinigamePointer;
+class TRotateGame;
+
+class TLocationA : public LocationBase {
+public:
+    static constexpr const char* kSceneFile = "properties\\SceneA.xml";
+    static constexpr const char* kHoSceneFile = "properties\\SceneA_HO.xml";
+    static constexpr const char* kCriticalMomentsFile = "properties/CryticMoments/A.xml";
+    static constexpr const char* kTextsFile = "properties\\localized\\A.xml";
+    static constexpr const char* kTutorialTextsFile = "properties\\localized\\Tutorial.xml";
+    static constexpr const char* kCutsceneFile = "properties\\Cutscenes\\Cutscene1.xml";
+    // The profile's bool: the opening cutscene was queued once.
+    static constexpr const char* kCutsceneSeen = "CutsceneA_completed";
+    // The profile's bool: the one-time help text was shown.
+    static constexpr const char* kHelpHintShown = "bHelpHintShowed";
+    static constexpr int kExcavationsCursor = 13;
+
+    explicit TLocationA(Lume::LumeAppBase* app);
+    TLocationA();
+    // The links into the scene are broken first (the main sub-scene's object
+    // lists and container, the inventory, the held item, the main scene), so
+    // that nothing in the scene outlives the location through a cycle.
+    ~TLocationA() override;
+
+    std::string GetTypeName() const override { return "TLocationA"; }
+    // Releases the objects, hints, clips, pointers and the tutorial step, the
+    // rotation puzzle and the search; flags back to their defaults. The three
+    // item pointers, the cutscene, the critical-moments scene and mbHoDone stay.
+    void Reset() override;
+    void KeyDown(int key) override { LocationBase::KeyDown(key); }
+    // The held item goes to the search's list while it runs, then the usual take.
+    void OnItemTaken(bool fromContainer, bool fromScene) override;
+
+    // --- Registered handlers, in registration order ---
+    void mMakeBirds();
+    void mMoveSky();
+    void mEnableTorch();
+    // The opening cutscene pushed over the location, the set-up started behind it.
+    void mShowCutscene();
+    void mOnHoCompleted();
+    eUseResult mRelicsTestFunc(ActiveObject& object, std::shared_ptr<Item>& item);
+    eUseResult mShedTestFunc(ActiveObject& object, std::shared_ptr<Item>& item);
+    eUseResult mTentsTestFunc(ActiveObject& object, std::shared_ptr<Item>& item);
+    eUseResult mClothsTestFunc(ActiveObject& object, std::shared_ptr<Item>& item);
+    eUseResult mTableTestFunc(ActiveObject& object, std::shared_ptr<Item>& item);
+    eUseResult mBottleTestFunc(ActiveObject& object, std::shared_ptr<Item>& item);
+    eUseResult mCasketTestFunc(ActiveObject& object, std::shared_ptr<Item>& item);
+    eUseResult mPathTestFunc(ActiveObject& object, std::shared_ptr<Item>& item);
+    eUseResult mLargeChestTst(ActiveObject& object, std::shared_ptr<Item>& item);
+    eUseResult mChestTst(ActiveObject& object, std::shared_ptr<Item>& item);
+    void mChestClick(ActiveObject& object);
+    // The traces' text, and the sign note once.
+    void mTracesTriggerFunc(ActiveObject& object);
+    void mPathTriggerFunc(ActiveObject& object);
+    // Once: the empty tent's text and the note "A_SignHint0".
+    void mClothsTriggerFunc(ActiveObject& object);
+    void mCasketTrigger(ActiveObject& object);
+    void mObservation1(ActiveObject& object);
+    void mObservation2(ActiveObject& object);
+    void mObservation3(ActiveObject& object);
+    void mExcavationsClick(ActiveObject& object);
+    void mObservationHint();
+    void mOpenCasket();
+    void mGoToNextLevelNow();
+    void mMakeAnimalSound();
+    void mMakeTreesSound();
+    void mSpawnKey();
+
+    // The path's text while it is dense, and the note "A_SignHint1".
+    void AddSignNote();
+
+    template <class Archive> void Fields(Archive& ar)
+    {
+        LUME_FIELD(mCasketHint);
+        LUME_FIELD(mExcavationsHint);
+        LUME_FIELD(mbReserved);
+        LUME_FIELD(mbChestOpened);
+        LUME_FIELD(mbCasketOpened);
+        LUME_FIELD(mbCasketLocked);
+        LUME_FIELD(mbTorchTaken);
+        LUME_FIELD(mbSignNoteAdded);
+        LUME_FIELD(mbClothsNoteAdded);
+        LUME_FIELD(mbPathCleared);
+        LUME_FIELD(mbTutorialDone);
+        LUME_FIELD(mbHelpHintShown);
+        LUME_FIELD(mbTutorialStarted);
+        LUME_FIELD(mWallRuins);
+        LUME_FIELD(mPath);
+        LUME_FIELD(mTents);
+        LUME_FIELD(mSpade);
+        LUME_FIELD(mChest);
+        LUME_FIELD(mCloths);
+        LUME_FIELD(mCasket);
+        LUME_FIELD(mStatues2);
+        LUME_FIELD(mStatues3);
+        LUME_FIELD(mCeramics);
+        LUME_FIELD(mTraces);
+        LUME_FIELD(mExcavations);
+        LUME_FIELD(mChestKey);
+        LUME_FIELD(mShedKey);
+        LUME_FIELD(mMachete);
+        LUME_FIELD(mSpareCommand);
+        LUME_FIELD(mBirdsL);
+        LUME_FIELD(mBirdsR);
+        LUME_FIELD(mBirdsU);
+        LUME_FIELD(mCasketPointer);
+        LUME_FIELD(mExitArrow);
+        LUME_FIELD(mSky1);
+        LUME_FIELD(mSky2);
+        LUME_FIELD(mbHoDone);
+        LUME_FIELD(mHoSubgame);
+    }
+    LUME_LOCATION_FIELDS()
+
+    sSubGame& MainScene() { return mMainScene; }
+    HOSubgame& GetHoSubgame() { return mHoSubgame; }
+    const Lume::ResourceGroupRef& GetCampGroup() const { return mCampGroup; }
+    const Lume::ResourceGroupRef& GetRotateGroup() const { return mRotateGroup; }
+    const std::shared_ptr<Cutscene>& GetCutscene() const { return mCutscene; }
+    const std::function<void()>& GetTutorialStep() const { return mTutorialStep; }
+
+    // --- Members, in declaration order ---
+    std::shared_ptr<cHintBase> mCasketHint;
+    std::shared_ptr<cHintBase> mExcavationsHint;
+    bool mbReserved = false;
+    bool mbChestOpened = false;
+    bool mbCasketOpened = false;
+    bool mbCasketLocked = true;
+    bool mbTorchTaken = false;
+    bool mbSignNoteAdded = false;
+    bool mbClothsNoteAdded = false;
+    bool mbPathCleared = false;
+    bool mbTutorialDone = false;
+    bool mbHelpHintShown = false;
+    bool mbTutorialStarted = false;
+    std::shared_ptr<ActiveObject> mWallRuins;
+    std::shared_ptr<ActiveObject> mPath;
+    std::shared_ptr<ActiveObject> mTents;
+    std::shared_ptr<ActiveObject> mSpade;
+    std::shared_ptr<ActiveObject> mChest;
+    std::shared_ptr<ActiveObject> mCloths;
+    std::shared_ptr<ActiveObject> mCasket;
+    std::shared_ptr<ActiveObject> mStatues2;
+    std::shared_ptr<ActiveObject> mStatues3;
+    std::shared_ptr<ActiveObject> mCeramics;
+    std::shared_ptr<ActiveObject> mTraces;
+    std::shared_ptr<ActiveObject> mExcavations;
+    std::shared_ptr<Item> mChestKey;
+    std::shared_ptr<Item> mShedKey;
+    std::shared_ptr<Item> mMachete;
+    // Nothing sets it; it keeps its place in the saved layout.
+    std::shared_ptr<TCommand> mSpareCommand;
+    std::shared_ptr<TRotateGame> mRotateGame;
+    std::shared_ptr<ClipBase> mBirdsL;
+    std::shared_ptr<ClipBase> mBirdsR;
+    std::shared_ptr<ClipBase> mBirdsU;
+    std::shared_ptr<MinigamePointer> mCasketPointer;
+    std::shared_ptr<ChangeLocationPtr> mExitArrow;
+    std::shared_ptr<ClipBase> mSky1;
+    std::shared_ptr<ClipBase> mSky2;
+    bool mbHoDone = false;
+
+protected:
+    // With a profile that saw the opening cutscene the set-up starts at once;
+    // otherwise the cutscene is queued and, with a profile, marked as seen.
+    void OnArrival() override;
+    void SetUp() override;
+    // The search's cursor while it runs.
+    void UpdateLocation() override { mHoSubgame.UpdateCursor(); }
+
+private:
+    // The first step of the tutorial that a message's closing starts.
+    void TutorialStep1();
+    // The scene text of that name in the main scene; empty when missing.
+    std::wstring MainText(const char* name) const;
+    // The note of type 2 for location "A" with the localized text.
+    void AddLocationNote(const char* note, const char* textId);
+
+    sSubGame mMainScene;
+    HOSubgame mHoSubgame;
+    Lume::ResourceGroupRef mCampGroup;
+    Lume::ResourceGroupRef mRotateGroup;
+    std::function<void()> mTutorialStep;
+    std::shared_ptr<Cutscene> mCutscene;
+};
+
+LUME_LOCATION_KEY(TLocationA)
