@@ -131,14 +131,7 @@ TEST_F(LocationFrameTest, TheSetUpBuildsTheSubScenesWithTheSharedParts)
     const std::shared_ptr<TLocTest> location = ArriveTLocTest();
     Scene& room = *location->Room().mScene;
     // The shared parts took their placeholders; the inventory kept its place.
-    const auto part = [&room](const char* path) {
-        const auto placed = room.GetObjectContentAs<LocationPart>(path);
-        return placed ? placed->GetPart() : nullptr;
-    };
-    EXPECT_EQ(part("_root.Inventory"), std::static_pointer_cast<TRenderable>(location->GetInventory()));
-    EXPECT_EQ(part("_root.Items"), std::static_pointer_cast<TRenderable>(location->Room().mObjectsContainer));
-    EXPECT_EQ(location->Cellar().mScene->GetObjectContentAs<LocationPart>("_root.Items")->GetPart(),
-              std::static_pointer_cast<TRenderable>(location->Cellar().mObjectsContainer));
+    ExpectSharedPartsBound(*location);
     EXPECT_FLOAT_EQ(room.FindTransform("_root.Inventory")->GetWorldPosition().x, 152.0f);
     ASSERT_TRUE(room.FindObject("_root.Picked"));
     EXPECT_FALSE(room.GetObjectContent("_root.Picked"));

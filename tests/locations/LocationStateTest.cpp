@@ -104,6 +104,8 @@ TEST_F(LocationStateTest, AStateSavedMidPlayComesBackIntoAFreshArrival)
     EXPECT_EQ(location->mKey->GetContainer(), location->mHook->GetSharedContainer());
     EXPECT_EQ(location->mArrow->GetOwner(), location);
     EXPECT_EQ(location->mKeyHint, location->GetHints()[0]);
+    // The placeholders read with the scenes hold the live parts again.
+    ExpectSharedPartsBound(*location);
     // Read again with no time passing, the state saves the same bytes.
     ASSERT_TRUE(location->LoadLocationState());
     const StateBytes again = LocationStateOf(*location);

@@ -60,6 +60,9 @@ protected:
     void Run(int steps);
     // The key taken from the floor into the bar, then from the bar into the hand.
     void HoldKey(TLocTest& location);
+    // The "Menu", "Inventory" and "Items" placeholders of the room and the
+    // cellar hold the location's live menu bar, inventory and objects containers.
+    static void ExpectSharedPartsBound(TLocTest& location);
     // "Profile_01" is the active profile, its level ends noted in the screen
     // log ("level end 1" or "level end 0").
     std::shared_ptr<PlayerProfile> UseProfile();
