@@ -325,7 +325,7 @@ TEST_F(LocationFrameTest, ThePickedPlaceholderHoldsTheHeldItemOnlyWhileTheSceneD
     ASSERT_EQ(probe->mSeen.size(), 1u);
     EXPECT_FALSE(probe->mSeen[0]);
 
-    HoldKey(*location);
+    ASSERT_NO_FATAL_FAILURE(HoldKey(*location));
     mApp.DrawWidgets(picture);
     ASSERT_EQ(probe->mSeen.size(), 2u);
     EXPECT_EQ(probe->mSeen[1], std::static_pointer_cast<TClipContent>(location->mKey));

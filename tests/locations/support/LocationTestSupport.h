@@ -58,7 +58,9 @@ protected:
     // Update steps of 10 ms; after each, the screens the host was asked to
     // show are pushed.
     void Run(int steps);
-    // The key taken from the floor into the bar, then from the bar into the hand.
+    // The key taken from the floor into the bar, then from the bar into the
+    // hand. A step that fails is a fatal failure: call it under
+    // ASSERT_NO_FATAL_FAILURE, or check HasFatalFailure() after it.
     void HoldKey(TLocTest& location);
     // The "Menu", "Inventory" and "Items" placeholders of the room and the
     // cellar hold the location's live menu bar, inventory and objects containers.
