@@ -409,6 +409,9 @@ TEST_F(MinigameFrameTest, PlaceMenuTakesThePlaceholdersAndKeepsTheirPlace)
     // The scene has no "_root.Inventory" and no "_root.Items": those are left out, the bar placed.
     EXPECT_TRUE(PlaceMenu(*screen, *scene, inventory, inventory));
     EXPECT_EQ(scene->FindObject("_root.Menu")->GetContent(), screen->GetMenu());
+    // The placeholder's place (16, 24 in the fixture) stays with the bar.
+    EXPECT_EQ(scene->FindObject("_root.Menu")->GetPosition().x, 16.0f);
+    EXPECT_EQ(scene->FindObject("_root.Menu")->GetPosition().y, 24.0f);
     EXPECT_EQ(scene->FindObject("_root.Inventory"), nullptr);
     EXPECT_EQ(scene->FindObject("_root.Board")->GetPosition().x, board.x);
 
