@@ -198,6 +198,19 @@ TEST_F(LocationFrameTest, TheHandOverBuildsTheNextLocationAtOnceAndSwapsAfterThe
     EXPECT_TRUE(LocationLogHas(log, "AddedToManager - TLocTest2"));
 }
 
+TEST_F(LocationFrameTest, ALocationWithoutAnAppOfItsOwnBuildsTheNextOnTheRunningApp)
+{
+    // A saved screen read while no application was running has none of its own.
+    const auto location = std::make_shared<TLocTest>(nullptr);
+    location->mWeakSelf = location;
+    ASSERT_EQ(location->GetApp(), nullptr);
+    EXPECT_TRUE(location->GoToNextLocationAfterCutscene("TLocationB", nullptr));
+    ASSERT_EQ(mMade.size(), 1u);
+    const std::shared_ptr<GamesBase> next = mMade[0].lock();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->GetApp(), &mApp);
+}
+
 TEST_F(LocationFrameTest, AClassWithoutAMakerStaysAndMayTryAgain)
 {
     struct Case {
