@@ -1,0 +1,646 @@
+// The pair-matching model: level sets read from scene files, the click rule,
+// the way from level to level with its reports gated by the tutorial, the
+// stage-slot tokens, the pair search and the board's clips and click areas.
+#include "minigames/TwoMatchingModel.h"
+
+#include "app/NamedVariables.h"
+#include "app/common/Format.h"
+#include "app/common/Log.h"
+#include "clips/Clip.h"
+#include "clips/Scene.h"
+#include "game/GameTestSupport.h"
+#include "game/TestScreen.h"
+#include "graphics/Image.h"
+#include "profiles/PlayerProfile.h"
+#include "scene/ImageExRenderable.h"
+#include "scene/Transform.h"
+#include "scene/Updatables.h"
+#include "widgets/ButtonWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Lume::Testing {
+namespace {
+
+using Game = TwoMatchingMinigame::TwoMatchingGame;
+using Strings = std::vector<std::string>;
+
+const std::string kPairSet = std::string(LUME_MINIGAME_FIXTURES_DIR) + "/TwoMatchingTestSet.xml";
+
+// The screen around the model, logging the sounds it is asked for and what
+// the model reports, before the screen's own handling of the reports.
+class PairsTestScreen : public TwoMatchingMinigame {
+public:
+    using TwoMatchingMinigame::TwoMatchingMinigame;
+    void Start() override {}
+    void Leave() override {}
+    bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
+                   bool fadeOnStop) override
+    {
+        mEvents.push_back("sound " + name);
+        return true;
+    }
+    void ReportMatch(bool correct) override
+    {
+        mEvents.push_back(correct ? "match correct" : "match wrong");
+        TwoMatchingMinigame::ReportMatch(correct);
+    }
+    void ReportLevelStart(int level) override
+    {
+        mEvents.push_back("level start " + std::to_string(level));
+        TwoMatchingMinigame::ReportLevelStart(level);
+    }
+    void ReportLevelDone() override
+    {
+        mEvents.push_back("level done");
+        TwoMatchingMinigame::ReportLevelDone();
+    }
+    void SpawnDust() override { mEvents.push_back("dust"); }
+
+    Strings TakeEvents() { return std::exchange(mEvents, {}); }
+    Strings mEvents;
+};
+
+class PairsVariables : public NamedVariables {
+public:
+    bool GetVarInt(const char* name, int& out, int defaultValue) const override
+    {
+        const bool known = std::string(name) == "TWO_MATCHING_ELEMENTS";
+        out = known ? 100 : defaultValue;
+        return known;
+    }
+};
+
+class TwoMatchingTest : public GameScreenTest {
+protected:
+    TwoMatchingTest()
+    {
+        LoadSolidImages("TwoMatchingTest",
+                        {{"IMAGE_PAIR_BLUE", 40, 20, 0xFF2040C0u},
+                         {"IMAGE_PAIR_BLUE_COPY", 40, 20, 0xFF2040C0u},
+                         {"IMAGE_PAIR_RED", 40, 20, 0xFFC02020u},
+                         {"IMAGE_PAIR_GREEN", 50, 30, 0xFF20C040u},
+                         {"IMAGE_MINIGAME_TWOMATCHING_SUPPORT", 48, 16, 0xFF808080u},
+                         {"IMAGE_MINIGAME_TWOMATCHING_STAGE_COUNTER_SUPPORT", 30, 30, 0xFF606060u}});
+        mApp.mpVariables = std::make_shared<PairsVariables>();
+        SetLogHandler(
+            [this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
+    }
+    ~TwoMatchingTest() override
+    {
+        SetLogHandler(nullptr);
+        if (mScreen)
+            mScreen->SetCurrentScene(nullptr);
+    }
+
+    // A screen of the set on the stack, its scene holding "_root.Board" and
+    // the stage slots named.
+    PairsTestScreen& Open(const std::string& set = "First",
+                          const Strings& slots = {"Slot1", "Slot2", "Slot3"}, bool withBoard = true)
+    {
+        if (mScreen)
+            mScreen->SetCurrentScene(nullptr);
+        mLog.clear();
+        mScreen = std::make_shared<PairsTestScreen>(&mApp, set);
+        mScreen->mWeakSelf = mScreen;
+        std::string root = withBoard ? "<clip name=\"Board\" transx=\"20\" transy=\"30\"/>" : "";
+        for (const std::string& slot : slots)
+            root += "<clip name=\"" + slot + "\" transx=\"900\" transy=\"100\"/>";
+        mScene = Scene::Create();
+        EXPECT_TRUE(mScene->LoadText("<scene name=\"Pairs\"><root>" + root + "</root></scene>", "pairs.xml"));
+        mScreen->SetCurrentScene(mScene.get());
+        mApp.PushScreen(mScreen, false);
+        mScreen->TakeEvents();
+        std::erase_if(mLog, [](const std::string& line) { return line.starts_with("AddedToManager"); });
+        return *mScreen;
+    }
+    Game& Load(const std::string& path = kPairSet)
+    {
+        mScreen->LoadLevels(path);
+        return *mScreen->GetGame();
+    }
+    // The screen's commands for that many seconds of game time.
+    void Run(float seconds)
+    {
+        const int steps = int(std::lround(seconds / 0.01f));
+        for (int i = 0; i < steps; ++i)
+            mScreen->UpdateFrames(1.0f);
+    }
+    void Click(int index) { mScreen->GetGame()->OnElementClicked(Game::kButtonBase + index); }
+    static int SelectedIndex(Game& game)
+    {
+        const Game::Elem* selected = game.GetSelected();
+        if (selected == nullptr)
+            return -1;
+        const std::vector<Game::Elem>& elems = game.GetLevels()[game.GetLevelIndex()].mvElems;
+        return int(selected - elems.data());
+    }
+    // The picture ids of the tokens in a slot, in order.
+    Strings TokensIn(const std::string& slot) const
+    {
+        Strings ids;
+        const std::shared_ptr<ClipBase> clip = mScene->FindObject("_root." + slot);
+        for (int i = 0; clip && i < clip->GetChildCount(); ++i) {
+            const std::shared_ptr<ClipBase> picture = clip->GetChild(i)->FindChild("ElemImage");
+            const auto image =
+                picture ? std::dynamic_pointer_cast<TImageExRenderable>(picture->GetContent()) : nullptr;
+            ids.push_back(image && image->GetImage() ? image->GetImage()->mFilePath : "?");
+        }
+        return ids;
+    }
+    bool Logged(const std::string& part) const
+    {
+        for (const std::string& line : mLog)
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    std::shared_ptr<PairsTestScreen> mScreen;
+    std::shared_ptr<Scene> mScene;
+    Strings mLog;
+};
+
+// --- The level set ------------------------------------------------------------------------
+
+TEST_F(TwoMatchingTest, ElementsTakeTheirValuesFromTheImageChildrenOfEachLevel)
+{
+    Open();
+    Game& game = Load();
+    ASSERT_EQ(game.GetLevels().size(), 3u);
+    EXPECT_EQ(game.GetLevels()[0].mvElems.size(), 5u)
+        << "the empty clip, the variable, the fader and the plain image are skipped";
+    EXPECT_EQ(game.GetLevels()[1].mvElems.size(), 4u);
+    EXPECT_EQ(game.GetLevels()[2].mvElems.size(), 3u);
+
+    const struct {
+        float x, y, rotation, scale;
+        const char* image;
+    } expected[] = {
+        // Level position (100, 50) + the element's; the board's (999, 999) is not read.
+        {110.0f, 70.0f, 0.0f, 1.0f, "IMAGE_PAIR_BLUE"},
+        {130.0f, 90.0f, 0.0f, -0.8f, "IMAGE_PAIR_RED"},
+        {150.0f, 110.0f, 30.0f, 1.0f, "IMAGE_PAIR_BLUE_COPY"},
+        {170.0f, 130.0f, 20.0f, 1.0f, "IMAGE_PAIR_RED"},
+        // Mirrored and turned: the mirror is no turn by 180 degrees.
+        {190.0f, 150.0f, 30.0f, -0.5f, "IMAGE_PAIR_GREEN"},
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Game::Elem& elem = game.GetLevels()[0].mvElems[i];
+        SCOPED_TRACE(FormatString("element %zu", i));
+        EXPECT_FLOAT_EQ(elem.mfX, expected[i].x);
+        EXPECT_FLOAT_EQ(elem.mfY, expected[i].y);
+        EXPECT_NEAR(std::fabs(elem.mfRotation), expected[i].rotation, 1e-3f);
+        EXPECT_NEAR(elem.mfScale, expected[i].scale, 1e-6f);
+        EXPECT_EQ(elem.msImageName, expected[i].image);
+        EXPECT_EQ(elem.miGroup, 0);
+        EXPECT_FALSE(elem.mButton);
+        EXPECT_FALSE(elem.mClip);
+    }
+    // Turned by the same angle as the scene file's own pictures are.
+    auto turned = Clip::Create("");
+    turned->GetTransform()->Rotate(30.0f);
+    EXPECT_FLOAT_EQ(game.GetLevels()[0].mvElems[2].mfRotation, turned->GetTransform()->GetRotation());
+
+    EXPECT_EQ(game.GetLevelIndex(), 0u) << "the saved level";
+    ASSERT_TRUE(mScene->FindObject("_root.Board.GameClip")) << "the model's clip is on the screen's board";
+    // Loading again replaces the model and its clip on the board.
+    Load();
+    EXPECT_EQ(mScene->FindObject("_root.Board")->GetChildCount(), 1);
+    EXPECT_EQ(mScreen->GetGame()->GetLevels().size(), 3u);
+    EXPECT_TRUE(mLog.empty()) << (mLog.empty() ? "" : mLog.front());
+}
+
+TEST_F(TwoMatchingTest, ThePairSearchNamesTheLowestPairAndNotEqualPicturesOfTwoIds)
+{
+    Open();
+    Game& game = Load();
+    game.GetLevels().push_back({{}, {game.GetLevels()[0].mvElems[0], game.GetLevels()[0].mvElems[1]}});
+    const struct {
+        unsigned level;
+        bool found;
+        int first, second;
+    } cases[] = {
+        {0, true, 1, 3},                        // a and c show equal pixels under two ids: no pair
+        {1, true, 0, 2},                        // two pairs: the lowest first index wins
+        {2, true, 0, 2},    {3, false, -1, -1}, // no equal pair
+        {4, false, -1, -1},                     // past the last level
+    };
+    for (const auto& c : cases) {
+        game.SetLevelIndex(c.level);
+        Game::Elem* first = nullptr;
+        Game::Elem* second = nullptr;
+        ASSERT_EQ(game.FindMatchingPair(first, second), c.found) << "level " << c.level;
+        if (!c.found)
+            continue;
+        const Game::Elem* base = game.GetLevels()[c.level].mvElems.data();
+        EXPECT_EQ(first - base, c.first) << "level " << c.level;
+        EXPECT_EQ(second - base, c.second) << "level " << c.level;
+    }
+}
+
+TEST_F(TwoMatchingTest, ALevelSetThatCannotBeReadLeavesAModelWithoutLevels)
+{
+    const std::filesystem::path noBoard = mEnvironment.Path() / "NoBoard.xml";
+    std::ofstream(noBoard) << "<scene name=\"x\"><root><clip name=\"Levels\"><clip>"
+                              "<Image Path=\"IMAGE_PAIR_RED\"/></clip></clip></root></scene>";
+    const struct {
+        const char* name;
+        std::string path;
+        bool screenBoard;
+        const char* log;
+    } cases[] = {
+        {"missing file", (mEnvironment.Path() / "Fifth.xml").string(), true, "could not be loaded"},
+        {"no _root.Board", noBoard.string(), true, "has no '_root.Board'"},
+        {"no board on the screen", kPairSet, false, "could not be placed under the screen's '_root.Board'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mLog.clear();
+        Open("First", {"Slot1"}, c.screenBoard);
+        const bool read = mScreen->LoadLevels(c.path);
+        ASSERT_TRUE(mScreen->GetGame());
+        Game& game = *mScreen->GetGame();
+        EXPECT_TRUE(Logged(c.log)) << (mLog.empty() ? "" : mLog.front());
+        if (!c.screenBoard) {
+            // The levels are read; only the board has nowhere to show.
+            EXPECT_TRUE(read);
+            EXPECT_EQ(game.GetLevels().size(), 3u);
+            game.StartAtLevel(0);
+            EXPECT_EQ(game.GetLevels()[0].mvElems[0].mButton->mId, Game::kButtonBase);
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(game.GetLevels().empty());
+        game.StartAtLevel(0);
+        EXPECT_TRUE(mScreen->TakeEvents().empty()) << "nothing starts";
+        EXPECT_TRUE(game.IsOnLastLevel()) << "the leave reports the last level";
+        Game::Elem* first = nullptr;
+        Game::Elem* second = nullptr;
+        EXPECT_FALSE(game.FindMatchingPair(first, second));
+        game.OnElementClicked(Game::kButtonBase);
+        EXPECT_TRUE(mScreen->TakeEvents().empty());
+    }
+}
+
+TEST_F(TwoMatchingTest, EachSampleLevelHasOneEqualPairAmongFourToSixFish)
+{
+    static const char* const kColours[] = {"BLUE",   "BROWN_GREEN", "DARK_BLUE", "DARK_VIOLET",    "GREEN",
+                                           "ORANGE", "PINK",        "SEA_GREEN", "VERY_DARK_BLUE", "VIOLET"};
+    std::vector<std::string> ids;
+    for (const char* colour : kColours)
+        for (int n = 1; n <= 4; ++n)
+            ids.push_back(FormatString("IMAGE_MINIGAME_TWOMATCHING_%s_FISH_%d", colour, n));
+    std::vector<SolidImage> fish;
+    for (const std::string& id : ids)
+        fish.push_back({id.c_str(), 60, 40, 0xFF4080C0u});
+    LoadSolidImages("TwoMatchingFish", fish);
+
+    for (const char* set : {"First", "Second", "Third", "Fourth"}) {
+        SCOPED_TRACE(set);
+        Open(set);
+        Game& game = Load(std::string(LUME_SAMPLE_PROPERTIES_DIR) + "/MinigameInstances/TwoMatchingLevels/" +
+                          set + ".xml");
+        EXPECT_TRUE(mLog.empty()) << (mLog.empty() ? "" : mLog.front());
+        ASSERT_EQ(game.GetLevels().size(), 3u);
+        bool mirrored = false;
+        bool turned = false;
+        for (const Game::Level& level : game.GetLevels()) {
+            EXPECT_GE(level.mvElems.size(), 4u);
+            EXPECT_LE(level.mvElems.size(), 6u);
+            int pairs = 0;
+            for (std::size_t i = 0; i < level.mvElems.size(); ++i) {
+                EXPECT_NE(level.mvElems[i].msImageName, "") << "a picture of the manifest";
+                for (std::size_t j = i + 1; j < level.mvElems.size(); ++j)
+                    pairs += level.mvElems[i].msImageName == level.mvElems[j].msImageName ? 1 : 0;
+                mirrored = mirrored || std::fabs(level.mvElems[i].mfScale + 0.8f) < 1e-5f;
+                turned = turned || std::fabs(std::fabs(level.mvElems[i].mfRotation) - 30.0f) < 1e-3f;
+            }
+            EXPECT_EQ(pairs, 1);
+        }
+        EXPECT_TRUE(mirrored) << "a picture mirrored at -0.8";
+        EXPECT_TRUE(turned) << "a picture turned by 30 degrees";
+    }
+}
+
+// --- The saved level ----------------------------------------------------------------------
+
+TEST_F(TwoMatchingTest, TheSavedLevelIsReadFromTheSetsKey)
+{
+    const struct {
+        const char* key;
+        int stored;
+        int saved;
+        bool logged;
+    } cases[] = {
+        {"SecondTwoMatchingMinigame", 2, 2, false},
+        {"FirstTwoMatchingMinigame", 2, 0, false}, // another set's key
+        {"SecondTwoMatchingMinigame", -1, 0, true},
+        {"SecondTwoMatchingMinigame", 7, 7, false}, // past the levels: kept
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(FormatString("%s = %d", c.key, c.stored));
+        mLog.clear();
+        const std::shared_ptr<PlayerProfile> profile = ActivateTestProfile();
+        profile->SetInt(c.key, c.stored);
+        PairsTestScreen& screen = Open("Second");
+        EXPECT_EQ(screen.ProgressKey(), "SecondTwoMatchingMinigame");
+        EXPECT_EQ(screen.GetSavedLevel(), c.saved);
+        EXPECT_EQ(Logged("stored level -1 below 0"), c.logged);
+        Game& game = Load();
+        EXPECT_EQ(game.GetLevelIndex(), unsigned(c.saved));
+    }
+    // No profile: level 0.
+    SetActiveProfile(nullptr);
+    EXPECT_EQ(Open("Second").GetSavedLevel(), 0);
+}
+
+TEST_F(TwoMatchingTest, ASavedLevelPastTheSetStartsNothingAndCountsAsTheLast)
+{
+    ActivateTestProfile()->SetInt("FirstTwoMatchingMinigame", 7);
+    Open();
+    Game& game = Load();
+    game.StartAtLevel(mScreen->GetSavedLevel());
+    EXPECT_TRUE(mScreen->TakeEvents().empty());
+    EXPECT_EQ(game.GetLevelIndex(), 7u);
+    EXPECT_TRUE(game.IsOnLastLevel());
+    EXPECT_FALSE(game.GetLevelsClip()) << "no board";
+    EXPECT_TRUE(TokensIn("Slot1").empty());
+    game.BuildLevelBoard();
+    EXPECT_FALSE(game.GetLevelsClip()) << "shown again after all levels: still no board";
+}
+
+// --- Clicks -------------------------------------------------------------------------------
+
+TEST_F(TwoMatchingTest, ClicksPickUnpickMatchAndMismatch)
+{
+    // Level 0: a BLUE, b RED, c BLUE under another id, d RED.
+    const struct {
+        const char* name;
+        std::vector<int> clicks;
+        Strings events;
+        int selected;
+        bool locked;
+    } cases[] = {
+        {"first pick", {0}, {"sound SND_COMMON_ROCK_OK"}, 0, false},
+        {"the same again unpicks, silently", {0, 0}, {"sound SND_COMMON_ROCK_OK"}, -1, false},
+        {"a third click picks again",
+         {0, 0, 0},
+         {"sound SND_COMMON_ROCK_OK", "sound SND_COMMON_ROCK_OK"},
+         0,
+         false},
+        {"an equal picture completes the pair",
+         {1, 3},
+         {"sound SND_COMMON_ROCK_OK", "level done", "sound SOUND_MINIGAME_TWOMATCHING_GOOD_MATCH",
+          "match correct"},
+         -1,
+         true},
+        {"later clicks on the level do nothing",
+         {3, 1, 0, 2, 0},
+         {"sound SND_COMMON_ROCK_OK", "level done", "sound SOUND_MINIGAME_TWOMATCHING_GOOD_MATCH",
+          "match correct"},
+         -1,
+         true},
+        {"a different picture is a wrong pair",
+         {0, 1},
+         {"sound SND_COMMON_ROCK_OK", "sound SOUND_MINIGAME_TWOMATCHING_BAD_MATCH", "match wrong"},
+         -1,
+         false},
+        {"equal pixels under another id do not match",
+         {0, 2},
+         {"sound SND_COMMON_ROCK_OK", "sound SOUND_MINIGAME_TWOMATCHING_BAD_MATCH", "match wrong"},
+         -1,
+         false},
+        {"after a wrong pair its second picture is picked anew",
+         {0, 1, 1},
+         {"sound SND_COMMON_ROCK_OK", "sound SOUND_MINIGAME_TWOMATCHING_BAD_MATCH", "match wrong",
+          "sound SND_COMMON_ROCK_OK"},
+         1,
+         false},
+        {"ids of no element of the level", {-1, 5, 1000}, {}, -1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Open();
+        Game& game = Load();
+        game.StartAtLevel(0);
+        EXPECT_EQ(mScreen->TakeEvents(), Strings{"level start 0"});
+        for (int index : c.clicks)
+            Click(index);
+        EXPECT_EQ(mScreen->TakeEvents(), c.events);
+        EXPECT_EQ(SelectedIndex(game), c.selected);
+        EXPECT_EQ(game.IsLocked(), c.locked);
+    }
+}
+
+TEST_F(TwoMatchingTest, ACorrectPairTakesTheLevelsButtonsAway)
+{
+    Open();
+    Game& game = Load();
+    game.StartAtLevel(0);
+    const std::vector<Game::Elem>& elems = game.GetLevels()[0].mvElems;
+    for (const Game::Elem& elem : elems) {
+        ASSERT_TRUE(elem.mButton);
+        EXPECT_NE(elem.mButton->mParent, nullptr);
+    }
+    Click(1);
+    Click(3);
+    for (const Game::Elem& elem : elems) {
+        EXPECT_EQ(elem.mButton->mParent, nullptr) << "out of its container";
+        EXPECT_TRUE(elem.mButton->mDisabled);
+        EXPECT_FALSE(elem.mButton->mVisible);
+    }
+}
+
+// --- From level to level ------------------------------------------------------------------
+
+TEST_F(TwoMatchingTest, ACorrectPairFillsTheSlotAndTheTutorialGatesTheRest)
+{
+    const struct {
+        const char* name;
+        bool profile;
+        bool completed;
+        Strings stats;
+        Strings bar;
+        bool advances;
+    } cases[] = {
+        {"tutorial completed",
+         true,
+         true,
+         {"StageSolved", "MoveCorrect", "StageStart"},
+         {"AddPoints 100"},
+         true},
+        {"tutorial not completed", true, false, {}, {}, false},
+        {"no profile", false, false, {}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<PlayerProfile> profile;
+        if (c.profile) {
+            profile = ActivateTestProfile();
+            if (c.completed)
+                profile->AddCompleted("TwoMatchingMinigame");
+        } else {
+            SetActiveProfile(nullptr);
+        }
+        Open();
+        Game& game = Load();
+        game.StartAtLevel(0);
+        mScreen->TakeEvents();
+        if (RecordingMenu* bar = BarOf(*mScreen))
+            bar->mCalls.clear();
+        TakeStatsEvents();
+        Click(1);
+        Click(3);
+        mScreen->TakeEvents();
+
+        // Steps of 10 ms: each check sits 0.05 s off the moment it brackets.
+        Run(1.65f);
+        EXPECT_TRUE(TokensIn("Slot1").empty());
+        Run(0.1f);
+        EXPECT_EQ(TokensIn("Slot1"), Strings{"IMAGE_PAIR_RED"}) << "the token at 1.7 s";
+        EXPECT_EQ(mScreen->TakeEvents(), Strings{"sound SOUND_MINIGAME_TWOMATCHING_END_LEVEL"});
+        Run(0.2f);
+        EXPECT_TRUE(mScreen->TakeEvents().empty());
+        Run(0.1f);
+        EXPECT_EQ(mScreen->TakeEvents(), c.advances ? Strings{"dust"} : Strings{}) << "the step at 2.0 s";
+        Run(2.9f);
+        EXPECT_EQ(game.GetLevelIndex(), 0u);
+        Run(0.1f);
+        if (c.advances) {
+            EXPECT_EQ(mScreen->TakeEvents(), Strings{"level start 1"}) << "the next board 3.0 s later";
+            EXPECT_EQ(game.GetLevelIndex(), 1u);
+            EXPECT_FALSE(game.IsLocked());
+            EXPECT_EQ(game.GetLevelsClip()->GetChildCount(), 1) << "only the new level's clip";
+            EXPECT_EQ(game.GetLevels()[1].mClip->GetChildCount(), 4);
+        }
+        Run(10.0f);
+        EXPECT_EQ(game.GetLevelIndex(), c.advances ? 1u : 0u) << "nothing more by itself";
+        EXPECT_TRUE(mScreen->TakeEvents().empty());
+        EXPECT_EQ(TakeStatsEvents(), c.stats);
+        if (RecordingMenu* bar = BarOf(*mScreen))
+            EXPECT_EQ(bar->mCalls, c.bar);
+        if (profile)
+            EXPECT_EQ(profile->miPoints, c.completed ? 100 : 0);
+    }
+}
+
+TEST_F(TwoMatchingTest, StartingLaterShowsTheEarlierTokensAndTheLastPairFinishes)
+{
+    const std::shared_ptr<PlayerProfile> profile = ActivateTestProfile();
+    profile->AddCompleted("TwoMatchingMinigame");
+    Open();
+    Game& game = Load();
+    int finished = 0;
+    game.SetOnAllLevelsDone([&finished] { ++finished; });
+    game.StartAtLevel(2);
+    EXPECT_EQ(mScreen->TakeEvents(), Strings{"level start 2"}) << "the tokens come silently";
+    EXPECT_EQ(game.GetLevelIndex(), 2u);
+    EXPECT_EQ(TokensIn("Slot1"), Strings{"IMAGE_PAIR_BLUE"}) << "level 0's first picture";
+    EXPECT_EQ(TokensIn("Slot2"), Strings{"IMAGE_PAIR_GREEN"}) << "level 1's first picture";
+    EXPECT_TRUE(TokensIn("Slot3").empty());
+    // Upright, at its natural size, above the stand.
+    const std::shared_ptr<ClipBase> token = mScene->FindObject("_root.Slot1")->GetChild(0);
+    const std::shared_ptr<ClipBase> picture = token->FindChild("ElemImage");
+    EXPECT_FLOAT_EQ(picture->GetPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(picture->GetPosition().y, -5.0f);
+    EXPECT_FLOAT_EQ(picture->GetTransform()->GetScale().x, 1.0f);
+    EXPECT_FLOAT_EQ(picture->GetTransform()->GetRotation(), 0.0f);
+    EXPECT_TRUE(game.IsOnLastLevel());
+
+    TakeStatsEvents();
+    Click(0);
+    Click(2);
+    EXPECT_TRUE(TakeStatsEvents() == Strings{"MoveCorrect"}) << "the last level's end is no stage end";
+    Run(5.1f);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(game.GetLevelIndex(), 3u) << "the number of levels";
+    EXPECT_TRUE(game.IsOnLastLevel());
+    EXPECT_EQ(TokensIn("Slot3"), Strings{"IMAGE_PAIR_BLUE"});
+    Run(10.0f);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(TwoMatchingTest, AMissingSlotSkipsTheTokenWithALogLine)
+{
+    Open("First", {"Slot1", "Slot3"});
+    Game& game = Load();
+    game.StartAtLevel(2);
+    EXPECT_EQ(TokensIn("Slot1").size(), 1u);
+    EXPECT_TRUE(Logged("no '_root.Slot2' in the scene")) << (mLog.empty() ? "" : mLog.front());
+    EXPECT_EQ(game.GetLevelIndex(), 2u);
+}
+
+// --- The board ----------------------------------------------------------------------------
+
+TEST_F(TwoMatchingTest, TheBoardScalesMirrorsAndTurnsThePictures)
+{
+    Open();
+    Game& game = Load();
+    game.StartAtLevel(0);
+    const Game::Level& level = game.GetLevels()[0];
+    ASSERT_TRUE(level.mClip);
+    ASSERT_EQ(level.mClip->GetChildCount(), 5);
+
+    const struct {
+        int buttonWidth, buttonHeight;
+        float cellScaleX, cellScaleY;
+        float pictureScale;
+    } expected[] = {
+        {36, 18, 1.0f, 1.0f, 1.0f},  // 40 x 20 at 1.0, 90 %
+        {28, 14, -0.8f, 0.8f, 1.0f}, // mirrored at 0.8: (int)(40 x 0.8 x 0.9)
+        {36, 18, 1.0f, 1.0f, 0.8f},  // turned by 30 degrees: drawn at 0.8
+        {36, 18, 1.0f, 1.0f, 1.0f},  // turned by 20 degrees: not
+        {22, 13, -0.5f, 0.5f, 0.8f}, // 50 x 30 mirrored at 0.5 and turned by 30 degrees
+    };
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(FormatString("element %zu", i));
+        const Game::Elem& elem = level.mvElems[i];
+        ASSERT_TRUE(elem.mClip);
+        EXPECT_EQ(elem.mClip, level.mClip->GetChild(int(i)));
+        EXPECT_EQ(elem.mButton->mId, Game::kButtonBase + int(i));
+        EXPECT_EQ(elem.mButton->mWidth, expected[i].buttonWidth);
+        EXPECT_EQ(elem.mButton->mHeight, expected[i].buttonHeight);
+        EXPECT_TRUE(elem.mButton->mBtnNoDraw);
+        const auto follower = std::dynamic_pointer_cast<TWidgetUpdatable>(elem.mClip->GetContent());
+        ASSERT_TRUE(follower);
+        EXPECT_EQ(follower->GetWidget(), elem.mButton);
+
+        const LumeVector2 cellScale = elem.mClip->GetTransform()->GetLocalTransform().GetSignedScale();
+        EXPECT_NEAR(cellScale.x, expected[i].cellScaleX, 1e-6f);
+        EXPECT_NEAR(cellScale.y, expected[i].cellScaleY, 1e-6f);
+        EXPECT_FLOAT_EQ(elem.mClip->GetPosition().x, elem.mfX);
+        EXPECT_FLOAT_EQ(elem.mClip->GetPosition().y, elem.mfY);
+
+        ASSERT_EQ(elem.mClip->GetChildCount(), 2);
+        EXPECT_EQ(elem.mClip->GetChild(0)->GetName(), "ElemSupport");
+        const std::shared_ptr<ClipBase> picture = elem.mClip->GetChild(1);
+        EXPECT_EQ(picture->GetName(), "ElemImage");
+        const auto image = std::dynamic_pointer_cast<TImageExRenderable>(picture->GetContent());
+        ASSERT_TRUE(image && image->GetImage());
+        EXPECT_EQ(image->GetImage()->mFilePath, elem.msImageName);
+        const std::shared_ptr<TTransform> transform = picture->GetTransform();
+        const LumeTransform2D local = transform->GetLocalTransform();
+        EXPECT_NEAR(local.GetScale().x, expected[i].pictureScale, 1e-5f);
+        // Rotate(mfRotation): the turn reads back negated.
+        EXPECT_NEAR(local.GetRotation() * 180.0f / 3.1415927f, -elem.mfRotation, 1e-3f);
+        EXPECT_NEAR(local.GetTranslation().x, 0.0f, 1e-4f);
+        EXPECT_NEAR(local.GetTranslation().y, -10.0f, 1e-4f) << "the picture stands above its stand";
+    }
+
+    // A rebuild keeps one level clip and new buttons.
+    game.BuildLevelBoard();
+    EXPECT_EQ(game.GetLevelsClip()->GetChildCount(), 1);
+}
+
+} // namespace
+} // namespace Lume::Testing
