@@ -236,7 +236,7 @@ bool LocationBase::TakeDepartureLatch(const char* what)
 
 std::shared_ptr<GamesBase> LocationBase::BuildNextLocation(const std::string& nextClass)
 {
-    std::shared_ptr<GamesBase> next = MakeLocation(nextClass, GetApp());
+    std::shared_ptr<GamesBase> next = MakeLocation(nextClass, AppOrGlobal());
     if (!next) {
         // The factory names a table class it has no maker for; any other name is ours to report.
         if (FindLocationClass(nextClass) < 0)

@@ -201,6 +201,8 @@ void WriteProgress(const std::string& key, std::int32_t value)
 
 bool TutorialDue(const std::string& tutorialName)
 {
+    if (tutorialName.empty())
+        return false;
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     return !(profile && profile->HasCompleted(tutorialName));
 }

@@ -114,5 +114,5 @@ std::int32_t ReadProgress(const std::string& key, std::int32_t defaultValue, std
 // Stores the value; nothing without a profile or with an empty key.
 void WriteProgress(const std::string& key, std::int32_t value);
 // The tutorial is due unless the active profile has completed the name
-// (always due without a profile).
+// (always due without a profile). An empty name is no tutorial: never due.
 bool TutorialDue(const std::string& tutorialName);

@@ -131,14 +131,7 @@ TEST_F(LocationFrameTest, TheSetUpBuildsTheSubScenesWithTheSharedParts)
     const std::shared_ptr<TLocTest> location = ArriveTLocTest();
     Scene& room = *location->Room().mScene;
     // The shared parts took their placeholders; the inventory kept its place.
-    const auto part = [&room](const char* path) {
-        const auto placed = room.GetObjectContentAs<LocationPart>(path);
-        return placed ? placed->GetPart() : nullptr;
-    };
-    EXPECT_EQ(part("_root.Inventory"), std::static_pointer_cast<TRenderable>(location->GetInventory()));
-    EXPECT_EQ(part("_root.Items"), std::static_pointer_cast<TRenderable>(location->Room().mObjectsContainer));
-    EXPECT_EQ(location->Cellar().mScene->GetObjectContentAs<LocationPart>("_root.Items")->GetPart(),
-              std::static_pointer_cast<TRenderable>(location->Cellar().mObjectsContainer));
+    ExpectSharedPartsBound(*location);
     EXPECT_FLOAT_EQ(room.FindTransform("_root.Inventory")->GetWorldPosition().x, 152.0f);
     ASSERT_TRUE(room.FindObject("_root.Picked"));
     EXPECT_FALSE(room.GetObjectContent("_root.Picked"));
@@ -203,6 +196,19 @@ TEST_F(LocationFrameTest, TheHandOverBuildsTheNextLocationAtOnceAndSwapsAfterThe
     Run(50);
     EXPECT_EQ(std::static_pointer_cast<TLocTest2>(next)->GetSetUpCount(), 1);
     EXPECT_TRUE(LocationLogHas(log, "AddedToManager - TLocTest2"));
+}
+
+TEST_F(LocationFrameTest, ALocationWithoutAnAppOfItsOwnBuildsTheNextOnTheRunningApp)
+{
+    // A saved screen read while no application was running has none of its own.
+    const auto location = std::make_shared<TLocTest>(nullptr);
+    location->mWeakSelf = location;
+    ASSERT_EQ(location->GetApp(), nullptr);
+    EXPECT_TRUE(location->GoToNextLocationAfterCutscene("TLocationB", nullptr));
+    ASSERT_EQ(mMade.size(), 1u);
+    const std::shared_ptr<GamesBase> next = mMade[0].lock();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->GetApp(), &mApp);
 }
 
 TEST_F(LocationFrameTest, AClassWithoutAMakerStaysAndMayTryAgain)
@@ -332,7 +338,7 @@ TEST_F(LocationFrameTest, ThePickedPlaceholderHoldsTheHeldItemOnlyWhileTheSceneD
     ASSERT_EQ(probe->mSeen.size(), 1u);
     EXPECT_FALSE(probe->mSeen[0]);
 
-    HoldKey(*location);
+    ASSERT_NO_FATAL_FAILURE(HoldKey(*location));
     mApp.DrawWidgets(picture);
     ASSERT_EQ(probe->mSeen.size(), 2u);
     EXPECT_EQ(probe->mSeen[1], std::static_pointer_cast<TClipContent>(location->mKey));

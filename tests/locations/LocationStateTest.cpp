@@ -53,13 +53,16 @@ protected:
     static std::string StatePath() { return ProfilePath("Profile_01", ".locsave"); }
 
     // Mid-play: the door opened (the pending command queued), the chest's
-    // call armed, the key hanging on the hook (the arrow enabled).
+    // call armed, the key hanging on the hook (the arrow enabled). Null when
+    // the key could not be taken into the hand (the failure is reported).
     std::shared_ptr<TLocTest> PlayUntilMidway()
     {
         const std::shared_ptr<TLocTest> location = ArriveTLocTest();
         EXPECT_TRUE(location->mDoor->Click());
         EXPECT_TRUE(location->mChest->Click());
         HoldKey(*location);
+        if (HasFatalFailure() || !location->GetHeldItem())
+            return nullptr;
         location->GetHeldItem()->MoveTo(450.0f, 250.0f);
         EXPECT_TRUE(location->UseHeldItem());
         EXPECT_FALSE(location->GetHeldItem());
@@ -86,6 +89,7 @@ TEST_F(LocationStateTest, TheRecorderListsTheFieldsInTheirOrder)
 TEST_F(LocationStateTest, AStateSavedMidPlayComesBackIntoAFreshArrival)
 {
     std::shared_ptr<TLocTest> first = PlayUntilMidway();
+    ASSERT_TRUE(first);
     CapturedLog log;
     first->SaveLocation();
     EXPECT_TRUE(std::find(log.Lines().begin(), log.Lines().end(), "Zapisano stan gry!") != log.Lines().end());
@@ -104,6 +108,8 @@ TEST_F(LocationStateTest, AStateSavedMidPlayComesBackIntoAFreshArrival)
     EXPECT_EQ(location->mKey->GetContainer(), location->mHook->GetSharedContainer());
     EXPECT_EQ(location->mArrow->GetOwner(), location);
     EXPECT_EQ(location->mKeyHint, location->GetHints()[0]);
+    // The placeholders read with the scenes hold the live parts again.
+    ExpectSharedPartsBound(*location);
     // Read again with no time passing, the state saves the same bytes.
     ASSERT_TRUE(location->LoadLocationState());
     const StateBytes again = LocationStateOf(*location);
@@ -126,6 +132,7 @@ TEST_F(LocationStateTest, AStateSavedMidPlayComesBackIntoAFreshArrival)
 TEST_F(LocationStateTest, ARefusedStateLeavesTheSetUpAndIsMovedAside)
 {
     std::shared_ptr<TLocTest> first = PlayUntilMidway();
+    ASSERT_TRUE(first);
     const StateBytes lampDark = LocationStateOf(*first);
     first->mbLampLit = true;
     const StateBytes lampLit = LocationStateOf(*first);

@@ -4,6 +4,7 @@
 #include "app/common/Log.h"
 #include "app/common/TempFolder.h"
 #include "app/common/TextEncoding.h"
+#include "minigames/support/TestLevelCells.h"
 #include "resources/XMLParser.h"
 
 #include <gtest/gtest.h>
@@ -29,23 +30,9 @@ struct ReaderTestLevel {
 void ReadReaderTestCells(Lume::XMLParser& parser, ReaderTestLevel& level)
 {
     std::array<std::array<bool, 10>, 10> board{};
-    XMLElement element;
-    while (!parser.HasFailed() && parser.NextElement(element)) {
-        if (element.type == XMLElement::TYPE_END) {
-            if (element.value != L"Cell")
-                return;
-            continue;
-        }
-        if (element.type != XMLElement::TYPE_START)
-            continue;
-        if (element.value != L"Cell")
-            ThrowUnexpectedSection(element);
-        const int row = LevelInt(RequireAttr(element, "row"));
-        const int col = LevelInt(RequireAttr(element, "col"));
-        // A cell off the board fails as a container's bounds check does.
-        board.at(size_t(row)).at(size_t(col)) = true;
-        level.cells.emplace_back(row, col);
-    }
+    // A cell off the board fails as a container's bounds check does.
+    Lume::Testing::ReadTestLevelCells(
+        parser, level.cells, [&board](int row, int col) { board.at(size_t(row)).at(size_t(col)) = true; });
 }
 
 bool ReadReaderTestLevel(const std::string& path, ReaderTestLevel& level)

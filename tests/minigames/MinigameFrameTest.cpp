@@ -296,19 +296,25 @@ TEST_F(MinigameFrameTest, TheTutorialRunsOncePerProfile)
 {
     struct Case {
         const char* name;
+        const char* tutorial;
         std::vector<std::string> completed;
         std::size_t tutorials;
     };
     const Case cases[] = {
-        {"new profile", {}, 1},
-        {"completed", {TTestMinigame::kTutorial}, 0},
-        {"completed twice", {TTestMinigame::kTutorial, "Other", TTestMinigame::kTutorial}, 0},
-        {"another name", {"TTestMinigameX"}, 1},
+        {"new profile", TTestMinigame::kTutorial, {}, 1},
+        {"completed", TTestMinigame::kTutorial, {TTestMinigame::kTutorial}, 0},
+        {"completed twice",
+         TTestMinigame::kTutorial,
+         {TTestMinigame::kTutorial, "Other", TTestMinigame::kTutorial},
+         0},
+        {"another name", TTestMinigame::kTutorial, {"TTestMinigameX"}, 1},
+        // A class of the frame table without a tutorial has the empty name.
+        {"no tutorial", "", {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UseProfile(c.completed);
-        EXPECT_EQ(TutorialDue(TTestMinigame::kTutorial), c.tutorials == 1);
+        EXPECT_EQ(TutorialDue(c.tutorial), c.tutorials == 1);
     }
 
     // Shown by the new profile's first opening, completed when its box closes, not shown again.
@@ -409,6 +415,9 @@ TEST_F(MinigameFrameTest, PlaceMenuTakesThePlaceholdersAndKeepsTheirPlace)
     // The scene has no "_root.Inventory" and no "_root.Items": those are left out, the bar placed.
     EXPECT_TRUE(PlaceMenu(*screen, *scene, inventory, inventory));
     EXPECT_EQ(scene->FindObject("_root.Menu")->GetContent(), screen->GetMenu());
+    // The placeholder's place (16, 24 in the fixture) stays with the bar.
+    EXPECT_EQ(scene->FindObject("_root.Menu")->GetPosition().x, 16.0f);
+    EXPECT_EQ(scene->FindObject("_root.Menu")->GetPosition().y, 24.0f);
     EXPECT_EQ(scene->FindObject("_root.Inventory"), nullptr);
     EXPECT_EQ(scene->FindObject("_root.Board")->GetPosition().x, board.x);
 

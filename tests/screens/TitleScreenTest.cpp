@@ -199,10 +199,10 @@ TEST_F(TitleScreenTest, TheLoadingBarFollowsTheProgressAtItsPlace)
         const char* picture;
     };
     const ProgressCase cases[] = {
-        {false, 5, 10, 0, nullptr},              // not started: 0 whatever the counters say
-        {true, 0, 0, 0, "title-progress-0.png"}, // no total
-        {true, 1, 2, 300, nullptr},              // 300.5
-        {true, 2, 3, 400, nullptr},              // 400.67
+        {false, 5, 10, 0, nullptr},                      // not started: 0 whatever the counters say
+        {true, 0, 0, 0, "title-fixture-progress-0.png"}, // no total
+        {true, 1, 2, 300, nullptr},                      // 300.5
+        {true, 2, 3, 400, nullptr},                      // 400.67
         {true, 2, 2, 601, nullptr},
         {true, 3, 2, 601, nullptr}, // at most 1
     };

@@ -1,7 +1,8 @@
 // quicklook <location class>: writes the player data folder of the folder that
 // XDG_DATA_HOME names, holding one profile, "Profile_01", that stands at the
 // location class. The game started with the same XDG_DATA_HOME picks that
-// profile and continues at the location by Play.
+// profile; Play continues at the location once its class is built into the
+// game (until then it logs "Location class '<name>' is not available").
 #include "app/common/PathUtils.h"
 #include "platform/Folders.h"
 #include "profiles/PlayerProfile.h"

@@ -1,7 +1,11 @@
 #include "locations/support/LocationTestSupport.h"
 
+#include "clips/Scene.h"
 #include "game/GamesBase.h"
+#include "game/MenuInterface.h"
+#include "objects/Inventory.h"
 #include "objects/Item.h"
+#include "objects/ObjectsContainer.h"
 #include "profiles/GameStatsCollector.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/StatsListener.h"
@@ -119,6 +123,32 @@ void LocationTest::HoldKey(TLocTest& location)
     Run(100);
     ASSERT_TRUE(location.TakeItem(location.mKey.get()));
     ASSERT_EQ(location.GetHeldItem(), location.mKey);
+}
+
+void LocationTest::ExpectSharedPartsBound(TLocTest& location)
+{
+    struct Case {
+        const char* subScene;
+        LocationBase::sSubGame& sub;
+        const char* path;
+        std::shared_ptr<TRenderable> part;
+    };
+    const Case cases[] = {
+        {"room", location.Room(), "_root.Menu", location.GetMenu()},
+        {"room", location.Room(), "_root.Inventory", location.GetInventory()},
+        {"room", location.Room(), "_root.Items", location.Room().mObjectsContainer},
+        {"cellar", location.Cellar(), "_root.Menu", location.GetMenu()},
+        {"cellar", location.Cellar(), "_root.Inventory", location.GetInventory()},
+        {"cellar", location.Cellar(), "_root.Items", location.Cellar().mObjectsContainer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.subScene) + " " + c.path);
+        ASSERT_TRUE(c.part);
+        ASSERT_TRUE(c.sub.mScene);
+        const auto placed = c.sub.mScene->GetObjectContentAs<LocationPart>(c.path);
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(placed->GetPart(), c.part);
+    }
 }
 
 std::shared_ptr<PlayerProfile> LocationTest::UseProfile()

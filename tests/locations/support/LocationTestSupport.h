@@ -58,8 +58,13 @@ protected:
     // Update steps of 10 ms; after each, the screens the host was asked to
     // show are pushed.
     void Run(int steps);
-    // The key taken from the floor into the bar, then from the bar into the hand.
+    // The key taken from the floor into the bar, then from the bar into the
+    // hand. A step that fails is a fatal failure: call it under
+    // ASSERT_NO_FATAL_FAILURE, or check HasFatalFailure() after it.
     void HoldKey(TLocTest& location);
+    // The "Menu", "Inventory" and "Items" placeholders of the room and the
+    // cellar hold the location's live menu bar, inventory and objects containers.
+    static void ExpectSharedPartsBound(TLocTest& location);
     // "Profile_01" is the active profile, its level ends noted in the screen
     // log ("level end 1" or "level end 0").
     std::shared_ptr<PlayerProfile> UseProfile();

@@ -6,6 +6,7 @@
 #include "clips/Scene.h"
 #include "minigames/LevelFileReader.h"
 #include "minigames/MinigameFrame.h"
+#include "minigames/support/TestLevelCells.h"
 #include "objects/ActiveObject.h"
 #include "platform/HeadlessWindow.h"
 #include "profiles/PlayerProfile.h"
@@ -26,25 +27,6 @@ std::string MinigameFixturePath(const std::string& name)
 namespace {
 
 constexpr float kTestMinigameEndCountdown = 1.0f;
-
-void ReadTestMinigameCells(XMLParser& parser, std::vector<std::pair<int, int>>& cells)
-{
-    XMLElement element;
-    while (!parser.HasFailed() && parser.NextElement(element)) {
-        if (element.type == XMLElement::TYPE_END) {
-            if (element.value != L"Cell")
-                return;
-            continue;
-        }
-        if (element.type != XMLElement::TYPE_START)
-            continue;
-        if (element.value != L"Cell")
-            ThrowUnexpectedSection(element);
-        const int row = LevelInt(RequireAttr(element, "row"));
-        const int col = LevelInt(RequireAttr(element, "col"));
-        cells.emplace_back(row, col);
-    }
-}
 
 } // namespace
 
@@ -89,9 +71,9 @@ void TTestMinigame::SetUp()
     PlaceMenu(*this, scene);
 
     mCells.clear();
-    mbLevelRead = ReadLevelFile(
-        MinigameFixturePath("TestLevel.xml"), "TestLevelDefinition",
-        [this](XMLParser& parser, const XMLElement&) { ReadTestMinigameCells(parser, mCells); });
+    mbLevelRead =
+        ReadLevelFile(MinigameFixturePath("TestLevel.xml"), "TestLevelDefinition",
+                      [this](XMLParser& parser, const XMLElement&) { ReadTestLevelCells(parser, mCells); });
 
     if (const std::shared_ptr<ActiveObject> win = CreateActiveObjectFromDef("_root", "Win", "WinDef")) {
         win->mOnClick = [this](ActiveObject&) { Win(); };

@@ -23,15 +23,15 @@ namespace Lume::Testing {
 // The fixture scenes of the host (tests/minigames/fixtures).
 std::string MinigameFixturePath(const std::string& name);
 
-// A minigame made of the frame's pieces. Added to the window it looks up and
-// queues its group "TestMinigame", fades and, once covered, sets up: the
-// scene test_minigame.xml with the bar at "_root.Menu", the level file
-// TestLevel.xml (root "TestLevelDefinition", "Cell" sections with "row" and
-// "col"), the "Win" button, the bar's mode 2 with its end-button count-down,
-// the question hints as set 0, the restart control, "SND_COMMON_MG_START" and,
-// when due, the tutorial "TTestMinigame". Its progress (default 1, 1..3) is
-// kept under "TestTTestMinigame". A win or a skip runs the finish callback,
-// plays "SND_COMMON_MG_FINISH" and leaves.
+// A minigame made of the frame's pieces. It looks its group "TestMinigame" up
+// when made and queues it when added to the window; it then fades and, once
+// covered, sets up: the scene test_minigame.xml with the bar at "_root.Menu",
+// the level file TestLevel.xml (root "TestLevelDefinition", "Cell" sections
+// with "row" and "col"), the "Win" button, the bar's mode 2 with its
+// end-button count-down, the question hints as set 0, the restart control,
+// "SND_COMMON_MG_START" and, when due, the tutorial "TTestMinigame". Its
+// progress (default 1, 1..3) is kept under "TestTTestMinigame". A win or a
+// skip runs the finish callback, plays "SND_COMMON_MG_FINISH" and leaves.
 class TTestMinigame : public TakeUseGamesBase {
 public:
     static constexpr const char* kKey = "TestTTestMinigame";
