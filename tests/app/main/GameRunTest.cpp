@@ -32,6 +32,13 @@ bool HasFileNamed(const fs::path& folder, const std::string& name)
     return false;
 }
 
+// A sanitizer's report in the output: a fault the exit status may not show.
+bool HasSanitizerReport(const std::string& output)
+{
+    return output.find("Sanitizer") != std::string::npos ||
+           output.find("runtime error:") != std::string::npos;
+}
+
 void WriteText(const fs::path& path, const std::string& text)
 {
     fs::create_directories(path.parent_path());
@@ -49,6 +56,7 @@ TEST(GameRunTest, ShowsTheMenuAndQuitsOnSigterm)
     const GameOutcome& outcome = run.Outcome();
     EXPECT_TRUE(outcome.menuShown) << outcome.AllText();
     EXPECT_EQ(outcome.status, 0) << outcome.AllText();
+    EXPECT_FALSE(HasSanitizerReport(outcome.output)) << outcome.output;
     // The loop ended by itself and the last frame was kept, at the game's size.
     EXPECT_NE(outcome.output.find("Update Count"), std::string::npos) << outcome.output;
     ASSERT_TRUE(outcome.framePng) << outcome.output;
@@ -180,6 +188,7 @@ TEST(GameRunTest, BrokenDataIsReportedAndNeverCrashes)
         const std::string text = outcome.AllText();
         EXPECT_EQ(outcome.status, c.status) << text;
         EXPECT_EQ(outcome.menuShown, c.reachesMenu) << text;
+        EXPECT_FALSE(HasSanitizerReport(outcome.output)) << outcome.output;
         if (!c.reachesMenu) {
             EXPECT_EQ(outcome.framePng, c.shown) << text;
             EXPECT_EQ(outcome.output.find("Update Count") != std::string::npos, c.loopEnds) << text;
