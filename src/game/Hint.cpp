@@ -214,6 +214,16 @@ void Hint::SetWrapJustification(int justification)
     sWrapJustification = justification;
 }
 
+Lume::Image* Hint::GetFrameImage()
+{
+    return sFrameImage;
+}
+
+int Hint::GetWrapJustification()
+{
+    return sWrapJustification;
+}
+
 void Hint::ResetClassValues()
 {
     sHintFont = nullptr;

@@ -69,8 +69,10 @@ public:
     static void SetHintFont(Lume::Font* font);
     static Lume::Font* GetHintFont();
     static void SetFrameImage(Lume::Image* image);
+    static Lume::Image* GetFrameImage();
     static void SetTextColor(int r, int g, int b, int a);
     static void SetWrapJustification(int justification);
+    static int GetWrapJustification();
     // The values every run starts with: no font, no frame, white text, left justification.
     static void ResetClassValues();
 

@@ -3,10 +3,21 @@
 #include "app/AppGlobals.h"
 #include "app/DebugConsole.h"
 #include "app/common/Log.h"
+#include "clips/SceneFileServices.h"
 #include "game/GamesBase.h"
+#include "game/MenuInterface.h"
+#include "game/ResourceNames.h"
+#include "objects/ActiveObject.h"
+#include "objects/HiddenObjectsList.h"
 #include "objects/NotebookInfo.h"
+#include "resources/PakInterface.h"
+#include "resources/ResourceIds.h"
 #include "resources/ResourceManager.h"
 #include "screens/MenuScreen.h"
+#include "screens/NotebookScreen.h"
+#include "screens/ScreenMakers.h"
+#include "screens/SettingsDialog.h"
+#include "screens/TrophyRoom.h"
 #include "widgets/Widget.h"
 #include "widgets/WidgetManager.h"
 
@@ -15,7 +26,7 @@
 
 namespace Lume {
 
-GameApp::GameApp()
+GameApp::GameApp() : mProfileHost(this)
 {
     msCompanyName = "Brenlow Tasko";
     msProductName = "Veltrania";
@@ -36,10 +47,32 @@ GameApp::GameApp()
 
     SetLogHandler([this](const char* format, va_list args) { LogLine(format, args); });
     SetGameHost(this);
+
+    // The game layers' process-wide values that need no resources.
+    SetResourceNameCallback([](int id) { return std::string(ResourceNameFromId(id)); });
+    gActiveObjectSavedFlag = 1;
+    HiddenObjectsList::SetArea(710.0f, 50.0f);
+    // Before the first manifest: it may name particle effects.
+    mpParticleMaker = &mParticleSystemMaker;
+    InstallSceneFileServices();
+    SetProfileHost(&mProfileHost);
+    SetTrophyRoomMaker([this](ScreenMakers::Callback onClose) -> std::shared_ptr<GamesBase> {
+        return TTrophyRoom::Create(this, std::move(onClose));
+    });
+    SetNotebookMaker([this](ScreenMakers::Callback onClose) -> std::shared_ptr<GamesBase> {
+        return NotebookScreen::Create(this, std::move(onClose));
+    });
+    SetSettingsDialogMaker([](ScreenMakers::Callback onClose) -> std::shared_ptr<Widget> {
+        auto dialog = std::make_shared<SettingsDialog>();
+        dialog->SetOnClose(std::move(onClose));
+        return dialog;
+    });
 }
 
 GameApp::~GameApp()
 {
+    // The loading thread reads the archives and the particle maker below.
+    WaitForLoadingThread();
     for (const ScreenRef& screen : mScreens)
         if (mpWidgetManager)
             mpWidgetManager->RemoveWidget(screen.get());
@@ -64,6 +97,14 @@ GameApp::~GameApp()
     mpDebugConsole.reset();
     if (&GetGameHost() == static_cast<GameHost*>(this))
         SetGameHost(nullptr);
+    if (GetProfileHost() == &mProfileHost)
+        SetProfileHost(nullptr);
+    if (mpMenuSpawner && GetMenuSpawner() == mpMenuSpawner.get())
+        SetMenuSpawner(nullptr);
+    // The makers build screens on this application.
+    ResetScreenMakers();
+    Pfx::SetParticleServices(nullptr, nullptr);
+    mpParticleMaker = nullptr;
 }
 
 // --- Screen stack -------------------------------------------------------------

@@ -1,15 +1,18 @@
 // The game's application object: the product's identity and screen size, the
 // stack of screens the player sees, screen changes deferred to the next tick,
 // closing the window, the game's log file, its own cursors and timed commands.
-// The start-up road (archives, manifests, groups, splash and title screens)
-// is left to the base until the game's start-up is built.
+// The start-up road: the archives, the texts, the manifests and groups in the
+// order the game needs them, the splash and title screens, and the loading
+// thread that hands the game layers their shared values.
 #pragma once
 
 #include "app/LumeAppBase.h"
 #include "game/GameHost.h"
+#include "game/GameProfileHost.h"
 #include "profiles/ProfileFiles.h"
 #include "resources/ResourceGroups.h"
 #include "scene/CommandManager.h"
+#include "scene/ParticleSystem.h"
 
 #include <array>
 #include <atomic>
@@ -19,10 +22,13 @@
 #include <string>
 #include <vector>
 
+class TMenuSpawner;
+
 namespace Lume {
 
 class DebugConsole;
 class NotebookInfo;
+class PakInterface;
 class Widget;
 
 class GameApp : public LumeAppBase, public GameHost {
@@ -90,7 +96,32 @@ public:
     virtual int ExtraQuery(int a, int b, int c, int d, int e, int f);
     virtual void ApplyScreenMode(bool windowed, bool is3D);
 
-    // --- Start-up hand-overs: nothing yet ---
+    // --- Start-up (GameAppStartup.cpp) ---
+    // The archives, texts and manifests around the base's start-up; the
+    // first screen is pushed last.
+    void Init() override;
+    // The splash screens are done: the log file, the title screen, the music
+    // and the loading thread.
+    void AfterSplash() override;
+    // Pushes a title screen (loading counters 0 of total) unless one exists.
+    bool ShowTitleScreen(int total) override;
+    // Forgets the title screen and unloads its first group.
+    void DropTitleScreen() override;
+    ResourceGroupRef FindGroupExtractor(const std::string& name) override;
+    // 1 when the run ended because the game's common group failed to load.
+    int ExitStatus() const { return mbCommonGameFailed ? 1 : 0; }
+
+    // --- Loading (GameAppLoading.cpp) ---
+    // On the loading thread: the common group, then the game's groups.
+    void LoadingThreadBody() override;
+    // On the main thread: cursors and the game layers' shared values, then
+    // the title screen is told.
+    void LoadingThreadCompleted() override;
+    // The title screen shows the progress of every resource.
+    void ResourceLoaded() override;
+    // The game layers' shared values, read from the loaded resources.
+    void InstallLoadedValues();
+
     NotebookInfo* GetNotebookInfo() override { return mpNotebook.get(); }
     virtual void RequestTitleScreenDrop() { mbDropTitleScreen = true; }
     void GroupsLoaded() override { RequestTitleScreenDrop(); }
@@ -111,6 +142,18 @@ public:
     TCommandManager mCommands;
 
 protected:
+    // The title screen's class is known in one place (GameAppTitle.cpp).
+    std::shared_ptr<Widget> MakeTitleScreen();
+    void TellTitleScreenLoaded();
+    void RedrawTitleScreen();
+
+    // The archives the game mounts; made when no archive interface exists yet.
+    std::unique_ptr<PakInterface> mpPakInterface;
+    Pfx::ParticleSystemMaker mParticleSystemMaker;
+    GameProfileHost mProfileHost;
+    std::unique_ptr<TMenuSpawner> mpMenuSpawner;
+    std::atomic<bool> mbCommonGameFailed{false};
+
     // A quit of the top game or menu screen is under way.
     bool mbQuitting = false;
     // A repeated close request is waiting in mCommands.

@@ -4,6 +4,7 @@
 #include "app/common/HostPath.h"
 #include "app/common/Log.h"
 #include "app/common/PathUtils.h"
+#include "app/game/GameAppTestSupport.h"
 #include "game/GameTestSupport.h"
 #include "game/TestScreen.h"
 #include "objects/NotebookInfo.h"
@@ -28,89 +29,15 @@
 namespace Lume::Testing {
 namespace {
 
-// The process-wide game values reset before the application is made and
-// after it is gone.
-struct GameAppProcessReset {
-    GameAppProcessReset() { ResetGameProcessState(); }
-    ~GameAppProcessReset() { ResetGameProcessState(); }
-};
-
-// The game application on the headless backend; it keeps what its
-// constructor set before the test's own values replace them.
-class TestGameApp : public GameApp {
+// The stack's application: the test manifest has no title-screen group, so
+// a group load shows no loading screen.
+class StackGameApp : public TestGameApp {
 public:
-    TestGameApp()
+    bool ShowTitleScreen(int total) override
     {
-        mConstructed = {msCompanyName,
-                        msProductName,
-                        msTitle,
-                        msRegistryKey,
-                        miWidth,
-                        miHeight,
-                        mbAuto3D,
-                        mbStartLoadingThread,
-                        miCursorBufferWidth,
-                        miCursorBufferHeight,
-                        mbNoCursorThread};
-        msCompanyName = "LumeTests";
-        msProductName = "GameAppTest";
-        mbWindowed = true;
-        // A cursor thread sleeping on the fake clock would move it under the loop.
-        mbNoCursorThread = true;
-        mpBackend = std::make_unique<Platform::HeadlessBackend>();
-        mpDesktop = std::make_unique<Platform::HeadlessDesktop>();
-        mpParticleMaker = &mParticleMaker;
-        mpDisplay = std::make_unique<ScriptedDisplay>(this);
-    }
-
-    bool KeepsWorkingFolder() override { return true; }
-    // The stack and the screens' updates are under test, not the pictures.
-    bool DrawFrame() override { return true; }
-
-    // One whole update step per pass, as the game harness runs the loop: the
-    // clock set for the step, queued messages, the step, the elapsed frame.
-    // Without the focus a pass does nothing but counts, so the tick goes on.
-    bool TickStep(bool* updated) override
-    {
-        if (mbExitToTop)
-            return false;
-        if (mbHasFocus) {
-            ++mSteps;
-            gStepMs = 10.0f;
-            gGameTimeMs = int(mSteps * 10);
-            gGameTimeMsF = float(mSteps * 10);
-            gGameTimeSeconds = gGameTimeMsF * 0.001f;
-            PumpWindowMessages();
-            DispatchQueuedMessages(false);
-            UpdateOneStep();
-            UpdatePartialStep(1.0f);
-            ProcessDeferredDeletes();
-        }
-        if (updated != nullptr)
-            *updated = true;
+        (void)total;
         return true;
     }
-
-    void TickTimes(int n)
-    {
-        for (int i = 0; i < n; ++i)
-            Tick();
-    }
-
-    struct Identity {
-        std::string company, product;
-        std::wstring title;
-        std::string registryKey;
-        int width, height;
-        bool auto3D, startLoadingThread;
-        int cursorWidth, cursorHeight;
-        bool noCursorThread;
-    } mConstructed;
-
-    long mSteps = 0;
-
-private:
-    Pfx::ParticleSystemMaker mParticleMaker;
 };
 
 // A plain screen that records what the stack tells it, and its end.
@@ -157,8 +84,9 @@ class GameAppTest : public ::testing::Test {
 protected:
     GameAppTest()
     {
-        mApp = std::make_unique<TestGameApp>();
-        mApp->Init();
+        mApp = std::make_unique<StackGameApp>();
+        // The stack is under test here, not the game's start-up road.
+        mApp->LumeAppBase::Init();
         LoadGameTestResources(*mApp, mEnvironment.Path());
     }
 
@@ -188,7 +116,7 @@ protected:
     AppTestEnvironment mEnvironment{"gameapp"};
     std::vector<std::string> mLog;
     GameAppProcessReset mReset;
-    std::unique_ptr<TestGameApp> mApp;
+    std::unique_ptr<StackGameApp> mApp;
 };
 
 using Strings = std::vector<std::string>;

@@ -1,0 +1,150 @@
+// The game's start-up road: the archives and texts around the base's start-up,
+// the first screen, and what follows the splash screens: the log file, the
+// title screen, the menu music and the loading thread.
+#include "app/AppGlobals.h"
+#include "app/CommandLine.h"
+#include "app/DebugConsole.h"
+#include "app/common/Log.h"
+#include "app/game/GameApp.h"
+#include "clips/cutscene/Cutscene.h"
+#include "platform/Folders.h"
+#include "resources/PakInterface.h"
+#include "resources/ResourceIds.h"
+#include "resources/ResourceManager.h"
+#include "scene/ParticleSystem.h"
+#include "screens/SplashScreen.h"
+#include "sound/MusicInterface.h"
+
+namespace Lume {
+
+namespace {
+
+// The folder "-changedir" names, when the command line has one; the base
+// reads the switch again later, to the same effect.
+void GameAppStartupReadFolderSwitch(const std::string& commandLine, std::string& folder)
+{
+    const std::string arguments = SkipProgramName(commandLine);
+    std::string ignored;
+    if (FindNamedSwitch(arguments, "/cutscene", ignored) || FindNamedSwitch(arguments, "/HO", ignored))
+        return;
+    for (const auto& [name, value] : SplitCommandLine(arguments))
+        if (name == "-changedir")
+            folder = value;
+}
+
+} // namespace
+
+void GameApp::Init()
+{
+    // The folder is entered before any thread of the program exists.
+    GameAppStartupReadFolderSwitch(msCommandLine, msWorkingFolder);
+    mbDebugConsole = SkipProgramName(msCommandLine) == "-debug_console";
+
+    // 1.
+    if (!Platform::ChangeFolder(msWorkingFolder))
+        LogFormat("Cannot enter the data folder \"%s\"", msWorkingFolder.c_str());
+
+    // 2.
+    if (!GetPakInterface())
+        mpPakInterface = std::make_unique<PakInterface>();
+    static constexpr std::pair<const char*, const char*> kGameAppArchives[] = {
+        {"2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\"},
+        {"Properties.pak", "properties\\"},
+    };
+    for (const auto& [archive, prefix] : kGameAppArchives)
+        if (!GetPakInterface()->AddPakFile(archive, prefix))
+            LogFormat("Archive \"%s\" not mounted; its files are read from the folder", archive);
+
+    // 3. A broken text file is shown, and start-up goes on.
+    LoadProperties("properties\\localized\\Common.xml", true);
+    // 4. A text file without the title keeps the product's name.
+    msTitle = GetStringDefault("TITLE_OF_THE_GAME", msTitle);
+
+    // 5.
+    LumeAppBase::Init();
+    if (mbShutdown)
+        return;
+    Pfx::SetParticleServices(mpResourceManager.get(), mpSoundManager.get());
+
+    // 6.
+    if (mbDebugConsole && !mpDebugConsole)
+        mpDebugConsole = std::make_shared<DebugConsole>(std::make_unique<TerminalConsoleView>());
+
+    // 7.
+    LoadStatistics(mStatistics);
+
+    // 8.
+    if (!mpResourceManager->ParseResourcesFile("properties\\KesaTovi_res.xml"))
+        ShowResourceError(true);
+
+    // 9.
+    if (!mpResourceManager->LoadResources("Init") || !ExtractInitResources(mpResourceManager.get())) {
+        mbShutdownRequested = true;
+        ShowResourceError(true);
+    }
+
+    // 10, 11.
+    LoadProperties("properties\\localized\\Trophies.xml", false);
+    LoadVariables("PointsMap");
+
+    // 12.
+    std::shared_ptr<Widget> first;
+    if (gStartCutscene)
+        first = std::make_shared<Cutscene>(this, gCutsceneName);
+    else
+        first = std::make_shared<TSplashScreen>(this);
+    PushScreen(first, false);
+}
+
+void GameApp::AfterSplash()
+{
+    if (!mpResourceManager->ParseResourcesFile("properties\\2DGame_res2.xml"))
+        ShowResourceError(true);
+    OpenLogFile();
+    if (!mpResourceManager->LoadResources("TitleScreen_0")) {
+        mbShutdownRequested = true;
+        ShowResourceError(true);
+    }
+    if (!ShowTitleScreen(1))
+        return;
+    if (mpMusic) {
+        mpMusic->LoadPlayLists("properties\\SetList.xml");
+        mpMusic->SelectPlayList("TMenuScreen");
+        mpMusic->StartPlayList(-1, 0);
+    }
+    miLoadingTotal = mpResourceManager->GetNumResources("CommonGame");
+    StartLoadingThread();
+}
+
+bool GameApp::ShowTitleScreen(int total)
+{
+    if (mpTitleScreen)
+        return true;
+    if (!mpResourceManager->LoadResources("TitleScreen") ||
+        !ExtractTitleScreenResources(mpResourceManager.get())) {
+        mbShutdownRequested = true;
+        ShowResourceError(true);
+    }
+    mpTitleScreen = MakeTitleScreen();
+    mpTitleScreen->Resize(0, 0, miWidth, miHeight);
+    miLoadingDone = 0;
+    miLoadingTotal = total;
+    if (mScreens.size() < 4 && mpMusic)
+        mpMusic->StopPlayList(true);
+    PushScreen(mpTitleScreen, false);
+    return true;
+}
+
+void GameApp::DropTitleScreen()
+{
+    mpTitleScreen.reset();
+    if (mpResourceManager)
+        mpResourceManager->DeleteResources("TitleScreen_0");
+}
+
+ResourceGroupRef GameApp::FindGroupExtractor(const std::string& name)
+{
+    return mGroupExtractors.GetRef(name);
+}
+
+} // namespace Lume

@@ -1,0 +1,360 @@
+// The game's start-up road on a copy of the sample data, headless and on the
+// fake clock: the first screen, the texts and archives after Init, the title
+// screen, the music and the loading thread after the splashes, the values the
+// loading hands the game layers, the main menu, a loading screen over a game
+// screen, and the cursor choice a profile brings. The splash, the title
+// screen and the main menu are drawn into startup-*.png in the build tree.
+#include "app/AppGlobals.h"
+#include "app/common/HostPath.h"
+#include "app/common/PathUtils.h"
+#include "app/game/GameAppTestSupport.h"
+#include "clips/cutscene/Cutscene.h"
+#include "game/ChangeLocationPtr.h"
+#include "game/GameProfileHost.h"
+#include "game/GamesBase.h"
+#include "game/Highlighting.h"
+#include "game/Hint.h"
+#include "game/MenuInterface.h"
+#include "game/MinigamePointer.h"
+#include "game/ResourceNames.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "objects/ActiveObject.h"
+#include "objects/HiddenObjectsList.h"
+#include "objects/Inventory.h"
+#include "objects/NotebookInfo.h"
+#include "platform/Folders.h"
+#include "platform/PngWriter.h"
+#include "profiles/PlayerProfile.h"
+#include "profiles/ProfileFiles.h"
+#include "profiles/ProfileHost.h"
+#include "resources/PakInterface.h"
+#include "resources/ResourceIds.h"
+#include "resources/ResourceManager.h"
+#include "screens/MenuScreen.h"
+#include "screens/MenuWidget.h"
+#include "screens/ScreenMakers.h"
+#include "screens/SettingsDialog.h"
+#include "screens/SplashScreen.h"
+#include "sound/AudiereMusicInterface.h"
+#include "sound/Mixer.h"
+#include "widgets/Checkbox.h"
+#include "widgets/WidgetManager.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Lume::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+// The music player of the game, with the play-list calls written down.
+class StartupMusic : public AudiereMusicInterface {
+public:
+    using AudiereMusicInterface::AudiereMusicInterface;
+    void LoadPlayLists(const std::string& fileName) override
+    {
+        mCalls.push_back("load " + fileName);
+        AudiereMusicInterface::LoadPlayLists(fileName);
+    }
+    void SelectPlayList(const std::string& name) override
+    {
+        mCalls.push_back("select " + name);
+        AudiereMusicInterface::SelectPlayList(name);
+    }
+    void StartPlayList(int preferredSongId, int unused) override
+    {
+        mCalls.push_back("start " + std::to_string(preferredSongId));
+        AudiereMusicInterface::StartPlayList(preferredSongId, unused);
+    }
+    void StopPlayList(bool fade) override
+    {
+        mCalls.push_back(fade ? "stop fade" : "stop");
+        AudiereMusicInterface::StopPlayList(fade);
+    }
+    Strings mCalls;
+};
+
+// The game application on a data folder, with its log lines and music kept.
+class StartupGameApp : public TestGameApp {
+public:
+    explicit StartupGameApp(const fs::path& dataFolder) { msWorkingFolder = dataFolder.string(); }
+
+    std::unique_ptr<MusicInterface> CreateMusicInterface() override
+    {
+        auto music = std::make_unique<StartupMusic>(GetAudioDevice(GetBackend()), mpResourceManager.get());
+        mMusic = music.get();
+        return music;
+    }
+    void LogLine(const char* format, va_list args) override
+    {
+        va_list copy;
+        va_copy(copy, args);
+        char line[kLogBufferSize];
+        std::vsnprintf(line, sizeof line, format, copy);
+        va_end(copy);
+        {
+            std::lock_guard<std::mutex> lock(mLinesMutex);
+            mLines.push_back(line);
+        }
+        GameApp::LogLine(format, args);
+    }
+    bool Logged(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(mLinesMutex);
+        for (const std::string& line : mLines)
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    using GameApp::mbCommonGameFailed;
+    using GameApp::mpMenuSpawner;
+    using GameApp::mProfileHost;
+
+    StartupMusic* mMusic = nullptr;
+    std::mutex mLinesMutex;
+    Strings mLines;
+};
+
+class GameAppStartupTest : public ::testing::Test {
+protected:
+    GameAppStartupTest()
+    {
+        // The archives and the loose files at the top of the data folder; the
+        // loose copies of the archives' files stay behind, so that what is
+        // found was found in the archives.
+        const fs::path source = LUME_SAMPLE_DATA_DIR;
+        fs::create_directories(mData / "2dGame" / "data");
+        fs::copy_file(source / "2dGame" / "data" / "Game.pak", mData / "2dGame" / "data" / "Game.pak");
+        for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
+            const bool executable = (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+            if (entry.is_regular_file() && !executable)
+                fs::copy_file(entry.path(), mData / entry.path().filename());
+        }
+        mPreviousFolder = Platform::CurrentFolder();
+        mApp = std::make_unique<StartupGameApp>(mData);
+    }
+    ~GameAppStartupTest() override
+    {
+        mApp.reset();
+        Platform::ChangeFolder(mPreviousFolder);
+        gStartCutscene = false;
+        gCutsceneName.clear();
+    }
+
+    std::vector<std::string> StackNames() const
+    {
+        std::vector<std::string> names;
+        for (const ScreenRef& screen : mApp->mScreens) {
+            if (dynamic_cast<TSplashScreen*>(screen.get()))
+                names.push_back("splash");
+            else if (screen == mApp->mpTitleScreen)
+                names.push_back("title");
+            else if (dynamic_cast<TMenuScreen*>(screen.get()))
+                names.push_back("menu");
+            else
+                names.push_back("other");
+        }
+        return names;
+    }
+    // Ticks until the condition holds, at most limit ticks.
+    bool TickUntil(const std::function<bool()>& done, int limit)
+    {
+        for (int i = 0; i < limit && !done(); ++i)
+            mApp->Tick();
+        return done();
+    }
+    // Ticks while the loading thread works, at most a minute of wall time.
+    bool TickUntilLoaded()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!mApp->mbLoaded && std::chrono::steady_clock::now() < deadline) {
+            mApp->Tick();
+            if (!mApp->mbLoadingDone)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return mApp->mbLoaded;
+    }
+    void Picture(const char* name)
+    {
+        MemoryImage image;
+        image.Create(1024, 768);
+        Graphics g(&image);
+        for (Widget* widget : mApp->mpWidgetManager->mWidgets) {
+            if (!widget->mVisible)
+                continue;
+            g.PushState();
+            g.Translate(int(widget->mX), int(widget->mY));
+            widget->Draw(&g);
+            g.PopState();
+        }
+        Platform::WritePng(std::string(LUME_GAMEAPP_TEST_OUTPUT_DIR) + "/" + name, image.GetBits(), 1024,
+                           768);
+    }
+    bool ArchiveHas(const std::string& name) const
+    {
+        PakFile* file = GetPakInterface()->FOpen(name, "rb");
+        if (file != nullptr)
+            GetPakInterface()->FClose(file);
+        return file != nullptr;
+    }
+
+    AppTestEnvironment mEnvironment{"gameapp-startup"};
+    GameAppProcessReset mReset;
+    fs::path mData = mEnvironment.Path() / "sample data";
+    std::string mPreviousFolder;
+    std::unique_ptr<StartupGameApp> mApp;
+};
+
+// --- The road from Init to the main menu --------------------------------------
+
+TEST_F(GameAppStartupTest, StartsThroughSplashAndTitleToTheMainMenu)
+{
+    mApp->Init();
+
+    // After Init: the archives, the texts, the variables, the notebook and the splash.
+    EXPECT_EQ(StackNames(), (Strings{"splash"}));
+    EXPECT_TRUE(ArchiveHas("..\\2DGAME\\DATA\\GAME\\Fonts\\Sample.txt"));
+    EXPECT_TRUE(ArchiveHas("properties\\SetList.xml"));
+    const std::wstring title = mApp->GetString("TITLE_OF_THE_GAME");
+    EXPECT_EQ(mApp->msTitle, title.empty() ? L"Veltrania" : title);
+    EXPECT_NE(FONT_DEFAULT, nullptr);
+    EXPECT_EQ(mApp->GetString("TROPHIES_ARCH1"), L"Young Archaeologist");
+    EXPECT_EQ(mApp->GetVariableInt("COMBO_POINTS"), 25);
+    const struct {
+        const char* chapter;
+        Strings codes;
+    } kChapters[] = {
+        {"1", {"A", "B"}},
+        {"2", {"C", "D1", "D2", "D3"}},
+        {"3", {"E1", "E2", "E3", "E4", "E5"}},
+        {"4", {"F", "G1", "G2"}},
+        {"5", {"H1", "H2", "H3"}},
+        {"6", {"I1", "I2", "I3"}},
+        {"7", {"J", "K1", "K2", "K3"}},
+        {"8", {"L"}},
+    };
+    for (const auto& [chapter, codes] : kChapters)
+        for (const std::string& code : codes)
+            EXPECT_EQ(mApp->GetNotebookInfo()->GetLocationChapter(code), chapter) << code;
+    EXPECT_FALSE(mApp->mbLoadingStarted);
+    EXPECT_FALSE(fs::exists(ToHostPath(GetAppDataFolder() + "LogFile.txt")));
+
+    // The splashes, then the title screen; the splash leaves among the
+    // deferred calls of that tick.
+    const std::weak_ptr<Widget> splash = mApp->mScreens.front();
+    ASSERT_TRUE(TickUntil([this] { return mApp->mSteps >= 200; }, 300));
+    Picture("startup-splash.png");
+    ASSERT_TRUE(TickUntil([this] { return mApp->mpTitleScreen != nullptr; }, 1000));
+    EXPECT_EQ(StackNames(), (Strings{"title"}));
+    EXPECT_TRUE(splash.expired());
+
+    // After the splashes: the log file, the music and the loading thread.
+    EXPECT_TRUE(fs::exists(ToHostPath(GetAppDataFolder() + "LogFile.txt")));
+    ASSERT_NE(mApp->mMusic, nullptr);
+    EXPECT_EQ(mApp->mMusic->mCalls,
+              (Strings{"stop fade", "load properties\\SetList.xml", "select TMenuScreen", "start -1"}));
+    EXPECT_EQ(mApp->mMusic->CurrentList().mName, "TMenuScreen");
+    EXPECT_TRUE(mApp->mMusic->ListRunning());
+    EXPECT_GT(mApp->mMusic->GetSongFadeStep(mApp->mMusic->CurrentSongId()), 0.0f);
+    EXPECT_EQ(mApp->miLoadingTotal, mApp->mpResourceManager->GetNumResources("CommonGame"));
+    EXPECT_GT(mApp->miLoadingTotal, 0);
+    EXPECT_TRUE(mApp->mbLoadingStarted);
+    Picture("startup-title.png");
+
+    // The loading: the groups, the cursors and the values of the game layers.
+    ASSERT_TRUE(TickUntilLoaded());
+    EXPECT_EQ(mApp->miLoadingDone, mApp->miLoadingTotal);
+    EXPECT_EQ(mApp->mGroupExtractors.Names(), (Strings{"CampGame",
+                                                       "EntranceGame",
+                                                       "MemoGame",
+                                                       "MacroDGame",
+                                                       "MacroEGame",
+                                                       "DungeonGame",
+                                                       "MacroHGame",
+                                                       "RotateGame",
+                                                       "MacroIGame",
+                                                       "MacroKGame",
+                                                       "MacroLGame",
+                                                       "MacroFGame",
+                                                       "MacroJGame",
+                                                       "Labirynth",
+                                                       "SlidersGame",
+                                                       "TrapMiniGame",
+                                                       "HiddenMatchingElements",
+                                                       "WheelsMinigame2D",
+                                                       "RiddleMinigame",
+                                                       "TwoMatchingMinigame"}));
+    EXPECT_FALSE(mApp->FindGroupExtractor("CampGame").IsEmpty());
+    EXPECT_TRUE(mApp->FindGroupExtractor("Notebook").IsEmpty());
+
+    ResourceManager& resources = *mApp->mpResourceManager;
+    const auto image = [&resources](const char* id) { return resources.GetImage(id).GetImage(); };
+    const std::map<int, const char*> kCursorImages = {
+        {0, "IMAGE_GAME_CURSOR"},          {1, "IMAGE_HAND_CURSOR"},       {2, "IMAGE_DRAGGING_CURSOR"},
+        {13, "IMAGE_GAME_MAGNIFY_CURSOR"}, {14, "IMAGE_GAME_LEGS_CURSOR"},
+    };
+    for (int slot = 0; slot < LumeAppBase::kCursorCount; ++slot) {
+        const auto named = kCursorImages.find(slot);
+        EXPECT_EQ(mApp->GetCursorImage(slot), named == kCursorImages.end() ? nullptr : image(named->second))
+            << "cursor slot " << slot;
+    }
+    EXPECT_TRUE(mApp->UsesCustomCursors());
+    EXPECT_TRUE(mApp->mbCustomCursorsEnabled);
+
+    Image* hintFrame = image("IMAGE_HINT_FRAME");
+    ASSERT_NE(hintFrame, nullptr);
+    const GamesBase::sMessageLayout& layout = GamesBase::GetMessageLayout();
+    const struct {
+        const char* what;
+        bool set;
+    } kValues[] = {
+        {"resource names by id", GetResourceNameById(FONT_DEFAULT_ID) == "FONT_DEFAULT"},
+        {"ActiveObject flag", gActiveObjectSavedFlag == 1},
+        {"hidden-object list area",
+         HiddenObjectsList::GetArea().x == 710.0f && HiddenObjectsList::GetArea().y == 50.0f},
+        {"hidden-object list font", HiddenObjectsList::GetFont() == resources.GetFont("FONT_HINT_FONT")},
+        {"hidden-object strike line", HiddenObjectsList::GetStrikeImage() == image("IMAGE_GUI_CRUSH_LINE")},
+        {"location list", PlayerProfile::IsLocationName("TLocationL")},
+        {"message layout", layout.textX == 0.0f && layout.textY == -580.0f && layout.backgroundX == 0.0f},
+        {"message background", layout.background == hintFrame},
+        {"message wrap width", layout.wrapWidth == float(hintFrame->GetCelWidth() - 32)},
+        {"tutorial frame", layout.tutorialFrame == image("IMAGE_GUI_MAJOR_HINT_FRAME")},
+        {"tutorial portrait", layout.tutorialPortrait == image("IMAGE_GUI_KESA_FULL")},
+        {"hint remark", GamesBase::ClueResources().observableRemark2 == "SND_COMMON_HINT"},
+        {"item-count font", Inventory::GetCountFont() == resources.GetFont("FONT_ITEM_COUNT")},
+        {"hint font", Hint::GetHintFont() == resources.GetFont("FONT_HINT_FONT")},
+        {"hint frame", Hint::GetFrameImage() == hintFrame},
+        {"hint justification", Hint::GetWrapJustification() == 0},
+        {"highlight spot", Highlighting::GetSpotImage() == image("IMAGE_HIGHTLIGHT")},
+        {"trophy images", !mApp->Logged("Trophy images missing")},
+        {"minigame pointer cursor", MinigamePointer::GetCursorId() == 13},
+        {"location arrow cursor", ChangeLocationPtr::GetCursorId() == 14},
+        {"minigame pointer text",
+         MinigamePointer::GetTooltipText() == mApp->GetString("COMMON_MINIGAME_POINTER_CONTEXT")},
+        {"menu bar spawner", dynamic_cast<TMenuWidgetSpawner*>(GetMenuSpawner()) != nullptr},
+        {"particle maker", dynamic_cast<Pfx::ParticleSystemMaker*>(mApp->GetParticleMaker()) != nullptr},
+        {"profile host", GetProfileHost() == &mApp->mProfileHost},
+        {"game host", &GetGameHost() == static_cast<GameHost*>(mApp.get())},
+        {"trophy room maker", bool(GetTrophyRoomMaker())},
+        {"notebook maker", bool(GetNotebookMaker())},
+        {"options dialog maker", bool(GetSettingsDialogMaker())},
+    };
+    for (const auto& [what, set] : kValues)
+        EXPECT_TRUE(set) << what;
+    EXPECT_EQ(mApp->ExitStatus(), 0);
+}
+
+} // namespace
+} // namespace Lume::Testing
