@@ -117,8 +117,9 @@ public:
     // On the main thread: cursors and the game layers' shared values, then
     // the title screen is told.
     void LoadingThreadCompleted() override;
-    // The title screen shows the progress of every resource.
-    void ResourceLoaded() override;
+    // Nothing: the title screen redraws its loading bar every frame, and a
+    // widget is not touched from the loading thread.
+    void ResourceLoaded() override {}
     // The game layers' shared values, read from the loaded resources.
     void InstallLoadedValues();
 
@@ -145,7 +146,6 @@ protected:
     // The title screen's class is known in one place (GameAppTitle.cpp).
     std::shared_ptr<Widget> MakeTitleScreen();
     void TellTitleScreenLoaded();
-    void RedrawTitleScreen();
 
     // The archives the game mounts; made when no archive interface exists yet.
     std::unique_ptr<PakInterface> mpPakInterface;

@@ -27,11 +27,12 @@ namespace Lume {
 
 void GameApp::LoadingThreadBody()
 {
+    const bool requestedBefore = mbShutdownRequested;
     const bool loaded = LoadGroupWithProgress("CommonGame", ExtractCommonGameResources);
     RegisterGameGroups(mGroupExtractors);
     // A failed group has shown its message and asked for the shutdown; the
     // main loop ends the run.
-    if (mbShutdownRequested && !loaded)
+    if (!requestedBefore && mbShutdownRequested && !loaded)
         mbCommonGameFailed = true;
 }
 
@@ -46,11 +47,6 @@ void GameApp::LoadingThreadCompleted()
     InstallLoadedValues();
     TellTitleScreenLoaded();
     std::fesetround(FE_TONEAREST);
-}
-
-void GameApp::ResourceLoaded()
-{
-    RedrawTitleScreen();
 }
 
 void GameApp::InstallLoadedValues()

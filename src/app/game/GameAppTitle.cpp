@@ -1,21 +1,18 @@
 // The one place that knows the title screen's class.
 #include "app/game/GameApp.h"
-#include "widgets/Widget.h"
+#include "screens/TitleScreen.h"
 
 namespace Lume {
 
-namespace {
-// Stands in until the title screen is built.
-class GameAppTitleStandIn : public Widget {};
-} // namespace
-
 std::shared_ptr<Widget> GameApp::MakeTitleScreen()
 {
-    return std::make_shared<GameAppTitleStandIn>();
+    return std::make_shared<TitleScreen>(this);
 }
 
-void GameApp::TellTitleScreenLoaded() {}
-
-void GameApp::RedrawTitleScreen() {}
+void GameApp::TellTitleScreenLoaded()
+{
+    if (auto* title = dynamic_cast<TitleScreen*>(mpTitleScreen.get()))
+        title->OnLoadingFinished();
+}
 
 } // namespace Lume

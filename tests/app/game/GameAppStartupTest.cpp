@@ -36,6 +36,7 @@
 #include "screens/ScreenMakers.h"
 #include "screens/SettingsDialog.h"
 #include "screens/SplashScreen.h"
+#include "screens/TitleScreen.h"
 #include "sound/AudiereMusicInterface.h"
 #include "sound/Mixer.h"
 #include "widgets/Checkbox.h"
@@ -271,6 +272,7 @@ TEST_F(GameAppStartupTest, StartsThroughSplashAndTitleToTheMainMenu)
     EXPECT_EQ(mApp->miLoadingTotal, mApp->mpResourceManager->GetNumResources("CommonGame"));
     EXPECT_GT(mApp->miLoadingTotal, 0);
     EXPECT_TRUE(mApp->mbLoadingStarted);
+    EXPECT_NE(mApp->mpResourceManager->GetImage("IMAGE_LOAD_SCR_TREES_TOP").GetImage(), nullptr);
     Picture("startup-title.png");
 
     // The loading: the groups, the cursors and the values of the game layers.
@@ -353,7 +355,148 @@ TEST_F(GameAppStartupTest, StartsThroughSplashAndTitleToTheMainMenu)
     };
     for (const auto& [what, set] : kValues)
         EXPECT_TRUE(set) << what;
+
+    // The title screen was told: its cutscene hands over to the main menu,
+    // and the title screen's first group is unloaded.
+    const std::weak_ptr<Widget> titleScreen = mApp->mpTitleScreen;
+    ASSERT_TRUE(TickUntil([this] { return StackNames() == Strings{"menu"}; }, 3000));
+    EXPECT_TRUE(titleScreen.expired());
+    EXPECT_EQ(mApp->mpTitleScreen, nullptr);
+    EXPECT_FALSE(resources.IsGroupLoaded("TitleScreen_0"));
+    EXPECT_EQ(image("IMAGE_LOAD_SCR_TREES_TOP"), nullptr);
+    EXPECT_TRUE(mApp->Logged("AddedToManager - TMenuScreen"));
+    TickUntil([] { return false; }, 200);
+    Picture("startup-menu.png");
     EXPECT_EQ(mApp->ExitStatus(), 0);
+
+    // The log file holds the lines from the splashes' end on.
+    std::ifstream logFile(ToHostPath(GetAppDataFolder() + "LogFile.txt"));
+    std::stringstream logText;
+    logText << logFile.rdbuf();
+    EXPECT_NE(logText.str().find("AddedToManager - TMenuScreen"), std::string::npos);
+}
+
+// --- The first screen and the command line ------------------------------------
+
+TEST_F(GameAppStartupTest, CommandLineChoosesTheFolderTheFirstScreenAndTheConsole)
+{
+    const std::string folderSwitch = "\"-changedir=" + mData.string() + "\"";
+    const struct {
+        std::string arguments;
+        std::string firstScreen;
+        bool console;
+    } kCases[] = {
+        {"", "splash", false},
+        {"-debug_console", "splash", true},
+        {folderSwitch + " -debug_console", "splash", false},
+        {"/cutscene properties\\Cutscenes\\Demo.xml", "cutscene properties\\Cutscenes\\Demo.xml", false},
+    };
+    for (const auto& [arguments, firstScreen, console] : kCases) {
+        SCOPED_TRACE(arguments);
+        mApp.reset();
+        ResetGameProcessState();
+        gStartCutscene = false;
+        mApp = std::make_unique<StartupGameApp>(mData);
+        mApp->msCommandLine = "lume " + arguments;
+        // The folder switch must win over a folder that does not exist.
+        if (arguments.starts_with("\""))
+            mApp->msWorkingFolder = (mEnvironment.Path() / "no such folder").string();
+        mApp->Init();
+
+        ASSERT_EQ(mApp->mScreens.size(), 1u);
+        const auto* cutscene = dynamic_cast<Cutscene*>(mApp->mScreens.front().get());
+        EXPECT_EQ(cutscene ? "cutscene " + cutscene->GetFileName() : StackNames().front(), firstScreen);
+        EXPECT_EQ(mApp->mpDebugConsole != nullptr, console);
+        EXPECT_NE(FONT_DEFAULT, nullptr);
+    }
+}
+
+// --- Loading ------------------------------------------------------------------
+
+TEST_F(GameAppStartupTest, AShutdownRequestedDuringLoadingSetsNothing)
+{
+    mApp->Init();
+    mApp->mbShutdownRequested = true;
+    mApp->AfterSplash();
+    ASSERT_TRUE(TickUntilLoaded());
+
+    // The groups are registered before the stop; nothing after it runs.
+    EXPECT_EQ(mApp->mGroupExtractors.Size(), 20u);
+    EXPECT_FALSE(mApp->mpResourceManager->IsGroupLoaded("CommonGame"));
+    for (int slot = 0; slot < LumeAppBase::kCursorCount; ++slot)
+        EXPECT_EQ(mApp->GetCursorImage(slot), nullptr) << "cursor slot " << slot;
+    EXPECT_FALSE(mApp->UsesCustomCursors());
+    EXPECT_EQ(Hint::GetHintFont(), nullptr);
+    EXPECT_EQ(GetMenuSpawner(), nullptr);
+    EXPECT_EQ(MinigamePointer::GetCursorId(), MinigamePointer::kNoCursor);
+    auto* title = dynamic_cast<TitleScreen*>(mApp->mpTitleScreen.get());
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->GetMenuScreen(), nullptr);
+    // The request was not the group's failure.
+    EXPECT_EQ(mApp->ExitStatus(), 0);
+}
+
+TEST_F(GameAppStartupTest, AProfileWithCursorsOffTurnsThemOffWhenItLoads)
+{
+    mApp->Init();
+    mApp->AfterSplash();
+    ASSERT_TRUE(TickUntilLoaded());
+    ASSERT_TRUE(mApp->UsesCustomCursors());
+
+    // The player turned them off and the profile was saved so.
+    auto profile = std::make_shared<PlayerProfile>();
+    profile->SetFileBase("Profile_01");
+    SetActiveProfile(profile);
+    mApp->EnableCustomCursors(false);
+    ASSERT_TRUE(SaveProfileXml("Profile_01"));
+
+    // The next start turns them on; loading the profile turns them off.
+    mApp->EnableCustomCursors(true);
+    ASSERT_TRUE(LoadProfileXml("Profile_01"));
+    EXPECT_FALSE(mApp->UsesCustomCursors());
+    EXPECT_FALSE(mApp->mbCustomCursorsEnabled);
+
+    const std::shared_ptr<Widget> made = GetSettingsDialogMaker()(nullptr);
+    auto* dialog = dynamic_cast<SettingsDialog*>(made.get());
+    ASSERT_NE(dialog, nullptr);
+    mApp->mpWidgetManager->AddWidget(dialog);
+    dialog->SetVisible(true);
+    ASSERT_TRUE(dialog->GetCursorCheckbox());
+    EXPECT_FALSE(dialog->GetCursorCheckbox()->IsChecked());
+    dialog->SetVisible(false);
+    mApp->mpWidgetManager->RemoveWidget(dialog);
+}
+
+// --- A loading screen over a game screen ---------------------------------------
+
+TEST_F(GameAppStartupTest, GroupLoadingShowsATitleScreenAndRemovesItWhenDone)
+{
+    mApp->Init();
+    ResourceGroupList groups;
+    for (const size_t screensBefore : {size_t(2), size_t(4)}) {
+        SCOPED_TRACE(screensBefore);
+        while (mApp->mScreens.size() < screensBefore)
+            mApp->PushScreen(std::make_shared<Widget>(), false);
+        const std::shared_ptr<Widget> gameScreen = mApp->mScreens.back();
+        mApp->mMusic->mCalls.clear();
+
+        const std::string group = screensBefore == 2 ? "TitleScreen_0" : "TitleScreen";
+        ASSERT_TRUE(groups.Register(group.c_str(), [](ResourceManager*) { return true; }));
+        ASSERT_TRUE(groups.GetRef(group).QueueLoad());
+        StartGroupLoading();
+        ASSERT_NE(mApp->mpTitleScreen, nullptr);
+        EXPECT_EQ(mApp->mScreens.back(), mApp->mpTitleScreen);
+        EXPECT_EQ(mApp->mMusic->mCalls, screensBefore < 4 ? Strings{"stop fade"} : Strings{});
+
+        WaitForGroupLoader();
+        mApp->Tick();
+        EXPECT_EQ(mApp->mpTitleScreen, nullptr);
+        EXPECT_EQ(mApp->mScreens.back(), gameScreen);
+        EXPECT_EQ(mApp->mScreens.size(), screensBefore);
+        EXPECT_TRUE(groups.Find(group)->mLoaded);
+        // The drop unloads nothing.
+        EXPECT_NE(mApp->mpResourceManager->GetImage("IMAGE_LOAD_SCR_TREES_TOP").GetImage(), nullptr);
+    }
 }
 
 } // namespace
