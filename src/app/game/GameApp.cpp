@@ -28,8 +28,8 @@ namespace Lume {
 
 GameApp::GameApp() : mProfileHost(this)
 {
-    msCompanyName = "Brenlow Tasko";
-    msProductName = "Veltrania";
+    msCompanyName = kCompanyName;
+    msProductName = kProductName;
     msProductVersion.clear();
     msTitle = std::wstring(msProductName.begin(), msProductName.end());
     msRegistryKey = "BrenlowTasko\\Pelomir";

@@ -33,6 +33,9 @@ class Widget;
 
 class GameApp : public LumeAppBase, public GameHost {
 public:
+    // The game's identity: the application-data folder is named after both.
+    static constexpr const char* kCompanyName = "Brenlow Tasko";
+    static constexpr const char* kProductName = "Veltrania";
     // The log buffer: lines are cut to one character less than this.
     static constexpr size_t kLogBufferSize = 512;
     // The application's commands advance by this much per tick.
@@ -100,6 +103,9 @@ public:
     // The archives, texts and manifests around the base's start-up; the
     // first screen is pushed last.
     void Init() override;
+    // Init enters the working folder itself, before anything else; entering
+    // a relative folder a second time would miss it.
+    bool KeepsWorkingFolder() override { return true; }
     // The splash screens are done: the log file, the title screen, the music
     // and the loading thread.
     void AfterSplash() override;
