@@ -75,7 +75,7 @@ int main(int argc, char** argv)
         app->Start();
         Lume::SetExitHandler(nullptr);
         KeepHeadlessFrame(*app, framePath);
-        status = 0;
+        status = app->ExitStatus();
     }
     return status;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -45,8 +46,14 @@ void WriteText(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// An XML file cut off inside its first element.
-constexpr const char* kCutXml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Root>\n  <Element name=\"cut";
+// A file cut short, as an interrupted copy leaves it: the first 60 per cent.
+void CutShort(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    WriteText(path, text.substr(0, text.size() * 3 / 5));
+}
 
 TEST(GameRunTest, ShowsTheMenuAndQuitsOnSigterm)
 {
@@ -94,7 +101,7 @@ TEST(GameRunTest, BrokenDataIsReportedAndNeverCrashes)
         return [file](const fs::path& sources) { fs::remove(sources / file); };
     };
     const auto cut = [](const char* file) {
-        return [file](const fs::path& sources) { WriteText(sources / file, kCutXml); };
+        return [file](const fs::path& sources) { CutShort(sources / file); };
     };
     const std::vector<BrokenDataCase> cases = {
         {.name = "Common.xml malformed: start-up goes on",
@@ -141,7 +148,7 @@ TEST(GameRunTest, BrokenDataIsReportedAndNeverCrashes)
          .reachesMenu = true,
          .says = {"SetList.xml"}},
         {.name = "Splashscreen.xml malformed: on to the title",
-         .data = [](GameRun& run) { WriteText(run.DataFolder() / "Splashscreen.xml", kCutXml); },
+         .data = [](GameRun& run) { CutShort(run.DataFolder() / "Splashscreen.xml"); },
          .reachesMenu = true,
          .says = {"Splashscreen.xml"}},
         {.name = "a splash image corrupt: on to the title",
