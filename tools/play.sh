@@ -24,6 +24,8 @@ shown=0
 for _ in $(seq 600); do
   if grep -qs "AddedToManager - TMenuScreen" "$log"; then
     shown=1
+    # The menu fades in: its picture is whole a moment later.
+    sleep 3
     break
   fi
   kill -0 "$game" 2>/dev/null || break
