@@ -166,7 +166,7 @@ endfunction()
 # CI run: ctest starts them before the others (a build without earlier timings
 # would start them in the order they were added, and the last would run alone).
 set(LUME_SLOW_TESTS app_tests=80 showcase_tests=64 raster_tests=55 resources_parser_tests=40
-    resources_sample_tests=12)
+    resources_sample_tests=12 game_run_tests=75)
 
 # lume_add_test(<name> SOURCES ... LIBS ...)
 # Tests run on the headless backend and need no display or network.
