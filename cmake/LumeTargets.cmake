@@ -121,6 +121,30 @@ function(lume_unity target)
   endif()
 endfunction()
 
+# The libraries whose units register themselves from static objects: saved
+# classes (Boost export), saved member functions, location classes. Nothing else
+# refers to many of those units, so a program that reads scene files or saved
+# state links these libraries whole; linked the usual way, the linker leaves
+# the units out and their names are unknown at run time. The game executable
+# and the tests that need every registered name share this list; a library
+# that registers more (the locations) is added here. Each library comes before
+# those it uses, so that the link line names each once (a library named twice
+# whole would define its symbols twice); the cutscene player registers nothing
+# but sits between the screens and the game screens it uses.
+set(LUME_SELF_REGISTERING_LIBRARIES
+  lume_locations lume_minigames lume_screens lume_cutscene lume_game lume_objects lume_profiles lume_clips
+  lume_scene)
+
+# lume_link_self_registering(<target>)
+# Links every library of LUME_SELF_REGISTERING_LIBRARIES whole into the target,
+# also where the target reaches one through another library.
+function(lume_link_self_registering target)
+  target_link_libraries(${target} PRIVATE ${LUME_SELF_REGISTERING_LIBRARIES})
+  foreach(library ${LUME_SELF_REGISTERING_LIBRARIES})
+    set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${library} WHOLE_ARCHIVE)
+  endforeach()
+endfunction()
+
 # lume_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per source folder; its headers are included as "folder/File.h".
 function(lume_add_library name)
@@ -143,7 +167,7 @@ endfunction()
 # CI run: ctest starts them before the others (a build without earlier timings
 # would start them in the order they were added, and the last would run alone).
 set(LUME_SLOW_TESTS app_tests=80 showcase_tests=64 raster_tests=55 resources_parser_tests=40
-    resources_sample_tests=12)
+    resources_sample_tests=12 game_run_tests=75)
 
 # lume_add_test(<name> SOURCES ... LIBS ...)
 # Tests run on the headless backend and need no display or network.

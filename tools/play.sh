@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the packages, builds Release into build/ (the sample data with it)
-# and runs the game: in a window when there is a display; without one it runs
-# headless for a few seconds, since nobody could close its window.
+# and runs the game: in a window when there is a display. Without one it runs
+# headless, in folders of its own, until the main menu has shown (at most 60
+# seconds), ends it as a desktop session would (SIGTERM) and keeps its last
+# frame in build/lume.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -11,13 +13,37 @@ cmake --build build -j "$(nproc)"
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exec build/bin/lume "$@"
 fi
-echo "No display: running the game headless for 3 seconds."
+echo "No display: running the game headless until its main menu shows (at most 60 seconds)."
+run_home=$(mktemp -d)
+trap 'rm -rf "$run_home"' EXIT
+log="$run_home/data/Brenlow Tasko/Veltrania/LogFile.txt"
+env LUME_HEADLESS=1 LUME_HEADLESS_PNG=build/lume.png \
+  XDG_DATA_HOME="$run_home/data" XDG_CONFIG_HOME="$run_home/config" build/bin/lume "$@" &
+game=$!
+shown=0
+for _ in $(seq 600); do
+  if grep -qs "AddedToManager - TMenuScreen" "$log"; then
+    shown=1
+    # The menu fades in: its picture is whole a moment later.
+    sleep 3
+    break
+  fi
+  kill -0 "$game" 2>/dev/null || break
+  sleep 0.1
+done
+kill -TERM "$game" 2>/dev/null || true
 status=0
-env LUME_HEADLESS=1 LUME_HEADLESS_PNG=build/lume.png timeout 3 build/bin/lume "$@" || status=$?
-# timeout ends the run with 124 after the game shut down on its signal; anything else is a failure.
-if [ "$status" -ne 0 ] && [ "$status" -ne 124 ]; then
+wait "$game" || status=$?
+if [ "$shown" -ne 1 ]; then
+  echo "The main menu did not show (the game ended with status $status). The end of its log:" >&2
+  tail -n 20 "$log" >&2 2>/dev/null || true
+  exit 1
+fi
+if [ "$status" -ne 0 ]; then
+  echo "The game did not quit cleanly on SIGTERM (status $status)." >&2
   exit "$status"
 fi
+echo "The main menu showed; the game's last frame is in build/lume.png."
 # The showcase pictures what the framework draws beyond the game so far.
 env LUME_HEADLESS=1 build/bin/showcase --png build/showcase.png
 for page in drawing transforms tree widgets buttons controls dialogs fonts resources groups sound music trophies; do

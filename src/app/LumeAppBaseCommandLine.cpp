@@ -96,7 +96,8 @@ void LumeAppBase::HandleCmdLineParam(const std::string& name, const std::string&
     } else {
         FatalMessageWide(GetStringDefault("INVALID_COMMANDLINE_PARAM", L"Invalid command line parameter: ") +
                          WidenString(name));
-        ExitProcess(0);
+        // A run that could not start is not a success.
+        ExitProcess(1);
     }
 }
 

@@ -9,14 +9,19 @@
 
 namespace Lume::Platform {
 
-std::unique_ptr<Backend> CreateBackend()
+std::unique_ptr<Backend> CreateDisplayBackend(std::string& reason)
 {
     const char* headless = std::getenv("LUME_HEADLESS");
     if (headless && std::strcmp(headless, "1") == 0)
         return std::make_unique<HeadlessBackend>();
+    return SdlBackend::Create(reason);
+}
+
+std::unique_ptr<Backend> CreateBackend()
+{
     std::string reason;
-    if (auto sdl = SdlBackend::Create(reason))
-        return sdl;
+    if (auto backend = CreateDisplayBackend(reason))
+        return backend;
     LogLine("No display available (" + reason + "): running headless.");
     return std::make_unique<HeadlessBackend>();
 }

@@ -47,4 +47,9 @@ public:
 // so once in the log.
 std::unique_ptr<Backend> CreateBackend();
 
+// As CreateBackend, but without a display (and without LUME_HEADLESS=1) it
+// answers null and says why in `reason`: for the game, which nobody could
+// see or close when it ran headless unasked.
+std::unique_ptr<Backend> CreateDisplayBackend(std::string& reason);
+
 } // namespace Lume::Platform

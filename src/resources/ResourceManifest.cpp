@@ -234,10 +234,15 @@ bool ResourceManager::DoParse()
 
 bool ResourceManager::DoParseResources()
 {
+    // A manifest cut short between two records reads as well-formed up to its
+    // end: only the missing end tag tells it from a whole one.
+    bool closed = false;
     if (!mXMLParser->HasFailed()) {
         XMLElement element;
         while (NextElement(element)) {
-            if (element.type == XMLElement::TYPE_START) {
+            if (element.type == XMLElement::TYPE_END) {
+                closed = true;
+            } else if (element.type == XMLElement::TYPE_START) {
                 if (element.value != L"Resources") {
                     Fail("Invalid Section '" + WStringToString(element.value) + "'");
                     break;
@@ -263,6 +268,8 @@ bool ResourceManager::DoParseResources()
     }
     if (mXMLParser->HasFailed())
         Fail(WStringToString(mXMLParser->GetErrorText()));
+    else if (!closed && !HadError())
+        Fail("Unexpected end of file: ResourceManifest not closed");
     return !HadError();
 }
 
@@ -299,6 +306,8 @@ bool ResourceManager::ParseResources()
             return true;
         }
     }
+    if (!mXMLParser->HasFailed())
+        return Fail("Unexpected end of file in section '" + mCurResGroup + "'");
     return false;
 }
 

@@ -108,13 +108,13 @@ protected:
     std::string mDataFolder;
 };
 
-TEST_F(CommandLineAppTest, UnknownSwitchIsFatalWithExitZero)
+TEST_F(CommandLineAppTest, UnknownSwitchIsFatalWithExitOne)
 {
     try {
         mApp.ReadCommandLine("lume -recnum 3");
         FAIL() << "the process should have ended";
     } catch (const Testing::ProcessExit& exit) {
-        EXPECT_EQ(exit.code, 0);
+        EXPECT_EQ(exit.code, 1);
     }
     ASSERT_EQ(mApp.mBackend->MessageBoxLog().size(), 1u);
     EXPECT_EQ(mApp.mBackend->MessageBoxLog()[0].text, "Invalid command line parameter: 3");

@@ -1,4 +1,4 @@
-#include "app/main/SquareApp.h"
+#include "app/SquareApp.h"
 #include "app/common/Log.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/HeadlessWindow.h"
@@ -15,7 +15,7 @@
 namespace Lume {
 namespace {
 
-// The game executable's program, run headless: the square moves one pixel per
+// The small program, run headless: the square moves one pixel per
 // step, and closing the window ends the run with the statistics and a clean
 // "InProgress".
 class ClosingSquareApp : public SquareApp {

@@ -237,6 +237,11 @@ TEST_F(ManifestTest, FailuresNameTheLineAndTheFile)
         {Manifest("stray"), "Element Not Expected 'stray' on Line 4 in File 'bad.xml'"},
         {"<ResourceManifest>\n<Other/>", "Invalid Section 'Other' on Line 2 in File 'bad.xml'"},
         {"<ResourceManifest>\n<Resources>\n</Resources>", "No id specified. on Line 2 in File 'bad.xml'"},
+        // Cut short between two records or two sections: well-formed up to the end, but not whole.
+        {"<ResourceManifest>\n<Resources id=\"G\">\n<Image id=\"A\" path=\"a.png\"/>\n",
+         "Unexpected end of file in section 'G' on Line 4 in File 'bad.xml'"},
+        {"<ResourceManifest>\n<Resources id=\"G\">\n</Resources>\n",
+         "Unexpected end of file: ResourceManifest not closed on Line 4 in File 'bad.xml'"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.text);

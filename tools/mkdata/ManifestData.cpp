@@ -13,10 +13,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -41,6 +43,13 @@ enum class Shape {
     MouseLeft,
     MouseRight,
     MouseNone, // a mouse with its left, right or no button lit
+    // Cursors: the display centres a cursor image on the mouse, so each is drawn
+    // round the image's centre (the arrow's and the finger's tip, the fist's and
+    // the lens's middle), filled with the colour, outlined in black, clear around.
+    CursorArrow,
+    CursorHand,
+    CursorGrab,
+    CursorMagnify,
 };
 
 struct CelLook {
@@ -56,6 +65,8 @@ bool ParseShape(const std::string& text, Shape& shape)
     static const std::map<std::string, Shape> kShapes = {
         {"softdisc", Shape::SoftDisc},    {"panel", Shape::Panel},           {"arrow", Shape::Arrow},
         {"mouse-left", Shape::MouseLeft}, {"mouse-right", Shape::MouseRight}, {"mouse-none", Shape::MouseNone},
+        {"cursor-arrow", Shape::CursorArrow}, {"cursor-hand", Shape::CursorHand}, {"cursor-grab", Shape::CursorGrab},
+        {"cursor-magnify", Shape::CursorMagnify},
     };
     const auto found = kShapes.find(text);
     if (found == kShapes.end())
@@ -106,7 +117,8 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
         }
         if (!shape.empty() && !ParseShape(shape, look.shape))
             throw std::runtime_error(path + ":" + std::to_string(number) + ": \"" + shape +
-                                     "\" is not a shape (softdisc, panel, arrow, mouse-left, mouse-right, mouse-none)");
+                                     "\" is not a shape (softdisc, panel, arrow, mouse-left, mouse-right, mouse-none, "
+                                     "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify)");
         looks[id] = look;
     }
     return looks;
@@ -151,8 +163,109 @@ double Clamp01(double value)
     return std::clamp(value, 0.0, 1.0);
 }
 
+bool InsideRect(double x, double y, double left, double top, double right, double bottom)
+{
+    return x >= left && x <= right && y >= top && y <= bottom;
+}
+
+bool InsideCircle(double x, double y, double centreX, double centreY, double radius)
+{
+    return std::hypot(x - centreX, y - centreY) <= radius;
+}
+
+// Even-odd rule over a closed polygon.
+bool InsidePolygon(double x, double y, std::initializer_list<std::pair<double, double>> corners)
+{
+    bool inside = false;
+    auto previous = corners.end() - 1;
+    for (auto corner = corners.begin(); corner != corners.end(); previous = corner++) {
+        const auto [x1, y1] = *corner;
+        const auto [x0, y0] = *previous;
+        if ((y1 > y) != (y0 > y) && x < x0 + (y - y0) * (x1 - x0) / (y1 - y0))
+            inside = !inside;
+    }
+    return inside;
+}
+
+// Whether a point, relative to the image's centre, lies on the cursor's body.
+bool OnCursor(Shape shape, double x, double y)
+{
+    switch (shape) {
+    case Shape::CursorArrow:
+        // The tip at the centre, the tail down and to the right.
+        return InsidePolygon(x, y, {{0, 0}, {0, 21}, {5, 16}, {9, 24}, {12, 23}, {8, 15}, {15, 15}});
+    case Shape::CursorHand:
+        // The index finger's tip at the centre, three fingers folded beside it, the thumb to the left.
+        return InsideCircle(x, y, 0, 2.5, 2.5) || InsideRect(x, y, -2.5, 2.5, 2.5, 15) ||
+               InsideCircle(x, y, 4.5, 8.5, 2) || InsideRect(x, y, 2.5, 8.5, 6.5, 16) ||
+               InsideCircle(x, y, 8.5, 9.5, 2) || InsideRect(x, y, 6.5, 9.5, 10.5, 16) ||
+               InsideCircle(x, y, 12, 11, 1.5) || InsideRect(x, y, 10.5, 11, 13.5, 16) ||
+               InsidePolygon(x, y, {{-2.5, 12}, {-8, 9}, {-9, 11}, {-3, 17}}) ||
+               InsideRect(x, y, -4, 15, 13.5, 24);
+    case Shape::CursorGrab:
+        // A closed hand round the centre: the knuckles on top, the thumb folded across.
+        return InsideRect(x, y, -9, -4, 9, 9) || InsideCircle(x, y, -6.5, -4, 2.5) ||
+               InsideCircle(x, y, -2, -5, 2.5) || InsideCircle(x, y, 2.5, -5, 2.5) ||
+               InsideCircle(x, y, 7, -4, 2.2) || InsideRect(x, y, -12, 0, -9, 6);
+    case Shape::CursorMagnify: {
+        // The lens round the centre and the handle down and to the right.
+        const double along = (x + y) / std::sqrt(2.0);
+        const double across = (x - y) / std::sqrt(2.0);
+        return InsideCircle(x, y, 0, 0, 10) || (along >= 9 && along <= 22 && std::abs(across) <= 2.5);
+    }
+    default:
+        return false;
+    }
+}
+
+// The dark lines between the fingers.
+bool OnFingerSeam(Shape shape, double x, double y)
+{
+    const auto seam = [&](double seamX, double top, double bottom) {
+        return std::abs(x - seamX) < 0.5 && y >= top && y <= bottom;
+    };
+    if (shape == Shape::CursorHand)
+        return seam(2.5, 6, 15) || seam(6.5, 8, 15) || seam(10.5, 10, 15);
+    if (shape == Shape::CursorGrab)
+        return seam(-4.5, -7, 0) || seam(-0.5, -7, 0) || seam(4.5, -7, 0);
+    return false;
+}
+
+std::vector<uint32_t> DrawCursor(const CelLook& look)
+{
+    const int width = look.width;
+    const int height = look.height;
+    const uint32_t fill = 0xFF000000u | (look.hasColor ? look.color : 0xFFFFFFu);
+    const double centreX = width / 2.0, centreY = height / 2.0;
+    const auto on = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               OnCursor(look.shape, x + 0.5 - centreX, y + 0.5 - centreY);
+    };
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0u);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!on(x, y))
+                continue;
+            bool edge = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    edge = edge || !on(x + dx, y + dy);
+            // The lens is see-through inside its rim.
+            const bool glass =
+                look.shape == Shape::CursorMagnify && std::hypot(x + 0.5 - centreX, y + 0.5 - centreY) < 7;
+            edge = edge || OnFingerSeam(look.shape, x + 0.5 - centreX, y + 0.5 - centreY);
+            pixels[size_t(y) * size_t(width) + size_t(x)] = edge ? 0xFF000000u : glass ? 0x60FFFFFFu : fill;
+        }
+    }
+    return pixels;
+}
+
 std::vector<uint32_t> DrawShape(const CelLook& look)
 {
+    if (look.shape == Shape::CursorArrow || look.shape == Shape::CursorHand || look.shape == Shape::CursorGrab ||
+        look.shape == Shape::CursorMagnify)
+        return DrawCursor(look);
+
     const int width = look.width;
     const int height = look.height;
     const uint32_t color = look.hasColor ? look.color : 0xE0C040u;
@@ -163,6 +276,10 @@ std::vector<uint32_t> DrawShape(const CelLook& look)
             const double px = x + 0.5, py = y + 0.5;
             switch (look.shape) {
             case Shape::Cels:
+            case Shape::CursorArrow:
+            case Shape::CursorHand:
+            case Shape::CursorGrab:
+            case Shape::CursorMagnify:
                 break;
             case Shape::SoftDisc: {
                 // Clear along the outermost pixels.

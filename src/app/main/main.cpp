@@ -1,8 +1,10 @@
-// The game executable.
+// The game executable: runs the game's application object and answers its exit
+// status (fatal start-up failures end the process with 1 on their own).
+#include "app/AppGlobals.h"
 #include "app/CommandLine.h"
 #include "app/CrashReportProcess.h"
-#include "app/main/SquareApp.h"
-#include "clips/SceneFileServices.h"
+#include "app/game/GameApp.h"
+#include "platform/Backend.h"
 #include "platform/CrashCapture.h"
 #include "platform/Environment.h"
 #include "platform/Folders.h"
@@ -49,14 +51,31 @@ int main(int argc, char** argv)
     if (reportExit >= 0)
         return reportExit;
     Lume::Platform::InstallCrashFilter();
-    Lume::InstallSceneFileServices();
+
+    // Nobody could see or close a game that ran headless unasked: without a display
+    // (and without LUME_HEADLESS=1) the run ends here, before any window exists.
+    std::string noDisplay;
+    std::unique_ptr<Lume::Platform::Backend> backend = Lume::Platform::CreateDisplayBackend(noDisplay);
+    if (!backend) {
+        std::fprintf(stderr, "lume: This application needs a graphical display to run: %s\n",
+                     noDisplay.c_str());
+        return 1;
+    }
 
     const std::string framePath = HeadlessFramePath();
-    auto app = std::make_unique<Lume::SquareApp>();
-    app->msCommandLine = Lume::BuildCommandLine(argc, argv);
-    app->Init();
-    app->Start();
-    KeepHeadlessFrame(*app, framePath);
-    app.reset();
-    return 0;
+    int status = 0;
+    {
+        auto app = std::make_unique<Lume::GameApp>();
+        app->mpBackend = std::move(backend);
+        // A start-up that ends on a fatal error leaves its last frame too: whether
+        // anything was shown before the error.
+        Lume::SetExitHandler([&](int) { KeepHeadlessFrame(*app, framePath); });
+        app->msCommandLine = Lume::BuildCommandLine(argc, argv);
+        app->Init();
+        app->Start();
+        Lume::SetExitHandler(nullptr);
+        KeepHeadlessFrame(*app, framePath);
+        status = app->ExitStatus();
+    }
+    return status;
 }

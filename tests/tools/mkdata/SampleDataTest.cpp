@@ -92,10 +92,19 @@ TEST(SampleDataTest, TheOverlayImagesHaveTheirShapes)
         {"hightlight.png", 64, 64, {{32, 32, 0x000000ff}, {20, 32, 0x000000ff}, {0, 0, 0x00000000}, {63, 32, 0x00000000}}},
         // Pointing up: the tip's column is filled near the top, the top corners are clear.
         {"arrow.png", 32, 48, {{16, 8, 0xf0d040ff}, {16, 40, 0xf0d040ff}, {0, 2, 0x00000000}, {31, 2, 0x00000000}}},
-        {"hint_frame.png", 96, 48, {{0, 0, 0xf0e0b0ff}, {48, 24, 0x283850d0}}},
+        // 482 wide: the message boxes wrap at its width less 32, 450.
+        {"hint_frame.png", 482, 48, {{0, 0, 0xf0e0b0ff}, {241, 24, 0x283850d0}}},
         {"gui_mouse1.png", 40, 56, {{12, 10, lit}, {28, 10, unlit}, {20, 40, unlit}}},
         {"gui_mouse2.png", 40, 56, {{12, 10, unlit}, {28, 10, lit}}},
         {"gui_mouse3.png", 40, 56, {{12, 10, unlit}, {28, 10, unlit}}},
+        // Cursors are centred on the mouse: the arrow's tip and the finger's tip at
+        // the centre with clear pixels beyond them, an outline, and clear corners.
+        {"game_cursor.png", 64, 64, {{33, 40, 0xffffffff}, {32, 40, 0x000000ff}, {31, 31, 0}, {0, 0, 0}}},
+        {"game_legs_cursor.png", 64, 64, {{33, 40, 0x60d060ff}, {31, 31, 0}}},
+        {"hand_cursor.png", 64, 64, {{32, 36, 0xf0d0b0ff}, {32, 30, 0}, {63, 63, 0}}},
+        {"dragging_cursor.png", 64, 64, {{32, 34, 0xf0d0b0ff}, {32, 20, 0}}},
+        // The lens: see-through in the middle, a rim in the colour, the handle down to the right.
+        {"game_magnify_cursor.png", 64, 64, {{32, 32, 0xffffff60}, {32, 24, 0xc09040ff}, {20, 50, 0}, {46, 46, 0xc09040ff}}},
     };
     // The images the manifests name are packed; their staged copies are read here.
     const fs::path folder = fs::path(LUME_SAMPLE_STAGE_DIR) / "Game" / "Common";

@@ -1,4 +1,4 @@
-#include "app/main/SquareApp.h"
+#include "app/SquareApp.h"
 
 #include "graphics/Color.h"
 #include "graphics/Graphics.h"

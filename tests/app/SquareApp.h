@@ -1,7 +1,7 @@
-// The program the game executable runs until the game itself exists: a square
-// crossing the screen at one pixel per step, a pad that takes the colour of
-// the mouse button pressed on it, a hot area with the hand cursor and an image
-// cursor drawn by the display; closed with the window.
+// A small program on the framework's application object, run headless by the
+// main-loop tests: a square crossing the screen at one pixel per step, a pad
+// that takes the colour of the mouse button pressed on it, a hot area with the
+// hand cursor and an image cursor drawn by the display; closed with the window.
 #pragma once
 
 #include "app/LumeAppBase.h"

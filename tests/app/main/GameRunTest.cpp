@@ -1,0 +1,213 @@
+// The built game on the sample data, and on copies of it with one fault each.
+#include "GameRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace Lume::Testing {
+namespace {
+
+// Width and height from a PNG file's header (big-endian words at offset 16).
+std::pair<uint32_t, uint32_t> PngSize(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[24] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const auto word = [&](int at) {
+        return uint32_t(header[at]) << 24 | uint32_t(header[at + 1]) << 16 | uint32_t(header[at + 2]) << 8 |
+               uint32_t(header[at + 3]);
+    };
+    return {word(16), word(20)};
+}
+
+bool HasFileNamed(const fs::path& folder, const std::string& name)
+{
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error))
+        if (entry.is_regular_file() && entry.path().filename() == name)
+            return true;
+    return false;
+}
+
+// A sanitizer's report in the output: a fault the exit status may not show.
+bool HasSanitizerReport(const std::string& output)
+{
+    return output.find("Sanitizer") != std::string::npos ||
+           output.find("runtime error:") != std::string::npos;
+}
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A file cut short, as an interrupted copy leaves it: the first 60 per cent.
+void CutShort(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    WriteText(path, text.substr(0, text.size() * 3 / 5));
+}
+
+TEST(GameRunTest, ShowsTheMenuAndQuitsOnSigterm)
+{
+    GameRun run("smoke");
+    run.CopySampleData();
+    RunGames({&run}, 1);
+    const GameOutcome& outcome = run.Outcome();
+    EXPECT_TRUE(outcome.menuShown) << outcome.AllText();
+    EXPECT_EQ(outcome.status, 0) << outcome.AllText();
+    EXPECT_FALSE(HasSanitizerReport(outcome.output)) << outcome.output;
+    // The loop ended by itself and the last frame was kept, at the game's size.
+    EXPECT_NE(outcome.output.find("Update Count"), std::string::npos) << outcome.output;
+    ASSERT_TRUE(outcome.framePng) << outcome.output;
+    EXPECT_EQ(PngSize(run.Folder() / "last-frame.png"), std::make_pair(1024u, 768u));
+    // The statistics and the settings were written on the way out.
+    EXPECT_TRUE(fs::exists(run.AppDataFolder() / "Stats.dat"));
+    EXPECT_TRUE(HasFileNamed(run.ConfigFolder(), "settings.conf"));
+}
+
+// One fault in a copy of the sample data (or of the command line or the display),
+// and what the game must do about it.
+struct BrokenDataCase {
+    const char* name;
+    GameRun::SourcesChange properties;
+    GameRun::SourcesChange game;
+    // Changes the data folder after the copy (the loose files of its root).
+    std::function<void(GameRun&)> data;
+    std::vector<std::string> arguments;
+    bool noDisplay = false;
+    // The main menu is reached (then the run is ended by SIGTERM, exit 0) or the game ends by itself.
+    bool reachesMenu = false;
+    int status = 0;
+    // Something was shown before the end (the splash screens, at least).
+    bool shown = true;
+    // Ended by the main loop shutting down, not by an exit from inside start-up.
+    bool loopEnds = false;
+    // Text the output or the log holds (the file and the fault), or must not hold.
+    std::vector<std::string> says;
+    std::vector<std::string> silentAbout;
+};
+
+TEST(GameRunTest, BrokenDataIsReportedAndNeverCrashes)
+{
+    const auto remove = [](const char* file) {
+        return [file](const fs::path& sources) { fs::remove(sources / file); };
+    };
+    const auto cut = [](const char* file) {
+        return [file](const fs::path& sources) { CutShort(sources / file); };
+    };
+    const std::vector<BrokenDataCase> cases = {
+        {.name = "Common.xml malformed: start-up goes on",
+         .properties = cut("localized/Common.xml"),
+         .reachesMenu = true,
+         .says = {"Common.xml"}},
+        {.name = "KesaTovi_res.xml malformed",
+         .properties = cut("KesaTovi_res.xml"),
+         .status = 1,
+         .shown = false,
+         .says = {"KesaTovi_res.xml"}},
+        {.name = "a file of Init missing",
+         .game = remove("Common/black_pixel.png"),
+         .status = 1,
+         .shown = false,
+         .says = {"black_pixel"}},
+        {.name = "2DGame_res2.xml malformed",
+         .properties = cut("2DGame_res2.xml"),
+         .status = 1,
+         .says = {"2DGame_res2.xml"}},
+        {.name = "a file of TitleScreen_0 missing",
+         .game = remove("TitleScreen/load_scr_trees_top.png"),
+         .status = 1,
+         .says = {"load_scr_trees_top"}},
+        {.name = "a file of TitleScreen missing",
+         .game = remove("TitleScreen/load_scr_load_bar.png"),
+         .status = 1,
+         .says = {"load_scr_load_bar"}},
+        {.name = "a file of CommonGame missing: the loop shuts down",
+         .game = remove("Common/hint_frame.png"),
+         .status = 1,
+         .loopEnds = true,
+         .says = {"hint_frame"}},
+        {.name = "Trophies.xml missing: silent",
+         .properties = remove("localized/Trophies.xml"),
+         .reachesMenu = true,
+         .silentAbout = {"Trophies.xml"}},
+        {.name = "PointsMap.xml missing: silent",
+         .properties = remove("PointsMap.xml"),
+         .reachesMenu = true,
+         .silentAbout = {"PointsMap"}},
+        {.name = "SetList.xml missing: no music, a log line",
+         .properties = remove("SetList.xml"),
+         .reachesMenu = true,
+         .says = {"SetList.xml"}},
+        {.name = "Splashscreen.xml malformed: on to the title",
+         .data = [](GameRun& run) { CutShort(run.DataFolder() / "Splashscreen.xml"); },
+         .reachesMenu = true,
+         .says = {"Splashscreen.xml"}},
+        {.name = "a splash image corrupt: on to the title",
+         .game = [](const fs::path& sources) { WriteText(sources / "Splash/Studio.png", "not a picture"); },
+         .reachesMenu = true,
+         .says = {"Studio.png"}},
+        {.name = "no display", .noDisplay = true, .status = 1, .shown = false, .says = {"display"}},
+        {.name = "an unreadable demo file",
+         .data =
+             [](GameRun& run) {
+                 WriteText(run.Folder() / "broken.dmo", "not a demo");
+                 run.mArguments = {"-play", "-demofile", (run.Folder() / "broken.dmo").string()};
+             },
+         .status = 1,
+         .shown = false,
+         .says = {"broken.dmo"}},
+        {.name = "an unknown command-line switch",
+         .arguments = {"-bogus"},
+         .status = 1,
+         .shown = false,
+         .says = {"Invalid command line parameter: -bogus"}},
+    };
+
+    std::vector<std::unique_ptr<GameRun>> runs;
+    std::vector<GameRun*> started;
+    for (const BrokenDataCase& c : cases) {
+        runs.push_back(std::make_unique<GameRun>("broken"));
+        GameRun& run = *runs.back();
+        run.CopySampleData(c.properties, c.game);
+        run.mArguments = c.arguments;
+        if (c.data)
+            c.data(run);
+        run.mNoDisplay = c.noDisplay;
+        run.mUntil = c.reachesMenu ? GameRun::Until::Menu : GameRun::Until::Exit;
+        started.push_back(&run);
+    }
+    // A few at a time: each is a whole game start.
+    RunGames(started, 4);
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const BrokenDataCase& c = cases[i];
+        const GameOutcome& outcome = runs[i]->Outcome();
+        SCOPED_TRACE(c.name);
+        const std::string text = outcome.AllText();
+        EXPECT_EQ(outcome.status, c.status) << text;
+        EXPECT_EQ(outcome.menuShown, c.reachesMenu) << text;
+        EXPECT_FALSE(HasSanitizerReport(outcome.output)) << outcome.output;
+        if (!c.reachesMenu) {
+            EXPECT_EQ(outcome.framePng, c.shown) << text;
+            EXPECT_EQ(outcome.output.find("Update Count") != std::string::npos, c.loopEnds) << text;
+        }
+        for (const std::string& expected : c.says)
+            EXPECT_NE(text.find(expected), std::string::npos) << "no word of \"" << expected << "\":\n"
+                                                              << text;
+        for (const std::string& unexpected : c.silentAbout)
+            EXPECT_EQ(text.find(unexpected), std::string::npos) << "a word of \"" << unexpected << "\":\n"
+                                                                << text;
+    }
+}
+
+} // namespace
+} // namespace Lume::Testing
