@@ -127,7 +127,7 @@ endfunction()
 # state links these libraries whole; linked the usual way, the linker leaves
 # the units out and their names are unknown at run time. The game executable
 # and the tests that need every registered name share this list; a library
-# that registers more (the locations) is added here. Each library comes before
+# that registers more is added here. Each library comes before
 # those it uses, so that the link line names each once (a library named twice
 # whole would define its symbols twice); the cutscene player registers nothing
 # but sits between the screens and the game screens it uses.
