@@ -115,13 +115,13 @@ public:
     static constexpr int kLeverId = 2004;
 
     // The stored stage is read from the active profile (a value below 1 is
-    // taken as 1); the localized texts are loaded when present.
+    // taken as 1, and logged); the localized texts are loaded when present.
     TrapMiniGame(Lume::LumeAppBase* app, const std::string& level);
     ~TrapMiniGame() override;
 
     std::string GetTypeName() const override { return "TrapMiniGame"; }
     // The key of the stored stage: level name + "TrapMiniGame".
-    std::string ProfileKey() const { return msLevel + "TrapMiniGame"; }
+    std::string ProfileKey() const;
     void SetFinishCallback(std::function<void()> onWon) { mOnWon = std::move(onWon); }
 
     // Assigned by the opening location after construction.
