@@ -2,9 +2,19 @@
 
 #include "app/LumeAppBase.h"
 #include "app/common/Log.h"
-#include "profiles/PlayerProfile.h"
+#include "minigames/MinigameFrame.h"
 
 #include <algorithm>
+
+namespace {
+
+const sMinigameFrameValues& RiddleFrameValues()
+{
+    static const sMinigameFrameValues& values = *FindMinigameFrameValues("TRiddleGame");
+    return values;
+}
+
+} // namespace
 
 TRiddleGame::TRiddleGame(const std::string& riddleName, const std::string& letter, Lume::LumeAppBase* app,
                          bool ownGroup)
@@ -17,19 +27,17 @@ TRiddleGame::TRiddleGame(const std::string& riddleName, const std::string& lette
     ReadRiddles();
     mbWon = false;
     mbPrepared = false;
-    // The stored index comes from a file the player can edit: it is kept
-    // within the riddles read.
-    if (const std::shared_ptr<PlayerProfile> profile = GetActiveProfile()) {
-        const int32_t stored = profile->GetInt(ProfileKey(), 0);
-        const int32_t last = std::max<int32_t>(int32_t(mRiddles.size()) - 1, 0);
-        miRiddle = std::clamp<int32_t>(stored, 0, last);
-        if (miRiddle != stored)
-            Lume::LogFormat("Zagadka: zapisany numer zagadki %d (%s) poza zakresem 0..%d; przyjęto %d",
-                            stored, ProfileKey().c_str(), last, miRiddle);
-    }
+    // The stored index is kept within the riddles read.
+    const int32_t last = std::max<int32_t>(int32_t(mRiddles.size()) - 1, 0);
+    miRiddle = ReadProgress(ProfileKey(), RiddleFrameValues().keyDefault, 0, last);
 }
 
 TRiddleGame::~TRiddleGame() = default;
+
+std::string TRiddleGame::ProfileKey() const
+{
+    return MinigameProfileKey(RiddleFrameValues(), msLetter);
+}
 
 void TRiddleGame::ReadRiddles()
 {

@@ -41,7 +41,7 @@ public:
     std::string GetTypeName() const override { return "TRiddleGame"; }
 
     // The profile key of the riddle index: letter + "TRiddleGame".
-    std::string ProfileKey() const { return msLetter + "TRiddleGame"; }
+    std::string ProfileKey() const;
 
     // --- The letter model ---
     // Question, answer and letters of riddle miRiddle; nothing for an index
