@@ -2,42 +2,6 @@
 
 #include "app/LumeAppBase.h"
 #include "app/common/Log.h"
-#include "minigames/MinigameFrame.h"
-
-#include <algorithm>
-
-namespace {
-
-const sMinigameFrameValues& RiddleFrameValues()
-{
-    static const sMinigameFrameValues& values = *FindMinigameFrameValues("TRiddleGame");
-    return values;
-}
-
-} // namespace
-
-TRiddleGame::TRiddleGame(const std::string& riddleName, const std::string& letter, Lume::LumeAppBase* app,
-                         bool ownGroup)
-    : TakeUseGamesBase(app), msRiddleName(riddleName), msLetter(letter), mbOwnGroup(ownGroup)
-{
-    if (app) {
-        app->LoadProperties("properties\\localized\\" + msRiddleName + ".xml", false);
-        app->LoadProperties("properties\\localized\\Riddle_Common.xml", false);
-    }
-    ReadRiddles();
-    mbWon = false;
-    mbPrepared = false;
-    // The stored index is kept within the riddles read.
-    const int32_t last = std::max<int32_t>(int32_t(mRiddles.size()) - 1, 0);
-    miRiddle = ReadProgress(ProfileKey(), RiddleFrameValues().keyDefault, 0, last);
-}
-
-TRiddleGame::~TRiddleGame() = default;
-
-std::string TRiddleGame::ProfileKey() const
-{
-    return MinigameProfileKey(RiddleFrameValues(), msLetter);
-}
 
 void TRiddleGame::ReadRiddles()
 {
@@ -66,10 +30,3 @@ void TRiddleGame::ReadRiddles()
 void TRiddleGame::ShowAnswer() {}
 
 void TRiddleGame::ShowQuestion() {}
-
-void TRiddleGame::RiddleSolved(bool report)
-{
-    (void)report;
-    mbBusy = true;
-    ++miRiddle;
-}
