@@ -139,6 +139,9 @@ protected:
         Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
         mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
         mScreen->mWeakSelf = mScreen;
+        // The test's game host registers no resource group: the screen's
+        // look-up of its group is logged, which the tests below do not ask about.
+        mLogLines.clear();
     }
     ~TrapTest() override
     {
