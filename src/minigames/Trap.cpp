@@ -87,8 +87,20 @@ void TrapMiniGame::Start()
     mCharacterTree.reset();
     mvArrowButtons.clear();
     mvFireFigures.clear();
-    // Every pending call of the old stage goes.
-    GetCommandManager().Clear();
+    // Every pending call of the old stage goes. Inside an update pass (a
+    // restart pushes the screen again from its own leave) a clear would wait
+    // for the pass's end and take the set-up queued below with it: there the
+    // calls queued so far are called off one by one.
+    TCommandManager& commands = GetCommandManager();
+    if (commands.IsUpdating()) {
+        const TCommandVector pending = commands.GetCommands();
+        for (const std::shared_ptr<TCommand>& command : pending) {
+            command->SetAlive(false);
+            commands.Remove(command);
+        }
+    } else {
+        commands.Clear();
+    }
     if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu())
         menu->LoadLayout();
     mbArrowPulseStarted = false;

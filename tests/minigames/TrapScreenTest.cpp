@@ -126,5 +126,30 @@ TEST_F(TrapScreenTest, OpenedAtTheStoredStagePassedOnSkippedAndLeftWithTheStageB
     EXPECT_EQ(TrapCount(log.Lines(), "AddedToManager - TrapMiniGame"), 2);
 }
 
+TEST_F(TrapScreenTest, TheBarsRestartControlSetsTheSameStageUpAgain)
+{
+    UseProfile({"TrapMiniGame"}, {{"HTrapMiniGame", 2}});
+    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("TrapMiniGame"));
+    PushTrapOpener();
+    TakeStatsEvents();
+    std::vector<std::string> events;
+    PressLaunch();
+    ASSERT_TRUE(RunUntilStageStarts(1, events));
+    TrapMiniGame& trap = *Trap();
+    auto* bar = dynamic_cast<TMenuWidget*>(trap.GetMenu().get());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(StepUntil([&] { return !bar->IsInputBlocked() && !bar->IsModeChanging(); }));
+
+    // The restart leaves and pushes the screen again, whose start drops the
+    // old stage's pending calls but not its own set-up.
+    events.clear();
+    PressButton(*bar->GetRestartButton());
+    ASSERT_TRUE(RunUntilStageStarts(1, events));
+    EXPECT_EQ(mApp.mScreens.back().get(), &trap);
+    EXPECT_EQ(trap.GetStage(), 2);
+    EXPECT_GT(trap.GetDimension(), 0);
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"exit callback", "exit"}));
+}
+
 } // namespace
 } // namespace Lume::Testing
