@@ -2,34 +2,6 @@
 
 #include "app/LumeAppBase.h"
 #include "app/common/Log.h"
-#include "profiles/PlayerProfile.h"
-
-#include <algorithm>
-
-TRiddleGame::TRiddleGame(const std::string& riddleName, const std::string& letter, Lume::LumeAppBase* app,
-                         bool ownGroup)
-    : TakeUseGamesBase(app), msRiddleName(riddleName), msLetter(letter), mbOwnGroup(ownGroup)
-{
-    if (app) {
-        app->LoadProperties("properties\\localized\\" + msRiddleName + ".xml", false);
-        app->LoadProperties("properties\\localized\\Riddle_Common.xml", false);
-    }
-    ReadRiddles();
-    mbWon = false;
-    mbPrepared = false;
-    // The stored index comes from a file the player can edit: it is kept
-    // within the riddles read.
-    if (const std::shared_ptr<PlayerProfile> profile = GetActiveProfile()) {
-        const int32_t stored = profile->GetInt(ProfileKey(), 0);
-        const int32_t last = std::max<int32_t>(int32_t(mRiddles.size()) - 1, 0);
-        miRiddle = std::clamp<int32_t>(stored, 0, last);
-        if (miRiddle != stored)
-            Lume::LogFormat("Zagadka: zapisany numer zagadki %d (%s) poza zakresem 0..%d; przyjęto %d",
-                            stored, ProfileKey().c_str(), last, miRiddle);
-    }
-}
-
-TRiddleGame::~TRiddleGame() = default;
 
 void TRiddleGame::ReadRiddles()
 {
@@ -58,10 +30,3 @@ void TRiddleGame::ReadRiddles()
 void TRiddleGame::ShowAnswer() {}
 
 void TRiddleGame::ShowQuestion() {}
-
-void TRiddleGame::RiddleSolved(bool report)
-{
-    (void)report;
-    mbBusy = true;
-    ++miRiddle;
-}

@@ -1,14 +1,19 @@
-// The riddle chest. This holds the part that needs no scene: the riddles
-// read from the chest's texts, the four-letter wheels of the answer's
-// positions (RiddleLetters.cpp), turning, the solved test and the hint's fix
-// of one position. The screen's set-up, drawing, signs, opening and leave,
-// the hint's choice of positions and the tutorial grow here.
+// The riddle chest. This holds the riddles read from the chest's texts, the
+// four-letter wheels of the answer's positions (RiddleLetters.cpp), turning,
+// the solved test and the hint's fix of one position, and the screen's life
+// cycle (RiddleScreen.cpp): start, set-up after the fade, the next riddle,
+// the finish, skip, leave and the riddle index kept in the profile. The
+// teeth, letter buttons, texts, signs and the chest's opening, the hint's
+// choice of positions and the tutorial grow here.
 #pragma once
 
 #include "game/TakeUseGamesBase.h"
 
+#include "resources/ResourceGroups.h"
+
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,8 @@ public:
         std::wstring question;
     };
 
+    // The end button's count-down.
+    static constexpr float kEndButtonCountdown = 60.0f;
     // The chest's teeth: the longest answer it shows.
     static constexpr int kTeeth = 8;
     // Candidate letters per position; row 0 is the one shown.
@@ -30,6 +37,9 @@ public:
     static constexpr int kMaxPreparations = 100;
     // The letter buttons over the teeth, left to right.
     static constexpr int kFirstLetterButton = 6531;
+    // The pause before the next riddle, and the chest's opening before the leave.
+    static constexpr float kNextRiddleDelay = 3.0f;
+    static constexpr float kOpenChestTime = 6.0f;
 
     // Loads the chest's localized texts ("properties\\localized\\" + riddle
     // name + ".xml", then "properties\\localized\\Riddle_Common.xml"), reads
@@ -41,7 +51,31 @@ public:
     std::string GetTypeName() const override { return "TRiddleGame"; }
 
     // The profile key of the riddle index: letter + "TRiddleGame".
-    std::string ProfileKey() const { return msLetter + "TRiddleGame"; }
+    std::string ProfileKey() const;
+    // Told once, with true, when the chest is solved or skipped.
+    void SetFinishCallback(std::function<void(bool)> onFinish) { mOnFinish = std::move(onFinish); }
+
+    // --- Life cycle (RiddleScreen.cpp) ---
+    // The set-up queued behind the fade; the own group queued.
+    void AddedToManager(Lume::WidgetManager* manager) override;
+    // Stores the riddle index (at most 3) before the base.
+    void RemovedFromManager(Lume::WidgetManager* manager) override;
+    void Draw(Lume::Graphics* g) override;
+    // The set-up after the fade.
+    void Start() override;
+    // The leave: the fade, then the removal and the statistics.
+    void Leave() override;
+    // Finishes at once, as a win does for the location.
+    void SkipGame() override;
+    // The queued set-up of the chest at the stored riddle.
+    void SetUp();
+    // The riddle after a solved one: a new riddle and input again.
+    void StartNextRiddle();
+    // The chest is done (won or skipped): the location is told, the chest
+    // opens and the screen leaves once it has.
+    void Finish(bool won);
+    // The end-button count-down once the tutorial is done.
+    void CheckEndButton();
 
     // --- The letter model ---
     // Question, answer and letters of riddle miRiddle; nothing for an index
@@ -82,6 +116,7 @@ public:
     std::wstring ShownLetters() const;
     bool IsLocked(int position) const { return mLocked[position]; }
     bool IsBusy() const { return mbBusy; }
+    bool IsWon() const { return mbWon; }
 
 protected:
     void ReadRiddles();
@@ -101,4 +136,8 @@ protected:
     bool mbBusy = false;
     bool mbPrepared = false;
     bool mbWon = false;
+
+    std::function<void(bool)> mOnFinish;
+    Lume::ResourceGroupRef mGroup;
+    sSubGame mSubGame;
 };

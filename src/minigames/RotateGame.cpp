@@ -35,13 +35,6 @@ int RotateClampCoord(float value, int high)
 
 } // namespace
 
-TRotateGame::TRotateGame(Lume::LumeAppBase* app, const std::string& sceneFile)
-    : TakeUseGamesBase(app), msSceneFile(sceneFile)
-{
-}
-
-TRotateGame::~TRotateGame() = default;
-
 void TRotateGame::LoadLevel(int stage)
 {
     const Scene* scene = GetCurrentScene();
@@ -223,16 +216,4 @@ void TRotateGame::CheckFlow()
         Lume::LogFormat(" -== OK ==- ");
         CompleteStage(true);
     }
-}
-
-void TRotateGame::CompleteStage(bool withEffects)
-{
-    (void)withEffects;
-    if (mbStageDone)
-        return;
-    ++miLevel;
-    mbStageDone = true;
-    mbAllDone = miLevel >= miLevelCount;
-    if (mOnStage)
-        mOnStage(miLevel, mbAllDone);
 }

@@ -1,31 +1,80 @@
-// The rotation puzzle screen. This holds what the board needs: the
-// board's members, the level description read from the stage scene's
-// variables, the inlet and outlet on the ring around the grid, the building
-// of the cells and the flow check that completes a stage. The screen's own
-// set-up, clicks, stage finish and leave grow here.
+// The rotation puzzle screen. This holds the board (the level description
+// read from the stage scene's variables, the inlet and outlet on the ring
+// around the grid, the building of the cells and the flow check that
+// completes a stage) and the screen's life cycle (RotateScreen.cpp): start,
+// set-up after the fade, stage completion, skip, leave and the stage index
+// kept in the profile. The board's clips and buttons, the stage-finish
+// animations, the hint and the tutorial grow here.
 #pragma once
 
 #include "game/TakeUseGamesBase.h"
 #include "minigames/RotateBoard.h"
+#include "resources/ResourceGroups.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 
+class ActiveObject;
+class TCommand;
+
+namespace Lume {
+class Image;
+}
+
 class TRotateGame : public TakeUseGamesBase {
 public:
+    // The delay of a stage's set-up after a reset, and of the reset area's
+    // unlock after a set-up; the pause of the stage-finish animation.
+    static constexpr float kResetSetUpDelay = 0.1f;
+    static constexpr float kResetUnlockDelay = 4.0f;
+    static constexpr float kStageFinishTime = 3.0f;
+    // The end button's count-down once the tutorial is done.
+    static constexpr float kEndButtonCountdown = 60.0f;
+
     // The largest side a level may give; a larger or non-positive size
     // falls back to the default level.
     static constexpr int kMaxSide = 32;
     static constexpr int kDefaultSide = 5;
 
+    // Looks up the group, makes the scene current, loads the localized texts
+    // and the stage scene, and reads the stored stage index.
     TRotateGame(Lume::LumeAppBase* app, const std::string& sceneFile);
     ~TRotateGame() override;
 
     std::string GetTypeName() const override { return "TRotateGame"; }
     const std::string& GetSceneFile() const { return msSceneFile; }
+    // The profile key of the stage index: scene file + "TRotateGame".
+    std::string ProfileKey() const;
+    void SetFinishCallback(std::function<void()> onFinish) { mOnFinish = std::move(onFinish); }
+
+    // --- Life cycle (RotateScreen.cpp) ---
+    // The first set-up queued behind the fade, the group queued, the start sound.
+    void AddedToManager(Lume::WidgetManager* manager) override;
+    // Stops the oil sound and stores the stage index before the base.
+    void RemovedFromManager(Lume::WidgetManager* manager) override;
+    void Draw(Lume::Graphics* g) override;
+    // A new set-up of the same stage, with the reset sound.
+    void Start() override;
+    // The leave: the fade, then the statistics (unless re-opening) and the
+    // screen's removal; the exit callback at once.
+    void Leave() override;
+    // Every stage counted done at once: the location hears the end, the
+    // statistics get it as not completed.
+    void SkipGame() override;
+    // The set-up queued after delay: the fade's time for the first, else 0.1 s.
+    void ResetBoard(bool first);
+    // The queued set-up of a stage.
+    void SetUpBoard();
+    // The leave, then the finish callback.
+    void Finish();
+    // The end-button count-down once the tutorial is done.
+    void CheckEndButton();
+    // The image of a board piece; logged when missing.
+    Lume::Image* LoadBoardImage(const std::string& id);
 
     // The level description of a stage (0-based) from the current scene's
     // variables; the default level when "Level<stage>" is missing.
@@ -62,8 +111,25 @@ public:
     int32_t miLevelCount = 1;
     bool mbAllDone = false;
     bool mbStageDone = false;
+    // One-stage mode; set by the opening location after construction.
+    bool mbOneStage = false;
+    bool mbTutorial = false;
+    bool mbBoardLocked = false;
+    bool mbResetLocked = false;
+    bool mbFirstSetUp = true;
+    int32_t miCellWidth = 0;
+    int32_t miCellHeight = 0;
+    std::shared_ptr<ActiveObject> mResetArea;
     std::function<void(int, bool)> mOnStage;
+    std::function<void()> mOnExit;
+    std::function<void()> mOnFinish;
+    Lume::ResourceGroupRef mGroup;
 
 protected:
+    void OnResetAreaClicked();
+
+    // The queued set-up of the next stage, called off by a skip.
+    std::shared_ptr<TCommand> mNextStage;
     std::string msSceneFile;
+    sSubGame mSubGame;
 };

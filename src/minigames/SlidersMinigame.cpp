@@ -7,10 +7,3 @@ SlidersMinigame::sBoardValues& SlidersMinigame::BoardValues()
     static sBoardValues values;
     return values;
 }
-
-SlidersMinigame::SlidersMinigame(Lume::LumeAppBase* app, const std::string& instance)
-    : TakeUseGamesBase(app), msInstance(instance)
-{
-}
-
-SlidersMinigame::~SlidersMinigame() = default;

@@ -1,11 +1,15 @@
-// The sliding-block puzzle screen. This holds the part the board needs: the
-// screen's class-wide board values, its nested board class (SlidersBoard.h)
-// and the loading of a stage's level file into a new board
-// (SlidersLevel.cpp). The screen's own set-up, stages and finish grow here.
+// The sliding-block puzzle screen: the screen's class-wide board values, its
+// nested board class (SlidersBoard.h), the loading of a stage's level file
+// into a new board (SlidersLevel.cpp) and the screen's life cycle on the
+// minigame frame (SlidersScreen.cpp): start, set-up after the fade, stages,
+// reset, finish, skip, leave and the stage kept in the profile. The hint and
+// the tutorial grow here.
 #pragma once
 
 #include "game/TakeUseGamesBase.h"
+#include "resources/ResourceGroups.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +41,38 @@ public:
 
     std::string GetTypeName() const override { return "SlidersMinigame"; }
     const std::string& GetInstance() const { return msInstance; }
+    // "SlidersMinigame" + instance + "_LAST_STAGE".
+    std::string ProfileKey() const;
+    void SetFinishCallback(std::function<void()> onFinish) { mfOnFinish = std::move(onFinish); }
+
+    // --- Life cycle (SlidersScreen.cpp) ---
+    // The stages an instance plays.
+    static constexpr int kStages = 3;
+    static constexpr float kEndButtonCountdown = 60.0f;
+    // The start, then the group looked up and queued.
+    void AddedToManager(Lume::WidgetManager* manager) override;
+    // The base first, then the stage stored.
+    void RemovedFromManager(Lume::WidgetManager* manager) override;
+    void Draw(Lume::Graphics* g) override;
+    // The screen's sub-game made current and emptied, with a new scene.
+    void Reset() override;
+    // The fade, the reset, the set-up after the fade.
+    void Start() override;
+    // The leave: the fade, then the statistics as they stand now and the removal.
+    void Leave() override;
+    // Finished unsolved.
+    void SkipGame() override;
+    // The queued set-up: scene, bar, values, reset button, the current stage.
+    void SetUpScene();
+    // The completed stages' counters shown.
+    void ShowStageCounters();
+    // The location's callback, the finish sound, the leave.
+    void Finish(bool solved);
+    void OnResetClicked();
+    // The end-button count-down once the tutorial is done.
+    void OnTutorialDone();
+    bool IsSolved() const { return mbSolved; }
+    bool AreAllStagesDone() const { return mbAllStagesDone; }
 
     // --- Level files ---
     // The limits of a level: the board's side, the blocks' lengths and count.
@@ -68,8 +104,9 @@ public:
     void RemoveOldBoard();
     void SendNewBoardBack();
     void BringNewBoardForward();
-    // The key has entered the cubby; the stage's end is the screen's.
-    virtual void OnKeyInCubby(bool solved) { (void)solved; }
+    // The key has entered the cubby: it flies to the stage's counter and,
+    // after the counter's fade, the next stage or the finish.
+    virtual void OnKeyInCubby(bool solved);
 
     int GetStage() const { return miStage; }
     void SetStage(int stage) { miStage = stage; }
@@ -85,4 +122,13 @@ protected:
     int miStage = 1;
     std::shared_ptr<Clip> mpBoardBackground;
     std::string msLevelFile;
+
+    sSubGame mSubGame;
+    Lume::ResourceGroupRef mGroup;
+    bool mbSolved = false;
+    bool mbAllStagesDone = false;
+    float mfStageCounterFadeTime = 2.0f;
+    std::function<void()> mfOnFinish;
+    // The instance "TEMP" plays without the tutorial.
+    bool mbTemp = false;
 };

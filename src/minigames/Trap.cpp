@@ -2,29 +2,45 @@
 
 #include "app/LumeAppBase.h"
 #include "app/common/Log.h"
+#include "clips/Clip.h"
 #include "clips/Scene.h"
-#include "profiles/PlayerProfile.h"
+#include "game/MenuInterface.h"
+#include "minigames/MinigameFrame.h"
 #include "resources/ResourceManager.h"
+#include "scene/CommandManager.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/TransformTree.h"
 #include "widgets/ButtonWidget.h"
 
+#include <limits>
+
+namespace {
+
+const sMinigameFrameValues& TrapFrameValues()
+{
+    static const sMinigameFrameValues& values = *FindMinigameFrameValues("TrapMiniGame");
+    return values;
+}
+
+} // namespace
+
 TrapMiniGame::TrapMiniGame(Lume::LumeAppBase* app, const std::string& level)
     : GamesBase(app), mScene(Scene::Create()), msLevel(level)
 {
+    mGroup = LookUpGroup(TrapFrameValues().group);
     if (Lume::LumeAppBase* application = AppOrGlobal())
-        application->LoadProperties("properties\\localized\\Trap.xml", false);
-    if (const std::shared_ptr<PlayerProfile> profile = GetActiveProfile()) {
-        miStage = profile->GetInt(ProfileKey(), 1);
-        // The profile is a file the player can edit.
-        if (miStage < 1) {
-            Lume::LogFormat("TrapMiniGame: stored stage %d below 1, taken as 1", miStage);
-            miStage = 1;
-        }
-    }
+        application->LoadProperties(TrapFrameValues().localizedFile, false);
+    // Stages count from 1; the stage file of a stage past the level's last
+    // one is missing, which its reader reports.
+    miStage = ReadProgress(ProfileKey(), TrapFrameValues().keyDefault, 1, std::numeric_limits<int>::max());
 }
 
 TrapMiniGame::~TrapMiniGame() = default;
+
+std::string TrapMiniGame::ProfileKey() const
+{
+    return MinigameProfileKey(TrapFrameValues(), msLevel);
+}
 
 Scene* TrapMiniGame::TrapScene() const
 {
@@ -36,4 +52,184 @@ Lume::Image* TrapMiniGame::TrapImage(const std::string& id) const
     Lume::LumeAppBase* app = AppOrGlobal();
     return app != nullptr && app->mpResourceManager ? app->mpResourceManager->GetImage(id).GetImage()
                                                     : nullptr;
+}
+
+// --- Life cycle -----------------------------------------------------------------------
+
+void TrapMiniGame::AddedToManager(Lume::WidgetManager* manager)
+{
+    GamesBase::AddedToManager(manager);
+    mbFirstStart = true;
+    Start();
+    QueueGroupLoad(mGroup);
+}
+
+void TrapMiniGame::RemovedFromManager(Lume::WidgetManager* manager)
+{
+    WriteProgress(ProfileKey(), miStage);
+    GamesBase::RemovedFromManager(manager);
+}
+
+void TrapMiniGame::Draw(Lume::Graphics* g)
+{
+    if (Scene* scene = TrapScene()) {
+        if (const std::shared_ptr<ClipBase> root = scene->GetRoot())
+            root->Draw(g);
+    }
+    DrawParticles(g);
+    DrawOverlays(g);
+    GamesBase::Draw(g);
+}
+
+void TrapMiniGame::Start()
+{
+    mvHintMoves.clear();
+    mCharacterTree.reset();
+    mvArrowButtons.clear();
+    mvFireFigures.clear();
+    // Every pending call of the old stage goes. Inside an update pass (a
+    // restart pushes the screen again from its own leave) a clear would wait
+    // for the pass's end and take the set-up queued below with it: there the
+    // calls queued so far are called off one by one.
+    TCommandManager& commands = GetCommandManager();
+    if (commands.IsUpdating()) {
+        const TCommandVector pending = commands.GetCommands();
+        for (const std::shared_ptr<TCommand>& command : pending) {
+            command->SetAlive(false);
+            commands.Remove(command);
+        }
+    } else {
+        commands.Clear();
+    }
+    if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu())
+        menu->LoadLayout();
+    mbArrowPulseStarted = false;
+    QueueSetUpAfterFade(
+        *this, [this] { SetUpScene(); }, eSetUpForm::Command);
+}
+
+void TrapMiniGame::SetUpScene()
+{
+    if (!mScene)
+        return;
+    const sMinigameFrameValues& values = TrapFrameValues();
+    mScene->Clear();
+    mScene->Load(values.sceneFile);
+    SetCurrentScene(mScene.get());
+    PlaceMenu(*this, *mScene);
+    LoadStage();
+    if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu()) {
+        if (mbFirstStart) {
+            const std::weak_ptr<TMenuIntereface> weakMenu = menu;
+            menu->ChangeMode(2, [this, weakMenu] {
+                if (IsTutorialActive())
+                    return;
+                if (const std::shared_ptr<TMenuIntereface> live = weakMenu.lock())
+                    live->StartTimer(nullptr, kEndButtonCountdown);
+            });
+            mbFirstStart = false;
+        } else {
+            menu->RefreshProgress();
+        }
+        // Both sets, each given again at every set-up.
+        menu->LoadQuestionHints(values.questionHints0, true, 0);
+        menu->LoadQuestionHints(values.questionHints1, true, 1);
+    }
+    ShowMajorHint(false);
+    ShowRestartControl(*this);
+}
+
+void TrapMiniGame::LoadStage()
+{
+    if (TrapScene() == nullptr)
+        return;
+    mCharacterTree = std::make_shared<Lume::TTransformTree>();
+    ReadStageFile(StageFilePath());
+    ReportStageStart();
+    StartStageBolts();
+    SpawnLever();
+    SetUpBoard();
+    mbBusy = false;
+    mbShaking = false;
+    mbHintValid = true;
+    PlaySound(miStage == 1 ? "SND_COMMON_MG_START" : "SOUND_MINIGAME_TRAP_NEW_STAGE");
+}
+
+void TrapMiniGame::StageCleared()
+{
+    if (TrapScene() == nullptr)
+        return;
+    // No more input this stage.
+    if (mArrowsClip && mCharacterTree) {
+        if (const auto arrows = std::dynamic_pointer_cast<Clip>(mArrowsClip))
+            arrows->RemoveAllChildren();
+        mCharacterTree->ClearChildren();
+        mCharacterTree->Reset();
+        mCharacterTree.reset();
+    }
+    mvArrowButtons.clear();
+    PlaySoundDelayed(0.5f, "SOUND_MINIGAME_TRAP_MOVING", 0, 1.0, true, 1.5f);
+    PlaySoundDelayed(2.5f, "SOUND_MINIGAME_TRAP_CRYSTAL_CRUSH");
+    ShakeTremble("_root.tremble", 2.5f);
+    PlaySoundDelayed(2.5f, "SOUND_MINIGAME_TRAP_BRIDGE_CRUSH");
+    QueueDelayedCall([this] { SetStageCleared(); }, 1.8f);
+    QueueDelayedCall([this] { AdvanceStage(true); }, kStageClearedTime);
+    if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu())
+        menu->HideMinigameEndButton(true);
+}
+
+void TrapMiniGame::AdvanceStage(bool clean)
+{
+    mbNoRestart = mbNoRestart && clean;
+    mbNotSkipped = mbNotSkipped && clean;
+    if (miStagesLeft < 2) {
+        // A later opening starts the level again.
+        miStage = 1;
+        if (mOnWon)
+            mOnWon();
+        PlaySound("SND_COMMON_MG_FINISH");
+        Leave();
+        return;
+    }
+    ReportStageEnd(mbNoRestart);
+    ++miStage;
+    Reset();
+    mbNoRestart = true;
+}
+
+void TrapMiniGame::Reset()
+{
+    mvHintMoves.clear();
+    mCharacterTree.reset();
+    mvArrowButtons.clear();
+    PlaySound("SOUND_MINIGAME_TRAP_BRIDGE_CRUSH");
+    mvFireFigures.clear();
+    GetCommandManager().AddCall([this] { SetUpScene(); }, 0.0f, kNextStageSetUpDelay);
+    miHeroFacing = eTrapUp;
+}
+
+void TrapMiniGame::SkipGame()
+{
+    HideTutorial();
+    if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu()) {
+        menu->PauseTimer();
+        menu->HideMinigameEndButton(true);
+    }
+    miStagesLeft = 0;
+    AdvanceStage(false);
+}
+
+void TrapMiniGame::Leave()
+{
+    std::vector<std::function<void()>> completions;
+    completions.emplace_back([this] { LeaveMinigameScreen(*this); });
+    if (miStagesLeft < 2) {
+        completions.emplace_back([this] { ReportStageEnd(mbNoRestart); });
+        completions.emplace_back([this] { ReportStatsFlag(mbNotSkipped); });
+    } else {
+        completions.emplace_back([this] { ReportStageEnd(false); });
+    }
+    StartLeave(*this, std::move(completions));
+    if (mOnExit)
+        mOnExit();
 }

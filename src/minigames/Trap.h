@@ -2,13 +2,16 @@
 // to the exit column, pushing figures and keeping off the fire statues'
 // lines and the beams between crystal pairs. This holds the board model, the
 // step rules (TrapBoard.cpp), the stage file (TrapStageFile.cpp) and the
-// board's geometry and cell pictures (TrapPictures.cpp). The screen's own
-// set-up, stage flow, shots, hints and tutorial grow here; their hooks are
-// declared below and do nothing yet.
+// board's geometry and cell pictures (TrapPictures.cpp) and the screen's
+// life cycle on the minigame frame (Trap.cpp): start, set-up after the
+// fade, the passage to the next stage, skip, leave and the stored stage. The
+// shots, hints and tutorial grow here; their hooks are declared below and do
+// nothing yet.
 #pragma once
 
 #include "game/GamesBase.h"
 #include "graphics/Vector.h"
+#include "resources/ResourceGroups.h"
 
 #include <functional>
 #include <memory>
@@ -113,20 +116,47 @@ public:
     // The arrow buttons' ids are kArrowIdBase + 1 .. 4; the lever's id.
     static constexpr int kArrowIdBase = 1999;
     static constexpr int kLeverId = 2004;
+    // The end button's count-down; the pause from a cleared stage to the
+    // next, and from the passage to the next stage's set-up.
+    static constexpr float kEndButtonCountdown = 6.0f;
+    static constexpr float kStageClearedTime = 5.5f;
+    static constexpr float kNextStageSetUpDelay = 1.5f;
 
     // The stored stage is read from the active profile (a value below 1 is
-    // taken as 1); the localized texts are loaded when present.
+    // taken as 1, and logged); the localized texts are loaded when present.
     TrapMiniGame(Lume::LumeAppBase* app, const std::string& level);
     ~TrapMiniGame() override;
 
     std::string GetTypeName() const override { return "TrapMiniGame"; }
     // The key of the stored stage: level name + "TrapMiniGame".
-    std::string ProfileKey() const { return msLevel + "TrapMiniGame"; }
+    std::string ProfileKey() const;
     void SetFinishCallback(std::function<void()> onWon) { mOnWon = std::move(onWon); }
 
     // Assigned by the opening location after construction.
     std::function<void()> mOnWon;
     std::function<void()> mOnExit;
+
+    // --- Life cycle (Trap.cpp) ---
+    // The start, then the group queued.
+    void AddedToManager(Lume::WidgetManager* manager) override;
+    // Stores the stage before the base.
+    void RemovedFromManager(Lume::WidgetManager* manager) override;
+    void Draw(Lume::Graphics* g) override;
+    // The current stage again: the old stage's state and pending calls
+    // dropped, the fade, the set-up after it.
+    void Start() override;
+    // The leave: the fade, the removal and the statistics; the exit callback at once.
+    void Leave() override;
+    // The whole level ends as if its last stage were won.
+    void SkipGame() override;
+    // The passage to the next stage: its set-up 1.5 s later.
+    void Reset() override;
+    // The queued set-up: scene, bar, stage, question hints, restart control.
+    void SetUpScene();
+    // The current stage's file, board and pictures.
+    void LoadStage();
+    // The stage is over: the level's end on the last stage, else the next stage.
+    void AdvanceStage(bool clean);
 
     // --- Input (TrapBoard.cpp): refused while a step or a shake runs or without arrows ---
     // The arrow keys step unless the tutorial runs; other keys reach the base.
@@ -220,7 +250,8 @@ public:
     void SetStageCleared() { mbStageCleared = true; }
 
     // --- Hooks of the stage flow, the shots and the hints; empty until they arrive ---
-    virtual void StageCleared() {}
+    // The heroine reached the exit column: the next stage after a pause.
+    virtual void StageCleared();
     virtual void TriggerFires(int x, int y, bool probe) { (void)x, (void)y, (void)probe; }
     virtual void DestroyBlockAt(int x, int y) { (void)x, (void)y; }
     virtual void FlameOnLineAt(int x, int y) { (void)x, (void)y; }
@@ -284,4 +315,5 @@ protected:
     bool mbArrowPulseStarted = false;
     // Element depth below the root while the sections are read.
     int miReadDepth = 0;
+    Lume::ResourceGroupRef mGroup;
 };

@@ -139,6 +139,9 @@ protected:
         Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
         mScreen = std::make_shared<TrapTestScreen>(&mApp, "T");
         mScreen->mWeakSelf = mScreen;
+        // The test's game host registers no resource group: the screen's
+        // look-up of its group is logged, which the tests below do not ask about.
+        mLogLines.clear();
     }
     ~TrapTest() override
     {
@@ -509,9 +512,12 @@ TEST_F(TrapTest, TheStoredStageComesFromTheActiveProfile)
                   FormatString("properties\\MinigameInstances\\Trap\\TrapMinigameLevel_H_"
                                "Stage_%d.xml",
                                c.stage));
-        EXPECT_EQ(std::count(mLogLines.begin(), mLogLines.end(),
-                             FormatString("TrapMiniGame: stored stage %d below 1, taken as 1", c.stored)),
-                  c.logged ? 1 : 0);
+        EXPECT_EQ(
+            std::count(mLogLines.begin(), mLogLines.end(),
+                       FormatString(
+                           "Minigame: stored value %d of 'HTrapMiniGame' is outside 1..2147483647; 1 is used",
+                           c.stored)),
+            c.logged ? 1 : 0);
     }
     SetActiveProfile(nullptr);
     EXPECT_EQ(std::make_shared<TrapTestScreen>(&mApp, "H")->GetStage(), 1) << "no profile";

@@ -314,7 +314,7 @@ std::shared_ptr<PlayerProfile> MinigameHostTest::UseProfile(const std::vector<st
 
 MinigameOpener& MinigameHostTest::PushOpener()
 {
-    mOpener = std::make_shared<MinigameOpener>(&mApp, [this](MinigameOpener& opener) {
+    return PushOpener([this](MinigameOpener& opener) {
         auto minigame = std::make_shared<TTestMinigame>(&mApp);
         minigame->SetImage(mApp.GetImage(kBlackImage));
         minigame->SetFinishCallback(opener.Recorder("finish"));
@@ -323,6 +323,11 @@ MinigameOpener& MinigameHostTest::PushOpener()
         mMade.push_back(minigame);
         return minigame;
     });
+}
+
+MinigameOpener& MinigameHostTest::PushOpener(MinigameOpener::Factory factory)
+{
+    mOpener = std::make_shared<MinigameOpener>(&mApp, std::move(factory));
     mOpener->mWeakSelf = mOpener;
     mOpener->SetImage(mApp.GetImage(kBlackImage));
     mApp.PushScreen(mOpener, false);

@@ -164,6 +164,8 @@ protected:
 
     // The opener pushed and run until its set-up has built "Launch".
     MinigameOpener& PushOpener();
+    // The same with an opener that makes its minigame with the given factory.
+    MinigameOpener& PushOpener(MinigameOpener::Factory factory);
     // The open minigame, as the test minigame.
     TTestMinigame* Minigame() const;
 

@@ -1,0 +1,230 @@
+// The sliding-block puzzle screen's life cycle on the minigame frame: the
+// start with the set-up behind the fade, the stage counters, the key's
+// arrival and the next stage, the reset, the finish, the skip, the leave and
+// the stage kept in the profile.
+#include "minigames/SlidersMinigame.h"
+
+#include "app/LumeAppBase.h"
+#include "app/common/Log.h"
+#include "app/common/StringUtils.h"
+#include "clips/Clip.h"
+#include "clips/Scene.h"
+#include "game/MenuInterface.h"
+#include "minigames/MinigameFrame.h"
+#include "minigames/SlidersBoard.h"
+#include "objects/ActiveObject.h"
+#include "scene/CommandBuilders.h"
+#include "scene/CommandManager.h"
+#include "scene/ImageExRenderable.h"
+
+#include <boost/lexical_cast.hpp>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+const sMinigameFrameValues& SlidersScreenFrameValues()
+{
+    static const sMinigameFrameValues& values = *FindMinigameFrameValues("SlidersMinigame");
+    return values;
+}
+
+// The scene's number of that name into value; a missing value or one that is
+// no number keeps value, with a log line naming the scene file and the name.
+template <typename T> void SlidersScreenSceneNumber(const Scene& scene, const char* name, T& value)
+{
+    const std::wstring text = scene.GetWString(name, std::wstring());
+    try {
+        value = boost::lexical_cast<T>(text);
+    } catch (const boost::bad_lexical_cast&) {
+        Lume::LogFormat("%s: %s '%s' is no number; %s is used", SlidersScreenFrameValues().sceneFile, name,
+                        Lume::WStringToString(text).c_str(), std::to_string(value).c_str());
+    }
+}
+
+std::string SlidersScreenCounter(int stage)
+{
+    return "_root.StageCounter" + std::to_string(stage);
+}
+
+} // namespace
+
+SlidersMinigame::SlidersMinigame(Lume::LumeAppBase* app, const std::string& instance)
+    : TakeUseGamesBase(app), msInstance(instance)
+{
+    mSubGame.mScene->SetOwner(this);
+    SetCurrentSubGame(&mSubGame);
+    mbSolved = false;
+    mbAllStagesDone = false;
+    mbTemp = msInstance == "TEMP";
+    miStage = ReadProgress(ProfileKey(), SlidersScreenFrameValues().keyDefault, 1, kStages);
+}
+
+SlidersMinigame::~SlidersMinigame() = default;
+
+std::string SlidersMinigame::ProfileKey() const
+{
+    return MinigameProfileKey(SlidersScreenFrameValues(), msInstance);
+}
+
+void SlidersMinigame::AddedToManager(Lume::WidgetManager* manager)
+{
+    TakeUseGamesBase::AddedToManager(manager);
+    Start();
+    mGroup = LookUpGroup(SlidersScreenFrameValues().group);
+    QueueGroupLoad(mGroup);
+}
+
+void SlidersMinigame::RemovedFromManager(Lume::WidgetManager* manager)
+{
+    TakeUseGamesBase::RemovedFromManager(manager);
+    WriteProgress(ProfileKey(), miStage);
+}
+
+void SlidersMinigame::Draw(Lume::Graphics* g)
+{
+    if (Scene* scene = GetCurrentScene()) {
+        if (const std::shared_ptr<ClipBase> root = scene->GetRoot())
+            root->Draw(g);
+    }
+    DrawParticles(g);
+    DrawOverlays(g);
+    TakeUseGamesBase::Draw(g);
+}
+
+void SlidersMinigame::Reset()
+{
+    SetCurrentSubGame(&mSubGame);
+    TakeUseGamesBase::Reset();
+    mSubGame.Reset();
+    mSubGame.mScene->SetOwner(this);
+}
+
+void SlidersMinigame::Start()
+{
+    const float duration = FadeIn();
+    Reset();
+    GetCommandManager().AddCall([this] { SetUpScene(); }, 0.0f, duration);
+}
+
+void SlidersMinigame::SetUpScene()
+{
+    const sMinigameFrameValues& values = SlidersScreenFrameValues();
+    Reset();
+    if (Lume::LumeAppBase* app = AppOrGlobal())
+        app->LoadProperties(values.localizedFile, false);
+    mbSolved = false;
+    Scene& scene = *mSubGame.mScene;
+    scene.SetOwner(this);
+    scene.Load(values.sceneFile);
+    SetCurrentSubGame(&mSubGame);
+    // The inventory and the item area are placed once they are pictures of
+    // their own.
+    PlaceMenu(*this, scene);
+
+    sBoardValues& board = BoardValues();
+    SlidersScreenSceneNumber(scene, "BoardCellSize", board.BoardCellSize);
+    SlidersScreenSceneNumber(scene, "BoardSize", board.BoardSize);
+    SlidersScreenSceneNumber(scene, "SlidingSpeed", board.SlidingSpeed);
+    SlidersScreenSceneNumber(scene, "StageCountersFadingTime", mfStageCounterFadeTime);
+    SlidersScreenSceneNumber(scene, "NoOfDifferentTiles", board.NoOfDifferentTiles);
+
+    mpResetButton = CreateActiveObjectFromDef("_root", "ResetButton", "ResetDef");
+    if (mpResetButton) {
+        mpResetButton->mOnClick = [this](ActiveObject&) { OnResetClicked(); };
+        mpResetButton->mSetActive(false);
+    }
+    ShowRestartControl(*this);
+    LoadLevel(0.0f);
+    ShowStageCounters();
+    if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu())
+        menu->ChangeMode(2, [this] { OnTutorialDone(); });
+    ShowMajorHint(false);
+    PlaySound("SND_COMMON_MG_START");
+    LoadQuestionHintsOnce(*this, values.questionHints0, 0);
+}
+
+void SlidersMinigame::OnTutorialDone()
+{
+    if (!ProfileHasCompleted(SlidersScreenFrameValues().tutorialName))
+        return;
+    if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu())
+        menu->StartTimer(nullptr, kEndButtonCountdown);
+}
+
+void SlidersMinigame::ShowStageCounters()
+{
+    Scene* scene = GetCurrentScene();
+    if (scene == nullptr)
+        return;
+    for (int stage = 1; stage < miStage; ++stage)
+        if (const std::shared_ptr<ClipBase> counter = scene->FindObject(SlidersScreenCounter(stage) + ".im"))
+            counter->SetVisible(true);
+}
+
+void SlidersMinigame::OnKeyInCubby(bool solved)
+{
+    const float fade = mfStageCounterFadeTime;
+    const float glow = fade - 1.0f > 0.0f ? fade - 1.0f : 0.0f;
+    if (Scene* scene = GetCurrentScene()) {
+        if (const std::shared_ptr<ClipBase> counter =
+                scene->FindObject(SlidersScreenCounter(miStage) + ".im")) {
+            counter->SetVisible(true);
+            if (const auto picture =
+                    std::dynamic_pointer_cast<Lume::TImageExRenderable>(counter->GetContent()))
+                Lume::QueueFaderCommand(picture->GetFader(), GetCommandManager(), true, 1.5f, glow);
+        }
+        if (const std::shared_ptr<ClipBase> place = scene->FindObject(SlidersScreenCounter(miStage))) {
+            const Lume::LumeVector2 p = place->GetWorldPosition();
+            SpawnParticlesDelayed("PARTICLE_SLIDERS_KEY_GLOW_1", p.x, p.y, false, glow);
+            if (mpGame)
+                mpGame->FlyKeyTo(p.x, p.y);
+        }
+    }
+    // Tracked, so that a skip and a later opening's reset call them off.
+    if (miStage >= kStages) {
+        mbAllStagesDone = true;
+        AddCommand([this, solved] { Finish(solved); }, 0.0f, fade);
+    } else {
+        ++miStage;
+        AddCommand([this] { LoadLevel(kBoardSwapTime); }, 0.0f, fade);
+        PlaySoundDelayed(fade, "SOUND_SLIDERS_RESET");
+        ReportStageEnd(solved);
+    }
+    if (mpResetButton)
+        mpResetButton->mSetActive(false);
+}
+
+void SlidersMinigame::Finish(bool solved)
+{
+    if (mfOnFinish)
+        mfOnFinish();
+    mbSolved = solved;
+    PlaySound("SND_COMMON_MG_FINISH");
+    Leave();
+}
+
+void SlidersMinigame::OnResetClicked()
+{
+    SpawnParticlesAtObjectNamed("PARTICLE_SLIDERS_KNOCKER", "_root.ResetButton");
+    ReportStageEnd(false);
+    PlaySound("SOUND_SLIDERS_RESET");
+    LoadLevel(kBoardSwapTime);
+}
+
+void SlidersMinigame::SkipGame()
+{
+    Finish(false);
+    mbAllStagesDone = false;
+}
+
+void SlidersMinigame::Leave()
+{
+    // The flags as they stand when the leave starts.
+    const bool solved = mbSolved;
+    const bool allDone = mbAllStagesDone;
+    StartLeave(*this,
+               {[this, solved] { ReportStageEnd(solved); }, [this, allDone] { ReportStatsFlag(allDone); },
+                [this] { LeaveMinigameScreen(*this); }});
+}

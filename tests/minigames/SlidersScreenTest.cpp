@@ -1,0 +1,168 @@
+// The sliding-block puzzle's life cycle, opened from the host's opener as a
+// location opens it: the start behind the fade with the group looked up when
+// added, one set-up per opening at the stored stage, a stage won and the next
+// one loaded after the counter's fade, the skip, the leave with the
+// statistics as they stood, and the stage kept.
+#include "minigames/SlidersMinigame.h"
+
+#include "minigames/support/MinigameTestSupport.h"
+#include "profiles/PlayerProfile.h"
+#include "profiles/ProfileTestSupport.h"
+#include "screens/MenuWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace Lume::Testing {
+namespace {
+
+int SlidersCount(const std::vector<std::string>& list, const std::string& entry)
+{
+    return int(std::count(list.begin(), list.end(), entry));
+}
+
+bool EndsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+class SlidersScreenTest : public MinigameHostTest {
+protected:
+    SlidersScreenTest()
+    {
+        mGroupHost.mGroups.Register("SlidersGame", [](ResourceManager*) { return true; });
+    }
+
+    // The opener whose "Launch" makes the instance "Second" once.
+    MinigameOpener& PushSlidersOpener()
+    {
+        return PushOpener([this](MinigameOpener& opener) {
+            auto sliders = std::make_shared<SlidersMinigame>(&mApp, "Second");
+            sliders->SetImage(mApp.GetImage(kBlackImage));
+            sliders->SetFinishCallback(opener.Recorder("finish"));
+            return sliders;
+        });
+    }
+    SlidersMinigame* Sliders() const { return dynamic_cast<SlidersMinigame*>(mOpener->GetMinigame().get()); }
+    std::vector<std::string> CallNames() const
+    {
+        std::vector<std::string> names;
+        for (const MinigameOpener::sCall& call : mOpener->mCalls)
+            names.push_back(call.name);
+        return names;
+    }
+    // Steps until this many stage starts have reached the statistics.
+    bool RunUntilStageStarts(int count, std::vector<std::string>& events, int most = 500)
+    {
+        return StepUntil(
+            [&] {
+                for (const std::string& event : TakeStatsEvents())
+                    events.push_back(event);
+                return SlidersCount(events, "StageStart") >= count;
+            },
+            most);
+    }
+};
+
+TEST_F(SlidersScreenTest, OpenedAtTheStoredStageWonOnceSkippedAndLeftWithTheStageKept)
+{
+    const std::string key = "SlidersMinigameSecond_LAST_STAGE";
+    const std::shared_ptr<PlayerProfile> profile = UseProfile({"SlidersMinigame"}, {{key, 2}});
+    // The board's pictures are there before the set-up.
+    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("SlidersGame"));
+    MinigameOpener& opener = PushSlidersOpener();
+    ProfileTesting::CapturedLog log;
+    TakeStatsEvents();
+    std::vector<std::string> events;
+
+    PressLaunch();
+    ASSERT_TRUE(RunUntilStageStarts(1, events));
+    SlidersMinigame& sliders = *Sliders();
+    EXPECT_EQ(SlidersCount(log.Lines(), "AddedToManager - SlidersMinigame"), 1);
+    EXPECT_EQ(SlidersCount(mGroupHost.mCalls, "FindGroupExtractor SlidersGame"), 1);
+    WaitForGroupLoader();
+    ResourceGroup* group = mGroupHost.mGroups.Find("SlidersGame");
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->mQueued || group->mLoaded);
+    ASSERT_FALSE(RunUntilStageStarts(2, events, 100)) << "the set-up runs once";
+    // The stored stage's level read into a board, the bar in its minigame mode.
+    EXPECT_EQ(sliders.GetStage(), 2);
+    EXPECT_TRUE(EndsWith(sliders.GetLevelFile(), "SlidersMinigameLevel_Second_2.xml"))
+        << sliders.GetLevelFile();
+    EXPECT_NE(sliders.GetGame(), nullptr);
+    EXPECT_EQ(SoundsMade("SND_COMMON_MG_START"), 1);
+    auto* bar = dynamic_cast<TMenuWidget*>(sliders.GetMenu().get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetMode(), 2);
+
+    // The key in the cubby: the stage's end at once, the next stage's board
+    // once the counter has faded in.
+    events.clear();
+    sliders.OnKeyInCubby(true);
+    EXPECT_EQ(SlidersCount(TakeStatsEvents(), "StageSolved"), 1);
+    ASSERT_TRUE(RunUntilStageStarts(1, events));
+    EXPECT_EQ(sliders.GetStage(), 3);
+    EXPECT_TRUE(EndsWith(sliders.GetLevelFile(), "SlidersMinigameLevel_Second_3.xml"))
+        << sliders.GetLevelFile();
+    EXPECT_TRUE(opener.mCalls.empty());
+
+    // The skip finishes unsolved: the location's callback, the leave, and the
+    // statistics with the flags of the moment the leave began.
+    events.clear();
+    sliders.SkipGame();
+    ASSERT_EQ(CallNames(), std::vector<std::string>{"finish"});
+    ASSERT_TRUE(RunUntilBack());
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"finish", "exit"}));
+    EXPECT_EQ(SlidersCount(mApp.mScreenLog, "remove later"), 1);
+    EXPECT_EQ(profile->GetInt(key, 0), 3);
+    for (const std::string& event : TakeStatsEvents())
+        events.push_back(event);
+    EXPECT_EQ(SlidersCount(events, "StageFailed"), 1);
+    EXPECT_EQ(SlidersCount(events, "MinigameLeft"), 1);
+
+    // Opened again: the same object, a fresh set-up at the stage reached.
+    events.clear();
+    PressLaunch();
+    ASSERT_TRUE(RunUntilStageStarts(1, events));
+    EXPECT_EQ(opener.mMinigamesMade, 1);
+    EXPECT_TRUE(EndsWith(sliders.GetLevelFile(), "SlidersMinigameLevel_Second_3.xml"))
+        << sliders.GetLevelFile();
+}
+
+TEST_F(SlidersScreenTest, ASkipRightAfterTheLastStageIsReportedAsAllDoneAndFinishesOnce)
+{
+    const std::string key = "SlidersMinigameSecond_LAST_STAGE";
+    UseProfile({"SlidersMinigame"}, {{key, 3}});
+    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("SlidersGame"));
+    PushSlidersOpener();
+    std::vector<std::string> events;
+    PressLaunch();
+    ASSERT_TRUE(RunUntilStageStarts(1, events));
+    SlidersMinigame& sliders = *Sliders();
+
+    // The last key home, then the skip before the finish comes.
+    events.clear();
+    sliders.OnKeyInCubby(true);
+    sliders.SkipGame();
+    EXPECT_FALSE(sliders.AreAllStagesDone());
+    ASSERT_TRUE(RunUntilBack());
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"finish", "exit"}));
+    for (const std::string& event : TakeStatsEvents())
+        events.push_back(event);
+    EXPECT_EQ(SlidersCount(events, "StageFailed"), 1);
+    EXPECT_EQ(SlidersCount(events, "MinigameWon"), 1) << "the flag as it was when the skip began";
+
+    // Opened again and played past the old finish's time: no second finish.
+    events.clear();
+    PressLaunch();
+    ASSERT_TRUE(RunUntilStageStarts(1, events));
+    mApp.Step(400);
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"finish", "exit"}));
+    EXPECT_EQ(mApp.mScreens.back().get(), &sliders);
+}
+
+} // namespace
+} // namespace Lume::Testing
