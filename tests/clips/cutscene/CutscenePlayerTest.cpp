@@ -2,9 +2,12 @@
 // without the closing fade and callback, an unreadable file, and leaving.
 #include "clips/cutscene/CutsceneTestSupport.h"
 
+#include "clips/Clip.h"
+#include "clips/Scene.h"
 #include "objects/ActiveObject.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/HeadlessWindow.h"
 
 #include <filesystem>
 
@@ -116,7 +119,7 @@ TEST_F(CutscenePlayerTest, TheSkipButtonComesFromTheSceneFileAndEndsTheCutscene)
     std::filesystem::create_directories(mEnvironment.Path() / "properties");
     std::ofstream(mEnvironment.Path() / "properties" / "SceneCutscene.xml")
         << "<scene name=\"SceneCutscene\"><root><clip name=\"Skip\" transx=\"900\" transy=\"700\">"
-           "<clip name=\"skipBtnPress\"/></clip></root><variables>"
+           "<clip name=\"skipBtnPress\" visible=\"0\"/></clip></root><variables>"
            "<struct name=\"SkipDef\" Width=\"100\" Height=\"40\"/></variables></scene>";
     const std::string previous = Platform::CurrentFolder();
     ASSERT_TRUE(Platform::ChangeFolder(mEnvironment.Path().string()));
@@ -132,10 +135,19 @@ TEST_F(CutscenePlayerTest, TheSkipButtonComesFromTheSceneFileAndEndsTheCutscene)
     EXPECT_FLOAT_EQ(cutscene->GetTimer("Cutscene"), 0.0f);
     for (int i = 0; i < 150; ++i)
         mApp.Step();
-    ASSERT_TRUE(objects[0]->mOnClick);
-    objects[0]->mOnClick(*objects[0]);
+    EXPECT_EQ(objects[0]->msStateClip, "_root.Skip.skipBtnPress");
+    const auto pressed = std::dynamic_pointer_cast<Clip>(
+        cutscene->GetSkipSubGame().mScene->FindObject("_root.Skip.skipBtnPress"));
+    ASSERT_TRUE(pressed);
+    EXPECT_FALSE(pressed->IsVisible());
+    // A press on the button: the pressed picture shows, the button goes inactive and the cutscene ends.
+    mApp.Window().InjectMouseMove(900, 700);
+    mApp.Window().InjectMouseButton(Platform::MouseButton::Left, true, 900, 700);
+    mApp.Step();
+    EXPECT_TRUE(pressed->IsVisible());
     EXPECT_FALSE(objects[0]->IsActive());
     EXPECT_FALSE(cutscene->IsPlaying());
+    mApp.Window().InjectMouseButton(Platform::MouseButton::Left, false, 900, 700);
     // The shown frame stays through the closing fade, also when its time runs out.
     for (int i = 0; i < 100; ++i)
         mApp.Step();
