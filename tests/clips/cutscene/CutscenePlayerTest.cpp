@@ -8,6 +8,8 @@
 #include "platform/Folders.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/HeadlessWindow.h"
+#include "scene/Fader.h"
+#include "sound/MusicInterface.h"
 
 #include <filesystem>
 
@@ -15,6 +17,13 @@
 
 namespace Lume::Testing {
 namespace {
+
+// Writes down the play-lists asked for.
+class CutscenePlayListLog : public MusicInterface {
+public:
+    void SelectPlayList(const std::string& name) override { mSelected.push_back(name); }
+    std::vector<std::string> mSelected;
+};
 
 class CutscenePlayerTest : public CutsceneTest {
 protected:
@@ -43,6 +52,36 @@ protected:
 
     std::vector<long> mCallbackSteps;
 };
+
+TEST_F(CutscenePlayerTest, AddedWithTheFadeItUncoversSelectsThePlayListOfItsNameAndTakesTheBarsButtons)
+{
+    auto music = std::make_unique<CutscenePlayListLog>();
+    CutscenePlayListLog& playLists = *music;
+    mApp.mpMusic = std::move(music);
+    const std::string path = (mEnvironment.Path() / "Demo.xml").string();
+    std::ofstream(path) << "<cutscene><frame time=\"2\"/></cutscene>";
+    auto cutscene = PushCutscene(path, true, true);
+
+    EXPECT_EQ(playLists.mSelected, std::vector<std::string>{"Demo"});
+    const RecordingMenu* bar = BarOf(*cutscene);
+    ASSERT_NE(bar, nullptr);
+    // After the game screen's own start-up calls.
+    ASSERT_GE(bar->mCalls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(bar->mCalls.end() - 2, bar->mCalls.end()),
+              (std::vector<std::string>{"RemoveButtons", "DisableButtons 1"}));
+    // Black when added, clear 0.4 s later.
+    ASSERT_TRUE(cutscene->GetScreenFader());
+    const struct {
+        int steps;
+        float alpha;
+    } marks[] = {{0, 1.0f}, {20, 0.5f}, {39, 0.025f}, {42, 0.0f}};
+    int taken = 0;
+    for (const auto& mark : marks) {
+        mApp.Step(mark.steps - taken);
+        taken = mark.steps;
+        EXPECT_NEAR(cutscene->GetScreenFader()->GetAlpha(), mark.alpha, 0.03f) << mark.steps;
+    }
+}
 
 TEST_F(CutscenePlayerTest, WithTheFadeTheCallbackRunsAfterTheClosingFadeThenTheScreenGoesOnce)
 {
