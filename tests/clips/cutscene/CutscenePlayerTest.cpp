@@ -146,7 +146,11 @@ TEST_F(CutscenePlayerTest, LeavingPopsTheScreenAfterTheFadeWithoutTheCallback)
     for (int i = 0; i < 100; ++i)
         mApp.Step();
     cutscene->Leave();
-    for (int i = 0; i < 60; ++i)
+    // Not before the screen is dark.
+    for (int i = 0; i < 30; ++i)
+        mApp.Step();
+    EXPECT_EQ(ScreenLogCount("pop later"), 0);
+    for (int i = 0; i < 30; ++i)
         mApp.Step();
     EXPECT_EQ(ScreenLogCount("pop later"), 1);
     EXPECT_TRUE(mCallbackSteps.empty());
