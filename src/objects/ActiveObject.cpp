@@ -1,6 +1,8 @@
 #include "objects/ActiveObject.h"
 
 #include "app/common/Log.h"
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
 #include "graphics/MemoryImage.h"
 #include "objects/GameObjectOwner.h"
 #include "scene/TransformTree.h"
@@ -38,7 +40,8 @@ ActiveObject::ActiveObject(const ActiveObject& other)
       mOnRightClick(other.mOnRightClick),
       mOnMouseEnter(other.mOnMouseEnter),
       mOnMouseLeave(other.mOnMouseLeave),
-      msClickSound(other.msClickSound)
+      msClickSound(other.msClickSound),
+      msStateClip(other.msStateClip)
 {
 }
 
@@ -50,6 +53,7 @@ ActiveObject::~ActiveObject()
     mOnMouseEnter = nullptr;
     mOnMouseLeave = nullptr;
     msClickSound.clear();
+    msStateClip.clear();
 }
 
 std::shared_ptr<ActiveObject> ActiveObject::Create(const char* name, const char* clipPath,
@@ -86,10 +90,16 @@ void ActiveObject::DrawObject(Lume::Graphics* g)
 
 void ActiveObject::OnLeftDown()
 {
+    // Whether the press reached the object, before a handler changes it.
+    const bool taken = mVisible && mActive;
     Click();
     if (!msClickSound.empty() && mVisible && mActive && mOwner != nullptr)
         mOwner->PlaySound(msClickSound, 0, 1.0, false, 0.0f, false);
     mPressed = true;
+    // The state clip follows the pressed flag; a handler that deactivated the
+    // object has already had the button released, so the pressed look stays.
+    if (taken)
+        ShowStateClip(true);
 }
 
 void ActiveObject::OnRightDown()
@@ -100,6 +110,20 @@ void ActiveObject::OnRightDown()
 void ActiveObject::OnLeftUp()
 {
     mPressed = false;
+    ShowStateClip(false);
+}
+
+void ActiveObject::ShowStateClip(bool shown)
+{
+    if (msStateClip.empty())
+        return;
+    const std::shared_ptr<Scene> scene = mOwnerScene.lock();
+    if (!scene)
+        return;
+    if (const std::shared_ptr<ClipBase> clip = scene->FindObject(msStateClip))
+        clip->SetVisible(shown);
+    else
+        Lume::LogFormat("ActiveObject '%s': no state clip '%s'", mName.c_str(), msStateClip.c_str());
 }
 
 void ActiveObject::OnMouseEnter()

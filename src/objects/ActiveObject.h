@@ -95,8 +95,14 @@ public:
     MouseHandler mOnMouseLeave;
     // Played on a left press when not empty.
     std::string msClickSound;
+    // Full dotted path of a clip of the object's scene that a left press on
+    // the visible, active object shows and the release hides again (a
+    // pressed look); empty for none. Not part of the saved record.
+    std::string msStateClip;
 
 private:
+    void ShowStateClip(bool shown);
+
     friend class boost::serialization::access;
     // The record comes with the object archives.
     template <class Archive>

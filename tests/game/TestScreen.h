@@ -68,7 +68,8 @@ private:
 class RecordingMenu : public TMenuIntereface {
 public:
     // Logged: "LoadLayout", "ShowTrophy <text>", "BlockInput <seconds>",
-    // "CloseAll", "AddPoints <n>", "OnLocationHint". Counted: ticks, scene
+    // "CloseAll", "AddPoints <n>", "OnLocationHint", "RemoveButtons",
+    // "DisableButtons 0/1". Counted: ticks, scene
     // time, overlays drawn.
     void LoadLayout() override { mCalls.push_back("LoadLayout"); }
     void ShowTrophy(const std::wstring& name) override;
@@ -76,6 +77,11 @@ public:
     void CloseAll() override { mCalls.push_back("CloseAll"); }
     void AddPoints(int points) override { mCalls.push_back("AddPoints " + std::to_string(points)); }
     void OnLocationHint() override { mCalls.push_back("OnLocationHint"); }
+    void RemoveButtons() override { mCalls.push_back("RemoveButtons"); }
+    void DisableButtons(bool disabled) override
+    {
+        mCalls.push_back(disabled ? "DisableButtons 1" : "DisableButtons 0");
+    }
     void UpdateTick() override { ++mTicks; }
     void UpdateScene(float seconds) override { mSceneTime += seconds; }
     // Fills (0, 0, 4, 4) with the overlay colour and logs "bar overlay" in the

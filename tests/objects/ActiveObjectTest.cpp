@@ -3,6 +3,7 @@
 // tooltip, buttons, and copies.
 #include "objects/TestObjectScreen.h"
 
+#include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/Hint.h"
@@ -190,6 +191,62 @@ TEST_F(ActiveObjectTest, ALeftPressPlaysTheClickSoundOnlyOnAVisibleActiveObject)
         EXPECT_EQ(mScreen->mClickedForHints.size(), c.active ? 1u : 0u) << c.what;
         EXPECT_FALSE(object->IsPressed()) << c.what;
     }
+}
+
+TEST_F(ActiveObjectTest, TheStateClipShowsFromALeftPressOnAVisibleActiveObjectToItsRelease)
+{
+    struct Case {
+        const char* what;
+        bool visible;
+        bool active;
+        bool handlerDeactivates;
+        bool shownWhileDown;
+    };
+    const Case cases[] = {
+        {"visible and active", true, true, false, true},
+        // As a button that ends its screen: disabling it released the button,
+        // and the pressed look stays while the screen goes.
+        {"handler deactivates it", true, true, true, true},
+        {"invisible", false, true, false, false},
+        {"inactive", true, false, false, false},
+    };
+    const auto box = std::dynamic_pointer_cast<Clip>(mScene->FindObject("_root.Shelf.Box"));
+    ASSERT_TRUE(box);
+    for (const Case& c : cases) {
+        box->SetVisible(false);
+        const std::shared_ptr<ActiveObject> object = MakeActive("Obj");
+        object->CreateButton(40, 30);
+        object->msStateClip = "_root.Shelf.Box";
+        if (c.handlerDeactivates)
+            object->mOnClick = [](ActiveObject& clicked) { clicked.mSetActive(false); };
+        object->SetHidden(!c.visible);
+        object->mSetActive(c.active);
+        // An enabled button even when hidden or inactive: the press reaches the object.
+        object->SetDisabled(true);
+        object->SetDisabled(false);
+        mApp.Window().InjectMouseMove(100, 100);
+        mApp.Window().InjectMouseButton(Platform::MouseButton::Left, true, 100, 100);
+        mApp.Step();
+        EXPECT_EQ(box->IsVisible(), c.shownWhileDown) << c.what;
+        mApp.Window().InjectMouseButton(Platform::MouseButton::Left, false, 100, 100);
+        mApp.Step();
+        EXPECT_EQ(box->IsVisible(), c.handlerDeactivates) << c.what;
+        mApp.Move(700, 700);
+    }
+
+    // A path the scene lacks: the press and release go on as before, each with a log line.
+    const std::shared_ptr<ActiveObject> object = MakeActive("Obj");
+    object->msStateClip = "_root.Shelf.Missing";
+    int clicks = 0;
+    object->mOnClick = [&](ActiveObject&) { ++clicks; };
+    const std::size_t lines = mLog.size();
+    object->OnLeftDown();
+    object->OnLeftUp();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_FALSE(object->IsPressed());
+    EXPECT_EQ(mLog.size(), lines + 2);
+    // A copy keeps the path.
+    EXPECT_EQ(ActiveObject(*object).msStateClip, "_root.Shelf.Missing");
 }
 
 TEST_F(ActiveObjectTest, UseAndRightClickAnswerTheHandlerOnlyOnAnActiveObjectWithOne)

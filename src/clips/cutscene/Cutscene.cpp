@@ -93,8 +93,11 @@ void Cutscene::CreateSkipButton()
         mSkipSubGame.mScene->SetOwner(this);
         mSkipSubGame.mScene->Load(mSceneFile);
     }
-    if (std::shared_ptr<ActiveObject> skip = CreateActiveObjectFromDef("_root", "Skip", "SkipDef"))
+    if (std::shared_ptr<ActiveObject> skip = CreateActiveObjectFromDef("_root", "Skip", "SkipDef")) {
         skip->mOnClick = [this](ActiveObject& object) { OnSkipPressed(object); };
+        // The pressed picture, shown while the button is held down.
+        skip->msStateClip = "_root.Skip.skipBtnPress";
+    }
     ResetTimer("Cutscene");
 }
 

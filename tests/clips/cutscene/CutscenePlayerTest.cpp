@@ -2,9 +2,14 @@
 // without the closing fade and callback, an unreadable file, and leaving.
 #include "clips/cutscene/CutsceneTestSupport.h"
 
+#include "clips/Clip.h"
+#include "clips/Scene.h"
 #include "objects/ActiveObject.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessBackend.h"
+#include "platform/HeadlessWindow.h"
+#include "scene/Fader.h"
+#include "sound/MusicInterface.h"
 
 #include <filesystem>
 
@@ -12,6 +17,13 @@
 
 namespace Lume::Testing {
 namespace {
+
+// Writes down the play-lists asked for.
+class CutscenePlayListLog : public MusicInterface {
+public:
+    void SelectPlayList(const std::string& name) override { mSelected.push_back(name); }
+    std::vector<std::string> mSelected;
+};
 
 class CutscenePlayerTest : public CutsceneTest {
 protected:
@@ -40,6 +52,36 @@ protected:
 
     std::vector<long> mCallbackSteps;
 };
+
+TEST_F(CutscenePlayerTest, AddedWithTheFadeItUncoversSelectsThePlayListOfItsNameAndTakesTheBarsButtons)
+{
+    auto music = std::make_unique<CutscenePlayListLog>();
+    CutscenePlayListLog& playLists = *music;
+    mApp.mpMusic = std::move(music);
+    const std::string path = (mEnvironment.Path() / "Demo.xml").string();
+    std::ofstream(path) << "<cutscene><frame time=\"2\"/></cutscene>";
+    auto cutscene = PushCutscene(path, true, true);
+
+    EXPECT_EQ(playLists.mSelected, std::vector<std::string>{"Demo"});
+    const RecordingMenu* bar = BarOf(*cutscene);
+    ASSERT_NE(bar, nullptr);
+    // After the game screen's own start-up calls.
+    ASSERT_GE(bar->mCalls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(bar->mCalls.end() - 2, bar->mCalls.end()),
+              (std::vector<std::string>{"RemoveButtons", "DisableButtons 1"}));
+    // Black when added, clear 0.4 s later.
+    ASSERT_TRUE(cutscene->GetScreenFader());
+    const struct {
+        int steps;
+        float alpha;
+    } marks[] = {{0, 1.0f}, {20, 0.5f}, {39, 0.025f}, {42, 0.0f}};
+    int taken = 0;
+    for (const auto& mark : marks) {
+        mApp.Step(mark.steps - taken);
+        taken = mark.steps;
+        EXPECT_NEAR(cutscene->GetScreenFader()->GetAlpha(), mark.alpha, 0.03f) << mark.steps;
+    }
+}
 
 TEST_F(CutscenePlayerTest, WithTheFadeTheCallbackRunsAfterTheClosingFadeThenTheScreenGoesOnce)
 {
@@ -104,7 +146,11 @@ TEST_F(CutscenePlayerTest, LeavingPopsTheScreenAfterTheFadeWithoutTheCallback)
     for (int i = 0; i < 100; ++i)
         mApp.Step();
     cutscene->Leave();
-    for (int i = 0; i < 60; ++i)
+    // Not before the screen is dark.
+    for (int i = 0; i < 30; ++i)
+        mApp.Step();
+    EXPECT_EQ(ScreenLogCount("pop later"), 0);
+    for (int i = 0; i < 30; ++i)
         mApp.Step();
     EXPECT_EQ(ScreenLogCount("pop later"), 1);
     EXPECT_TRUE(mCallbackSteps.empty());
@@ -116,7 +162,7 @@ TEST_F(CutscenePlayerTest, TheSkipButtonComesFromTheSceneFileAndEndsTheCutscene)
     std::filesystem::create_directories(mEnvironment.Path() / "properties");
     std::ofstream(mEnvironment.Path() / "properties" / "SceneCutscene.xml")
         << "<scene name=\"SceneCutscene\"><root><clip name=\"Skip\" transx=\"900\" transy=\"700\">"
-           "<clip name=\"skipBtnPress\"/></clip></root><variables>"
+           "<clip name=\"skipBtnPress\" visible=\"0\"/></clip></root><variables>"
            "<struct name=\"SkipDef\" Width=\"100\" Height=\"40\"/></variables></scene>";
     const std::string previous = Platform::CurrentFolder();
     ASSERT_TRUE(Platform::ChangeFolder(mEnvironment.Path().string()));
@@ -132,10 +178,19 @@ TEST_F(CutscenePlayerTest, TheSkipButtonComesFromTheSceneFileAndEndsTheCutscene)
     EXPECT_FLOAT_EQ(cutscene->GetTimer("Cutscene"), 0.0f);
     for (int i = 0; i < 150; ++i)
         mApp.Step();
-    ASSERT_TRUE(objects[0]->mOnClick);
-    objects[0]->mOnClick(*objects[0]);
+    EXPECT_EQ(objects[0]->msStateClip, "_root.Skip.skipBtnPress");
+    const auto pressed = std::dynamic_pointer_cast<Clip>(
+        cutscene->GetSkipSubGame().mScene->FindObject("_root.Skip.skipBtnPress"));
+    ASSERT_TRUE(pressed);
+    EXPECT_FALSE(pressed->IsVisible());
+    // A press on the button: the pressed picture shows, the button goes inactive and the cutscene ends.
+    mApp.Window().InjectMouseMove(900, 700);
+    mApp.Window().InjectMouseButton(Platform::MouseButton::Left, true, 900, 700);
+    mApp.Step();
+    EXPECT_TRUE(pressed->IsVisible());
     EXPECT_FALSE(objects[0]->IsActive());
     EXPECT_FALSE(cutscene->IsPlaying());
+    mApp.Window().InjectMouseButton(Platform::MouseButton::Left, false, 900, 700);
     // The shown frame stays through the closing fade, also when its time runs out.
     for (int i = 0; i < 100; ++i)
         mApp.Step();

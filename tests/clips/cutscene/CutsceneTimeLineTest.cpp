@@ -181,6 +181,22 @@ TEST_F(CutsceneTimeLineTest, AFrameChangeStopsUnfinishedFadesAndMovesWhereTheyAr
     EXPECT_FLOAT_EQ(ElementOf(*cutscene, 0, 0)->mTransform->GetPosition().x, x);
 }
 
+TEST_F(CutsceneTimeLineTest, ALoopingSoundWithoutATimeStopsAtOnceAndSoundsOutliveTheirFrame)
+{
+    auto cutscene =
+        Play("<frame time=\"1\"><sound id=\"SOUND_TEST_SILENT\" looping=\"1\"/>"
+             "<sound id=\"SOUND_TEST_SILENT\" looping=\"1\" time=\"3\"/></frame><frame time=\"5\"/>");
+    // Only the sound with a time is left once both have started.
+    Advance(*cutscene, 3);
+    EXPECT_EQ(cutscene->GetTrackedSounds().size(), 1u);
+    // It goes on in the next frame and stops after its 3 s.
+    Advance(*cutscene, 150);
+    EXPECT_EQ(cutscene->GetCurrentFrame(), 1);
+    EXPECT_EQ(cutscene->GetTrackedSounds().size(), 1u);
+    Advance(*cutscene, 160);
+    EXPECT_TRUE(cutscene->GetTrackedSounds().empty());
+}
+
 TEST_F(CutsceneTimeLineTest, AReleaseInsideASkipRangeJumpsToItsEndCrossingOneFrameBoundary)
 {
     auto cutscene = Play("<skipRanges><skipRange begTime=\"1\" endTime=\"4\"/><skipRange begTime=\"4\" endTime=\"9\"/>"
