@@ -365,6 +365,25 @@ TEST_F(TwoMatchingScreenTest, SkippingTheSecondLevelSavesItAndReopeningRebuildsO
     EXPECT_TRUE(game.IsLocked()) << "the rebuilt board's buttons take the clicks";
 }
 
+TEST_F(TwoMatchingScreenTest, AResetWhileShownRebuildsTheBoardWithoutTheStartSound)
+{
+    UseProfile({"TwoMatchingMinigame"});
+    PushPairsOpener("Third");
+    PairsHostScreen& screen = Launch();
+    Game& game = *screen.GetGame();
+    const std::shared_ptr<ButtonWidget> oldButton = game.GetLevels()[0].mvElems[0].mButton;
+    ASSERT_NE(oldButton, nullptr);
+    screen.Reset();
+    ASSERT_TRUE(StepUntil([&] { return game.GetLevels()[0].mvElems[0].mButton != oldButton; }));
+    Run(1.0f);
+    EXPECT_EQ(screen.Count("SND_COMMON_MG_START"), 1) << "the bar was in its minigame mode";
+    EXPECT_EQ(screen.GetGame().get(), &game);
+    EXPECT_EQ(oldButton->mParent, nullptr) << "the old click area left the screen";
+    ASSERT_EQ(game.GetLevelsClip()->GetChildCount(), 1);
+    SolveBoard();
+    EXPECT_TRUE(game.IsLocked());
+}
+
 TEST_F(TwoMatchingScreenTest, OutOfRangeLevelsAndMissingSetsStartNothingAndStillLeave)
 {
     struct {
