@@ -424,17 +424,24 @@ TEST_F(TwoMatchingScreenTest, OutOfRangeLevelsAndMissingSetsStartNothingAndStill
     }
 }
 
-TEST_F(TwoMatchingScreenTest, HintAndLeaveBeforeTheFirstSetUp)
+TEST_F(TwoMatchingScreenTest, HintAndLeaveBeforeTheFirstSetUpFindNoModel)
 {
     UseProfile({"TwoMatchingMinigame"});
     auto screen = std::make_shared<PairsHostScreen>(&mApp, "First");
     screen->mWeakSelf = screen;
+    screen->SetImage(mApp.GetImage(kBlackImage));
     EXPECT_FALSE(screen->ShowHintNow());
-    EXPECT_EQ(screen->GetGame(), nullptr);
-    // Leaving a screen that never came up must not touch a model.
+    // Left at once, before its set-up has made the model: the leave counts as
+    // not on the last level.
+    mApp.PushScreen(screen, false);
+    ASSERT_EQ(screen->GetGame(), nullptr);
+    TakeStatsEvents();
     screen->Leave();
-    mApp.Step(60);
-    SUCCEED();
+    ASSERT_TRUE(StepUntil([&] { return mApp.mScreens.empty() || mApp.mScreens.back() != screen; }));
+    const Strings events = TakeStatsEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "MinigameLeft"), 1)
+        << ::testing::PrintToString(events);
+    EXPECT_EQ(std::count(events.begin(), events.end(), "MinigameWon"), 0);
 }
 
 } // namespace
