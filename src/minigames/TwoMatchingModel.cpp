@@ -172,12 +172,16 @@ void TwoMatchingMinigame::TwoMatchingGame::BuildLevelBoard()
 
         const float scale = std::fabs(elem.mfScale);
         if (mpOwner != nullptr) {
+            // A board built again (the screen shown again) replaces the old click areas.
+            if (elem.mButton && elem.mButton->mParent != nullptr)
+                elem.mButton->mParent->RemoveWidget(elem.mButton.get());
             elem.mButton = mpOwner->CreateButton(mpButtonParent, L"", nullptr, kButtonBase + int(k));
             const int width =
                 picture != nullptr ? int(float(picture->GetWidth()) * scale * kTwoMatchingHitPart) : 0;
             const int height =
                 picture != nullptr ? int(float(picture->GetHeight()) * scale * kTwoMatchingHitPart) : 0;
-            elem.mButton->Resize(0.0f, 0.0f, width, height);
+            // The hit rectangle too: a plain resize would leave it empty.
+            elem.mButton->ResizeButton(0, 0, width, height);
             // Only the clip's pictures show.
             elem.mButton->mBtnNoDraw = true;
             cell->SetContent(std::make_shared<Lume::TWidgetUpdatable>(elem.mButton));

@@ -120,7 +120,10 @@ protected:
         mScreen->SetCurrentScene(mScene.get());
         mApp.PushScreen(mScreen, false);
         mScreen->TakeEvents();
-        std::erase_if(mLog, [](const std::string& line) { return line.starts_with("AddedToManager"); });
+        // The harness registers no resource group, which the screen's constructor logs.
+        std::erase_if(mLog, [](const std::string& line) {
+            return line.starts_with("AddedToManager") || line.starts_with("Minigame: the resource group");
+        });
         return *mScreen;
     }
     Game& Load(const std::string& path = kPairSet)

@@ -1,5 +1,6 @@
 #include "ManifestData.h"
 
+#include "PlaceholderImage.h"
 #include "SoundWriter.h"
 #include "app/common/StringUtils.h"
 #include "platform/PngWriter.h"
@@ -50,6 +51,7 @@ enum class Shape {
     CursorHand,
     CursorGrab,
     CursorMagnify,
+    Numbered,  // a card shading from the colour to a darker one, showing the number the id ends in
 };
 
 struct CelLook {
@@ -67,6 +69,7 @@ bool ParseShape(const std::string& text, Shape& shape)
         {"mouse-left", Shape::MouseLeft}, {"mouse-right", Shape::MouseRight}, {"mouse-none", Shape::MouseNone},
         {"cursor-arrow", Shape::CursorArrow}, {"cursor-hand", Shape::CursorHand}, {"cursor-grab", Shape::CursorGrab},
         {"cursor-magnify", Shape::CursorMagnify},
+        {"numbered", Shape::Numbered},
     };
     const auto found = kShapes.find(text);
     if (found == kShapes.end())
@@ -118,7 +121,7 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
         if (!shape.empty() && !ParseShape(shape, look.shape))
             throw std::runtime_error(path + ":" + std::to_string(number) + ": \"" + shape +
                                      "\" is not a shape (softdisc, panel, arrow, mouse-left, mouse-right, mouse-none, "
-                                     "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify)");
+                                     "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered)");
         looks[id] = look;
     }
     return looks;
@@ -260,6 +263,29 @@ std::vector<uint32_t> DrawCursor(const CelLook& look)
     return pixels;
 }
 
+// The card of Shape::Numbered: the digits at the end of the id are its label,
+// so that pictures of one colour tell their variants apart.
+std::vector<uint32_t> DrawNumbered(const std::string& id, const CelLook& look)
+{
+    const uint32_t color = look.hasColor ? look.color : 0xE0C040u;
+    const Rgba first{uint8_t(color >> 16), uint8_t(color >> 8), uint8_t(color), 255};
+    const Rgba second{uint8_t(first.r / 2), uint8_t(first.g / 2), uint8_t(first.b / 2), 255};
+    const size_t digits = id.find_last_not_of("0123456789");
+    Placeholder card;
+    card.width = look.width;
+    card.height = look.height;
+    card.pattern = Pattern::Gradient;
+    card.first = first;
+    card.second = second;
+    card.label = digits == std::string::npos ? id : id.substr(digits + 1);
+    const RgbaImage image = DrawPlaceholder(card);
+    std::vector<uint32_t> pixels;
+    pixels.reserve(image.pixels.size());
+    for (const Rgba& pixel : image.pixels)
+        pixels.push_back(uint32_t(pixel.a) << 24 | uint32_t(pixel.r) << 16 | uint32_t(pixel.g) << 8 | pixel.b);
+    return pixels;
+}
+
 std::vector<uint32_t> DrawShape(const CelLook& look)
 {
     if (look.shape == Shape::CursorArrow || look.shape == Shape::CursorHand || look.shape == Shape::CursorGrab ||
@@ -280,6 +306,7 @@ std::vector<uint32_t> DrawShape(const CelLook& look)
             case Shape::CursorHand:
             case Shape::CursorGrab:
             case Shape::CursorMagnify:
+            case Shape::Numbered:
                 break;
             case Shape::SoftDisc: {
                 // Clear along the outermost pixels.
@@ -561,6 +588,10 @@ std::vector<std::string> WriteManifestData(const ManifestDataOptions& options)
             const fs::path path(relative);
             const std::string companion = (path.parent_path() / ("_" + path.filename().string())).string();
             writer.WriteImage(companion, DrawAlphaRamp(width, height), width, height);
+            continue;
+        }
+        if (look.shape == Shape::Numbered && res->mRows == 1 && res->mCols == 1) {
+            writer.WriteImage(relative, DrawNumbered(id, look), width, height);
             continue;
         }
         if (look.shape != Shape::Cels && res->mRows == 1 && res->mCols == 1) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +118,29 @@ TEST(SampleDataTest, TheOverlayImagesHaveTheirShapes)
         for (const Probe& probe : c.probes)
             EXPECT_EQ(At(png, probe.x, probe.y), probe.rgba) << std::hex << "at " << probe.x << "," << probe.y;
     }
+}
+
+TEST(SampleDataTest, FishCardsShowTheirColourAndTheirNumber)
+{
+    const fs::path folder = fs::path(LUME_SAMPLE_STAGE_DIR) / "Game" / "TwoMatchingMinigame";
+    const auto read = [&](const char* name) {
+        PngPixels png;
+        EXPECT_TRUE(ReadPng(folder / name, png)) << name;
+        return png;
+    };
+    const PngPixels blue1 = read("minigame_twomatching_blue_fish_1.png");
+    const PngPixels blue2 = read("minigame_twomatching_blue_fish_2.png");
+    const PngPixels pink1 = read("minigame_twomatching_pink_fish_1.png");
+    ASSERT_FALSE(blue1.pixels.empty() || blue2.pixels.empty() || pink1.pixels.empty());
+    EXPECT_EQ(blue1.width, 80);
+    EXPECT_EQ(blue1.height, 50);
+    // The card starts in the kind's colour at its left edge.
+    EXPECT_EQ(At(blue1, 0, 2), 0x3070e0ffu);
+    EXPECT_EQ(At(blue2, 0, 2), 0x3070e0ffu);
+    EXPECT_EQ(At(pink1, 0, 2), 0xf070b0ffu);
+    // The variants of one kind differ only in their number, which is drawn white.
+    EXPECT_NE(blue1.pixels, blue2.pixels);
+    EXPECT_GT(std::count(blue1.pixels.begin(), blue1.pixels.end(), 0xffffffffu), 20);
 }
 
 TEST(SampleDataTest, LabelIsDrawnInTheMiddle)
