@@ -327,8 +327,24 @@ void TWheelsBoard::SetRingBusy(int ring, bool add)
     mRings[size_t(ring)].miBusy += add ? 1 : -1;
 }
 
+bool TWheelsBoard::PressedElsewhere(int id) const
+{
+    if (mWidgetManager == nullptr || id < 0 || id >= kMostRings)
+        return false;
+    const auto* under = dynamic_cast<const Lume::ButtonWidget*>(
+        mWidgetManager->GetWidgetAt(mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY));
+    return under != nullptr && under != mRingButtons[size_t(id)].get() && under->mId == id &&
+           under->mButtonListener == static_cast<const Lume::ButtonListener*>(this);
+}
+
 void TWheelsBoard::ButtonDepress(int id, int button)
 {
+    // The base's own overlay buttons and click blockers (over a shown message,
+    // for one) answer with id 0, which is also ring 0's: their clicks turn no ring.
+    if (PressedElsewhere(id)) {
+        GamesBase::ButtonDepress(id, button);
+        return;
+    }
     if (id >= 0 && id < miRings) {
         RotateRing(id, button == 0 ? 360.0f : -360.0f, false);
         return;

@@ -174,6 +174,9 @@ public:
     const Lume::ResourceGroupRef& GetGroup() const { return mGroup; }
 
 protected:
+    // The press being answered came from another of this screen's buttons
+    // with the ring's id (the base's blockers and overlay buttons use id 0).
+    bool PressedElsewhere(int id) const;
     // Resets the timer and takes the board out of play, as a start does.
     void ResetTimer();
 
