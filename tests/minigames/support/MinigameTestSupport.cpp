@@ -330,17 +330,20 @@ std::shared_ptr<PlayerProfile> MinigameHostTest::UseProfile(const std::vector<st
     return profile;
 }
 
-MinigameOpener& MinigameHostTest::PushOpener()
+MinigameOpener& MinigameHostTest::PushOpener(MinigameOpener::Factory factory)
 {
-    mOpener = std::make_shared<MinigameOpener>(&mApp, [this](MinigameOpener& opener) {
-        auto minigame = std::make_shared<TTestMinigame>(&mApp);
-        minigame->SetImage(mApp.GetImage(kBlackImage));
-        minigame->SetFinishCallback(opener.Recorder("finish"));
-        if (mConfigure)
-            mConfigure(*minigame);
-        mMade.push_back(minigame);
-        return minigame;
-    });
+    if (!factory) {
+        factory = [this](MinigameOpener& opener) {
+            auto minigame = std::make_shared<TTestMinigame>(&mApp);
+            minigame->SetImage(mApp.GetImage(kBlackImage));
+            minigame->SetFinishCallback(opener.Recorder("finish"));
+            if (mConfigure)
+                mConfigure(*minigame);
+            mMade.push_back(minigame);
+            return minigame;
+        };
+    }
+    mOpener = std::make_shared<MinigameOpener>(&mApp, std::move(factory));
     mOpener->mWeakSelf = mOpener;
     mOpener->SetImage(mApp.GetImage(kBlackImage));
     mApp.PushScreen(mOpener, false);

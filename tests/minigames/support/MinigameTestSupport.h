@@ -162,8 +162,9 @@ protected:
     std::shared_ptr<PlayerProfile> UseProfile(const std::vector<std::string>& completed = {},
                                               const std::map<std::string, int>& values = {});
 
-    // The opener pushed and run until its set-up has built "Launch".
-    MinigameOpener& PushOpener();
+    // The opener pushed and run until its set-up has built "Launch"; it makes
+    // the test minigame unless given a factory of its own.
+    MinigameOpener& PushOpener(MinigameOpener::Factory factory = {});
     // The open minigame, as the test minigame.
     TTestMinigame* Minigame() const;
 
