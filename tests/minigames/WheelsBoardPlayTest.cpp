@@ -147,6 +147,10 @@ TEST_F(WheelsBoardPlayTest, ThreeBoardsPlayedThroughTheWindowThenLocationE)
     PlayedWheelsBoard& board = OpenBoard();
     ASSERT_EQ(mApp.mScreens.back(), mBoard);
     EXPECT_FALSE(mOpener->mVisible);
+    // Location D's group, looked up by the board and queued when it was added.
+    EXPECT_FALSE(board.GetGroup().IsEmpty());
+    EXPECT_EQ(std::count(mGroupHost.mCalls.begin(), mGroupHost.mCalls.end(), "FindGroupExtractor MacroDGame"),
+              1);
 
     for (int rings = 4; rings <= 6; ++rings) {
         SCOPED_TRACE(testing::Message() << rings << " rings");
@@ -246,6 +250,28 @@ TEST_F(WheelsBoardPlayTest, ARestartRebuildsTheBoardWithOneButtonPerRing)
     const int before = board.GetRing(2).miPosition;
     PressRing(2, true);
     EXPECT_EQ(board.GetRing(2).miPosition, (before + 3) % 4);
+}
+
+TEST_F(WheelsBoardPlayTest, EachStoneStripTurnsItsMarkerToItsPosition)
+{
+    // The marker k quarter turns clockwise from the top of a 100 x 100 cel
+    // (0 and 4 top, 1 right, 2 bottom, 3 left); strip k starts at k - 1 and ends at k.
+    const int markers[5][2] = {{50, 21}, {79, 50}, {50, 79}, {21, 50}, {50, 21}};
+    for (int k = 1; k <= 4; ++k) {
+        SCOPED_TRACE(testing::Message() << "stone " << k);
+        auto* strip = dynamic_cast<MemoryImage*>(
+            mApp.mpResourceManager->GetImage(TWheelsBoard::StoneImageId(5, 3, k)).GetImage());
+        ASSERT_NE(strip, nullptr);
+        ASSERT_EQ(strip->GetCelWidth(), 100);
+        ASSERT_EQ(strip->GetCelHeight(), 100);
+        ASSERT_EQ(strip->GetHeight(), 700);
+        const auto pixel = [&](int cel, const int at[2]) {
+            return strip->GetBits()[(cel * 100 + at[1]) * 100 + at[0]];
+        };
+        EXPECT_EQ(pixel(0, markers[k - 1]), 0xFFF8F0C0u);
+        EXPECT_EQ(pixel(6, markers[k]), 0xFFF8F0C0u);
+        EXPECT_NE(pixel(6, markers[k - 1]), 0xFFF8F0C0u);
+    }
 }
 
 TEST_F(WheelsBoardPlayTest, NoRegisteredFunctionBelongsToTheBoard)

@@ -42,8 +42,9 @@ enum class Shape {
     MouseRight,
     MouseNone, // a mouse with its left, right or no button lit
     // A column of round stones, each with a light marker that walks a quarter
-    // turn clockwise from position k - 1 to position k (1 top, 2 right,
-    // 3 bottom, 4 left) down the strip: a ring's turn seen frame by frame.
+    // turn clockwise from position k - 1 to position k (k quarter turns from
+    // the top: 1 right, 2 bottom, 3 left, 4 top) down the strip: a ring's
+    // turn seen frame by frame.
     Marker1,
     Marker2,
     Marker3,
