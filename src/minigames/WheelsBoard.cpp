@@ -1,16 +1,22 @@
-// The stone-ring board's model: ring records, turn rule, scramble, input and timer.
+// The stone-ring board: its scene, ring records, turn rule, scramble, input and timer.
 #include "minigames/WheelsBoard.h"
 
 #include "app/LumeAppBase.h"
 #include "app/common/MersenneTwister.h"
+#include "clips/Scene.h"
 #include "game/MenuInterface.h"
+#include "graphics/Image.h"
+#include "minigames/MinigameFrame.h"
+#include "resources/ResourceManager.h"
 #include "scene/ImageRenderables.h"
 #include "scene/ParticleRenderable.h"
 #include "scene/ParticleSystem.h"
 #include "scene/TransformTree.h"
+#include "scene/Updatables.h"
 #include "screens/AmbientAnimations.h"
 #include "screens/LocationFactory.h"
 #include "widgets/ButtonWidget.h"
+#include "widgets/WidgetManager.h"
 
 #include <algorithm>
 
@@ -21,7 +27,7 @@ const TWheelsBoard::sCentre TWheelsBoard::kLayout[3][kMostRings] = {
 };
 
 TWheelsBoard::TWheelsBoard(Lume::LumeAppBase* app)
-    : GamesBase(app), mFlies(std::make_shared<Lume::TTransformTree>())
+    : GamesBase(app), mGroup(LookUpGroup(kGroup)), mFlies(std::make_shared<Lume::TTransformTree>())
 {
 }
 
@@ -52,9 +58,98 @@ void TWheelsBoard::StartBoard()
         GetMenu()->Refresh();
 }
 
+Lume::Image* TWheelsBoard::BoardImage(const std::string& id) const
+{
+    Lume::LumeAppBase* app = GetApp();
+    if (app == nullptr || !app->mpResourceManager)
+        return nullptr;
+    return app->mpResourceManager->GetImage(id).GetImage();
+}
+
+Lume::ButtonWidget* TWheelsBoard::GetRingButton(int ring) const
+{
+    return ring >= 0 && ring < miRings ? mRingButtons[size_t(ring)].get() : nullptr;
+}
+
 void TWheelsBoard::SetUpBoard()
 {
+    Lume::LumeAppBase* app = GetApp();
+    // 1. The texts and the scene; a missing file is logged by the loaders.
+    if (app != nullptr)
+        app->LoadProperties(kLocalizedFile, false);
+    mBoardScene = Scene::Create();
+    mBoardScene->Load(kSceneFile);
+    SetCurrentScene(mBoardScene.get());
+
+    // 2. The bar, the board and the flies in their places.
+    mBoard = std::make_shared<Lume::TTransformTree>();
+    PlaceMenu(*this, *mBoardScene);
+    mBoardScene->PlaceObject("_root.Wheels", mBoard, "Wheels", true);
+    mBoardScene->PlaceObject("_root.FlysParticle", mFlies, "FlysParticle", true);
+
+    // 3. The monument at the screen's centre.
+    mBoard->SetRenderable(
+        std::make_shared<Lume::TImageRenderable>(BoardImage(MonumentImageId(miRings)), false));
+    mBoard->SetTranslation(kBoardX, kBoardY);
+
+    // 4. A new symbol, every ring solved on it.
     SetUpRings();
+
+    // 5. The symbol above the board's centre.
+    mSymbolTree = std::make_shared<Lume::TTransformTree>(
+        std::make_shared<Lume::TImageRenderable>(BoardImage(SymbolImageId(miSymbol)), false));
+    mSymbolTree->SetTranslation(0.0f, kSymbolOffsetY);
+    mBoard->AddChild(mSymbolTree);
+
+    // 6. The rings' trees with their stone strips.
+    mvRingTrees.clear();
+    mvRingImages.clear();
+    for (int r = 0; r < miRings; ++r) {
+        const sCentre centre = RingCentre(miRings, r);
+        auto tree = std::make_shared<Lume::TTransformTree>();
+        tree->SetTranslation(centre.x, centre.y);
+        mBoard->AddChild(tree);
+        mvRingTrees.push_back(tree);
+        mvRingImages.emplace_back();
+        for (int k = 1; k <= miStonesPerRing; ++k)
+            mvRingImages.back().push_back(BoardImage(StoneImageId(miRings, r + 1, k)));
+        const sRing& ring = mRings[size_t(r)];
+        const int shown = ring.miFrame + 1 < ring.miFrames ? ring.miFrame + 1 : 0;
+        Lume::Image* strip =
+            size_t(shown) < mvRingImages.back().size() ? mvRingImages.back()[size_t(shown)] : nullptr;
+        tree->SetRenderable(std::make_shared<Lume::TImageCellRenderable>(strip, false, true));
+    }
+
+    // 7. The rings' buttons, sized to a stone's cel, carried by trees at the
+    // rings' centres; a button of an earlier set-up leaves the window.
+    for (int r = 0; r < kMostRings; ++r) {
+        std::shared_ptr<Lume::TTransformTree>& holder = mButtonTrees[size_t(r)];
+        if (holder) {
+            if (const auto carried =
+                    std::dynamic_pointer_cast<Lume::TWidgetUpdatable>(holder->GetUpdatable());
+                carried && carried->mWidget && mWidgetManager != nullptr)
+                mWidgetManager->RemoveWidget(carried->mWidget.get());
+            holder.reset();
+        }
+        mRingButtons[size_t(r)].reset();
+    }
+    for (int r = 0; r < miRings; ++r) {
+        std::shared_ptr<Lume::ButtonWidget> button = CreateButton(nullptr, L"", nullptr, r);
+        const std::vector<Lume::Image*>& strips = mvRingImages[size_t(r)];
+        if (!strips.empty() && strips.front() != nullptr)
+            button->ResizeButton(0, 0, strips.front()->GetCelWidth(), strips.front()->GetCelHeight());
+        button->mOverImage = BoardImage(ButtonOverImageId(miRings, r + 1));
+        mRingButtons[size_t(r)] = button;
+        const sCentre centre = RingCentre(miRings, r);
+        auto holder = std::make_shared<Lume::TTransformTree>();
+        holder->SetUpdatable(std::make_shared<Lume::TWidgetUpdatable>(button));
+        holder->SetTranslation(centre.x, centre.y);
+        mBoard->AddChild(holder);
+        mButtonTrees[size_t(r)] = holder;
+    }
+
+    // 8. The start hint.
+    ShowMessage(mBoardScene->GetWString("LocationStartHint", L""), kStartHintTime);
 }
 
 void TWheelsBoard::Leave()
@@ -232,8 +327,24 @@ void TWheelsBoard::SetRingBusy(int ring, bool add)
     mRings[size_t(ring)].miBusy += add ? 1 : -1;
 }
 
+bool TWheelsBoard::PressedElsewhere(int id) const
+{
+    if (mWidgetManager == nullptr || id < 0 || id >= kMostRings)
+        return false;
+    const auto* under = dynamic_cast<const Lume::ButtonWidget*>(
+        mWidgetManager->GetWidgetAt(mWidgetManager->mLastMouseX, mWidgetManager->mLastMouseY));
+    return under != nullptr && under != mRingButtons[size_t(id)].get() && under->mId == id &&
+           under->mButtonListener == static_cast<const Lume::ButtonListener*>(this);
+}
+
 void TWheelsBoard::ButtonDepress(int id, int button)
 {
+    // The base's own overlay buttons and click blockers (over a shown message,
+    // for one) answer with id 0, which is also ring 0's: their clicks turn no ring.
+    if (PressedElsewhere(id)) {
+        GamesBase::ButtonDepress(id, button);
+        return;
+    }
     if (id >= 0 && id < miRings) {
         RotateRing(id, button == 0 ? 360.0f : -360.0f, false);
         return;
@@ -312,6 +423,20 @@ void TWheelsBoard::AddedToManager(Lume::WidgetManager* manager)
     SpawnFlies();
     Start();
     GetCommandManager().AddCall([this] { FlyBat(); }, 0.0f, 3.0f + Lume::RandomFloat(10.0f));
+    QueueGroupLoad(mGroup);
+}
+
+void TWheelsBoard::Draw(Lume::Graphics* g)
+{
+    GamesBase::Draw(g);
+    if (!mBoardScene)
+        return;
+    if (mBoardScene->FindObject("_root.FlyingBat"))
+        mBoardScene->SetObjectContent("_root.FlyingBat", std::shared_ptr<Lume::TClipContent>(mBat));
+    std::shared_ptr<ClipBase> root = mBoardScene->GetRoot();
+    DrawClipPtr(root, g);
+    DrawOverlays(g);
+    DrawParticles(g);
 }
 
 void TWheelsBoard::SpawnFlies()

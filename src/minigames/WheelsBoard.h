@@ -6,11 +6,12 @@
 // stone frames, the scramble that never hands over a solved board, the ring
 // input, the timer, the win and the hand-over to the next board or location
 // E, the flies and the bat, the start and the leave, the layout table and the
-// resource ids of each board. The scene set-up (the board's trees, pictures
-// and buttons) and the drawing grow here.
+// resource ids of each board, the scene set-up (the board's trees, pictures
+// and buttons) and the drawing. Nothing in the game opens this screen.
 #pragma once
 
 #include "game/GamesBase.h"
+#include "resources/ResourceGroups.h"
 
 #include <array>
 #include <memory>
@@ -25,6 +26,12 @@ class TTransformTree;
 
 class TWheelsBoard : public GamesBase {
 public:
+    // Location D's group, texts and the board's scene.
+    static constexpr const char* kGroup = "MacroDGame";
+    static constexpr const char* kLocalizedFile = "properties\\localized\\D.xml";
+    static constexpr const char* kSceneFile = "properties\\SceneWheels.xml";
+    // The start hint ("LocationStartHint") is shown with ShowMessage(text, 10.0).
+    static constexpr float kStartHintTime = 10.0f;
     static constexpr int kFirstRings = 4;
     static constexpr int kMostRings = 6;
     static constexpr int kStonesPerRing = 4;
@@ -67,7 +74,8 @@ public:
     };
     static const sCentre kLayout[3][kMostRings];
 
-    // The first board: 4 rings of 4 stone strips each.
+    // The first board: 4 rings of 4 stone strips each; the handle of the
+    // group "MacroDGame", queued when the screen is added.
     explicit TWheelsBoard(Lume::LumeAppBase* app);
     ~TWheelsBoard() override;
 
@@ -80,9 +88,11 @@ public:
     void Leave() override;
     // Keys do nothing on this screen.
     void KeyDown(int key) override { (void)key; }
-    // The base's arrival, the flies, the board's start and the first bat
-    // 3 to 13 s later.
+    // The base's arrival, the flies, the board's start, the first bat 3 to
+    // 13 s later and the group's load.
     void AddedToManager(Lume::WidgetManager* manager) override;
+    // The bat in its place, the scene, the overlays, then the particles.
+    void Draw(Lume::Graphics* g) override;
 
     // --- Decoration ---
     // The flies' effect at (1084, 350), drawn by the scene rather than the
@@ -104,8 +114,10 @@ public:
     static sCentre RingCentre(int rings, int ring);
 
     // --- The rings ---
-    // The board's set-up; so far its rings: a new symbol and the solved ring
-    // records (SetUpRings). The scene, the pictures and the buttons come here.
+    // The board's set-up: D's texts, the scene with the bar, the board and
+    // the flies in place, the monument, a new symbol with the rings solved on
+    // it (SetUpRings), the symbol, the ring pictures and buttons, and the
+    // start hint for 10 s.
     void SetUpBoard();
     // After the start's fade: the set-up, and the board handed over scrambled.
     void StartBoard();
@@ -150,13 +162,35 @@ public:
     bool IsReady() const { return mbReady; }
     float GetTimeLeft() const { return mfTimeLeft; }
     const sRing& GetRing(int ring) const { return mRings[size_t(ring)]; }
+    const std::shared_ptr<Scene>& GetBoardScene() const { return mBoardScene; }
+    const std::shared_ptr<Lume::TTransformTree>& GetBoard() const { return mBoard; }
+    const std::shared_ptr<Lume::TTransformTree>& GetSymbolTree() const { return mSymbolTree; }
+    const std::shared_ptr<Lume::TTransformTree>& GetRingTree(int ring) const
+    {
+        return mvRingTrees[size_t(ring)];
+    }
+    // The ring's button; null before the set-up or outside the board.
+    Lume::ButtonWidget* GetRingButton(int ring) const;
+    const Lume::ResourceGroupRef& GetGroup() const { return mGroup; }
 
 protected:
+    // The press being answered came from another of this screen's buttons
+    // with the ring's id (the base's blockers and overlay buttons use id 0).
+    bool PressedElsewhere(int id) const;
     // Resets the timer and takes the board out of play, as a start does.
     void ResetTimer();
 
+    // The named image of the loaded resources; null when it is missing.
+    Lume::Image* BoardImage(const std::string& id) const;
+
+    Lume::ResourceGroupRef mGroup;
     int miRings = kFirstRings;
     int miStonesPerRing = kStonesPerRing;
+    // The board's scene; the base's current scene points at it.
+    std::shared_ptr<Scene> mBoardScene;
+    // Placed at "_root.Wheels": the monument, the symbol, the rings and their buttons.
+    std::shared_ptr<Lume::TTransformTree> mBoard;
+    std::array<std::shared_ptr<Lume::TTransformTree>, kMostRings> mButtonTrees;
     std::shared_ptr<Lume::TTransformTree> mSymbolTree;
     std::shared_ptr<Lume::TTransformTree> mFlies;
     // The flying bat's sprite while it flies.

@@ -3,6 +3,8 @@
 // the layout table and the resource ids of each board.
 #include "minigames/WheelsBoard.h"
 
+#include "WheelsBoardSolver.h"
+
 #include "app/common/Format.h"
 #include "app/common/MersenneTwister.h"
 #include "game/GameTestSupport.h"
@@ -88,45 +90,6 @@ public:
     std::vector<std::string> mParticles;
     std::shared_ptr<Pfx::pfxParticleSystem> mFlies;
 };
-
-// The turns (ring, forward) that bring every ring to the symbol, found
-// breadth-first over the ring positions with the turn rule written here.
-std::vector<std::pair<int, bool>> SolveRings(const TWheelsBoard& board)
-{
-    const int rings = board.GetRings();
-    const auto encode = [rings](const std::vector<int>& positions) {
-        int code = 0;
-        for (int r = rings - 1; r >= 0; --r)
-            code = code * 4 + positions[size_t(r)];
-        return code;
-    };
-    std::vector<int> start(static_cast<size_t>(rings));
-    for (int r = 0; r < rings; ++r)
-        start[size_t(r)] = board.GetRing(r).miPosition;
-    const int goal = encode(std::vector<int>(size_t(rings), board.GetSymbol()));
-    std::map<int, std::pair<int, std::pair<int, bool>>> parent; // code -> previous code, turn
-    std::vector<std::vector<int>> queue = {start};
-    parent[encode(start)] = {-1, {0, true}};
-    for (size_t next = 0; next < queue.size() && parent.count(goal) == 0; ++next) {
-        for (int r = 0; r < rings; ++r) {
-            for (bool forward : {true, false}) {
-                std::vector<int> turned = queue[next];
-                const int other = (r + 1) % rings;
-                turned[size_t(r)] = (turned[size_t(r)] + (forward ? 3 : 1)) % 4;
-                turned[size_t(other)] = (turned[size_t(other)] + (forward ? 1 : 3)) % 4;
-                if (parent
-                        .emplace(encode(turned),
-                                 std::make_pair(encode(queue[next]), std::make_pair(r, forward)))
-                        .second)
-                    queue.push_back(turned);
-            }
-        }
-    }
-    std::vector<std::pair<int, bool>> turns;
-    for (int code = goal; parent.count(code) != 0 && parent[code].first >= 0; code = parent[code].first)
-        turns.insert(turns.begin(), parent[code].second);
-    return turns;
-}
 
 // The stand-in of location E that the last board hands over to.
 class LocationETestScreen : public GamesBase {
@@ -416,11 +379,11 @@ TEST_F(WheelsBoardTest, ThreeBoardsInARowThenLocationE)
         board->mParticles.clear();
 
         // Played through the ring buttons, each turn waited out.
-        const std::vector<std::pair<int, bool>> turns = SolveRings(*board);
+        const std::vector<sRingTurn> turns = SolveWheelsBoard(*board);
         ASSERT_FALSE(turns.empty());
         for (size_t turn = 0; turn < turns.size(); ++turn) {
             ASSERT_TRUE(board->IsReady());
-            board->ButtonDepress(turns[turn].first, turns[turn].second ? 0 : 1);
+            board->ButtonDepress(turns[turn].ring, turns[turn].forward ? 0 : 1);
             mApp.Step(turn + 1 < turns.size() ? 71 : 1);
         }
         // The last turn won at once: the board left play and counts one more ring.

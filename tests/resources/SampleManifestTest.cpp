@@ -102,7 +102,8 @@ TEST_F(SampleManifestTest, TheBackgroundGroupsLoadFromTheArchives)
         EXPECT_TRUE(mManager.LoadResources(group)) << mManager.GetErrorText();
         mManager.DeleteResources(group);
     }
-    EXPECT_EQ(total, 1475);
+    // 1475, and the stone-ring board's 82 images in group "MacroDGame".
+    EXPECT_EQ(total, 1557);
 }
 
 TEST_F(SampleManifestTest, RecordsUseTheirAttributes)

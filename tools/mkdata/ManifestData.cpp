@@ -52,6 +52,14 @@ enum class Shape {
     CursorGrab,
     CursorMagnify,
     Numbered,  // a card shading from the colour to a darker one, showing the number the id ends in
+    // A column of round stones, each with a light marker that walks a quarter
+    // turn clockwise from position k - 1 to position k (k quarter turns from
+    // the top: 1 right, 2 bottom, 3 left, 4 top) down the strip: a ring's
+    // turn seen frame by frame.
+    Marker1,
+    Marker2,
+    Marker3,
+    Marker4,
 };
 
 struct CelLook {
@@ -70,6 +78,8 @@ bool ParseShape(const std::string& text, Shape& shape)
         {"cursor-arrow", Shape::CursorArrow}, {"cursor-hand", Shape::CursorHand}, {"cursor-grab", Shape::CursorGrab},
         {"cursor-magnify", Shape::CursorMagnify},
         {"numbered", Shape::Numbered},
+        {"marker-1", Shape::Marker1},     {"marker-2", Shape::Marker2},      {"marker-3", Shape::Marker3},
+        {"marker-4", Shape::Marker4},
     };
     const auto found = kShapes.find(text);
     if (found == kShapes.end())
@@ -121,7 +131,8 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
         if (!shape.empty() && !ParseShape(shape, look.shape))
             throw std::runtime_error(path + ":" + std::to_string(number) + ": \"" + shape +
                                      "\" is not a shape (softdisc, panel, arrow, mouse-left, mouse-right, mouse-none, "
-                                     "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered)");
+                                     "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered, "
+                                     "marker-1 .. marker-4)");
         looks[id] = look;
     }
     return looks;
@@ -156,6 +167,49 @@ std::vector<uint32_t> DrawCels(const std::string& id, const CelLook& look, int r
             const int celX = x % look.width;
             const bool edge = celX == 0 || celY == 0 || celX == look.width - 1 || celY == look.height - 1;
             pixels[size_t(y) * size_t(width) + size_t(x)] = alpha << 24 | (edge ? border : color);
+        }
+    }
+    return pixels;
+}
+
+bool IsMarker(Shape shape)
+{
+    return shape == Shape::Marker1 || shape == Shape::Marker2 || shape == Shape::Marker3 || shape == Shape::Marker4;
+}
+
+// The marker strip: rows x cols cels of a stone disc in the colour with a dark
+// rim; the marker of cel i (of n) stands at (k - 1 + i / (n - 1)) quarter turns
+// clockwise from the top, so the last cel shows it at position k.
+std::vector<uint32_t> DrawMarkerStrip(const CelLook& look, int rows, int cols)
+{
+    const int k = 1 + int(look.shape) - int(Shape::Marker1);
+    const uint32_t color = look.hasColor ? look.color : 0x908878u;
+    const uint32_t rim = (color >> 1) & 0x007F7F7F;
+    const int width = look.width * cols;
+    const int height = look.height * rows;
+    const int cels = rows * cols;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0u);
+    for (int cel = 0; cel < cels; ++cel) {
+        const int left = (cel % cols) * look.width;
+        const int top = (cel / cols) * look.height;
+        const double cx = look.width / 2.0, cy = look.height / 2.0;
+        const double radius = std::min(look.width, look.height) / 2.0 - 1.0;
+        const double quarter = double(k - 1) + (cels > 1 ? double(cel) / double(cels - 1) : 1.0);
+        const double angle = quarter * 1.5707963267948966;
+        const double mx = cx + 0.6 * radius * std::sin(angle);
+        const double my = cy - 0.6 * radius * std::cos(angle);
+        const double markerRadius = std::max(2.0, radius * 0.18);
+        for (int y = 0; y < look.height; ++y) {
+            for (int x = 0; x < look.width; ++x) {
+                const double px = x + 0.5, py = y + 0.5;
+                const double distance = std::hypot(px - cx, py - cy);
+                if (distance > radius)
+                    continue;
+                uint32_t pixel = 0xFF000000u | (distance > radius - 3.0 ? rim : color);
+                if (std::hypot(px - mx, py - my) <= markerRadius)
+                    pixel = 0xFFF8F0C0u;
+                pixels[size_t(top + y) * size_t(width) + size_t(left + x)] = pixel;
+            }
         }
     }
     return pixels;
@@ -307,6 +361,10 @@ std::vector<uint32_t> DrawShape(const CelLook& look)
             case Shape::CursorGrab:
             case Shape::CursorMagnify:
             case Shape::Numbered:
+            case Shape::Marker1:
+            case Shape::Marker2:
+            case Shape::Marker3:
+            case Shape::Marker4:
                 break;
             case Shape::SoftDisc: {
                 // Clear along the outermost pixels.
@@ -592,6 +650,10 @@ std::vector<std::string> WriteManifestData(const ManifestDataOptions& options)
         }
         if (look.shape == Shape::Numbered && res->mRows == 1 && res->mCols == 1) {
             writer.WriteImage(relative, DrawNumbered(id, look), width, height);
+            continue;
+        }
+        if (IsMarker(look.shape)) {
+            writer.WriteImage(relative, DrawMarkerStrip(look, res->mRows, res->mCols), width, height);
             continue;
         }
         if (look.shape != Shape::Cels && res->mRows == 1 && res->mCols == 1) {

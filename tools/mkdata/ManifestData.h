@@ -16,7 +16,8 @@ struct ManifestDataOptions {
     // Lines "<id> <width>x<height> [#RRGGBB] [shape]": the cel size (and colour) of an
     // image; others get 64x64 or, for small items, 48x48 cels. A shape (softdisc,
     // panel, arrow, mouse-left, mouse-right, mouse-none, cursor-arrow, cursor-hand,
-    // cursor-grab, cursor-magnify, numbered) draws a one-cel image as that.
+    // cursor-grab, cursor-magnify, numbered) draws a one-cel image as that;
+    // marker-1 .. marker-4 draw every cel as a stone whose marker turns to position k.
     std::string sizeList;
     std::vector<std::string> manifests;
 };
