@@ -312,7 +312,7 @@ std::shared_ptr<PlayerProfile> MinigameHostTest::UseProfile(const std::vector<st
     return profile;
 }
 
-MinigameOpener& MinigameHostTest::PushOpener(MinigameOpener::Factory factory)
+MinigameOpener& MinigameHostTest::PushOpener()
 {
     return PushOpener([this](MinigameOpener& opener) {
         auto minigame = std::make_shared<TTestMinigame>(&mApp);
