@@ -4,6 +4,9 @@
 #include "locations/support/Playthrough.h"
 #include "game/TestLocation.h"
 #include "locations/TLocTest.h"
+#include "objects/Inventory.h"
+#include "objects/Item.h"
+#include "objects/ItemSlot.h"
 #include "profiles/GameStatsCollector.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileHost.h"
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -103,7 +107,10 @@ TEST_F(LocationPlaythroughTest, ANewProfilePlaysTLocTestThroughItsArrowIntoTLocT
     EXPECT_EQ(screens.back(), "TMenuScreen > TLocTest2") << ::testing::PrintToString(screens);
     EXPECT_EQ(mRun.TopScreenName(), "TLocTest2");
 
-    // What the player heard and has: the next-location sound, a profile, the saved state.
+    // What the player saw, heard and has: the start hint, the next-location
+    // sound, a profile, the saved state.
+    const std::vector<std::wstring>& messages = mRun.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), L"Hang the key on the hook."), messages.end());
     EXPECT_TRUE(mRun.Played("SND_COMMON_NEXT_LOCATION"));
     ASSERT_TRUE(GetActiveProfile());
     EXPECT_EQ(GetActiveProfile()->mwsName, L"Ann");
@@ -112,6 +119,62 @@ TEST_F(LocationPlaythroughTest, ANewProfilePlaysTLocTestThroughItsArrowIntoTLocT
     for (const char* picture : {"tloctest-arrived", "tloctest-key-hung", "tloctest2-arrived"})
         EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
             << picture;
+}
+
+TEST_F(LocationPlaythroughTest, ASavedLocationComesBackInTheNextStartOfTheGame)
+{
+    mRun.Start();
+    ASSERT_TRUE(RunScript("TLocTest-resume.txt"));
+
+    // Two arrivals, one in each application; the second read the first's state.
+    EXPECT_EQ(mTLocTestIds.size(), 2u);
+    auto* location = dynamic_cast<TLocTest*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    EXPECT_TRUE(location->mbKeyHung);
+    ASSERT_TRUE(location->mHook);
+    ASSERT_TRUE(location->mHook->mHeldItem);
+    EXPECT_EQ(location->mHook->mHeldItem->GetName(), "Key");
+    EXPECT_FALSE(location->GetInventory()->HasItem(location->mHook->mHeldItem->GetIndex()));
+    EXPECT_EQ(location->GetHeldItem(), nullptr);
+    ASSERT_TRUE(GetActiveProfile());
+    EXPECT_EQ(GetActiveProfile()->mwsName, L"Ann");
+}
+
+// Steps that cannot be done stop the script at their line, saying why.
+TEST_F(LocationPlaythroughTest, AStepThatCannotBeDoneFailsWithItsLineAndReason)
+{
+    mRun.Start();
+    const struct {
+        const char* script;
+        const char* error;
+    } kCases[] = {
+        {"wait 10\nsolve\n", "bad.txt:2: no solver for the minigame 'TMenuScreen'"},
+        {"click NoSuchThing\n", "bad.txt:1: no object named 'NoSuchThing'"},
+        {"# a comment\n\njump\n", "bad.txt:3: unknown step 'jump'"},
+        {"take\n", "bad.txt:1: 'take' wants a name"},
+        {"skip-cutscene\n", "bad.txt:1: no cutscene is on top"},
+        {"until-screen TLocTest 50\n", "bad.txt:1: waited 50 ms for the screen TLocTest"},
+    };
+    const fs::path file = mRun.Folder() / "bad.txt";
+    for (const auto& [script, error] : kCases) {
+        SCOPED_TRACE(script);
+        std::ofstream(file) << script;
+        try {
+            mRun.RunScript(file);
+            ADD_FAILURE() << "the script ran through";
+        } catch (const PlaythroughError& failure) {
+            EXPECT_EQ(std::string(failure.what()), error);
+        }
+    }
+    // A registered solver is found by the class name of the screen on top.
+    std::vector<std::string> solved;
+    RegisterMinigameSolver("TMenuScreen", [&solved](Playthrough&, GamesBase& game) {
+        solved.push_back(game.GetTypeName());
+        return true;
+    });
+    mRun.SolveMinigame();
+    RegisterMinigameSolver("TMenuScreen", nullptr);
+    EXPECT_EQ(solved, (Strings{"TMenuScreen"}));
 }
 
 } // namespace

@@ -76,7 +76,10 @@ Platform::HeadlessWindow& PlaythroughApp::Window()
 
 void RegisterMinigameSolver(const std::string& className, MinigameSolver solver)
 {
-    PlaythroughSolvers()[className] = std::move(solver);
+    if (solver)
+        PlaythroughSolvers()[className] = std::move(solver);
+    else
+        PlaythroughSolvers().erase(className);
 }
 
 Playthrough::Playthrough(const std::string& tag, fs::path sampleData, fs::path outputFolder)
@@ -152,12 +155,13 @@ void Playthrough::Wait(int ms, bool draw)
         Step(draw);
 }
 
-void Playthrough::WaitUntil(const std::function<bool()>& done, int limitMs, const std::string& what)
+void Playthrough::WaitUntil(const std::function<bool()>& done, int limitMs, const std::string& what,
+                            bool draw)
 {
     for (int waited = 0; !done(); waited += kStepMs) {
         if (waited >= limitMs)
             throw PlaythroughError("waited " + std::to_string(limitMs) + " ms for " + what);
-        Step(false);
+        Step(draw);
     }
 }
 
@@ -352,7 +356,22 @@ void Playthrough::Play()
     auto* menu = dynamic_cast<TMenuScreen*>(TopGameScreen());
     if (menu == nullptr || !menu->GetPlayButton())
         throw PlaythroughError("the main menu is not on top");
+    // The button answers once the menu has chosen the start-up profile.
     const ButtonEx& button = *menu->GetPlayButton();
+    WaitUntil([&button] { return button.GetHitWhenHidden(); }, 5000, "the Play button");
+    // The menu's buttons slide in with its panel, which moves as it is drawn:
+    // a player watches it until it stands.
+    float lastX = button.mX;
+    float lastY = button.mY;
+    int still = 0;
+    WaitUntil(
+        [&] {
+            still = button.mX == lastX && button.mY == lastY ? still + 1 : 0;
+            lastX = button.mX;
+            lastY = button.mY;
+            return still >= 10;
+        },
+        5000, "the Play button to stand still", true);
     ClickAt(int(button.mX) + button.mWidth / 2, int(button.mY) + button.mHeight / 2);
 }
 

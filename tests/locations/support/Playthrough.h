@@ -34,7 +34,7 @@ class Playthrough;
 using MinigameSolver = std::function<bool(Playthrough&, GamesBase&)>;
 
 // Solvers by minigame class name (GetTypeName); a later registration replaces
-// an earlier one.
+// an earlier one, an empty solver removes it.
 void RegisterMinigameSolver(const std::string& className, MinigameSolver solver);
 
 // A failed step: what went wrong, in the script's words.
@@ -74,8 +74,9 @@ public:
     // Game time in 10 ms steps; the screens are drawn after each step only
     // when draw is set.
     void Wait(int ms, bool draw = false);
-    // Steps until done holds; fails with what after limitMs.
-    void WaitUntil(const std::function<bool()>& done, int limitMs, const std::string& what);
+    // Steps (drawn when draw is set) until done holds; fails with what after limitMs.
+    void WaitUntil(const std::function<bool()>& done, int limitMs, const std::string& what,
+                   bool draw = false);
     // The pointer moved to a screen point as a hand moves it (8 pixels a step).
     void PointAt(int x, int y);
     // A left click at a screen point: the pointer moves there, then the
