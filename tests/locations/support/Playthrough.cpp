@@ -403,6 +403,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         WaitUntil([this, &text] { return mApp->Logged(text); }, number(1), "the log line '" + text + "'");
     } else if (verb == "click")
         ClickObject(argument());
+    else if (verb == "click-at")
+        ClickAt(number(1), number(2));
     else if (verb == "pick")
         PickItem(argument());
     else if (verb == "take")

@@ -108,6 +108,16 @@ public:
     void Key(uint32_t code);
 
     // Runs a step list; the failing step's file and line come with the error.
+    // One step a line, "#" starts a comment:
+    //   wait MS | wait-drawn MS          game time, drawn after each step or not
+    //   until-screen CLASS LIMIT_MS      the top screen's GetTypeName
+    //   until-log LIMIT_MS TEXT          a log line holding TEXT
+    //   click NAME | click-at X Y        an object's button centre | a point
+    //   pick ITEM | take ITEM            a lying item into the bar | from the bar into the hand
+    //   use NAME                         the held item on an object
+    //   close-box | skip-cutscene | solve | save | reload
+    //   screenshot NAME                  <output folder>/NAME.png
+    //   new-profile NAME | play          the main menu's name entry | Play
     void RunScript(const std::filesystem::path& file);
 
     // --- What happened ---
