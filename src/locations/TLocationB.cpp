@@ -275,10 +275,7 @@ std::wstring TLocationB::SceneText(const char* name) const
 
 void TLocationB::ShowClip(const char* path, bool visible)
 {
-    if (!mSceneB.mScene)
-        return;
-    if (const std::shared_ptr<ClipBase> clip = mSceneB.mScene->FindObject(path))
-        clip->SetVisible(visible);
+    SetVisibleIn(path, mSceneB.mScene.get(), visible);
 }
 
 std::shared_ptr<ItemSlot> TLocationB::CreateEye(const char* name, const char* definition, const char* crystal,

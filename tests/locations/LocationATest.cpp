@@ -75,15 +75,9 @@ public:
     std::vector<std::shared_ptr<CampBar>> mBars;
 };
 
-// The factory's table as the program's static registrations left it, taken
-// before the location harness puts its test locations in.
-struct LocationAStaticMakers {
-    LocationMakerTable mStaticMakers = GetLocationMakers();
-};
-
 enum class LocationAPlayer { None, New, Returning };
 
-class LocationATest : public LocationAStaticMakers, public LocationTest {
+class LocationATest : public StaticLocationMakers, public LocationTest {
 protected:
     // The sample data's properties folder is the current one, as the game's data folder is.
     SamplePropertiesFolder mFolder{mEnvironment.Path() / "camp"};

@@ -71,6 +71,13 @@ private:
     std::string mPreviousFolder;
 };
 
+// The factory's table as the program's static registrations left it: a
+// fixture lists it as a base before LocationTest, which puts the test
+// locations in.
+struct StaticLocationMakers {
+    LocationMakerTable mStaticMakers = GetLocationMakers();
+};
+
 class LocationTest : public TakeUseTest {
 protected:
     LocationTest();
