@@ -40,7 +40,7 @@ namespace Lume::Testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Eye = TLocationB::Eye;
+using LocationBEye = TLocationB::Eye;
 
 // A location B whose bat flights are counted instead of flown.
 class BatCountingLocationB : public TLocationB {
@@ -50,13 +50,13 @@ public:
     int mFlights = 0;
 };
 
-bool Logged(const CapturedLog& log, const std::string& line)
+bool LocationBLogged(const CapturedLog& log, const std::string& line)
 {
     return std::find(log.Lines().begin(), log.Lines().end(), line) != log.Lines().end();
 }
 
 // An extended image by its own flag, any other clip by the clip's.
-bool IsShown(const Scene& scene, const std::string& path)
+bool LocationBIsShown(const Scene& scene, const std::string& path)
 {
     const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
     if (!clip)
@@ -556,10 +556,10 @@ TEST_F(LocationBTest, TheToothOpensTheLeftSnake)
     EXPECT_EQ(location->mSnake1->GetMessageText(), L"");
     const Scene& scene = *location->MainScene().mScene;
     for (const char* shown : {"_root.Sign_Pole_1", "_root.Sign_Pole_2", "_root.SnakeToothOK"})
-        EXPECT_TRUE(IsShown(scene, shown)) << shown;
+        EXPECT_TRUE(LocationBIsShown(scene, shown)) << shown;
     for (const char* hidden : {"_root.Sign_Pole_3", "_root.SnakeScaleOK"})
-        EXPECT_FALSE(IsShown(scene, hidden)) << hidden;
-    EXPECT_TRUE(Logged(log, " Oczy lewego węża się otwierają ;]"));
+        EXPECT_FALSE(LocationBIsShown(scene, hidden)) << hidden;
+    EXPECT_TRUE(LocationBLogged(log, " Oczy lewego węża się otwierają ;]"));
     DropLocation();
 }
 
@@ -627,8 +627,8 @@ TEST_F(LocationBTest, CrystalsInTheEyesAreCountedAndTheirHintsFollowThem)
     EXPECT_EQ(location->mCorrectCrystals, 2);
     EXPECT_TRUE(blueHint->IsDone());
     EXPECT_FALSE(location->mBlueEyeFirst);
-    EXPECT_TRUE(Logged(log, "Wsadzonych kamieni: 2\n"));
-    EXPECT_TRUE(Logged(log, " Oko lewego węża ok"));
+    EXPECT_TRUE(LocationBLogged(log, "Wsadzonych kamieni: 2\n"));
+    EXPECT_TRUE(LocationBLogged(log, " Oko lewego węża ok"));
     DropLocation();
 }
 
@@ -690,8 +690,8 @@ TEST_F(LocationBTest, TheTrunkTheStatueAndTheLockerGiveTheirItems)
     ASSERT_TRUE(itemNamed("OrCrys"));
     EXPECT_EQ(itemNamed("OrCrys")->GetPosition(), trunk->GetPosition());
     const Scene& scene = *location->MainScene().mScene;
-    EXPECT_FALSE(IsShown(scene, "_root.TreeTrunk_1"));
-    EXPECT_TRUE(IsShown(scene, "_root.TreeTrunk_2"));
+    EXPECT_FALSE(LocationBIsShown(scene, "_root.TreeTrunk_1"));
+    EXPECT_TRUE(LocationBIsShown(scene, "_root.TreeTrunk_2"));
 
     const std::shared_ptr<ActiveObject> statue = Object(*location, "UseStatue_ShowTooth");
     statue->mOnClick(*statue);
@@ -703,7 +703,7 @@ TEST_F(LocationBTest, TheTrunkTheStatueAndTheLockerGiveTheirItems)
     std::shared_ptr<Item> rock = MakeItem(*location, TLocationB::kPlacedItems[2]);
     std::shared_ptr<Item> stick = MakeItem(*location, TLocationB::kPlacedItems[3]);
     ASSERT_EQ(UseOn(*location, "StoneLocker", rock), eUseUsed);
-    EXPECT_FALSE(IsShown(scene, "_root.Temple_Hole"));
+    EXPECT_FALSE(LocationBIsShown(scene, "_root.Temple_Hole"));
     EXPECT_TRUE(locker->IsActive());
     ASSERT_EQ(UseOn(*location, "StoneLocker", stick), eUseUsed);
     EXPECT_FALSE(stick);
@@ -799,7 +799,7 @@ TEST_F(LocationBTest, ASavedPuzzleReloadsAndIsFinishedAfterwards)
     EXPECT_EQ(location->mCorrectCrystals, 2);
     EXPECT_EQ(location->mInsertedCrystals, 3);
     struct Expected {
-        Eye eye;
+        LocationBEye eye;
         const char* held;
         bool locked;
     };
