@@ -39,39 +39,6 @@ namespace Lume::Testing {
 namespace {
 
 namespace fs = std::filesystem;
-using StateBytes = std::vector<std::uint8_t>;
-
-// The registered name of a bound handler; empty when none describes it.
-template <class Sig> std::string LocationAHandlerName(const std::function<Sig>& handler)
-{
-    if (!handler)
-        return {};
-    const nsFunctionInfo::sFunWrapperImpl<Sig> wrapper(const_cast<std::function<Sig>*>(&handler));
-    const nsFunctionInfo::cFunctionInfoBase* info =
-        nsFunctionInfo::FindFunctionInfo(wrapper, handler.target_type());
-    return info != nullptr ? info->GetName() : std::string("?");
-}
-
-StateBytes LocationAReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return StateBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void LocationAWriteFile(const std::string& path, const StateBytes& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-// Where the text first stands in the bytes at or after from; npos when it does not.
-std::size_t LocationAFind(const StateBytes& bytes, const std::string& text, std::size_t from)
-{
-    if (from > bytes.size())
-        return std::string::npos;
-    const auto at = std::search(bytes.begin() + std::ptrdiff_t(from), bytes.end(), text.begin(), text.end());
-    return at == bytes.end() ? std::string::npos : std::size_t(at - bytes.begin());
-}
 
 // A menu bar with a scene holding the torch and the three buttons the camp
 // switches: what the game's bar offers the camp.
@@ -108,29 +75,15 @@ public:
     std::vector<std::shared_ptr<CampBar>> mBars;
 };
 
-// The factory's table as the program's static registrations left it, taken
-// before the location harness puts its test locations in.
-struct LocationAStaticMakers {
-    LocationMakerTable mStaticMakers = GetLocationMakers();
-};
-
 enum class LocationAPlayer { None, New, Returning };
 
-class LocationATest : public LocationAStaticMakers, public LocationTest {
+class LocationATest : public StaticLocationMakers, public LocationTest {
 protected:
-    // The sample data's properties folder copied into the test's folder,
-    // which becomes the current one, as the game's data folder is.
-    LocationATest() : mPreviousFolder(Platform::CurrentFolder())
-    {
-        const fs::path data = mEnvironment.Path() / "camp";
-        fs::create_directories(data);
-        fs::copy(LUME_SAMPLE_PROPERTIES_DIR, data / "properties", fs::copy_options::recursive);
-        EXPECT_TRUE(Platform::ChangeFolder(data.string()));
-    }
+    // The sample data's properties folder is the current one, as the game's data folder is.
+    SamplePropertiesFolder mFolder{mEnvironment.Path() / "camp"};
 
     // The cutscene's backdrop, which the game's common group holds.
     void LoadCutsceneBackdrop() { LoadSolidImages("CampTest", {{"IMAGE_BLACK_PIXEL", 1, 1, 0xFF000000u}}); }
-    ~LocationATest() override { Platform::ChangeFolder(mPreviousFolder); }
 
     // The active profile: none, one new to the camp (opening cutscene seen,
     // tutorial not done) or one that finished the camp before.
@@ -162,25 +115,6 @@ protected:
         Run(1);
         return location;
     }
-
-    static std::shared_ptr<ActiveObject> ObjectNamed(TLocationA& location, const std::string& name)
-    {
-        for (const std::shared_ptr<ActiveObject>& object : location.MainScene().mObjects)
-            if (object && object->GetName() == name)
-                return object;
-        return nullptr;
-    }
-
-    static std::string StatePath() { return ProfilePath("Profile_01", ".locsave"); }
-
-    static StateBytes StateOf(TakeUseGamesBase& location)
-    {
-        StateBytes bytes;
-        EXPECT_TRUE(location.SaveStateToBytes(bytes));
-        return bytes;
-    }
-
-    std::string mPreviousFolder;
 };
 
 // --- Construction, registration, factory ---------------------------------------------
@@ -396,10 +330,10 @@ TEST_F(LocationATest, TheSetUpBuildsTheCampObjectsWithTheirHandlers)
             const LocationAObjectRow& row = kLocationAExpectedObjects[i];
             SCOPED_TRACE(row.name);
             EXPECT_EQ(names[i], row.name);
-            const std::shared_ptr<ActiveObject> object = ObjectNamed(*location, row.name);
+            const std::shared_ptr<ActiveObject> object = ObjectNamed(location->MainScene(), row.name);
             ASSERT_TRUE(object);
-            EXPECT_EQ(LocationAHandlerName(object->mOnClick), row.click);
-            EXPECT_EQ(LocationAHandlerName(object->mOnUse), row.use);
+            EXPECT_EQ(BoundHandlerName(object->mOnClick), row.click);
+            EXPECT_EQ(BoundHandlerName(object->mOnUse), row.use);
             if (row.member != nullptr)
                 EXPECT_EQ((*location).*(row.member), object);
             EXPECT_EQ(object->IsActive(), c.player == LocationAPlayer::Returning || row.activeForNewPlayer);
@@ -409,13 +343,15 @@ TEST_F(LocationATest, TheSetUpBuildsTheCampObjectsWithTheirHandlers)
         }
         // A click at each button's centre reaches that object alone.
         for (const LocationAObjectRow& row : kLocationAExpectedObjects) {
-            const std::shared_ptr<ButtonEx> button = ObjectNamed(*location, row.name)->GetButton();
+            const std::shared_ptr<ButtonEx> button =
+                ObjectNamed(location->MainScene(), row.name)->GetButton();
             const float x = button->mX + float(button->mWidth) / 2.0f;
             const float y = button->mY + float(button->mHeight) / 2.0f;
             for (const LocationAObjectRow& other : kLocationAExpectedObjects) {
                 if (&other == &row)
                     continue;
-                const std::shared_ptr<ButtonEx> b = ObjectNamed(*location, other.name)->GetButton();
+                const std::shared_ptr<ButtonEx> b =
+                    ObjectNamed(location->MainScene(), other.name)->GetButton();
                 EXPECT_FALSE(x >= b->mX && x < b->mX + float(b->mWidth) && y >= b->mY &&
                              y < b->mY + float(b->mHeight))
                     << row.name << " lies on " << other.name;
@@ -522,7 +458,7 @@ TEST_F(LocationATest, TheSetUpFindsTheClipsAndMakesThePointerAndArrow)
     // The birds come first after two to six whole seconds.
     std::optional<float> birds;
     for (const std::shared_ptr<TCommand>& command : location->GetTrackedCommands())
-        if (LocationAHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds")
+        if (BoundHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds")
             birds = command->GetDelay();
     ASSERT_TRUE(birds.has_value());
     EXPECT_GE(*birds, 1.9f);
@@ -539,7 +475,7 @@ TEST_F(LocationATest, TheSetUpFindsTheClipsAndMakesThePointerAndArrow)
     // The search knows its elements and its finish.
     EXPECT_EQ(location->GetHoSubgame().GetSceneFile(), TLocationA::kHoSceneFile);
     EXPECT_EQ(location->GetHoSubgame().GetItems().size(), 3u);
-    EXPECT_EQ(LocationAHandlerName(location->GetHoSubgame().GetOnFinished()), "TLocationA::mOnHoCompleted");
+    EXPECT_EQ(BoundHandlerName(location->GetHoSubgame().GetOnFinished()), "TLocationA::mOnHoCompleted");
     ASSERT_TRUE(location->GetCriticalMoments());
     float displayTime = 0.0f;
     EXPECT_TRUE(location->GetCriticalMoments()->GetVarFloat("DisplayTime", displayTime, 0.0f));
@@ -663,7 +599,7 @@ TEST_F(LocationAStateTest, AStateSavedAfterTheSetUpReloadsAndSavesTheSameBytes)
     EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, first->mTraces->mOnClick); }),
               std::make_pair(2, 4));
     first->SaveLocation();
-    const StateBytes saved = LocationAReadFile(StatePath());
+    const StateBytes saved = ReadFileBytes(ProfileStatePath());
     ASSERT_FALSE(saved.empty());
     ASSERT_EQ(saved, StateOf(*first));
 
@@ -671,7 +607,7 @@ TEST_F(LocationAStateTest, AStateSavedAfterTheSetUpReloadsAndSavesTheSameBytes)
     std::size_t at = 0;
     for (const char* text : {"M1", "_root.M1", "MacroB", "_root.MacroB", "ArrowL", "SND_COMMON_MACRO_PTR"}) {
         SCOPED_TRACE(text);
-        const std::size_t found = LocationAFind(saved, text, at);
+        const std::size_t found = FindInBytes(saved, text, at);
         ASSERT_NE(found, std::string::npos);
         at = found + 1;
     }
@@ -733,15 +669,15 @@ TEST_F(LocationAStateTest, ADamagedStateIsMovedAsideAndTheCampStartsFresh)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(StatePath() + ".bad");
-        LocationAWriteFile(StatePath(), c.bytes);
+        fs::remove(ProfileStatePath() + ".bad");
+        WriteFileBytes(ProfileStatePath(), c.bytes);
         const std::shared_ptr<TLocationA> location = ArriveA();
         EXPECT_FALSE(location->mbChestOpened);
         EXPECT_TRUE(location->mbCasketLocked);
         EXPECT_TRUE(location->mbSignNoteAdded);
-        EXPECT_TRUE(fs::exists(StatePath() + ".bad"));
-        EXPECT_EQ(LocationAReadFile(StatePath() + ".bad"), c.bytes);
-        EXPECT_FALSE(fs::exists(StatePath()));
+        EXPECT_TRUE(fs::exists(ProfileStatePath() + ".bad"));
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        EXPECT_FALSE(fs::exists(ProfileStatePath()));
         DropLocation();
     }
 }

@@ -6,10 +6,18 @@
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ObjectsContainer.h"
+#include "platform/Folders.h"
 #include "profiles/GameStatsCollector.h"
 #include "profiles/PlayerProfile.h"
+#include "profiles/ProfileFiles.h"
 #include "profiles/StatsListener.h"
 #include "registry/SavedState.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include <cstring>
 #include <stdexcept>
@@ -166,6 +174,63 @@ std::vector<std::string> LocationTest::ScreenLogFrom(std::size_t index) const
     if (index >= mApp.mScreenLog.size())
         return {};
     return std::vector<std::string>(mApp.mScreenLog.begin() + std::ptrdiff_t(index), mApp.mScreenLog.end());
+}
+
+std::string LocationTest::ProfileStatePath()
+{
+    return ProfilePath("Profile_01", ".locsave");
+}
+
+StateBytes LocationTest::StateOf(TakeUseGamesBase& location)
+{
+    StateBytes bytes;
+    EXPECT_TRUE(location.SaveStateToBytes(bytes));
+    return bytes;
+}
+
+std::shared_ptr<ActiveObject> LocationTest::ObjectNamed(const TakeUseGamesBase::sSubGame& sub,
+                                                        const std::string& name)
+{
+    for (const std::shared_ptr<ActiveObject>& object : sub.mObjects)
+        if (object && object->GetName() == name)
+            return object;
+    return nullptr;
+}
+
+// --- Shared by the sample locations' tests ---------------------------------------------
+
+StateBytes ReadFileBytes(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return StateBytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void WriteFileBytes(const std::string& path, const StateBytes& bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::size_t FindInBytes(const StateBytes& bytes, const std::string& text, std::size_t from)
+{
+    if (from > bytes.size())
+        return std::string::npos;
+    const auto at = std::search(bytes.begin() + std::ptrdiff_t(from), bytes.end(), text.begin(), text.end());
+    return at == bytes.end() ? std::string::npos : std::size_t(at - bytes.begin());
+}
+
+SamplePropertiesFolder::SamplePropertiesFolder(const std::filesystem::path& folder)
+    : mPreviousFolder(Platform::CurrentFolder())
+{
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy(LUME_SAMPLE_PROPERTIES_DIR, folder / "properties",
+                          std::filesystem::copy_options::recursive);
+    EXPECT_TRUE(Platform::ChangeFolder(folder.string()));
+}
+
+SamplePropertiesFolder::~SamplePropertiesFolder()
+{
+    Platform::ChangeFolder(mPreviousFolder);
 }
 
 } // namespace Lume::Testing

@@ -10,6 +10,8 @@
 #include "registry/BoundCalls.h"
 #include "screens/LocationMakersScope.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,7 +37,7 @@ private:
 
 // A handler of a location class as the registry holds it: its name and its
 // signature ("void()", "void(bool)", "void(int)", "void(float)", "click",
-// "use", "slot" or "other").
+// "use", "slot", "object and flag" for void(ActiveObject&, bool), or "other").
 using RegisteredHandler = std::pair<std::string, std::string>;
 
 // The handlers registered under "<className>::", in registration order, with
@@ -45,6 +47,36 @@ template <class Location> std::vector<RegisteredHandler> RegisteredHandlers(cons
 
 // The form and the handle size of the call's saved record.
 std::pair<int, int> SavedFormAndSize(const std::function<void(BinaryOArchive&)>& save);
+
+// The registered name of a bound handler; empty when none is bound, "?" when
+// no registered name describes it.
+template <class Sig> std::string BoundHandlerName(const std::function<Sig>& handler);
+
+using StateBytes = std::vector<std::uint8_t>;
+StateBytes ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const StateBytes& bytes);
+// Where the text first stands in the bytes at or after from; npos when it does not.
+std::size_t FindInBytes(const StateBytes& bytes, const std::string& text, std::size_t from);
+
+// While it lives, the sample data's properties folder, copied into folder,
+// is the current folder, as the game's data folder is.
+class SamplePropertiesFolder {
+public:
+    explicit SamplePropertiesFolder(const std::filesystem::path& folder);
+    ~SamplePropertiesFolder();
+    SamplePropertiesFolder(const SamplePropertiesFolder&) = delete;
+    SamplePropertiesFolder& operator=(const SamplePropertiesFolder&) = delete;
+
+private:
+    std::string mPreviousFolder;
+};
+
+// The factory's table as the program's static registrations left it: a
+// fixture lists it as a base before LocationTest, which puts the test
+// locations in.
+struct StaticLocationMakers {
+    LocationMakerTable mStaticMakers = GetLocationMakers();
+};
 
 class LocationTest : public TakeUseTest {
 protected:
@@ -68,6 +100,12 @@ protected:
     // "Profile_01" is the active profile, its level ends noted in the screen
     // log ("level end 1" or "level end 0").
     std::shared_ptr<PlayerProfile> UseProfile();
+    // The active profile's location state file ("Profile_01").
+    static std::string ProfileStatePath();
+    static StateBytes StateOf(TakeUseGamesBase& location);
+    // The sub-scene's object of that name; empty when there is none.
+    static std::shared_ptr<ActiveObject> ObjectNamed(const TakeUseGamesBase::sSubGame& sub,
+                                                     const std::string& name);
     // The entries of the screen log from index on.
     std::vector<std::string> ScreenLogFrom(std::size_t index) const;
 
@@ -103,6 +141,8 @@ template <class Location> std::vector<RegisteredHandler> RegisteredHandlers(cons
         if (dynamic_cast<const cFunctionInfo<void (Location::*)(ItemSlot&, std::shared_ptr<Item>&, bool)>*>(
                 info))
             return "slot";
+        if (dynamic_cast<const cFunctionInfo<void (Location::*)(ActiveObject&, bool)>*>(info))
+            return "object and flag";
         return "other";
     };
     std::vector<RegisteredHandler> handlers;
@@ -118,6 +158,16 @@ template <class Location> std::vector<RegisteredHandler> RegisteredHandlers(cons
         handlers.emplace_back(name, signature(info));
     }
     return handlers;
+}
+
+template <class Sig> std::string BoundHandlerName(const std::function<Sig>& handler)
+{
+    if (!handler)
+        return {};
+    const nsFunctionInfo::sFunWrapperImpl<Sig> wrapper(const_cast<std::function<Sig>*>(&handler));
+    const nsFunctionInfo::cFunctionInfoBase* info =
+        nsFunctionInfo::FindFunctionInfo(wrapper, handler.target_type());
+    return info != nullptr ? info->GetName() : std::string("?");
 }
 
 } // namespace Lume::Testing
