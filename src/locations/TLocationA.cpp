@@ -883,8 +883,10 @@ void TLocationA::UpdateLocation()
     if (!mbTutorialDone || mbHelpHintShown || !mMenu)
         return;
     mfIdleCountdown -= 0.01f;
-    if (mMenu->IsModeChanging() || mMenu->IsInputBlocked() || IsTutorialBoxVisible() ||
-        IsMessageBoxVisible()) {
+    // The bar is busy while it changes mode, blocks input or an item flies into it.
+    const bool barBusy = mMenu->IsModeChanging() || mMenu->IsInputBlocked() ||
+                         (mInventory && !mInventory->GetIncoming().empty());
+    if (barBusy || IsTutorialBoxVisible() || IsMessageBoxVisible()) {
         mfIdleCountdown = kIdleSeconds;
         return;
     }

@@ -658,6 +658,9 @@ protected:
 
 TEST_F(LocationAStateTest, AStateSavedAfterTheSetUpReloadsAndSavesTheSameBytes)
 {
+    // A state loaded during the tutorial queues its restart (one more command;
+    // tested with the tutorial), so the round trip is taken on a replay.
+    Play(LocationAPlayer::Returning);
     std::shared_ptr<TLocationA> first = ArriveA();
     EXPECT_FALSE(first->mbReserved);
     EXPECT_FALSE(first->mSpareCommand);
@@ -1157,6 +1160,15 @@ TEST_F(LocationAPlayTest, TheHelpTextWaitsForThirtyIdleSecondsOncePerProfile)
     for (int step = 0; step < 100 && camp->IsMessageBoxVisible(); ++step)
         Run(1);
     ASSERT_FALSE(camp->IsMessageBoxVisible());
+    Run(1500);
+    // An item flying into the bar starts the count again.
+    std::shared_ptr<Item> found;
+    ASSERT_TRUE(camp->CreateItemOnScreen({"Machete", "Machete", "MacheteDef"}, 300, 300, found, true));
+    ASSERT_FALSE(camp->GetInventory()->GetIncoming().empty());
+    for (int step = 0; step < 500 && !camp->GetInventory()->GetIncoming().empty(); ++step)
+        Run(1);
+    ASSERT_TRUE(camp->GetInventory()->GetIncoming().empty());
+    EXPECT_NEAR(camp->GetIdleCountdown(), TLocationA::kIdleSeconds, 0.011f);
     Run(2990);
     EXPECT_FALSE(camp->mbHelpHintShown);
     EXPECT_FALSE(camp->IsMessageBoxVisible());
@@ -1164,6 +1176,52 @@ TEST_F(LocationAPlayTest, TheHelpTextWaitsForThirtyIdleSecondsOncePerProfile)
     EXPECT_TRUE(camp->mbHelpHintShown) << "shown within a tick of 30 s";
     EXPECT_TRUE(mProfile->GetBool(TLocationA::kHelpHintShown, false));
     EXPECT_TRUE(camp->IsMessageBoxVisible());
+
+    // Shown once: a later idle half minute shows nothing.
+    camp->CloseMessages();
+    for (int step = 0; step < 100 && camp->IsMessageBoxVisible(); ++step)
+        Run(1);
+    Run(3100);
+    EXPECT_FALSE(camp->IsMessageBoxVisible());
+}
+
+TEST_F(LocationAPlayTest, ObservationsRevealTheirNotesAndTeachObservingOnce)
+{
+    using Click = void (TLocationA::*)(ActiveObject&);
+    struct Case {
+        const char* object;
+        Click handler;
+        const char* note;
+        bool tutorialText;
+    };
+    const Case cases[] = {
+        {"wallRuins", &TLocationA::mObservation1, "A_Observation1", true},
+        {"statues2", &TLocationA::mObservation2, "A_Observation2", false},
+        {"statues3", &TLocationA::mObservation2, "A_Observation2", false},
+        {"ceramics", &TLocationA::mObservation3, "A_Observation3", false},
+    };
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp(LocationAPlayer::Returning);
+    Run(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        camp->CloseTutorial();
+        for (int step = 0; step < 100 && camp->IsTutorialBoxVisible(); ++step)
+            Run(1);
+        ASSERT_FALSE(camp->IsTutorialBoxVisible());
+        const std::shared_ptr<ActiveObject> object = ObjectNamed(*camp, c.object);
+        ASSERT_TRUE(object && object->mOnClick);
+        ((*camp).*c.handler)(*object);
+        EXPECT_FALSE(object->mOnClick);
+        EXPECT_TRUE(camp->IsMessageBoxVisible()) << "the observation's message";
+        const auto& notes = mHost.mNotebook.GetNotes();
+        EXPECT_TRUE(
+            std::any_of(notes.begin(), notes.end(), [&](const auto& note) { return note.msName == c.note; }));
+        EXPECT_FALSE(camp->IsTutorialBoxVisible());
+        camp->CloseMessages();
+        EXPECT_EQ(camp->IsTutorialBoxVisible(), c.tutorialText);
+        camp->CloseTutorial();
+        EXPECT_TRUE(mProfile->HasCompleted("ObservationTutorial"));
+    }
 }
 
 TEST_F(LocationAPlayTest, AmbientSoundsWaitForTheSecondSetUpOfTheProcess)
@@ -1248,6 +1306,52 @@ TEST_F(LocationAPlayTest, BirdsFlyFromTheirSideWithTheirSoundEveryTwelveToSixtee
         const LumeVector2 right = camp->mBirdsR->GetPosition();
         EXPECT_TRUE((left.x == 650.0f && left.y == 40.0f) || (right.x == 200.0f && right.y == 40.0f));
     }
+}
+
+// A state saved with the shed open behind its critical-moment screen (the torch
+// not yet given, the screen's close not saved) reloads into a camp whose path
+// still leads on; the birds pending at the save fly on from the loaded list alone.
+TEST_F(LocationAStateTest, AReloadedOpenShedGivesTheTorchAndThePendingBirdsFlyOnce)
+{
+    std::shared_ptr<TLocationA> first = ArriveA();
+    {
+        const std::shared_ptr<ActiveObject> shed = ObjectNamed(*first, "shed");
+        ASSERT_TRUE(shed);
+        auto key = std::make_shared<Item>();
+        key->msType = "ShedKey";
+        ASSERT_EQ(first->mShedTestFunc(*shed, key), eUseUsed);
+    }
+    EXPECT_FALSE(first->mbTorchTaken);
+    auto countBirds = [](const TLocationA& camp) {
+        std::size_t count = 0;
+        for (const std::shared_ptr<TCommand>& command : camp.GetTrackedCommands())
+            count += LocationAHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds" ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(countBirds(*first), 1u);
+    first->SaveLocation();
+    first.reset();
+    DropLocation();
+
+    const std::shared_ptr<TLocationA> location = ArriveA();
+    ASSERT_TRUE(location->LoadLocationState());
+    EXPECT_TRUE(location->mbTorchTaken) << "the torch is given on loading";
+    EXPECT_FALSE(ObjectNamed(*location, "shed")->mOnUse);
+    EXPECT_EQ(countBirds(*location), 1u) << "the loaded list replaces the set-up's";
+    Run(700);
+    EXPECT_EQ(countBirds(*location), 1u) << "flown once and queued again";
+
+    // The path leads on with the torch.
+    auto machete = std::make_shared<Item>();
+    machete->msType = "Machete";
+    ASSERT_TRUE(location->mPath);
+    ASSERT_EQ(location->mPathTestFunc(*location->mPath, machete), eUseUsed);
+    const std::size_t logStart = mApp.mScreenLog.size();
+    location->mPathTriggerFunc(*location->mPath);
+    Run(150);
+    const std::vector<std::string> log = ScreenLogFrom(logStart);
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "change screen TLocTest2") != log.end());
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "remove later") != log.end());
 }
 
 } // namespace

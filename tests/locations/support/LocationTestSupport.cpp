@@ -1,5 +1,7 @@
 #include "locations/support/LocationTestSupport.h"
 
+#include "locations/TLocationA.h"
+
 #include "game/GamesBase.h"
 #include "objects/Item.h"
 #include "profiles/GameStatsCollector.h"
@@ -61,6 +63,8 @@ std::pair<int, int> SavedFormAndSize(const std::function<void(BinaryOArchive&)>&
 
 LocationTest::LocationTest()
 {
+    // Location A's ambient sounds: the first set-up of a run only schedules them.
+    TLocationA::ResetAmbienceFlags();
     SetGameHost(&mHost);
     RegisterLocationClass(
         "TLocationA", [this](LumeAppBase* app) { return Made(LocationBase::MakeArrival<TLocTest>(app)); });
@@ -80,6 +84,7 @@ LocationTest::~LocationTest() = default;
 void LocationTest::TearDown()
 {
     mHost.mPending.clear();
+    TLocationA::ResetAmbienceFlags();
     TakeUseTest::TearDown();
 }
 
