@@ -679,8 +679,16 @@ void TLocationA::mCasketTrigger(ActiveObject&)
         mRotateGame = LocationAMakeRotate<TRotateGame>(AppOrGlobal());
         if (!mRotateGame)
             return;
-        mRotateGame->mOnStage = [this](int, bool allDone) { OnRotateGameFinished(allDone); };
-        LocationAConfigureRotate(*mRotateGame, [this] { OnRotateGameLeft(); });
+        // The puzzle may outlive the camp on the screen stack: it calls back only while the camp lives.
+        const std::weak_ptr<TakeUseGamesBase> self = GetSharedThis();
+        mRotateGame->mOnStage = [self](int, bool allDone) {
+            if (const std::shared_ptr<TakeUseGamesBase> camp = self.lock())
+                static_cast<TLocationA&>(*camp).OnRotateGameFinished(allDone);
+        };
+        LocationAConfigureRotate(*mRotateGame, [self] {
+            if (const std::shared_ptr<TakeUseGamesBase> camp = self.lock())
+                static_cast<TLocationA&>(*camp).OnRotateGameLeft();
+        });
     }
     mfIdleCountdown = kIdleSeconds;
     const float t = FadeIn();

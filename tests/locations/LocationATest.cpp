@@ -1329,6 +1329,12 @@ TEST_F(LocationAStateTest, AReloadedOpenShedGivesTheTorchAndThePendingBirdsFlyOn
         return count;
     };
     ASSERT_EQ(countBirds(*first), 1u);
+    // The pending flight is saved as the bound handler itself.
+    for (const std::shared_ptr<TCommand>& command : first->GetTrackedCommands())
+        if (LocationAHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds")
+            EXPECT_EQ(
+                SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, command->GetFunction()); }),
+                std::make_pair(4, 4));
     first->SaveLocation();
     first.reset();
     DropLocation();
