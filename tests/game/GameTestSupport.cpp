@@ -107,9 +107,10 @@ void WriteManifestFiles(const std::filesystem::path& folder)
     WriteImage(folder / "cells.png", 100, 10, 0xFF00FF00u);
     WriteImage(folder / "dot.png", 2, 2, 0xFFFFFFFFu);
     WriteImage(folder / "font.png", 10, 7, 0xFFFFFFFFu);
-    std::ofstream(folder / "font.txt") << "CreateHorzSpanRectList Cells (0 0 0 7) (5 5);\n"
-                                          "CreateLayer Main; LayerSetImage Main font.png; LayerSetAscent Main 7;\n"
-                                          "LayerSetImageMap Main ('O' 'K') Cells;\n";
+    std::ofstream(folder / "font.txt")
+        << "CreateHorzSpanRectList Cells (0 0 0 7) (5 5);\n"
+           "CreateLayer Main; LayerSetImage Main font.png; LayerSetAscent Main 7;\n"
+           "LayerSetImageMap Main ('O' 'K') Cells;\n";
     WriteBytes(folder / "silent.wav", SilentWav());
     WriteBytes(folder / "test.ppf", TestParticleFile());
 }
@@ -118,13 +119,27 @@ std::string Manifest(const std::filesystem::path& folder)
 {
     const std::string base = folder.string() + "/";
     return "<ResourceManifest>\n<Resources id=\"GameTest\">\n"
-           "<Image id=\"" + std::string(kWhiteImage) + "\" path=\"" + base + "white.png\"/>\n"
-           "<Image id=\"" + std::string(kBlackImage) + "\" path=\"" + base + "black.png\"/>\n"
-           "<Image id=\"" + std::string(kButtonImage) + "\" path=\"" + base + "button.png\"/>\n"
-           "<Image id=\"" + std::string(kCellsImage) + "\" path=\"" + base + "cells.png\" cols=\"2\"/>\n"
-           "<Font id=\"" + std::string(kTestFont) + "\" path=\"" + base + "font.txt\"/>\n"
-           "<Sound id=\"" + std::string(kSilentSound) + "\" path=\"" + base + "silent\"/>\n"
-           "<Particle id=\"" + std::string(kTestParticles) + "\" path=\"" + base + "test.ppf\"/>\n"
+           "<Image id=\"" +
+           std::string(kWhiteImage) + "\" path=\"" + base +
+           "white.png\"/>\n"
+           "<Image id=\"" +
+           std::string(kBlackImage) + "\" path=\"" + base +
+           "black.png\"/>\n"
+           "<Image id=\"" +
+           std::string(kButtonImage) + "\" path=\"" + base +
+           "button.png\"/>\n"
+           "<Image id=\"" +
+           std::string(kCellsImage) + "\" path=\"" + base +
+           "cells.png\" cols=\"2\"/>\n"
+           "<Font id=\"" +
+           std::string(kTestFont) + "\" path=\"" + base +
+           "font.txt\"/>\n"
+           "<Sound id=\"" +
+           std::string(kSilentSound) + "\" path=\"" + base +
+           "silent\"/>\n"
+           "<Particle id=\"" +
+           std::string(kTestParticles) + "\" path=\"" + base +
+           "test.ppf\"/>\n"
            "</Resources>\n</ResourceManifest>\n";
 }
 
@@ -404,19 +419,30 @@ std::shared_ptr<TestWidget> GameTest::AddTestWidget(bool withFadeImage)
     return widget;
 }
 
-void GameTest::LoadSolidImages(const std::string& group, const std::vector<SolidImage>& images)
+bool LoadSolidImages(ResourceManager& resources, const std::filesystem::path& folder,
+                     const std::string& group, const std::vector<SolidImage>& images)
 {
-    std::string manifest = "<ResourceManifest>\n<Resources id=\"" + group + "\">\n";
+    // The folder and id prefix an earlier manifest set stay in force; the
+    // paths here are whole.
+    std::string manifest =
+        "<ResourceManifest>\n<Resources id=\"" + group + "\">\n<SetDefaults path=\"/\" idprefix=\"\"/>\n";
     for (const SolidImage& image : images) {
-        const std::string path = (mEnvironment.Path() / (std::string(image.id) + ".png")).string();
+        const std::string path = (folder / (std::string(image.id) + ".png")).string();
         const std::vector<uint32_t> pixels(size_t(image.width) * size_t(image.height), image.colour);
         Platform::WritePng(path, pixels.data(), image.width, image.height, Platform::PngAlpha::Keep);
         manifest += "<Image id=\"" + std::string(image.id) + "\" path=\"" + path + "\"/>\n";
     }
     manifest += "</Resources>\n</ResourceManifest>\n";
-    ResourceManager& resources = *mApp.mpResourceManager;
-    EXPECT_TRUE(resources.ParseResourcesText(manifest, group + "_res.xml")) << resources.GetErrorText();
-    EXPECT_TRUE(resources.LoadResources(group)) << resources.GetErrorText();
+    const bool parsed = resources.ParseResourcesText(manifest, group + "_res.xml");
+    EXPECT_TRUE(parsed) << resources.GetErrorText();
+    const bool loaded = parsed && resources.LoadResources(group);
+    EXPECT_TRUE(loaded) << resources.GetErrorText();
+    return loaded;
+}
+
+void GameTest::LoadSolidImages(const std::string& group, const std::vector<SolidImage>& images)
+{
+    Testing::LoadSolidImages(*mApp.mpResourceManager, mEnvironment.Path(), group, images);
 }
 
 } // namespace Lume::Testing

@@ -12,6 +12,7 @@
 #include "support/AppTestSupport.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +23,7 @@
 
 namespace Lume {
 class MemoryImage;
+class ResourceManager;
 namespace Platform {
 class HeadlessWindow;
 }
@@ -53,6 +55,16 @@ void ResetGameProcessState();
 // into the application's resource manager and sets the texts of TestTexts;
 // throws when the manifest or a resource fails.
 void LoadGameTestResources(LumeAppBase& app, const std::filesystem::path& folder);
+
+// One-colour images written into folder and loaded into the resource manager
+// as the group; false with a failure added when the manifest or a load fails.
+struct SolidImage {
+    const char* id;
+    int width, height;
+    uint32_t colour;
+};
+bool LoadSolidImages(ResourceManager& resources, const std::filesystem::path& folder,
+                     const std::string& group, const std::vector<SolidImage>& images);
 
 // The headless application of the game tests: 1024 x 768, the test manifest
 // loaded, texts from a table, and a screen stack that records what is asked.
@@ -182,11 +194,7 @@ protected:
 
     // One-colour images written into the test folder and loaded into the
     // resource manager as the group.
-    struct SolidImage {
-        const char* id;
-        int width, height;
-        uint32_t colour;
-    };
+    using SolidImage = Testing::SolidImage;
     void LoadSolidImages(const std::string& group, const std::vector<SolidImage>& images);
 
     // Installs mGameHost as the game host (the reset between tests removes it).

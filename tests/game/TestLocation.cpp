@@ -301,6 +301,16 @@ Item* TestLocation::FindItem(const std::string& name) const
     return dynamic_cast<Item*>(ref.Get());
 }
 
+const std::vector<SolidImage>& TakeUseImages()
+{
+    static const std::vector<SolidImage> images = {
+        {"IMAGE_TU_ROOM1", 256, 192, 0xFF30405Cu}, {"IMAGE_TU_ROOM2", 256, 192, 0xFF403020u},
+        {"IMAGE_TU_DOOR", 160, 240, 0xFF805030u},  {"IMAGE_TU_CHEST", 200, 140, 0xFF606020u},
+        {"IMAGE_TU_LAMP", 80, 160, 0xFFE0E080u},   {"IMAGE_TU_HOOK", 60, 60, 0xFF909090u},
+        {"IMAGE_TU_KEY", 40, 30, 0xFFFFC020u},     {"IMAGE_TU_HAMMER", 50, 30, 0xFFC03030u}};
+    return images;
+}
+
 // --- TakeUseTest ----------------------------------------------------------------------
 
 TakeUseTest::TakeUseTest()
@@ -308,14 +318,7 @@ TakeUseTest::TakeUseTest()
     mVariables = {
         {"COMBO_LENGTH", 5}, {"COMBO_DIVIDER", 2}, {"COMBO_POINTS", 10}, {"CORRECT_ACTION_POINTS", 100}};
     mApp.mpVariables = std::make_shared<TestLocationVariables>(&mVariables);
-    LoadSolidImages("TakeUse", {{"IMAGE_TU_ROOM1", 256, 192, 0xFF30405Cu},
-                                {"IMAGE_TU_ROOM2", 256, 192, 0xFF403020u},
-                                {"IMAGE_TU_DOOR", 160, 240, 0xFF805030u},
-                                {"IMAGE_TU_CHEST", 200, 140, 0xFF606020u},
-                                {"IMAGE_TU_LAMP", 80, 160, 0xFFE0E080u},
-                                {"IMAGE_TU_HOOK", 60, 60, 0xFF909090u},
-                                {"IMAGE_TU_KEY", 40, 30, 0xFFFFC020u},
-                                {"IMAGE_TU_HAMMER", 50, 30, 0xFFC03030u}});
+    LoadSolidImages("TakeUse", TakeUseImages());
 }
 
 TakeUseTest::~TakeUseTest()

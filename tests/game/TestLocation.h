@@ -189,6 +189,9 @@ private:
     }
 };
 
+// The one-colour pictures of the test locations' scenes (IMAGE_TU_*).
+const std::vector<SolidImage>& TakeUseImages();
+
 // A game test with the location's pictures loaded (group "TakeUse") and the
 // combo variables COMBO_LENGTH 5, COMBO_DIVIDER 2, COMBO_POINTS 10 and
 // CORRECT_ACTION_POINTS 100 (a test may change mVariables before it makes a

@@ -87,7 +87,7 @@ public:
 };
 
 // The game application on a data folder, with its log lines and music kept.
-class StartupGameApp : public TestGameApp {
+class StartupGameApp : public LoggingGameApp {
 public:
     explicit StartupGameApp(const fs::path& dataFolder) { msWorkingFolder = dataFolder.string(); }
 
@@ -97,52 +97,19 @@ public:
         mMusic = music.get();
         return music;
     }
-    void LogLine(const char* format, va_list args) override
-    {
-        va_list copy;
-        va_copy(copy, args);
-        char line[kLogBufferSize];
-        std::vsnprintf(line, sizeof line, format, copy);
-        va_end(copy);
-        {
-            std::lock_guard<std::mutex> lock(mLinesMutex);
-            mLines.push_back(line);
-        }
-        GameApp::LogLine(format, args);
-    }
-    bool Logged(const std::string& part)
-    {
-        std::lock_guard<std::mutex> lock(mLinesMutex);
-        for (const std::string& line : mLines)
-            if (line.find(part) != std::string::npos)
-                return true;
-        return false;
-    }
 
     using GameApp::mbCommonGameFailed;
     using GameApp::mpMenuSpawner;
     using GameApp::mProfileHost;
 
     StartupMusic* mMusic = nullptr;
-    std::mutex mLinesMutex;
-    Strings mLines;
 };
 
 class GameAppStartupTest : public ::testing::Test {
 protected:
     GameAppStartupTest()
     {
-        // The archives and the loose files at the top of the data folder; the
-        // loose copies of the archives' files stay behind, so that what is
-        // found was found in the archives.
-        const fs::path source = LUME_SAMPLE_DATA_DIR;
-        fs::create_directories(mData / "2dGame" / "data");
-        fs::copy_file(source / "2dGame" / "data" / "Game.pak", mData / "2dGame" / "data" / "Game.pak");
-        for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
-            const bool executable = (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
-            if (entry.is_regular_file() && !executable)
-                fs::copy_file(entry.path(), mData / entry.path().filename());
-        }
+        CopySampleArchives(LUME_SAMPLE_DATA_DIR, mData);
         mPreviousFolder = Platform::CurrentFolder();
         mApp = std::make_unique<StartupGameApp>(mData);
     }
@@ -176,32 +143,10 @@ protected:
             mApp->Tick();
         return done();
     }
-    // Ticks while the loading thread works, at most a minute of wall time.
-    bool TickUntilLoaded()
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!mApp->mbLoaded && std::chrono::steady_clock::now() < deadline) {
-            mApp->Tick();
-            if (!mApp->mbLoadingDone)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return mApp->mbLoaded;
-    }
+    bool TickUntilLoaded() { return mApp->TickUntilLoaded(); }
     void Picture(const char* name)
     {
-        MemoryImage image;
-        image.Create(1024, 768);
-        Graphics g(&image);
-        for (Widget* widget : mApp->mpWidgetManager->mWidgets) {
-            if (!widget->mVisible)
-                continue;
-            g.PushState();
-            g.Translate(int(widget->mX), int(widget->mY));
-            widget->Draw(&g);
-            g.PopState();
-        }
-        Platform::WritePng(std::string(LUME_GAMEAPP_TEST_OUTPUT_DIR) + "/" + name, image.GetBits(), 1024,
-                           768);
+        mApp->WritePicture(std::string(LUME_GAMEAPP_TEST_OUTPUT_DIR) + "/" + name);
     }
     bool ArchiveHas(const std::string& name) const
     {

@@ -4,11 +4,22 @@
 
 #include "app/game/GameApp.h"
 #include "game/GameTestSupport.h"
+#include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "platform/PngWriter.h"
 #include "scene/ParticleSystem.h"
 #include "support/AppTestSupport.h"
+#include "widgets/WidgetManager.h"
 
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace Lume::Testing {
 
@@ -92,5 +103,87 @@ public:
 
     long mSteps = 0;
 };
+
+// The game application with its log lines kept (the loading thread logs too).
+class LoggingGameApp : public TestGameApp {
+public:
+    void LogLine(const char* format, va_list args) override
+    {
+        va_list copy;
+        va_copy(copy, args);
+        char line[kLogBufferSize];
+        std::vsnprintf(line, sizeof line, format, copy);
+        va_end(copy);
+        {
+            std::lock_guard<std::mutex> lock(mLinesMutex);
+            mLines.push_back(line);
+        }
+        GameApp::LogLine(format, args);
+    }
+    bool Logged(const std::string& part)
+    {
+        std::lock_guard<std::mutex> lock(mLinesMutex);
+        for (const std::string& line : mLines)
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard<std::mutex> lock(mLinesMutex);
+        return mLines;
+    }
+
+    // Ticks while the loading thread works, at most a minute of wall time.
+    bool TickUntilLoaded()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!mbLoaded && std::chrono::steady_clock::now() < deadline) {
+            Tick();
+            if (!mbLoadingDone)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return mbLoaded;
+    }
+
+    // The visible widgets drawn in order onto a 1024 x 768 picture.
+    void DrawScreens(MemoryImage& image)
+    {
+        image.Create(1024, 768);
+        Graphics g(&image);
+        for (Widget* widget : mpWidgetManager->mWidgets) {
+            if (!widget->mVisible)
+                continue;
+            g.PushState();
+            g.Translate(int(widget->mX), int(widget->mY));
+            widget->Draw(&g);
+            g.PopState();
+        }
+    }
+    void WritePicture(const std::string& path)
+    {
+        MemoryImage image;
+        DrawScreens(image);
+        Platform::WritePng(path, image.GetBits(), 1024, 768);
+    }
+
+    std::mutex mLinesMutex;
+    std::vector<std::string> mLines;
+};
+
+// The archives and the loose files at the top of the built sample data copied
+// into target; the loose copies of the archives' files stay behind, so that
+// what is found was found in the archives.
+inline void CopySampleArchives(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(target / "2dGame" / "data");
+    fs::copy_file(source / "2dGame" / "data" / "Game.pak", target / "2dGame" / "data" / "Game.pak");
+    for (const fs::directory_entry& entry : fs::directory_iterator(source)) {
+        const bool executable = (entry.status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+        if (entry.is_regular_file() && !executable)
+            fs::copy_file(entry.path(), target / entry.path().filename());
+    }
+}
 
 } // namespace Lume::Testing

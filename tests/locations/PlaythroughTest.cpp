@@ -1,0 +1,181 @@
+// The playthrough of the test locations on the whole game: a new profile made
+// in the main menu reaches TLocTest by Play, the script plays it through its
+// arrow, and TLocTest2 takes over. Pictures go to playthrough/ in the build tree.
+#include "locations/support/Playthrough.h"
+#include "game/TestLocation.h"
+#include "locations/TLocTest.h"
+#include "objects/Inventory.h"
+#include "objects/Item.h"
+#include "objects/ItemSlot.h"
+#include "profiles/GameStatsCollector.h"
+#include "profiles/PlayerProfile.h"
+#include "profiles/ProfileHost.h"
+#include "screens/LocationFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace Lume::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Strings = std::vector<std::string>;
+
+class LocationPlaythroughTest : public ::testing::Test {
+protected:
+    LocationPlaythroughTest()
+    {
+        mRun.mOnStarted = [](Playthrough& run) {
+            LoadSolidImages(*run.App().mpResourceManager, run.Folder(), "TakeUse", TakeUseImages());
+        };
+        RegisterLocationClass("TLocationA", [this](LumeAppBase* app) {
+            std::shared_ptr<GamesBase> made = LocationBase::MakeArrival<TLocTest>(app);
+            mTLocTestIds.push_back(made->GetStatsInstanceId());
+            return made;
+        });
+        RegisterLocationClass("TLocationB", &LocationBase::MakeArrival<TLocTest2>);
+    }
+
+    // The script run; a failing step fails the test with its file and line.
+    bool RunScript(const std::string& name)
+    {
+        try {
+            mRun.RunScript(fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name);
+            return true;
+        } catch (const PlaythroughError& error) {
+            const Strings lines = mRun.LogLines();
+            std::string tail;
+            for (std::size_t i = lines.size() > 20 ? lines.size() - 20 : 0; i < lines.size(); ++i)
+                tail += "\n  " + lines[i];
+            ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName()
+                          << "\nlast log lines:" << tail;
+            return false;
+        }
+    }
+
+    // The index of the first log line holding part at or after from; -1 without one.
+    int LogIndex(const std::string& part, int from = 0) const
+    {
+        const Strings lines = mRun.LogLines();
+        for (int i = std::max(from, 0); i < int(lines.size()); ++i)
+            if (lines[std::size_t(i)].find(part) != std::string::npos)
+                return i;
+        return -1;
+    }
+
+    Playthrough mRun{"playthrough", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
+    // The statistics ids of the TLocTest screens the factory made.
+    std::vector<std::int32_t> mTLocTestIds;
+};
+
+TEST_F(LocationPlaythroughTest, ANewProfilePlaysTLocTestThroughItsArrowIntoTLocTest2)
+{
+    mRun.Start();
+    ASSERT_TRUE(RunScript("TLocTest.txt"));
+
+    // The log: the level start, the arrival, the save and the successful end, in order.
+    const int start = LogIndex("LevelEvent : LevelStart on 'TLocTest'");
+    const int added = LogIndex("AddedToManager - TLocTest", start);
+    const int saved = LogIndex("Zapisano stan gry!", added);
+    const int end = LogIndex("LevelEvent : LevelEnd on 'TLocTest'", saved);
+    const int next = LogIndex("AddedToManager - TLocTest2", end);
+    EXPECT_GE(start, 0);
+    EXPECT_GT(added, start);
+    EXPECT_GT(saved, added);
+    EXPECT_GT(end, saved);
+    EXPECT_GT(next, end);
+    // One TLocTest, its level ended with success.
+    ASSERT_EQ(mTLocTestIds.size(), 1u);
+    ASSERT_TRUE(GetActiveProfile());
+    const sLevelInfo* level = GetActiveProfile()->GetStatsCollector()->FindLevel(mTLocTestIds[0]);
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->className, "TLocTest");
+    EXPECT_FALSE(level->endedUnsuccessfully);
+    EXPECT_EQ(level->resetCount, 1);
+
+    // The screens: the menu, TLocTest over it, then TLocTest2 in its place.
+    const Strings& screens = mRun.Screens();
+    const auto seen = [&screens](const std::string& stack) {
+        return std::find(screens.begin(), screens.end(), stack) != screens.end();
+    };
+    EXPECT_TRUE(seen("TMenuScreen > TLocTest")) << ::testing::PrintToString(screens);
+    EXPECT_EQ(screens.back(), "TMenuScreen > TLocTest2") << ::testing::PrintToString(screens);
+    EXPECT_EQ(mRun.TopScreenName(), "TLocTest2");
+
+    // What the player saw, heard and has: the start hint, the next-location
+    // sound, a profile, the saved state.
+    const std::vector<std::wstring>& messages = mRun.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), L"Hang the key on the hook."), messages.end());
+    EXPECT_TRUE(mRun.Played("SND_COMMON_NEXT_LOCATION"));
+    ASSERT_TRUE(GetActiveProfile());
+    EXPECT_EQ(GetActiveProfile()->mwsName, L"Ann");
+    EXPECT_TRUE(fs::exists(mRun.AppDataFolder() / "Profile_01.xml"));
+    EXPECT_TRUE(fs::exists(mRun.AppDataFolder() / "Profile_01.locsave"));
+    for (const char* picture : {"tloctest-arrived", "tloctest-key-hung", "tloctest2-arrived"})
+        EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
+            << picture;
+}
+
+TEST_F(LocationPlaythroughTest, ASavedLocationComesBackInTheNextStartOfTheGame)
+{
+    mRun.Start();
+    ASSERT_TRUE(RunScript("TLocTest-resume.txt"));
+
+    // Two arrivals, one in each application; the second read the first's state.
+    EXPECT_EQ(mTLocTestIds.size(), 2u);
+    auto* location = dynamic_cast<TLocTest*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    EXPECT_TRUE(location->mbKeyHung);
+    ASSERT_TRUE(location->mHook);
+    ASSERT_TRUE(location->mHook->mHeldItem);
+    EXPECT_EQ(location->mHook->mHeldItem->GetName(), "Key");
+    EXPECT_FALSE(location->GetInventory()->HasItem(location->mHook->mHeldItem->GetIndex()));
+    EXPECT_EQ(location->GetHeldItem(), nullptr);
+    ASSERT_TRUE(GetActiveProfile());
+    EXPECT_EQ(GetActiveProfile()->mwsName, L"Ann");
+}
+
+// Steps that cannot be done stop the script at their line, saying why.
+TEST_F(LocationPlaythroughTest, AStepThatCannotBeDoneFailsWithItsLineAndReason)
+{
+    mRun.Start();
+    const struct {
+        const char* script;
+        const char* error;
+    } kCases[] = {
+        {"wait 10\nsolve\n", "bad.txt:2: no solver for the minigame 'TMenuScreen'"},
+        {"click NoSuchThing\n", "bad.txt:1: no object named 'NoSuchThing'"},
+        {"# a comment\n\njump\n", "bad.txt:3: unknown step 'jump'"},
+        {"take\n", "bad.txt:1: 'take' wants a name"},
+        {"skip-cutscene\n", "bad.txt:1: no cutscene is on top"},
+        {"until-screen TLocTest 50\n", "bad.txt:1: waited 50 ms for the screen TLocTest"},
+    };
+    const fs::path file = mRun.Folder() / "bad.txt";
+    for (const auto& [script, error] : kCases) {
+        SCOPED_TRACE(script);
+        std::ofstream(file) << script;
+        try {
+            mRun.RunScript(file);
+            ADD_FAILURE() << "the script ran through";
+        } catch (const PlaythroughError& failure) {
+            EXPECT_EQ(std::string(failure.what()), error);
+        }
+    }
+    // A registered solver is found by the class name of the screen on top.
+    std::vector<std::string> solved;
+    RegisterMinigameSolver("TMenuScreen", [&solved](Playthrough&, GamesBase& game) {
+        solved.push_back(game.GetTypeName());
+        return true;
+    });
+    mRun.SolveMinigame();
+    RegisterMinigameSolver("TMenuScreen", nullptr);
+    EXPECT_EQ(solved, (Strings{"TMenuScreen"}));
+}
+
+} // namespace
+} // namespace Lume::Testing

@@ -1,0 +1,511 @@
+#include "locations/support/Playthrough.h"
+
+#include "app/AppGlobals.h"
+#include "app/common/HostPath.h"
+#include "clips/cutscene/Cutscene.h"
+#include "game/GamesBase.h"
+#include "game/Hint.h"
+#include "game/TakeUseGamesBase.h"
+#include "objects/ActiveObject.h"
+#include "objects/BaseObject.h"
+#include "objects/Item.h"
+#include "platform/Folders.h"
+#include "platform/HeadlessWindow.h"
+#include "resources/ResourceManager.h"
+#include "screens/MenuScreen.h"
+#include "support/ForwardingSoundManager.h"
+#include "widgets/ButtonEx.h"
+#include "widgets/EditWidget.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace Lume::Testing {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kPlaythroughEnterKey = 13;
+
+std::map<std::string, MinigameSolver>& PlaythroughSolvers()
+{
+    static std::map<std::string, MinigameSolver> solvers;
+    return solvers;
+}
+
+// The application's sound manager, with the ids of the sounds it starts kept.
+class PlaythroughSoundManager : public ForwardingSoundManager {
+public:
+    PlaythroughSoundManager(std::unique_ptr<SoundManager> inner, std::vector<int>& ids)
+        : ForwardingSoundManager(std::move(inner)), mIds(ids)
+    {
+    }
+    std::shared_ptr<SoundInstance> CreateInstance(unsigned id) override
+    {
+        mIds.push_back(int(id));
+        return ForwardingSoundManager::CreateInstance(id);
+    }
+
+private:
+    std::vector<int>& mIds;
+};
+
+std::string PlaythroughScreenName(const Widget* screen)
+{
+    if (const auto* game = dynamic_cast<const GamesBase*>(screen))
+        return game->GetTypeName();
+    return "Widget";
+}
+
+} // namespace
+
+void PlaythroughApp::WrapSoundManager()
+{
+    if (mpSoundManager)
+        mpSoundManager = std::make_unique<PlaythroughSoundManager>(std::move(mpSoundManager), mSoundIds);
+}
+
+Platform::HeadlessWindow& PlaythroughApp::Window()
+{
+    return dynamic_cast<Platform::HeadlessWindow&>(*mpWindow);
+}
+
+void RegisterMinigameSolver(const std::string& className, MinigameSolver solver)
+{
+    if (solver)
+        PlaythroughSolvers()[className] = std::move(solver);
+    else
+        PlaythroughSolvers().erase(className);
+}
+
+Playthrough::Playthrough(const std::string& tag, fs::path sampleData, fs::path outputFolder)
+    : mEnvironment(tag), mData(mEnvironment.Path() / "sample data"), mOutput(std::move(outputFolder))
+{
+    mPreviousFolder = Platform::CurrentFolder();
+    CopySampleArchives(sampleData, mData);
+    fs::create_directories(mOutput);
+}
+
+Playthrough::~Playthrough()
+{
+    mApp.reset();
+    Platform::ChangeFolder(mPreviousFolder);
+}
+
+void Playthrough::Start(int limitMs)
+{
+    if (mApp) {
+        const std::vector<std::string> lines = mApp->Lines();
+        mOldLines.insert(mOldLines.end(), lines.begin(), lines.end());
+        mOldSounds.insert(mOldSounds.end(), mApp->mSoundIds.begin(), mApp->mSoundIds.end());
+        mApp.reset();
+    }
+    ResetGameProcessState();
+    mApp = std::make_unique<PlaythroughApp>(mData);
+    mApp->Init();
+    mApp->WrapSoundManager();
+    WaitUntil([this] { return mApp->mbLoadingStarted.load(); }, limitMs, "the title screen");
+    if (!mApp->TickUntilLoaded())
+        throw PlaythroughError("the loading thread did not finish");
+    WaitUntil([this] { return TopScreenName() == "TMenuScreen"; }, limitMs, "the main menu");
+    if (mOnStarted)
+        mOnStarted(*this);
+}
+
+// --- Steps ------------------------------------------------------------------------
+
+void Playthrough::Step(bool draw)
+{
+    mApp->Tick();
+    if (draw) {
+        MemoryImage image;
+        mApp->DrawScreens(image);
+    }
+    Record();
+}
+
+void Playthrough::Record()
+{
+    std::string stack;
+    for (const ScreenRef& screen : mApp->mScreens)
+        stack += (stack.empty() ? "" : " > ") + PlaythroughScreenName(screen.get());
+    if (mScreens.empty() || mScreens.back() != stack)
+        mScreens.push_back(stack);
+    // The texts of the message box and the tutorial box, each when it appears.
+    GamesBase* game = TopGameScreen();
+    const std::wstring message =
+        game != nullptr && game->IsMessageBoxVisible() ? game->GetMessageBox()->GetText() : std::wstring();
+    const std::wstring tutorial =
+        game != nullptr && game->IsTutorialBoxVisible() ? game->GetTutorialBox()->GetText() : std::wstring();
+    if (!message.empty() && message != mLastMessage)
+        mMessages.push_back(message);
+    if (!tutorial.empty() && tutorial != mLastTutorial)
+        mMessages.push_back(tutorial);
+    mLastMessage = message;
+    mLastTutorial = tutorial;
+}
+
+void Playthrough::Wait(int ms, bool draw)
+{
+    for (int waited = 0; waited < ms; waited += kStepMs)
+        Step(draw);
+}
+
+void Playthrough::WaitUntil(const std::function<bool()>& done, int limitMs, const std::string& what,
+                            bool draw)
+{
+    for (int waited = 0; !done(); waited += kStepMs) {
+        if (waited >= limitMs)
+            throw PlaythroughError("waited " + std::to_string(limitMs) + " ms for " + what);
+        Step(draw);
+    }
+}
+
+void Playthrough::PointAt(int x, int y)
+{
+    // A hand's move: at most 8 pixels a step, each step a mouse message.
+    const int dx = x - mPointerX;
+    const int dy = y - mPointerY;
+    const int steps = 1 + std::max(std::abs(dx), std::abs(dy)) / 8;
+    for (int step = 1; step <= steps; ++step) {
+        mApp->Window().InjectMouseMove(mPointerX + dx * step / steps, mPointerY + dy * step / steps);
+        Step(false);
+    }
+    mPointerX = x;
+    mPointerY = y;
+}
+
+void Playthrough::ClickAt(int x, int y)
+{
+    PointAt(x, y);
+    mApp->Window().InjectMouseButton(Platform::MouseButton::Left, true, x, y);
+    mApp->Window().InjectMouseButton(Platform::MouseButton::Left, false, x, y);
+    Step(false);
+}
+
+void Playthrough::Key(uint32_t code)
+{
+    mApp->Window().InjectMessage(Message{WM_KEYDOWN, code, 0});
+    mApp->Window().InjectMessage(Message{WM_KEYUP, code, 0});
+    Step(false);
+}
+
+BaseObject& Playthrough::FindObject(const std::string& name) const
+{
+    BaseObjectRef ref;
+    ref.FindByName(name.c_str());
+    if (ref.Get() == nullptr)
+        throw PlaythroughError("no object named '" + name + "'");
+    return *ref.Get();
+}
+
+Item& Playthrough::FindItem(const std::string& name) const
+{
+    auto* item = dynamic_cast<Item*>(&FindObject(name));
+    if (item == nullptr)
+        throw PlaythroughError("'" + name + "' is not an item");
+    return *item;
+}
+
+void Playthrough::ClickObject(const std::string& name)
+{
+    BaseObject& object = FindObject(name);
+    const std::shared_ptr<ButtonEx>& button = object.GetButton();
+    if (!button)
+        throw PlaythroughError("the object '" + name + "' has no button");
+    ClickAt(int(button->mX) + button->mWidth / 2, int(button->mY) + button->mHeight / 2);
+}
+
+void Playthrough::PickItem(const std::string& name)
+{
+    Item& item = FindItem(name);
+    if (item.GetState() != Item::kStateInScene)
+        throw PlaythroughError("the item '" + name + "' is not lying in the scene");
+    const LumeVector2 at = item.GetPosition();
+    ClickAt(int(at.x), int(at.y));
+    // In the bar's care, then still for a tenth of a second: it has landed.
+    LumeVector2 last = item.GetPosition();
+    int still = 0;
+    WaitUntil(
+        [&item, &last, &still] {
+            const LumeVector2 now = item.GetPosition();
+            still = now.x == last.x && now.y == last.y ? still + 1 : 0;
+            last = now;
+            return item.GetState() == Item::kStateInInventory && still >= 10;
+        },
+        5000, "the item '" + name + "' to land in the bar");
+}
+
+void Playthrough::TakeFromBar(const std::string& name)
+{
+    Item& item = FindItem(name);
+    if (item.GetState() != Item::kStateInInventory)
+        throw PlaythroughError("the item '" + name + "' is not in the bar");
+    const LumeVector2 at = item.GetPosition();
+    ClickAt(int(at.x), int(at.y));
+    if (item.GetState() != Item::kStateHeld)
+        throw PlaythroughError("the item '" + name + "' was not taken into the hand");
+}
+
+void Playthrough::UseHeldOn(const std::string& name)
+{
+    auto* location = dynamic_cast<TakeUseGamesBase*>(TopGameScreen());
+    if (location == nullptr || !location->GetHeldItem())
+        throw PlaythroughError("no item is held to use on '" + name + "'");
+    BaseObject& object = FindObject(name);
+    const LumeVector2 at = object.GetPosition();
+    // The held item follows the pointer there first, as a hand brings it.
+    PointAt(int(at.x), int(at.y));
+    WaitUntil(
+        [location, at] {
+            const std::shared_ptr<Item>& held = location->GetHeldItem();
+            return !held || (std::abs(held->GetPosition().x - at.x) < 2.0f &&
+                             std::abs(held->GetPosition().y - at.y) < 2.0f);
+        },
+        2000, "the held item to reach '" + name + "'");
+    ClickAt(int(at.x), int(at.y));
+}
+
+void Playthrough::CloseBox()
+{
+    GamesBase* game = TopGameScreen();
+    if (game != nullptr && game->IsTutorialBoxVisible()) {
+        // The tutorial box stands at its centre point; a click there closes it.
+        ClickAt(GamesBase::kDefaultTutorialCentreX, GamesBase::kDefaultTutorialCentreY);
+        WaitUntil([game] { return !game->IsTutorialBoxVisible(); }, 2000, "the tutorial box to close");
+        return;
+    }
+    if (game == nullptr || !game->IsMessageBoxVisible())
+        throw PlaythroughError("no box is open");
+    const GamesBase::sMessageRect rect = game->GetMessageRect();
+    ClickAt(int(rect.x + rect.width / 2), int(rect.y + rect.height / 2));
+    WaitUntil([game] { return !game->IsMessageBoxVisible(); }, 2000, "the message box to close");
+}
+
+void Playthrough::SkipCutscene()
+{
+    auto* cutscene = dynamic_cast<Cutscene*>(TopGameScreen());
+    if (cutscene == nullptr)
+        throw PlaythroughError("no cutscene is on top");
+    for (const std::shared_ptr<ActiveObject>& object : cutscene->GetSkipSubGame().mObjects) {
+        if (object && object->GetButton()) {
+            const ButtonEx& button = *object->GetButton();
+            ClickAt(int(button.mX) + button.mWidth / 2, int(button.mY) + button.mHeight / 2);
+            return;
+        }
+    }
+    throw PlaythroughError("the cutscene has no skip button");
+}
+
+void Playthrough::SolveMinigame()
+{
+    GamesBase* game = TopGameScreen();
+    const std::string name = game != nullptr ? game->GetTypeName() : TopScreenName();
+    const auto solver = PlaythroughSolvers().find(name);
+    if (game == nullptr || solver == PlaythroughSolvers().end())
+        throw PlaythroughError("no solver for the minigame '" + name + "'");
+    if (!solver->second(*this, *game))
+        throw PlaythroughError("the solver of '" + name + "' failed");
+}
+
+void Playthrough::Save()
+{
+    GamesBase* game = TopGameScreen();
+    if (game == nullptr)
+        throw PlaythroughError("no game screen to save");
+    game->SaveLocation();
+}
+
+void Playthrough::Reload(int limitMs)
+{
+    Start(limitMs);
+}
+
+fs::path Playthrough::Screenshot(const std::string& name)
+{
+    const fs::path path = mOutput / (name + ".png");
+    mApp->WritePicture(path.string());
+    return path;
+}
+
+void Playthrough::NewProfile(const std::string& name)
+{
+    TMenuScreen* menu = nullptr;
+    WaitUntil(
+        [this, &menu] {
+            menu = dynamic_cast<TMenuScreen*>(TopGameScreen());
+            return menu != nullptr && menu->IsNameEntryMode();
+        },
+        5000, "the name entry");
+    const EditWidget& edit = *menu->GetNameEdit();
+    ClickAt(int(edit.mX) + edit.mWidth / 2, int(edit.mY) + edit.mHeight / 2);
+    for (const char c : name)
+        mApp->Window().InjectMessage(Message{WM_CHAR, uint32_t(static_cast<unsigned char>(c)), 0});
+    Step(false);
+    Key(kPlaythroughEnterKey);
+    if (menu->IsNameEntryMode())
+        throw PlaythroughError("the profile '" + name + "' was not made");
+}
+
+void Playthrough::Play()
+{
+    auto* menu = dynamic_cast<TMenuScreen*>(TopGameScreen());
+    if (menu == nullptr || !menu->GetPlayButton())
+        throw PlaythroughError("the main menu is not on top");
+    // The button answers once the menu has chosen the start-up profile.
+    const ButtonEx& button = *menu->GetPlayButton();
+    WaitUntil([&button] { return button.GetHitWhenHidden(); }, 5000, "the Play button");
+    // The menu's buttons slide in with its panel, which moves as it is drawn:
+    // a player watches it until it stands.
+    float lastX = button.mX;
+    float lastY = button.mY;
+    int still = 0;
+    WaitUntil(
+        [&] {
+            still = button.mX == lastX && button.mY == lastY ? still + 1 : 0;
+            lastX = button.mX;
+            lastY = button.mY;
+            return still >= 10;
+        },
+        5000, "the Play button to stand still", true);
+    ClickAt(int(button.mX) + button.mWidth / 2, int(button.mY) + button.mHeight / 2);
+}
+
+// --- Scripts ----------------------------------------------------------------------
+
+void Playthrough::RunStep(const std::vector<std::string>& words, const std::string& rest)
+{
+    const std::string& verb = words[0];
+    const auto number = [&words](std::size_t index) {
+        if (index >= words.size())
+            throw PlaythroughError("'" + words[0] + "' wants a number");
+        return std::stoi(words[index]);
+    };
+    const auto argument = [&words, &rest] {
+        if (rest.empty())
+            throw PlaythroughError("'" + words[0] + "' wants a name");
+        return rest;
+    };
+    if (verb == "wait")
+        Wait(number(1));
+    else if (verb == "wait-drawn")
+        Wait(number(1), true);
+    else if (verb == "until-screen") {
+        const std::string name = words.size() > 1 ? words[1] : "";
+        WaitUntil([this, &name] { return TopScreenName() == name; }, number(2), "the screen " + name);
+    } else if (verb == "until-log") {
+        // until-log LIMIT TEXT
+        const std::string text = rest.substr(rest.find(' ') + 1);
+        WaitUntil([this, &text] { return mApp->Logged(text); }, number(1), "the log line '" + text + "'");
+    } else if (verb == "click")
+        ClickObject(argument());
+    else if (verb == "pick")
+        PickItem(argument());
+    else if (verb == "take")
+        TakeFromBar(argument());
+    else if (verb == "use")
+        UseHeldOn(argument());
+    else if (verb == "close-box")
+        CloseBox();
+    else if (verb == "skip-cutscene")
+        SkipCutscene();
+    else if (verb == "solve")
+        SolveMinigame();
+    else if (verb == "save")
+        Save();
+    else if (verb == "reload")
+        Reload();
+    else if (verb == "screenshot")
+        Screenshot(argument());
+    else if (verb == "new-profile")
+        NewProfile(argument());
+    else if (verb == "play")
+        Play();
+    else
+        throw PlaythroughError("unknown step '" + verb + "'");
+}
+
+void Playthrough::RunScript(const fs::path& file)
+{
+    std::ifstream in(file);
+    if (!in)
+        throw PlaythroughError(file.string() + ": cannot be read");
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const std::size_t hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::vector<std::string> parts;
+        for (std::string word; words >> word;)
+            parts.push_back(word);
+        if (parts.empty())
+            continue;
+        std::string rest = line.substr(line.find(parts[0]) + parts[0].size());
+        rest.erase(0, rest.find_first_not_of(" \t"));
+        rest.erase(rest.find_last_not_of(" \t\r") + 1);
+        try {
+            RunStep(parts, rest);
+        } catch (const PlaythroughError& error) {
+            throw PlaythroughError(file.filename().string() + ":" + std::to_string(number) + ": " +
+                                   error.what());
+        } catch (const std::exception& error) {
+            throw PlaythroughError(file.filename().string() + ":" + std::to_string(number) + ": " +
+                                   error.what());
+        }
+    }
+}
+
+// --- What happened ----------------------------------------------------------------
+
+GamesBase* Playthrough::TopGameScreen() const
+{
+    if (!mApp || mApp->mScreens.empty())
+        return nullptr;
+    return dynamic_cast<GamesBase*>(mApp->mScreens.back().get());
+}
+
+std::string Playthrough::TopScreenName() const
+{
+    if (!mApp || mApp->mScreens.empty())
+        return "";
+    return PlaythroughScreenName(mApp->mScreens.back().get());
+}
+
+std::vector<std::string> Playthrough::LogLines() const
+{
+    std::vector<std::string> lines = mOldLines;
+    if (mApp) {
+        const std::vector<std::string> current = mApp->Lines();
+        lines.insert(lines.end(), current.begin(), current.end());
+    }
+    return lines;
+}
+
+std::vector<int> Playthrough::Sounds() const
+{
+    std::vector<int> ids = mOldSounds;
+    if (mApp)
+        ids.insert(ids.end(), mApp->mSoundIds.begin(), mApp->mSoundIds.end());
+    return ids;
+}
+
+bool Playthrough::Played(const std::string& soundName) const
+{
+    if (!mApp)
+        return false;
+    const int id = mApp->mpResourceManager->GetSound(soundName);
+    const std::vector<int> ids = Sounds();
+    return id >= 0 && std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+fs::path Playthrough::AppDataFolder() const
+{
+    return fs::path(ToHostPath(GetAppDataFolder()));
+}
+
+} // namespace Lume::Testing

@@ -1,0 +1,155 @@
+// The playthrough driver: the game application in-process on the headless
+// backend and the fake clock, on a copy of the built sample data, with its
+// player folders in a temporary XDG home. A script's steps reach the game as a
+// player's input does: mouse and key messages enter the window's queue and
+// pass the dispatch, the widget manager and the buttons. The driver keeps the
+// sounds played, the messages shown, the log lines and the screen stacks.
+#pragma once
+
+#include "app/game/GameAppTestSupport.h"
+#include "screens/LocationMakersScope.h"
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class GamesBase;
+class Item;
+class BaseObject;
+
+namespace Lume::Platform {
+class HeadlessWindow;
+}
+
+namespace Lume::Testing {
+
+class Playthrough;
+
+// Solves the minigame on top of the stack as a player would; false when it
+// could not.
+using MinigameSolver = std::function<bool(Playthrough&, GamesBase&)>;
+
+// Solvers by minigame class name (GetTypeName); a later registration replaces
+// an earlier one, an empty solver removes it.
+void RegisterMinigameSolver(const std::string& className, MinigameSolver solver);
+
+// A failed step: what went wrong, in the script's words.
+struct PlaythroughError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The game application the driver runs: on the data copy, its log kept, the
+// ids of the sounds it starts noted.
+class PlaythroughApp : public LoggingGameApp {
+public:
+    explicit PlaythroughApp(const std::filesystem::path& data) { msWorkingFolder = data.string(); }
+
+    // Called once Init has made the sound manager, before the loading thread.
+    void WrapSoundManager();
+    Platform::HeadlessWindow& Window();
+
+    std::vector<int> mSoundIds;
+};
+
+class Playthrough {
+public:
+    // Milliseconds of game time per update step.
+    static constexpr int kStepMs = 10;
+
+    // tag names the temporary folder; outputFolder receives the screenshots.
+    Playthrough(const std::string& tag, std::filesystem::path sampleData, std::filesystem::path outputFolder);
+    ~Playthrough();
+    Playthrough(const Playthrough&) = delete;
+    Playthrough& operator=(const Playthrough&) = delete;
+
+    // A new application on the same folders: Init, the splashes, the loading
+    // and the main menu (at most limitMs of game time).
+    void Start(int limitMs = 60000);
+
+    // --- Steps (each throws PlaythroughError when it cannot be done) ---
+    // Game time in 10 ms steps; the screens are drawn after each step only
+    // when draw is set.
+    void Wait(int ms, bool draw = false);
+    // Steps (drawn when draw is set) until done holds; fails with what after limitMs.
+    void WaitUntil(const std::function<bool()>& done, int limitMs, const std::string& what,
+                   bool draw = false);
+    // The pointer moved to a screen point as a hand moves it (8 pixels a step).
+    void PointAt(int x, int y);
+    // A left click at a screen point: the pointer moves there, then the
+    // button goes down and up.
+    void ClickAt(int x, int y);
+    // The centre of the named object's button.
+    void ClickObject(const std::string& name);
+    // A lying item clicked, then the wait until it is in the bar.
+    void PickItem(const std::string& name);
+    // An item of the bar clicked into the hand.
+    void TakeFromBar(const std::string& name);
+    // The held item brought to the named object and clicked there.
+    void UseHeldOn(const std::string& name);
+    // The message or tutorial box of the top game screen closed by a click.
+    void CloseBox();
+    // The skip button of the cutscene on top.
+    void SkipCutscene();
+    // The registered solver of the top screen's class.
+    void SolveMinigame();
+    // The top game screen's state written as the game writes it on the way out.
+    void Save();
+    // The application closed and a new one started on the same folders.
+    void Reload(int limitMs = 60000);
+    // The screens drawn into <outputFolder>/<name>.png; its path.
+    std::filesystem::path Screenshot(const std::string& name);
+    // Menu steps: a new profile typed into the name entry; Play pressed.
+    void NewProfile(const std::string& name);
+    void Play();
+    void Key(uint32_t code);
+
+    // Runs a step list; the failing step's file and line come with the error.
+    void RunScript(const std::filesystem::path& file);
+
+    // --- What happened ---
+    PlaythroughApp& App() { return *mApp; }
+    GamesBase* TopGameScreen() const;
+    std::string TopScreenName() const;
+    std::vector<std::string> LogLines() const;
+    // The sound ids played, in order; Played tells whether the named sound was.
+    std::vector<int> Sounds() const;
+    bool Played(const std::string& soundName) const;
+    const std::vector<std::wstring>& Messages() const { return mMessages; }
+    // Each change of the stack, its screens' names from the bottom joined by " > ".
+    const std::vector<std::string>& Screens() const { return mScreens; }
+    const std::filesystem::path& Folder() const { return mEnvironment.Path(); }
+    std::filesystem::path AppDataFolder() const;
+
+    // Runs after every start, once the main menu is up (a test loads its own
+    // pictures here).
+    std::function<void(Playthrough&)> mOnStarted;
+
+private:
+    void Step(bool draw);
+    void Record();
+    BaseObject& FindObject(const std::string& name) const;
+    Item& FindItem(const std::string& name) const;
+    void RunStep(const std::vector<std::string>& words, const std::string& rest);
+
+    AppTestEnvironment mEnvironment;
+    GameAppProcessReset mReset;
+    LocationMakersScope mMakers;
+    std::filesystem::path mData;
+    std::filesystem::path mOutput;
+    std::unique_ptr<PlaythroughApp> mApp;
+    std::vector<std::wstring> mMessages;
+    std::vector<std::string> mScreens;
+    std::string mPreviousFolder;
+    std::vector<std::string> mOldLines;
+    std::vector<int> mOldSounds;
+    int mPointerX = 512;
+    int mPointerY = 384;
+    std::wstring mLastMessage;
+    std::wstring mLastTutorial;
+};
+
+} // namespace Lume::Testing
