@@ -5,6 +5,7 @@
 #include "locations/TLocationA.h"
 #include "locations/support/LocationTestSupport.h"
 
+#include "app/common/MersenneTwister.h"
 #include "app/common/TempFolder.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
@@ -28,12 +29,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -1283,6 +1286,84 @@ TEST_F(LocationAPlayTest, TheSkyScrollsOneWidthPerPeriodAtLeastOnePixelASecond)
         EXPECT_FLOAT_EQ(camp->mSky1->GetPosition().x, before.x - width);
         EXPECT_EQ(DelaysOf(*camp, "TLocationA::mMoveSky"), std::vector<float>{c.period});
     }
+}
+
+// Seeded: the draws come in their order (the choice, the volume from the C
+// runtime, then the next delay), replayed here from the same seeds.
+TEST_F(LocationAPlayTest, SeededAmbientSoundsChooseTheirSoundVolumeAndDelayInOrder)
+{
+    struct Case {
+        void (TLocationA::*handler)();
+        const char* name;
+        std::vector<std::string> sounds;
+    };
+    const Case cases[] = {
+        {&TLocationA::mMakeTreesSound,
+         "TLocationA::mMakeTreesSound",
+         {"SND_COMMON_TREES_01", "SND_COMMON_TREES_02", "SND_COMMON_TREES_03"}},
+        {&TLocationA::mMakeAnimalSound,
+         "TLocationA::mMakeAnimalSound",
+         {"SND_COMMON_ANIMAL_01", "SND_COMMON_ANIMAL_02", "SND_COMMON_ANIMAL_03", "SND_COMMON_BIRD_01",
+          "SND_COMMON_BIRD_02", "SND_COMMON_BIRD_03"}},
+    };
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp(LocationAPlayer::Returning);
+    for (const Case& c : cases) {
+        for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+            const std::vector<std::shared_ptr<TCommand>> tracked = camp->GetTrackedCommands();
+            for (const std::shared_ptr<TCommand>& command : tracked)
+                if (LocationAHandlerName(command->GetFunction()) == c.name)
+                    camp->CancelCommand(command);
+            SeedRandom(seed);
+            std::srand(seed);
+            const std::uint32_t choice = RandomNext() % std::uint32_t(c.sounds.size());
+            const double volume = double(std::rand() % 3 + 4) / 10.0;
+            const float delay = 3.0f + float(RandomNext() % 10);
+            SeedRandom(seed);
+            std::srand(seed);
+            camp->mSounds.clear();
+            ((*camp).*c.handler)();
+            ASSERT_EQ(camp->mSounds.size(), 1u) << "not the first call of the run";
+            EXPECT_EQ(camp->mSounds[0].first, c.sounds[choice]);
+            EXPECT_EQ(camp->mSounds[0].second, volume);
+            EXPECT_EQ(DelaysOf(*camp, c.name), std::vector<float>{delay});
+        }
+    }
+}
+
+// Seeded: the side, then the vertical speed, then the horizontal, then the next
+// flight's delay; one second of flight shows the speeds.
+TEST_F(LocationAPlayTest, SeededBirdsDrawSideThenVerticalThenHorizontalSpeed)
+{
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp(LocationAPlayer::Returning);
+    ASSERT_TRUE(camp->mBirdsL && camp->mBirdsR);
+    std::set<std::uint32_t> sides;
+    for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::vector<std::shared_ptr<TCommand>> tracked = camp->GetTrackedCommands();
+        for (const std::shared_ptr<TCommand>& command : tracked)
+            if (LocationAHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds")
+                camp->CancelCommand(command);
+        SeedRandom(seed);
+        const std::uint32_t side = RandomNext() % 2;
+        const float vy = -(5.0f + 2.0f * float(RandomNext() % 5));
+        const float vx =
+            side == 1 ? 90.0f + 4.0f * float(RandomNext() % 10) : -(90.0f + 4.0f * float(RandomNext() % 5));
+        const float next = 12.0f + float(RandomNext() % 5);
+        sides.insert(side);
+        SeedRandom(seed);
+        camp->mMakeBirds();
+        EXPECT_EQ(DelaysOf(*camp, "TLocationA::mMakeBirds"), std::vector<float>{next});
+        const std::shared_ptr<ClipBase>& birds = side == 1 ? camp->mBirdsR : camp->mBirdsL;
+        const LumeVector2 start = birds->GetPosition();
+        EXPECT_EQ(start.x, side == 1 ? 200.0f : 650.0f);
+        EXPECT_EQ(start.y, 40.0f);
+        Run(100);
+        EXPECT_NEAR(birds->GetPosition().x - start.x, vx, 1.0f);
+        EXPECT_NEAR(birds->GetPosition().y - start.y, vy, 1.0f);
+        Run(700); // the flight ends
+    }
+    EXPECT_EQ(sides.size(), 2u) << "both sides flown";
 }
 
 TEST_F(LocationAPlayTest, BirdsFlyFromTheirSideWithTheirSoundEveryTwelveToSixteenSeconds)
