@@ -1036,6 +1036,10 @@ TEST_F(LocationAPlayTest, TheShedGivesTheTorchAndThePathLeavesOnceWithBoth)
     EXPECT_EQ(HandOvers(), 0u);
     Run(150);
     EXPECT_EQ(HandOvers(), 1u);
+    // Location A leaves the stack and its level ends completed.
+    const std::vector<std::string>& log = mApp.mScreenLog;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "remove later"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "level end 1"), 1);
 }
 
 TEST_F(LocationAPlayTest, TheSearchsEndGivesTheChestKeyAndClosesTheExcavations)
