@@ -10,9 +10,12 @@
 #include "game/GameHost.h"
 #include "game/MenuInterface.h"
 #include "game/MinigamePointer.h"
+#include "game/OverlayScreens.h"
 #include "game/TakeUseHints.h"
+#include "minigames/RotateGame.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
+#include "objects/ItemsUseAnimations.h"
 #include "objects/NotebookInfo.h"
 #include "objects/ObjectsContainer.h"
 #include "profiles/PlayerProfile.h"
@@ -20,7 +23,10 @@
 #include "scene/ImageExRenderable.h"
 #include "widgets/ButtonEx.h"
 
+#include <array>
+#include <cstdlib>
 #include <exception>
+#include <type_traits>
 
 LUME_SAVED_SCREEN(TLocationA)
 LUME_LOCATION_FIELDS_IMPL(TLocationA)
@@ -116,6 +122,51 @@ void LocationASetActive(const std::shared_ptr<ActiveObject>& object, bool active
         object->mSetActive(active);
 }
 
+// The items the camp gives: object name, type name, definition.
+const TakeUseGamesBase::ItemNames kLocationAChestKey = {"ChestKey", "ChestKey", "ChestKeyDef"};
+const TakeUseGamesBase::ItemNames kLocationAShedKey = {"ShedKey", "ShedKey", "ShedKeyDef"};
+const TakeUseGamesBase::ItemNames kLocationAMachete = {"Machete", "Machete", "MacheteDef"};
+
+// The first call of each ambient sound handler in a process only schedules.
+bool gLocationATreesFirstCall = true;
+bool gLocationAAnimalFirstCall = true;
+
+const std::array<const char*, 3> kLocationATreeSounds = {"SND_COMMON_TREES_01", "SND_COMMON_TREES_02",
+                                                         "SND_COMMON_TREES_03"};
+const std::array<const char*, 6> kLocationAAnimalSounds = {"SND_COMMON_ANIMAL_01", "SND_COMMON_ANIMAL_02",
+                                                           "SND_COMMON_ANIMAL_03", "SND_COMMON_BIRD_01",
+                                                           "SND_COMMON_BIRD_02",   "SND_COMMON_BIRD_03"};
+
+bool LocationAItemIs(const std::shared_ptr<Item>& item, const char* type)
+{
+    return item && item->msType == type;
+}
+
+// The puzzle's one-board flag and leave callback, where the puzzle class has them.
+template <class Game> void LocationAConfigureRotate(Game& game, std::function<void()> onExit)
+{
+    if constexpr (requires { game.mbOneStage = true; })
+        game.mbOneStage = true;
+    if constexpr (requires { game.mOnExit = onExit; })
+        game.mOnExit = std::move(onExit);
+    else
+        (void)onExit;
+}
+
+// The puzzle screen, when its class can be made yet; empty (logged) otherwise.
+template <class Game> std::shared_ptr<Game> LocationAMakeRotate(Lume::LumeAppBase* app)
+{
+    if constexpr (std::is_abstract_v<Game>) {
+        (void)app;
+        Lume::LogFormat("TLocationA: the rotation puzzle cannot be opened - its screen is not available");
+        return nullptr;
+    } else {
+        auto game = std::make_shared<Game>(app, "properties/SceneA_Rotate.xml");
+        game->mWeakSelf = game;
+        return game;
+    }
+}
+
 void LocationASetText(const std::shared_ptr<ActiveObject>& object, const std::wstring& text)
 {
     if (object)
@@ -197,6 +248,7 @@ void TLocationA::Reset()
     mbTutorialDone = false;
     mbHelpHintShown = false;
     mbTutorialStarted = false;
+    mfIdleCountdown = kIdleSeconds;
 }
 
 void TLocationA::OnItemTaken(bool fromContainer, bool fromScene)
@@ -378,65 +430,543 @@ void TLocationA::AddSignNote()
     AddLocationNote("A_SignHint1", "A_NOTE_TRACE_2");
 }
 
-// --- Handlers of the camp's play; they come with the camp's puzzles ---------------------
+// --- Messages and sounds -------------------------------------------------------------
 
-void TLocationA::mMakeBirds() {}
-void TLocationA::mMoveSky() {}
-void TLocationA::mEnableTorch() {}
-void TLocationA::mOnHoCompleted() {}
-void TLocationA::mObservationHint() {}
-void TLocationA::mOpenCasket() {}
-void TLocationA::mGoToNextLevelNow() {}
-void TLocationA::mMakeAnimalSound() {}
-void TLocationA::mMakeTreesSound() {}
-void TLocationA::mSpawnKey() {}
-void TLocationA::TutorialStep1() {}
-
-eUseResult TLocationA::mRelicsTestFunc(ActiveObject&, std::shared_ptr<Item>&)
+void TLocationA::Message(const char* name)
 {
-    return eUseNotTaken;
-}
-eUseResult TLocationA::mShedTestFunc(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-eUseResult TLocationA::mTentsTestFunc(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-eUseResult TLocationA::mClothsTestFunc(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-eUseResult TLocationA::mTableTestFunc(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-eUseResult TLocationA::mBottleTestFunc(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-eUseResult TLocationA::mCasketTestFunc(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-eUseResult TLocationA::mPathTestFunc(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-eUseResult TLocationA::mLargeChestTst(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-eUseResult TLocationA::mChestTst(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
+    ShowMessage(MainText(name), kMessageFade);
 }
 
-void TLocationA::mChestClick(ActiveObject&) {}
-void TLocationA::mPathTriggerFunc(ActiveObject&) {}
-void TLocationA::mCasketTrigger(ActiveObject&) {}
-void TLocationA::mObservation1(ActiveObject&) {}
-void TLocationA::mObservation2(ActiveObject&) {}
-void TLocationA::mObservation3(ActiveObject&) {}
-void TLocationA::mExcavationsClick(ActiveObject&) {}
+void TLocationA::ResetAmbienceFlags()
+{
+    gLocationATreesFirstCall = true;
+    gLocationAAnimalFirstCall = true;
+}
+
+// --- Use handlers that only warn ------------------------------------------------------
+
+eUseResult TLocationA::mBottleTestFunc(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    if (!LocationAItemIs(item, "Machete"))
+        return eUseNotTaken;
+    Message("BottleWarning");
+    return eUseWarning;
+}
+
+eUseResult TLocationA::mTableTestFunc(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    if (!LocationAItemIs(item, "Machete"))
+        return eUseNotTaken;
+    Message("FuriedWarning");
+    return eUseWarning;
+}
+
+eUseResult TLocationA::mClothsTestFunc(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    if (!LocationAItemIs(item, "Machete"))
+        return eUseNotTaken;
+    Message("FuriedWarning");
+    return eUseWarning;
+}
+
+eUseResult TLocationA::mTentsTestFunc(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    if (!LocationAItemIs(item, "Machete"))
+        return eUseNotTaken;
+    Message("FuriedWarning");
+    return eUseWarning;
+}
+
+eUseResult TLocationA::mRelicsTestFunc(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    if (!LocationAItemIs(item, "Machete"))
+        return eUseNotTaken;
+    Message("RelicsWarning");
+    return eUseWarning;
+}
+
+eUseResult TLocationA::mLargeChestTst(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    if (LocationAItemIs(item, "ChestKey"))
+        Message("KeyNotFit");
+    else if (LocationAItemIs(item, "Machete"))
+        Message("ChestWarning");
+    else
+        return eUseNotTaken;
+    return eUseWarning;
+}
+
+eUseResult TLocationA::mCasketTestFunc(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    if (LocationAItemIs(item, "Machete")) {
+        Message(mbCasketOpened ? "CasketWarningB" : "CasketWarningA");
+    } else if (LocationAItemIs(item, "ChestKey")) {
+        Sound("SND_COMMON_WRONG_KEY");
+        Message(mbCasketOpened ? "CasketOpenedWarning" : "CasketKeyWarning");
+    } else if (LocationAItemIs(item, "ShedKey")) {
+        Message("CasketKey2Warning");
+    } else {
+        return eUseNotTaken;
+    }
+    return eUseWarning;
+}
+
+// --- The chest, the shed, the torch and the path --------------------------------------
+
+eUseResult TLocationA::mChestTst(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    if (LocationAItemIs(item, "ChestKey")) {
+        object.SetMessageText(MainText("OpenedChestContext"));
+        item.reset();
+        mChestKey.reset();
+        CreateItemOnScreen(kLocationAMachete, 300, 300, mMachete, true);
+        if (mMachete) {
+            mMachete->SetUseAnimation(&ItemsUseAnimations::mMacheteAnim);
+            if (mbTutorialStarted && !mbTutorialDone)
+                mMachete->mbTakeable = false;
+        }
+        SpawnParticlesAtObject("PARTICLE_JEWEL_SPARKLE", "_root.chests.Chest", true);
+        Sound("SND_COMMON_CHEST_OPEN_01");
+        SetVisible("_root.BoxOpened", true);
+        mbChestOpened = true;
+        return eUseUsed;
+    }
+    if (LocationAItemIs(item, "Machete")) {
+        Message("ChestWarning2");
+        return eUseWarning;
+    }
+    if (LocationAItemIs(item, "ShedKey")) {
+        Sound("SND_COMMON_WRONG_KEY");
+        Message(mbChestOpened ? "ChestOpenedWarning" : "KeyNotFit");
+        return eUseWarning;
+    }
+    return eUseNotTaken;
+}
+
+void TLocationA::mChestClick(ActiveObject&)
+{
+    if (!mbChestOpened)
+        Sound("SND_COMMON_CHEST_TRY");
+}
+
+eUseResult TLocationA::mShedTestFunc(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    if (LocationAItemIs(item, "ShedKey")) {
+        object.mOnUse = nullptr;
+        object.SetMessageText(MainText("OpenedShedHint"));
+        item.reset();
+        mShedKey.reset();
+        if (mMainScene.mScene) {
+            if (const std::shared_ptr<ClipBase> doors = mMainScene.mScene->FindObject("_root.DoorsOpened")) {
+                if (const auto image =
+                        std::dynamic_pointer_cast<Lume::TImageExRenderable>(doors->GetContent()))
+                    image->SetVisible(true);
+            }
+        }
+        SetMajorHintScene(mCriticalMoments);
+        if (mMajorHintScreen)
+            mMajorHintScreen->SetOnHidden(Lume::BindMember(&TLocationA::mEnableTorch, this));
+        Sound("SND_COMMON_SHED_OPEN");
+        Sound("SND_COMMON_TORCH_GET");
+        return eUseUsed;
+    }
+    if (LocationAItemIs(item, "ChestKey")) {
+        Sound("SND_COMMON_BAD_KEY");
+        Message("KeyNotFit");
+        return eUseWarning;
+    }
+    if (LocationAItemIs(item, "Machete")) {
+        Message("ShedWarning1");
+        return eUseWarning;
+    }
+    return eUseNotTaken;
+}
+
+void TLocationA::mEnableTorch()
+{
+    mbTorchTaken = true;
+    if (!mMenu)
+        return;
+    const std::shared_ptr<Scene> barScene = mMenu->GetScene();
+    if (!barScene)
+        return;
+    SetVisibleIn("_root.Torch", barScene.get(), true);
+    if (const std::shared_ptr<ClipBase> torch = barScene->FindObject("_root.Torch")) {
+        const Lume::LumeVector2 at = torch->GetWorldPosition();
+        TGameBaseWidget::SpawnParticles("PARTICLE_COMMON_TORCH", at.x, at.y, true);
+    }
+}
+
+eUseResult TLocationA::mPathTestFunc(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    if (!LocationAItemIs(item, "Machete"))
+        return eUseNotTaken;
+    Message("PathCleared");
+    object.mOnUse = nullptr;
+    object.SetMessageText(std::wstring());
+    mbPathCleared = true;
+    Fade("_root.Jungle", 0.0f, false);
+    Sound("SND_COMMON_BUSH_CUT_01");
+    if (mExitArrow)
+        mExitArrow->SetEnabled(true);
+    return eUseUsed;
+}
+
+void TLocationA::mPathTriggerFunc(ActiveObject&)
+{
+    if (!mbPathCleared)
+        return;
+    if (!mbTorchTaken) {
+        Message("NeedTorchWarning");
+        return;
+    }
+    ScheduleNextLevel(0.5f);
+}
+
+void TLocationA::ScheduleNextLevel(float delay)
+{
+    AddCommand(Lume::BindMember(&TLocationA::mGoToNextLevelNow, this), 0.0f, delay);
+}
+
+void TLocationA::mGoToNextLevelNow()
+{
+    GoToNextLocation("TLocationB");
+}
+
+// --- Observations ---------------------------------------------------------------------
+
+void TLocationA::ShowObservation(ActiveObject& object, const char* note, const char* noteText,
+                                 const char* message)
+{
+    object.mOnClick = nullptr;
+    Lume::LumeAppBase* app = AppOrGlobal();
+    const Lume::LumeVector2 at = object.GetPosition();
+    RevealObservable(at.x, at.y, "A", note, app != nullptr ? app->GetString(noteText) : std::wstring(),
+                     MainText(message), kMessageFade);
+    mOnMessageClosed = Lume::BindMember(&TLocationA::mObservationHint, this);
+}
+
+void TLocationA::mObservation1(ActiveObject& object)
+{
+    ShowObservation(object, "A_Observation1", "A_NOTE_OBS_1", "Observation1");
+}
+
+void TLocationA::mObservation2(ActiveObject& object)
+{
+    ShowObservation(object, "A_Observation2", "A_NOTE_OBS_2", "Observation2");
+}
+
+void TLocationA::mObservation3(ActiveObject& object)
+{
+    ShowObservation(object, "A_Observation3", "A_NOTE_OBS_3", "Observation3");
+}
+
+void TLocationA::mObservationHint()
+{
+    if (ProfileHasCompleted("ObservationTutorial"))
+        return;
+    ShowTutorialStart(MainText("TutorialHint9"), nullptr, false, true);
+    MarkProfileCompleted("ObservationTutorial");
+}
+
+// --- The casket and its puzzle --------------------------------------------------------
+
+void TLocationA::mCasketTrigger(ActiveObject&)
+{
+    if (!mbCasketLocked)
+        return;
+    if (!mRotateGame) {
+        mRotateGame = LocationAMakeRotate<TRotateGame>(AppOrGlobal());
+        if (!mRotateGame)
+            return;
+        // The puzzle may outlive the camp on the screen stack: it calls back only while the camp lives.
+        const std::weak_ptr<TakeUseGamesBase> self = GetSharedThis();
+        mRotateGame->mOnStage = [self](int, bool allDone) {
+            if (const std::shared_ptr<TakeUseGamesBase> camp = self.lock())
+                static_cast<TLocationA&>(*camp).OnRotateGameFinished(allDone);
+        };
+        LocationAConfigureRotate(*mRotateGame, [self] {
+            if (const std::shared_ptr<TakeUseGamesBase> camp = self.lock())
+                static_cast<TLocationA&>(*camp).OnRotateGameLeft();
+        });
+    }
+    mfIdleCountdown = kIdleSeconds;
+    const float t = FadeIn();
+    std::weak_ptr<TRotateGame> game = mRotateGame;
+    AddCommand(
+        [this, game] {
+            Lume::LumeAppBase* app = AppOrGlobal();
+            if (const std::shared_ptr<TRotateGame> live = game.lock(); live && app != nullptr)
+                app->PushScreen(live, false);
+        },
+        0.0f, t);
+}
+
+void TLocationA::OnRotateGameFinished(bool allDone)
+{
+    if (allDone)
+        AddCommand(Lume::BindMember(&TLocationA::mOpenCasket, this), 0.0f, 0.1f);
+}
+
+void TLocationA::OnRotateGameLeft()
+{
+    mfIdleCountdown = kIdleSeconds;
+}
+
+void TLocationA::mOpenCasket()
+{
+    if (!mCasketPointer)
+        return;
+    mbCasketLocked = false;
+    LocationASetText(mCasket, std::wstring());
+    CreateItemOnScreen(kLocationAShedKey, 980, 390, mShedKey, true);
+    mbCasketOpened = true;
+    if (mCasket)
+        mCasket->mOnClick = nullptr;
+    if (mbTutorialStarted && !mbTutorialDone) {
+        mfIdleCountdown = kIdleSeconds;
+        if (mShedKey)
+            mShedKey->mbTakeable = false;
+    }
+    if (mCasketHint)
+        mCasketHint->SetCount(0);
+    Sound("SND_COMMON_CHEST_OPEN_02");
+    SetVisible("_root.casket", true);
+    mCasketPointer->mMinigamePointerEnable(false);
+    mCasketPointer.reset();
+}
+
+// --- The hidden-object search ---------------------------------------------------------
+
+void TLocationA::mExcavationsClick(ActiveObject&)
+{
+    if (!mbHoDone)
+        EnterHoSearch();
+}
+
+void TLocationA::EnterHoSearch()
+{
+    const float t = FadeIn();
+    const std::shared_ptr<TCommand> command = QueueDelayedCall([] {}, t);
+    if (!command)
+        return;
+    command->AddFinishCallback([this] { GoToSubGame(&mHoSubgame.GetSubGame()); });
+    command->AddFinishCallback([this] { mHoSubgame.SetActiveScene(&mHoSubgame.GetSubGame()); });
+}
+
+void TLocationA::mOnHoCompleted()
+{
+    GoToSubGame(&mMainScene);
+    mHoSubgame.SetActiveScene(&mMainScene);
+    mSpawnKey();
+    if (mInventory) {
+        mInventory->mSetActive(false);
+        if (mMenu) {
+            std::weak_ptr<Inventory> inventory = mInventory;
+            mMenu->ChangeMode(0, [inventory] {
+                if (const std::shared_ptr<Inventory> live = inventory.lock())
+                    live->mSetActive(true);
+            });
+        }
+    }
+    mbHoDone = true;
+    if (mExcavations) {
+        mExcavations->mSetActive(false);
+        if (mExcavations->GetButton())
+            mExcavations->GetButton()->SetOverCursor(0);
+    }
+    if (mExcavationsHint)
+        mExcavationsHint->SetCount(0);
+    if (mCasketPointer)
+        QueueDelayedCall(
+            Lume::BindMember(&MinigamePointer::mMinigamePointerEnable, mCasketPointer.get(), true), 2.0f);
+    LocationASetActive(mCasket, true);
+}
+
+void TLocationA::mSpawnKey()
+{
+    CreateItemOnScreen(kLocationAChestKey, 0, 0, mChestKey, true);
+    RefreshHeldItem();
+    mChestKey.reset();
+}
+
+// --- Tutorial -------------------------------------------------------------------------
+
+void TLocationA::OnMessageClosed()
+{
+    if (mbTutorialStarted || mbTutorialDone)
+        return;
+    mTutorialStep = Lume::BindMember(&TLocationA::TutorialStep1, this);
+    AddCommand(mTutorialStep, 0.0f, 0.5f);
+    mbTutorialStarted = true;
+}
+
+void TLocationA::OnStateLoaded()
+{
+    // The torch's close callback is not saved: an open shed without the torch gives it now.
+    const std::shared_ptr<ActiveObject> shed = [this] {
+        for (const std::shared_ptr<ActiveObject>& object : mMainScene.mObjects)
+            if (object && object->GetName() == "shed")
+                return object;
+        return std::shared_ptr<ActiveObject>();
+    }();
+    if (shed && !shed->mOnUse && !mbTorchTaken)
+        mEnableTorch();
+
+    if (mbTutorialDone)
+        return;
+    mTutorialStep = nullptr;
+    LocationASetActive(mCasket, false);
+    LocationASetActive(mExcavations, false);
+    if (mCasketPointer)
+        mCasketPointer->mMinigamePointerEnable(false);
+    if (mMenu) {
+        for (const std::shared_ptr<Lume::ButtonEx>& button :
+             {mMenu->GetNoteButton(), mMenu->GetTrophiesButton(), mMenu->GetQuestionButton()}) {
+            if (button)
+                button->SetHitWhenHidden(false);
+        }
+    }
+    AddCommand(Lume::BindMember(&TLocationA::TutorialStep1, this), 0.0f, 2.0f);
+}
+
+void TLocationA::PointAt(const std::shared_ptr<ActiveObject>& object)
+{
+    PointTutorialArrowAtObject(object.get(), mTutorialStep, 0);
+}
+
+void TLocationA::TutorialStep1()
+{
+    ShowTutorialStart(MainText("TutorialHint1"), nullptr, false, true);
+    mTutorialStep = Lume::BindMember(&TLocationA::TutorialStep2, this);
+    PointAt(mChest);
+}
+
+void TLocationA::TutorialStep2()
+{
+    CloseTutorial();
+    mTutorialStep = Lume::BindMember(&TLocationA::TutorialStep3, this);
+    AddCommand(mTutorialStep, 0.0f, 2.0f);
+}
+
+void TLocationA::TutorialStep3()
+{
+    ShowTutorialStart(MainText("TutorialHint2"), nullptr, false, true);
+    LocationASetActive(mExcavations, true);
+    mIsExclusiveHitTarget = true;
+    mTutorialStep = Lume::BindMember(&TLocationA::TutorialStep4, this);
+    PointAt(mExcavations);
+}
+
+void TLocationA::TutorialStep4()
+{
+    CloseTutorial();
+    mTutorialStep = nullptr;
+    for (const auto member : kLocationAWaiting)
+        LocationASetActive(this->*member, true);
+    for (std::shared_ptr<Item>* item : {&mShedKey, &mMachete}) {
+        if (*item) {
+            (*item)->mbTakeable = true;
+            item->reset();
+        }
+    }
+    if (mMenu) {
+        for (const std::shared_ptr<Lume::ButtonEx>& button :
+             {mMenu->GetNoteButton(), mMenu->GetTrophiesButton(), mMenu->GetQuestionButton()}) {
+            if (button)
+                button->SetHitWhenHidden(true);
+        }
+    }
+    MarkProfileCompleted("TLocationA");
+    mfIdleCountdown = kIdleSeconds;
+    mbTutorialDone = true;
+    SetGlimmerEnabled(true);
+}
+
+// --- The help text --------------------------------------------------------------------
+
+void TLocationA::UpdateLocation()
+{
+    mHoSubgame.UpdateCursor();
+    if (!mbTutorialDone || mbHelpHintShown || !mMenu)
+        return;
+    mfIdleCountdown -= 0.01f;
+    // The bar is busy while it changes mode, blocks input or an item flies into it.
+    const bool barBusy = mMenu->IsModeChanging() || mMenu->IsInputBlocked() ||
+                         (mInventory && !mInventory->GetIncoming().empty());
+    if (barBusy || IsTutorialBoxVisible() || IsMessageBoxVisible()) {
+        mfIdleCountdown = kIdleSeconds;
+        return;
+    }
+    if (mfIdleCountdown > 0.0f)
+        return;
+    mbHelpHintShown = true;
+    if (const std::shared_ptr<PlayerProfile> profile = GetActiveProfile())
+        profile->SetBool(kHelpHintShown, true);
+    RefreshHeldItem();
+    Lume::LumeAppBase* app = AppOrGlobal();
+    ShowTutorialTextAt(app != nullptr ? app->GetString("A_TUTORIAL_HINT_10") : std::wstring(), 50.0f, 50.0f,
+                       nullptr, true);
+}
+
+// --- Ambience -------------------------------------------------------------------------
+
+void TLocationA::mMakeTreesSound()
+{
+    if (!gLocationATreesFirstCall) {
+        const char* sound = kLocationATreeSounds[Lume::RandomNext() % kLocationATreeSounds.size()];
+        PlaySound(sound, 0, double(std::rand() % 3 + 4) / 10.0);
+    }
+    AddCommand(Lume::BindMember(&TLocationA::mMakeTreesSound, this), 0.0f,
+               3.0f + float(Lume::RandomNext() % 10));
+    gLocationATreesFirstCall = false;
+}
+
+void TLocationA::mMakeAnimalSound()
+{
+    if (!gLocationAAnimalFirstCall) {
+        const char* sound = kLocationAAnimalSounds[Lume::RandomNext() % kLocationAAnimalSounds.size()];
+        PlaySound(sound, 0, double(std::rand() % 3 + 4) / 10.0);
+    }
+    AddCommand(Lume::BindMember(&TLocationA::mMakeAnimalSound, this), 0.0f,
+               3.0f + float(Lume::RandomNext() % 10));
+    gLocationAAnimalFirstCall = false;
+}
+
+void TLocationA::mMakeBirds()
+{
+    const std::uint32_t side = Lume::RandomNext() % 2;
+    if (side == 1 && mBirdsR) {
+        const float vy = -(5.0f + 2.0f * float(Lume::RandomNext() % 5));
+        const float vx = 90.0f + 4.0f * float(Lume::RandomNext() % 10);
+        mBirdsR->GetTransform()->SetTranslation(200.0f, 40.0f);
+        MoveTransform(mBirdsR->GetTransform(), vx, vy, 7.0f, 0.0f, true);
+    } else if (side == 0 && mBirdsL) {
+        const float vy = -(5.0f + 2.0f * float(Lume::RandomNext() % 5));
+        const float vx = -(90.0f + 4.0f * float(Lume::RandomNext() % 5));
+        mBirdsL->GetTransform()->SetTranslation(650.0f, 40.0f);
+        MoveTransform(mBirdsL->GetTransform(), vx, vy, 7.0f, 0.0f, true);
+    }
+    Sound("SND_COMMON_BIRDS");
+    AddCommand(Lume::BindMember(&TLocationA::mMakeBirds, this), 0.0f, 12.0f + float(Lume::RandomNext() % 5));
+}
+
+void TLocationA::mMoveSky()
+{
+    if (!mSky1 || !mSky2)
+        return;
+    float width = 1919.0f;
+    float speed = 50.0f;
+    if (Scene* scene = GetCurrentScene()) {
+        scene->GetVarFloat("SkyWidth", width, 1919.0f);
+        scene->GetVarFloat("SkySpeed", speed, 50.0f);
+    }
+    if (speed <= 1.0f)
+        speed = 1.0f;
+    const float period = width / speed;
+    for (const std::shared_ptr<ClipBase>& sky : {mSky1, mSky2}) {
+        sky->GetTransform()->Translate(-width, 0.0f);
+        MoveTransform(sky->GetTransform(), speed, 0.0f, period, 0.0f, true);
+    }
+    AddCommand(Lume::BindMember(&TLocationA::mMoveSky, this), 0.0f, period);
+}

@@ -86,6 +86,26 @@ public:
 
     // The path's text while it is dense, and the note "A_SignHint1".
     void AddSignNote();
+    // The hand-over to "TLocationB" after the delay.
+    void ScheduleNextLevel(float delay);
+    // The rotation puzzle's end of a stage: solved, the casket opens 0.1 s later.
+    void OnRotateGameFinished(bool allDone);
+    // The player left the puzzle: only the idle countdown starts again.
+    void OnRotateGameLeft();
+    // The fade, then the hidden-object search's sub-scene.
+    void EnterHoSearch();
+
+    // A message box closed: the first one starts the tutorial 0.5 s later.
+    void OnMessageClosed() override;
+    // A state read during the tutorial restarts it from its first step 2 s
+    // later; an open shed whose torch was never given gives it now.
+    void OnStateLoaded() override;
+
+    // The two ambient sound handlers' first calls only schedule, once per
+    // process; this sets both flags again (tests and a fresh run use it).
+    static void ResetAmbienceFlags();
+    static constexpr float kIdleSeconds = 30.0f;
+    float GetIdleCountdown() const { return mfIdleCountdown; }
 
     template <class Archive> void Fields(Archive& ar)
     {
@@ -183,12 +203,21 @@ protected:
     // otherwise the cutscene is queued and, with a profile, marked as seen.
     void OnArrival() override;
     void SetUp() override;
-    // The search's cursor while it runs.
-    void UpdateLocation() override { mHoSubgame.UpdateCursor(); }
+    // The search's cursor while it runs, then the help text's countdown.
+    void UpdateLocation() override;
 
 private:
-    // The first step of the tutorial that a message's closing starts.
+    // The tutorial: the chest, then the excavations, then the camp opens.
     void TutorialStep1();
+    void TutorialStep2();
+    void TutorialStep3();
+    void TutorialStep4();
+    // The arrow at the object; the stored step runs when its button is pressed.
+    void PointAt(const std::shared_ptr<ActiveObject>& object);
+    // The scene text shown as a message with the usual fade.
+    void Message(const char* name);
+    void Sound(const char* id) { PlaySound(id, 0, 1.0); }
+    void ShowObservation(ActiveObject& object, const char* note, const char* noteText, const char* message);
     // The scene text of that name in the main scene; empty when missing.
     std::wstring MainText(const char* name) const;
     // The note of type 2 for location "A" with the localized text.
@@ -200,6 +229,8 @@ private:
     Lume::ResourceGroupRef mRotateGroup;
     std::function<void()> mTutorialStep;
     std::shared_ptr<Cutscene> mCutscene;
+    // Seconds of idle play left before the help text; not saved.
+    float mfIdleCountdown = kIdleSeconds;
 };
 
 LUME_LOCATION_KEY(TLocationA)

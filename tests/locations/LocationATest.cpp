@@ -5,13 +5,16 @@
 #include "locations/TLocationA.h"
 #include "locations/support/LocationTestSupport.h"
 
+#include "app/common/MersenneTwister.h"
 #include "app/common/TempFolder.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
+#include "clips/SceneVariables.h"
 #include "clips/cutscene/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"
+#include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/NotebookInfo.h"
 #include "platform/Folders.h"
@@ -26,12 +29,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -592,6 +597,9 @@ protected:
 
 TEST_F(LocationAStateTest, AStateSavedAfterTheSetUpReloadsAndSavesTheSameBytes)
 {
+    // A state loaded during the tutorial queues its restart (one more command;
+    // tested with the tutorial), so the round trip is taken on a replay.
+    Play(LocationAPlayer::Returning);
     std::shared_ptr<TLocationA> first = ArriveA();
     EXPECT_FALSE(first->mbReserved);
     EXPECT_FALSE(first->mSpareCommand);
@@ -680,6 +688,697 @@ TEST_F(LocationAStateTest, ADamagedStateIsMovedAsideAndTheCampStartsFresh)
         EXPECT_FALSE(fs::exists(ProfileStatePath()));
         DropLocation();
     }
+}
+
+// --- The camp's play: handlers, tutorial, help text, ambience ------------------------
+
+// The camp recording the sounds (with volumes) and messages it gives; it does
+// not save, so that only the play is under test.
+class RecordingCamp : public TLocationA {
+public:
+    using TLocationA::TLocationA;
+    bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
+                   bool fadeOnStop) override
+    {
+        mSounds.emplace_back(name, volume);
+        return TLocationA::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
+    }
+    float ShowMessage(const std::wstring& text, float fade) override
+    {
+        mMessages.push_back(text);
+        return TLocationA::ShowMessage(text, fade);
+    }
+    void SaveLocation() override {}
+    std::vector<std::string> SoundNames() const
+    {
+        std::vector<std::string> names;
+        for (const auto& sound : mSounds)
+            names.push_back(sound.first);
+        return names;
+    }
+    using TLocationA::OnStateLoaded;
+
+    std::vector<std::pair<std::string, double>> mSounds;
+    std::vector<std::wstring> mMessages;
+};
+
+class LocationAPlayTest : public LocationATest {
+protected:
+    LocationAPlayTest()
+    {
+        SetMenuSpawner(&mBars);
+        LoadSolidImages("CampItems", {{"IMAGE_CAMP_CHEST_KEY", 8, 8, 0xFFFFFFFFu},
+                                      {"IMAGE_CAMP_CHEST_KEY_LAY", 8, 8, 0xFFFFFFFFu},
+                                      {"IMAGE_CAMP_CHEST_KEY_ICO", 8, 8, 0xFFFFFFFFu},
+                                      {"IMAGE_CAMP_SHED_KEY", 8, 8, 0xFFFFFFFFu},
+                                      {"IMAGE_CAMP_SHED_KEY_LAY", 8, 8, 0xFFFFFFFFu},
+                                      {"IMAGE_CAMP_SHED_KEY_ICO", 8, 8, 0xFFFFFFFFu},
+                                      {"IMAGE_CAMP_MACHETE", 8, 8, 0xFFFFFFFFu},
+                                      {"IMAGE_CAMP_BOX", 8, 8, 0xFFFFFFFFu},
+                                      {"IMAGE_CAMP_DOORS_OPEN", 8, 8, 0xFFFFFFFFu},
+                                      {"IMAGE_CAMP_CASKET", 8, 8, 0xFFFFFFFFu}});
+        TLocationA::ResetAmbienceFlags();
+    }
+    ~LocationAPlayTest() override { SetMenuSpawner(&mSpawner); }
+
+    std::shared_ptr<RecordingCamp> ArriveCamp(LocationAPlayer player = LocationAPlayer::New)
+    {
+        mProfile = Play(player);
+        auto camp = std::static_pointer_cast<RecordingCamp>(Arrive(std::make_shared<RecordingCamp>(&mApp)));
+        camp->CloseMessages();
+        camp->mSounds.clear();
+        camp->mMessages.clear();
+        return camp;
+    }
+
+    static std::shared_ptr<Item> Holding(const char* type)
+    {
+        auto item = std::make_shared<Item>();
+        item->msType = type;
+        return item;
+    }
+
+    static bool Shown(Scene* scene, const char* path)
+    {
+        const std::shared_ptr<ClipBase> clip = scene != nullptr ? scene->FindObject(path) : nullptr;
+        const auto image = clip ? std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()) : nullptr;
+        return image && image->mbVisible;
+    }
+
+    // The camp's own sounds, without the take-and-use ones (item collection, major hint).
+    static std::vector<std::string> CampSounds(const RecordingCamp& camp)
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : camp.SoundNames())
+            if (name != "SND_COMMON_ITEM_COLLECT" && name != "SND_COMMON_MAJOR_HINT" &&
+                name != "SND_COMMON_MACRO_PTR")
+                names.push_back(name);
+        return names;
+    }
+
+    std::shared_ptr<CampBar> Bar() const { return mBars.mBars.empty() ? nullptr : mBars.mBars.back(); }
+
+    std::size_t HandOvers() const
+    {
+        return std::size_t(
+            std::count_if(mApp.mScreenLog.begin(), mApp.mScreenLog.end(),
+                          [](const std::string& line) { return line.rfind("change screen ", 0) == 0; }));
+    }
+
+    // The delays of the tracked commands running the handler.
+    static std::vector<float> DelaysOf(const TLocationA& camp, const std::string& handler)
+    {
+        std::vector<float> delays;
+        for (const std::shared_ptr<TCommand>& command : camp.GetTrackedCommands())
+            if (LocationAHandlerName(command->GetFunction()) == handler)
+                delays.push_back(command->GetDelay());
+        return delays;
+    }
+
+    CampBarSpawner mBars;
+    std::shared_ptr<PlayerProfile> mProfile;
+};
+
+TEST_F(LocationAPlayTest, UseHandlersWarnOfTheWrongItem)
+{
+    using Use = eUseResult (TLocationA::*)(ActiveObject&, std::shared_ptr<Item>&);
+    struct Case {
+        Use handler;
+        const char* object;
+        const char* item;
+        bool opened; // mbCasketOpened or mbChestOpened before the use
+        eUseResult result;
+        const wchar_t* message;
+        const char* sound;
+    };
+    const Case cases[] = {
+        {&TLocationA::mBottleTestFunc, "bottle", "Machete", false, eUseWarning, L"BottleWarning", nullptr},
+        {&TLocationA::mTableTestFunc, "table", "Machete", false, eUseWarning, L"FuriedWarning", nullptr},
+        {&TLocationA::mClothsTestFunc, "cloths", "Machete", false, eUseWarning, L"FuriedWarning", nullptr},
+        {&TLocationA::mTentsTestFunc, "tents", "Machete", false, eUseWarning, L"FuriedWarning", nullptr},
+        {&TLocationA::mRelicsTestFunc, "ruins", "Machete", false, eUseWarning, L"RelicsWarning", nullptr},
+        {&TLocationA::mRelicsTestFunc, "ruins", "ChestKey", false, eUseNotTaken, nullptr, nullptr},
+        {&TLocationA::mLargeChestTst, "LargeChest", "ChestKey", false, eUseWarning, L"KeyNotFit", nullptr},
+        {&TLocationA::mLargeChestTst, "LargeChest", "Machete", false, eUseWarning, L"ChestWarning", nullptr},
+        {&TLocationA::mLargeChestTst, "LargeChest", "ShedKey", false, eUseNotTaken, nullptr, nullptr},
+        {&TLocationA::mCasketTestFunc, "casket", "Machete", false, eUseWarning, L"CasketWarningA", nullptr},
+        {&TLocationA::mCasketTestFunc, "casket", "Machete", true, eUseWarning, L"CasketWarningB", nullptr},
+        {&TLocationA::mCasketTestFunc, "casket", "ChestKey", false, eUseWarning, L"CasketKeyWarning",
+         "SND_COMMON_WRONG_KEY"},
+        {&TLocationA::mCasketTestFunc, "casket", "ChestKey", true, eUseWarning, L"CasketOpenedWarning",
+         "SND_COMMON_WRONG_KEY"},
+        {&TLocationA::mCasketTestFunc, "casket", "ShedKey", false, eUseWarning, L"CasketKey2Warning",
+         nullptr},
+        {&TLocationA::mChestTst, "Chest", "Machete", false, eUseWarning, L"ChestWarning2", nullptr},
+        {&TLocationA::mChestTst, "Chest", "ShedKey", false, eUseWarning, L"KeyNotFit",
+         "SND_COMMON_WRONG_KEY"},
+        {&TLocationA::mChestTst, "Chest", "ShedKey", true, eUseWarning, L"ChestOpenedWarning",
+         "SND_COMMON_WRONG_KEY"},
+        {&TLocationA::mChestTst, "Chest", "Spade", false, eUseNotTaken, nullptr, nullptr},
+        {&TLocationA::mShedTestFunc, "shed", "ChestKey", false, eUseWarning, L"KeyNotFit",
+         "SND_COMMON_BAD_KEY"},
+        {&TLocationA::mShedTestFunc, "shed", "Machete", false, eUseWarning, L"ShedWarning1", nullptr},
+        {&TLocationA::mShedTestFunc, "shed", "Spade", false, eUseNotTaken, nullptr, nullptr},
+        {&TLocationA::mPathTestFunc, "path", "ChestKey", false, eUseNotTaken, nullptr, nullptr},
+    };
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object) + " with " + c.item);
+        camp->mSounds.clear();
+        camp->mMessages.clear();
+        camp->mbCasketOpened = c.opened;
+        camp->mbChestOpened = c.opened;
+        const std::shared_ptr<ActiveObject> object = ObjectNamed(*camp, c.object);
+        ASSERT_TRUE(object);
+        std::shared_ptr<Item> item = Holding(c.item);
+        EXPECT_EQ(((*camp).*c.handler)(*object, item), c.result);
+        EXPECT_TRUE(item) << "a warning keeps the item in hand";
+        EXPECT_EQ(camp->mMessages,
+                  c.message ? std::vector<std::wstring>{c.message} : std::vector<std::wstring>{});
+        EXPECT_EQ(camp->SoundNames(),
+                  c.sound ? std::vector<std::string>{c.sound} : std::vector<std::string>{});
+        camp->CloseMessages();
+    }
+    // The flags the warnings read are not theirs to change.
+    EXPECT_TRUE(camp->mbCasketLocked);
+    EXPECT_FALSE(camp->mbPathCleared || camp->mbTorchTaken);
+}
+
+TEST_F(LocationAPlayTest, TheChestKeyOpensTheChestAndTheMacheteWaitsForTheTutorial)
+{
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp();
+    camp->mbTutorialStarted = true;
+    std::shared_ptr<Item> key = Holding("ChestKey");
+    const std::shared_ptr<ActiveObject> chest = camp->mChest;
+    ASSERT_TRUE(chest);
+    chest->mOnClick(*chest);
+    EXPECT_EQ(camp->SoundNames(), std::vector<std::string>{"SND_COMMON_CHEST_TRY"});
+    camp->mSounds.clear();
+
+    EXPECT_EQ(camp->mChestTst(*chest, key), eUseUsed);
+    EXPECT_FALSE(key) << "the key is consumed";
+    EXPECT_EQ(chest->GetMessageText(), L"OpenedChestContext");
+    ASSERT_TRUE(camp->mMachete);
+    EXPECT_EQ(camp->mMachete->GetContainer(), std::static_pointer_cast<ItemContainer>(camp->GetInventory()));
+    EXPECT_FALSE(camp->mMachete->mbTakeable);
+    EXPECT_TRUE(camp->mMachete->mUseAnimation);
+    EXPECT_EQ(CampSounds(*camp), std::vector<std::string>{"SND_COMMON_CHEST_OPEN_01"});
+    EXPECT_TRUE(Shown(camp->MainScene().mScene.get(), "_root.BoxOpened"));
+    EXPECT_TRUE(camp->mbChestOpened);
+
+    // Opened, the chest is silent to a click and the shed key no longer "does not fit".
+    camp->mSounds.clear();
+    chest->mOnClick(*chest);
+    EXPECT_TRUE(camp->mSounds.empty());
+}
+
+TEST_F(LocationAPlayTest, TheSolvedPuzzleOpensTheCasketOnceAndAnUnsolvedOneLeavesItLocked)
+{
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp(LocationAPlayer::Returning);
+    ASSERT_TRUE(camp->mCasketPointer && camp->mCasketHint);
+    camp->OnRotateGameFinished(false);
+    Run(20);
+    EXPECT_TRUE(camp->mbCasketLocked);
+    EXPECT_FALSE(camp->mShedKey);
+
+    camp->OnRotateGameFinished(true);
+    Run(5);
+    EXPECT_TRUE(camp->mbCasketLocked) << "the casket opens 0.1 s after the puzzle";
+    const std::shared_ptr<MinigamePointer> pointer = camp->mCasketPointer;
+    Run(10);
+    EXPECT_FALSE(camp->mbCasketLocked);
+    EXPECT_TRUE(camp->mbCasketOpened);
+    ASSERT_TRUE(camp->mShedKey);
+    EXPECT_TRUE(camp->mShedKey->mbTakeable) << "no tutorial runs on a replay";
+    EXPECT_FALSE(camp->mCasket->mOnClick);
+    EXPECT_EQ(camp->mCasket->GetMessageText(), L"");
+    EXPECT_EQ(camp->mCasketHint->GetCount(), 0);
+    EXPECT_EQ(CampSounds(*camp), std::vector<std::string>{"SND_COMMON_CHEST_OPEN_02"});
+    EXPECT_TRUE(Shown(camp->MainScene().mScene.get(), "_root.casket"));
+    EXPECT_FALSE(camp->mCasketPointer);
+    EXPECT_FALSE(pointer->IsEnabled());
+
+    // A second opening finds no pointer and does nothing.
+    const std::shared_ptr<Item> key = camp->mShedKey;
+    camp->mOpenCasket();
+    EXPECT_EQ(camp->mShedKey, key);
+    camp->mCasketTrigger(*camp->mCasket);
+    EXPECT_FALSE(camp->mRotateGame) << "an open casket opens no puzzle";
+}
+
+TEST_F(LocationAPlayTest, TheShedGivesTheTorchAndThePathLeavesOnceWithBoth)
+{
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp(LocationAPlayer::Returning);
+    const std::shared_ptr<ActiveObject> shed = ObjectNamed(*camp, "shed");
+    const std::shared_ptr<ActiveObject> path = camp->mPath;
+    ASSERT_TRUE(shed && path && camp->mExitArrow && Bar());
+
+    path->mOnClick(*path);
+    EXPECT_TRUE(camp->mMessages.empty()) << "a dense path ignores a click";
+
+    std::shared_ptr<Item> key = Holding("ShedKey");
+    EXPECT_EQ(camp->mShedTestFunc(*shed, key), eUseUsed);
+    EXPECT_FALSE(key);
+    EXPECT_FALSE(shed->mOnUse);
+    EXPECT_EQ(shed->GetMessageText(), L"OpenedShedHint");
+    EXPECT_TRUE(Shown(camp->MainScene().mScene.get(), "_root.DoorsOpened"));
+    EXPECT_EQ(CampSounds(*camp), (std::vector<std::string>{"SND_COMMON_SHED_OPEN", "SND_COMMON_TORCH_GET"}));
+    EXPECT_FALSE(camp->mbTorchTaken);
+
+    std::shared_ptr<Item> machete = Holding("Machete");
+    EXPECT_EQ(camp->mPathTestFunc(*path, machete), eUseUsed);
+    EXPECT_TRUE(camp->mbPathCleared);
+    EXPECT_FALSE(path->mOnUse);
+    EXPECT_EQ(path->GetMessageText(), L"");
+    EXPECT_EQ(camp->mMessages.back(), L"PathCleared");
+    EXPECT_EQ(CampSounds(*camp).back(), "SND_COMMON_BUSH_CUT_01");
+    camp->CloseMessages();
+
+    path->mOnClick(*path);
+    EXPECT_EQ(camp->mMessages.back(), L"NeedTorchWarning");
+    camp->CloseMessages();
+    Run(20);
+    EXPECT_EQ(HandOvers(), 0u);
+
+    // The critical-moment screen closes: the torch shows in the bar.
+    camp->mEnableTorch();
+    EXPECT_TRUE(camp->mbTorchTaken);
+    EXPECT_TRUE(Shown(Bar()->mScene.get(), "_root.Torch"));
+
+    // Two clicks within the delay hand over once, to location B.
+    path->mOnClick(*path);
+    Run(20);
+    path->mOnClick(*path);
+    EXPECT_EQ(HandOvers(), 0u);
+    Run(150);
+    EXPECT_EQ(HandOvers(), 1u);
+    // Location A leaves the stack and its level ends completed.
+    const std::vector<std::string>& log = mApp.mScreenLog;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "remove later"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "level end 1"), 1);
+}
+
+TEST_F(LocationAPlayTest, TheSearchsEndGivesTheChestKeyAndClosesTheExcavations)
+{
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp(LocationAPlayer::Returning);
+    ASSERT_TRUE(camp->mExcavations && camp->mExcavationsHint && camp->mCasketPointer && Bar());
+    camp->mExcavations->mOnClick(*camp->mExcavations);
+    Run(150);
+    EXPECT_EQ(camp->GetCurrentSubGame(), &camp->GetHoSubgame().GetSubGame());
+
+    camp->mOnHoCompleted();
+    EXPECT_EQ(camp->GetCurrentSubGame(), &camp->MainScene());
+    EXPECT_TRUE(camp->mbHoDone);
+    EXPECT_FALSE(camp->mChestKey) << "released once in the bar";
+    bool keyInBar = false;
+    for (int place = 0; place < Inventory::kPlaceCount; ++place)
+        for (const std::shared_ptr<Item>& item : camp->GetInventory()->GetGroup(place).mItems)
+            keyInBar = keyInBar || (item && item->msType == "ChestKey");
+    for (const auto& incoming : camp->GetInventory()->GetIncoming())
+        keyInBar = keyInBar || (incoming.mItem && incoming.mItem->msType == "ChestKey");
+    EXPECT_TRUE(keyInBar);
+    EXPECT_FALSE(camp->GetInventory()->IsActive());
+    EXPECT_EQ(Bar()->mModeCalls.back(), "ChangeMode 0");
+    Bar()->EndModeChange();
+    EXPECT_TRUE(camp->GetInventory()->IsActive());
+    EXPECT_FALSE(camp->mExcavations->IsActive());
+    EXPECT_EQ(camp->mExcavations->GetButton()->mOverCursor, 0);
+    EXPECT_EQ(camp->mExcavationsHint->GetCount(), 0);
+    EXPECT_TRUE(camp->mCasket->IsActive());
+
+    // A second click on the excavations stays in the camp.
+    camp->mExcavationsClick(*camp->mExcavations);
+    Run(150);
+    EXPECT_EQ(camp->GetCurrentSubGame(), &camp->MainScene());
+}
+
+TEST_F(LocationAPlayTest, TheTutorialPointsAtTheChestThenTheExcavationsThenOpensTheCamp)
+{
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp();
+    ASSERT_TRUE(Bar());
+    // The start box closes: the tutorial starts, once.
+    ASSERT_TRUE(camp->IsTutorialBoxVisible());
+    EXPECT_FALSE(camp->mbTutorialStarted);
+    camp->CloseTutorialBox();
+    EXPECT_TRUE(camp->mbTutorialStarted);
+    camp->OnMessageClosed();
+    EXPECT_EQ(DelaysOf(*camp, "").size(), 0u);
+    Run(40);
+    EXPECT_FALSE(camp->IsTutorialBoxVisible());
+    Run(20);
+    EXPECT_TRUE(camp->IsTutorialBoxVisible()) << "step 1 after 0.5 s";
+
+    // The chest key given early: the machete waits.
+    std::shared_ptr<Item> key = Holding("ChestKey");
+    camp->mChestTst(*camp->mChest, key);
+    ASSERT_TRUE(camp->mMachete);
+    const std::shared_ptr<Item> machete = camp->mMachete;
+    EXPECT_FALSE(machete->mbTakeable);
+
+    ASSERT_TRUE(camp->GetTutorialStep());
+    camp->GetTutorialStep()(); // the chest pressed at the arrow: step 2
+    EXPECT_FALSE(camp->mExcavations->IsActive());
+    Run(210);
+    EXPECT_TRUE(camp->mExcavations->IsActive()) << "step 3 two seconds later";
+    ASSERT_TRUE(camp->GetTutorialStep());
+    camp->GetTutorialStep()(); // the excavations pressed: step 4
+
+    EXPECT_TRUE(camp->mbTutorialDone);
+    EXPECT_FALSE(camp->GetTutorialStep());
+    for (const auto& object : {camp->mStatues2, camp->mStatues3, camp->mCeramics, camp->mWallRuins,
+                               camp->mPath, camp->mTraces, camp->mCloths})
+        EXPECT_TRUE(object->IsActive()) << object->GetName();
+    EXPECT_TRUE(machete->mbTakeable);
+    EXPECT_FALSE(camp->mMachete);
+    EXPECT_TRUE(Bar()->mNote->GetHitWhenHidden());
+    EXPECT_TRUE(mProfile->HasCompleted("TLocationA"));
+    EXPECT_TRUE(camp->IsGlimmerEnabled());
+    EXPECT_EQ(camp->GetIdleCountdown(), TLocationA::kIdleSeconds);
+
+    // Done, a closed message starts nothing more.
+    camp->mbTutorialStarted = false;
+    camp->OnMessageClosed();
+    EXPECT_FALSE(camp->mbTutorialStarted);
+}
+
+TEST_F(LocationAPlayTest, AStateLoadedDuringTheTutorialRestartsItAndGivesALostTorch)
+{
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp();
+    camp->mbTutorialStarted = true;
+    camp->CloseTutorialBox();
+    camp->mCasket->mSetActive(true);
+    camp->mExcavations->mSetActive(true);
+    ObjectNamed(*camp, "shed")->mOnUse = nullptr; // opened; its screen closed with the game
+    camp->OnStateLoaded();
+    EXPECT_TRUE(camp->mbTorchTaken);
+    EXPECT_TRUE(Shown(Bar()->mScene.get(), "_root.Torch"));
+    EXPECT_FALSE(camp->mCasket->IsActive());
+    EXPECT_FALSE(camp->mExcavations->IsActive());
+    EXPECT_FALSE(Bar()->mQuestion->GetHitWhenHidden());
+    Run(190);
+    EXPECT_FALSE(camp->IsTutorialBoxVisible());
+    Run(20);
+    EXPECT_TRUE(camp->IsTutorialBoxVisible()) << "step 1 two seconds after the load";
+}
+
+TEST_F(LocationAPlayTest, TheHelpTextWaitsForThirtyIdleSecondsOncePerProfile)
+{
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp(LocationAPlayer::Returning);
+    camp->CloseTutorialBox();
+    EXPECT_TRUE(camp->mbHelpHintShown) << "a returning player saw it";
+    // During the tutorial nothing counts.
+    camp->mbHelpHintShown = false;
+    camp->mbTutorialDone = false;
+    Run(100);
+    EXPECT_EQ(camp->GetIdleCountdown(), TLocationA::kIdleSeconds);
+
+    camp->mbTutorialDone = true;
+    Run(1000);
+    // A message box holds the countdown at 30.
+    camp->ShowMessage(L"busy", 0.2f);
+    Run(10);
+    EXPECT_EQ(camp->GetIdleCountdown(), TLocationA::kIdleSeconds);
+    camp->CloseMessages();
+    // The box fades out; the count starts once it is gone.
+    for (int step = 0; step < 100 && camp->IsMessageBoxVisible(); ++step)
+        Run(1);
+    ASSERT_FALSE(camp->IsMessageBoxVisible());
+    Run(1500);
+    // An item flying into the bar starts the count again.
+    std::shared_ptr<Item> found;
+    ASSERT_TRUE(camp->CreateItemOnScreen({"Machete", "Machete", "MacheteDef"}, 300, 300, found, true));
+    ASSERT_FALSE(camp->GetInventory()->GetIncoming().empty());
+    for (int step = 0; step < 500 && !camp->GetInventory()->GetIncoming().empty(); ++step)
+        Run(1);
+    ASSERT_TRUE(camp->GetInventory()->GetIncoming().empty());
+    EXPECT_NEAR(camp->GetIdleCountdown(), TLocationA::kIdleSeconds, 0.011f);
+    Run(2990);
+    EXPECT_FALSE(camp->mbHelpHintShown);
+    EXPECT_FALSE(camp->IsMessageBoxVisible());
+    Run(20);
+    EXPECT_TRUE(camp->mbHelpHintShown) << "shown within a tick of 30 s";
+    EXPECT_TRUE(mProfile->GetBool(TLocationA::kHelpHintShown, false));
+    EXPECT_TRUE(camp->IsMessageBoxVisible());
+
+    // Shown once: a later idle half minute shows nothing.
+    camp->CloseMessages();
+    for (int step = 0; step < 100 && camp->IsMessageBoxVisible(); ++step)
+        Run(1);
+    Run(3100);
+    EXPECT_FALSE(camp->IsMessageBoxVisible());
+}
+
+TEST_F(LocationAPlayTest, ObservationsRevealTheirNotesAndTeachObservingOnce)
+{
+    using Click = void (TLocationA::*)(ActiveObject&);
+    struct Case {
+        const char* object;
+        Click handler;
+        const char* note;
+        bool tutorialText;
+    };
+    const Case cases[] = {
+        {"wallRuins", &TLocationA::mObservation1, "A_Observation1", true},
+        {"statues2", &TLocationA::mObservation2, "A_Observation2", false},
+        {"statues3", &TLocationA::mObservation2, "A_Observation2", false},
+        {"ceramics", &TLocationA::mObservation3, "A_Observation3", false},
+    };
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp(LocationAPlayer::Returning);
+    Run(100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        camp->CloseTutorial();
+        for (int step = 0; step < 100 && camp->IsTutorialBoxVisible(); ++step)
+            Run(1);
+        ASSERT_FALSE(camp->IsTutorialBoxVisible());
+        const std::shared_ptr<ActiveObject> object = ObjectNamed(*camp, c.object);
+        ASSERT_TRUE(object && object->mOnClick);
+        ((*camp).*c.handler)(*object);
+        EXPECT_FALSE(object->mOnClick);
+        EXPECT_TRUE(camp->IsMessageBoxVisible()) << "the observation's message";
+        const auto& notes = mHost.mNotebook.GetNotes();
+        EXPECT_TRUE(
+            std::any_of(notes.begin(), notes.end(), [&](const auto& note) { return note.msName == c.note; }));
+        EXPECT_FALSE(camp->IsTutorialBoxVisible());
+        camp->CloseMessages();
+        EXPECT_EQ(camp->IsTutorialBoxVisible(), c.tutorialText);
+        camp->CloseTutorial();
+        EXPECT_TRUE(mProfile->HasCompleted("ObservationTutorial"));
+    }
+}
+
+TEST_F(LocationAPlayTest, AmbientSoundsWaitForTheSecondSetUpOfTheProcess)
+{
+    for (int visit = 1; visit <= 2; ++visit) {
+        SCOPED_TRACE(visit);
+        const std::shared_ptr<RecordingCamp> camp =
+            std::static_pointer_cast<RecordingCamp>(Arrive(std::make_shared<RecordingCamp>(&mApp)));
+        std::vector<std::pair<std::string, double>> ambient;
+        for (const auto& sound : camp->mSounds)
+            if (sound.first.find("TREES") != std::string::npos ||
+                sound.first.find("ANIMAL") != std::string::npos ||
+                sound.first.find("SND_COMMON_BIRD_") != std::string::npos)
+                ambient.push_back(sound);
+        EXPECT_EQ(ambient.size(), visit == 1 ? 0u : 2u);
+        for (const auto& sound : ambient)
+            EXPECT_TRUE(sound.second == 0.4 || sound.second == 0.5 || sound.second == 0.6) << sound.second;
+        for (const char* handler : {"TLocationA::mMakeTreesSound", "TLocationA::mMakeAnimalSound"}) {
+            const std::vector<float> delays = DelaysOf(*camp, handler);
+            ASSERT_EQ(delays.size(), 1u) << handler;
+            // Whole seconds from 3 to 12, less the ticks run since.
+            EXPECT_GE(delays[0], 2.5f);
+            EXPECT_LE(delays[0], 12.0f);
+        }
+        DropLocation();
+    }
+}
+
+TEST_F(LocationAPlayTest, TheSkyScrollsOneWidthPerPeriodAtLeastOnePixelASecond)
+{
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp(LocationAPlayer::Returning);
+    ASSERT_TRUE(camp->mSky1 && camp->mSky2);
+    // The sample camp's sky: 1024 pixels at 20 pixels a second.
+    float start = camp->mSky2->GetPosition().x;
+    Run(100);
+    EXPECT_NEAR(camp->mSky2->GetPosition().x - start, 20.0f, 1.0f);
+
+    struct Case {
+        const wchar_t* width;
+        const wchar_t* speed;
+        float period;
+    };
+    const Case cases[] = {
+        {L"1919", L"50", 1919.0f / 50.0f}, {L"1024", L"0", 1024.0f}, {L"1024", L"-5", 1024.0f},
+        {L"1024", L"1", 1024.0f},          {L"1024", L"2", 512.0f},  {L"1000", L"100", 10.0f},
+    };
+    Scene& scene = *camp->MainScene().mScene;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period);
+        scene.SetVariable("SkyWidth", sVar{c.width, nullptr});
+        scene.SetVariable("SkySpeed", sVar{c.speed, nullptr});
+        const std::vector<std::shared_ptr<TCommand>> tracked = camp->GetTrackedCommands();
+        for (const std::shared_ptr<TCommand>& command : tracked)
+            if (LocationAHandlerName(command->GetFunction()) == "TLocationA::mMoveSky")
+                camp->CancelCommand(command);
+        const LumeVector2 before = camp->mSky1->GetPosition();
+        camp->mMoveSky();
+        const float width = std::stof(std::wstring(c.width));
+        EXPECT_FLOAT_EQ(camp->mSky1->GetPosition().x, before.x - width);
+        EXPECT_EQ(DelaysOf(*camp, "TLocationA::mMoveSky"), std::vector<float>{c.period});
+    }
+}
+
+// Seeded: the draws come in their order (the choice, the volume from the C
+// runtime, then the next delay), replayed here from the same seeds.
+TEST_F(LocationAPlayTest, SeededAmbientSoundsChooseTheirSoundVolumeAndDelayInOrder)
+{
+    struct Case {
+        void (TLocationA::*handler)();
+        const char* name;
+        std::vector<std::string> sounds;
+    };
+    const Case cases[] = {
+        {&TLocationA::mMakeTreesSound,
+         "TLocationA::mMakeTreesSound",
+         {"SND_COMMON_TREES_01", "SND_COMMON_TREES_02", "SND_COMMON_TREES_03"}},
+        {&TLocationA::mMakeAnimalSound,
+         "TLocationA::mMakeAnimalSound",
+         {"SND_COMMON_ANIMAL_01", "SND_COMMON_ANIMAL_02", "SND_COMMON_ANIMAL_03", "SND_COMMON_BIRD_01",
+          "SND_COMMON_BIRD_02", "SND_COMMON_BIRD_03"}},
+    };
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp(LocationAPlayer::Returning);
+    for (const Case& c : cases) {
+        for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+            SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
+            const std::vector<std::shared_ptr<TCommand>> tracked = camp->GetTrackedCommands();
+            for (const std::shared_ptr<TCommand>& command : tracked)
+                if (LocationAHandlerName(command->GetFunction()) == c.name)
+                    camp->CancelCommand(command);
+            SeedRandom(seed);
+            std::srand(seed);
+            const std::uint32_t choice = RandomNext() % std::uint32_t(c.sounds.size());
+            const double volume = double(std::rand() % 3 + 4) / 10.0;
+            const float delay = 3.0f + float(RandomNext() % 10);
+            SeedRandom(seed);
+            std::srand(seed);
+            camp->mSounds.clear();
+            ((*camp).*c.handler)();
+            ASSERT_EQ(camp->mSounds.size(), 1u) << "not the first call of the run";
+            EXPECT_EQ(camp->mSounds[0].first, c.sounds[choice]);
+            EXPECT_EQ(camp->mSounds[0].second, volume);
+            EXPECT_EQ(DelaysOf(*camp, c.name), std::vector<float>{delay});
+        }
+    }
+}
+
+// Seeded: the side, then the vertical speed, then the horizontal, then the next
+// flight's delay; one second of flight shows the speeds.
+TEST_F(LocationAPlayTest, SeededBirdsDrawSideThenVerticalThenHorizontalSpeed)
+{
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp(LocationAPlayer::Returning);
+    ASSERT_TRUE(camp->mBirdsL && camp->mBirdsR);
+    std::set<std::uint32_t> sides;
+    for (std::uint32_t seed = 1; seed <= 10; ++seed) {
+        SCOPED_TRACE(seed);
+        const std::vector<std::shared_ptr<TCommand>> tracked = camp->GetTrackedCommands();
+        for (const std::shared_ptr<TCommand>& command : tracked)
+            if (LocationAHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds")
+                camp->CancelCommand(command);
+        SeedRandom(seed);
+        const std::uint32_t side = RandomNext() % 2;
+        const float vy = -(5.0f + 2.0f * float(RandomNext() % 5));
+        const float vx =
+            side == 1 ? 90.0f + 4.0f * float(RandomNext() % 10) : -(90.0f + 4.0f * float(RandomNext() % 5));
+        const float next = 12.0f + float(RandomNext() % 5);
+        sides.insert(side);
+        SeedRandom(seed);
+        camp->mMakeBirds();
+        EXPECT_EQ(DelaysOf(*camp, "TLocationA::mMakeBirds"), std::vector<float>{next});
+        const std::shared_ptr<ClipBase>& birds = side == 1 ? camp->mBirdsR : camp->mBirdsL;
+        const LumeVector2 start = birds->GetPosition();
+        EXPECT_EQ(start.x, side == 1 ? 200.0f : 650.0f);
+        EXPECT_EQ(start.y, 40.0f);
+        Run(100);
+        EXPECT_NEAR(birds->GetPosition().x - start.x, vx, 1.0f);
+        EXPECT_NEAR(birds->GetPosition().y - start.y, vy, 1.0f);
+        Run(700); // the flight ends
+    }
+    EXPECT_EQ(sides.size(), 2u) << "both sides flown";
+}
+
+TEST_F(LocationAPlayTest, BirdsFlyFromTheirSideWithTheirSoundEveryTwelveToSixteenSeconds)
+{
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp(LocationAPlayer::Returning);
+    ASSERT_TRUE(camp->mBirdsL && camp->mBirdsR);
+    for (int flight = 0; flight < 6; ++flight) {
+        SCOPED_TRACE(flight);
+        camp->mSounds.clear();
+        const std::vector<std::shared_ptr<TCommand>> tracked = camp->GetTrackedCommands();
+        for (const std::shared_ptr<TCommand>& command : tracked)
+            if (LocationAHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds")
+                camp->CancelCommand(command);
+        camp->mMakeBirds();
+        EXPECT_EQ(camp->SoundNames(), std::vector<std::string>{"SND_COMMON_BIRDS"});
+        const std::vector<float> next = DelaysOf(*camp, "TLocationA::mMakeBirds");
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_GE(next[0], 12.0f);
+        EXPECT_LE(next[0], 16.0f);
+        const LumeVector2 left = camp->mBirdsL->GetPosition();
+        const LumeVector2 right = camp->mBirdsR->GetPosition();
+        EXPECT_TRUE((left.x == 650.0f && left.y == 40.0f) || (right.x == 200.0f && right.y == 40.0f));
+    }
+}
+
+// A state saved with the shed open behind its critical-moment screen (the torch
+// not yet given, the screen's close not saved) reloads into a camp whose path
+// still leads on; the birds pending at the save fly on from the loaded list alone.
+TEST_F(LocationAStateTest, AReloadedOpenShedGivesTheTorchAndThePendingBirdsFlyOnce)
+{
+    std::shared_ptr<TLocationA> first = ArriveA();
+    {
+        const std::shared_ptr<ActiveObject> shed = ObjectNamed(*first, "shed");
+        ASSERT_TRUE(shed);
+        auto key = std::make_shared<Item>();
+        key->msType = "ShedKey";
+        ASSERT_EQ(first->mShedTestFunc(*shed, key), eUseUsed);
+    }
+    EXPECT_FALSE(first->mbTorchTaken);
+    auto countBirds = [](const TLocationA& camp) {
+        std::size_t count = 0;
+        for (const std::shared_ptr<TCommand>& command : camp.GetTrackedCommands())
+            count += LocationAHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds" ? 1 : 0;
+        return count;
+    };
+    ASSERT_EQ(countBirds(*first), 1u);
+    // The pending flight is saved as the bound handler itself.
+    for (const std::shared_ptr<TCommand>& command : first->GetTrackedCommands())
+        if (LocationAHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds")
+            EXPECT_EQ(
+                SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, command->GetFunction()); }),
+                std::make_pair(4, 4));
+    first->SaveLocation();
+    first.reset();
+    DropLocation();
+
+    const std::shared_ptr<TLocationA> location = ArriveA();
+    ASSERT_TRUE(location->LoadLocationState());
+    EXPECT_TRUE(location->mbTorchTaken) << "the torch is given on loading";
+    EXPECT_FALSE(ObjectNamed(*location, "shed")->mOnUse);
+    EXPECT_EQ(countBirds(*location), 1u) << "the loaded list replaces the set-up's";
+    Run(700);
+    EXPECT_EQ(countBirds(*location), 1u) << "flown once and queued again";
+
+    // The path leads on with the torch.
+    auto machete = std::make_shared<Item>();
+    machete->msType = "Machete";
+    ASSERT_TRUE(location->mPath);
+    ASSERT_EQ(location->mPathTestFunc(*location->mPath, machete), eUseUsed);
+    const std::size_t logStart = mApp.mScreenLog.size();
+    location->mPathTriggerFunc(*location->mPath);
+    Run(150);
+    const std::vector<std::string> log = ScreenLogFrom(logStart);
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "change screen TLocTest2") != log.end());
+    EXPECT_TRUE(std::find(log.begin(), log.end(), "remove later") != log.end());
 }
 
 } // namespace

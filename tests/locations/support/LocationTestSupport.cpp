@@ -1,6 +1,8 @@
 #include "locations/support/LocationTestSupport.h"
 
 #include "clips/Scene.h"
+#include "locations/TLocationA.h"
+
 #include "game/GamesBase.h"
 #include "game/MenuInterface.h"
 #include "objects/Inventory.h"
@@ -73,6 +75,8 @@ std::pair<int, int> SavedFormAndSize(const std::function<void(BinaryOArchive&)>&
 
 LocationTest::LocationTest()
 {
+    // Location A's ambient sounds: the first set-up of a run only schedules them.
+    TLocationA::ResetAmbienceFlags();
     SetGameHost(&mHost);
     RegisterLocationClass(
         "TLocationA", [this](LumeAppBase* app) { return Made(LocationBase::MakeArrival<TLocTest>(app)); });
@@ -92,6 +96,7 @@ LocationTest::~LocationTest() = default;
 void LocationTest::TearDown()
 {
     mHost.mPending.clear();
+    TLocationA::ResetAmbienceFlags();
     TakeUseTest::TearDown();
 }
 
