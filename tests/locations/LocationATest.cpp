@@ -790,7 +790,7 @@ protected:
     {
         std::vector<float> delays;
         for (const std::shared_ptr<TCommand>& command : camp.GetTrackedCommands())
-            if (LocationAHandlerName(command->GetFunction()) == handler)
+            if (BoundHandlerName(command->GetFunction()) == handler)
                 delays.push_back(command->GetDelay());
         return delays;
     }
@@ -848,7 +848,7 @@ TEST_F(LocationAPlayTest, UseHandlersWarnOfTheWrongItem)
         camp->mMessages.clear();
         camp->mbCasketOpened = c.opened;
         camp->mbChestOpened = c.opened;
-        const std::shared_ptr<ActiveObject> object = ObjectNamed(*camp, c.object);
+        const std::shared_ptr<ActiveObject> object = ObjectNamed(camp->MainScene(), c.object);
         ASSERT_TRUE(object);
         std::shared_ptr<Item> item = Holding(c.item);
         EXPECT_EQ(((*camp).*c.handler)(*object, item), c.result);
@@ -929,7 +929,7 @@ TEST_F(LocationAPlayTest, TheSolvedPuzzleOpensTheCasketOnceAndAnUnsolvedOneLeave
 TEST_F(LocationAPlayTest, TheShedGivesTheTorchAndThePathLeavesOnceWithBoth)
 {
     const std::shared_ptr<RecordingCamp> camp = ArriveCamp(LocationAPlayer::Returning);
-    const std::shared_ptr<ActiveObject> shed = ObjectNamed(*camp, "shed");
+    const std::shared_ptr<ActiveObject> shed = ObjectNamed(camp->MainScene(), "shed");
     const std::shared_ptr<ActiveObject> path = camp->mPath;
     ASSERT_TRUE(shed && path && camp->mExitArrow && Bar());
 
@@ -1068,7 +1068,7 @@ TEST_F(LocationAPlayTest, AStateLoadedDuringTheTutorialRestartsItAndGivesALostTo
     camp->CloseTutorialBox();
     camp->mCasket->mSetActive(true);
     camp->mExcavations->mSetActive(true);
-    ObjectNamed(*camp, "shed")->mOnUse = nullptr; // opened; its screen closed with the game
+    ObjectNamed(camp->MainScene(), "shed")->mOnUse = nullptr; // opened; its screen closed with the game
     camp->OnStateLoaded();
     EXPECT_TRUE(camp->mbTorchTaken);
     EXPECT_TRUE(Shown(Bar()->mScene.get(), "_root.Torch"));
@@ -1151,7 +1151,7 @@ TEST_F(LocationAPlayTest, ObservationsRevealTheirNotesAndTeachObservingOnce)
         for (int step = 0; step < 100 && camp->IsTutorialBoxVisible(); ++step)
             Run(1);
         ASSERT_FALSE(camp->IsTutorialBoxVisible());
-        const std::shared_ptr<ActiveObject> object = ObjectNamed(*camp, c.object);
+        const std::shared_ptr<ActiveObject> object = ObjectNamed(camp->MainScene(), c.object);
         ASSERT_TRUE(object && object->mOnClick);
         ((*camp).*c.handler)(*object);
         EXPECT_FALSE(object->mOnClick);
@@ -1218,7 +1218,7 @@ TEST_F(LocationAPlayTest, TheSkyScrollsOneWidthPerPeriodAtLeastOnePixelASecond)
         scene.SetVariable("SkySpeed", sVar{c.speed, nullptr});
         const std::vector<std::shared_ptr<TCommand>> tracked = camp->GetTrackedCommands();
         for (const std::shared_ptr<TCommand>& command : tracked)
-            if (LocationAHandlerName(command->GetFunction()) == "TLocationA::mMoveSky")
+            if (BoundHandlerName(command->GetFunction()) == "TLocationA::mMoveSky")
                 camp->CancelCommand(command);
         const LumeVector2 before = camp->mSky1->GetPosition();
         camp->mMoveSky();
@@ -1252,7 +1252,7 @@ TEST_F(LocationAPlayTest, SeededAmbientSoundsChooseTheirSoundVolumeAndDelayInOrd
             SCOPED_TRACE(std::string(c.name) + " seed " + std::to_string(seed));
             const std::vector<std::shared_ptr<TCommand>> tracked = camp->GetTrackedCommands();
             for (const std::shared_ptr<TCommand>& command : tracked)
-                if (LocationAHandlerName(command->GetFunction()) == c.name)
+                if (BoundHandlerName(command->GetFunction()) == c.name)
                     camp->CancelCommand(command);
             SeedRandom(seed);
             std::srand(seed);
@@ -1282,7 +1282,7 @@ TEST_F(LocationAPlayTest, SeededBirdsDrawSideThenVerticalThenHorizontalSpeed)
         SCOPED_TRACE(seed);
         const std::vector<std::shared_ptr<TCommand>> tracked = camp->GetTrackedCommands();
         for (const std::shared_ptr<TCommand>& command : tracked)
-            if (LocationAHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds")
+            if (BoundHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds")
                 camp->CancelCommand(command);
         SeedRandom(seed);
         const std::uint32_t side = RandomNext() % 2;
@@ -1315,7 +1315,7 @@ TEST_F(LocationAPlayTest, BirdsFlyFromTheirSideWithTheirSoundEveryTwelveToSixtee
         camp->mSounds.clear();
         const std::vector<std::shared_ptr<TCommand>> tracked = camp->GetTrackedCommands();
         for (const std::shared_ptr<TCommand>& command : tracked)
-            if (LocationAHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds")
+            if (BoundHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds")
                 camp->CancelCommand(command);
         camp->mMakeBirds();
         EXPECT_EQ(camp->SoundNames(), std::vector<std::string>{"SND_COMMON_BIRDS"});
@@ -1336,7 +1336,7 @@ TEST_F(LocationAStateTest, AReloadedOpenShedGivesTheTorchAndThePendingBirdsFlyOn
 {
     std::shared_ptr<TLocationA> first = ArriveA();
     {
-        const std::shared_ptr<ActiveObject> shed = ObjectNamed(*first, "shed");
+        const std::shared_ptr<ActiveObject> shed = ObjectNamed(first->MainScene(), "shed");
         ASSERT_TRUE(shed);
         auto key = std::make_shared<Item>();
         key->msType = "ShedKey";
@@ -1346,13 +1346,13 @@ TEST_F(LocationAStateTest, AReloadedOpenShedGivesTheTorchAndThePendingBirdsFlyOn
     auto countBirds = [](const TLocationA& camp) {
         std::size_t count = 0;
         for (const std::shared_ptr<TCommand>& command : camp.GetTrackedCommands())
-            count += LocationAHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds" ? 1 : 0;
+            count += BoundHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds" ? 1 : 0;
         return count;
     };
     ASSERT_EQ(countBirds(*first), 1u);
     // The pending flight is saved as the bound handler itself.
     for (const std::shared_ptr<TCommand>& command : first->GetTrackedCommands())
-        if (LocationAHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds")
+        if (BoundHandlerName(command->GetFunction()) == "TLocationA::mMakeBirds")
             EXPECT_EQ(
                 SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, command->GetFunction()); }),
                 std::make_pair(4, 4));
@@ -1363,7 +1363,7 @@ TEST_F(LocationAStateTest, AReloadedOpenShedGivesTheTorchAndThePendingBirdsFlyOn
     const std::shared_ptr<TLocationA> location = ArriveA();
     ASSERT_TRUE(location->LoadLocationState());
     EXPECT_TRUE(location->mbTorchTaken) << "the torch is given on loading";
-    EXPECT_FALSE(ObjectNamed(*location, "shed")->mOnUse);
+    EXPECT_FALSE(ObjectNamed(location->MainScene(), "shed")->mOnUse);
     EXPECT_EQ(countBirds(*location), 1u) << "the loaded list replaces the set-up's";
     Run(700);
     EXPECT_EQ(countBirds(*location), 1u) << "flown once and queued again";
