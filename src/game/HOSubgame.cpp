@@ -149,6 +149,12 @@ void HOSubgame::LoadElements(const char* sceneFile, const std::shared_ptr<TakeUs
     const std::shared_ptr<Scene>& scene = mSubGame.mScene;
     int count = 0;
     scene->GetVarInt("ElementsCount", count, 0);
+    // The location's saved state holds at most kMaxSavedElements elements: a
+    // longer search could be saved but never loaded again.
+    if (count > int(kMaxSavedElements)) {
+        Lume::LogFormat("%s: ElementsCount %d above %zu", msSceneFile.c_str(), count, kMaxSavedElements);
+        count = int(kMaxSavedElements);
+    }
     for (int number = 1; number <= count; ++number) {
         sItemDesc element;
         scene->GetVarWString(Lume::FormatString("Element%dName", number).c_str(), element.mDisplayName,
