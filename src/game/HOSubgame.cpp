@@ -73,13 +73,6 @@ void HOSubgame::Reset()
     mItems.clear();
 }
 
-Lume::LumeAppBase* HOSubgame::App() const
-{
-    if (const std::shared_ptr<TakeUseGamesBase> owner = mOwner.lock())
-        return owner->AppOrGlobal();
-    return Lume::gApplication;
-}
-
 std::shared_ptr<TakeUseGamesBase> HOSubgame::GetOwner() const
 {
     return mbReady ? mOwner.lock() : nullptr;

@@ -22,7 +22,6 @@ namespace Lume {
 class BinaryIArchive;
 class BinaryOArchive;
 class Image;
-class LumeAppBase;
 } // namespace Lume
 
 class HOSubgame {
@@ -107,8 +106,6 @@ public:
     bool WasInventoryActive() const { return mbInventoryWasActive; }
 
 private:
-    // The owner's application, or the running one.
-    Lume::LumeAppBase* App() const;
     void ShowStartHintOrTutorial(TakeUseGamesBase& owner);
     void BindListCompletion();
 
