@@ -125,9 +125,10 @@ endfunction()
 # classes (Boost export), saved member functions, location classes. Nothing else
 # refers to many of those units, so a program that reads scene files or saved
 # state links these libraries whole; linked the usual way, the linker leaves
-# the units out and their names are unknown at run time. The game executable
-# and the tests that need every registered name share this list; a library
-# that registers more is added here. Each library comes before
+# the units out and their names are unknown at run time. This list is the game
+# executable's (lume_link_self_registering); a test links whole only the
+# libraries whose names it needs, one at a time. A library that registers more
+# is added here. Each library comes before
 # those it uses, so that the link line names each once (a library named twice
 # whole would define its symbols twice); the cutscene player registers nothing
 # but sits between the screens and the game screens it uses.

@@ -73,13 +73,6 @@ void HOSubgame::Reset()
     mItems.clear();
 }
 
-Lume::LumeAppBase* HOSubgame::App() const
-{
-    if (const std::shared_ptr<TakeUseGamesBase> owner = mOwner.lock())
-        return owner->AppOrGlobal();
-    return Lume::gApplication;
-}
-
 std::shared_ptr<TakeUseGamesBase> HOSubgame::GetOwner() const
 {
     return mbReady ? mOwner.lock() : nullptr;
@@ -149,6 +142,12 @@ void HOSubgame::LoadElements(const char* sceneFile, const std::shared_ptr<TakeUs
     const std::shared_ptr<Scene>& scene = mSubGame.mScene;
     int count = 0;
     scene->GetVarInt("ElementsCount", count, 0);
+    // The location's saved state holds at most kMaxSavedElements elements: a
+    // longer search could be saved but never loaded again.
+    if (count > int(kMaxSavedElements)) {
+        Lume::LogFormat("%s: ElementsCount %d above %zu", msSceneFile.c_str(), count, kMaxSavedElements);
+        count = int(kMaxSavedElements);
+    }
     for (int number = 1; number <= count; ++number) {
         sItemDesc element;
         scene->GetVarWString(Lume::FormatString("Element%dName", number).c_str(), element.mDisplayName,

@@ -22,7 +22,6 @@ namespace Lume {
 class BinaryIArchive;
 class BinaryOArchive;
 class Image;
-class LumeAppBase;
 } // namespace Lume
 
 class HOSubgame {
@@ -46,8 +45,8 @@ public:
     // The name of the search list.
     static constexpr const char* kListName = "HOSubGame";
     static constexpr const char* kTutorialDone = "HOTutorial";
-    // A saved record holds at most this many elements: no location's scene
-    // could place more items than the object table has entries.
+    // A saved record holds at most this many elements; the set-up reads no
+    // more than this many from a scene's "ElementsCount".
     static constexpr std::size_t kMaxSavedElements = 128;
 
     HOSubgame();
@@ -61,7 +60,8 @@ public:
     void Reset();
     // Init, then the elements of the scene file: each one's item made from
     // its definition, placed at its clip, given a pick hint and listed.
-    // Elements whose item cannot be made are logged and left out of the list.
+    // Elements whose item cannot be made are logged and left out of the list;
+    // an "ElementsCount" above kMaxSavedElements is logged and capped.
     void LoadElements(const char* sceneFile, const std::shared_ptr<TakeUseGamesBase>& owner);
     // The list, its look, the scene and its places; false (not ready) without
     // an owner or a file name, or when the scene does not load.
@@ -106,8 +106,6 @@ public:
     bool WasInventoryActive() const { return mbInventoryWasActive; }
 
 private:
-    // The owner's application, or the running one.
-    Lume::LumeAppBase* App() const;
     void ShowStartHintOrTutorial(TakeUseGamesBase& owner);
     void BindListCompletion();
 

@@ -353,11 +353,9 @@ void TakeUseGamesBase::OnItemUsed()
     // A list may register or drop lists while it takes the item: walk a copy.
     const std::vector<std::weak_ptr<HiddenObjectsList>> lists = GetHiddenObjectsLists();
     for (const std::weak_ptr<HiddenObjectsList>& weak : lists) {
-        if (!mHeldItem)
+        const std::shared_ptr<HiddenObjectsList> list = weak.lock();
+        if (list && GiveHeldItemToList(*list))
             return;
-        if (const std::shared_ptr<HiddenObjectsList> list = weak.lock())
-            if (list->CollectItem(mHeldItem))
-                return;
     }
 }
 

@@ -366,10 +366,10 @@ void GameTestApp::Key(uint32_t code)
     Pump();
 }
 
-void GameTestApp::DrawWidgets(MemoryImage& image)
+void DrawVisibleWidgets(WidgetManager& widgets, MemoryImage& image)
 {
     Graphics g(&image);
-    for (Widget* widget : mpWidgetManager->mWidgets) {
+    for (Widget* widget : widgets.mWidgets) {
         if (!widget->mVisible)
             continue;
         g.PushState();
@@ -377,6 +377,11 @@ void GameTestApp::DrawWidgets(MemoryImage& image)
         widget->Draw(&g);
         g.PopState();
     }
+}
+
+void GameTestApp::DrawWidgets(MemoryImage& image)
+{
+    DrawVisibleWidgets(*mpWidgetManager, image);
 }
 
 Platform::HeadlessWindow& GameTestApp::Window()

@@ -24,6 +24,7 @@
 namespace Lume {
 class MemoryImage;
 class ResourceManager;
+class WidgetManager;
 namespace Platform {
 class HeadlessWindow;
 }
@@ -65,6 +66,9 @@ struct SolidImage {
 };
 bool LoadSolidImages(ResourceManager& resources, const std::filesystem::path& folder,
                      const std::string& group, const std::vector<SolidImage>& images);
+
+// The manager's visible widgets drawn in order onto image, each at its place.
+void DrawVisibleWidgets(WidgetManager& widgets, MemoryImage& image);
 
 // The headless application of the game tests: 1024 x 768, the test manifest
 // loaded, texts from a table, and a screen stack that records what is asked.

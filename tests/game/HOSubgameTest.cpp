@@ -696,18 +696,62 @@ TEST_F(HOSubgameTest, ALocationLoadedMidSearchAnswersItsLiveScreenAndCompletesIn
     EXPECT_EQ(fresh->mHOFinished, 1);
 }
 
+TEST_F(HOSubgameTest, AnElementsCountAbove128IsLoggedAndCappedSoTheSaveLoadsAgain)
+{
+    // All but the first three elements without a definition; the second count
+    // once filled memory and hung the set-up.
+    for (const char* count : {"129", "2000000000"}) {
+        SCOPED_TRACE(count);
+        const std::string scene =
+            HOVariant("many.xml", {{R"(<var name="ElementsCount" value="3"/>)",
+                                    std::string(R"(<var name="ElementsCount" value=")") + count + R"("/>)"}});
+        std::vector<std::uint8_t> saved;
+        {
+            CapturedLog log;
+            const std::shared_ptr<TestLocation> location = PushHO(scene);
+            EXPECT_EQ(Count(log.Lines(), scene + ": ElementsCount " + count + " above 128"), 1) << log.Text();
+            ASSERT_TRUE(location->mHO.IsReady());
+            ASSERT_EQ(location->mHO.GetItems().size(), HOSubgame::kMaxSavedElements);
+            EXPECT_EQ(location->mHO.GetItems().back().msObjectName, "Element128");
+            EXPECT_EQ(location->mHO.GetList()->GetTypes().size(), 3u);
+            ASSERT_TRUE(location->SaveStateToBytes(saved));
+            DropLocation();
+        }
+        const std::shared_ptr<TestLocation> fresh = PushHO();
+        ASSERT_EQ(fresh->LoadStateFromBytes(saved, "Tester.locsave"), TakeUseGamesBase::LoadResult::Loaded);
+        EXPECT_EQ(fresh->mHO.GetItems().size(), HOSubgame::kMaxSavedElements);
+        DropLocation();
+    }
+}
+
 TEST_F(HOSubgameTest, ARecordWithTooManyElementsFailsTheLoadAndLeavesTheLocationAsItWas)
 {
     std::vector<std::uint8_t> saved;
     {
-        // 129 elements, all but three without a definition.
-        const std::shared_ptr<TestLocation> location =
-            PushHO(HOVariant("many.xml", {{R"(<var name="ElementsCount" value="3"/>)",
-                                           R"(<var name="ElementsCount" value="129"/>)"}}));
-        ASSERT_EQ(location->mHO.GetItems().size(), 129u);
+        const std::shared_ptr<TestLocation> location = PushHO();
         ASSERT_TRUE(location->SaveStateToBytes(saved));
         DropLocation();
     }
+    // The record's element count and the first element's type, as saved and
+    // with the count raised past the bound.
+    const auto countAndType = [](std::uint64_t count) {
+        std::vector<std::uint8_t> empty;
+        std::vector<std::uint8_t> bytes;
+        EXPECT_TRUE(SaveToBytes(empty, "empty", [](BinaryOArchive&) {}));
+        EXPECT_TRUE(SaveToBytes(bytes, "count", [&](BinaryOArchive& ar) {
+            ar << boost::serialization::collection_size_type(count);
+            ar << std::string("Shell");
+        }));
+        bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(empty.size()));
+        return bytes;
+    };
+    const std::vector<std::uint8_t> asSaved = countAndType(3);
+    const std::vector<std::uint8_t> raised = countAndType(129);
+    ASSERT_EQ(asSaved.size(), raised.size());
+    const auto at = std::search(saved.begin(), saved.end(), asSaved.begin(), asSaved.end());
+    ASSERT_NE(at, saved.end());
+    std::copy(raised.begin(), raised.end(), at);
+
     const std::shared_ptr<TestLocation> fresh = PushHO();
     CapturedLog log;
     EXPECT_EQ(fresh->LoadStateFromBytes(saved, "Tester.locsave"), TakeUseGamesBase::LoadResult::Failed);

@@ -40,11 +40,11 @@ void GameApp::Init()
     GameAppStartupReadFolderSwitch(msCommandLine, msWorkingFolder);
     mbDebugConsole = SkipProgramName(msCommandLine) == "-debug_console";
 
-    // 1.
+    // The data folder.
     if (!Platform::ChangeFolder(msWorkingFolder))
         LogFormat("Cannot enter the data folder \"%s\"", msWorkingFolder.c_str());
 
-    // 2.
+    // The archives.
     if (!GetPakInterface())
         mpPakInterface = std::make_unique<PakInterface>();
     static constexpr std::pair<const char*, const char*> kGameAppArchives[] = {
@@ -55,39 +55,39 @@ void GameApp::Init()
         if (!GetPakInterface()->AddPakFile(archive, prefix))
             LogFormat("Archive \"%s\" not mounted; its files are read from the folder", archive);
 
-    // 3. A broken text file is shown, and start-up goes on.
+    // The texts: a broken text file is shown, and start-up goes on.
     LoadProperties("properties\\localized\\Common.xml", true);
-    // 4. A text file without the title keeps the product's name.
+    // A text file without the title keeps the product's name.
     msTitle = GetStringDefault("TITLE_OF_THE_GAME", msTitle);
 
-    // 5.
+    // The framework's own start-up: the window, sound and music.
     LumeAppBase::Init();
     if (mbShutdown)
         return;
     Pfx::SetParticleServices(mpResourceManager.get(), mpSoundManager.get());
 
-    // 6.
+    // The debug console.
     if (mbDebugConsole && !mpDebugConsole)
         mpDebugConsole = std::make_shared<DebugConsole>(std::make_unique<TerminalConsoleView>());
 
-    // 7.
+    // The global statistics.
     LoadStatistics(mStatistics);
 
-    // 8.
+    // The resource manifest.
     if (!mpResourceManager->ParseResourcesFile("properties\\KesaTovi_res.xml"))
         ShowResourceError(true);
 
-    // 9.
+    // The "Init" group.
     if (!mpResourceManager->LoadResources("Init") || !ExtractInitResources(mpResourceManager.get())) {
         mbShutdownRequested = true;
         ShowResourceError(true);
     }
 
-    // 10, 11.
+    // The trophy texts and the points table.
     LoadProperties("properties\\localized\\Trophies.xml", false);
     LoadVariables("PointsMap");
 
-    // 12.
+    // The first screen.
     std::shared_ptr<Widget> first;
     if (gStartCutscene)
         first = std::make_shared<Cutscene>(this, gCutsceneName);

@@ -26,21 +26,25 @@ public:
     explicit DebugKeysGameApp(const fs::path& dataFolder) { msWorkingFolder = dataFolder.string(); }
 };
 
-TEST(GameAppDebugKeysTest, F2PressedTwiceShowsThePerfResults)
+// The working folder goes back in the destructor, also after a failed
+// assertion, so that later tests do not run in the deleted copy.
+class GameAppDebugKeysTest : public ::testing::Test {
+protected:
+    GameAppDebugKeysTest() { CopySampleArchives(LUME_SAMPLE_DATA_DIR, mData); }
+    ~GameAppDebugKeysTest() override { Platform::ChangeFolder(mPreviousFolder); }
+
+    AppTestEnvironment mEnvironment{"gameapp-debug-keys"};
+    GameAppProcessReset mReset;
+    const fs::path mData = mEnvironment.Path() / "data";
+    const std::string mPreviousFolder = Platform::CurrentFolder();
+};
+
+TEST_F(GameAppDebugKeysTest, F2PressedTwiceShowsThePerfResults)
 {
     if (!kDeveloperToolsBuilt)
         GTEST_SKIP() << "the debug keys are not built";
-    AppTestEnvironment environment("gameapp-debug-keys");
-    GameAppProcessReset reset;
-    const fs::path source = LUME_SAMPLE_DATA_DIR;
-    const fs::path data = environment.Path() / "data";
-    fs::create_directories(data / "2dGame" / "data");
-    fs::copy_file(source / "2dGame" / "data" / "Game.pak", data / "2dGame" / "data" / "Game.pak");
-    for (const char* file : {"Properties.pak", "Splashscreen.xml", "vhwb.dat"})
-        fs::copy_file(source / file, data / file);
-    const std::string previousFolder = Platform::CurrentFolder();
     {
-        DebugKeysGameApp app(data);
+        DebugKeysGameApp app(mData);
         app.Init();
         // The splash screens are running.
         app.TickTimes(20);
@@ -78,7 +82,6 @@ TEST(GameAppDebugKeysTest, F2PressedTwiceShowsThePerfResults)
         EXPECT_EQ(box.text, Profiler::ResultsText());
         EXPECT_FALSE(box.text.empty());
     }
-    Platform::ChangeFolder(previousFolder);
 }
 
 } // namespace

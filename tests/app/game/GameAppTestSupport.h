@@ -4,7 +4,6 @@
 
 #include "app/game/GameApp.h"
 #include "game/GameTestSupport.h"
-#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/PngWriter.h"
 #include "scene/ParticleSystem.h"
@@ -150,15 +149,7 @@ public:
     void DrawScreens(MemoryImage& image)
     {
         image.Create(1024, 768);
-        Graphics g(&image);
-        for (Widget* widget : mpWidgetManager->mWidgets) {
-            if (!widget->mVisible)
-                continue;
-            g.PushState();
-            g.Translate(int(widget->mX), int(widget->mY));
-            widget->Draw(&g);
-            g.PopState();
-        }
+        DrawVisibleWidgets(*mpWidgetManager, image);
     }
     void WritePicture(const std::string& path)
     {
