@@ -50,14 +50,15 @@ protected:
 
 // The camp's arrival queues its picture groups ("RotateGame", "CampGame"):
 // the loading screen covers the camp until they are in, then the opening
-// cutscene plays over the camp, and the script plays on from there.
-TEST_F(LocationAPlaythroughTest, ANewProfileLearnsTheCampAndClearsThePath)
+// cutscene plays over the camp, and the script plays on into the search.
+TEST_F(LocationAPlaythroughTest, ANewProfileLearnsTheCampAndSearchesTheExcavations)
 {
     mRun.Start();
     ASSERT_TRUE(RunScript("TLocationA.txt"));
     TLocationA* camp = Camp();
     ASSERT_NE(camp, nullptr);
     EXPECT_TRUE(camp->mbTutorialDone);
+    EXPECT_TRUE(camp->GetHoSubgame().IsFinished());
 
     // The loading screen came once, over the camp, and left before the cutscene.
     const std::vector<std::string>& stacks = mRun.Screens();
