@@ -48,18 +48,28 @@ protected:
     Playthrough mRun{"playthrough-a", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
 
-// Disabled: when the camp arrives, its picture groups ("RotateGame",
-// "CampGame") are queued, and the game application shows its start-up loading
-// screen over the camp. That screen never leaves (the stack stays
-// "TMenuScreen > TLocationA > Widget"), so the opening cutscene never comes.
-// The script's steps past the cutscene have not run yet.
-TEST_F(LocationAPlaythroughTest, DISABLED_ANewProfileLearnsTheCampAndClearsThePath)
+// The camp's arrival queues its picture groups ("RotateGame", "CampGame"):
+// the loading screen covers the camp until they are in, then the opening
+// cutscene plays over the camp, and the script plays on into the search.
+TEST_F(LocationAPlaythroughTest, ANewProfileLearnsTheCampAndSearchesTheExcavations)
 {
     mRun.Start();
     ASSERT_TRUE(RunScript("TLocationA.txt"));
     TLocationA* camp = Camp();
     ASSERT_NE(camp, nullptr);
     EXPECT_TRUE(camp->mbTutorialDone);
+    EXPECT_TRUE(camp->GetHoSubgame().IsFinished());
+
+    // The loading screen came once, over the camp, and left before the cutscene.
+    const std::vector<std::string>& stacks = mRun.Screens();
+    const auto loading = std::find(stacks.begin(), stacks.end(), "TMenuScreen > TLocationA > Widget");
+    ASSERT_NE(loading, stacks.end()) << ::testing::PrintToString(stacks);
+    EXPECT_EQ(std::count(stacks.begin(), stacks.end(), *loading), 1);
+    const auto cutscene = std::find(loading, stacks.end(), "TMenuScreen > TLocationA > Cutscene");
+    ASSERT_NE(cutscene, stacks.end()) << ::testing::PrintToString(stacks);
+    EXPECT_NE(std::find(loading, cutscene, "TMenuScreen > TLocationA"), cutscene);
+    const std::vector<std::string> lines = mRun.LogLines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Loading ended"), lines.end());
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // fake clock: the first screen, the texts and archives after Init, the title
 // screen, the music and the loading thread after the splashes, the values the
 // loading hands the game layers, the main menu, a loading screen over a game
-// screen, and the cursor choice a profile brings. The splash, the title
-// screen and the main menu are drawn into startup-*.png in the build tree.
+// screen (also when the screen asks for its group on arrival), and the cursor
+// choice a profile brings. The splash, the title screen and the main menu are
+// drawn into startup-*.png in the build tree.
 #include "app/AppGlobals.h"
 #include "app/common/HostPath.h"
 #include "app/common/PathUtils.h"
@@ -29,6 +30,7 @@
 #include "profiles/ProfileFiles.h"
 #include "profiles/ProfileHost.h"
 #include "resources/PakInterface.h"
+#include "resources/ResourceGroups.h"
 #include "resources/ResourceIds.h"
 #include "resources/ResourceManager.h"
 #include "screens/MenuScreen.h"
@@ -103,6 +105,23 @@ public:
     using GameApp::mProfileHost;
 
     StartupMusic* mMusic = nullptr;
+};
+
+// A game screen that asks for its resource group on arrival, as locations and
+// minigames do: queued, then the loader started, from inside the push that
+// adds it to the widget manager.
+class GroupArrivalScreen : public Widget {
+public:
+    explicit GroupArrivalScreen(ResourceGroupRef group) : mGroup(std::move(group)) {}
+    void AddedToManager(WidgetManager* manager) override
+    {
+        Widget::AddedToManager(manager);
+        if (mGroup.QueueLoad())
+            StartGroupLoading();
+    }
+
+private:
+    ResourceGroupRef mGroup;
 };
 
 class GameAppStartupTest : public ::testing::Test {
@@ -442,6 +461,44 @@ TEST_F(GameAppStartupTest, GroupLoadingShowsATitleScreenAndRemovesItWhenDone)
         // The drop unloads nothing.
         EXPECT_NE(mApp->mpResourceManager->GetImage("IMAGE_LOAD_SCR_TREES_TOP").GetImage(), nullptr);
     }
+}
+
+TEST_F(GameAppStartupTest, AScreenWhoseArrivalLoadsItsGroupIsShownOnceTheLoadingScreenLeaves)
+{
+    mApp->Init();
+    while (mApp->mScreens.size() < 2)
+        mApp->PushScreen(std::make_shared<Widget>(), false);
+    ResourceGroupList groups;
+    ASSERT_TRUE(groups.Register("TitleScreen_0", [](ResourceManager*) { return true; }));
+
+    // First arrival: the group is not loaded, so the loading screen covers the
+    // arriving screen until the worker is done. Second arrival: the group is
+    // in, and no loading screen comes.
+    for (const bool loadedBefore : {false, true}) {
+        SCOPED_TRACE(loadedBefore);
+        const size_t screensBefore = mApp->mScreens.size();
+        const auto screen = std::make_shared<GroupArrivalScreen>(groups.GetRef("TitleScreen_0"));
+        mApp->ChangeScreen(screen);
+        mApp->Tick();
+        if (!loadedBefore) {
+            ASSERT_NE(mApp->mpTitleScreen, nullptr);
+            ASSERT_EQ(mApp->mScreens.size(), screensBefore + 2);
+            EXPECT_EQ(mApp->mScreens.back(), mApp->mpTitleScreen);
+            EXPECT_EQ(mApp->mScreens[screensBefore], screen);
+            EXPECT_FALSE(screen->mVisible);
+            WaitForGroupLoader();
+            mApp->Tick();
+        }
+        EXPECT_EQ(mApp->mpTitleScreen, nullptr);
+        ASSERT_EQ(mApp->mScreens.size(), screensBefore + 1);
+        EXPECT_EQ(mApp->mScreens.back(), screen);
+        EXPECT_TRUE(screen->mVisible);
+        EXPECT_FALSE(screen->mDisabled);
+        EXPECT_EQ(mApp->mpWidgetManager->mFocusWidget, screen.get());
+        EXPECT_TRUE(groups.Find("TitleScreen_0")->mLoaded);
+    }
+    // The screens hold handles of the list's group: they go first.
+    mApp.reset();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "objects/Item.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessWindow.h"
+#include "resources/ResourceGroups.h"
 #include "resources/ResourceManager.h"
 #include "screens/MenuScreen.h"
 #include "support/ForwardingSoundManager.h"
@@ -18,10 +19,12 @@
 #include "widgets/EditWidget.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace Lume::Testing {
 
@@ -120,12 +123,29 @@ void Playthrough::Start(int limitMs)
 
 void Playthrough::Step(bool draw)
 {
+    // A screen's resource groups load on a worker in real time while the game
+    // runs on the fake clock; the loading takes no game time here, so a run
+    // does not depend on how fast the machine reads the files.
+    WaitForBackgroundLoading();
     mApp->Tick();
     if (draw) {
         MemoryImage image;
         mApp->DrawScreens(image);
     }
     Record();
+}
+
+void Playthrough::WaitForBackgroundLoading()
+{
+    const GroupLoaderState& loader = GetGroupLoaderState();
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(kBackgroundLoadLimitSeconds);
+    while (loader.mBusy) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            throw PlaythroughError("the background loading did not finish in " +
+                                   std::to_string(kBackgroundLoadLimitSeconds) + " s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 void Playthrough::Record()

@@ -59,6 +59,7 @@ class Playthrough {
 public:
     // Milliseconds of game time per update step.
     static constexpr int kStepMs = 10;
+    static constexpr int kBackgroundLoadLimitSeconds = 60;
 
     // tag names the temporary folder; outputFolder receives the screenshots.
     Playthrough(const std::string& tag, std::filesystem::path sampleData, std::filesystem::path outputFolder);
@@ -72,7 +73,8 @@ public:
 
     // --- Steps (each throws PlaythroughError when it cannot be done) ---
     // Game time in 10 ms steps; the screens are drawn after each step only
-    // when draw is set.
+    // when draw is set. A background load of resource groups finishes before
+    // the next step: it takes no game time.
     void Wait(int ms, bool draw = false);
     // Steps (drawn when draw is set) until done holds; fails with what after limitMs.
     void WaitUntil(const std::function<bool()>& done, int limitMs, const std::string& what,
@@ -140,6 +142,9 @@ public:
 
 private:
     void Step(bool draw);
+    // Waits (in real time, at most kBackgroundLoadLimitSeconds) for the
+    // resource-group worker to finish.
+    void WaitForBackgroundLoading();
     void Record();
     BaseObject& FindObject(const std::string& name) const;
     Item& FindItem(const std::string& name) const;
