@@ -1175,11 +1175,14 @@ TEST_F(LocationBPlayTest, TheTraceFromTheGatePromptsForTheNotebookThenLeavesOnce
         EXPECT_FALSE(bar->mNote->mDisabled);
         EXPECT_TRUE(bar->mQuestion->mDisabled) << "until the prompt ends";
         location->CloseTracePrompt();
+        // The click comes late in the wait, so that the wait ends during the departure's fade.
         if (c.secondClickDuringWait) {
-            Run(100);
+            Run(230);
             ASSERT_NO_FATAL_FAILURE(ClickGate(*location));
+            Run(10);
+        } else {
+            Run(240);
         }
-        Run(240);
         EXPECT_TRUE(bar->mQuestion->mDisabled) << "2.4 s after the prompt";
         EXPECT_EQ(location->Played(LocationBase::kNextLocationSound), c.secondClickDuringWait ? 1 : 0);
         Run(20);
