@@ -275,9 +275,12 @@ bool LocationBase::GoToNextLocation(const std::string& nextClass, bool withSound
     return true;
 }
 
-bool LocationBase::GoToNextLocationAfterCutscene(const std::string& nextClass, Lume::Widget* cutscene)
+bool LocationBase::GoToNextLocationAfterCutscene(const std::string& nextClass, Lume::Widget* cutscene,
+                                                 bool latchHeld)
 {
-    if (!TakeDepartureLatch("the hand-over after the cutscene"))
+    if (latchHeld)
+        mbDeparting = true;
+    else if (!TakeDepartureLatch("the hand-over after the cutscene"))
         return false;
     std::shared_ptr<GamesBase> next = BuildNextLocation(nextClass);
     Lume::LumeAppBase* app = AppOrGlobal();

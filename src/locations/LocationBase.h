@@ -134,8 +134,10 @@ public:
     // The form after a closing cutscene: no sound and no wait. The cutscene's
     // removal, the next location's push, this one's removal (all at the next
     // turn of the loop) and the completed level are asked for at once, and
-    // this location shows nothing more.
-    bool GoToNextLocationAfterCutscene(const std::string& nextClass, Lume::Widget* cutscene);
+    // this location shows nothing more. A class whose departure took the latch
+    // before its cutscene passes latchHeld, and the latch is not taken again.
+    bool GoToNextLocationAfterCutscene(const std::string& nextClass, Lume::Widget* cutscene,
+                                       bool latchHeld = false);
     // The location the last hand-over built, while something holds it.
     std::shared_ptr<GamesBase> GetNextLocation() const { return mNextLocation.lock(); }
     bool IsDeparting() const { return mbDeparting; }

@@ -10,6 +10,7 @@
 #include "game/MenuInterface.h"
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"
+#include "minigames/SlidersMinigame.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemContainer.h"
@@ -21,7 +22,12 @@
 #include "scene/Command.h"
 #include "scene/Fader.h"
 #include "scene/TransformTree.h"
+#include "screens/AmbientAnimations.h"
 #include "widgets/ButtonEx.h"
+
+#include <array>
+#include <cstdlib>
+#include <exception>
 
 LUME_SAVED_SCREEN(TLocationB)
 LUME_LOCATION_FIELDS_IMPL(TLocationB)
@@ -508,14 +514,279 @@ void TLocationB::eyeInOut(ItemSlot& slot, std::shared_ptr<Item>& item, bool in)
         hint->SetCount(in == right ? 0 : kCrystalHintRearmed);
 }
 
-// --- Handlers whose bodies come with the gate sequence and the ambience ----------------------
+// --- The gate ---------------------------------------------------------------------------------
 
-void TLocationB::gateclick(ActiveObject&) {}
-void TLocationB::childrentrace(ActiveObject&) {}
-void TLocationB::showtrace(ActiveObject&, bool) {}
-void TLocationB::makeanimalsound() {}
-void TLocationB::makeanimbat() {}
-void TLocationB::mOnHoCompleted() {}
-void TLocationB::mActivateSlidersGate() {}
-void TLocationB::BlinkSnakeEyes(bool) {}
-void TLocationB::ShowHelpHintOnce() {}
+void TLocationB::gateclick(ActiveObject&)
+{
+    if (mCorrectCrystals < 4)
+        return;
+    if (!mHoDone) {
+        EnterHoSubgame();
+    } else if (!mSlidersDone) {
+        OpenSlidersMinigame();
+    } else if (mTraceFound) {
+        ScheduleNextLocation(0.0f);
+    } else {
+        if (mChildrenTrace)
+            showtrace(*mChildrenTrace, true);
+        mPendingCall = Lume::BindMember(&TLocationB::GoToNextLocation, this);
+    }
+}
+
+void TLocationB::EnterHoSubgame()
+{
+    const float t = FadeIn();
+    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
+    if (!command)
+        return;
+    command->AddFinishCallback([this] { GoToSubGame(&mHoSubgame.GetSubGame()); });
+    command->AddFinishCallback([this] { mHoSubgame.SetActiveScene(&mHoSubgame.GetSubGame()); });
+}
+
+void TLocationB::mOnHoCompleted()
+{
+    GoToSubGame(&mSceneB);
+    mHoSubgame.SetActiveScene(&mSceneB);
+    if (mInventory) {
+        mInventory->mSetActive(false);
+        if (mMenu) {
+            std::weak_ptr<Inventory> inventory = mInventory;
+            mMenu->ChangeMode(0, [inventory] {
+                if (const std::shared_ptr<Inventory> live = inventory.lock())
+                    live->mSetActive(true);
+            });
+        }
+    }
+    mHoDone = true;
+    if (mSceneB.mScene)
+        MoveTransform(mSceneB.mScene->FindTransform("_root.Gate"), 0.0f, kGateRiseSpeed, kGateRiseSeconds,
+                      0.0f, false);
+    PlaySound(kGateSound, 0, 1.0, true, kGateRiseSeconds, false);
+    if (mGatePointer)
+        mGatePointer->mMinigamePointerEnable(false);
+    if (mGateButt)
+        mGateButt->mSetActive(false);
+    QueueDelayedCall(Lume::BindMember(&TLocationB::mActivateSlidersGate, this), kGateReactivateSeconds);
+}
+
+void TLocationB::mActivateSlidersGate()
+{
+    if (mGateButt)
+        mGateButt->mSetActive(true);
+    if (mGatePointer)
+        mGatePointer->mMinigamePointerEnable(true);
+}
+
+void TLocationB::OpenSlidersMinigame()
+{
+    if (!mSliders) {
+        mSliders = std::make_shared<SlidersMinigame>(GetApp(), kSlidersInstance);
+        mSliders->mWeakSelf = mSliders;
+        mSliders->SetFinishCallback(Lume::BindMember(&TLocationB::OnSlidersFinished, this));
+    }
+    const float t = FadeIn();
+    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
+    if (!command)
+        return;
+    command->AddFinishCallback([this, sliders = std::weak_ptr<SlidersMinigame>(mSliders)] {
+        Lume::LumeAppBase* app = AppOrGlobal();
+        if (const std::shared_ptr<SlidersMinigame> live = sliders.lock(); live && app != nullptr)
+            app->PushScreen(live, false);
+    });
+}
+
+void TLocationB::OnSlidersFinished()
+{
+    mSlidersDone = true;
+    if (mGatePointer)
+        mGatePointer->mMinigamePointerEnable(false);
+    QueueDelayedCall([this] { OpenSlidersGate(); }, kSlidersGateDelay);
+}
+
+void TLocationB::OpenSlidersGate()
+{
+    if (GetCurrentSubGame() != nullptr && mSceneB.mScene)
+        MoveTransform(mSceneB.mScene->FindTransform("_root.sliders"), 0.0f, kGateRiseSpeed, kGateRiseSeconds,
+                      0.0f, false);
+    PlaySound(kGateSound, 0, 1.0, true, kGateRiseSeconds, false);
+    if (mArrowToC)
+        mArrowToC->SetEnabled(true);
+    if (mGateButt) {
+        Lume::LumeAppBase* app = AppOrGlobal();
+        mGateButt->SetTooltipText(app != nullptr ? app->GetString("B_ENTER") : std::wstring());
+    }
+}
+
+// --- The children's trace ----------------------------------------------------------------------
+
+void TLocationB::childrentrace(ActiveObject& object)
+{
+    showtrace(object, false);
+}
+
+void TLocationB::showtrace(ActiveObject& object, bool fromGate)
+{
+    object.mSetActive(false);
+    if (mMenu) {
+        for (const std::shared_ptr<Lume::ButtonEx>& button :
+             {mMenu->GetQuestionButton(), mMenu->GetTrophiesButton()})
+            if (button)
+                button->SetDisabled(true);
+    }
+    FadeObjectDelayed("_root.ChildrenTraceImg", 0.0f, false, 2.0f);
+    mTraceFound = true;
+    Lume::LumeAppBase* app = AppOrGlobal();
+    const Lume::LumeVector2 at = object.GetPosition();
+    RevealTrace(at.x, at.y, "B", "B_ChildrenTrace",
+                app != nullptr ? app->GetString("B_S_CHILDREN_TRACE_NOTE") : std::wstring(),
+                SceneText("ChildrenTrace"), 0.2f, fromGate);
+    mOnMessageClosed = Lume::BindMember(&TLocationB::ShowTraceTutorial, this);
+}
+
+void TLocationB::ShowTraceTutorial()
+{
+    RefreshHeldItem();
+    ShowTutorialStart(SceneText("TutorialHint6"), nullptr, false, true);
+    const std::shared_ptr<Lume::ButtonEx> note = mMenu ? mMenu->GetNoteButton() : nullptr;
+    if (!note)
+        return;
+    note->SetHitWhenHidden(true);
+    note->SetDisabled(false);
+    PointTutorialArrowAt(
+        note.get(), [this] { CloseTracePrompt(); }, 0);
+    note->SetHitWhenHidden(true);
+}
+
+void TLocationB::CloseTracePrompt()
+{
+    CloseTutorial();
+    AddCommand([this] { FinishTracePrompt(); }, 0.0f, kTracePromptWait);
+}
+
+void TLocationB::FinishTracePrompt()
+{
+    if (mMenu) {
+        for (const std::shared_ptr<Lume::ButtonEx>& button :
+             {mMenu->GetQuestionButton(), mMenu->GetTrophiesButton()})
+            if (button)
+                button->SetDisabled(false);
+    }
+    if (mPendingCall)
+        mPendingCall();
+}
+
+// --- The hand-over -------------------------------------------------------------------------------
+
+void TLocationB::ScheduleNextLocation(float delay)
+{
+    AddCommand([this] { GoToNextLocation(); }, 0.0f, delay);
+}
+
+void TLocationB::GoToNextLocation()
+{
+    if (!TakeDepartureLatch("the hand-over"))
+        return;
+    PlaySound(kNextLocationSound, 0, 1.0, false, 0.0f, false);
+    const float t = FadeIn();
+    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
+    if (command)
+        command->AddFinishCallback([this] { PlayCutscene2(); });
+}
+
+void TLocationB::PlayCutscene2()
+{
+    StopTrackedSounds(true);
+    try {
+        mCutscene = std::make_shared<Cutscene>(GetApp(), kCutsceneFile);
+    } catch (const std::exception& error) {
+        // Without the cutscene the way on is not closed.
+        Lume::LogFormat("TLocationB: the cutscene cannot be shown - %s", error.what());
+        GoToMemoBoard();
+        return;
+    }
+    mCutscene->mWeakSelf = mCutscene;
+    mCutscene->SetUseFade(true);
+    mCutscene->SetOnFinished(Lume::BindMember(&TLocationB::GoToMemoBoard, this));
+    if (Lume::LumeAppBase* app = AppOrGlobal())
+        app->PushScreen(mCutscene, false);
+}
+
+void TLocationB::GoToMemoBoard()
+{
+    StartHook();
+    GoToNextLocationAfterCutscene(kNextLocationClass, mCutscene.get(), true);
+}
+
+// --- Ambience ----------------------------------------------------------------------------------
+
+void TLocationB::makeanimalsound()
+{
+    static constexpr std::array<const char*, 4> kSounds = {"SOUND_BIRD_1", "SOUND_BIRD_2", "SOUND_BIRD_3",
+                                                           "SOUND_ANIMAL_1"};
+    const double volume = double(std::rand() % 3 + 4) / 10.0;
+    PlaySound(kSounds[Lume::RandomNext() & 3], 0, volume, false, 0.0f, false);
+    AddCommand(Lume::BindMember(&TLocationB::makeanimalsound, this), 0.0f,
+               static_cast<float>(Lume::RandomNext() % 10 + 1));
+}
+
+void TLocationB::makeanimbat()
+{
+    AnimateBatFlight(*this, "SND_COMMON_NETOPEREK", nullptr, mBatSprite);
+    GetCommandManager().AddCall(Lume::BindMember(&TLocationB::makeanimbat, this), 0.0f,
+                                3.0f + Lume::RandomFloat(10.0f));
+    if (GetCurrentSubGame() != nullptr && GetCurrentScene() != nullptr && mBatSprite)
+        GetCurrentScene()->PlaceObject("_root.FlyingBat", mBatSprite, "FlyingBat", false);
+}
+
+void TLocationB::BlinkSnakeEyes(bool left)
+{
+    Scene* scene = GetCurrentScene();
+    if (scene == nullptr)
+        return;
+    const std::shared_ptr<ClipBase> clip =
+        scene->FindObject(left ? "_root.Snake_1_Eyes_Fader" : "_root.Snake_2_Eyes_Fader");
+    if (!clip)
+        return;
+    Lume::LumeAppBase* app = AppOrGlobal();
+    Lume::Image* image =
+        app != nullptr && app->mpResourceManager
+            ? app->mpResourceManager
+                  ->GetImage(left ? "IMAGE_ENTERANCE_SNAKE_1_EYES_ON" : "IMAGE_ENTERANCE_SNAKE_2_EYES_ON")
+                  .GetImage()
+            : nullptr;
+    clip->SetContent(FadeRenderable(image, 1.5f, 1.5f, 0.4f, 1.0f, 1.0f, nullptr));
+    GetCommandManager().AddCall([this, left] { BlinkSnakeEyes(left); }, 0.0f,
+                                20.0f + Lume::RandomFloat(15.0f));
+}
+
+// --- The help text -------------------------------------------------------------------------------
+
+void TLocationB::UpdateLocation()
+{
+    mHoSubgame.UpdateCursor();
+    if (mHelpHintShowed || !mMenu)
+        return;
+    mfComboTime -= 0.01f;
+    // The bar is busy while it changes mode, blocks input or an item flies into it.
+    const bool barBusy = mMenu->IsModeChanging() || mMenu->IsInputBlocked() ||
+                         (mInventory && !mInventory->GetIncoming().empty());
+    if (barBusy || IsTutorialBoxVisible() || IsMessageBoxVisible()) {
+        mfComboTime = kComboTime;
+        return;
+    }
+    if (mfComboTime <= 0.0f)
+        ShowHelpHintOnce();
+}
+
+void TLocationB::ShowHelpHintOnce()
+{
+    if (mHelpHintShowed)
+        return;
+    mHelpHintShowed = true;
+    if (const std::shared_ptr<PlayerProfile> profile = GetActiveProfile())
+        profile->SetBool(kHelpHintShown, true);
+    RefreshHeldItem();
+    Lume::LumeAppBase* app = AppOrGlobal();
+    ShowTutorialTextAt(app != nullptr ? app->GetString("A_TUTORIAL_HINT_10") : std::wstring(), 50.0f, 50.0f,
+                       nullptr, true);
+}

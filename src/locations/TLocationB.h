@@ -36,6 +36,16 @@ public:
     static constexpr const char* kHelpHintShown = "bHelpHintShowed";
     static constexpr const char* kSparkleParticle = "PARTICLE_ENTRANCE_SIGN_SPARKLE";
     static constexpr const char* kBadCrystalParticle = "PARTICLE_ENTRANCE_CRYS_BAD";
+    static constexpr const char* kCutsceneFile = "properties\\Cutscenes\\Cutscene2.xml";
+    static constexpr const char* kNextLocationClass = "TMemoBoard";
+    static constexpr const char* kSlidersInstance = "Zero";
+    static constexpr const char* kGateSound = "SOUND_GATE_MOVE";
+    // The gate and the sliders rise at 40 px/s for 4 s; the gate is clickable again 0.1 s later.
+    static constexpr float kGateRiseSpeed = -40.0f;
+    static constexpr float kGateRiseSeconds = 4.0f;
+    static constexpr float kGateReactivateSeconds = 4.1f;
+    static constexpr float kSlidersGateDelay = 1.0f;
+    static constexpr float kTracePromptWait = 2.5f;
     // The gate's cursor once every eye holds its crystal.
     static constexpr int kLitGateCursor = 13;
     // The count that keeps a crystal's pick hint open until it is picked again.
@@ -97,6 +107,24 @@ public:
     virtual void makeanimbat();
     void mOnHoCompleted();
     void mActivateSlidersGate();
+
+    // --- The gate sequence and the hand-over ---
+    void EnterHoSubgame();
+    // The sliders made once, then pushed over this location after the fade.
+    void OpenSlidersMinigame();
+    void OnSlidersFinished();
+    void OpenSlidersGate();
+    // The trace message closed: the player is shown the notebook button.
+    void ShowTraceTutorial();
+    void CloseTracePrompt();
+    // The menu buttons enabled again, then the pending call.
+    void FinishTracePrompt();
+    void ScheduleNextLocation(float delay);
+    // Takes the departure latch: a second departure while this one runs is ignored.
+    void GoToNextLocation();
+    void PlayCutscene2();
+    // The frame's hand-over after the cutscene, to the memory board.
+    void GoToMemoBoard();
 
     // The correct-crystal counter; at four every eye locks and the gate lights.
     void CountCorrectCrystal(bool in);
@@ -180,6 +208,8 @@ protected:
     // Only the take-and-use reset: the set-up runs the class's own.
     void ResetBeforeSetUp() override { LocationBase::Reset(); }
     void SetUp() override;
+    // The search's cursor, then the help text's idle countdown.
+    void UpdateLocation() override;
 
 private:
     // The scene text of that name in the main scene; empty when missing.

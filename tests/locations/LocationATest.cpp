@@ -45,41 +45,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A menu bar with a scene holding the torch and the three buttons the camp
-// switches: what the game's bar offers the camp.
-class CampBar : public RecordingMenu {
-public:
-    CampBar()
-    {
-        mScene->LoadText("<scene name=\"Bar\"><root><ImageEx name=\"Torch\" Path=\"" +
-                             std::string(kWhiteImage) + "\" transx=\"960\" transy=\"728\"/></root></scene>",
-                         "bar.xml");
-        for (std::shared_ptr<ButtonEx>* button : {&mNote, &mTrophies, &mQuestion}) {
-            *button = std::make_shared<ButtonEx>(0, nullptr);
-            (*button)->SetHitWhenHidden(true);
-        }
-    }
-    std::shared_ptr<Scene> GetScene() const override { return mScene; }
-    std::shared_ptr<ButtonEx> GetNoteButton() const override { return mNote; }
-    std::shared_ptr<ButtonEx> GetTrophiesButton() const override { return mTrophies; }
-    std::shared_ptr<ButtonEx> GetQuestionButton() const override { return mQuestion; }
-
-    std::shared_ptr<Scene> mScene = Scene::Create();
-    std::shared_ptr<ButtonEx> mNote, mTrophies, mQuestion;
-};
-
-class CampBarSpawner : public TMenuSpawner {
-public:
-    std::shared_ptr<TMenuIntereface> CreateMenu(GamesBase* owner) override
-    {
-        auto bar = std::make_shared<CampBar>();
-        bar->mOwner = owner;
-        mBars.push_back(bar);
-        return bar;
-    }
-    std::vector<std::shared_ptr<CampBar>> mBars;
-};
-
 enum class LocationAPlayer { None, New, Returning };
 
 class LocationATest : public StaticLocationMakers, public LocationTest {

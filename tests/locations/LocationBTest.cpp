@@ -5,13 +5,16 @@
 #include "locations/TLocationB.h"
 #include "locations/support/LocationTestSupport.h"
 
+#include "app/common/MersenneTwister.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
+#include "clips/cutscene/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/Hint.h"
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"
+#include "minigames/SlidersMinigame.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemContainer.h"
@@ -24,15 +27,18 @@
 #include "scene/Command.h"
 #include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/TransformTree.h"
 #include "widgets/ButtonEx.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -644,6 +650,8 @@ TEST_F(LocationBTest, TheFourthCrystalLightsTheGateOrTellsThatOneIsWrong)
         {"four right", &TLocationB::kWhiteCrystal, true},
         {"three right, one wrong", &TLocationB::kGreenCrystal, false},
     };
+    // The help text, which the right snake shows once, has been seen: only the eyes' message can show.
+    UseProfile()->SetBool(TLocationB::kHelpHintShown, true);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::shared_ptr<TLocationB> location = ArriveB();
@@ -884,6 +892,534 @@ TEST_F(LocationBTest, ADamagedEyeRecordOrATruncatedStateIsRefused)
         EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
         DropLocation();
     }
+}
+
+// --- The gate sequence, the trace, the hand-over, the ambience and the help text ----------
+
+// Location B recording the sounds it plays (with their volumes); it does not
+// save, so that only the play is under test.
+class RecordingLocationB : public TLocationB {
+public:
+    using TLocationB::TLocationB;
+    bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
+                   bool fadeOnStop) override
+    {
+        mSounds.emplace_back(name, volume);
+        return TLocationB::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
+    }
+    void SaveLocation() override {}
+    int Played(const std::string& name) const
+    {
+        return int(
+            std::count_if(mSounds.begin(), mSounds.end(), [&](const auto& s) { return s.first == name; }));
+    }
+
+    std::vector<std::pair<std::string, double>> mSounds;
+};
+
+class LocationBPlayTest : public LocationBTest {
+protected:
+    LocationBPlayTest()
+    {
+        SetMenuSpawner(&mBars);
+        LoadSolidImages("EntranceGateTest", {{"IMAGE_BLACK_PIXEL", 1, 1, 0xFF000000u},
+                                             {"IMAGE_NETOPEREK", 8, 8, 0xFF202020u},
+                                             {"IMAGE_ENTERANCE_SNAKE_1_EYES_ON", 8, 8, 0xFFFF0000u},
+                                             {"IMAGE_ENTERANCE_SNAKE_2_EYES_ON", 8, 8, 0xFFFF0000u},
+                                             {"IMAGE_SCENE_ENTERANCE_TUNNEL", 20, 20, 0xFF404040u}});
+        // The memory board's stand-in.
+        RegisterLocationClass("TMemoBoard", [this](LumeAppBase* app) {
+            return Made(LocationBase::MakeArrival<TLocTest2>(app));
+        });
+    }
+    ~LocationBPlayTest() override { SetMenuSpawner(&mSpawner); }
+
+    std::shared_ptr<RecordingLocationB> ArriveRecording()
+    {
+        auto location =
+            std::static_pointer_cast<RecordingLocationB>(Arrive(std::make_shared<RecordingLocationB>(&mApp)));
+        location->CloseMessages();
+        location->mSounds.clear();
+        return location;
+    }
+
+    // The gate's flags as a row of the stage table sets them.
+    static void SetGate(TLocationB& location, int crystals, bool hoDone, bool slidersDone, bool traceFound)
+    {
+        location.mCorrectCrystals = crystals;
+        location.mHoDone = hoDone;
+        location.mSlidersDone = slidersDone;
+        location.mTraceFound = traceFound;
+    }
+
+    // A click on the gate through its bound handler.
+    static void ClickGate(TLocationB& location)
+    {
+        ASSERT_TRUE(location.mGateButt && location.mGateButt->mOnClick);
+        location.mGateButt->mOnClick(*location.mGateButt);
+    }
+
+    std::size_t Logged(const std::string& line, std::size_t from = 0) const
+    {
+        return std::size_t(
+            std::count(mApp.mScreenLog.begin() + std::ptrdiff_t(from), mApp.mScreenLog.end(), line));
+    }
+
+    std::size_t BarCalls(const std::string& prefix) const
+    {
+        const std::shared_ptr<CampBar> bar = Bar();
+        return bar ? std::size_t(std::count_if(bar->mCalls.begin(), bar->mCalls.end(),
+                                               [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }))
+                   : 0u;
+    }
+
+    // The statistics' level events of that kind for location B.
+    static std::size_t LevelEvents(const CapturedLog& log, const std::string& event)
+    {
+        const std::string prefix = "LevelEvent : " + event + " on 'TLocationB'";
+        return std::size_t(
+            std::count_if(log.Lines().begin(), log.Lines().end(),
+                          [&](const std::string& line) { return line.rfind(prefix, 0) == 0; }));
+    }
+
+    std::shared_ptr<CampBar> Bar() const { return mBars.mBars.empty() ? nullptr : mBars.mBars.back(); }
+
+    static float TransformY(TLocationB& location, const char* path)
+    {
+        const std::shared_ptr<TTransform> transform = location.MainScene().mScene->FindTransform(path);
+        return transform ? transform->GetPosition().y : -12345.0f;
+    }
+
+    // The commands of the location's list that run the registered handler.
+    static std::vector<std::shared_ptr<TCommand>> CommandsOf(TLocationB& location, const std::string& handler)
+    {
+        std::vector<std::shared_ptr<TCommand>> found;
+        for (const std::shared_ptr<TCommand>& command : location.GetCommandManager().GetCommands())
+            if (BoundHandlerName(command->GetFunction()) == handler &&
+                std::count(location.GetCommandManager().GetPendingRemovals().begin(),
+                           location.GetCommandManager().GetPendingRemovals().end(), command) == 0)
+                found.push_back(command);
+        return found;
+    }
+
+    // Steps until the memory board's stand-in was asked for; at most limit steps.
+    void RunUntilHandOver(std::size_t from, int limit)
+    {
+        for (int step = 0; step < limit && Logged("change screen TLocTest2", from) == 0; ++step)
+            Run(1);
+    }
+
+    CampBarSpawner mBars;
+};
+
+TEST_F(LocationBPlayTest, AGateClickRunsTheStageTheFlagsSelect)
+{
+    enum class Stage { Nothing, Search, Sliders, Trace, Leave };
+    struct Case {
+        int crystals;
+        bool hoDone, slidersDone, traceFound;
+        Stage stage;
+    };
+    const Case cases[] = {
+        {3, false, false, false, Stage::Nothing}, {3, true, true, true, Stage::Nothing},
+        {4, false, false, false, Stage::Search},  {4, true, false, false, Stage::Sliders},
+        {4, true, true, false, Stage::Trace},     {4, true, true, true, Stage::Leave},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.crystals << " crystals, search " << c.hoDone << ", sliders "
+                                          << c.slidersDone << ", trace " << c.traceFound);
+        const std::shared_ptr<RecordingLocationB> location = ArriveRecording();
+        SetGate(*location, c.crystals, c.hoDone, c.slidersDone, c.traceFound);
+        const std::size_t screens = mApp.mScreens.size();
+        ASSERT_NO_FATAL_FAILURE(ClickGate(*location));
+        // The search and the sliders wait for the fade.
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->MainScene());
+        EXPECT_EQ(mApp.mScreens.size(), screens);
+        Run(150);
+        EXPECT_EQ(location->GetCurrentSubGame() == &location->GetHoSubgame().GetSubGame(),
+                  c.stage == Stage::Search);
+        EXPECT_EQ(bool(location->mSliders), c.stage == Stage::Sliders);
+        EXPECT_EQ(location->mTraceFound, c.traceFound || c.stage == Stage::Trace);
+        EXPECT_EQ(bool(location->mPendingCall), c.stage == Stage::Trace);
+        EXPECT_EQ(location->IsMessageBoxVisible(), c.stage == Stage::Trace);
+        EXPECT_EQ(location->Played(LocationBase::kNextLocationSound), c.stage == Stage::Leave ? 1 : 0);
+        if (c.stage == Stage::Sliders) {
+            ASSERT_EQ(mApp.mScreens.size(), screens + 1);
+            EXPECT_EQ(mApp.mScreens.back(), location->mSliders) << "pushed over B";
+            EXPECT_EQ(mApp.mScreens[screens - 1], location) << "B stays below";
+            // Left unfinished and opened again: the same minigame.
+            const std::shared_ptr<SlidersMinigame> first = location->mSliders;
+            mApp.mActivateAfterRemoval = true;
+            mApp.RemoveScreen(first.get());
+            ASSERT_EQ(std::count(mApp.mScreens.begin(), mApp.mScreens.end(), first), 0);
+            ASSERT_NO_FATAL_FAILURE(ClickGate(*location));
+            Run(150);
+            EXPECT_EQ(location->mSliders, first);
+            EXPECT_EQ(std::count(mApp.mScreens.begin(), mApp.mScreens.end(), first), 1);
+        }
+        DropLocation();
+    }
+}
+
+TEST_F(LocationBPlayTest, TheFinalGateClickLeavesThroughTheCutsceneToTheMemoryBoard)
+{
+    const std::shared_ptr<RecordingLocationB> location = ArriveRecording();
+    SetGate(*location, 4, true, true, true);
+    const std::size_t from = mApp.mScreenLog.size();
+    CapturedLog log;
+    ASSERT_NO_FATAL_FAILURE(ClickGate(*location));
+    Run(2);
+    EXPECT_EQ(location->Played(LocationBase::kNextLocationSound), 1);
+    for (int step = 0; step < 200 && !location->mCutscene; ++step)
+        Run(1);
+    ASSERT_TRUE(location->mCutscene) << "the cutscene comes after the fade";
+    EXPECT_EQ(mApp.mScreens.back(), location->mCutscene);
+    // A second click while it plays starts nothing more.
+    ASSERT_NO_FATAL_FAILURE(ClickGate(*location));
+    Run(20);
+    EXPECT_EQ(Logged("change screen TLocTest2", from), 0u) << "nothing before the cutscene has finished";
+    EXPECT_EQ(LevelEvents(log, "LevelEnd"), 0u);
+    const std::weak_ptr<Cutscene> cutscene = location->mCutscene;
+    RunUntilHandOver(from, 1000);
+    EXPECT_EQ(Logged("change screen TLocTest2", from), 1u);
+    EXPECT_EQ(LevelEvents(log, "LevelEnd"), 1u) << "B's level ended";
+    EXPECT_EQ(location->Played(LocationBase::kNextLocationSound), 1);
+    Run(300);
+    EXPECT_EQ(Logged("change screen TLocTest2", from), 1u) << "handed over once";
+    for (const ScreenRef& screen : mApp.mScreens) {
+        EXPECT_NE(screen.get(), location.get()) << "B removed";
+        EXPECT_NE(screen.get(), static_cast<Widget*>(cutscene.lock().get())) << "the cutscene removed";
+    }
+    EXPECT_TRUE(location->IsDeparting());
+}
+
+TEST_F(LocationBPlayTest, TheGateAndTheSlidersRiseAndTheGateWaitsForThem)
+{
+    const std::shared_ptr<RecordingLocationB> location = ArriveRecording();
+    SetGate(*location, 4, false, false, false);
+    ASSERT_TRUE(location->mGateButt && location->mGatePointer && location->mArrowToC && Bar());
+    const float gateY = TransformY(*location, "_root.Gate");
+    const float slidersY = TransformY(*location, "_root.sliders");
+
+    location->mOnHoCompleted();
+    EXPECT_TRUE(location->mHoDone);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->MainScene());
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    EXPECT_EQ(Bar()->mModeCalls.back(), "ChangeMode 0");
+    Bar()->EndModeChange();
+    EXPECT_TRUE(location->GetInventory()->IsActive());
+    EXPECT_EQ(location->Played(TLocationB::kGateSound), 1);
+    // Inactive, and its pointer off, for 4.1 s.
+    for (int step = 0; step < 400; step += 50) {
+        Run(50);
+        EXPECT_FALSE(location->mGateButt->IsActive()) << step;
+        EXPECT_FALSE(location->mGatePointer->IsEnabled()) << step;
+    }
+    Run(8);
+    EXPECT_FALSE(location->mGateButt->IsActive()) << "still rising at 4.08 s";
+    Run(4);
+    EXPECT_TRUE(location->mGateButt->IsActive());
+    EXPECT_TRUE(location->mGatePointer->IsEnabled());
+    EXPECT_NEAR(TransformY(*location, "_root.Gate"), gateY - 160.0f, 0.5f);
+
+    // The sliders won: their gate rises 1.0 s later and the arrow to C shows.
+    location->OnSlidersFinished();
+    EXPECT_TRUE(location->mSlidersDone);
+    EXPECT_FALSE(location->mGatePointer->IsEnabled());
+    Run(98);
+    EXPECT_EQ(location->Played("SND_COMMON_MACRO_PTR"), 0) << "the arrow to C not yet enabled";
+    EXPECT_EQ(location->Played(TLocationB::kGateSound), 1);
+    Run(4);
+    EXPECT_EQ(location->Played("SND_COMMON_MACRO_PTR"), 1) << "the arrow to C enabled";
+    EXPECT_EQ(location->Played(TLocationB::kGateSound), 2);
+    EXPECT_EQ(location->mGateButt->GetTooltipText(), mApp.GetString("B_ENTER"));
+    Run(450);
+    EXPECT_NEAR(TransformY(*location, "_root.sliders"), slidersY - 160.0f, 0.5f);
+    EXPECT_NEAR(TransformY(*location, "_root.Gate"), gateY - 160.0f, 0.5f) << "the gate stays up";
+}
+
+TEST_F(LocationBPlayTest, TheTraceFromTheGatePromptsForTheNotebookThenLeavesOnce)
+{
+    struct Case {
+        const char* name;
+        bool secondClickDuringWait;
+    };
+    for (const Case c : {Case{"prompt only", false}, Case{"a gate click during the wait", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<RecordingLocationB> location = ArriveRecording();
+        SetGate(*location, 4, true, true, false);
+        const std::shared_ptr<CampBar> bar = Bar();
+        ASSERT_TRUE(bar && location->mChildrenTrace);
+        const std::size_t from = mApp.mScreenLog.size();
+        const std::size_t points = BarCalls("AddPoints");
+        CapturedLog log;
+
+        ASSERT_NO_FATAL_FAILURE(ClickGate(*location));
+        EXPECT_TRUE(location->mTraceFound);
+        EXPECT_FALSE(location->mChildrenTrace->IsActive());
+        EXPECT_TRUE(bar->mQuestion->mDisabled && bar->mTrophies->mDisabled);
+        EXPECT_TRUE(location->IsMessageBoxVisible());
+        EXPECT_EQ(BarCalls("AddPoints"), points) << "no points from the gate";
+        EXPECT_EQ(LevelEvents(log, "Trace"), 0u) << "no trace event from the gate";
+        // The picture fades in 2 s later.
+        const std::shared_ptr<Lume::TFaderInf> picture = FaderAt(*location, "_root.ChildrenTraceImg");
+        ASSERT_TRUE(picture);
+        Run(190);
+        EXPECT_FALSE(picture->IsRunning());
+        Run(20);
+        EXPECT_TRUE(picture->IsRunning());
+
+        // The message closes: the tutorial points at the notebook button.
+        location->CloseMessages();
+        EXPECT_TRUE(location->IsTutorialBoxVisible());
+        EXPECT_FALSE(bar->mNote->mDisabled);
+        EXPECT_TRUE(bar->mQuestion->mDisabled) << "until the prompt ends";
+        location->CloseTracePrompt();
+        // The click comes late in the wait, so that the wait ends during the departure's fade.
+        if (c.secondClickDuringWait) {
+            Run(230);
+            ASSERT_NO_FATAL_FAILURE(ClickGate(*location));
+            Run(10);
+        } else {
+            Run(240);
+        }
+        EXPECT_TRUE(bar->mQuestion->mDisabled) << "2.4 s after the prompt";
+        EXPECT_EQ(location->Played(LocationBase::kNextLocationSound), c.secondClickDuringWait ? 1 : 0);
+        Run(20);
+        // After a departure the location lies under the cutscene, and its own commands wait.
+        if (!c.secondClickDuringWait)
+            EXPECT_FALSE(bar->mQuestion->mDisabled || bar->mTrophies->mDisabled);
+        EXPECT_EQ(location->Played(LocationBase::kNextLocationSound), 1) << "left once";
+        RunUntilHandOver(from, 1000);
+        Run(100);
+        EXPECT_EQ(Logged("change screen TLocTest2", from), 1u);
+        DropLocation();
+    }
+}
+
+TEST_F(LocationBPlayTest, ATraceFoundByAClickCountsOnceAndTheGateThenLeavesAtOnce)
+{
+    const std::shared_ptr<RecordingLocationB> location = ArriveRecording();
+    ASSERT_TRUE(location->mChildrenTrace && location->mChildrenTrace->mOnClick && Bar());
+    const std::size_t points = BarCalls("AddPoints");
+    CapturedLog log;
+    location->mChildrenTrace->mOnClick(*location->mChildrenTrace);
+    EXPECT_TRUE(location->mTraceFound);
+    EXPECT_EQ(BarCalls("AddPoints"), points + 1);
+    EXPECT_EQ(LevelEvents(log, "Trace"), 1u);
+    EXPECT_FALSE(location->mPendingCall);
+    location->CloseMessages();
+    location->CloseTracePrompt();
+    Run(300);
+    EXPECT_FALSE(Bar()->mQuestion->mDisabled);
+    EXPECT_EQ(location->Played(LocationBase::kNextLocationSound), 0) << "the pending call is empty";
+
+    SetGate(*location, 4, true, true, true);
+    ASSERT_NO_FATAL_FAILURE(ClickGate(*location));
+    Run(2);
+    EXPECT_EQ(location->Played(LocationBase::kNextLocationSound), 1) << "no prompt";
+    EXPECT_FALSE(location->IsMessageBoxVisible());
+    EXPECT_EQ(LevelEvents(log, "Trace"), 1u) << "counted once";
+}
+
+TEST_F(LocationBPlayTest, SeededAmbientSoundsPlayAtFourFiveOrSixTenthsEveryOneToTenSeconds)
+{
+    const char* const sounds[] = {"SOUND_BIRD_1", "SOUND_BIRD_2", "SOUND_BIRD_3", "SOUND_ANIMAL_1"};
+    const std::shared_ptr<RecordingLocationB> location = ArriveRecording();
+    std::set<double> volumes;
+    std::set<float> delays;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        for (const std::shared_ptr<TCommand>& command : CommandsOf(*location, "TLocationB::makeanimalsound"))
+            location->CancelCommand(command);
+        SeedRandom(seed);
+        std::srand(seed);
+        const std::uint32_t choice = RandomNext() & 3;
+        const double volume = double(std::rand() % 3 + 4) / 10.0;
+        const float delay = float(RandomNext() % 10 + 1);
+        SeedRandom(seed);
+        std::srand(seed);
+        location->mSounds.clear();
+        location->makeanimalsound();
+        ASSERT_EQ(location->mSounds.size(), 1u);
+        EXPECT_EQ(location->mSounds[0].first, sounds[choice]);
+        EXPECT_EQ(location->mSounds[0].second, volume);
+        const auto queued = CommandsOf(*location, "TLocationB::makeanimalsound");
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0]->GetDelay(), delay);
+        EXPECT_NE(std::find(location->GetTrackedCommands().begin(), location->GetTrackedCommands().end(),
+                            queued[0]),
+                  location->GetTrackedCommands().end())
+            << "tracked";
+        volumes.insert(location->mSounds[0].second);
+        delays.insert(delay);
+    }
+    EXPECT_EQ(volumes, (std::set<double>{0.4, 0.5, 0.6}));
+    for (const float delay : delays)
+        EXPECT_TRUE(delay >= 1.0f && delay <= 10.0f && delay == float(int(delay))) << delay;
+}
+
+TEST_F(LocationBPlayTest, TheBatFliesFirstAfterFiveToFifteenSecondsThenEveryThreeToThirteen)
+{
+    const std::shared_ptr<RecordingLocationB> location = ArriveRecording();
+    const auto first = CommandsOf(*location, "TLocationB::makeanimbat");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_GE(first[0]->GetDelay(), 5.0f);
+    EXPECT_LE(first[0]->GetDelay(), 15.0f);
+    EXPECT_FALSE(location->mBatSprite);
+
+    for (int flight = 0; flight < 5; ++flight) {
+        SCOPED_TRACE(flight);
+        for (const std::shared_ptr<TCommand>& command : CommandsOf(*location, "TLocationB::makeanimbat"))
+            location->GetCommandManager().Remove(command);
+        location->mBatSprite.reset();
+        location->makeanimbat();
+        const auto next = CommandsOf(*location, "TLocationB::makeanimbat");
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_GE(next[0]->GetDelay(), 3.0f);
+        EXPECT_LE(next[0]->GetDelay(), 13.0f);
+        ASSERT_TRUE(location->mBatSprite);
+        const std::shared_ptr<ClipBase> placed = location->MainScene().mScene->FindObject("_root.FlyingBat");
+        ASSERT_TRUE(placed);
+        EXPECT_EQ(std::dynamic_pointer_cast<TTransformTree>(placed->GetContent()), location->mBatSprite);
+    }
+}
+
+TEST_F(LocationBPlayTest, SnakeEyesGlowEveryTwentyToThirtyFiveSecondsUntilTheirClipIsMissing)
+{
+    const std::shared_ptr<RecordingLocationB> location = ArriveRecording();
+    Scene& scene = *location->MainScene().mScene;
+    auto count = [&] { return location->GetCommandManager().GetCommands().size(); };
+    for (const bool left : {true, false}) {
+        SCOPED_TRACE(left ? "left" : "right");
+        const char* path = left ? "_root.Snake_1_Eyes_Fader" : "_root.Snake_2_Eyes_Fader";
+        const std::size_t before = count();
+        location->BlinkSnakeEyes(left);
+        const TCommandVector& commands = location->GetCommandManager().GetCommands();
+        ASSERT_EQ(count(), before + 3) << "the rise, the fall and the next glow";
+        const std::shared_ptr<TCommand>& rise = commands[before];
+        const std::shared_ptr<TCommand>& fall = commands[before + 1];
+        const std::shared_ptr<TCommand>& again = commands[before + 2];
+        EXPECT_EQ(rise->GetDelay(), 0.0f);
+        EXPECT_FLOAT_EQ(rise->GetRemaining(), 1.5f);
+        EXPECT_FLOAT_EQ(fall->GetDelay(), 1.9f);
+        EXPECT_FLOAT_EQ(fall->GetRemaining(), 1.5f);
+        EXPECT_GE(again->GetDelay(), 20.0f);
+        EXPECT_LE(again->GetDelay(), 35.0f);
+        const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
+        ASSERT_TRUE(clip);
+        const auto glow = std::dynamic_pointer_cast<TFader>(clip->GetContent());
+        ASSERT_TRUE(glow);
+        Run(150);
+        EXPECT_NEAR(glow->GetAlpha(), 1.0f, 0.02f);
+        Run(190);
+        EXPECT_NEAR(glow->GetAlpha(), 0.0f, 0.02f) << "1.5 + 0.4 + 1.5 s";
+        location->GetCommandManager().Remove(again);
+    }
+    // Without its clip the right snake's timer stops.
+    ASSERT_TRUE(scene.RemoveObject("_root.Snake_2_Eyes_Fader"));
+    Run(1);
+    const std::size_t before = count();
+    location->BlinkSnakeEyes(false);
+    EXPECT_EQ(count(), before);
+}
+
+TEST_F(LocationBPlayTest, TheHelpTextComesAfterThirtyIdleSecondsOrTheRightSnakeOncePerProfile)
+{
+    const std::shared_ptr<PlayerProfile> profile = UseProfile();
+    {
+        const std::shared_ptr<RecordingLocationB> location = ArriveRecording();
+        for (int step = 0;
+             step < 200 && (location->IsMessageBoxVisible() || location->IsTutorialBoxVisible()); ++step)
+            Run(1);
+        ASSERT_FALSE(location->mHelpHintShowed);
+        Run(1500);
+        location->ShowMessage(L"busy", 0.2f);
+        Run(10);
+        EXPECT_EQ(location->GetComboTime(), TakeUseGamesBase::kComboTime) << "a box holds the count";
+        location->CloseMessages();
+        for (int step = 0; step < 100 && location->IsMessageBoxVisible(); ++step)
+            Run(1);
+        Run(500);
+        Bar()->mBusy = true;
+        Run(10);
+        EXPECT_EQ(location->GetComboTime(), TakeUseGamesBase::kComboTime) << "a busy bar holds the count";
+        Bar()->mBusy = false;
+        Run(2990);
+        EXPECT_FALSE(location->mHelpHintShowed);
+        Run(20);
+        EXPECT_TRUE(location->mHelpHintShowed) << "within a tick of 30 s";
+        EXPECT_TRUE(location->IsMessageBoxVisible() || location->IsTutorialBoxVisible());
+        EXPECT_TRUE(profile->GetBool(TLocationB::kHelpHintShown, false));
+        DropLocation();
+    }
+    {
+        SCOPED_TRACE("shown before for this profile");
+        const std::shared_ptr<RecordingLocationB> location = ArriveRecording();
+        EXPECT_TRUE(location->mHelpHintShowed);
+        const float count = location->GetComboTime();
+        Run(3100);
+        EXPECT_EQ(location->GetComboTime(), count) << "the countdown does not run";
+        DropLocation();
+    }
+    {
+        SCOPED_TRACE("the right snake");
+        const std::shared_ptr<RecordingLocationB> location = ArriveRecording();
+        profile->SetBool(TLocationB::kHelpHintShown, false);
+        location->mHelpHintShowed = false;
+        ASSERT_FALSE(location->mHelpHintShowed);
+        ASSERT_NO_FATAL_FAILURE(OpenBothSnakes(*location));
+        EXPECT_TRUE(location->mHelpHintShowed);
+        EXPECT_TRUE(profile->GetBool(TLocationB::kHelpHintShown, false));
+        DropLocation();
+    }
+}
+
+// Saved with real files: the class saves itself, with the harness's own (saveable) bar.
+TEST_F(LocationBPlayTest, PendingAmbienceReloadsOnceAndAnArmedDepartureLeavesByTheNextClick)
+{
+    SetMenuSpawner(&mSpawner);
+    std::shared_ptr<TLocationB> first = ArriveB();
+    for (const char* handler : {"TLocationB::makeanimalsound", "TLocationB::makeanimbat"}) {
+        SCOPED_TRACE(handler);
+        const auto pending = CommandsOf(*first, handler);
+        ASSERT_EQ(pending.size(), 1u);
+        EXPECT_EQ(
+            SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, pending[0]->GetFunction()); }),
+            std::make_pair(4, 4));
+    }
+    // The final stage armed: the trace shown and the departure pending.
+    SetGate(*first, 4, true, true, false);
+    ASSERT_NO_FATAL_FAILURE(ClickGate(*first));
+    ASSERT_TRUE(first->mPendingCall);
+    {
+        CapturedLog log;
+        first->SaveLocation();
+        EXPECT_TRUE(std::any_of(log.Lines().begin(), log.Lines().end(), [](const std::string& line) {
+            return line.find("Saving boost::function failed - There is no function info") !=
+                   std::string::npos;
+        }));
+    }
+    first.reset();
+    DropLocation();
+
+    const std::shared_ptr<TLocationB> location = ArriveB();
+    EXPECT_TRUE(location->mTraceFound && location->mHoDone && location->mSlidersDone);
+    EXPECT_FALSE(location->mPendingCall) << "stored empty";
+    for (const char* handler : {"TLocationB::makeanimalsound", "TLocationB::makeanimbat"})
+        EXPECT_EQ(CommandsOf(*location, handler).size(), 1u)
+            << handler << ": the loaded list replaces the set-up's";
+    Run(1600);
+    for (const char* handler : {"TLocationB::makeanimalsound", "TLocationB::makeanimbat"})
+        EXPECT_EQ(CommandsOf(*location, handler).size(), 1u) << handler << ": ran and queued once again";
+
+    const std::size_t from = mApp.mScreenLog.size();
+    location->CloseMessages();
+    ASSERT_NO_FATAL_FAILURE(ClickGate(*location));
+    Run(2);
+    EXPECT_TRUE(location->IsDeparting());
+    RunUntilHandOver(from, 1000);
+    EXPECT_EQ(Logged("change screen TLocTest2", from), 1u);
 }
 
 } // namespace

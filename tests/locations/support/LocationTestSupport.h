@@ -5,10 +5,13 @@
 // registered handlers.
 #pragma once
 
+#include "clips/Scene.h"
+#include "game/GameTestSupport.h"
 #include "game/TestLocation.h"
 #include "locations/TLocTest.h"
 #include "registry/BoundCalls.h"
 #include "screens/LocationMakersScope.h"
+#include "widgets/ButtonEx.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +24,44 @@
 class PlayerProfile;
 
 namespace Lume::Testing {
+
+// A menu bar with a scene holding the torch and the three buttons a location
+// switches (notebook, trophies, question): what the game's bar offers.
+class CampBar : public RecordingMenu {
+public:
+    CampBar()
+    {
+        mScene->LoadText("<scene name=\"Bar\"><root><ImageEx name=\"Torch\" Path=\"" +
+                             std::string(kWhiteImage) + "\" transx=\"960\" transy=\"728\"/></root></scene>",
+                         "bar.xml");
+        for (std::shared_ptr<ButtonEx>* button : {&mNote, &mTrophies, &mQuestion}) {
+            *button = std::make_shared<ButtonEx>(0, nullptr);
+            (*button)->SetHitWhenHidden(true);
+        }
+    }
+    std::shared_ptr<Scene> GetScene() const override { return mScene; }
+    std::shared_ptr<ButtonEx> GetNoteButton() const override { return mNote; }
+    std::shared_ptr<ButtonEx> GetTrophiesButton() const override { return mTrophies; }
+    std::shared_ptr<ButtonEx> GetQuestionButton() const override { return mQuestion; }
+    // A test sets mBusy to have the bar report a mode change under way.
+    bool IsModeChanging() const override { return mBusy; }
+
+    std::shared_ptr<Scene> mScene = Scene::Create();
+    std::shared_ptr<ButtonEx> mNote, mTrophies, mQuestion;
+    bool mBusy = false;
+};
+
+class CampBarSpawner : public TMenuSpawner {
+public:
+    std::shared_ptr<TMenuIntereface> CreateMenu(GamesBase* owner) override
+    {
+        auto bar = std::make_shared<CampBar>();
+        bar->mOwner = owner;
+        mBars.push_back(bar);
+        return bar;
+    }
+    std::vector<std::shared_ptr<CampBar>> mBars;
+};
 
 // A game host whose screen changes wait for the test to push them; each is
 // noted in the screen log as "change screen <type name>".
