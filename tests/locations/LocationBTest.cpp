@@ -50,11 +50,6 @@ public:
     int mFlights = 0;
 };
 
-bool LocationBLogged(const CapturedLog& log, const std::string& line)
-{
-    return std::find(log.Lines().begin(), log.Lines().end(), line) != log.Lines().end();
-}
-
 // An extended image by its own flag, any other clip by the clip's.
 bool LocationBIsShown(const Scene& scene, const std::string& path)
 {
@@ -559,7 +554,7 @@ TEST_F(LocationBTest, TheToothOpensTheLeftSnake)
         EXPECT_TRUE(LocationBIsShown(scene, shown)) << shown;
     for (const char* hidden : {"_root.Sign_Pole_3", "_root.SnakeScaleOK"})
         EXPECT_FALSE(LocationBIsShown(scene, hidden)) << hidden;
-    EXPECT_TRUE(LocationBLogged(log, " Oczy lewego węża się otwierają ;]"));
+    EXPECT_TRUE(LocationLogHas(log, " Oczy lewego węża się otwierają ;]"));
     DropLocation();
 }
 
@@ -627,8 +622,8 @@ TEST_F(LocationBTest, CrystalsInTheEyesAreCountedAndTheirHintsFollowThem)
     EXPECT_EQ(location->mCorrectCrystals, 2);
     EXPECT_TRUE(blueHint->IsDone());
     EXPECT_FALSE(location->mBlueEyeFirst);
-    EXPECT_TRUE(LocationBLogged(log, "Wsadzonych kamieni: 2\n"));
-    EXPECT_TRUE(LocationBLogged(log, " Oko lewego węża ok"));
+    EXPECT_TRUE(LocationLogHas(log, "Wsadzonych kamieni: 2\n"));
+    EXPECT_TRUE(LocationLogHas(log, " Oko lewego węża ok"));
     DropLocation();
 }
 

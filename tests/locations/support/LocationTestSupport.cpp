@@ -204,6 +204,12 @@ std::shared_ptr<ActiveObject> LocationTest::ObjectNamed(const TakeUseGamesBase::
 
 // --- Shared by the sample locations' tests ---------------------------------------------
 
+bool LocationLogHas(const CapturedLog& log, const std::string& line)
+{
+    const std::vector<std::string>& lines = log.Lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 StateBytes ReadFileBytes(const std::string& path)
 {
     std::ifstream file(path, std::ios::binary);

@@ -8,6 +8,7 @@
 #include "game/TestLocation.h"
 #include "locations/TLocTest.h"
 #include "registry/BoundCalls.h"
+#include "registry/SavedStateTestSupport.h"
 #include "screens/LocationMakersScope.h"
 
 #include <cstdint>
@@ -51,6 +52,9 @@ std::pair<int, int> SavedFormAndSize(const std::function<void(BinaryOArchive&)>&
 // The registered name of a bound handler; empty when none is bound, "?" when
 // no registered name describes it.
 template <class Sig> std::string BoundHandlerName(const std::function<Sig>& handler);
+
+// The log holds that line, whole.
+bool LocationLogHas(const CapturedLog& log, const std::string& line);
 
 using StateBytes = std::vector<std::uint8_t>;
 StateBytes ReadFileBytes(const std::string& path);
