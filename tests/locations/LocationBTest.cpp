@@ -375,15 +375,7 @@ TEST_F(LocationBTest, TheSetUpStartsWithTheGreenEyeFilledAndTheOtherItemsInPlace
 TEST_F(LocationBTest, TheSetUpFillsTheHintTable)
 {
     const std::shared_ptr<TLocationB> location = ArriveB();
-    struct Row {
-        int id;
-        const char* kind;
-        const char* object;
-        const char* item;
-        int count;
-        int required;
-    };
-    const Row expected[] = {
+    const HintRow expected[] = {
         {2, "pick", "BlCrys", "", 0, -1},
         {3, "pick", "OrCrys", "", 0, -1},
         {4, "pick", "WhCrys", "", 0, -1},
@@ -406,37 +398,12 @@ TEST_F(LocationBTest, TheSetUpFillsTheHintTable)
         {170, "click", "GateButt", "", 999, 160},
     };
     const auto& hints = location->GetHints();
-    ASSERT_EQ(hints.size(), std::size(expected));
+    ASSERT_NO_FATAL_FAILURE(ExpectHintTable(hints, expected));
+    // A hint with no count left is done; every hint belongs to the main scene.
     for (std::size_t i = 0; i < hints.size(); ++i) {
-        const Row& row = expected[i];
-        SCOPED_TRACE(row.id);
-        EXPECT_EQ(hints[i]->GetId(), row.id);
-        EXPECT_EQ(hints[i]->GetCount(), row.count);
-        EXPECT_EQ(hints[i]->IsDone(), row.count == 0);
+        SCOPED_TRACE(expected[i].id);
+        EXPECT_EQ(hints[i]->IsDone(), expected[i].count == 0);
         EXPECT_EQ(hints[i]->GetScene(), location->MainScene().mScene);
-        const std::string kind = row.kind;
-        if (kind == "pick") {
-            const auto* pick = dynamic_cast<const TakeUseGamesBase::cPickHint*>(hints[i].get());
-            ASSERT_NE(pick, nullptr);
-            EXPECT_EQ(pick->GetObjectName(), row.object);
-        } else if (kind == "click") {
-            const auto* click = dynamic_cast<const TakeUseGamesBase::cClickHint*>(hints[i].get());
-            ASSERT_NE(click, nullptr);
-            EXPECT_EQ(click->GetObjectName(), row.object);
-        } else {
-            const auto* use = dynamic_cast<const TakeUseGamesBase::cUseHint*>(hints[i].get());
-            ASSERT_NE(use, nullptr);
-            EXPECT_EQ(use->GetTargetName(), row.object);
-            EXPECT_EQ(use->GetItemName(), row.item);
-        }
-        const auto* required =
-            dynamic_cast<const TakeUseGamesBase::RequiredHint*>(hints[i]->GetCondition().get());
-        if (row.required < 0)
-            EXPECT_EQ(hints[i]->GetCondition(), nullptr);
-        else if (required == nullptr)
-            ADD_FAILURE() << "a RequiredHint";
-        else
-            EXPECT_EQ(required->GetHintId(), row.required);
     }
     EXPECT_EQ(location->mBlueCrysHint, hints[0]);
     EXPECT_EQ(location->mOrangeCrysHint, hints[1]);
