@@ -158,12 +158,7 @@ Widget* TTestMinigame::WinButton() const
 
 void TTestMinigame::Draw(Graphics* g)
 {
-    if (Scene* scene = GetCurrentScene()) {
-        if (const std::shared_ptr<ClipBase> root = scene->GetRoot())
-            root->Draw(g);
-    }
-    DrawParticles(g);
-    DrawOverlays(g);
+    DrawSceneParticlesOverlays(*this, GetCurrentScene(), g);
     TakeUseGamesBase::Draw(g);
 }
 
