@@ -87,7 +87,7 @@ const LocationBRow kLocationBLastObjects[] = {
     {"_root", "UseStatue_ShowTooth", "SmallStatDef", &TLocationB::statuteuse, nullptr, nullptr},
 };
 
-// The crystals whose pick hints follow them in and out of the eyes.
+// True when the item exists and has that name.
 bool LocationBIsNamed(const std::shared_ptr<Item>& item, const char* name)
 {
     return item && item->GetName() == name;

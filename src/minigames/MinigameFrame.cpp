@@ -2,6 +2,7 @@
 
 #include "app/LumeAppBase.h"
 #include "app/common/Log.h"
+#include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/GameHost.h"
 #include "game/GamesBase.h"
@@ -171,6 +172,18 @@ void LeaveMinigameScreen(GamesBase& screen)
     }
     if (Lume::LumeAppBase* app = screen.AppOrGlobal())
         app->RemoveScreenLater(&screen);
+}
+
+// --- Drawing -------------------------------------------------------------------------
+
+void DrawSceneParticlesOverlays(GamesBase& screen, Scene* scene, Lume::Graphics* g)
+{
+    if (scene != nullptr) {
+        if (const std::shared_ptr<ClipBase> root = scene->GetRoot())
+            root->Draw(g);
+    }
+    screen.DrawParticles(g);
+    screen.DrawOverlays(g);
 }
 
 // --- Progress and tutorial ------------------------------------------------------------

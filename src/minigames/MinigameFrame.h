@@ -22,6 +22,7 @@ class Scene;
 class TCommand;
 
 namespace Lume {
+class Graphics;
 class TRenderable;
 }
 
@@ -104,6 +105,11 @@ float StartLeave(GamesBase& screen, std::vector<std::function<void()>> completio
 // a reopening one is pushed again, any other leaves the stack (later), which
 // uncovers the screen that opened it.
 void LeaveMinigameScreen(GamesBase& screen);
+
+// --- Drawing ---
+// The scene's root (nothing without a scene or a root), then the screen's
+// particles, then its overlays. The screen's base Draw comes after it.
+void DrawSceneParticlesOverlays(GamesBase& screen, Scene* scene, Lume::Graphics* g);
 
 // --- Progress and tutorial in the active profile ---
 // The stored value of the key, the default without a profile or with an empty

@@ -65,12 +65,7 @@ void TRiddleGame::RemovedFromManager(Lume::WidgetManager* manager)
 
 void TRiddleGame::Draw(Lume::Graphics* g)
 {
-    if (Scene* scene = GetCurrentScene()) {
-        if (const std::shared_ptr<ClipBase> root = scene->GetRoot())
-            root->Draw(g);
-    }
-    DrawParticles(g);
-    DrawOverlays(g);
+    DrawSceneParticlesOverlays(*this, GetCurrentScene(), g);
     TakeUseGamesBase::Draw(g);
 }
 

@@ -71,12 +71,7 @@ void TRotateGame::RemovedFromManager(Lume::WidgetManager* manager)
 
 void TRotateGame::Draw(Lume::Graphics* g)
 {
-    if (Scene* scene = GetCurrentScene()) {
-        if (const std::shared_ptr<ClipBase> root = scene->GetRoot())
-            root->Draw(g);
-    }
-    DrawParticles(g);
-    DrawOverlays(g);
+    DrawSceneParticlesOverlays(*this, GetCurrentScene(), g);
     TakeUseGamesBase::Draw(g);
 }
 

@@ -84,12 +84,7 @@ void SlidersMinigame::RemovedFromManager(Lume::WidgetManager* manager)
 
 void SlidersMinigame::Draw(Lume::Graphics* g)
 {
-    if (Scene* scene = GetCurrentScene()) {
-        if (const std::shared_ptr<ClipBase> root = scene->GetRoot())
-            root->Draw(g);
-    }
-    DrawParticles(g);
-    DrawOverlays(g);
+    DrawSceneParticlesOverlays(*this, GetCurrentScene(), g);
     TakeUseGamesBase::Draw(g);
 }
 

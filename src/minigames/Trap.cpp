@@ -72,12 +72,7 @@ void TrapMiniGame::RemovedFromManager(Lume::WidgetManager* manager)
 
 void TrapMiniGame::Draw(Lume::Graphics* g)
 {
-    if (Scene* scene = TrapScene()) {
-        if (const std::shared_ptr<ClipBase> root = scene->GetRoot())
-            root->Draw(g);
-    }
-    DrawParticles(g);
-    DrawOverlays(g);
+    DrawSceneParticlesOverlays(*this, TrapScene(), g);
     GamesBase::Draw(g);
 }
 

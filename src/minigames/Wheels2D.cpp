@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <limits>
 #include <numeric>
 #include <type_traits>
 
@@ -48,7 +47,7 @@ void Wheels2DReadInt(const Scene& scene, const char* name, int& out, int default
                         high, out);
 }
 
-void Wheels2DReadTime(const Scene& scene, const char* name, float& out, float defaultValue)
+void Wheels2DReadTime(const Scene& scene, const char* name, float& out, float defaultValue, float high)
 {
     float value = defaultValue;
     if (!Wheels2DReadNumber(scene, name, value)) {
@@ -56,10 +55,10 @@ void Wheels2DReadTime(const Scene& scene, const char* name, float& out, float de
                         double(defaultValue));
         value = defaultValue;
     }
-    out = std::max(value, TMinigameWheels2D::kShortestTime);
+    out = std::clamp(value, TMinigameWheels2D::kShortestTime, high);
     if (out != value)
-        Lume::LogFormat("Koła: zmienna sceny '%s' = %g za mała; przyjęto %.2f", name, double(value),
-                        double(out));
+        Lume::LogFormat("Koła: zmienna sceny '%s' = %g poza zakresem %.2f..%.2f; przyjęto %.2f", name,
+                        double(value), double(TMinigameWheels2D::kShortestTime), double(high), double(out));
 }
 
 } // namespace
@@ -77,11 +76,10 @@ TMinigameWheels2D::~TMinigameWheels2D() = default;
 void TMinigameWheels2D::ReadSettings(const Scene& scene)
 {
     Wheels2DReadInt(scene, "MaxWheels", miMaxWheels, kDefaultMaxWheels, kFirstWheels, kMostWheels);
-    Wheels2DReadTime(scene, "WheelsRotationTime", mfRotationTime, kDefaultRotationTime);
-    Wheels2DReadTime(scene, "NextStageTime", mfNextStageTime, kDefaultNextStageTime);
-    Wheels2DReadInt(scene, "Complexity", miComplexity, kDefaultComplexity, 1,
-                    std::numeric_limits<int>::max());
-    Wheels2DReadTime(scene, "ResetTime", mfResetTime, kDefaultResetTime);
+    Wheels2DReadTime(scene, "WheelsRotationTime", mfRotationTime, kDefaultRotationTime, kLongestTime);
+    Wheels2DReadTime(scene, "NextStageTime", mfNextStageTime, kDefaultNextStageTime, kLongestTime);
+    Wheels2DReadInt(scene, "Complexity", miComplexity, kDefaultComplexity, 1, kMostComplexity);
+    Wheels2DReadTime(scene, "ResetTime", mfResetTime, kDefaultResetTime, kLongestTime);
 }
 
 void TMinigameWheels2D::ClampSavedWheels()

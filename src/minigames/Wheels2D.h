@@ -31,8 +31,11 @@ public:
     static constexpr float kDefaultNextStageTime = 1.0f;
     static constexpr int kDefaultComplexity = 3;
     static constexpr float kDefaultResetTime = 1.0f;
-    // The shortest time a setting may give.
+    // The shortest and longest time a setting may give.
     static constexpr float kShortestTime = 0.01f;
+    static constexpr float kLongestTime = 60.0f;
+    // The most turns a scramble may take.
+    static constexpr int kMostComplexity = 1000;
     // The hint arrows' speed (pixels a second) and full turns.
     static constexpr float kHintArrowSpeed = 200.0f;
     static constexpr float kHintArrowTurns = 3.0f;

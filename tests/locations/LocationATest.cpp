@@ -360,45 +360,13 @@ TEST_F(LocationATest, TheSetUpFillsTheHintTable)
 {
     Play(LocationAPlayer::New);
     const std::shared_ptr<TLocationA> location = ArriveA();
-    struct Row {
-        int id;
-        const char* kind;
-        const char* object;
-        const char* item;
-        int count;
-        int required;
-    };
-    const Row expected[] = {
+    const HintRow expected[] = {
         {10, "click", "Excavations", "", 99999, -1}, {20, "use", "Chest", "ChestKey", 1, 10},
         {30, "click", "casket", "", 99999, -1},      {40, "use", "shed", "ShedKey", 1, 30},
         {50, "use", "path", "Machete", 1, 40},       {30, "click", "path", "", 1, 50},
     };
     const auto& hints = location->GetHints();
-    ASSERT_EQ(hints.size(), std::size(expected));
-    for (std::size_t i = 0; i < hints.size(); ++i) {
-        SCOPED_TRACE(i);
-        const Row& row = expected[i];
-        EXPECT_EQ(hints[i]->GetId(), row.id);
-        EXPECT_EQ(hints[i]->GetCount(), row.count);
-        if (std::string(row.kind) == "click") {
-            const auto* click = dynamic_cast<const TakeUseGamesBase::cClickHint*>(hints[i].get());
-            ASSERT_NE(click, nullptr);
-            EXPECT_EQ(click->GetObjectName(), row.object);
-        } else {
-            const auto* use = dynamic_cast<const TakeUseGamesBase::cUseHint*>(hints[i].get());
-            ASSERT_NE(use, nullptr);
-            EXPECT_EQ(use->GetTargetName(), row.object);
-            EXPECT_EQ(use->GetItemName(), row.item);
-        }
-        const auto* required =
-            dynamic_cast<const TakeUseGamesBase::RequiredHint*>(hints[i]->GetCondition().get());
-        if (row.required < 0)
-            EXPECT_EQ(hints[i]->GetCondition(), nullptr);
-        else
-            ASSERT_NE(required, nullptr) << "a RequiredHint";
-        if (required != nullptr)
-            EXPECT_EQ(required->GetHintId(), row.required);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectHintTable(hints, expected));
     EXPECT_EQ(location->mExcavationsHint, hints[0]);
     EXPECT_EQ(location->mCasketHint, hints[2]);
 }

@@ -56,11 +56,6 @@ public:
     int mFlights = 0;
 };
 
-bool LocationBLogged(const CapturedLog& log, const std::string& line)
-{
-    return std::find(log.Lines().begin(), log.Lines().end(), line) != log.Lines().end();
-}
-
 // An extended image by its own flag, any other clip by the clip's.
 bool LocationBIsShown(const Scene& scene, const std::string& path)
 {
@@ -386,15 +381,7 @@ TEST_F(LocationBTest, TheSetUpStartsWithTheGreenEyeFilledAndTheOtherItemsInPlace
 TEST_F(LocationBTest, TheSetUpFillsTheHintTable)
 {
     const std::shared_ptr<TLocationB> location = ArriveB();
-    struct Row {
-        int id;
-        const char* kind;
-        const char* object;
-        const char* item;
-        int count;
-        int required;
-    };
-    const Row expected[] = {
+    const HintRow expected[] = {
         {2, "pick", "BlCrys", "", 0, -1},
         {3, "pick", "OrCrys", "", 0, -1},
         {4, "pick", "WhCrys", "", 0, -1},
@@ -417,37 +404,12 @@ TEST_F(LocationBTest, TheSetUpFillsTheHintTable)
         {170, "click", "GateButt", "", 999, 160},
     };
     const auto& hints = location->GetHints();
-    ASSERT_EQ(hints.size(), std::size(expected));
+    ASSERT_NO_FATAL_FAILURE(ExpectHintTable(hints, expected));
+    // A hint with no count left is done; every hint belongs to the main scene.
     for (std::size_t i = 0; i < hints.size(); ++i) {
-        const Row& row = expected[i];
-        SCOPED_TRACE(row.id);
-        EXPECT_EQ(hints[i]->GetId(), row.id);
-        EXPECT_EQ(hints[i]->GetCount(), row.count);
-        EXPECT_EQ(hints[i]->IsDone(), row.count == 0);
+        SCOPED_TRACE(expected[i].id);
+        EXPECT_EQ(hints[i]->IsDone(), expected[i].count == 0);
         EXPECT_EQ(hints[i]->GetScene(), location->MainScene().mScene);
-        const std::string kind = row.kind;
-        if (kind == "pick") {
-            const auto* pick = dynamic_cast<const TakeUseGamesBase::cPickHint*>(hints[i].get());
-            ASSERT_NE(pick, nullptr);
-            EXPECT_EQ(pick->GetObjectName(), row.object);
-        } else if (kind == "click") {
-            const auto* click = dynamic_cast<const TakeUseGamesBase::cClickHint*>(hints[i].get());
-            ASSERT_NE(click, nullptr);
-            EXPECT_EQ(click->GetObjectName(), row.object);
-        } else {
-            const auto* use = dynamic_cast<const TakeUseGamesBase::cUseHint*>(hints[i].get());
-            ASSERT_NE(use, nullptr);
-            EXPECT_EQ(use->GetTargetName(), row.object);
-            EXPECT_EQ(use->GetItemName(), row.item);
-        }
-        const auto* required =
-            dynamic_cast<const TakeUseGamesBase::RequiredHint*>(hints[i]->GetCondition().get());
-        if (row.required < 0)
-            EXPECT_EQ(hints[i]->GetCondition(), nullptr);
-        else if (required == nullptr)
-            ADD_FAILURE() << "a RequiredHint";
-        else
-            EXPECT_EQ(required->GetHintId(), row.required);
     }
     EXPECT_EQ(location->mBlueCrysHint, hints[0]);
     EXPECT_EQ(location->mOrangeCrysHint, hints[1]);
@@ -565,7 +527,7 @@ TEST_F(LocationBTest, TheToothOpensTheLeftSnake)
         EXPECT_TRUE(LocationBIsShown(scene, shown)) << shown;
     for (const char* hidden : {"_root.Sign_Pole_3", "_root.SnakeScaleOK"})
         EXPECT_FALSE(LocationBIsShown(scene, hidden)) << hidden;
-    EXPECT_TRUE(LocationBLogged(log, " Oczy lewego węża się otwierają ;]"));
+    EXPECT_TRUE(LocationLogHas(log, " Oczy lewego węża się otwierają ;]"));
     DropLocation();
 }
 
@@ -633,8 +595,8 @@ TEST_F(LocationBTest, CrystalsInTheEyesAreCountedAndTheirHintsFollowThem)
     EXPECT_EQ(location->mCorrectCrystals, 2);
     EXPECT_TRUE(blueHint->IsDone());
     EXPECT_FALSE(location->mBlueEyeFirst);
-    EXPECT_TRUE(LocationBLogged(log, "Wsadzonych kamieni: 2\n"));
-    EXPECT_TRUE(LocationBLogged(log, " Oko lewego węża ok"));
+    EXPECT_TRUE(LocationLogHas(log, "Wsadzonych kamieni: 2\n"));
+    EXPECT_TRUE(LocationLogHas(log, " Oko lewego węża ok"));
     DropLocation();
 }
 

@@ -27,12 +27,6 @@
 namespace Lume::Testing {
 namespace {
 
-bool LocationLogHas(const CapturedLog& log, const std::string& line)
-{
-    const std::vector<std::string>& lines = log.Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-}
-
 class LocationFrameTest : public LocationTest {};
 
 // --- Construction --------------------------------------------------------------------

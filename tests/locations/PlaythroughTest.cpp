@@ -153,6 +153,7 @@ TEST_F(LocationPlaythroughTest, AStepThatCannotBeDoneFailsWithItsLineAndReason)
         {"# a comment\n\njump\n", "bad.txt:3: unknown step 'jump'"},
         {"take\n", "bad.txt:1: 'take' wants a name"},
         {"click-at 10\n", "bad.txt:1: 'click-at' wants a number"},
+        {"until-log 500\n", "bad.txt:1: 'until-log' wants a limit and a text"},
         {"skip-cutscene\n", "bad.txt:1: no cutscene is on top"},
         {"until-screen TLocTest 50\n", "bad.txt:1: waited 50 ms for the screen TLocTest"},
     };

@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -30,19 +29,6 @@
 
 namespace Lume::Testing {
 namespace {
-
-int Count(const std::vector<std::string>& list, const std::string& entry)
-{
-    return int(std::count(list.begin(), list.end(), entry));
-}
-
-std::vector<std::string> CallNames(const MinigameOpener& opener)
-{
-    std::vector<std::string> names;
-    for (const MinigameOpener::sCall& call : opener.mCalls)
-        names.push_back(call.name);
-    return names;
-}
 
 class MinigameFrameTest : public MinigameHostTest {
 protected:
@@ -88,7 +74,7 @@ TEST_F(MinigameFrameTest, LaunchFadesPushesSetsUpOnceAndAWinLeavesToTheOpener)
     EXPECT_FALSE(opener.mVisible);
     EXPECT_TRUE(opener.mDisabled);
     // The group was looked up by the constructor and queued when added.
-    EXPECT_EQ(Count(mGroupHost.mCalls, "FindGroupExtractor TestMinigame"), 1);
+    EXPECT_EQ(CountOf(mGroupHost.mCalls, "FindGroupExtractor TestMinigame"), 1);
     ResourceGroup* group = mGroupHost.mGroups.Find(TTestMinigame::kGroup);
     ASSERT_NE(group, nullptr);
     WaitForGroupLoader();
@@ -118,24 +104,24 @@ TEST_F(MinigameFrameTest, LaunchFadesPushesSetsUpOnceAndAWinLeavesToTheOpener)
     EXPECT_TRUE(exMin->IsVisible());
     EXPECT_TRUE(bar.GetRestartButton()->GetHitWhenHidden());
     EXPECT_EQ(bar.GetMode(), 2);
-    EXPECT_EQ(Count(minigame.mSounds, "SND_COMMON_MG_START"), 1);
+    EXPECT_EQ(CountOf(minigame.mSounds, "SND_COMMON_MG_START"), 1);
     EXPECT_TRUE(minigame.mTutorialTexts.empty());
 
     // Won through the window: callback, finish sound, then the leave fade.
     PressWin();
-    ASSERT_EQ(CallNames(opener), std::vector<std::string>{"finish"});
-    EXPECT_EQ(Count(minigame.mSounds, "SND_COMMON_MG_FINISH"), 1);
+    ASSERT_EQ(CallNames(), std::vector<std::string>{"finish"});
+    EXPECT_EQ(CountOf(minigame.mSounds, "SND_COMMON_MG_FINISH"), 1);
     EXPECT_TRUE(InManager(minigame));
     ASSERT_TRUE(RunUntilBack());
-    EXPECT_EQ(Count(mApp.mScreenLog, "remove later"), 1);
+    EXPECT_EQ(CountOf(mApp.mScreenLog, "remove later"), 1);
     EXPECT_FALSE(InManager(minigame));
     EXPECT_TRUE(opener.mVisible);
     EXPECT_FALSE(opener.mDisabled);
-    ASSERT_EQ(CallNames(opener), (std::vector<std::string>{"finish", "exit"}));
+    ASSERT_EQ(CallNames(), (std::vector<std::string>{"finish", "exit"}));
     EXPECT_NEAR(opener.mCalls[1].time - opener.mCalls[0].time, TGameBaseWidget::kScreenFadeTime, 0.021f);
     EXPECT_EQ(profile->GetInt(TTestMinigame::kKey, 0), 2);
     // The leave's statistics call reached the profile's collector.
-    EXPECT_EQ(Count(TakeStatsEvents(), "StageSolved"), 1);
+    EXPECT_EQ(CountOf(TakeStatsEvents(), "StageSolved"), 1);
 
     // Opened again: the same object, the whole start again at the stored level.
     PressLaunch();
@@ -144,7 +130,7 @@ TEST_F(MinigameFrameTest, LaunchFadesPushesSetsUpOnceAndAWinLeavesToTheOpener)
     EXPECT_EQ(Minigame(), &minigame);
     EXPECT_EQ(minigame.mSetUpTimes.size(), 2u);
     EXPECT_EQ(minigame.miLevel, 2);
-    EXPECT_EQ(Count(minigame.mSounds, "SND_COMMON_MG_START"), 2);
+    EXPECT_EQ(CountOf(minigame.mSounds, "SND_COMMON_MG_START"), 2);
     EXPECT_NE(minigame.WinButton(), nullptr);
 }
 
@@ -154,15 +140,15 @@ TEST_F(MinigameFrameTest, TheBarsEndButtonFinishesAsAWinDoes)
     TTestMinigame& minigame = Open();
     PressEnd();
     EXPECT_TRUE(minigame.mbSkipped);
-    ASSERT_EQ(CallNames(*mOpener), std::vector<std::string>{"finish"});
-    EXPECT_EQ(Count(minigame.mSounds, "SND_COMMON_MG_FINISH"), 1);
+    ASSERT_EQ(CallNames(), std::vector<std::string>{"finish"});
+    EXPECT_EQ(CountOf(minigame.mSounds, "SND_COMMON_MG_FINISH"), 1);
     ASSERT_TRUE(RunUntilBack());
-    EXPECT_EQ(CallNames(*mOpener), (std::vector<std::string>{"finish", "exit"}));
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"finish", "exit"}));
     EXPECT_EQ(profile->GetInt(TTestMinigame::kKey, 0), 2);
     // Only the statistics tell a skip from a win.
     const std::vector<std::string> events = TakeStatsEvents();
-    EXPECT_EQ(Count(events, "StageFailed"), 1);
-    EXPECT_EQ(Count(events, "StageSolved"), 0);
+    EXPECT_EQ(CountOf(events, "StageFailed"), 1);
+    EXPECT_EQ(CountOf(events, "StageSolved"), 0);
 }
 
 TEST_F(MinigameFrameTest, ThePauseMenusExitReturnsToTheFirstScreen)
@@ -175,11 +161,11 @@ TEST_F(MinigameFrameTest, ThePauseMenusExitReturnsToTheFirstScreen)
     PressButton(*bar.GetYesButton());
     EXPECT_TRUE(minigame.IsClosingScreen());
     ASSERT_TRUE(RunUntilBack());
-    EXPECT_EQ(Count(mApp.mScreenLog, "pop to first"), 1);
-    EXPECT_EQ(Count(mApp.mScreenLog, "remove later"), 0);
+    EXPECT_EQ(CountOf(mApp.mScreenLog, "pop to first"), 1);
+    EXPECT_EQ(CountOf(mApp.mScreenLog, "remove later"), 0);
     EXPECT_FALSE(InManager(minigame));
     // Leaving is no win: the location hears only the exit.
-    EXPECT_EQ(CallNames(*mOpener), std::vector<std::string>{"exit"});
+    EXPECT_EQ(CallNames(), std::vector<std::string>{"exit"});
 }
 
 TEST_F(MinigameFrameTest, TheRestartControlRemovesAndPushesTheMinigameAgain)
@@ -195,8 +181,8 @@ TEST_F(MinigameFrameTest, TheRestartControlRemovesAndPushesTheMinigameAgain)
     EXPECT_EQ(stack, (std::vector<std::string>{"remove", "push keep"}));
     EXPECT_EQ(mApp.mScreens.back().get(), &minigame);
     EXPECT_EQ(mApp.mScreens.size(), 2u);
-    EXPECT_EQ(CallNames(*mOpener), std::vector<std::string>{"exit"});
-    EXPECT_EQ(Count(minigame.mSounds, "SND_COMMON_MG_START"), 2);
+    EXPECT_EQ(CallNames(), std::vector<std::string>{"exit"});
+    EXPECT_EQ(CountOf(minigame.mSounds, "SND_COMMON_MG_START"), 2);
     EXPECT_FALSE(minigame.IsReopening());
 }
 
@@ -227,7 +213,7 @@ TEST_F(MinigameFrameTest, HintRightClickAndDragReachTheMinigameThroughTheWindow)
     EXPECT_TRUE(mOpener->mCalls.empty());
     EXPECT_EQ(mApp.mScreens.back().get(), &minigame);
     PressWin();
-    EXPECT_EQ(CallNames(*mOpener), std::vector<std::string>{"finish"});
+    EXPECT_EQ(CallNames(), std::vector<std::string>{"finish"});
 }
 
 // --- Progress and tutorials ------------------------------------------------------------
@@ -463,7 +449,7 @@ TEST_F(MinigameFrameTest, GroupLookUpOfAnUnknownOrEmptyName)
     EXPECT_TRUE(log.Lines().empty());
     EXPECT_TRUE(LookUpGroup("NoSuchGroup").IsEmpty());
     EXPECT_TRUE(log.Contains("'NoSuchGroup'"));
-    EXPECT_EQ(Count(mGroupHost.mCalls, "FindGroupExtractor NoSuchGroup"), 1);
+    EXPECT_EQ(CountOf(mGroupHost.mCalls, "FindGroupExtractor NoSuchGroup"), 1);
     // An empty handle only starts the (idle) loader.
     ResourceGroupRef empty;
     QueueGroupLoad(empty);

@@ -11,17 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace Lume::Testing {
 namespace {
-
-int RiddleCount(const std::vector<std::string>& list, const std::string& entry)
-{
-    return int(std::count(list.begin(), list.end(), entry));
-}
 
 class RiddleScreenTest : public MinigameHostTest {
 protected:
@@ -48,13 +42,6 @@ protected:
         });
     }
     TRiddleGame* Chest() const { return dynamic_cast<TRiddleGame*>(mOpener->GetMinigame().get()); }
-    std::vector<std::string> CallNames() const
-    {
-        std::vector<std::string> names;
-        for (const MinigameOpener::sCall& call : mOpener->mCalls)
-            names.push_back(call.name);
-        return names;
-    }
 };
 
 TEST_F(RiddleScreenTest, OpenedAtTheStoredRiddleSolvedToTheEndAndLeftAfterTheChestOpens)
@@ -70,14 +57,14 @@ TEST_F(RiddleScreenTest, OpenedAtTheStoredRiddleSolvedToTheEndAndLeftAfterTheChe
         return chest != nullptr && mApp.mScreens.back().get() == chest && chest->GetQuestion() == L"Second?";
     }));
     TRiddleGame& chest = *Chest();
-    EXPECT_EQ(RiddleCount(log.Lines(), "AddedToManager - TRiddleGame"), 1);
-    EXPECT_EQ(RiddleCount(mGroupHost.mCalls, "FindGroupExtractor RiddleMinigame"), 1);
+    EXPECT_EQ(CountOf(log.Lines(), "AddedToManager - TRiddleGame"), 1);
+    EXPECT_EQ(CountOf(mGroupHost.mCalls, "FindGroupExtractor RiddleMinigame"), 1);
     WaitForGroupLoader();
     ResourceGroup* group = mGroupHost.mGroups.Find("RiddleMinigame");
     ASSERT_NE(group, nullptr);
     EXPECT_TRUE(group->mQueued || group->mLoaded);
     mApp.Step(100);
-    EXPECT_EQ(RiddleCount(TakeStatsEvents(), "StageStart"), 1) << "the set-up runs once";
+    EXPECT_EQ(CountOf(TakeStatsEvents(), "StageStart"), 1) << "the set-up runs once";
     EXPECT_EQ(chest.GetRiddleIndex(), 1);
     EXPECT_FALSE(chest.IsSolved());
     EXPECT_FALSE(chest.IsBusy());
@@ -98,17 +85,17 @@ TEST_F(RiddleScreenTest, OpenedAtTheStoredRiddleSolvedToTheEndAndLeftAfterTheChe
     ASSERT_EQ(CallNames(), (std::vector<std::string>{"finish", "exit"}));
     EXPECT_NEAR(opener.mCalls[1].time - opener.mCalls[0].time,
                 TRiddleGame::kOpenChestTime + TGameBaseWidget::kScreenFadeTime, 0.03f);
-    EXPECT_EQ(RiddleCount(mApp.mScreenLog, "remove later"), 1);
+    EXPECT_EQ(CountOf(mApp.mScreenLog, "remove later"), 1);
     // Two riddles solved, the last of them stored.
     EXPECT_EQ(profile->GetInt("FTRiddleGame", 0), 1);
     const std::vector<std::string> events = TakeStatsEvents();
-    EXPECT_EQ(RiddleCount(events, "StageSolved"), 1);
-    EXPECT_EQ(RiddleCount(events, "MinigameWon"), 1);
+    EXPECT_EQ(CountOf(events, "StageSolved"), 1);
+    EXPECT_EQ(CountOf(events, "MinigameWon"), 1);
 
     // Opened again: the same object and a fresh set-up; a skip now leaves
     // without telling the location a second time.
     PressLaunch();
-    ASSERT_TRUE(StepUntil([&] { return RiddleCount(TakeStatsEvents(), "StageStart") == 1; }));
+    ASSERT_TRUE(StepUntil([&] { return CountOf(TakeStatsEvents(), "StageStart") == 1; }));
     EXPECT_EQ(opener.mMinigamesMade, 1);
     chest.SkipGame();
     ASSERT_TRUE(RunUntilBack(1000));

@@ -13,17 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace Lume::Testing {
 namespace {
-
-int RotateCount(const std::vector<std::string>& list, const std::string& entry)
-{
-    return int(std::count(list.begin(), list.end(), entry));
-}
 
 class RotateScreenTest : public MinigameHostTest {
 protected:
@@ -56,13 +50,6 @@ protected:
             return rotate != nullptr && mApp.mScreens.back().get() == rotate && rotate->mResetArea != nullptr;
         });
     }
-    std::vector<std::string> CallNames() const
-    {
-        std::vector<std::string> names;
-        for (const MinigameOpener::sCall& call : mOpener->mCalls)
-            names.push_back(call.name);
-        return names;
-    }
 
     const std::string mSceneFile = MinigameFixturePath("rotate_minigame.xml");
 };
@@ -81,8 +68,8 @@ TEST_F(RotateScreenTest, OpenedSetUpOnceSkippedLeftAndTheStageIndexKept)
     PressLaunch();
     ASSERT_TRUE(RunUntilSetUp());
     TRotateGame& rotate = *Rotate();
-    EXPECT_EQ(RotateCount(log.Lines(), "AddedToManager - TRotateGame"), 1);
-    EXPECT_EQ(RotateCount(mGroupHost.mCalls, "FindGroupExtractor RotateGame"), 1);
+    EXPECT_EQ(CountOf(log.Lines(), "AddedToManager - TRotateGame"), 1);
+    EXPECT_EQ(CountOf(mGroupHost.mCalls, "FindGroupExtractor RotateGame"), 1);
     WaitForGroupLoader();
     ResourceGroup* group = mGroupHost.mGroups.Find("RotateGame");
     ASSERT_NE(group, nullptr);
@@ -90,7 +77,7 @@ TEST_F(RotateScreenTest, OpenedSetUpOnceSkippedLeftAndTheStageIndexKept)
     mApp.Step(100);
     // One set-up, at the stored stage of the scene's two, with the bar in the
     // scene, in the minigame mode and showing its restart control.
-    EXPECT_EQ(RotateCount(TakeStatsEvents(), "StageStart"), 1) << "the set-up runs once";
+    EXPECT_EQ(CountOf(TakeStatsEvents(), "StageStart"), 1) << "the set-up runs once";
     EXPECT_EQ(rotate.miLevel, 1);
     EXPECT_EQ(rotate.miLevelCount, 2);
     EXPECT_FALSE(rotate.mbTutorial);
@@ -110,19 +97,19 @@ TEST_F(RotateScreenTest, OpenedSetUpOnceSkippedLeftAndTheStageIndexKept)
     EXPECT_EQ(opener.mCalls[0].argument, 3);
     ASSERT_TRUE(RunUntilBack());
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"stage, all done", "exit callback", "finish", "exit"}));
-    EXPECT_EQ(RotateCount(mApp.mScreenLog, "remove later"), 1);
+    EXPECT_EQ(CountOf(mApp.mScreenLog, "remove later"), 1);
     EXPECT_EQ(profile->GetInt(mSceneFile + "TRotateGame", 0), 3);
     const std::vector<std::string> events = TakeStatsEvents();
-    EXPECT_EQ(RotateCount(events, "StageFailed"), 1) << "a skip is no completed stage";
-    EXPECT_EQ(RotateCount(events, "StageSolved"), 0);
-    EXPECT_EQ(RotateCount(events, "MinigameLeft"), 1);
+    EXPECT_EQ(CountOf(events, "StageFailed"), 1) << "a skip is no completed stage";
+    EXPECT_EQ(CountOf(events, "StageSolved"), 0);
+    EXPECT_EQ(CountOf(events, "MinigameLeft"), 1);
 
     // Opened again: the same object, a fresh set-up at the stored stage.
     PressLaunch();
-    ASSERT_TRUE(StepUntil([&] { return RotateCount(TakeStatsEvents(), "StageStart") == 1; }));
+    ASSERT_TRUE(StepUntil([&] { return CountOf(TakeStatsEvents(), "StageStart") == 1; }));
     EXPECT_EQ(opener.mMinigamesMade, 1);
     EXPECT_EQ(rotate.miLevel, 3);
-    EXPECT_EQ(RotateCount(log.Lines(), "AddedToManager - TRotateGame"), 2);
+    EXPECT_EQ(CountOf(log.Lines(), "AddedToManager - TRotateGame"), 2);
 }
 
 TEST_F(RotateScreenTest, ASkipInThePauseAfterAWonStageFinishesInsteadOfSettingUpTheNext)
@@ -150,7 +137,7 @@ TEST_F(RotateScreenTest, ASkipInThePauseAfterAWonStageFinishesInsteadOfSettingUp
     EXPECT_EQ(mOpener->mCalls[1].argument, 3);
     // The next stage's set-up never comes, not even after its pause.
     mApp.Step(400);
-    EXPECT_EQ(RotateCount(TakeStatsEvents(), "StageStart"), 0);
+    EXPECT_EQ(CountOf(TakeStatsEvents(), "StageStart"), 0);
     EXPECT_EQ(profile->GetInt(mSceneFile + "TRotateGame", 0), 3);
 }
 

@@ -12,17 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace Lume::Testing {
 namespace {
-
-int SlidersCount(const std::vector<std::string>& list, const std::string& entry)
-{
-    return int(std::count(list.begin(), list.end(), entry));
-}
 
 bool EndsWith(const std::string& text, const std::string& end)
 {
@@ -47,13 +41,6 @@ protected:
         });
     }
     SlidersMinigame* Sliders() const { return dynamic_cast<SlidersMinigame*>(mOpener->GetMinigame().get()); }
-    std::vector<std::string> CallNames() const
-    {
-        std::vector<std::string> names;
-        for (const MinigameOpener::sCall& call : mOpener->mCalls)
-            names.push_back(call.name);
-        return names;
-    }
     // Steps until this many stage starts have reached the statistics.
     bool RunUntilStageStarts(int count, std::vector<std::string>& events, int most = 500)
     {
@@ -61,7 +48,7 @@ protected:
             [&] {
                 for (const std::string& event : TakeStatsEvents())
                     events.push_back(event);
-                return SlidersCount(events, "StageStart") >= count;
+                return CountOf(events, "StageStart") >= count;
             },
             most);
     }
@@ -81,8 +68,8 @@ TEST_F(SlidersScreenTest, OpenedAtTheStoredStageWonOnceSkippedAndLeftWithTheStag
     PressLaunch();
     ASSERT_TRUE(RunUntilStageStarts(1, events));
     SlidersMinigame& sliders = *Sliders();
-    EXPECT_EQ(SlidersCount(log.Lines(), "AddedToManager - SlidersMinigame"), 1);
-    EXPECT_EQ(SlidersCount(mGroupHost.mCalls, "FindGroupExtractor SlidersGame"), 1);
+    EXPECT_EQ(CountOf(log.Lines(), "AddedToManager - SlidersMinigame"), 1);
+    EXPECT_EQ(CountOf(mGroupHost.mCalls, "FindGroupExtractor SlidersGame"), 1);
     WaitForGroupLoader();
     ResourceGroup* group = mGroupHost.mGroups.Find("SlidersGame");
     ASSERT_NE(group, nullptr);
@@ -102,7 +89,7 @@ TEST_F(SlidersScreenTest, OpenedAtTheStoredStageWonOnceSkippedAndLeftWithTheStag
     // once the counter has faded in.
     events.clear();
     sliders.OnKeyInCubby(true);
-    EXPECT_EQ(SlidersCount(TakeStatsEvents(), "StageSolved"), 1);
+    EXPECT_EQ(CountOf(TakeStatsEvents(), "StageSolved"), 1);
     ASSERT_TRUE(RunUntilStageStarts(1, events));
     EXPECT_EQ(sliders.GetStage(), 3);
     EXPECT_TRUE(EndsWith(sliders.GetLevelFile(), "SlidersMinigameLevel_Second_3.xml"))
@@ -116,12 +103,12 @@ TEST_F(SlidersScreenTest, OpenedAtTheStoredStageWonOnceSkippedAndLeftWithTheStag
     ASSERT_EQ(CallNames(), std::vector<std::string>{"finish"});
     ASSERT_TRUE(RunUntilBack());
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"finish", "exit"}));
-    EXPECT_EQ(SlidersCount(mApp.mScreenLog, "remove later"), 1);
+    EXPECT_EQ(CountOf(mApp.mScreenLog, "remove later"), 1);
     EXPECT_EQ(profile->GetInt(key, 0), 3);
     for (const std::string& event : TakeStatsEvents())
         events.push_back(event);
-    EXPECT_EQ(SlidersCount(events, "StageFailed"), 1);
-    EXPECT_EQ(SlidersCount(events, "MinigameLeft"), 1);
+    EXPECT_EQ(CountOf(events, "StageFailed"), 1);
+    EXPECT_EQ(CountOf(events, "MinigameLeft"), 1);
 
     // Opened again: the same object, a fresh set-up at the stage reached.
     events.clear();
@@ -152,8 +139,8 @@ TEST_F(SlidersScreenTest, ASkipRightAfterTheLastStageIsReportedAsAllDoneAndFinis
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"finish", "exit"}));
     for (const std::string& event : TakeStatsEvents())
         events.push_back(event);
-    EXPECT_EQ(SlidersCount(events, "StageFailed"), 1);
-    EXPECT_EQ(SlidersCount(events, "MinigameWon"), 1) << "the flag as it was when the skip began";
+    EXPECT_EQ(CountOf(events, "StageFailed"), 1);
+    EXPECT_EQ(CountOf(events, "MinigameWon"), 1) << "the flag as it was when the skip began";
 
     // Opened again and played past the old finish's time: no second finish.
     events.clear();

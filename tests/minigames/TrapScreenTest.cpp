@@ -12,17 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
 namespace Lume::Testing {
 namespace {
-
-int TrapCount(const std::vector<std::string>& list, const std::string& entry)
-{
-    return int(std::count(list.begin(), list.end(), entry));
-}
 
 class TrapScreenTest : public MinigameHostTest {
 protected:
@@ -44,20 +38,13 @@ protected:
         });
     }
     TrapMiniGame* Trap() const { return dynamic_cast<TrapMiniGame*>(mOpener->GetMinigame().get()); }
-    std::vector<std::string> CallNames() const
-    {
-        std::vector<std::string> names;
-        for (const MinigameOpener::sCall& call : mOpener->mCalls)
-            names.push_back(call.name);
-        return names;
-    }
     // Steps until this many stage starts have reached the statistics.
     bool RunUntilStageStarts(int count, std::vector<std::string>& events)
     {
         return StepUntil([&] {
             for (const std::string& event : TakeStatsEvents())
                 events.push_back(event);
-            return TrapCount(events, "StageStart") >= count;
+            return CountOf(events, "StageStart") >= count;
         });
     }
 };
@@ -75,8 +62,8 @@ TEST_F(TrapScreenTest, OpenedAtTheStoredStagePassedOnSkippedAndLeftWithTheStageB
     PressLaunch();
     ASSERT_TRUE(RunUntilStageStarts(1, events));
     TrapMiniGame& trap = *Trap();
-    EXPECT_EQ(TrapCount(log.Lines(), "AddedToManager - TrapMiniGame"), 1);
-    EXPECT_EQ(TrapCount(mGroupHost.mCalls, "FindGroupExtractor TrapMiniGame"), 1);
+    EXPECT_EQ(CountOf(log.Lines(), "AddedToManager - TrapMiniGame"), 1);
+    EXPECT_EQ(CountOf(mGroupHost.mCalls, "FindGroupExtractor TrapMiniGame"), 1);
     WaitForGroupLoader();
     ResourceGroup* group = mGroupHost.mGroups.Find("TrapMiniGame");
     ASSERT_NE(group, nullptr);
@@ -100,7 +87,7 @@ TEST_F(TrapScreenTest, OpenedAtTheStoredStagePassedOnSkippedAndLeftWithTheStageB
     trap.AdvanceStage(true);
     ASSERT_TRUE(RunUntilStageStarts(1, events));
     EXPECT_NEAR(gGameTimeSeconds - cleared, TrapMiniGame::kNextStageSetUpDelay, 0.03f);
-    EXPECT_EQ(TrapCount(events, "StageSolved"), 1);
+    EXPECT_EQ(CountOf(events, "StageSolved"), 1);
     EXPECT_EQ(trap.GetStage(), 3);
     EXPECT_EQ(trap.GetStagesLeft(), 1);
 
@@ -110,12 +97,12 @@ TEST_F(TrapScreenTest, OpenedAtTheStoredStagePassedOnSkippedAndLeftWithTheStageB
     ASSERT_EQ(CallNames(), (std::vector<std::string>{"won", "exit callback"}));
     ASSERT_TRUE(RunUntilBack());
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"won", "exit callback", "exit"}));
-    EXPECT_EQ(TrapCount(mApp.mScreenLog, "remove later"), 1);
+    EXPECT_EQ(CountOf(mApp.mScreenLog, "remove later"), 1);
     EXPECT_EQ(profile->GetInt("HTrapMiniGame", 0), 1);
     for (const std::string& event : TakeStatsEvents())
         events.push_back(event);
-    EXPECT_EQ(TrapCount(events, "StageFailed"), 1) << "a skipped stage is no clean one";
-    EXPECT_EQ(TrapCount(events, "MinigameLeft"), 1);
+    EXPECT_EQ(CountOf(events, "StageFailed"), 1) << "a skipped stage is no clean one";
+    EXPECT_EQ(CountOf(events, "MinigameLeft"), 1);
 
     // Opened again: the same object, a fresh set-up at stage 1.
     events.clear();
@@ -123,7 +110,7 @@ TEST_F(TrapScreenTest, OpenedAtTheStoredStagePassedOnSkippedAndLeftWithTheStageB
     ASSERT_TRUE(RunUntilStageStarts(1, events));
     EXPECT_EQ(opener.mMinigamesMade, 1);
     EXPECT_EQ(trap.GetStage(), 1);
-    EXPECT_EQ(TrapCount(log.Lines(), "AddedToManager - TrapMiniGame"), 2);
+    EXPECT_EQ(CountOf(log.Lines(), "AddedToManager - TrapMiniGame"), 2);
 }
 
 TEST_F(TrapScreenTest, TheBarsRestartControlSetsTheSameStageUpAgain)

@@ -153,7 +153,8 @@ protected:
             Screen()->GetScene()->FindObject("_root.Slot" + std::to_string(slot));
         return clip ? clip->GetChildCount() : -1;
     }
-    Strings CallNames() const
+    // The opener's recorded calls as "name argument", in order.
+    Strings CallsWithArguments() const
     {
         Strings names;
         for (const MinigameOpener::sCall& call : mOpener->mCalls)
@@ -278,17 +279,17 @@ TEST_F(TwoMatchingScreenTest, ANewProfilePlaysTheTutorialThenTheSolverEndsTheSet
     }
     EXPECT_FALSE(Bar().IsEndButtonOut()) << "the last pair takes the end button away";
     EXPECT_EQ(screen.Count("SOUND_MINIGAME_TWOMATCHING_END_LEVEL"), 3);
-    EXPECT_TRUE(CallNames().empty());
+    EXPECT_TRUE(CallsWithArguments().empty());
     WritePicture("pairs-slots.png");
 
     // After the last level: callback true, finish sound, the leave 2.0 s later.
     Run(3.3f);
     EXPECT_EQ(game.GetLevelIndex(), 3u);
-    EXPECT_EQ(CallNames(), Strings{"finish 1"});
+    EXPECT_EQ(CallsWithArguments(), Strings{"finish 1"});
     EXPECT_EQ(screen.Count("SND_COMMON_MG_FINISH"), 1);
     TakeStatsEvents();
     ASSERT_TRUE(RunUntilBack());
-    EXPECT_EQ(CallNames(), (Strings{"finish 1", "exit 0"}));
+    EXPECT_EQ(CallsWithArguments(), (Strings{"finish 1", "exit 0"}));
     EXPECT_NEAR(mOpener->mCalls[1].time - mOpener->mCalls[0].time, 2.0f + TGameBaseWidget::kScreenFadeTime,
                 0.05f);
     const Strings events = TakeStatsEvents();
@@ -345,7 +346,7 @@ TEST_F(TwoMatchingScreenTest, SkippingTheSecondLevelSavesItAndReopeningRebuildsO
     TakeStatsEvents();
     PressButton(*Bar().GetEndButton());
     EXPECT_EQ(screen.mDust, 1);
-    EXPECT_EQ(CallNames(), Strings{"finish 1"});
+    EXPECT_EQ(CallsWithArguments(), Strings{"finish 1"});
     ASSERT_TRUE(RunUntilBack());
     EXPECT_EQ(profile->GetInt("FirstTwoMatchingMinigame", -9), 1);
     const Strings events = TakeStatsEvents();
@@ -420,7 +421,7 @@ TEST_F(TwoMatchingScreenTest, OutOfRangeLevelsAndMissingSetsStartNothingAndStill
         EXPECT_EQ(std::count(events.begin(), events.end(), c.board ? "MinigameLeft" : "MinigameWon"), 1)
             << "the leave reports \"last\" without a level to play";
         EXPECT_EQ(profile->GetInt(std::string(c.set) + "TwoMatchingMinigame", -9), c.saved);
-        EXPECT_TRUE(CallNames() == Strings{"exit 0"});
+        EXPECT_TRUE(CallsWithArguments() == Strings{"exit 0"});
     }
 }
 

@@ -278,11 +278,13 @@ TEST_F(Wheels2DTest, SettingsTakeDefaultsAndLimitsWithALogLine)
         {"MaxWheels with a tail", with("MaxWheels", L"6x"), 5, 0.5f, 1.0f, 3, 1.0f, 1},
         {"Complexity 0", with("Complexity", L"0"), 6, 0.5f, 1.0f, 1, 1.0f, 1},
         {"Complexity -4", with("Complexity", L"-4"), 6, 0.5f, 1.0f, 1, 1.0f, 1},
+        {"Complexity huge", with("Complexity", L"2000000000"), 6, 0.5f, 1.0f, 1000, 1.0f, 1},
         {"rotation 0", with("WheelsRotationTime", L"0"), 6, 0.01f, 1.0f, 3, 1.0f, 1},
         {"next stage negative", with("NextStageTime", L"-2"), 6, 0.5f, 0.01f, 3, 1.0f, 1},
         {"reset not finite", with("ResetTime", L"inf"), 6, 0.5f, 1.0f, 3, 1.0f, 1},
         {"reset empty", with("ResetTime", L""), 6, 0.5f, 1.0f, 3, 1.0f, 1},
         {"reset 2.5", with("ResetTime", L"2.5"), 6, 0.5f, 1.0f, 3, 2.5f, 0},
+        {"reset huge", with("ResetTime", L"1e7"), 6, 0.5f, 1.0f, 3, 60.0f, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 
 #include "game/GamesBase.h"
 #include "game/MenuInterface.h"
+#include "game/TakeUseHints.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ObjectsContainer.h"
@@ -203,6 +204,49 @@ std::shared_ptr<ActiveObject> LocationTest::ObjectNamed(const TakeUseGamesBase::
 }
 
 // --- Shared by the sample locations' tests ---------------------------------------------
+
+void ExpectHintTable(const std::vector<std::shared_ptr<TakeUseGamesBase::cHintBase>>& hints,
+                     std::span<const HintRow> rows)
+{
+    ASSERT_EQ(hints.size(), rows.size());
+    for (std::size_t i = 0; i < hints.size(); ++i) {
+        const HintRow& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "row " << i << ", id " << row.id);
+        EXPECT_EQ(hints[i]->GetId(), row.id);
+        EXPECT_EQ(hints[i]->GetCount(), row.count);
+        const std::string kind = row.kind;
+        if (kind == "pick") {
+            const auto* pick = dynamic_cast<const TakeUseGamesBase::cPickHint*>(hints[i].get());
+            ASSERT_NE(pick, nullptr);
+            EXPECT_EQ(pick->GetObjectName(), row.object);
+        } else if (kind == "click") {
+            const auto* click = dynamic_cast<const TakeUseGamesBase::cClickHint*>(hints[i].get());
+            ASSERT_NE(click, nullptr);
+            EXPECT_EQ(click->GetObjectName(), row.object);
+        } else if (kind == "use") {
+            const auto* use = dynamic_cast<const TakeUseGamesBase::cUseHint*>(hints[i].get());
+            ASSERT_NE(use, nullptr);
+            EXPECT_EQ(use->GetTargetName(), row.object);
+            EXPECT_EQ(use->GetItemName(), row.item);
+        } else {
+            ADD_FAILURE() << "no hint kind '" << kind << "'";
+        }
+        const auto* required =
+            dynamic_cast<const TakeUseGamesBase::RequiredHint*>(hints[i]->GetCondition().get());
+        if (row.required < 0)
+            EXPECT_EQ(hints[i]->GetCondition(), nullptr);
+        else if (required == nullptr)
+            ADD_FAILURE() << "a RequiredHint";
+        else
+            EXPECT_EQ(required->GetHintId(), row.required);
+    }
+}
+
+bool LocationLogHas(const CapturedLog& log, const std::string& line)
+{
+    const std::vector<std::string>& lines = log.Lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
 
 StateBytes ReadFileBytes(const std::string& path)
 {

@@ -10,6 +10,7 @@
 #include "game/TestLocation.h"
 #include "locations/TLocTest.h"
 #include "registry/BoundCalls.h"
+#include "registry/SavedStateTestSupport.h"
 #include "screens/LocationMakersScope.h"
 #include "widgets/ButtonEx.h"
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -92,6 +94,26 @@ std::pair<int, int> SavedFormAndSize(const std::function<void(BinaryOArchive&)>&
 // The registered name of a bound handler; empty when none is bound, "?" when
 // no registered name describes it.
 template <class Sig> std::string BoundHandlerName(const std::function<Sig>& handler);
+
+// A row of a location's hint table: the hint's id, its kind ("pick", "click"
+// or "use"), its object (a use's target), a use's item, its count and the id
+// of the hint its RequiredHint condition waits for (-1: no condition).
+struct HintRow {
+    int id;
+    const char* kind;
+    const char* object;
+    const char* item;
+    int count;
+    int required;
+};
+
+// Each hint against its row, in order: id, count, kind, names and condition.
+// The sizes differing is a fatal failure: call it under ASSERT_NO_FATAL_FAILURE.
+void ExpectHintTable(const std::vector<std::shared_ptr<TakeUseGamesBase::cHintBase>>& hints,
+                     std::span<const HintRow> rows);
+
+// The log holds that line, whole.
+bool LocationLogHas(const CapturedLog& log, const std::string& line);
 
 using StateBytes = std::vector<std::uint8_t>;
 StateBytes ReadFileBytes(const std::string& path);

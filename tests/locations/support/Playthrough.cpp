@@ -418,8 +418,11 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         const std::string name = words.size() > 1 ? words[1] : "";
         WaitUntil([this, &name] { return TopScreenName() == name; }, number(2), "the screen " + name);
     } else if (verb == "until-log") {
-        // until-log LIMIT TEXT
-        const std::string text = rest.substr(rest.find(' ') + 1);
+        // until-log LIMIT TEXT; the text is all after the first space, as it stands.
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos)
+            throw PlaythroughError("'until-log' wants a limit and a text");
+        const std::string text = rest.substr(space + 1);
         WaitUntil([this, &text] { return mApp->Logged(text); }, number(1), "the log line '" + text + "'");
     } else if (verb == "click")
         ClickObject(argument());

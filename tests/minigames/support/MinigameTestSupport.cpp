@@ -13,6 +13,7 @@
 #include "resources/XMLParser.h"
 #include "widgets/ButtonEx.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Lume::Testing {
@@ -20,6 +21,11 @@ namespace Lume::Testing {
 std::string MinigameFixturePath(const std::string& name)
 {
     return std::string(LUME_MINIGAME_FIXTURES_DIR) + "/" + name;
+}
+
+int CountOf(const std::vector<std::string>& list, const std::string& entry)
+{
+    return int(std::count(list.begin(), list.end(), entry));
 }
 
 // --- TTestMinigame -------------------------------------------------------------------
@@ -152,12 +158,7 @@ Widget* TTestMinigame::WinButton() const
 
 void TTestMinigame::Draw(Graphics* g)
 {
-    if (Scene* scene = GetCurrentScene()) {
-        if (const std::shared_ptr<ClipBase> root = scene->GetRoot())
-            root->Draw(g);
-    }
-    DrawParticles(g);
-    DrawOverlays(g);
+    DrawSceneParticlesOverlays(*this, GetCurrentScene(), g);
     TakeUseGamesBase::Draw(g);
 }
 
@@ -339,6 +340,15 @@ MinigameOpener& MinigameHostTest::PushOpener(MinigameOpener::Factory factory)
 TTestMinigame* MinigameHostTest::Minigame() const
 {
     return mOpener ? dynamic_cast<TTestMinigame*>(mOpener->GetMinigame().get()) : nullptr;
+}
+
+std::vector<std::string> MinigameHostTest::CallNames() const
+{
+    std::vector<std::string> names;
+    if (mOpener)
+        for (const MinigameOpener::sCall& call : mOpener->mCalls)
+            names.push_back(call.name);
+    return names;
 }
 
 void MinigameHostTest::PressButton(const Widget& widget)

@@ -23,6 +23,9 @@ namespace Lume::Testing {
 // The fixture scenes of the host (tests/minigames/fixtures).
 std::string MinigameFixturePath(const std::string& name);
 
+// How many entries of the list equal entry.
+int CountOf(const std::vector<std::string>& list, const std::string& entry);
+
 // A minigame made of the frame's pieces. It looks its group "TestMinigame" up
 // when made and queues it when added to the window; it then fades and, once
 // covered, sets up: the scene test_minigame.xml with the bar at "_root.Menu",
@@ -168,6 +171,8 @@ protected:
     MinigameOpener& PushOpener(MinigameOpener::Factory factory);
     // The open minigame, as the test minigame.
     TTestMinigame* Minigame() const;
+    // The names of the opener's recorded calls, in order.
+    std::vector<std::string> CallNames() const;
 
     // Input through the window, each followed by one step.
     void PressButton(const Widget& widget);
