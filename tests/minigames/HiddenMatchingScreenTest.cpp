@@ -12,9 +12,11 @@
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "clips/SceneFileServices.h"
+#include "game/Hint.h"
 #include "game/TutorialArrow.h"
 #include "minigames/support/MinigameTestSupport.h"
 #include "profiles/PlayerProfile.h"
+#include "scene/ImageExRenderable.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/ButtonWidget.h"
 
@@ -34,10 +36,14 @@ namespace {
 using Strings = std::vector<std::string>;
 using Element = HiddenMatchingElements::Element;
 
+// The clip shown, and its picture too when it has one.
 bool ClipShown(const std::shared_ptr<ClipBase>& clip)
 {
     const auto* shown = dynamic_cast<const Clip*>(clip.get());
-    return shown != nullptr && shown->IsVisible();
+    if (shown == nullptr || !shown->IsVisible())
+        return false;
+    const auto image = std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent());
+    return !image || image->mbVisible;
 }
 
 // The screen with its sounds and its hint particles recorded.
@@ -117,6 +123,10 @@ protected:
     HiddenHostScreen& Launch()
     {
         PressLaunch();
+        return WaitPlaying();
+    }
+    HiddenHostScreen& WaitPlaying()
+    {
         const bool playing = StepUntil([&] {
             HiddenHostScreen* screen = Screen();
             if (screen == nullptr || mApp.mScreens.empty() || mApp.mScreens.back().get() != screen)
@@ -150,26 +160,45 @@ protected:
         return -1;
     }
     // The solver: waits for a free board, then clicks the first unmatched
-    // element and its partner, reading the live kinds.
-    void SolvePair()
+    // element and its partner, reading the live kinds. False when every pair
+    // is found.
+    bool SolvePair()
     {
-        ASSERT_TRUE(StepUntil([&] { return !Screen()->mbBusy; }));
+        if (!StepUntil([&] { return !Screen()->mbBusy; }))
+            throw std::runtime_error("the board stays busy");
         const auto& elements = Screen()->mvElements;
         const auto open = std::find_if(elements.begin(), elements.end(),
                                        [](const std::shared_ptr<Element>& e) { return !e->mbMatched; });
-        ASSERT_NE(open, elements.end());
+        if (open == elements.end())
+            return false;
         const int first = int(open - elements.begin());
         const int partner = PartnerOf(first);
-        ASSERT_GE(partner, 0);
+        if (partner < 0)
+            throw std::runtime_error("an element without a partner");
         Click(first);
         Click(partner);
+        return true;
     }
-    // Every pair of the board, then the time to the stage's end.
+    // Every pair of the board; returns right after the last pair's second click.
     void SolveBoard()
     {
-        const int pairs = Screen()->miPairsLeft;
-        for (int pair = 0; pair < pairs; ++pair)
-            SolvePair();
+        for (;;) {
+            if (!StepUntil([&] { return !Screen()->mbBusy; }))
+                throw std::runtime_error("the board stays busy");
+            const auto& elements = Screen()->mvElements;
+            const auto unmatched =
+                std::count_if(elements.begin(), elements.end(),
+                              [](const std::shared_ptr<Element>& e) { return !e->mbMatched; });
+            if (unmatched == 0 || !SolvePair() || unmatched == 2)
+                return;
+        }
+    }
+    // Until the set-up has built the board; answers the game time then.
+    float WaitForBoard()
+    {
+        if (!StepUntil([&] { return Screen() != nullptr && !Screen()->mvElements.empty(); }))
+            throw std::runtime_error("the hidden matching board was not built");
+        return gGameTimeSeconds;
     }
     bool CounterLit(int counter) const
     {
@@ -205,12 +234,15 @@ TEST_F(HiddenMatchingScreenTest, ANewProfilePlaysTheTutorialAndBothStagesToTheFi
         const std::shared_ptr<PlayerProfile> profile = UseProfile();
         profile->msCurLocation = "TLocationE";
         PushHiddenOpener();
-        HiddenHostScreen& screen = Launch();
+        PressLaunch();
+        const float setUp = WaitForBoard();
+        ASSERT_TRUE(StepUntil([&] { return Screen()->IsMessageBoxVisible(); }, 400));
+        EXPECT_NEAR(gGameTimeSeconds - setUp, 2.0f, 0.02f) << "the tutorial 2.0 s after the set-up";
+        HiddenHostScreen& screen = WaitPlaying();
         EXPECT_EQ(screen.Count("SND_COMMON_MG_START"), 1);
         EXPECT_EQ(Bar().GetMode(), 2);
         ASSERT_EQ(screen.mvElements.size(), 12u) << "3 x 3: 13 cells, the face on one";
         EXPECT_EQ(screen.miPairsLeft, 6);
-        EXPECT_FALSE(screen.IsMessageBoxVisible()) << "the tutorial waits 2.0 s";
 
         // Step 1: the arrow on element 0, the cell at line 0, column 0.
         EXPECT_EQ(ShownTutorialText(screen), L"HIDDEN_MATCH_EL_TUTORIAL_2");
@@ -248,12 +280,13 @@ TEST_F(HiddenMatchingScreenTest, ANewProfilePlaysTheTutorialAndBothStagesToTheFi
 
         // The solver finds the rest: 200 points a pair in the first stage.
         SolveBoard();
-        EXPECT_EQ(screen.miPairsLeft, 0);
-        Run(1.95f);
+        Run(1.05f);
+        EXPECT_EQ(screen.miPairsLeft, 0) << "the pair is found 1.0 s after its second click";
+        Run(1.9f);
         EXPECT_EQ(screen.miStage, 0);
         EXPECT_FALSE(CounterLit(1));
         Run(0.1f);
-        EXPECT_EQ(screen.miStage, 1) << "the stage ends 2.0 s after the last pair";
+        EXPECT_EQ(screen.miStage, 1) << "the stage ends 2.0 s after the last pair was found";
         EXPECT_TRUE(CounterLit(1));
         EXPECT_EQ(screen.Count("SOUND_HIDDEN_EL_CHEST_STAGE_FINISH"), 1);
         EXPECT_EQ(screen.Count("SOUND_HIDDEN_EL_CHEST_NEW_STAGE"), 0);
@@ -269,7 +302,7 @@ TEST_F(HiddenMatchingScreenTest, ANewProfilePlaysTheTutorialAndBothStagesToTheFi
 
         // The second stage: 300 points a pair, then the finish and the leave.
         SolveBoard();
-        Run(2.05f);
+        Run(3.05f);
         EXPECT_EQ(screen.Count("SND_COMMON_MG_FINISH"), 1);
         EXPECT_TRUE(CallNames().empty()) << "the finish waits for the board to fall";
         Run(2.5f);
@@ -368,10 +401,12 @@ TEST_F(HiddenMatchingScreenTest, TheHintMarksTwoUnmatchedCellsOfOneKind)
     PushHiddenOpener();
     HiddenHostScreen& screen = Launch();
     // All pairs but the last found: the hint can only name that one.
-    const int pairs = screen.miPairsLeft;
-    for (int pair = 0; pair + 1 < pairs; ++pair)
-        SolvePair();
-    ASSERT_TRUE(StepUntil([&] { return !screen.mbBusy; }));
+    for (;;) {
+        ASSERT_TRUE(StepUntil([&] { return !screen.mbBusy; }));
+        if (screen.miPairsLeft <= 1)
+            break;
+        ASSERT_TRUE(SolvePair());
+    }
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         screen.mParticles.clear();
@@ -392,8 +427,8 @@ TEST_F(HiddenMatchingScreenTest, TheHintMarksTwoUnmatchedCellsOfOneKind)
         EXPECT_FALSE(marked[0]->mbMatched || marked[1]->mbMatched);
     }
     // A board with every pair found still answers true, with no marker.
-    SolvePair();
-    Run(0.6f);
+    ASSERT_TRUE(SolvePair());
+    Run(1.1f);
     screen.mParticles.clear();
     EXPECT_TRUE(screen.ShowHintNow());
     EXPECT_TRUE(screen.mParticles.empty());

@@ -388,7 +388,7 @@ void MinigameHostTest::PressRestart()
 
 void MinigameHostTest::AdvanceTutorial()
 {
-    TTestMinigame* minigame = Minigame();
+    GamesBase* minigame = mOpener ? mOpener->GetMinigame().get() : nullptr;
     if (minigame == nullptr || !minigame->IsMessageBoxVisible())
         throw std::runtime_error("no tutorial text is shown");
     // Screen blocker 2 takes the click that closes a tutorial text.
