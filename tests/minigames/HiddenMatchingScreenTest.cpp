@@ -304,11 +304,11 @@ TEST_F(HiddenMatchingScreenTest, ANewProfilePlaysTheTutorialAndBothStagesToTheFi
         SolveBoard();
         Run(3.05f);
         EXPECT_EQ(screen.Count("SND_COMMON_MG_FINISH"), 1);
-        EXPECT_TRUE(CallNames().empty()) << "the finish waits for the board to fall";
+        EXPECT_TRUE(CallsWithArguments().empty()) << "the finish waits for the board to fall";
         Run(2.5f);
-        EXPECT_EQ(CallNames(), Strings{"finish 1"});
+        EXPECT_EQ(CallsWithArguments(), Strings{"finish 1"});
         ASSERT_TRUE(RunUntilBack());
-        EXPECT_EQ(CallNames(), (Strings{"finish 1", "exit 0"}));
+        EXPECT_EQ(CallsWithArguments(), (Strings{"finish 1", "exit 0"}));
         EXPECT_EQ(profile->miPoints, 6 * 200 + 9 * 300);
         EXPECT_EQ(profile->GetInt("TLocationEHiddenMatchingElements", -9), 2);
     }
@@ -385,12 +385,12 @@ TEST_F(HiddenMatchingScreenTest, TheEndButtonOpensEveryCellSilentlyAndFinishesOn
     Run(0.6f);
     for (const std::shared_ptr<Element>& element : screen.mvElements)
         EXPECT_TRUE(ClipShown(element->mSymbol));
-    ASSERT_TRUE(StepUntil([&] { return !CallNames().empty(); }, 600));
+    ASSERT_TRUE(StepUntil([&] { return !CallsWithArguments().empty(); }, 600));
     EXPECT_NEAR(mOpener->mCalls[0].time - skipped, 4.5f, 0.05f);
-    EXPECT_EQ(CallNames(), Strings{"finish 1"});
+    EXPECT_EQ(CallsWithArguments(), Strings{"finish 1"});
     ASSERT_TRUE(RunUntilBack());
     Run(3.0f);
-    EXPECT_EQ(CallNames(), (Strings{"finish 1", "exit 0"})) << "one finish";
+    EXPECT_EQ(CallsWithArguments(), (Strings{"finish 1", "exit 0"})) << "one finish";
     EXPECT_EQ(screen.miStage, 0) << "the skip does not advance the stage";
     EXPECT_EQ(screen.Count("SOUND_HIDDEN_EL_CHEST_MATCH"), 0);
 }
@@ -479,7 +479,7 @@ TEST_F(HiddenMatchingScreenTest, TheStageIsKeptPerLocationAndClampedWhenOutOfRan
             EXPECT_EQ(profile->GetInt("TLocationEHiddenMatchingElements", -9), -9)
                 << "another location's key";
         }
-        EXPECT_EQ(CallNames(), Strings{"exit 0"});
+        EXPECT_EQ(CallsWithArguments(), Strings{"exit 0"});
     }
 }
 

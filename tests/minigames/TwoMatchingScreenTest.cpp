@@ -254,17 +254,17 @@ TEST_F(TwoMatchingScreenTest, ANewProfilePlaysTheTutorialThenTheSolverEndsTheSet
     }
     EXPECT_FALSE(Bar().IsEndButtonOut()) << "the last pair takes the end button away";
     EXPECT_EQ(screen.Count("SOUND_MINIGAME_TWOMATCHING_END_LEVEL"), 3);
-    EXPECT_TRUE(CallNames().empty());
+    EXPECT_TRUE(CallsWithArguments().empty());
     WritePicture("pairs-slots.png");
 
     // After the last level: callback true, finish sound, the leave 2.0 s later.
     Run(3.3f);
     EXPECT_EQ(game.GetLevelIndex(), 3u);
-    EXPECT_EQ(CallNames(), Strings{"finish 1"});
+    EXPECT_EQ(CallsWithArguments(), Strings{"finish 1"});
     EXPECT_EQ(screen.Count("SND_COMMON_MG_FINISH"), 1);
     TakeStatsEvents();
     ASSERT_TRUE(RunUntilBack());
-    EXPECT_EQ(CallNames(), (Strings{"finish 1", "exit 0"}));
+    EXPECT_EQ(CallsWithArguments(), (Strings{"finish 1", "exit 0"}));
     EXPECT_NEAR(mOpener->mCalls[1].time - mOpener->mCalls[0].time, 2.0f + TGameBaseWidget::kScreenFadeTime,
                 0.05f);
     const Strings events = TakeStatsEvents();
@@ -321,7 +321,7 @@ TEST_F(TwoMatchingScreenTest, SkippingTheSecondLevelSavesItAndReopeningRebuildsO
     TakeStatsEvents();
     PressButton(*Bar().GetEndButton());
     EXPECT_EQ(screen.mDust, 1);
-    EXPECT_EQ(CallNames(), Strings{"finish 1"});
+    EXPECT_EQ(CallsWithArguments(), Strings{"finish 1"});
     ASSERT_TRUE(RunUntilBack());
     EXPECT_EQ(profile->GetInt("FirstTwoMatchingMinigame", -9), 1);
     const Strings events = TakeStatsEvents();
@@ -396,7 +396,7 @@ TEST_F(TwoMatchingScreenTest, OutOfRangeLevelsAndMissingSetsStartNothingAndStill
         EXPECT_EQ(std::count(events.begin(), events.end(), c.board ? "MinigameLeft" : "MinigameWon"), 1)
             << "the leave reports \"last\" without a level to play";
         EXPECT_EQ(profile->GetInt(std::string(c.set) + "TwoMatchingMinigame", -9), c.saved);
-        EXPECT_TRUE(CallNames() == Strings{"exit 0"});
+        EXPECT_TRUE(CallsWithArguments() == Strings{"exit 0"});
     }
 }
 

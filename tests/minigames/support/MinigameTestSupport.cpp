@@ -477,7 +477,7 @@ void MinigameHostTest::Run(float seconds)
     mApp.Step(int(seconds * 100.0f + 0.5f));
 }
 
-std::vector<std::string> MinigameHostTest::CallNames() const
+std::vector<std::string> MinigameHostTest::CallsWithArguments() const
 {
     std::vector<std::string> names;
     for (const MinigameOpener::sCall& call : mOpener->mCalls)

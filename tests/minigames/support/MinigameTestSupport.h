@@ -192,7 +192,7 @@ protected:
     // The game runs for that long, in 10 ms steps.
     void Run(float seconds);
     // "name argument" of every callback the opener recorded, in order.
-    std::vector<std::string> CallNames() const;
+    std::vector<std::string> CallsWithArguments() const;
     // The text shown once the boxes have faded in (0.3 s): the tutorial box,
     // else the message box, else empty.
     std::wstring ShownTutorialText(const GamesBase& screen);
