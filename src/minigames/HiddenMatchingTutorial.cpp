@@ -8,12 +8,16 @@
 #include "game/MenuInterface.h"
 #include "game/TutorialArrow.h"
 #include "resources/ResourceManager.h"
+#include "scene/CommandBuilders.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/ParticleSystem.h"
+#include "scene/Path.h"
+#include "scene/PathWalker.h"
 #include "scene/Updatables.h"
 #include "widgets/ButtonWidget.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -129,14 +133,42 @@ void HiddenMatchingElements::PlayPointsEffect(int first, int second, int stage)
         SetVisibleDelayed(image, false, shown + 0.3f);
     }
     AddCommand([this] { ShowStageCounters(); }, 0.0f, 2.0f);
+    const std::shared_ptr<ClipBase> root = mScene ? mScene->FindObject("_root") : nullptr;
+    float flight = kHiddenPointsFlight;
     for (const int index : {first, second}) {
-        if (index < 0 || index >= int(mvElements.size()))
+        if (index < 0 || index >= int(mvElements.size()) || !root)
             continue;
         const Element& element = *mvElements[std::size_t(index)];
         const Lume::LumeVector2 from = GetCellPosition(element.miCol, element.miLine);
-        SpawnSceneParticle(kHiddenPointsParticle, from.x, from.y);
+        const std::shared_ptr<Pfx::pfxParticleSystem> system =
+            CreateParticleSystem(kHiddenPointsParticle, 0.0f, 0.0f);
+        if (!system)
+            continue;
+        const std::shared_ptr<ClipBase> clip =
+            root->AddChild(std::make_shared<Lume::TParticleControler>(system, true), "");
+        if (!clip)
+            continue;
+        clip->SetTranslation(from.x, from.y);
+        // An arc to the counter, clockwise, the shorter way round.
+        const Lume::LumeVector2 to(at.x - from.x, at.y - from.y);
+        const float radius = std::sqrt(to.x * to.x + to.y * to.y) / 2.0f + 100.0f;
+        auto walker = std::make_shared<PathWalker>(clip->GetTransform());
+        walker->Add(CirclePath(kHiddenPointsFlight, to, radius, true, true));
+        flight = walker->GetTotalDuration();
+        Lume::QueuePathWalkerCommand(walker, GetCommandManager(), 0.0f);
+        // The points have arrived: the reward's burst takes their place.
+        const std::weak_ptr<ClipBase> weakRoot = root;
+        const std::weak_ptr<ClipBase> weakClip = clip;
+        AddCommand(
+            [weakRoot, weakClip] {
+                const std::shared_ptr<ClipBase> parent = weakRoot.lock();
+                const std::shared_ptr<ClipBase> points = weakClip.lock();
+                if (parent && points)
+                    parent->RemoveChild(points);
+            },
+            0.0f, flight);
     }
-    AddCommand([this, at, stage] { GiveMatchReward(at, stage); }, 0.0f, kHiddenPointsFlight);
+    AddCommand([this, at, stage] { GiveMatchReward(at, stage); }, 0.0f, flight);
 }
 
 void HiddenMatchingElements::GiveMatchReward(const Lume::LumeVector2& position, int stage)
