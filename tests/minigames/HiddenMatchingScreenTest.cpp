@@ -125,15 +125,16 @@ protected:
         PressLaunch();
         return WaitPlaying();
     }
-    HiddenHostScreen& WaitPlaying()
+    // boardExpected false: a level of no cell, whose board stays empty.
+    HiddenHostScreen& WaitPlaying(bool boardExpected = true)
     {
         const bool playing = StepUntil([&] {
             HiddenHostScreen* screen = Screen();
             if (screen == nullptr || mApp.mScreens.empty() || mApp.mScreens.back().get() != screen)
                 return false;
             const std::shared_ptr<TWidgetFader>& fader = screen->GetScreenFader();
-            return !screen->mvElements.empty() && !(fader && fader->mVisible) && !Bar().IsInputBlocked() &&
-                   !Bar().IsModeChanging();
+            return (!screen->mvElements.empty() || !boardExpected) && screen->GetMenu() &&
+                   !(fader && fader->mVisible) && !Bar().IsInputBlocked() && !Bar().IsModeChanging();
         });
         if (!playing)
             throw std::runtime_error("the hidden matching screen did not start");
@@ -481,6 +482,32 @@ TEST_F(HiddenMatchingScreenTest, TheStageIsKeptPerLocationAndClampedWhenOutOfRan
         }
         EXPECT_EQ(CallsWithArguments(), Strings{"exit 0"});
     }
+}
+
+TEST_F(HiddenMatchingScreenTest, ALevelOfNoCellNeverEndsByPlayButTheSkipLeavesIt)
+{
+    // The table as a file that gives level 1 no columns leaves it, read once.
+    HiddenMatchingElements::Levels()[0] = {0, 3};
+    HiddenMatchingElements::Levels()[1] = {4, 3};
+    HiddenMatchingElements::LevelsRead() = true;
+    UseProfile();
+    PushHiddenOpener();
+    PressLaunch();
+    HiddenHostScreen& screen = WaitPlaying(false);
+    EXPECT_TRUE(screen.mvElements.empty());
+    EXPECT_EQ(screen.miPairsLeft, 0);
+    // The tutorial waits for a board that never comes; nothing ends the stage.
+    Run(5.0f);
+    EXPECT_FALSE(screen.IsMessageBoxVisible());
+    EXPECT_EQ(screen.miStage, 0);
+    screen.mParticles.clear();
+    EXPECT_TRUE(screen.ShowHintNow());
+    EXPECT_TRUE(screen.mParticles.empty());
+    screen.SkipGame();
+    Run(4.6f);
+    EXPECT_EQ(CallsWithArguments(), Strings{"finish 1"});
+    ASSERT_TRUE(RunUntilBack());
+    EXPECT_EQ(screen.miStage, 0);
 }
 
 } // namespace
