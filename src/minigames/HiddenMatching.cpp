@@ -1,8 +1,12 @@
 #include "minigames/HiddenMatching.h"
 
+#include "app/LumeAppBase.h"
 #include "app/common/Log.h"
 #include "app/common/RuntimeRand.h"
+#include "clips/Scene.h"
+#include "minigames/MinigameFrame.h"
 #include "profiles/PlayerProfile.h"
+#include "resources/ResourceManager.h"
 #include "scene/ParticleSystem.h"
 
 #include <algorithm>
@@ -31,8 +35,15 @@ void HiddenMatchingElements::ResetProcessValues()
     HiddenMatchingCellGap().reset();
 }
 
-HiddenMatchingElements::HiddenMatchingElements(Lume::LumeAppBase* app) : TakeUseGamesBase(app)
+HiddenMatchingElements::HiddenMatchingElements(Lume::LumeAppBase* app)
+    : TakeUseGamesBase(app), mScene(Scene::Create())
 {
+    mGroup = LookUpGroup(kTypeName);
+    if (Lume::LumeAppBase* application = AppOrGlobal();
+        application != nullptr && application->mpResourceManager)
+        SetFont(application->mpResourceManager->GetFont("FONT_DEFAULT"));
+    mSubGame.mScene = mScene;
+    SetCurrentSubGame(&mSubGame);
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     if (!profile)
         return;

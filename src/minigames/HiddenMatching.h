@@ -3,12 +3,15 @@
 // once per process (HiddenMatchingLevels.cpp). This holds the table, the
 // element record, the saved stage and the lattice: cell counts, the pairs and
 // their symbols, the walk that gives each element its cell, and the board's
-// scale, origin and cell centres. The screen's set-up, clips, clicks,
-// effects, tutorial and scoring grow here.
+// scale, origin and cell centres. The screen (HiddenMatchingScreen.cpp) sets
+// up the scene, builds and drops the board, takes the clicks, judges pairs,
+// ends stages, finishes, skips and hints on the minigame frame; the tutorial,
+// the points and the effects of a found pair are in HiddenMatchingTutorial.cpp.
 #pragma once
 
 #include "game/TakeUseGamesBase.h"
 #include "graphics/Vector.h"
+#include "resources/ResourceGroups.h"
 
 #include <array>
 #include <cstdint>
@@ -18,9 +21,11 @@
 #include <vector>
 
 class ClipBase;
+class Scene;
 
 namespace Lume {
 class ButtonWidget;
+class Image;
 class XMLParser;
 } // namespace Lume
 
@@ -39,6 +44,16 @@ public:
     static constexpr int kFitSide = 4;
     // The longest side a level file may give (a board of 481 cells).
     static constexpr int kMaxSide = 16;
+    static constexpr const char* kSceneFile = "properties\\SceneHiddenMatchingElements.xml";
+    static constexpr const char* kLocalizedFile = "properties\\localized\\HiddenMatchingElements.xml";
+    static constexpr const char* kQuestionHints = "properties/QuestionHints/HiddenMatchingEl.xml";
+    static constexpr const char* kPointsVariable = "HIDDEN_MATCHING_ELEMENTS";
+    // Element j's button has the id kButtonBase + j.
+    static constexpr int kButtonBase = 100;
+    // The bar offers its end button this long after the tutorial.
+    static constexpr float kEndButtonCountdown = 60.0f;
+    // The board falls in and away over this long.
+    static constexpr float kDropTime = 2.5f;
 
     // One cell's content. Its clips and button go with it.
     struct Element {
@@ -81,6 +96,67 @@ public:
     ~HiddenMatchingElements() override;
 
     std::string GetTypeName() const override { return kTypeName; }
+
+    // --- Screen operations (HiddenMatchingScreen.cpp) ---
+    // The base's arrival, Start, then the group queued for loading.
+    void AddedToManager(Lume::WidgetManager* manager) override;
+    // The stage stored under the key (with a profile and a key), then the base's removal.
+    void RemovedFromManager(Lume::WidgetManager* manager) override;
+    void UpdateTick() override;
+    void Draw(Lume::Graphics* g) override;
+    // The elements dropped, then Start again.
+    void Reset() override;
+    // The fade, then SetUpScene once it is over.
+    void Start() override;
+    // The frame's leave, without statistics.
+    void Leave() override;
+    // Every cell opened silently and input closed; FinishLater 2.0 s later.
+    void SkipGame() override;
+    // Always true: the bar charges every hint.
+    bool ShowHintNow() override;
+    // Element buttons; other ids go to the base.
+    void OnButtonEvent(int id) override;
+
+    void SetUpScene();
+    void StartStage();
+    // Buttons out of their parent, the elements dropped, the board's clips removed.
+    void ClearBoard();
+    // The lattice walk, then each element's button, hole, plate and hidden
+    // symbol; the face on the centre cell; then the board drops in.
+    void BuildBoard();
+    // Both answer kDropTime.
+    float DropBoardIn();
+    float DropBoardOut();
+    void RevealElement(int index, bool withSound);
+    void HideElement(int index);
+    // The plate's opening animation, forwards or (closing) reversed.
+    void PlayPlate(int index, bool reversed);
+    void ShowSymbol(int index);
+    // The open pair judged: the match 1.0 s later, or both closed and the
+    // board freed 2.0 s later. True for a match.
+    bool CheckPair();
+    void OnMatch();
+    void ClearBusy() { mbBusy = false; }
+    void OnStageFinished();
+    // Runs once: the leave, then the finish callback with 1.
+    void Finish();
+    void FinishLater();
+    void ShowPairHint();
+    Lume::Image* GetSymbolImage(int kind) const;
+
+    // --- Tutorial, points and effects (HiddenMatchingTutorial.cpp) ---
+    void RunTutorial(int step, bool matched);
+    // The bar's end-button count-down once the tutorial is completed.
+    void CheckEndButton();
+    // The chain after a found pair. stage is the stage the pair was found in:
+    // the last pair's points arrive after the stage has ended, and still
+    // count (and fly) for the stage they were found in.
+    void PlayMatchEffect(int first, int second, int stage);
+    void PlayPointsEffect(int first, int second, int stage);
+    void GiveMatchReward(const Lume::LumeVector2& position, int stage);
+    void ShowStageCounters();
+
+    const std::shared_ptr<Scene>& GetScene() const { return mScene; }
     void SetFinishCallback(std::function<void(int)> callback) { mFinishCallback = std::move(callback); }
 
     // --- The lattice ---
@@ -120,4 +196,9 @@ public:
     std::function<void(bool)> mOnPairChecked;
     bool mbFinished = false;
     std::function<void(int)> mFinishCallback;
+
+protected:
+    Lume::ResourceGroupRef mGroup;
+    sSubGame mSubGame;
+    std::shared_ptr<Scene> mScene;
 };

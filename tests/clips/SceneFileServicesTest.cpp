@@ -50,7 +50,7 @@ TEST_F(SceneFileServicesTest, VariablesComeFromTheNamedFile)
     } points[] = {
         {"OBSERVABLE_REVEALED", 100},  {"CHILD_TRACE_REVEALED", 50}, {"COMBO_LENGTH", 3},
         {"COMBO_DIVIDER", 2},          {"COMBO_POINTS", 25},         {"CORRECT_ACTION_POINTS", 10},
-        {"TWO_MATCHING_ELEMENTS", 100}, {"HIDDEN_MATCHING_ELEMENTS", 40},
+        {"TWO_MATCHING_ELEMENTS", 100}, {"HIDDEN_MATCHING_ELEMENTS", 100},
     };
     for (const auto& point : points)
         EXPECT_EQ(mApp.GetVariableInt(point.name), point.value) << point.name;

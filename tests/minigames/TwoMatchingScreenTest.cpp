@@ -117,18 +117,7 @@ protected:
             throw std::runtime_error("the pair-matching screen did not start");
         return *Screen();
     }
-    // The text shown once the boxes have faded: the tutorial box, or the
-    // message box that the steps with an arrow use.
-    std::wstring TutorialText()
-    {
-        Run(0.3f);
-        const PairsHostScreen* screen = Screen();
-        if (screen->IsTutorialBoxVisible())
-            return screen->GetTutorialBox()->GetText();
-        if (screen->IsMessageBoxVisible())
-            return screen->GetMessageBox()->GetText();
-        return {};
-    }
+    std::wstring TutorialText() { return ShownTutorialText(*Screen()); }
     // A click on the blocker that closes the tutorial box.
     void CloseTutorialText()
     {
@@ -145,7 +134,6 @@ protected:
         PressButton(*first->mButton);
         PressButton(*second->mButton);
     }
-    void Run(float seconds) { mApp.Step(int(seconds * 100.0f + 0.5f)); }
     // The token pictures in a stage slot.
     int TokensIn(int slot) const
     {
@@ -153,23 +141,10 @@ protected:
             Screen()->GetScene()->FindObject("_root.Slot" + std::to_string(slot));
         return clip ? clip->GetChildCount() : -1;
     }
-    // The opener's recorded calls as "name argument", in order.
-    Strings CallsWithArguments() const
-    {
-        Strings names;
-        for (const MinigameOpener::sCall& call : mOpener->mCalls)
-            names.push_back(call.name + " " + std::to_string(call.argument));
-        return names;
-    }
     void WritePicture(const std::string& name)
     {
-        MemoryImage picture;
-        picture.Create(1024, 768);
-        std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
-        picture.BitsChanged();
-        mApp.DrawWidgets(picture);
         const std::string path = std::string(LUME_PAIRS_TEST_OUTPUT_DIR) + "/" + name;
-        Platform::WritePng(path, picture.GetBits(), 1024, 768, Platform::PngAlpha::Keep);
+        MinigameHostTest::WritePicture(path);
         EXPECT_TRUE(std::filesystem::exists(path));
     }
     // The end button's count-down: the bar fills, then drains.

@@ -4,11 +4,14 @@
 #include "app/common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
+#include "game/Hint.h"
+#include "graphics/MemoryImage.h"
 #include "minigames/LevelFileReader.h"
 #include "minigames/MinigameFrame.h"
 #include "minigames/support/TestLevelCells.h"
 #include "objects/ActiveObject.h"
 #include "platform/HeadlessWindow.h"
+#include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
 #include "resources/XMLParser.h"
 #include "widgets/ButtonEx.h"
@@ -394,7 +397,7 @@ void MinigameHostTest::PressRestart()
 
 void MinigameHostTest::AdvanceTutorial()
 {
-    TTestMinigame* minigame = Minigame();
+    GamesBase* minigame = mOpener ? mOpener->GetMinigame().get() : nullptr;
     if (minigame == nullptr || !minigame->IsMessageBoxVisible())
         throw std::runtime_error("no tutorial text is shown");
     // Screen blocker 2 takes the click that closes a tutorial text.
@@ -476,6 +479,39 @@ bool MinigameHostTest::RunUntilBack(int most)
             return !(fader && fader->mVisible);
         },
         most);
+}
+
+void MinigameHostTest::Run(float seconds)
+{
+    mApp.Step(int(seconds * 100.0f + 0.5f));
+}
+
+std::vector<std::string> MinigameHostTest::CallsWithArguments() const
+{
+    std::vector<std::string> names;
+    for (const MinigameOpener::sCall& call : mOpener->mCalls)
+        names.push_back(call.name + " " + std::to_string(call.argument));
+    return names;
+}
+
+std::wstring MinigameHostTest::ShownTutorialText(const GamesBase& screen)
+{
+    Run(0.3f);
+    if (screen.IsTutorialBoxVisible())
+        return screen.GetTutorialBox()->GetText();
+    if (screen.IsMessageBoxVisible())
+        return screen.GetMessageBox()->GetText();
+    return {};
+}
+
+void MinigameHostTest::WritePicture(const std::string& path)
+{
+    MemoryImage picture;
+    picture.Create(1024, 768);
+    std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
+    picture.BitsChanged();
+    mApp.DrawWidgets(picture);
+    Platform::WritePng(path, picture.GetBits(), 1024, 768, Platform::PngAlpha::Keep);
 }
 
 } // namespace Lume::Testing

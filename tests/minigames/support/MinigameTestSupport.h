@@ -194,6 +194,15 @@ protected:
     bool RunUntilPlaying(int most = 500);
     // The opener is on top again and uncovered.
     bool RunUntilBack(int most = 500);
+    // The game runs for that long, in 10 ms steps.
+    void Run(float seconds);
+    // "name argument" of every callback the opener recorded, in order.
+    std::vector<std::string> CallsWithArguments() const;
+    // The text shown once the boxes have faded in (0.3 s): the tutorial box,
+    // else the message box, else empty.
+    std::wstring ShownTutorialText(const GamesBase& screen);
+    // The screens drawn into a 1024 x 768 picture on black, written as PNG.
+    void WritePicture(const std::string& path);
 
     GroupHost mGroupHost;
     std::shared_ptr<MinigameOpener> mOpener;
