@@ -230,7 +230,16 @@ void TwoMatchingMinigame::TwoMatchingGame::OnElementClicked(int id)
         LockLevelElements();
         if (mpOwner != nullptr) {
             TwoMatchingMinigame* owner = mpOwner;
-            QueueStep([owner](TwoMatchingGame&) { owner->ContinueAfterMatch(); }, flight);
+            // A pair made under the tutorial goes on when its last text is
+            // closed, which may come before the flight ends: only a counted
+            // pair goes on from here, or the level would advance twice.
+            const bool counted = owner->ProfileHasCompleted(TwoMatchingMinigame::kTypeName);
+            QueueStep(
+                [owner, counted](TwoMatchingGame&) {
+                    if (counted)
+                        owner->ContinueAfterMatch();
+                },
+                flight);
             owner->PlaySound(kTwoMatchingGoodSound, 0, 1.0);
             owner->ReportMatch(true);
         }

@@ -13,6 +13,7 @@
 #include "game/TutorialArrow.h"
 #include "graphics/MemoryImage.h"
 #include "minigames/support/MinigameTestSupport.h"
+#include "minigames/support/PairsSolver.h"
 #include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
 #include "scene/Updatables.h"
@@ -125,14 +126,14 @@ protected:
         ASSERT_TRUE(catcher && catcher->GetHitWhenHidden()) << "the tutorial text takes no click";
         PressButton(*catcher);
     }
-    // The solver: the pair the model names, clicked through the window.
+    // The playthrough solver's pair, clicked through the window.
     void SolveBoard()
     {
-        Game::Elem* first = nullptr;
-        Game::Elem* second = nullptr;
-        ASSERT_TRUE(Screen()->GetGame()->FindMatchingPair(first, second));
-        PressButton(*first->mButton);
-        PressButton(*second->mButton);
+        ButtonWidget* first = nullptr;
+        ButtonWidget* second = nullptr;
+        ASSERT_TRUE(NextPairButtons(*Screen(), first, second));
+        PressButton(*first);
+        PressButton(*second);
     }
     // The token pictures in a stage slot.
     int TokensIn(int slot) const
@@ -301,6 +302,27 @@ TEST_F(TwoMatchingScreenTest, TheCompletedTutorialGatesTheTextsTheEndButtonAndTh
         screen.Leave();
         ASSERT_TRUE(RunUntilBack());
     }
+}
+
+// The tutorial's pair is not a counted pair: closing its last text before the
+// pair's 2.0 s flight has ended still advances once.
+TEST_F(TwoMatchingScreenTest, TheLastTutorialTextClosedDuringThePairsFlightAdvancesOnce)
+{
+    UseProfile();
+    PushPairsOpener("First");
+    PairsHostScreen& screen = Launch();
+    ASSERT_EQ(TutorialText(), L"TWOMATCHING_TUTORIAL_1");
+    CloseTutorialText();
+    ASSERT_EQ(TutorialText(), L"TWOMATCHING_TUTORIAL_2");
+    SolveBoard();
+    ASSERT_EQ(TutorialText(), L"TWOMATCHING_TUTORIAL_4");
+    CloseTutorialText();
+    Run(3.1f);
+    EXPECT_EQ(screen.GetGame()->GetLevelIndex(), 1u);
+    Run(5.0f);
+    EXPECT_EQ(screen.GetGame()->GetLevelIndex(), 1u)
+        << "the pair's flight ended after the tutorial: no second advance";
+    EXPECT_EQ(screen.mDust, 1);
 }
 
 TEST_F(TwoMatchingScreenTest, SkippingTheSecondLevelSavesItAndReopeningRebuildsOnlyTheBoard)

@@ -5,13 +5,13 @@
 // The 4- and 6-ring boards are written as stones-4.png and stones-6.png.
 #include "minigames/WheelsBoard.h"
 
-#include "WheelsBoardSolver.h"
 #include "app/common/Format.h"
 #include "app/common/MersenneTwister.h"
 #include "clips/Scene.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "minigames/support/MinigameTestSupport.h"
+#include "minigames/support/WheelsBoardSolver.h"
 #include "platform/PngWriter.h"
 #include "registry/FunctionInfo.h"
 #include "resources/ResourceManager.h"

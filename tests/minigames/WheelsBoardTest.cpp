@@ -3,7 +3,7 @@
 // the layout table and the resource ids of each board.
 #include "minigames/WheelsBoard.h"
 
-#include "WheelsBoardSolver.h"
+#include "minigames/support/WheelsBoardSolver.h"
 
 #include "app/common/Format.h"
 #include "app/common/MersenneTwister.h"

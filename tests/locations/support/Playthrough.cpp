@@ -199,11 +199,27 @@ void Playthrough::PointAt(int x, int y)
     mPointerY = y;
 }
 
+namespace {
+
+void ClickWith(PlaythroughApp& app, Platform::MouseButton button, int x, int y)
+{
+    app.Window().InjectMouseButton(button, true, x, y);
+    app.Window().InjectMouseButton(button, false, x, y);
+}
+
+} // namespace
+
 void Playthrough::ClickAt(int x, int y)
 {
     PointAt(x, y);
-    mApp->Window().InjectMouseButton(Platform::MouseButton::Left, true, x, y);
-    mApp->Window().InjectMouseButton(Platform::MouseButton::Left, false, x, y);
+    ClickWith(*mApp, Platform::MouseButton::Left, x, y);
+    Step(false);
+}
+
+void Playthrough::RightClickAt(int x, int y)
+{
+    PointAt(x, y);
+    ClickWith(*mApp, Platform::MouseButton::Right, x, y);
     Step(false);
 }
 

@@ -84,6 +84,8 @@ public:
     // A left click at a screen point: the pointer moves there, then the
     // button goes down and up.
     void ClickAt(int x, int y);
+    // The same with the right button.
+    void RightClickAt(int x, int y);
     // The centre of the named object's button.
     void ClickObject(const std::string& name);
     // A lying item clicked, then the wait until it is in the bar.

@@ -1,0 +1,119 @@
+// The registered minigame solvers driven by the playthrough driver's "solve"
+// step on the whole game: a new profile in the main menu, the minigame pushed
+// over the menu, and the solver winning it through the window until the
+// screen has left.
+#include "locations/support/Playthrough.h"
+#include "minigames/TwoMatchingModel.h"
+#include "minigames/WheelsBoard.h"
+#include "profiles/PlayerProfile.h"
+#include "resources/ResourceManager.h"
+#include "screens/LocationFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Lume::Testing {
+namespace {
+
+// Stands in for the location the stone-ring board hands over to.
+class NextLocationStandIn : public GamesBase {
+public:
+    using GamesBase::GamesBase;
+    std::string GetTypeName() const override { return TWheelsBoard::kNextLocation; }
+    void Start() override {}
+    void Leave() override {}
+};
+
+class SolverPlaythroughTest : public ::testing::Test {
+protected:
+    SolverPlaythroughTest()
+    {
+        RegisterLocationClass(TWheelsBoard::kNextLocation,
+                              [](LumeAppBase* app) { return std::make_shared<NextLocationStandIn>(app); });
+    }
+
+    // The game up to the main menu, with a new profile made there.
+    void StartWithProfile()
+    {
+        mRun.Start();
+        mRun.NewProfile("Ann");
+        ASSERT_EQ(mRun.TopScreenName(), "TMenuScreen");
+    }
+    // The screen pushed over the menu once its pictures are loaded.
+    void PushOverMenu(const std::shared_ptr<GamesBase>& screen, const std::string& group)
+    {
+        ASSERT_TRUE(mRun.App().mpResourceManager->LoadResources(group))
+            << mRun.App().mpResourceManager->GetErrorText();
+        mRun.App().PushScreen(screen, false);
+        // The group's loading screen stands over it for a while.
+        try {
+            mRun.WaitUntil([&] { return mRun.TopGameScreen() == screen.get(); }, 60000,
+                           "the minigame on top");
+        } catch (const PlaythroughError& error) {
+            FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+        }
+    }
+
+    // The driver's step; its error fails the test with the screen on top.
+    void Solve()
+    {
+        try {
+            mRun.SolveMinigame();
+        } catch (const PlaythroughError& error) {
+            FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+        }
+    }
+
+    bool OnStack(const std::weak_ptr<GamesBase>& screen)
+    {
+        const auto& screens = mRun.App().mScreens;
+        const std::shared_ptr<GamesBase> held = screen.lock();
+        return held && std::find(screens.begin(), screens.end(), held) != screens.end();
+    }
+
+    Playthrough mRun{"solvers", LUME_SAMPLE_DATA_DIR, LUME_SOLVERS_OUTPUT_DIR};
+};
+
+TEST_F(SolverPlaythroughTest, TheStoneRingSolverWinsAllThreeBoardsAndTheBoardHandsOver)
+{
+    StartWithProfile();
+    auto board = std::make_shared<TWheelsBoard>(&mRun.App());
+    PushOverMenu(board, TWheelsBoard::kGroup);
+    Solve();
+    // The three boards were won: past the last ring count, the win's
+    // sparkles, and the stand-in on top with the board gone.
+    EXPECT_EQ(board->GetRings(), TWheelsBoard::kMostRings + 1);
+    EXPECT_FALSE(OnStack(board));
+    EXPECT_EQ(mRun.TopScreenName(), TWheelsBoard::kNextLocation);
+    EXPECT_EQ(mRun.Screens().back(), "TMenuScreen > " + std::string(TWheelsBoard::kNextLocation));
+}
+
+TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
+{
+    StartWithProfile();
+    auto screen = std::make_shared<TwoMatchingMinigame>(&mRun.App(), "First");
+    std::vector<bool> finished;
+    screen->SetFinishCallback([&finished](bool solved) { finished.push_back(solved); });
+    PushOverMenu(screen, "TwoMatchingMinigame");
+    Solve();
+    EXPECT_EQ(finished, std::vector<bool>{true});
+    EXPECT_FALSE(OnStack(screen));
+    EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+    // Each of the tutorial's four texts was shown to the solver on the way.
+    for (const wchar_t* text : {L"TWOMATCHING_TUTORIAL_1", L"TWOMATCHING_TUTORIAL_2",
+                                L"TWOMATCHING_TUTORIAL_3", L"TWOMATCHING_TUTORIAL_4"})
+        EXPECT_NE(std::count(mRun.Messages().begin(), mRun.Messages().end(), std::wstring(text)), 0) << text;
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->HasCompleted("TwoMatchingMinigame"));
+    EXPECT_EQ(profile->GetInt("FirstTwoMatchingMinigame", -1), 3)
+        << "every level of the set is stored as done";
+}
+
+} // namespace
+} // namespace Lume::Testing
