@@ -68,7 +68,8 @@ void TRotateGame::TutorialPointPipe()
 {
     ShowTutorialText(RotateText(AppOrGlobal(), "ROTATE_HINT_2"), nullptr, false);
     if (mFirstButton)
-        PointTutorialArrowAt(mFirstButton.get(), [this] { TutorialAfterPipe(); }, TutorialArrow::kNoPicture);
+        PointTutorialArrowAt(
+            mFirstButton.get(), [this] { TutorialAfterPipe(); }, TutorialArrow::kNoPicture);
 }
 
 void TRotateGame::TutorialAfterPipe()
@@ -103,7 +104,8 @@ void TRotateGame::TutorialPointHinge()
 {
     float x = kRotateHingeTextFallback;
     float y = kRotateHingeTextFallback;
-    if (const std::shared_ptr<ClipBase> glow = mSubGame.mScene->FindObject("_root.Rotate.Hinges.GlowHinge2")) {
+    if (const std::shared_ptr<ClipBase> glow =
+            mSubGame.mScene->FindObject("_root.Rotate.Hinges.GlowHinge2")) {
         const Lume::LumeVector2 at = glow->GetWorldPosition();
         x = at.x;
         y = at.y;
@@ -117,7 +119,8 @@ void TRotateGame::TutorialPointQuestion()
     const std::shared_ptr<TMenuIntereface>& menu = GetMenu();
     if (const std::shared_ptr<Lume::ButtonEx> question = menu ? menu->GetQuestionButton() : nullptr)
         PointTutorialArrowAt(question.get(), nullptr, TutorialArrow::kNoPicture);
-    ShowTutorialText(RotateText(AppOrGlobal(), "ROTATE_HINT_6"), [this] { TutorialPointBottom(); }, true);
+    ShowTutorialText(
+        RotateText(AppOrGlobal(), "ROTATE_HINT_6"), [this] { TutorialPointBottom(); }, true);
 }
 
 void TRotateGame::TutorialPointBottom()
@@ -129,7 +132,8 @@ void TRotateGame::TutorialPointBottom()
     const int width = app != nullptr ? app->DrawWidth() : 0;
     const int height = app != nullptr ? app->DrawHeight() : 0;
     PointTutorialArrowAtPos(float(width / 2), float(height - kRotateBottomArrowLift));
-    ShowTutorialText(RotateText(app, "ROTATE_HINT_7"), [this] { EndTutorial(); }, true);
+    ShowTutorialText(
+        RotateText(app, "ROTATE_HINT_7"), [this] { EndTutorial(); }, true);
 }
 
 void TRotateGame::EndTutorial()

@@ -8,11 +8,11 @@
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/MenuInterface.h"
+#include "graphics/Color.h"
 #include "graphics/Image.h"
 #include "minigames/MinigameFrame.h"
 #include "objects/ActiveObject.h"
 #include "resources/ResourceManager.h"
-#include "graphics/Color.h"
 #include "scene/Command.h"
 #include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
@@ -379,8 +379,8 @@ void TRotateGame::BuildBoard(int x0, int y0)
             // An elbow joins its first two directions, a straight piece the
             // second and fourth: the picture matches the openings as built.
             const std::shared_ptr<Clip> pipeClip = Clip::Create(RotateCellName("Pipe", row, col), owner);
-            auto pipeImage = std::make_shared<Lume::TImageExRenderable>(cell.miOpenA == sRotateCell::eLeft ? elbow
-                                                                                                        : straight);
+            auto pipeImage = std::make_shared<Lume::TImageExRenderable>(
+                cell.miOpenA == sRotateCell::eLeft ? elbow : straight);
             pipeImage->SetUseBaseColor(true);
             pipeClip->SetContent(pipeImage);
             const std::shared_ptr<Clip> wheelClip = Clip::Create("Wheel", owner);
@@ -416,8 +416,8 @@ void TRotateGame::OnButtonEvent(int id)
         return;
     }
     const int cells = miRows * miCols;
-    if (id < kCellButtonBase || id >= kCellButtonBase + cells || miCols <= 0 ||
-        mGrid.miHeight != miRows || mGrid.miWidth != miCols) {
+    if (id < kCellButtonBase || id >= kCellButtonBase + cells || miCols <= 0 || mGrid.miHeight != miRows ||
+        mGrid.miWidth != miCols) {
         TakeUseGamesBase::OnButtonEvent(id);
         return;
     }
@@ -431,11 +431,11 @@ void TRotateGame::OnButtonEvent(int id)
     cell.mbTurning = true;
     if (cell.mPipeClip)
         RotateTransform(cell.mPipeClip->GetTransform(), kTurnSpeed, kTurnTime, 0.0f, false);
-    QueueDelayedCall([this] { CheckFlow(); }, kTurnTime);
-    // The grid is rebuilt only by a set-up, which drops the queued calls
-    // with the screen's reset.
+    // Tracked: a set-up inside the turn rebuilds the grid, and its reset
+    // calls both off before they could reach the cells that are gone.
+    AddCommand([this] { CheckFlow(); }, 0.0f, kTurnTime);
     sRotateCell* turning = &cell;
-    QueueDelayedCall([turning] { turning->mbTurning = false; }, kTurnEndTime);
+    AddCommand([turning] { turning->mbTurning = false; }, 0.0f, kTurnEndTime);
 }
 
 void TRotateGame::PlaceHinge(int hinge)

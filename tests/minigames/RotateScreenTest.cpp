@@ -8,14 +8,14 @@
 #include "clips/Scene.h"
 #include "game/Hint.h"
 #include "graphics/Color.h"
-#include "scene/Fader.h"
-#include "scene/ImageExRenderable.h"
-#include "widgets/ButtonWidget.h"
 #include "minigames/support/MinigameTestSupport.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileTestSupport.h"
+#include "scene/Fader.h"
+#include "scene/ImageExRenderable.h"
 #include "screens/MenuWidget.h"
 #include "widgets/ButtonEx.h"
+#include "widgets/ButtonWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -93,8 +93,9 @@ protected:
             const sRotateCell& cell = rotate.mGrid.Cell(path[k].first, path[k].second);
             const sRotateCell* before =
                 k == 0 ? &rotate.mStart : &rotate.mGrid.Cell(path[k - 1].first, path[k - 1].second);
-            const sRotateCell* after =
-                k + 1 == path.size() ? &rotate.mEnd : &rotate.mGrid.Cell(path[k + 1].first, path[k + 1].second);
+            const sRotateCell* after = k + 1 == path.size()
+                                           ? &rotate.mEnd
+                                           : &rotate.mGrid.Cell(path[k + 1].first, path[k + 1].second);
             const std::set<int> wanted{towards(cell, before), towards(cell, after)};
             for (int t = 0; t < 4; ++t)
                 if (std::set<int>{(cell.miOpenA + t) % 4, (cell.miOpenB + t) % 4} == wanted)
@@ -106,13 +107,19 @@ protected:
     {
         return *rotate.mCellButtons.at(std::size_t(row * rotate.miCols + col));
     }
-    // Each pipe of the path clicked the turns it needs, each turn waited out.
+    // Each pipe of the path clicked the turns it needs, each turn waited out
+    // (the last only until its flow check); nothing more once the stage is won.
     void SolveStage(TRotateGame& rotate)
     {
-        for (const auto& [cell, count] : SolveTurns(rotate))
+        for (const auto& [at, count] : SolveTurns(rotate))
             for (int t = 0; t < count; ++t) {
-                PressButton(CellButton(rotate, cell.first, cell.second));
-                mApp.Step(30);
+                if (rotate.mbStageDone)
+                    return;
+                PressButton(CellButton(rotate, at.first, at.second));
+                const sRotateCell& cell = rotate.mGrid.Cell(at.first, at.second);
+                if (!StepUntil([&] { return !cell.mbTurning; }, 30))
+                    return;
+                mApp.Step(2);
             }
     }
     // The text box of the tutorial, closed with a click on the blocker that takes it.
@@ -151,10 +158,7 @@ protected:
         const auto image = clip ? std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()) : nullptr;
         return image ? image->GetBaseColor() : Color(0, 0, 0, 0);
     }
-    int ParticlesAlive() const
-    {
-        return int(Rotate()->GetParticleManager()->GetCount());
-    }
+    int ParticlesAlive() const { return int(Rotate()->GetParticleManager()->GetCount()); }
 
     std::string mSceneFile = MinigameFixturePath("rotate_minigame.xml");
 };
@@ -246,7 +250,6 @@ TEST_F(RotateScreenTest, ASkipInThePauseAfterAWonStageFinishesInsteadOfSettingUp
     EXPECT_EQ(profile->GetInt(mSceneFile + "TRotateGame", 0), 3);
 }
 
-
 // A new profile on the sample scene of location H: the tutorial runs, the
 // in-test solver's clicks win both stages through the window, and the
 // stage-finish animation, the next stage and the finish follow in time.
@@ -264,8 +267,9 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     ASSERT_EQ(rotate.mCellButtons.size(), 9u);
     for (int row = 0; row < 3; ++row)
         for (int col = 0; col < 3; ++col) {
-            EXPECT_NE(Object("_root.Rotate.Pipes.Pipe[" + std::to_string(row) + "][" + std::to_string(col) + "]"),
-                      nullptr);
+            EXPECT_NE(
+                Object("_root.Rotate.Pipes.Pipe[" + std::to_string(row) + "][" + std::to_string(col) + "]"),
+                nullptr);
             EXPECT_EQ(rotate.mCellButtons[std::size_t(row * 3 + col)]->mId, 2000 + row * 3 + col);
         }
 
@@ -275,7 +279,7 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_1");
     CloseTutorialText();
     EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_2");
-    CloseTutorialText();
+    mApp.Step(100);
     EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_2") << "only the click on the pipe moves on";
     const int openA = rotate.mGrid.Cell(0, 0).miOpenA;
     PressButton(*rotate.mFirstButton);
@@ -307,10 +311,14 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     PressButton(CellButton(rotate, 1, 1));
     EXPECT_EQ(SoundsMade("SND_ROT_TURN"), turnsBefore);
     EXPECT_EQ(rotate.mGrid.Cell(1, 1).miOpenA, openBefore);
+    EXPECT_FALSE(Visible("_root.Rotate.Out.OilAnim"));
     mApp.Step(80);
-    EXPECT_TRUE(Visible("_root.Rotate.Out.Oil")) << "the outlet's oil after 0.75 s";
+    EXPECT_TRUE(Visible("_root.Rotate.Out.OilAnim")) << "the outlet's oil after 0.75 s";
+    mApp.Step(45);
+    EXPECT_FALSE(Visible("_root.Rotate.Out.OilAnim"));
+    EXPECT_TRUE(Visible("_root.Rotate.Out.Oil"));
     EXPECT_FALSE(Visible("_root.Rotate.Hinges.Hinge1"));
-    mApp.Step(80);
+    mApp.Step(30);
     EXPECT_TRUE(Visible("_root.Rotate.Hinges.Hinge1")) << "hinge 1 opens at 1.5 s";
     EXPECT_EQ(SoundsMade("SND_ROT_RESET"), 0);
     const int resetParticlesBefore = ParticlesAlive();
