@@ -8,6 +8,7 @@
 #include "clips/Scene.h"
 #include "game/Hint.h"
 #include "graphics/Color.h"
+#include "minigames/MinigameFrame.h"
 #include "minigames/support/MinigameTestSupport.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileTestSupport.h"
@@ -64,6 +65,17 @@ protected:
             TRotateGame* rotate = Rotate();
             return rotate != nullptr && mApp.mScreens.back().get() == rotate && rotate->mResetArea != nullptr;
         });
+    }
+    // Set up, uncovered and past the bar's input block: clicks reach the board.
+    bool RunUntilRotatePlaying()
+    {
+        return RunUntilSetUp() && StepUntil([&] {
+                   TRotateGame* rotate = Rotate();
+                   const std::shared_ptr<TMenuIntereface>& bar = rotate->GetMenu();
+                   const std::shared_ptr<TWidgetFader>& fader = rotate->GetScreenFader();
+                   return !(bar && bar->IsInputBlocked()) && !(fader && fader->mVisible) &&
+                          !(bar && bar->IsModeChanging());
+               });
     }
     std::vector<std::string> CallNames() const
     {
@@ -342,6 +354,56 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     EXPECT_EQ(profile->GetInt(mSceneFile + "TRotateGame", 0), 2);
 }
 
+// Location A's casket plays one stage: index 1 with hinges 1 and 3 open at
+// once, then the finish. A half-finished scene H resumes at its stored stage
+// with the hinge before it open.
+TEST_F(RotateScreenTest, OneStageModeAndAResumedSceneOpenTheEarlierHinges)
+{
+    struct sCase {
+        const char* scene;
+        bool oneStage;
+        int stored;
+        int stages;
+        std::vector<bool> hingesOpen;
+    };
+    const sCase cases[] = {
+        {"properties/SceneA_Rotate.xml", true, 0, 2, {true, false, true}},
+        {"properties/SceneH_Rotate1.xml", false, 1, 2, {true, false, false}},
+    };
+    UseProfile({"TRotateGame"});
+    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("RotateGame"));
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.scene);
+        mSceneFile = c.scene;
+        WriteProgress(mSceneFile + "TRotateGame", c.stored);
+        const bool oneStage = c.oneStage;
+        PushOpener([this, oneStage](MinigameOpener& opener) {
+            auto rotate = std::make_shared<TRotateGame>(&mApp, mSceneFile);
+            rotate->SetImage(mApp.GetImage(kBlackImage));
+            rotate->mbOneStage = oneStage;
+            rotate->mOnStage = [&opener](int stage, bool allDone) {
+                opener.IntRecorder(allDone ? "stage, all done" : "stage")(stage);
+            };
+            rotate->SetFinishCallback(opener.Recorder("finish"));
+            return rotate;
+        });
+        PressLaunch();
+        ASSERT_TRUE(RunUntilRotatePlaying());
+        TRotateGame& rotate = *Rotate();
+        EXPECT_EQ(rotate.miLevel, 1);
+        EXPECT_EQ(rotate.miLevelCount, c.stages);
+        for (int hinge = 1; hinge <= 3; ++hinge)
+            EXPECT_EQ(Visible("_root.Rotate.Hinges.Hinge" + std::to_string(hinge)), c.hingesOpen[hinge - 1])
+                << "hinge " << hinge;
+
+        SolveStage(rotate);
+        ASSERT_TRUE(rotate.mbStageDone) << "the solver's clicks win the stage";
+        ASSERT_TRUE(RunUntilBack());
+        EXPECT_EQ(CallNames(), (std::vector<std::string>{"stage, all done", "finish", "exit"}));
+        EXPECT_EQ(mOpener->mCalls[0].argument, 2);
+    }
+}
+
 // Clicks on a piece: a quarter turn per click over 0.25 s, the flow checked
 // after it; a click while the piece turns does nothing; four restore it.
 TEST_F(RotateScreenTest, ClicksTurnAPieceOnceAtATimeAndFourRestoreIt)
@@ -350,8 +412,7 @@ TEST_F(RotateScreenTest, ClicksTurnAPieceOnceAtATimeAndFourRestoreIt)
     ASSERT_TRUE(mApp.mpResourceManager->LoadResources("RotateGame"));
     PushRotateOpener();
     PressLaunch();
-    ASSERT_TRUE(RunUntilSetUp());
-    mApp.Step(50);
+    ASSERT_TRUE(RunUntilRotatePlaying());
     TRotateGame& rotate = *Rotate();
     ASSERT_EQ(rotate.miCols, 2);
     const sRotateCell& cell = rotate.mGrid.Cell(0, 1);
