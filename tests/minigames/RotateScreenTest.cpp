@@ -404,6 +404,77 @@ TEST_F(RotateScreenTest, OneStageModeAndAResumedSceneOpenTheEarlierHinges)
     }
 }
 
+// The reset area: locked for 4.0 s after a set-up, then a click sets the
+// same stage up again with the reset sound and a new scramble.
+TEST_F(RotateScreenTest, TheResetAreaRebuildsTheStageOnlyAfterItsLock)
+{
+    UseProfile({"TRotateGame"});
+    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("RotateGame"));
+    PushRotateOpener();
+    PressLaunch();
+    ASSERT_TRUE(RunUntilRotatePlaying());
+    TakeStatsEvents();
+    TRotateGame& rotate = *Rotate();
+    ASSERT_TRUE(rotate.mResetArea && rotate.mResetArea->GetButton());
+    EXPECT_TRUE(rotate.mbResetLocked);
+
+    PressButton(*rotate.mResetArea->GetButton());
+    mApp.Step(50);
+    EXPECT_EQ(SoundsMade("SND_ROT_RESET"), 0) << "locked in the first 4.0 s";
+    EXPECT_EQ(RotateCount(TakeStatsEvents(), "StageStart"), 0);
+
+    mApp.Step(400);
+    ASSERT_FALSE(rotate.mbResetLocked);
+    const std::shared_ptr<Clip> oldPipe = rotate.mGrid.Cell(0, 0).mPipeClip;
+    PressButton(*rotate.mResetArea->GetButton());
+    EXPECT_EQ(SoundsMade("SND_ROT_RESET"), 1);
+    ASSERT_TRUE(StepUntil([&] { return RotateCount(TakeStatsEvents(), "StageStart") == 1; }, 30));
+    EXPECT_EQ(rotate.miLevel, 0) << "the same stage";
+    EXPECT_NE(rotate.mGrid.Cell(0, 0).mPipeClip, oldPipe) << "a new board";
+    EXPECT_EQ(rotate.mCellButtons.size(), 2u) << "the old buttons left the window";
+    EXPECT_TRUE(rotate.mbResetLocked);
+}
+
+// Bad scene data stops the set-up after the bar is placed: no board, no
+// buttons, and the puzzle still leaves.
+TEST_F(RotateScreenTest, ASceneWithoutHingesOrAMissingPictureBuildsNoBoard)
+{
+    struct sCase {
+        const char* fixture;
+        const char* deletedImage;
+        const char* logLine;
+    };
+    const sCase cases[] = {
+        {"rotate_no_hinges.xml", "", ""},
+        {"rotate_minigame.xml", "IMAGE_ROTATE_WHEEL", "Error : nie moge zaladowac 'IMAGE_ROTATE_WHEEL' "},
+    };
+    UseProfile({"TRotateGame"});
+    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("RotateGame"));
+    for (const sCase& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        mSceneFile = MinigameFixturePath(c.fixture);
+        if (*c.deletedImage != '\0')
+            ASSERT_TRUE(mApp.mpResourceManager->DeleteImage(c.deletedImage));
+        ProfileTesting::CapturedLog log;
+        PushRotateOpener();
+        PressLaunch();
+        ASSERT_TRUE(StepUntil([&] {
+            return Rotate() != nullptr && Rotate()->GetCurrentScene() != nullptr &&
+                   Rotate()->GetCurrentScene()->FindObject("_root.Menu") &&
+                   Rotate()->GetCurrentScene()->FindObject("_root.Menu")->GetContent();
+        }));
+        mApp.Step(50);
+        TRotateGame& rotate = *Rotate();
+        EXPECT_EQ(rotate.GetCurrentScene()->FindObject("_root.Menu")->GetContent(), rotate.GetMenu());
+        EXPECT_TRUE(rotate.mCellButtons.empty());
+        EXPECT_EQ(rotate.mFirstButton, nullptr);
+        if (*c.logLine != '\0')
+            EXPECT_EQ(RotateCount(log.Lines(), c.logLine), 1);
+        rotate.SkipGame();
+        ASSERT_TRUE(RunUntilBack());
+    }
+}
+
 // Clicks on a piece: a quarter turn per click over 0.25 s, the flow checked
 // after it; a click while the piece turns does nothing; four restore it.
 TEST_F(RotateScreenTest, ClicksTurnAPieceOnceAtATimeAndFourRestoreIt)
