@@ -51,7 +51,7 @@ enum class Shape {
     CursorHand,
     CursorGrab,
     CursorMagnify,
-    Numbered, // a card shading from the colour to a darker one, showing the number the id ends in
+    Numbered,  // a card shading from the colour to a darker one, showing the number the id ends in
     // A column of round stones, each with a light marker that walks a quarter
     // turn clockwise from position k - 1 to position k (k quarter turns from
     // the top: 1 right, 2 bottom, 3 left, 4 top) down the strip: a ring's
@@ -75,23 +75,14 @@ struct CelLook {
 bool ParseShape(const std::string& text, Shape& shape)
 {
     static const std::map<std::string, Shape> kShapes = {
-        {"softdisc", Shape::SoftDisc},
-        {"panel", Shape::Panel},
-        {"arrow", Shape::Arrow},
-        {"mouse-left", Shape::MouseLeft},
-        {"mouse-right", Shape::MouseRight},
-        {"mouse-none", Shape::MouseNone},
-        {"cursor-arrow", Shape::CursorArrow},
-        {"cursor-hand", Shape::CursorHand},
-        {"cursor-grab", Shape::CursorGrab},
+        {"softdisc", Shape::SoftDisc},    {"panel", Shape::Panel},           {"arrow", Shape::Arrow},
+        {"mouse-left", Shape::MouseLeft}, {"mouse-right", Shape::MouseRight}, {"mouse-none", Shape::MouseNone},
+        {"cursor-arrow", Shape::CursorArrow}, {"cursor-hand", Shape::CursorHand}, {"cursor-grab", Shape::CursorGrab},
         {"cursor-magnify", Shape::CursorMagnify},
         {"numbered", Shape::Numbered},
-        {"marker-1", Shape::Marker1},
-        {"marker-2", Shape::Marker2},
-        {"marker-3", Shape::Marker3},
+        {"marker-1", Shape::Marker1},     {"marker-2", Shape::Marker2},      {"marker-3", Shape::Marker3},
         {"marker-4", Shape::Marker4},
-        {"pipe-elbow", Shape::PipeElbow},
-        {"pipe-straight", Shape::PipeStraight},
+        {"pipe-elbow", Shape::PipeElbow}, {"pipe-straight", Shape::PipeStraight},
     };
     const auto found = kShapes.find(text);
     if (found == kShapes.end())
@@ -133,8 +124,7 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
         };
         if (cross == std::string::npos || !number_(std::string_view(size).substr(0, cross), look.width) ||
             !number_(std::string_view(size).substr(cross + 1), look.height))
-            throw std::runtime_error(path + ":" + std::to_string(number) +
-                                     ": expected: id WIDTHxHEIGHT [#RRGGBB]");
+            throw std::runtime_error(path + ":" + std::to_string(number) + ": expected: id WIDTHxHEIGHT [#RRGGBB]");
         if (!color.empty()) {
             if (color.size() != 7 || color[0] != '#' || !HexStringToInt(color.substr(1), look.color))
                 throw std::runtime_error(path + ":" + std::to_string(number) + ": \"" + color +
@@ -142,11 +132,10 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
             look.hasColor = true;
         }
         if (!shape.empty() && !ParseShape(shape, look.shape))
-            throw std::runtime_error(
-                path + ":" + std::to_string(number) + ": \"" + shape +
-                "\" is not a shape (softdisc, panel, arrow, mouse-left, mouse-right, mouse-none, "
-                "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered, "
-                "marker-1 .. marker-4, pipe-elbow, pipe-straight)");
+            throw std::runtime_error(path + ":" + std::to_string(number) + ": \"" + shape +
+                                     "\" is not a shape (softdisc, panel, arrow, mouse-left, mouse-right, mouse-none, "
+                                     "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered, "
+                                     "marker-1 .. marker-4, pipe-elbow, pipe-straight)");
         looks[id] = look;
     }
     return looks;
@@ -188,8 +177,7 @@ std::vector<uint32_t> DrawCels(const std::string& id, const CelLook& look, int r
 
 bool IsMarker(Shape shape)
 {
-    return shape == Shape::Marker1 || shape == Shape::Marker2 || shape == Shape::Marker3 ||
-           shape == Shape::Marker4;
+    return shape == Shape::Marker1 || shape == Shape::Marker2 || shape == Shape::Marker3 || shape == Shape::Marker4;
 }
 
 // The marker strip: rows x cols cels of a stone disc in the colour with a dark
@@ -351,24 +339,21 @@ std::vector<uint32_t> DrawNumbered(const std::string& id, const CelLook& look)
     std::vector<uint32_t> pixels;
     pixels.reserve(image.pixels.size());
     for (const Rgba& pixel : image.pixels)
-        pixels.push_back(uint32_t(pixel.a) << 24 | uint32_t(pixel.r) << 16 | uint32_t(pixel.g) << 8 |
-                         pixel.b);
+        pixels.push_back(uint32_t(pixel.a) << 24 | uint32_t(pixel.r) << 16 | uint32_t(pixel.g) << 8 | pixel.b);
     return pixels;
 }
 
 std::vector<uint32_t> DrawShape(const CelLook& look)
 {
-    if (look.shape == Shape::CursorArrow || look.shape == Shape::CursorHand ||
-        look.shape == Shape::CursorGrab || look.shape == Shape::CursorMagnify)
+    if (look.shape == Shape::CursorArrow || look.shape == Shape::CursorHand || look.shape == Shape::CursorGrab ||
+        look.shape == Shape::CursorMagnify)
         return DrawCursor(look);
 
     const int width = look.width;
     const int height = look.height;
     const uint32_t color = look.hasColor ? look.color : 0xE0C040u;
     std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0u);
-    const auto put = [&](int x, int y, uint32_t pixel) {
-        pixels[size_t(y) * size_t(width) + size_t(x)] = pixel;
-    };
+    const auto put = [&](int x, int y, uint32_t pixel) { pixels[size_t(y) * size_t(width) + size_t(x)] = pixel; };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const double px = x + 0.5, py = y + 0.5;
@@ -401,13 +386,11 @@ std::vector<uint32_t> DrawShape(const CelLook& look)
             case Shape::Arrow: {
                 // Head: the top half's triangle; shaft: the middle third of the bottom half.
                 const double cx = width / 2.0;
-                const bool head =
-                    py <= height / 2.0 && std::abs(px - cx) <= (py / (height / 2.0)) * (width / 2.0);
+                const bool head = py <= height / 2.0 && std::abs(px - cx) <= (py / (height / 2.0)) * (width / 2.0);
                 const bool shaft = py > height / 2.0 && std::abs(px - cx) <= width / 6.0;
-                const bool inner =
-                    (py > 3.0 && py <= height / 2.0 &&
-                     std::abs(px - cx) <= ((py - 3.0) / (height / 2.0)) * (width / 2.0) - 1.5) ||
-                    (py > height / 2.0 && py < height - 2.0 && std::abs(px - cx) <= width / 6.0 - 2.0);
+                const bool inner = (py > 3.0 && py <= height / 2.0 &&
+                                    std::abs(px - cx) <= ((py - 3.0) / (height / 2.0)) * (width / 2.0) - 1.5) ||
+                                   (py > height / 2.0 && py < height - 2.0 && std::abs(px - cx) <= width / 6.0 - 2.0);
                 if (head || shaft)
                     put(x, y, inner ? 0xFF000000u | color : 0xFF302010u);
                 break;
@@ -622,8 +605,8 @@ public:
         const fs::path target = fs::path(mOptions.outputFolder) / name;
         fs::create_directories(target.parent_path());
         const double frequency = 220.0 + double(HashId(id) % 660);
-        const SoundMaking::Bytes bytes = SoundMaking::WaveFile(
-            SoundMaking::Pcm16Bytes(SoundMaking::Tone(0.1, 22050, 1, frequency)), 1, 22050, 16);
+        const SoundMaking::Bytes bytes =
+            SoundMaking::WaveFile(SoundMaking::Pcm16Bytes(SoundMaking::Tone(0.1, 22050, 1, frequency)), 1, 22050, 16);
         std::ofstream out(target, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (!out)
@@ -640,8 +623,7 @@ public:
             if (!Pfx::SaveParticleInfo(info, target.string()))
                 throw std::runtime_error("cannot write \"" + target.string() + "\"");
         }
-        WriteImage((path.parent_path() / kDotName).generic_string(), DrawSoftDot(kDotSize), kDotSize,
-                   kDotSize);
+        WriteImage((path.parent_path() / kDotName).generic_string(), DrawSoftDot(kDotSize), kDotSize, kDotSize);
     }
 
     std::vector<std::string> Written() const { return {mWritten.begin(), mWritten.end()}; }
@@ -696,14 +678,12 @@ std::vector<std::string> WriteManifestData(const ManifestDataOptions& options)
             writer.WriteImage(relative, DrawShape(look), width, height);
             continue;
         }
-        writer.WriteImage(relative, DrawCels(id, look, res->mRows, res->mCols, !res->mAutoFindAlpha), width,
-                          height);
+        writer.WriteImage(relative, DrawCels(id, look, res->mRows, res->mCols, !res->mAutoFindAlpha), width, height);
         if (!res->mAlphaImage.empty())
-            writer.WriteImage(writer.Relative(res->mAlphaImage, id), DrawAlphaRamp(width, height), width,
-                              height);
+            writer.WriteImage(writer.Relative(res->mAlphaImage, id), DrawAlphaRamp(width, height), width, height);
         if (!res->mAlphaGridImage.empty())
-            writer.WriteImage(writer.Relative(res->mAlphaGridImage, id),
-                              DrawAlphaRamp(look.width, look.height), look.width, look.height);
+            writer.WriteImage(writer.Relative(res->mAlphaGridImage, id), DrawAlphaRamp(look.width, look.height),
+                              look.width, look.height);
     }
     for (const auto& [id, res] : reader.mSoundMap) {
         if (res->mFromProgram || res->mPath.empty() || res->mPath[0] == '!')
