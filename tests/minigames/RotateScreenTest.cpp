@@ -8,8 +8,10 @@
 #include "clips/Scene.h"
 #include "game/Hint.h"
 #include "graphics/Color.h"
+#include "graphics/MemoryImage.h"
 #include "minigames/MinigameFrame.h"
 #include "minigames/support/MinigameTestSupport.h"
+#include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileTestSupport.h"
 #include "scene/Fader.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -170,6 +173,18 @@ protected:
         const auto image = clip ? std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()) : nullptr;
         return image ? image->GetBaseColor() : Color(0, 0, 0, 0);
     }
+    // The window's picture in the build tree.
+    void WritePicture(const std::string& name)
+    {
+        MemoryImage picture;
+        picture.Create(1024, 768);
+        std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
+        picture.BitsChanged();
+        mApp.DrawWidgets(picture);
+        const std::string path = std::string(LUME_ROTATE_TEST_OUTPUT_DIR) + "/" + name;
+        Platform::WritePng(path, picture.GetBits(), 1024, 768, Platform::PngAlpha::Keep);
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
     int ParticlesAlive() const { return int(Rotate()->GetParticleManager()->GetCount()); }
 
     std::string mSceneFile = MinigameFixturePath("rotate_minigame.xml");
@@ -311,6 +326,7 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
 
     // Stage 0 solved by the clicks.
     mApp.Step(30);
+    WritePicture("rotate-stage0.png");
     SolveStage(rotate);
     ASSERT_EQ(CallNames(), std::vector<std::string>{"stage"});
     EXPECT_EQ(mOpener->mCalls[0].argument, 1);
@@ -344,6 +360,8 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     // Stage 1 solved: the finish sound after 0.5 s, the leave after 3.0 s.
     SolveStage(rotate);
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"stage", "stage, all done"}));
+    mApp.Step(20);
+    WritePicture("rotate-won.png");
     EXPECT_EQ(mOpener->mCalls[1].argument, 2);
     EXPECT_EQ(SoundsMade("SND_COMMON_MG_FINISH"), 0);
     mApp.Step(55);
