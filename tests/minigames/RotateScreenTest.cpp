@@ -444,12 +444,17 @@ TEST_F(RotateScreenTest, TheResetAreaRebuildsTheStageOnlyAfterItsLock)
     mApp.Step(400);
     ASSERT_FALSE(rotate.mbResetLocked);
     const std::shared_ptr<Clip> oldPipe = rotate.mGrid.Cell(0, 0).mPipeClip;
+    // A piece still turning when the board is rebuilt: its end of turn and
+    // flow check must not reach the cells that are gone (ASan).
+    PressButton(CellButton(rotate, 0, 0));
     PressButton(*rotate.mResetArea->GetButton());
     EXPECT_EQ(SoundsMade("SND_ROT_RESET"), 1);
     ASSERT_TRUE(StepUntil([&] { return RotateCount(TakeStatsEvents(), "StageStart") == 1; }, 30));
     EXPECT_EQ(rotate.miLevel, 0) << "the same stage";
     EXPECT_NE(rotate.mGrid.Cell(0, 0).mPipeClip, oldPipe) << "a new board";
     EXPECT_EQ(rotate.mCellButtons.size(), 2u) << "the old buttons left the window";
+    mApp.Step(40);
+    EXPECT_FALSE(rotate.mGrid.Cell(0, 0).mbTurning);
     EXPECT_TRUE(rotate.mbResetLocked);
 }
 
