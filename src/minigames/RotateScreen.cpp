@@ -46,7 +46,7 @@ std::string RotateCellName(const char* kind, int row, int col)
 
 // Each step acts only on the clips the scene has; an image shown or hidden
 // by its scene entry has its own switch too.
-void SetClipVisible(Scene& scene, const std::string& path, bool visible)
+void RotateSetVisible(Scene& scene, const std::string& path, bool visible)
 {
     const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
     if (!clip)
@@ -207,12 +207,12 @@ void TRotateGame::SetUpBoard()
     for (int hinge = 1; hinge <= 3; ++hinge)
         PlaceHinge(hinge);
     for (int tube = 1; tube <= 3; ++tube) {
-        SetClipVisible(scene, "_root.Rotate.FinalTubes.Base" + std::to_string(tube), false);
-        SetClipVisible(scene, "_root.Rotate.FinalTubes.Tube" + std::to_string(tube), false);
+        RotateSetVisible(scene, "_root.Rotate.FinalTubes.Base" + std::to_string(tube), false);
+        RotateSetVisible(scene, "_root.Rotate.FinalTubes.Tube" + std::to_string(tube), false);
         TintTube("_root.Rotate.FinalTubes.Tube" + std::to_string(tube), Lume::Color(255, 255, 255, 255));
     }
-    SetClipVisible(scene, "_root.Rotate.FinalTubes.Tube" + std::to_string(miLevel + 1), true);
-    SetClipVisible(scene, "_root.Rotate.FinalTubes.Base" + std::to_string(miLevel + 1), true);
+    RotateSetVisible(scene, "_root.Rotate.FinalTubes.Tube" + std::to_string(miLevel + 1), true);
+    RotateSetVisible(scene, "_root.Rotate.FinalTubes.Base" + std::to_string(miLevel + 1), true);
 
     const int boardHeight = miRows * miCellHeight;
     const float scale = boardHeight > 0 ? float(kBoardHeight) / float(boardHeight) : 1.0f;
@@ -455,7 +455,7 @@ void TRotateGame::PlaceHinge(int hinge)
 void TRotateGame::OpenHinge(int hinge, bool instant)
 {
     Scene& scene = *mSubGame.mScene;
-    SetClipVisible(scene, "_root.Rotate.Hinges.Hinge" + std::to_string(hinge), true);
+    RotateSetVisible(scene, "_root.Rotate.Hinges.Hinge" + std::to_string(hinge), true);
     if (const auto rust = RotateFaderOf(scene, "_root.Rotate.Hinges.RustHinge" + std::to_string(hinge))) {
         if (instant)
             rust->SetEnabled(false);
@@ -504,7 +504,7 @@ void TRotateGame::PourSpoutOil()
 {
     PlaySound("SND_ROT_OIL", 0, 1.0, true, kStageFinishTime);
     Scene& scene = *mSubGame.mScene;
-    SetClipVisible(scene, "_root.Rotate.Spout", false);
+    RotateSetVisible(scene, "_root.Rotate.Spout", false);
     RotatePlayAnim(scene, "_root.Rotate.OilAnim");
     AddCommand([this] { EndSpoutOil(); }, 0.0f, 0.4f);
 }
@@ -512,9 +512,9 @@ void TRotateGame::PourSpoutOil()
 void TRotateGame::EndSpoutOil()
 {
     Scene& scene = *mSubGame.mScene;
-    SetClipVisible(scene, "_root.Rotate.Spout", true);
-    SetClipVisible(scene, "_root.Rotate.OilAnim", false);
-    SetClipVisible(scene, "_root.Rotate.Oil", true);
+    RotateSetVisible(scene, "_root.Rotate.Spout", true);
+    RotateSetVisible(scene, "_root.Rotate.OilAnim", false);
+    RotateSetVisible(scene, "_root.Rotate.Oil", true);
 }
 
 void TRotateGame::PourOutletOil()
@@ -526,6 +526,6 @@ void TRotateGame::PourOutletOil()
 void TRotateGame::EndOutletOil()
 {
     Scene& scene = *mSubGame.mScene;
-    SetClipVisible(scene, "_root.Rotate.Out.OilAnim", false);
-    SetClipVisible(scene, "_root.Rotate.Out.Oil", true);
+    RotateSetVisible(scene, "_root.Rotate.Out.OilAnim", false);
+    RotateSetVisible(scene, "_root.Rotate.Out.Oil", true);
 }
