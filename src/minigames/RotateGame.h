@@ -3,8 +3,8 @@
 // around the grid, the building of the cells and the flow check that
 // completes a stage) and the screen's life cycle (RotateScreen.cpp): start,
 // set-up after the fade, stage completion, skip, leave and the stage index
-// kept in the profile. The board's clips and buttons, the stage-finish
-// animations, the hint and the tutorial grow here.
+// kept in the profile; the board's clips and buttons, the stage-finish
+// animations, the hint and the tutorial (RotateScreen.cpp, RotateHint.cpp).
 #pragma once
 
 #include "game/TakeUseGamesBase.h"
@@ -17,13 +17,16 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class ActiveObject;
 class TCommand;
 
 namespace Lume {
+class ButtonWidget;
+class Color;
 class Image;
-}
+} // namespace Lume
 
 class TRotateGame : public TakeUseGamesBase {
 public:
@@ -34,6 +37,17 @@ public:
     static constexpr float kStageFinishTime = 3.0f;
     // The end button's count-down once the tutorial is done.
     static constexpr float kEndButtonCountdown = 60.0f;
+    // A piece's quarter turn: its speed and time, and when it counts as still.
+    static constexpr float kTurnSpeed = -360.0f;
+    static constexpr float kTurnTime = 0.25f;
+    static constexpr float kTurnEndTime = 0.24f;
+    // The board is always shown this many pixels high.
+    static constexpr int kBoardHeight = 420;
+    // The first cell's button id; cell (r, c) has kCellButtonBase + r * cols + c.
+    static constexpr int kCellButtonBase = 2000;
+    // The button ids that leave the screen.
+    static constexpr int kLeaveButton1 = 1050;
+    static constexpr int kLeaveButton2 = 1051;
 
     // The largest side a level may give; a larger or non-positive size
     // falls back to the default level.
@@ -75,6 +89,33 @@ public:
     void CheckEndButton();
     // The image of a board piece; logged when missing.
     Lume::Image* LoadBoardImage(const std::string& id);
+    // A click on a cell's button turns its piece; 1050 and 1051 leave.
+    void OnButtonEvent(int id) override;
+    // Sparks along the stage's solution path, one step after the other.
+    bool ShowHintNow() override;
+
+    // --- Stage-finish animation (RotateScreen.cpp) ---
+    // Moves hinge a's clips and its tube to the hinge's column of this stage.
+    void PlaceHinge(int hinge);
+    // The hinge shown open; the next one starts to glow.
+    void OpenHinge(int hinge, bool instant);
+    void TintTube(const std::string& clipName, const Lume::Color& color);
+    void PlayStageFinish();
+    void PourSpoutOil();
+    void EndSpoutOil();
+    void PourOutletOil();
+    void EndOutletOil();
+
+    // --- Tutorial (RotateHint.cpp) ---
+    void StartTutorial();
+    void TutorialPointPipe();
+    void TutorialAfterPipe();
+    void TutorialPointReset();
+    void TutorialAfterReset();
+    void TutorialPointHinge();
+    void TutorialPointQuestion();
+    void TutorialPointBottom();
+    void EndTutorial();
 
     // The level description of a stage (0-based) from the current scene's
     // variables; the default level when "Level<stage>" is missing.
@@ -120,13 +161,21 @@ public:
     int32_t miCellWidth = 0;
     int32_t miCellHeight = 0;
     std::shared_ptr<ActiveObject> mResetArea;
+    // The first cell's button, the tutorial's target; the buttons of the
+    // current board, which leave the window at the next set-up.
+    std::shared_ptr<Lume::ButtonWidget> mFirstButton;
+    std::vector<std::shared_ptr<Lume::ButtonWidget>> mCellButtons;
     std::function<void(int, bool)> mOnStage;
     std::function<void()> mOnExit;
     std::function<void()> mOnFinish;
     Lume::ResourceGroupRef mGroup;
 
-protected:
     void OnResetAreaClicked();
+
+protected:
+    // The set-up's board: cells, clips, scramble, buttons, scaling.
+    void BuildBoard(int x0, int y0);
+    void RemoveCellButtons();
 
     // The queued set-up of the next stage, called off by a skip.
     std::shared_ptr<TCommand> mNextStage;

@@ -60,6 +60,8 @@ enum class Shape {
     Marker2,
     Marker3,
     Marker4,
+    PipeElbow,
+    PipeStraight,
 };
 
 struct CelLook {
@@ -80,6 +82,7 @@ bool ParseShape(const std::string& text, Shape& shape)
         {"numbered", Shape::Numbered},
         {"marker-1", Shape::Marker1},     {"marker-2", Shape::Marker2},      {"marker-3", Shape::Marker3},
         {"marker-4", Shape::Marker4},
+        {"pipe-elbow", Shape::PipeElbow}, {"pipe-straight", Shape::PipeStraight},
     };
     const auto found = kShapes.find(text);
     if (found == kShapes.end())
@@ -132,7 +135,7 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
             throw std::runtime_error(path + ":" + std::to_string(number) + ": \"" + shape +
                                      "\" is not a shape (softdisc, panel, arrow, mouse-left, mouse-right, mouse-none, "
                                      "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered, "
-                                     "marker-1 .. marker-4)");
+                                     "marker-1 .. marker-4, pipe-elbow, pipe-straight)");
         looks[id] = look;
     }
     return looks;
@@ -390,6 +393,21 @@ std::vector<uint32_t> DrawShape(const CelLook& look)
                                    (py > height / 2.0 && py < height - 2.0 && std::abs(px - cx) <= width / 6.0 - 2.0);
                 if (head || shaft)
                     put(x, y, inner ? 0xFF000000u | color : 0xFF302010u);
+                break;
+            }
+            case Shape::PipeElbow:
+            case Shape::PipeStraight: {
+                // A band a third of the cel wide: up to down, or from the left
+                // edge and the top edge to the middle (the openings a piece
+                // has as built).
+                const double cx = width / 2.0, cy = height / 2.0;
+                const double halfX = width / 6.0, halfY = height / 6.0;
+                const bool vertical =
+                    std::abs(px - cx) <= halfX && (look.shape == Shape::PipeStraight || py <= cy + halfY);
+                const bool horizontal =
+                    look.shape == Shape::PipeElbow && std::abs(py - cy) <= halfY && px <= cx + halfX;
+                if (vertical || horizontal)
+                    put(x, y, 0xFF000000u | color);
                 break;
             }
             case Shape::MouseLeft:

@@ -1,4 +1,5 @@
 #include "locations/support/Playthrough.h"
+#include "locations/support/MinigameSolvers.h"
 
 #include "app/AppGlobals.h"
 #include "app/common/HostPath.h"
@@ -36,7 +37,7 @@ constexpr uint32_t kPlaythroughEnterKey = 13;
 
 std::map<std::string, MinigameSolver>& PlaythroughSolvers()
 {
-    static std::map<std::string, MinigameSolver> solvers;
+    static std::map<std::string, MinigameSolver> solvers = {{"TRotateGame", RotateGameSolver()}};
     return solvers;
 }
 
