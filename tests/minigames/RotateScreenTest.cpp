@@ -427,7 +427,7 @@ TEST_F(RotateScreenTest, TheResetAreaRebuildsTheStageOnlyAfterItsLock)
     PressButton(*rotate.mResetArea->GetButton());
     mApp.Step(50);
     EXPECT_EQ(SoundsMade("SND_ROT_RESET"), 0) << "locked in the first 4.0 s";
-    EXPECT_EQ(RotateCount(TakeStatsEvents(), "StageStart"), 0);
+    EXPECT_EQ(CountOf(TakeStatsEvents(), "StageStart"), 0);
 
     mApp.Step(400);
     ASSERT_FALSE(rotate.mbResetLocked);
@@ -437,7 +437,7 @@ TEST_F(RotateScreenTest, TheResetAreaRebuildsTheStageOnlyAfterItsLock)
     PressButton(CellButton(rotate, 0, 0));
     PressButton(*rotate.mResetArea->GetButton());
     EXPECT_EQ(SoundsMade("SND_ROT_RESET"), 1);
-    ASSERT_TRUE(StepUntil([&] { return RotateCount(TakeStatsEvents(), "StageStart") == 1; }, 30));
+    ASSERT_TRUE(StepUntil([&] { return CountOf(TakeStatsEvents(), "StageStart") == 1; }, 30));
     EXPECT_EQ(rotate.miLevel, 0) << "the same stage";
     EXPECT_NE(rotate.mGrid.Cell(0, 0).mPipeClip, oldPipe) << "a new board";
     EXPECT_EQ(rotate.mCellButtons.size(), 2u) << "the old buttons left the window";
@@ -480,7 +480,7 @@ TEST_F(RotateScreenTest, ASceneWithoutHingesOrAMissingPictureBuildsNoBoard)
         EXPECT_TRUE(rotate.mCellButtons.empty());
         EXPECT_EQ(rotate.mFirstButton, nullptr);
         if (*c.logLine != '\0')
-            EXPECT_EQ(RotateCount(log.Lines(), c.logLine), 1);
+            EXPECT_EQ(CountOf(log.Lines(), c.logLine), 1);
         rotate.SkipGame();
         ASSERT_TRUE(RunUntilBack());
     }
