@@ -10,11 +10,15 @@
 
 #include "game/TakeUseGamesBase.h"
 
+#include <memory>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+class ActiveObject;
+class ClipBase;
 class Scene;
 
 class TMinigameWheels2D : public TakeUseGamesBase {
@@ -36,6 +40,11 @@ public:
     // The hint arrows' speed (pixels a second) and full turns.
     static constexpr float kHintArrowSpeed = 200.0f;
     static constexpr float kHintArrowTurns = 3.0f;
+    // Location K's background: its fires and lava blows; a blow comes again
+    // after 1 s plus up to this spread.
+    static constexpr int kFires = 12;
+    static constexpr int kLavaBlows = 4;
+    static constexpr float kLavaBlowSpread = 3.0f;
 
     // Target colours (packed ARGB) of targets 0 .. 3; they tint the good glows.
     static constexpr uint32_t kTargetColors[kOrientations] = {0xFFFCD25A, 0xFFDC00EF, 0xFF21FAF2, 0xFF8AE106};
@@ -47,6 +56,64 @@ public:
     ~TMinigameWheels2D() override;
 
     std::string GetTypeName() const override { return "TMinigameWheels2D"; }
+
+    // --- The screen ---
+    // Added: the frame's arrival, the fader, then the start (no group: the
+    // opening location holds and loads "WheelsMinigame2D").
+    void AddedToManager(Lume::WidgetManager* manager) override;
+    // Removed: pending commands and the turn loops stop; the stage reached is
+    // written to the profile.
+    void RemovedFromManager(Lume::WidgetManager* manager) override;
+    void UpdateTick() override;
+    void Draw(Lume::Graphics* g) override;
+    // The commands cleared, the frame's reset, and SetUpScene behind the fade.
+    void Start() override;
+    // The location called back (exit with the stages solved, or won), then
+    // the frame's leave.
+    void Leave() override;
+    // Finish without solving the stage on screen.
+    void SkipGame() override;
+
+    // The scene set-up: scene, settings, arms' wheel buttons, reset button,
+    // the replay of the stored stages, links, scramble, bar, sound, tutorial.
+    void SetUpScene();
+    void OnWheelClicked(ActiveObject& object);
+    void OnWheelRightClicked(ActiveObject& object);
+    void OnStageSolved(bool instant, bool report);
+    void StartNextStage(bool instant, bool report);
+    void OnResetClicked(ActiveObject& object);
+    // Finish sound, finished, the leave 2.0 s later.
+    void Finish();
+    void EnableInput();
+    void DisableInput();
+    // With the tutorial completed, the bar's end button counts down 3 s.
+    void OfferEndButton();
+    // The tutorial's steps 0 .. 3; nothing once the profile completed it.
+    void RunTutorialStep(int step);
+
+    // --- The table ---
+    // The background of the opening location; with "K" the four lava blows start.
+    void SetUpBackground();
+    // Lava blow (1 .. 4) fired, and again 1 to 4 s later.
+    virtual void FireLavaBlow(int blow);
+    // Every wheel in play turned the short way to its orientation over time.
+    void TurnWheelsToOrientation(float time);
+    // The reset whirl: full turns of every wheel in play within time.
+    void SpinWheels(float time);
+    // The arms of the wheels in play moved to their places (at once when
+    // instant, else over NextStageTime), the new wheel shown; input returns
+    // at the end.
+    void LayOutArms(bool instant, int wheels);
+    // The wheel buttons moved onto their wheels.
+    void SyncWheelButtons();
+    // The good glow shown, in the target's colour, on every wheel at the target.
+    void UpdateGoodGlows(bool animate);
+    void FadeOutGoodGlows();
+
+    // The wheel buttons (arm 1 first) and the reset button; empty before the set-up.
+    const std::vector<std::shared_ptr<ActiveObject>>& GetWheelButtons() const { return mvWheelButtons; }
+    const std::shared_ptr<ActiveObject>& GetResetButton() const { return mResetButton; }
+    bool IsFinished() const { return mbFinished; }
 
     void SetFinishCallback(std::function<void()> onWon) { mOnWon = std::move(onWon); }
     void SetExitCallback(std::function<void(int)> onExit) { mOnExit = std::move(onExit); }
@@ -105,6 +172,15 @@ public:
     const std::string& GetPrefix() const { return msPrefix; }
 
 protected:
+    // A quarter turn of wheel (0-based) by sense over the rotation time.
+    void AnimateWheelTurn(int wheel, int sense);
+    // The wheel's clip, "_root.Table.Arm<wheel + 1>.Wheel"; null when missing.
+    std::shared_ptr<ClipBase> WheelClip(int wheel) const;
+    std::shared_ptr<ClipBase> FindClip(const std::string& path) const;
+
+    sSubGame mSubGame;
+    std::vector<std::shared_ptr<ActiveObject>> mvWheelButtons;
+    std::shared_ptr<ActiveObject> mResetButton;
     std::vector<int> mviOrientation;
     std::vector<int> mviLink;
     int miWheels = kFirstWheels;
