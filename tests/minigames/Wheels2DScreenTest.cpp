@@ -9,6 +9,7 @@
 #include "clips/Scene.h"
 #include "graphics/MemoryImage.h"
 #include "minigames/support/MinigameTestSupport.h"
+#include "minigames/support/Wheels2DSolver.h"
 #include "objects/ActiveObject.h"
 #include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
@@ -20,9 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -69,57 +68,6 @@ public:
     float mGameTime = 0.0f;
     std::vector<std::pair<int, int>> mArrows;
 };
-
-// One click of the solver: the wheel (0-based) and its sense.
-struct sWheelClick {
-    int wheel;
-    bool forward;
-};
-
-// Breadth-first over the positions of the wheels in play with the turn rule
-// written out here: the shortest list of clicks from the position to the target.
-std::vector<sWheelClick> SolveWheels(std::vector<int> start, const std::vector<int>& links, int target)
-{
-    const size_t w = links.size();
-    start.resize(w);
-    const auto code = [](const std::vector<int>& position) {
-        int value = 0;
-        for (const int o : position)
-            value = value * 4 + o;
-        return value;
-    };
-    std::map<int, std::pair<int, sWheelClick>> from;
-    std::deque<std::vector<int>> open{start};
-    from[code(start)] = {-1, {0, true}};
-    const std::vector<int> goal(w, target);
-    while (!open.empty()) {
-        const std::vector<int> position = open.front();
-        open.pop_front();
-        if (position == goal)
-            break;
-        for (size_t i = 0; i < w; ++i) {
-            for (const bool forward : {true, false}) {
-                std::vector<int> next = position;
-                const int d = forward ? 1 : 3;
-                next[i] = (next[i] + d) % 4;
-                next[size_t(links[i])] = (next[size_t(links[i])] + d) % 4;
-                if (from.emplace(code(next), std::make_pair(code(position), sWheelClick{int(i), forward}))
-                        .second)
-                    open.push_back(next);
-            }
-        }
-    }
-    std::vector<sWheelClick> clicks;
-    auto at = from.find(code(goal));
-    if (at == from.end())
-        return clicks;
-    while (at->second.first >= 0) {
-        clicks.push_back(at->second.second);
-        at = from.find(at->second.first);
-    }
-    std::reverse(clicks.begin(), clicks.end());
-    return clicks;
-}
 
 class Wheels2DScreenTest : public MinigameHostTest {
 protected:
@@ -192,7 +140,7 @@ protected:
     {
         WheelsHostScreen& screen = *Screen();
         const std::vector<sWheelClick> clicks =
-            SolveWheels(screen.GetOrientations(), screen.GetLinks(), screen.GetTarget());
+            SolveWheels2D(screen.GetOrientations(), screen.GetLinks(), screen.GetTarget(), true);
         ASSERT_FALSE(clicks.empty());
         for (size_t k = 0; k < clicks.size(); ++k) {
             ASSERT_TRUE(InputOn());
