@@ -104,6 +104,12 @@ public:
     // instant, else over NextStageTime), the new wheel shown; input returns
     // at the end.
     void LayOutArms(bool instant, int wheels);
+    // The arm's wheel (1-based) faded in; when not instant with its spawn
+    // effect and sound.
+    void ShowWheel(int arm, bool instant);
+    // The dust under the moving arms' wheels, 1 .. arms, started; all stopped.
+    void StartDust(int arms);
+    void StopDust();
     // The wheel buttons moved onto their wheels.
     void SyncWheelButtons();
     // The good glow shown, in the target's colour, on every wheel at the target.

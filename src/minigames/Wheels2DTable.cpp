@@ -172,20 +172,47 @@ void TMinigameWheels2D::LayOutArms(bool instant, int wheels)
         Wheels2DTurnOver(*this, clip, Wheels2DArmTurn(current, arm, wheels), end, mfNextStageTime);
     }
     if (instant) {
+        ShowWheel(wheels, true);
         SyncWheelButtons();
         EnableInput();
         return;
     }
+    StartDust(wheels - 1);
     PlaySound("SOUND_WHEELS_MOVE_LOOP", 0, 1.0, true, mfNextStageTime);
     PlaySoundDelayed(mfNextStageTime, "SOUND_WHEELS_MOVE_END");
+    AddCommand([this, wheels] { ShowWheel(wheels, false); }, 0.0f, mfNextStageTime);
     AddCommand(
         [this] {
             SyncWheelButtons();
             EnableInput();
+            StopDust();
         },
         0.0f, mfNextStageTime + 0.01f);
     // The newly scrambled wheels turn while the arms move.
     TurnWheelsToOrientation(mfNextStageTime);
+}
+
+void TMinigameWheels2D::ShowWheel(int arm, bool instant)
+{
+    const std::string wheel = Lume::FormatString("_root.Table.Arm%d.Wheel", arm);
+    Fade(wheel + ".WheelFader", 0.0f, false);
+    if (instant)
+        return;
+    FireParticles(wheel + ".CreateEffect");
+    SetParticlesPaused(wheel + ".CreateEffect", false);
+    PlaySound("SOUND_WHEELS_WHEEL_SPAWN", 0, 1.0);
+}
+
+void TMinigameWheels2D::StartDust(int arms)
+{
+    for (int arm = 1; arm <= arms; ++arm)
+        SetParticlesPaused(Lume::FormatString("_root.Table.Arm%d.Wheel.Dust", arm), false);
+}
+
+void TMinigameWheels2D::StopDust()
+{
+    for (int arm = 1; arm <= miMaxWheels; ++arm)
+        SetParticlesPaused(Lume::FormatString("_root.Table.Arm%d.Wheel.Dust", arm), true);
 }
 
 void TMinigameWheels2D::SyncWheelButtons()

@@ -312,6 +312,7 @@ TEST_F(Wheels2DScreenTest, ANewProfilePlaysTheTutorialAndTheSolverWinsThreeStage
                         1e-3);
         }
         EXPECT_TRUE(screen.GetWheelButtons()[size_t(screen.GetWheels() - 1)]->IsActive());
+        EXPECT_EQ(screen.Count("SOUND_WHEELS_WHEEL_SPAWN"), wheels - 3) << "the new wheel appears";
     }
 
     // After the last stage: the finish sound at the stage change, the won callback 2.0 s later.
