@@ -1,11 +1,11 @@
 // The wheel puzzle of locations D and K: wheels at the ends of the table's
 // arms, each linked to another wheel that turns with it, solved when every
-// wheel in play shows the stage's target. This holds the puzzle's model: the
-// wheels, the links, the turn rule, the scramble, the stage's target and its
-// colour, the settings read from the scene, the stored progress and the
-// hint's search (Wheels2DHint.h); and the table's angle arithmetic
-// (Wheels2DTable.cpp). The scene set-up, the animations and the stage flow
-// grow here.
+// wheel in play shows the stage's target. Stages of 4 .. "MaxWheels" wheels;
+// after each one more arm swings in and the target moves on. This holds the
+// screen (set-up from "properties\\SceneWheels2D.xml", clicks, stages, reset,
+// finish, leave, tutorial), the puzzle's model (wheels, links, turn rule,
+// scramble, target and colour, settings, stored progress), the hint's search
+// (Wheels2DHint.h) and the table's angles and animation (Wheels2DTable.cpp).
 #pragma once
 
 #include "game/TakeUseGamesBase.h"
@@ -138,8 +138,8 @@ public:
 
     // --- The rules ---
     // Turns wheel (0-based) and its linked wheel a quarter turn, forward
-    // (+1) or backward (-1), orientations wrapping 3 <-> 0. animate asks for
-    // the table's turn animation, which comes with the scene.
+    // (+1) or backward (-1), orientations wrapping 3 <-> 0. With animate
+    // both wheels' clips turn a quarter over the rotation time, with the sounds.
     void RotateWheel(bool forward, int wheel, bool animate);
     // Every wheel in play shows the target.
     bool IsSolved() const;
