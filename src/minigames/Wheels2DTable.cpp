@@ -9,6 +9,7 @@
 #include "clips/Scene.h"
 #include "objects/ActiveObject.h"
 #include "scene/CommandBuilders.h"
+#include "scene/ImageExRenderable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -221,6 +222,24 @@ void TMinigameWheels2D::SyncWheelButtons()
         MoveObjectToClipPosition(button.get());
 }
 
+namespace {
+
+// A glow's picture, when the clip holds one; its visibility and colour are the picture's.
+std::shared_ptr<Lume::TImageExRenderable> Wheels2DGlowImage(const ClipBase& clip)
+{
+    return std::dynamic_pointer_cast<Lume::TImageExRenderable>(clip.GetContent());
+}
+
+void Wheels2DShowGlow(ClipBase& clip, bool visible)
+{
+    if (const std::shared_ptr<Lume::TImageExRenderable> image = Wheels2DGlowImage(clip))
+        image->SetVisible(visible);
+    else
+        clip.SetVisible(visible);
+}
+
+} // namespace
+
 void TMinigameWheels2D::UpdateGoodGlows(bool animate)
 {
     (void)animate;
@@ -231,8 +250,10 @@ void TMinigameWheels2D::UpdateGoodGlows(bool animate)
             continue;
         const bool good = wheel < miWheels && size_t(wheel) < mviOrientation.size() &&
                           mviOrientation[size_t(wheel)] == miTarget;
-        glow->SetColor(int(miTargetColor));
-        glow->SetVisible(good);
+        // The picture is white; the target's colour tints it.
+        if (const std::shared_ptr<Lume::TImageExRenderable> image = Wheels2DGlowImage(*glow))
+            image->SetBaseColor(Lume::Color(miTargetColor));
+        Wheels2DShowGlow(*glow, good);
     }
 }
 
@@ -241,5 +262,5 @@ void TMinigameWheels2D::FadeOutGoodGlows()
     for (int wheel = 0; wheel < kMostWheels; ++wheel)
         if (const std::shared_ptr<ClipBase> glow =
                 FindClip(Lume::FormatString("_root.Table.Arm%d.Wheel.GoodGlow", wheel + 1)))
-            glow->SetVisible(false);
+            Wheels2DShowGlow(*glow, false);
 }

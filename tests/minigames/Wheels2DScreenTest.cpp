@@ -11,9 +11,11 @@
 #include "minigames/support/MinigameTestSupport.h"
 #include "minigames/support/Wheels2DSolver.h"
 #include "objects/ActiveObject.h"
+#include "platform/HeadlessWindow.h"
 #include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileTestSupport.h"
+#include "scene/ImageExRenderable.h"
 #include "screens/MenuWidget.h"
 #include "widgets/ButtonEx.h"
 
@@ -171,18 +173,25 @@ protected:
                 << "wheel " << wheel + 1;
         }
     }
-    // The good glows: shown on the wheels at the target, in its colour.
+    // A glow's picture; null when the clip is missing or holds none.
+    std::shared_ptr<TImageExRenderable> GlowImage(int arm, const char* glow) const
+    {
+        const std::shared_ptr<ClipBase> clip =
+            Screen()->GetCurrentScene()->FindObject(FormatString("_root.Table.Arm%d.Wheel.%s", arm, glow));
+        return clip ? std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()) : nullptr;
+    }
+    // The good glows: shown on the wheels at the target, tinted in its colour.
     void ExpectGoodGlows(bool any)
     {
         WheelsHostScreen& screen = *Screen();
         for (int wheel = 0; wheel < screen.GetWheels(); ++wheel) {
-            const auto glow = std::dynamic_pointer_cast<Clip>(screen.GetCurrentScene()->FindObject(
-                FormatString("_root.Table.Arm%d.Wheel.GoodGlow", wheel + 1)));
+            const std::shared_ptr<TImageExRenderable> glow = GlowImage(wheel + 1, "GoodGlow");
             ASSERT_NE(glow, nullptr);
             EXPECT_EQ(glow->IsVisible(), any && screen.GetOrientations()[size_t(wheel)] == screen.GetTarget())
                 << "wheel " << wheel + 1;
             if (glow->IsVisible())
-                EXPECT_EQ(glow->GetOwnColor().ToARGB(), TMinigameWheels2D::kTargetColors[screen.GetTarget()]);
+                EXPECT_EQ(glow->GetBaseColor().ToARGB(),
+                          TMinigameWheels2D::kTargetColors[screen.GetTarget()]);
         }
     }
     Strings CallNames() const
@@ -446,6 +455,27 @@ TEST_F(Wheels2DScreenTest, TheResetScramblesFromTheSolvedPositionAndKeepsTheLink
     // The links stay through a reset; the scramble is undone by the solver.
     SolveStage();
     EXPECT_EQ(screen.GetLinks(), links);
+}
+
+TEST_F(Wheels2DScreenTest, TheHoverGlowShowsWhileThePointerIsOverAWheel)
+{
+    UseProfile({"TMinigameWheels2D"});
+    PushWheelsOpener("D");
+    WheelsHostScreen& screen = Launch();
+    const auto glow = [&](int arm) {
+        const std::shared_ptr<TImageExRenderable> image = GlowImage(arm, "Glow");
+        return image && image->IsVisible();
+    };
+    for (int arm = 1; arm <= 6; ++arm)
+        EXPECT_FALSE(glow(arm)) << arm;
+    const ButtonEx& second = *screen.GetWheelButtons()[1]->GetButton();
+    mApp.Window().InjectMouseMove(second.mX + second.mWidth / 2, second.mY + second.mHeight / 2);
+    mApp.Step(2);
+    EXPECT_TRUE(glow(2));
+    EXPECT_FALSE(glow(1));
+    mApp.Window().InjectMouseMove(5, 5);
+    mApp.Step(2);
+    EXPECT_FALSE(glow(2));
 }
 
 TEST_F(Wheels2DScreenTest, LocationKsLavaBlowsFireEveryOneToFourSecondsAndDsNever)
