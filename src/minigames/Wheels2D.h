@@ -1,20 +1,24 @@
 // The wheel puzzle of locations D and K: wheels at the ends of the table's
 // arms, each linked to another wheel that turns with it, solved when every
-// wheel in play shows the stage's target. This holds the puzzle's model: the
-// wheels, the links, the turn rule, the scramble, the stage's target and its
-// colour, the settings read from the scene, the stored progress and the
-// hint's search (Wheels2DHint.h); and the table's angle arithmetic
-// (Wheels2DTable.cpp). The scene set-up, the animations and the stage flow
-// grow here.
+// wheel in play shows the stage's target. Stages of 4 .. "MaxWheels" wheels;
+// after each one more arm swings in and the target moves on. This holds the
+// screen (set-up from "properties\\SceneWheels2D.xml", clicks, stages, reset,
+// finish, leave, tutorial), the puzzle's model (wheels, links, turn rule,
+// scramble, target and colour, settings, stored progress), the hint's search
+// (Wheels2DHint.h) and the table's angles and animation (Wheels2DTable.cpp).
 #pragma once
 
 #include "game/TakeUseGamesBase.h"
+
+#include <memory>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+class ActiveObject;
+class ClipBase;
 class Scene;
 
 class TMinigameWheels2D : public TakeUseGamesBase {
@@ -39,6 +43,11 @@ public:
     // The hint arrows' speed (pixels a second) and full turns.
     static constexpr float kHintArrowSpeed = 200.0f;
     static constexpr float kHintArrowTurns = 3.0f;
+    // Location K's background: its fires and lava blows; a blow comes again
+    // after 1 s plus up to this spread.
+    static constexpr int kFires = 12;
+    static constexpr int kLavaBlows = 4;
+    static constexpr float kLavaBlowSpread = 3.0f;
 
     // Target colours (packed ARGB) of targets 0 .. 3; they tint the good glows.
     static constexpr uint32_t kTargetColors[kOrientations] = {0xFFFCD25A, 0xFFDC00EF, 0xFF21FAF2, 0xFF8AE106};
@@ -50,6 +59,70 @@ public:
     ~TMinigameWheels2D() override;
 
     std::string GetTypeName() const override { return "TMinigameWheels2D"; }
+
+    // --- The screen ---
+    // Added: the frame's arrival, the fader, then the start (no group: the
+    // opening location holds and loads "WheelsMinigame2D").
+    void AddedToManager(Lume::WidgetManager* manager) override;
+    // Removed: pending commands and the turn loops stop; the stage reached is
+    // written to the profile.
+    void RemovedFromManager(Lume::WidgetManager* manager) override;
+    void UpdateTick() override;
+    void Draw(Lume::Graphics* g) override;
+    // The commands cleared, the frame's reset, and SetUpScene behind the fade.
+    void Start() override;
+    // The location called back (exit with the stages solved, or won), then
+    // the frame's leave.
+    void Leave() override;
+    // Finish without solving the stage on screen.
+    void SkipGame() override;
+
+    // The scene set-up: scene, settings, arms' wheel buttons, reset button,
+    // the replay of the stored stages, links, scramble, bar, sound, tutorial.
+    void SetUpScene();
+    void OnWheelClicked(ActiveObject& object);
+    void OnWheelRightClicked(ActiveObject& object);
+    void OnStageSolved(bool instant, bool report);
+    void StartNextStage(bool instant, bool report);
+    void OnResetClicked(ActiveObject& object);
+    // Finish sound, finished, the leave 2.0 s later.
+    void Finish();
+    void EnableInput();
+    void DisableInput();
+    // With the tutorial completed, the bar's end button counts down 3 s.
+    void OfferEndButton();
+    // The tutorial's steps 0 .. 3; nothing once the profile completed it.
+    void RunTutorialStep(int step);
+
+    // --- The table ---
+    // The background of the opening location; with "K" the four lava blows start.
+    void SetUpBackground();
+    // Lava blow (1 .. 4) fired, and again 1 to 4 s later.
+    virtual void FireLavaBlow(int blow);
+    // Every wheel in play turned the short way to its orientation over time.
+    void TurnWheelsToOrientation(float time);
+    // The reset whirl: full turns of every wheel in play within time.
+    void SpinWheels(float time);
+    // The arms of the wheels in play moved to their places (at once when
+    // instant, else over NextStageTime), the new wheel shown; input returns
+    // at the end.
+    void LayOutArms(bool instant, int wheels);
+    // The arm's wheel (1-based) faded in; when not instant with its spawn
+    // effect and sound.
+    void ShowWheel(int arm, bool instant);
+    // The dust under the moving arms' wheels, 1 .. arms, started; all stopped.
+    void StartDust(int arms);
+    void StopDust();
+    // The wheel buttons moved onto their wheels.
+    void SyncWheelButtons();
+    // The good glow shown, in the target's colour, on every wheel at the target.
+    void UpdateGoodGlows(bool animate);
+    void FadeOutGoodGlows();
+
+    // The wheel buttons (arm 1 first) and the reset button; empty before the set-up.
+    const std::vector<std::shared_ptr<ActiveObject>>& GetWheelButtons() const { return mvWheelButtons; }
+    const std::shared_ptr<ActiveObject>& GetResetButton() const { return mResetButton; }
+    bool IsFinished() const { return mbFinished; }
 
     void SetFinishCallback(std::function<void()> onWon) { mOnWon = std::move(onWon); }
     void SetExitCallback(std::function<void(int)> onExit) { mOnExit = std::move(onExit); }
@@ -68,8 +141,8 @@ public:
 
     // --- The rules ---
     // Turns wheel (0-based) and its linked wheel a quarter turn, forward
-    // (+1) or backward (-1), orientations wrapping 3 <-> 0. animate asks for
-    // the table's turn animation, which comes with the scene.
+    // (+1) or backward (-1), orientations wrapping 3 <-> 0. With animate
+    // both wheels' clips turn a quarter over the rotation time, with the sounds.
     void RotateWheel(bool forward, int wheel, bool animate);
     // Every wheel in play shows the target.
     bool IsSolved() const;
@@ -108,6 +181,15 @@ public:
     const std::string& GetPrefix() const { return msPrefix; }
 
 protected:
+    // A quarter turn of wheel (0-based) by sense over the rotation time.
+    void AnimateWheelTurn(int wheel, int sense);
+    // The wheel's clip, "_root.Table.Arm<wheel + 1>.Wheel"; null when missing.
+    std::shared_ptr<ClipBase> WheelClip(int wheel) const;
+    std::shared_ptr<ClipBase> FindClip(const std::string& path) const;
+
+    sSubGame mSubGame;
+    std::vector<std::shared_ptr<ActiveObject>> mvWheelButtons;
+    std::shared_ptr<ActiveObject> mResetButton;
     std::vector<int> mviOrientation;
     std::vector<int> mviLink;
     int miWheels = kFirstWheels;

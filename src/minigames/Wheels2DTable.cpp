@@ -1,6 +1,17 @@
-// The wheel puzzle's table: the angles of wheels and arms.
+// The wheel puzzle's table: the angles of wheels and arms, and the table's
+// animation: wheel turns, the reset whirl, the arms closing up for a new
+// wheel, the wheel buttons following their wheels and the good glows.
 #include "minigames/Wheels2D.h"
 
+#include "app/common/Format.h"
+#include "app/common/MersenneTwister.h"
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
+#include "objects/ActiveObject.h"
+#include "scene/CommandBuilders.h"
+#include "scene/ImageExRenderable.h"
+
+#include <algorithm>
 #include <cmath>
 
 float Wheels2DTurnAngle(float rotation)
@@ -47,4 +58,209 @@ std::vector<float> Wheels2DSpinDelays(float resetTime)
     for (float delay = 0.0f; delay <= half; delay += 0.1f)
         delays.push_back(delay);
     return delays;
+}
+
+// --- The table's animation -----------------------------------------------------------------
+
+std::shared_ptr<ClipBase> TMinigameWheels2D::FindClip(const std::string& path) const
+{
+    const Scene* scene = mSubGame.mScene.get();
+    return scene != nullptr ? scene->FindObject(path) : nullptr;
+}
+
+std::shared_ptr<ClipBase> TMinigameWheels2D::WheelClip(int wheel) const
+{
+    return FindClip(Lume::FormatString("_root.Table.Arm%d.Wheel", wheel + 1));
+}
+
+namespace {
+
+// Turns the transform by turn degrees over time, then sets the end angle
+// exactly, so the steps' rounding never adds up.
+void Wheels2DTurnOver(GamesBase& screen, const std::shared_ptr<ClipBase>& clip, float turn, float end,
+                      float time)
+{
+    if (time > 0.0f && turn != 0.0f)
+        Lume::QueueRotateCommand(screen.GetCommandManager(), clip, turn / time, time, 0.0f);
+    std::weak_ptr<ClipBase> weak = clip;
+    screen.AddCommand(
+        [weak, end] {
+            if (const std::shared_ptr<ClipBase> target = weak.lock())
+                target->SetRotation(end);
+        },
+        0.0f, std::max(time, 0.0f));
+}
+
+} // namespace
+
+void TMinigameWheels2D::SetUpBackground()
+{
+    if (msPrefix == "K") {
+        SetVisible("_root.background1", false);
+        for (int fire = 1; fire <= kFires; ++fire)
+            SetParticlesPaused(Lume::FormatString("_root.Fire_%d", fire), true);
+        for (int blow = 1; blow <= kLavaBlows; ++blow)
+            AddCommand([this, blow] { FireLavaBlow(blow); }, 0.0f, Lume::RandomFloat(kLavaBlowSpread));
+        return;
+    }
+    SetVisible("_root.background2", false);
+    SetVisible("_root.lava.img", false);
+    SetParticlesPaused("_root.lava.LavaFire_1", true);
+    SetParticlesPaused("_root.lava.LavaFire_2", true);
+}
+
+void TMinigameWheels2D::FireLavaBlow(int blow)
+{
+    const std::string path = Lume::FormatString("_root.lava.LavaBlow_%d", blow);
+    FireParticles(path);
+    SetParticlesPaused(path, false);
+    AddCommand([this, blow] { FireLavaBlow(blow); }, 0.0f, 1.0f + Lume::RandomFloat(kLavaBlowSpread));
+}
+
+void TMinigameWheels2D::AnimateWheelTurn(int wheel, int sense)
+{
+    const std::shared_ptr<ClipBase> clip = WheelClip(wheel);
+    if (!clip || wheel < 0 || size_t(wheel) >= mviOrientation.size())
+        return;
+    const float end = Wheels2DOrientationAngle(mviOrientation[size_t(wheel)]);
+    const float turn = sense > 0 ? 90.0f : -90.0f;
+    Wheels2DTurnOver(*this, clip, turn, end, mfRotationTime);
+}
+
+void TMinigameWheels2D::TurnWheelsToOrientation(float time)
+{
+    for (int wheel = 0; wheel < miWheels && size_t(wheel) < mviOrientation.size(); ++wheel) {
+        const std::shared_ptr<ClipBase> clip = WheelClip(wheel);
+        if (!clip)
+            continue;
+        const float current = Wheels2DTurnAngle(clip->GetRotation());
+        const float end = Wheels2DOrientationAngle(mviOrientation[size_t(wheel)]);
+        Wheels2DTurnOver(*this, clip, Wheels2DShortestTurn(current, end), end, time);
+    }
+}
+
+void TMinigameWheels2D::SpinWheels(float time)
+{
+    const std::vector<float> delays = Wheels2DSpinDelays(time);
+    const float each = delays.empty() ? 0.0f : time / 2.0f;
+    for (int wheel = 0; wheel < miWheels; ++wheel) {
+        const std::shared_ptr<ClipBase> clip = WheelClip(wheel);
+        if (!clip || each <= 0.0f)
+            continue;
+        // One full turn per delay, each over half the reset time; they add up
+        // on top of the turn to the orientation and end where it ends.
+        for (const float delay : delays)
+            Lume::QueueRotateCommand(GetCommandManager(), clip, 360.0f / each, each, delay);
+    }
+}
+
+void TMinigameWheels2D::LayOutArms(bool instant, int wheels)
+{
+    miWheels = wheels;
+    DisableInput();
+    for (int arm = 1; arm <= wheels && arm <= kMostWheels; ++arm) {
+        const std::shared_ptr<ClipBase> clip = FindClip(Lume::FormatString("_root.Table.Arm%d", arm));
+        if (!clip)
+            continue;
+        const float end = Wheels2DArmAngle(arm, wheels);
+        clip->SetVisible(true);
+        // The new arm stands in its place at once; the others close up.
+        if (instant || arm == wheels) {
+            clip->SetRotation(end);
+            continue;
+        }
+        const float current = Wheels2DTurnAngle(clip->GetRotation());
+        Wheels2DTurnOver(*this, clip, Wheels2DArmTurn(current, arm, wheels), end, mfNextStageTime);
+    }
+    if (instant) {
+        ShowWheel(wheels, true);
+        SyncWheelButtons();
+        EnableInput();
+        return;
+    }
+    StartDust(wheels - 1);
+    PlaySound("SOUND_WHEELS_MOVE_LOOP", 0, 1.0, true, mfNextStageTime);
+    PlaySoundDelayed(mfNextStageTime, "SOUND_WHEELS_MOVE_END");
+    AddCommand([this, wheels] { ShowWheel(wheels, false); }, 0.0f, mfNextStageTime);
+    AddCommand(
+        [this] {
+            SyncWheelButtons();
+            EnableInput();
+            StopDust();
+        },
+        0.0f, mfNextStageTime + 0.01f);
+    // The newly scrambled wheels turn while the arms move.
+    TurnWheelsToOrientation(mfNextStageTime);
+}
+
+void TMinigameWheels2D::ShowWheel(int arm, bool instant)
+{
+    const std::string wheel = Lume::FormatString("_root.Table.Arm%d.Wheel", arm);
+    Fade(wheel + ".WheelFader", 0.0f, false);
+    if (instant)
+        return;
+    FireParticles(wheel + ".CreateEffect");
+    SetParticlesPaused(wheel + ".CreateEffect", false);
+    PlaySound("SOUND_WHEELS_WHEEL_SPAWN", 0, 1.0);
+}
+
+void TMinigameWheels2D::StartDust(int arms)
+{
+    for (int arm = 1; arm <= arms; ++arm)
+        SetParticlesPaused(Lume::FormatString("_root.Table.Arm%d.Wheel.Dust", arm), false);
+}
+
+void TMinigameWheels2D::StopDust()
+{
+    for (int arm = 1; arm <= miMaxWheels; ++arm)
+        SetParticlesPaused(Lume::FormatString("_root.Table.Arm%d.Wheel.Dust", arm), true);
+}
+
+void TMinigameWheels2D::SyncWheelButtons()
+{
+    for (const std::shared_ptr<ActiveObject>& button : mvWheelButtons)
+        MoveObjectToClipPosition(button.get());
+}
+
+namespace {
+
+// A glow's picture, when the clip holds one; its visibility and colour are the picture's.
+std::shared_ptr<Lume::TImageExRenderable> Wheels2DGlowImage(const ClipBase& clip)
+{
+    return std::dynamic_pointer_cast<Lume::TImageExRenderable>(clip.GetContent());
+}
+
+void Wheels2DShowGlow(ClipBase& clip, bool visible)
+{
+    if (const std::shared_ptr<Lume::TImageExRenderable> image = Wheels2DGlowImage(clip))
+        image->SetVisible(visible);
+    else
+        clip.SetVisible(visible);
+}
+
+} // namespace
+
+void TMinigameWheels2D::UpdateGoodGlows(bool animate)
+{
+    (void)animate;
+    for (int wheel = 0; wheel < kMostWheels; ++wheel) {
+        const std::shared_ptr<ClipBase> glow =
+            FindClip(Lume::FormatString("_root.Table.Arm%d.Wheel.GoodGlow", wheel + 1));
+        if (!glow)
+            continue;
+        const bool good = wheel < miWheels && size_t(wheel) < mviOrientation.size() &&
+                          mviOrientation[size_t(wheel)] == miTarget;
+        // The picture is white; the target's colour tints it.
+        if (const std::shared_ptr<Lume::TImageExRenderable> image = Wheels2DGlowImage(*glow))
+            image->SetBaseColor(Lume::Color(miTargetColor));
+        Wheels2DShowGlow(*glow, good);
+    }
+}
+
+void TMinigameWheels2D::FadeOutGoodGlows()
+{
+    for (int wheel = 0; wheel < kMostWheels; ++wheel)
+        if (const std::shared_ptr<ClipBase> glow =
+                FindClip(Lume::FormatString("_root.Table.Arm%d.Wheel.GoodGlow", wheel + 1)))
+            Wheels2DShowGlow(*glow, false);
 }

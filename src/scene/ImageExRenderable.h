@@ -46,6 +46,7 @@ public:
     // While playing, shows cell count - 1 - (cell mod count) in place of the cell.
     void SetReversed(bool reversed) { mbReversed = reversed; }
     void SetVisible(bool visible) { mbVisible = visible; }
+    bool IsVisible() const { return mbVisible; }
     // Registered for saved calls.
     void mSetVisible(bool visible) { SetVisible(visible); }
 

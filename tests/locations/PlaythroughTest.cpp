@@ -4,12 +4,14 @@
 #include "locations/support/Playthrough.h"
 #include "game/TestLocation.h"
 #include "locations/TLocTest.h"
+#include "minigames/Wheels2D.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemSlot.h"
 #include "profiles/GameStatsCollector.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileHost.h"
+#include "resources/ResourceManager.h"
 #include "screens/LocationFactory.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +179,34 @@ TEST_F(LocationPlaythroughTest, AStepThatCannotBeDoneFailsWithItsLineAndReason)
     mRun.SolveMinigame();
     RegisterMinigameSolver("TMenuScreen", nullptr);
     EXPECT_EQ(solved, (Strings{"TMenuScreen"}));
+}
+
+// The driver's own wheel-puzzle solver, on the whole game with a new
+// profile: it follows the tutorial, solves the 4-, 5- and 6-wheel stages by
+// clicks through the window, and the puzzle finishes as won.
+TEST_F(LocationPlaythroughTest, TheWheelPuzzleSolverFollowsTheTutorialAndWinsEveryStage)
+{
+    mRun.Start();
+    mRun.NewProfile("Wheels");
+    ASSERT_TRUE(GetActiveProfile());
+    // The opening location holds the puzzle's group loaded.
+    ASSERT_TRUE(mRun.App().mpResourceManager->LoadResources("WheelsMinigame2D"));
+    auto wheels = std::make_shared<TMinigameWheels2D>(&mRun.App(), "D");
+    wheels->mWeakSelf = wheels;
+    int won = 0;
+    wheels->SetFinishCallback([&won] { ++won; });
+    mRun.App().PushScreen(wheels, false);
+    mRun.WaitUntil(
+        [&] { return mRun.TopScreenName() == "TMinigameWheels2D" && !wheels->GetWheelButtons().empty(); },
+        5000, "the wheel puzzle");
+
+    mRun.SolveMinigame();
+    EXPECT_TRUE(wheels->IsFinished());
+    EXPECT_TRUE(GetActiveProfile()->HasCompleted("TMinigameWheels2D")) << "the tutorial was followed";
+    mRun.WaitUntil([&] { return won > 0; }, 3000, "the won callback");
+    EXPECT_EQ(won, 1);
+    EXPECT_EQ(wheels->GetSavedWheels(), 7);
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
 }
 
 } // namespace

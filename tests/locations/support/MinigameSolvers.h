@@ -1,12 +1,25 @@
-// The playthrough driver's built-in minigame solvers, registered under the
-// minigames' class names.
+// The minigame solvers the playthrough driver knows from the start, by the
+// minigame's class name.
 #pragma once
 
 #include "locations/support/Playthrough.h"
 
+#include <map>
+#include <string>
+
 namespace Lume::Testing {
+
+// Adds the built-in solvers to the driver's table.
+void AddMinigameSolvers(std::map<std::string, MinigameSolver>& solvers);
 
 // "TRotateGame": every stage of the rotation puzzle along its hint path.
 MinigameSolver RotateGameSolver();
+
+// The wheel puzzle ("TMinigameWheels2D"): the tutorial followed (its boxes
+// closed, the pointed wheel clicked), then every stage solved by a
+// breadth-first search over the live orientations and links, each wheel
+// clicked with the left button and each turn and stage change waited out,
+// until the puzzle has finished.
+bool SolveWheels2DPlaythrough(Playthrough& playthrough, GamesBase& game);
 
 } // namespace Lume::Testing

@@ -1,6 +1,8 @@
 #include "locations/support/Playthrough.h"
 #include "locations/support/MinigameSolvers.h"
 
+#include "locations/support/MinigameSolvers.h"
+
 #include "app/AppGlobals.h"
 #include "app/common/HostPath.h"
 #include "clips/cutscene/Cutscene.h"
@@ -37,7 +39,11 @@ constexpr uint32_t kPlaythroughEnterKey = 13;
 
 std::map<std::string, MinigameSolver>& PlaythroughSolvers()
 {
-    static std::map<std::string, MinigameSolver> solvers = {{"TRotateGame", RotateGameSolver()}};
+    static std::map<std::string, MinigameSolver> solvers = [] {
+        std::map<std::string, MinigameSolver> builtIn;
+        AddMinigameSolvers(builtIn);
+        return builtIn;
+    }();
     return solvers;
 }
 
