@@ -52,8 +52,9 @@ protected:
 // the loading screen covers the camp until they are in, then the opening
 // cutscene plays over the camp, and the script plays on into the search. The
 // search's trophy turns its pop-up into the tutorial at the hat, which opens
-// the trophy room over the camp; its Exit comes back to the camp.
-TEST_F(LocationAPlaythroughTest, ANewProfileLearnsTheCampSearchesTheExcavationsAndSeesItsTrophy)
+// the trophy room over the camp; its Exit comes back to the camp, where the
+// chest key from the bar opens the chest.
+TEST_F(LocationAPlaythroughTest, ANewProfileLearnsTheCampAndPlaysOnToTheMachete)
 {
     mRun.Start();
     ASSERT_TRUE(RunScript("TLocationA.txt"));
@@ -81,6 +82,11 @@ TEST_F(LocationAPlaythroughTest, ANewProfileLearnsTheCampSearchesTheExcavationsA
     ASSERT_NE(room, stacks.end()) << ::testing::PrintToString(stacks);
     EXPECT_EQ(std::count(stacks.begin(), stacks.end(), *room), 1);
     EXPECT_EQ(stacks.back(), "TMenuScreen > TLocationA");
+
+    // The key from the bar opened the chest, and its machete is in the bar.
+    EXPECT_TRUE(camp->mbChestOpened);
+    ASSERT_NE(camp->mMachete, nullptr);
+    EXPECT_EQ(camp->mMachete->GetState(), Item::kStateInInventory);
 }
 
 } // namespace
