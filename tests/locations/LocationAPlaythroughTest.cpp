@@ -50,8 +50,11 @@ protected:
 
 // The camp's arrival queues its picture groups ("RotateGame", "CampGame"):
 // the loading screen covers the camp until they are in, then the opening
-// cutscene plays over the camp, and the script plays on into the search.
-TEST_F(LocationAPlaythroughTest, ANewProfileLearnsTheCampAndSearchesTheExcavations)
+// cutscene plays over the camp, and the script plays on into the search. The
+// search's trophy turns its pop-up into the tutorial at the hat, which opens
+// the trophy room over the camp; its Exit comes back to the camp, where the
+// chest key from the bar opens the chest.
+TEST_F(LocationAPlaythroughTest, ANewProfileLearnsTheCampAndPlaysOnToTheMachete)
 {
     mRun.Start();
     ASSERT_TRUE(RunScript("TLocationA.txt"));
@@ -70,6 +73,20 @@ TEST_F(LocationAPlaythroughTest, ANewProfileLearnsTheCampAndSearchesTheExcavatio
     EXPECT_NE(std::find(loading, cutscene, "TMenuScreen > TLocationA"), cutscene);
     const std::vector<std::string> lines = mRun.LogLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "Loading ended"), lines.end());
+
+    // The hat's tutorial is done for this profile, its box gone; the room came
+    // once, after the cutscene, and the camp was on top again after it.
+    EXPECT_TRUE(camp->ProfileHasCompleted("Trophy"));
+    EXPECT_FALSE(camp->IsTutorialBoxVisible());
+    const auto room = std::find(cutscene, stacks.end(), "TMenuScreen > TLocationA > TTrophyRoom");
+    ASSERT_NE(room, stacks.end()) << ::testing::PrintToString(stacks);
+    EXPECT_EQ(std::count(stacks.begin(), stacks.end(), *room), 1);
+    EXPECT_EQ(stacks.back(), "TMenuScreen > TLocationA");
+
+    // The key from the bar opened the chest, and its machete is in the bar.
+    EXPECT_TRUE(camp->mbChestOpened);
+    ASSERT_NE(camp->mMachete, nullptr);
+    EXPECT_EQ(camp->mMachete->GetState(), Item::kStateInInventory);
 }
 
 } // namespace

@@ -291,7 +291,8 @@ void Playthrough::TakeFromBar(const std::string& name)
     const LumeVector2 at = item.GetPosition();
     ClickAt(int(at.x), int(at.y));
     if (item.GetState() != Item::kStateHeld)
-        throw PlaythroughError("the item '" + name + "' was not taken into the hand");
+        throw PlaythroughError("the item '" + name + "' was not taken into the hand at (" +
+                               std::to_string(int(at.x)) + ", " + std::to_string(int(at.y)) + ")");
 }
 
 void Playthrough::UseHeldOn(const std::string& name)
