@@ -45,6 +45,7 @@ protected:
     struct Manager : ResourceManager {
         using ResourceManager::ResourceManager;
         using ResourceManager::mResGroupMap;
+        using ResourceManager::mParticleMap;
     };
 
     std::string mPreviousFolder;
@@ -104,6 +105,30 @@ TEST_F(SampleManifestTest, TheBackgroundGroupsLoadFromTheArchives)
     }
     // 1475, and the stone-ring board's 82 images in group "MacroDGame".
     EXPECT_EQ(total, 1557);
+}
+
+// Effects the locations and minigames spawn by id that sit outside the
+// generated id table: each one is in the group its screen loads, and loads.
+TEST_F(SampleManifestTest, TheEffectsNamedByTheScreensAreInTheirGroups)
+{
+    ASSERT_TRUE(mManager.ParseResourcesFile("properties\\KesaTovi_res.xml")) << mManager.GetErrorText();
+    ASSERT_TRUE(mManager.ParseResourcesFile("properties\\2DGame_res2.xml")) << mManager.GetErrorText();
+    struct EffectCase {
+        const char* id;
+        const char* group;
+    };
+    for (const EffectCase& effect :
+         {EffectCase{"PARTICLE_ENTRANCE_SIGN_SPARKLE", "EntranceGame"},
+          EffectCase{"PARTICLE_ENTRANCE_CRYS_BAD", "EntranceGame"},
+          EffectCase{"PARTICLE_ROT_RESET", "RotateGame"}, EffectCase{"PARTICLE_ROT_HINT", "RotateGame"},
+          EffectCase{"PARTICLE_WHEELS2D_ARROW", "WheelsMinigame2D"}}) {
+        SCOPED_TRACE(effect.id);
+        const auto found = mManager.mParticleMap.find(effect.id);
+        ASSERT_NE(found, mManager.mParticleMap.end());
+        EXPECT_EQ(found->second->mResGroup, effect.group);
+        EXPECT_TRUE(mManager.LoadResources(effect.group)) << mManager.GetErrorText();
+        mManager.DeleteResources(effect.group);
+    }
 }
 
 TEST_F(SampleManifestTest, RecordsUseTheirAttributes)
