@@ -227,5 +227,5 @@ float Wheels2DShortestTurn(float current, float target);
 float Wheels2DArmTurn(float current, int arm, int wheels);
 // The delays of the reset whirl's full turns for one wheel: 0, 0.1, 0.2 ...
 // (accumulated in steps of 0.1) while not past half the reset time; none for
-// a negative time.
+// a negative time. A time past TMinigameWheels2D::kLongestTime counts as that.
 std::vector<float> Wheels2DSpinDelays(float resetTime);

@@ -50,7 +50,9 @@ float Wheels2DArmTurn(float current, int arm, int wheels)
 std::vector<float> Wheels2DSpinDelays(float resetTime)
 {
     std::vector<float> delays;
-    const float half = resetTime * 0.5f;
+    // Past the longest reset time the settings allow, the 0.1 steps would stop
+    // adding to a huge sum and the loop below would never end.
+    const float half = std::min(resetTime, TMinigameWheels2D::kLongestTime) * 0.5f;
     if (half < 0.0f)
         return delays;
     // Accumulated as the whirl issues them, so the last delay is the sum of

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -395,6 +396,10 @@ TEST_F(Wheels2DTest, ResetWhirlIssuesAFullTurnEveryTenthOfASecond)
     EXPECT_EQ(Wheels2DSpinDelays(0.0f).size(), 1u);
     EXPECT_TRUE(Wheels2DSpinDelays(-1.0f).empty());
     EXPECT_EQ(Wheels2DSpinDelays(0.4f).size(), 3u);
+    // Past the longest reset time the whirl is that of the longest one.
+    const size_t longest = Wheels2DSpinDelays(TMinigameWheels2D::kLongestTime).size();
+    for (const float huge : {1e9f, std::numeric_limits<float>::max(), std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(Wheels2DSpinDelays(huge).size(), longest) << huge;
 }
 
 // --- The hint ---

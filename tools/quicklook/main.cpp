@@ -4,6 +4,7 @@
 // profile; Play continues at the location once its class is built into the
 // game (until then it logs "Location class '<name>' is not available").
 #include "app/common/PathUtils.h"
+#include "app/game/GameIdentity.h"
 #include "platform/Folders.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
@@ -16,9 +17,6 @@
 
 namespace {
 
-// The game application's identity, which names its data folder (GameApp's constructor).
-constexpr const char* kQuickLookCompany = "Brenlow Tasko";
-constexpr const char* kQuickLookProduct = "Veltrania";
 constexpr const char* kQuickLookProfile = "Profile_01";
 
 int QuickLookUsage()
@@ -44,7 +42,8 @@ int main(int argc, char** argv)
         return QuickLookUsage();
     }
     try {
-        Lume::SetAppDataFolder(Lume::Platform::ApplicationDataFolder(kQuickLookCompany, kQuickLookProduct));
+        Lume::SetAppDataFolder(
+            Lume::Platform::ApplicationDataFolder(Lume::kGameCompanyName, Lume::kGameProductName));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "quicklook: %s\n", error.what());
         return 1;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/LumeAppBase.h"
+#include "app/game/GameIdentity.h"
 #include "game/GameHost.h"
 #include "game/GameProfileHost.h"
 #include "profiles/ProfileFiles.h"
@@ -34,8 +35,8 @@ class Widget;
 class GameApp : public LumeAppBase, public GameHost {
 public:
     // The game's identity: the application-data folder is named after both.
-    static constexpr const char* kCompanyName = "Brenlow Tasko";
-    static constexpr const char* kProductName = "Veltrania";
+    static constexpr const char* kCompanyName = kGameCompanyName;
+    static constexpr const char* kProductName = kGameProductName;
     // The log buffer: lines are cut to one character less than this.
     static constexpr size_t kLogBufferSize = 512;
     // The application's commands advance by this much per tick.

@@ -22,6 +22,7 @@
 #include "widgets/EditWidget.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -427,7 +428,13 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
     const auto number = [&words](std::size_t index) {
         if (index >= words.size())
             throw PlaythroughError("'" + words[0] + "' wants a number");
-        return std::stoi(words[index]);
+        // The whole word must be the number: "12ms" is as wrong as "abc".
+        const std::string& word = words[index];
+        int value = 0;
+        const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+        if (error != std::errc() || end != word.data() + word.size())
+            throw PlaythroughError("'" + words[0] + "' wants a number, not '" + word + "'");
+        return value;
     };
     const auto argument = [&words, &rest] {
         if (rest.empty())
