@@ -8,6 +8,7 @@
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/GameHost.h"
+#include "game/HOSubgame.h"
 #include "game/MenuInterface.h"
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
@@ -414,4 +415,23 @@ void LocationBase::EnterFirstSubScene(sSubGame& first)
     if (mMenu)
         mMenu->ResetHint();
     GoToSubGame(&first);
+}
+
+void LocationBase::ReturnFromSearch(sSubGame& subGame, HOSubgame& search,
+                                    const std::function<void()>& onReturned)
+{
+    GoToSubGame(&subGame);
+    search.SetActiveScene(&subGame);
+    if (onReturned)
+        onReturned();
+    if (!mInventory)
+        return;
+    mInventory->mSetActive(false);
+    if (mMenu) {
+        std::weak_ptr<Inventory> inventory = mInventory;
+        mMenu->ChangeMode(0, [inventory] {
+            if (const std::shared_ptr<Inventory> live = inventory.lock())
+                live->mSetActive(true);
+        });
+    }
 }

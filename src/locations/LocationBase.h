@@ -21,6 +21,7 @@
 #include "screens/LocationFactory.h"
 
 #include <array>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -33,6 +34,8 @@ class TCommand;
 namespace Lume {
 class Widget;
 }
+
+class HOSubgame;
 
 class LocationBase : public TakeUseGamesBase {
 public:
@@ -164,6 +167,11 @@ protected:
     // The current scene's root, the particles and the overlays; a class may
     // swap or add layers.
     virtual void DrawLayers(Lume::Graphics* g);
+
+    // Back from a hidden-object search into the sub-scene: the search follows it,
+    // then whatever the class does on its return, then the inventory, off while
+    // the bar changes to mode 0, comes back on after.
+    void ReturnFromSearch(sSubGame& subGame, HOSubgame& search, const std::function<void()>& onReturned = {});
 
     // --- Set-up steps, in their usual order ---
     // The music play-list named after the class.

@@ -445,44 +445,37 @@ void TLocationA::ResetAmbienceFlags()
 
 // --- Use handlers that only warn ------------------------------------------------------
 
-eUseResult TLocationA::mBottleTestFunc(ActiveObject&, std::shared_ptr<Item>& item)
+eUseResult TLocationA::WarnOfMachete(const std::shared_ptr<Item>& item, const char* text)
 {
     if (!LocationAItemIs(item, "Machete"))
         return eUseNotTaken;
-    Message("BottleWarning");
+    Message(text);
     return eUseWarning;
+}
+
+eUseResult TLocationA::mBottleTestFunc(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    return WarnOfMachete(item, "BottleWarning");
 }
 
 eUseResult TLocationA::mTableTestFunc(ActiveObject&, std::shared_ptr<Item>& item)
 {
-    if (!LocationAItemIs(item, "Machete"))
-        return eUseNotTaken;
-    Message("FuriedWarning");
-    return eUseWarning;
+    return WarnOfMachete(item, "FuriedWarning");
 }
 
 eUseResult TLocationA::mClothsTestFunc(ActiveObject&, std::shared_ptr<Item>& item)
 {
-    if (!LocationAItemIs(item, "Machete"))
-        return eUseNotTaken;
-    Message("FuriedWarning");
-    return eUseWarning;
+    return WarnOfMachete(item, "FuriedWarning");
 }
 
 eUseResult TLocationA::mTentsTestFunc(ActiveObject&, std::shared_ptr<Item>& item)
 {
-    if (!LocationAItemIs(item, "Machete"))
-        return eUseNotTaken;
-    Message("FuriedWarning");
-    return eUseWarning;
+    return WarnOfMachete(item, "FuriedWarning");
 }
 
 eUseResult TLocationA::mRelicsTestFunc(ActiveObject&, std::shared_ptr<Item>& item)
 {
-    if (!LocationAItemIs(item, "Machete"))
-        return eUseNotTaken;
-    Message("RelicsWarning");
-    return eUseWarning;
+    return WarnOfMachete(item, "RelicsWarning");
 }
 
 eUseResult TLocationA::mLargeChestTst(ActiveObject&, std::shared_ptr<Item>& item)
@@ -756,19 +749,7 @@ void TLocationA::EnterHoSearch()
 
 void TLocationA::mOnHoCompleted()
 {
-    GoToSubGame(&mMainScene);
-    mHoSubgame.SetActiveScene(&mMainScene);
-    mSpawnKey();
-    if (mInventory) {
-        mInventory->mSetActive(false);
-        if (mMenu) {
-            std::weak_ptr<Inventory> inventory = mInventory;
-            mMenu->ChangeMode(0, [inventory] {
-                if (const std::shared_ptr<Inventory> live = inventory.lock())
-                    live->mSetActive(true);
-            });
-        }
-    }
+    ReturnFromSearch(mMainScene, mHoSubgame, [this] { mSpawnKey(); });
     mbHoDone = true;
     if (mExcavations) {
         mExcavations->mSetActive(false);

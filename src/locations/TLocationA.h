@@ -216,6 +216,8 @@ private:
     void PointAt(const std::shared_ptr<ActiveObject>& object);
     // The scene text shown as a message with the usual fade.
     void Message(const char* name);
+    // The machete used where it only warns: that warning; any other item is not taken.
+    eUseResult WarnOfMachete(const std::shared_ptr<Item>& item, const char* text);
     void Sound(const char* id) { PlaySound(id, 0, 1.0); }
     void ShowObservation(ActiveObject& object, const char* note, const char* noteText, const char* message);
     // The scene text of that name in the main scene; empty when missing.

@@ -545,18 +545,7 @@ void TLocationB::EnterHoSubgame()
 
 void TLocationB::mOnHoCompleted()
 {
-    GoToSubGame(&mSceneB);
-    mHoSubgame.SetActiveScene(&mSceneB);
-    if (mInventory) {
-        mInventory->mSetActive(false);
-        if (mMenu) {
-            std::weak_ptr<Inventory> inventory = mInventory;
-            mMenu->ChangeMode(0, [inventory] {
-                if (const std::shared_ptr<Inventory> live = inventory.lock())
-                    live->mSetActive(true);
-            });
-        }
-    }
+    ReturnFromSearch(mSceneB, mHoSubgame);
     mHoDone = true;
     if (mSceneB.mScene)
         MoveTransform(mSceneB.mScene->FindTransform("_root.Gate"), 0.0f, kGateRiseSpeed, kGateRiseSeconds,
