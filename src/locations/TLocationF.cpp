@@ -1,0 +1,657 @@
+#include "locations/TLocationF.h"
+
+#include "locations/PatternHint.h"
+
+#include "app/LumeAppBase.h"
+#include "app/common/Log.h"
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
+#include "game/GameHost.h"
+#include "game/MenuInterface.h"
+#include "game/MinigamePointer.h"
+#include "game/TakeUseHints.h"
+#include "objects/HiddenObjectsList.h"
+#include "objects/Inventory.h"
+#include "objects/Item.h"
+#include "objects/ItemsUseAnimations.h"
+#include "objects/ObjectsContainer.h"
+#include "resources/ResourceManager.h"
+#include "scene/Command.h"
+#include "scene/Fader.h"
+#include "scene/ValueSerialization.h"
+#include "widgets/ButtonEx.h"
+
+#include <cstdio>
+#include <limits>
+
+LUME_SAVED_SCREEN(TLocationF)
+
+LUME_REGISTER_HANDLER(TLocationF, mF1MaskClick1)
+LUME_REGISTER_HANDLER(TLocationF, mF1MaskClick2)
+LUME_REGISTER_HANDLER(TLocationF, mF1MaskClick3)
+LUME_REGISTER_HANDLER(TLocationF, mF1Locker1Click)
+LUME_REGISTER_HANDLER(TLocationF, mF1Locker2Click)
+LUME_REGISTER_HANDLER(TLocationF, mF1GateClick)
+LUME_REGISTER_HANDLER(TLocationF, mF1ChestClick)
+LUME_REGISTER_HANDLER(TLocationF, mF1ChestUse)
+LUME_REGISTER_HANDLER(TLocationF, mF1WebUse)
+LUME_REGISTER_HANDLER(TLocationF, mF1GateUse)
+LUME_REGISTER_HANDLER(TLocationF, mF1StatueUse)
+LUME_REGISTER_HANDLER(TLocationF, mF1StairsUse)
+LUME_REGISTER_HANDLER(TLocationF, mF1MaskUse1)
+LUME_REGISTER_HANDLER(TLocationF, mF1MaskUse2)
+LUME_REGISTER_HANDLER(TLocationF, mF1MaskUse3)
+LUME_REGISTER_HANDLER(TLocationF, mF1LaunchMatching)
+LUME_REGISTER_HANDLER(TLocationF, mF1MatchingWin)
+LUME_REGISTER_HANDLER(TLocationF, mF1MatchingWinFin)
+LUME_REGISTER_HANDLER(TLocationF, mF1MinigameExit)
+LUME_REGISTER_HANDLER(TLocationF, mF1SetProperChest)
+LUME_REGISTER_HANDLER(TLocationF, mF1StartHo)
+LUME_REGISTER_HANDLER(TLocationF, mF1HOWin)
+LUME_REGISTER_HANDLER(TLocationF, mF1OpenGate)
+LUME_REGISTER_HANDLER(TLocationF, mF1FlashAnim)
+LUME_REGISTER_HANDLER(TLocationF, mF1FishAnim)
+LUME_REGISTER_HANDLER(TLocationF, mF1SetMaskRotating)
+
+LUME_REGISTER_LOCATION(TLocationF)
+
+const LocationBase::ItemRecord TLocationF::kItems[15] = {
+    {"Bowl", "Bowl", "BowlDef"},
+    {nullptr, nullptr, nullptr},
+    {"Machete", "Machete", "MacheteDef"},
+    {"Gold1", "Gold", "Gold1Def"},
+    {"Gold2", "Gold", "Gold2Def"},
+    {"Gold3", "Gold", "Gold3Def"},
+    {"Gold4", "Gold", "Gold4Def"},
+    {"Gold5", "Gold", "Gold5Def"},
+    {"Gold6", "Gold", "Gold6Def"},
+    {nullptr, nullptr, nullptr},
+    {"Oil", "Oil", "OilDef"},
+    {"SilverKey", "SilverKey", "SilverKeyDef"},
+    {"GoldKeyA", "GoldKeyA", "GoldKeyADef"},
+    {"GoldKeyB", "GoldKeyB", "GoldKeyBDef"},
+    {nullptr, nullptr, nullptr},
+};
+
+namespace {
+
+using LocationFRow = LocationBase::ObjectRecord<TLocationF>;
+
+// The wall's objects, in creation order.
+const LocationFRow kLocationFObjects[] = {
+    {"_root", "F1Stairs1A", "F1Stairs1ADef", nullptr, &TLocationF::mF1StairsUse, nullptr},
+    {"_root", "F1Stairs1B", "F1Stairs1BDef", nullptr, &TLocationF::mF1StairsUse, nullptr, false},
+    {"_root", "F1Stairs2A", "F1Stairs2ADef", nullptr, &TLocationF::mF1StairsUse, nullptr},
+    {"_root", "F1Stairs2B", "F1Stairs2BDef", nullptr, &TLocationF::mF1StairsUse, nullptr, false},
+    {"_root", "F1Stairs3A", "F1Stairs3ADef", nullptr, &TLocationF::mF1StairsUse, nullptr},
+    {"_root", "F1Stairs3B", "F1Stairs3BDef", nullptr, &TLocationF::mF1StairsUse, nullptr, false},
+    {"_root", "F1Locker1", "F1Locker1Def", &TLocationF::mF1Locker1Click, nullptr, nullptr},
+    {"_root", "F1Locker2", "F1Locker2Def", &TLocationF::mF1Locker2Click, nullptr, nullptr},
+    {"_root", "F1MaskHook1", "F1MaskHook1Def", &TLocationF::mF1MaskClick1, &TLocationF::mF1MaskUse1, nullptr},
+    {"_root", "F1MaskHook2", "F1MaskHook2Def", &TLocationF::mF1MaskClick2, &TLocationF::mF1MaskUse2, nullptr},
+    {"_root", "F1MaskHook3", "F1MaskHook3Def", &TLocationF::mF1MaskClick3, &TLocationF::mF1MaskUse3, nullptr},
+    {"_root", "F1Web", "F1WebDef", nullptr, &TLocationF::mF1WebUse, nullptr},
+    {"_root", "F1Figure", "F1FigureDef", &TLocationF::OnFigureClick, &TLocationF::mF1StatueUse, nullptr},
+    {"_root", "F1Chest", "F1ChestDef", &TLocationF::mF1ChestClick, &TLocationF::mF1ChestUse,
+     &TLocationF::mChest, false},
+    {"_root", "F1Gate", "F1GateDef", &TLocationF::mF1GateClick, &TLocationF::mF1GateUse, &TLocationF::mGate},
+};
+
+// The objects whose members the table cannot name (array entries).
+struct LocationFArrayMember {
+    const char* name;
+    bool stair;
+    int index;
+};
+const LocationFArrayMember kLocationFArrayMembers[] = {
+    {"F1Stairs1B", true, 0}, {"F1Stairs2B", true, 1}, {"F1Stairs3B", true, 2},
+    {"F1Locker1", false, 0}, {"F1Locker2", false, 1},
+};
+
+bool LocationFIsNamed(const std::shared_ptr<Item>& item, const char* name)
+{
+    return item && item->GetName() == name;
+}
+
+std::string LocationFIndexed(const char* format, int index)
+{
+    char path[64];
+    std::snprintf(path, sizeof(path), format, index);
+    return path;
+}
+
+} // namespace
+
+// --- Construction -------------------------------------------------------------------
+
+TLocationF::TLocationF(Lume::LumeAppBase* app) : LocationBase(app)
+{
+    BuildLocationF();
+}
+
+TLocationF::TLocationF() : LocationBase()
+{
+    BuildLocationF();
+}
+
+void TLocationF::BuildLocationF()
+{
+    BuildFrame({&mSubF1}, {"MacroFGame", "Labirynth", "TwoMatchingMinigame", "RiddleMinigame"});
+    mMacroGroup = mGroups[0].second;
+    mLabyrinthGroup = mGroups[1].second;
+    mMatchingGroup = mGroups[2].second;
+    mRiddleGroup = mGroups[3].second;
+    Lume::LumeAppBase* owner = AppOrGlobal();
+    if (owner != nullptr && owner->mpResourceManager)
+        SetFont(owner->mpResourceManager->GetFont(kFontId));
+}
+
+TLocationF::~TLocationF()
+{
+    mInventory.reset();
+    mHeldItem.reset();
+    if (Lume::LumeAppBase* app = AppOrGlobal())
+        app->SetCursorImage(kBowlCursor, nullptr);
+    mSubF1.mObjects.clear();
+    mSubF1.mItemSlots.clear();
+    mSubF1.mObjectsContainer.reset();
+    if (mSubF1.mScene)
+        mSubF1.mScene->Clear();
+}
+
+void TLocationF::AddedToManager(Lume::WidgetManager* manager)
+{
+    TakeUseGamesBase::AddedToManager(manager);
+    ApplyFader();
+    OnArrival();
+    bool queued = mLabyrinthGroup.QueueLoad();
+    queued = mMatchingGroup.QueueLoad() || queued;
+    queued = mRiddleGroup.QueueLoad() || queued;
+    queued = mMacroGroup.QueueLoad() || queued;
+    if (queued)
+        Lume::StartGroupLoading();
+}
+
+void TLocationF::ScreenShown()
+{
+    LocationBase::ScreenShown();
+    StopSound(kWaterSound, false);
+    PlayWaterLoop();
+}
+
+void TLocationF::Reset()
+{
+    if (mCurrentSubGame != nullptr)
+        mCurrentSubGame->mObjects.clear();
+    LocationBase::Reset();
+    for (std::shared_ptr<GamesBase>& game : mLockerGames)
+        game.reset();
+    for (std::shared_ptr<ActiveObject>& stair : mStairs)
+        stair.reset();
+    for (std::shared_ptr<ActiveObject>& locker : mLockers)
+        locker.reset();
+    mChest.reset();
+    mGate.reset();
+    mGatePointer.reset();
+    for (std::shared_ptr<MinigamePointer>& pointer : mLockerPointers)
+        pointer.reset();
+    mGoldKeyA.reset();
+    mBowl.reset();
+    mSilverKey.reset();
+    mGoldList.reset();
+    for (std::shared_ptr<cHintBase>& hint : mLockerHints)
+        hint.reset();
+    for (std::shared_ptr<PatternHint>& hint : mPatternHints)
+        hint.reset();
+    mGoldList = HiddenObjectsList::Create(GetSharedThis(), kGoldListName);
+    for (std::shared_ptr<Item>& gold : mGold)
+        gold.reset();
+    mSubF1.Reset();
+    SetCurrentSubGame(&mSubF1);
+}
+
+// --- Saved fields ------------------------------------------------------------------------
+
+void TLocationF::SaveFields(Lume::BinaryOArchive& archive)
+{
+    Lume::LocationFieldSaver fields(archive);
+    Fields(fields);
+    for (const Lume::LumeVector2& position : mMaskHookPos)
+        archive << position;
+}
+
+void TLocationF::LoadFields(Lume::BinaryIArchive& archive)
+{
+    Lume::LocationFieldLoader fields(archive);
+    Fields(fields);
+    for (Lume::LumeVector2& position : mMaskHookPos)
+        archive >> position;
+    // The twin of a trial read plays nothing.
+    if (!IsTrialRead())
+        PlayWaterLoop();
+}
+
+std::vector<Lume::LocationFieldRecord> TLocationF::RecordFields()
+{
+    Lume::LocationFieldRecorder fields;
+    Fields(fields);
+    std::vector<Lume::LocationFieldRecord> records = fields.Records();
+    for (std::size_t index = 0; index < mMaskHookPos.size(); ++index)
+        records.push_back({"mMaskHookPos", "vector"});
+    return records;
+}
+
+// --- Set-up ---------------------------------------------------------------------------
+
+void TLocationF::SetUp()
+{
+    Reset();
+    SelectPlayList();
+    SetStatisticsCounts(1, 0);
+    LoadTexts(kTextsFile);
+    LoadSubScene(mSubF1, kSceneFile);
+
+    Lume::LumeAppBase* app = AppOrGlobal();
+    const auto image = [app](const char* id) -> Lume::Image* {
+        return app != nullptr && app->mpResourceManager ? app->mpResourceManager->GetImage(id).GetImage()
+                                                        : nullptr;
+    };
+    if (mGoldList) {
+        mGoldList->AddHiddenType(SceneText("HO_Gold"), "Gold", kGoldCount);
+        mGoldList->SetLayoutFlag(false);
+        mGoldList->SetColumnSize(1);
+        mGoldList->SetOnCompleted(Lume::BindMember(&TLocationF::mF1HOWin, this));
+        mGoldList->mbStrikeFound = true;
+        mGoldList->mColor = Lume::Color(255, 255, 255, 255);
+        HiddenObjectsList::SetStrikeImage(image(kCrossLineImage));
+        mGoldList->LayoutColumns();
+        mSubF1.mScene->PlaceObject("_root.List", mGoldList, "List", false);
+    }
+
+    miMaskState = {};
+    miPattern = 0;
+    mbStairsOut = {};
+    mbMaskRotating = {};
+    mbLockerOpen = {};
+    mbChestRevealed = false;
+    mbBowlTaken = false;
+    mbChestOpen = false;
+    mbMaskOiled = false;
+    mbKeyInGate = false;
+    mbKeyTurned = false;
+    mbGoldSearch = false;
+
+    SetCurrentSubGame(&mSubF1);
+    std::shared_ptr<Item> machete;
+    GiveItem(Machete().Names(), machete);
+    if (machete)
+        machete->SetUseAnimation(&ItemsUseAnimations::mMacheteAnim);
+    GoToSubGame(&mSubF1);
+
+    CreateObjects<TLocationF>(this, kLocationFObjects);
+    for (const LocationFArrayMember& entry : kLocationFArrayMembers) {
+        std::shared_ptr<ActiveObject> object = ObjectNamed(entry.name);
+        if (entry.stair)
+            mStairs[std::size_t(entry.index)] = std::move(object);
+        else
+            mLockers[std::size_t(entry.index)] = std::move(object);
+    }
+    mLockerPointers[0] = CreateMinigamePointer("M2", mLockers[0], false);
+    mLockerPointers[1] = CreateMinigamePointer("M3", mLockers[1], false);
+
+    for (const ItemRecord& record : ItemGroup(kItems, kBowlGroup)) {
+        const std::shared_ptr<Item> bowl = CreateItemFromDef(record.Names());
+        if (!bowl)
+            continue;
+        PlaceItemOnScreen(bowl, 0.0f, 0.0f, true);
+        if (bowl->GetButton())
+            bowl->GetButton()->SetHandCursor(false);
+    }
+    std::size_t goldIndex = 0;
+    for (const ItemRecord& record : ItemGroup(kItems, kGoldGroup)) {
+        std::shared_ptr<Item>& gold = mGold[goldIndex++];
+        gold = CreateItemFromDef(record.Names());
+        if (!gold)
+            continue;
+        gold->UpdateHitTest(false, false);
+        gold->mbTakeable = false;
+        gold->SetGlimmering(false);
+        gold->mColor = Lume::Color(255, 255, 255, 96);
+        PlaceItemOnScreen(gold, 0.0f, 0.0f, true);
+        if (gold->GetButton())
+            gold->GetButton()->SetHandCursor(false);
+    }
+
+    ShowMajorHint(true);
+    if (mMenu)
+        mMenu->ResetHint();
+    GoToSubGame(&mSubF1);
+
+    AddHintTable();
+    LoadCriticalMoments(kCriticalMomentsFile);
+
+    mBowlCursor = image(kBowlCursorImage);
+    if (app != nullptr)
+        app->SetCursorImage(kBowlCursor, mBowlCursor);
+
+    for (int mask = 0; mask < kMaskCount; ++mask) {
+        const std::shared_ptr<ClipBase> hook =
+            mSubF1.mScene->FindObject(LocationFIndexed("_root.F1MaskHook%d", mask + 1));
+        if (hook)
+            mMaskHookPos[std::size_t(mask)] = hook->GetWorldPosition();
+    }
+
+    DiscoverInNotebook("F");
+    StopSound(kWaterSound, false);
+    PlayWaterLoop();
+    mF1FishAnim(2.0f);
+    mF1FlashAnim(1.0f);
+    RequestLoadState();
+    RequestSaveState();
+}
+
+void TLocationF::AddHintTable()
+{
+    sSubGame* sub = &mSubF1;
+    const auto required = [](int id) { return MakeRequiredHint(id); };
+    const auto requiredAndNot = [](int id, int notId) {
+        return MakeAnd(MakeRequiredHint(id), MakeHintNeg(MakeRequiredHint(notId)));
+    };
+    const auto goldFound = [] {
+        std::shared_ptr<HintCondition> condition = MakeRequiredHint(100);
+        for (const int id : {110, 120, 130, 140, 150})
+            condition = MakeAndRequired(condition, id);
+        for (const int id : {155, 156, 157, 158})
+            condition = MakeAnd(condition, MakeHintNeg(MakeRequiredHint(id)));
+        return condition;
+    };
+
+    AddUseHint(1, sub, "Machete", "F1Web", 1);
+    mPatternHints[0] = AddPatternHint(5, sub, 4, requiredAndNot(1, 30));
+    mLockerHints[1] = AddClickHint(10, sub, "F1Locker2", 99999, required(1));
+    AddUseHint(30, sub, "Oil", "F1MaskHook3", 1, required(10));
+    mPatternHints[1] = AddPatternHint(50, sub, 1, requiredAndNot(1, 70));
+    mLockerHints[0] = AddClickHint(60, sub, "F1Locker1", 99999, required(30));
+    AddPickHint(70, sub, "SilverKey", 1, required(60));
+    mPatternHints[2] = AddPatternHint(80, sub, 2, requiredAndNot(1, 90));
+    AddUseHint(90, sub, "SilverKey", "F1Chest", 1, required(70));
+    AddPickHint(95, sub, "Bowl", 1);
+    for (int gold = 1; gold <= kGoldCount; ++gold)
+        AddPickHint(90 + gold * 10, sub, LocationFIndexed("Gold%d", gold), 1,
+                    MakeAndRequired(required(90), 95));
+    mPatternHints[3] = AddPatternHint(155, sub, 4, goldFound());
+    mPatternHints[4] = AddPatternHint(156, sub, 2, goldFound());
+    mPatternHints[5] = AddPatternHint(157, sub, 3, goldFound());
+    mPatternHints[6] = AddPatternHint(158, sub, 1, goldFound());
+    AddUseHint(160, sub, "GoldKeyB", "F1Gate", 1);
+    AddClickHint(170, sub, "F1Gate", 999, required(160));
+}
+
+std::shared_ptr<PatternHint> TLocationF::AddPatternHint(int id, sSubGame* sub, int pattern,
+                                                        std::shared_ptr<HintCondition> condition)
+{
+    auto hint = std::make_shared<PatternHint>(GetSharedThis(), sub, id, pattern);
+    AddHint(hint, std::move(condition));
+    return hint;
+}
+
+// --- Small helpers ------------------------------------------------------------------------
+
+std::wstring TLocationF::SceneText(const char* name) const
+{
+    return mSubF1.mScene ? mSubF1.mScene->GetWString(name, std::wstring()) : std::wstring();
+}
+
+std::shared_ptr<ActiveObject> TLocationF::ObjectNamed(const char* name) const
+{
+    for (const std::shared_ptr<ActiveObject>& object : mSubF1.mObjects)
+        if (object && object->GetName() == name)
+            return object;
+    return nullptr;
+}
+
+void TLocationF::PlayWaterLoop()
+{
+    PlaySound(kWaterSound, 0, kWaterVolume, true, std::numeric_limits<float>::max(), false);
+}
+
+// --- The bowl cursor ---------------------------------------------------------------------
+
+void TLocationF::UpdateLocation()
+{
+    if (mBowlCursor == nullptr || !mbGoldSearch)
+        return;
+    Lume::LumeAppBase* app = AppOrGlobal();
+    if (app == nullptr)
+        return;
+    const bool menuOpen = mMenu && mMenu->IsMenuOpen();
+    const bool trophyShown = mMenu && mMenu->IsTrophyPopupShown();
+    const bool noticeShown = mMenu && mMenu->IsTooltipVisible();
+    if (app->GetCursorImage(kBowlCursor) == nullptr)
+        app->SetCursorImage(kBowlCursor, mBowlCursor);
+    const bool bowl = !menuOpen && !trophyShown && !noticeShown && Lume::GetGameHost().UsesCustomCursors();
+    app->SetCursor(bowl ? kBowlCursor : 0);
+}
+
+// --- The masks -----------------------------------------------------------------------------
+
+void TLocationF::mF1MaskClick1(ActiveObject&)
+{
+    RotateMask(0);
+}
+
+void TLocationF::mF1MaskClick2(ActiveObject&)
+{
+    RotateMask(1);
+}
+
+void TLocationF::mF1MaskClick3(ActiveObject&)
+{
+    RotateMask(2);
+}
+
+eUseResult TLocationF::mF1MaskUse1(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    return UseOnMask(item, object, 0);
+}
+
+eUseResult TLocationF::mF1MaskUse2(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    return UseOnMask(item, object, 1);
+}
+
+eUseResult TLocationF::mF1MaskUse3(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    return UseOnMask(item, object, 2);
+}
+
+void TLocationF::RotateMask(int mask)
+{
+    if (mask < 0 || mask >= kMaskCount)
+        return;
+    const std::size_t index = std::size_t(mask);
+    if (mask == 2 && !mbMaskOiled) {
+        PlaySound(kRustyMaskSound, 0, 1.0, false, 0.0f, false);
+        return;
+    }
+    if (mbMaskRotating[index])
+        return;
+    const std::string path = LocationFIndexed("_root.Mask%d", mask + 1);
+    if (mSubF1.mScene && mSubF1.mScene->FindObject(path)) {
+        RotateTransform(mSubF1.mScene->FindTransform(path), kMaskTurnSpeed, kMaskTurnSeconds, 0.0f, false);
+        miMaskState[index] = (miMaskState[index] + 1) % 2;
+        mbMaskRotating[index] = true;
+        AddCommand(Lume::BindMember(&TLocationF::mF1SetMaskRotating, this, false, mask), 0.0f,
+                   kMaskTurnSeconds);
+        UpdatePattern();
+    }
+    PlaySound(kMaskSound, 0, 1.0, false, 0.0f, false);
+}
+
+void TLocationF::mF1SetMaskRotating(bool rotating, int mask)
+{
+    // The index may come from a saved state.
+    if (mask >= 0 && mask < kMaskCount)
+        mbMaskRotating[std::size_t(mask)] = rotating;
+}
+
+eUseResult TLocationF::UseOnMask(std::shared_ptr<Item>& item, ActiveObject& object, int mask)
+{
+    if (!item)
+        return eUseNotTaken;
+    if (mask == 2 && LocationFIsNamed(item, "Oil")) {
+        item.reset();
+        mbMaskOiled = true;
+        ShowMessage(SceneText("OiledHint"), kMessageFade);
+        object.SetMessageText(std::wstring());
+        PlaySound(kOilMaskSound, 0, 1.0, false, 0.0f, false);
+        return eUseUsed;
+    }
+    if (mask != 2 && WarnIfItemIs(item, "Oil", "OilMaskWarning", false))
+        return eUseWarning;
+    if (WarnIfItemIs(item, "GoldKeyA", "GoldKeyAMaskWarning", false) ||
+        WarnIfItemIs(item, "GoldKeyB", "GoldKeyBMaskWarning", false) ||
+        WarnIfItemIs(item, "Machete", "MacheteMaskWarning", false))
+        return eUseWarning;
+    return eUseNotTaken;
+}
+
+eUseResult TLocationF::mF1StairsUse(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    return WarnIfItemIs(item, "Machete", "MacheteStairsWarning", false) ? eUseWarning : eUseNotTaken;
+}
+
+// --- The pattern and the stairs --------------------------------------------------------------
+
+void TLocationF::UpdatePattern()
+{
+    miPattern = (miMaskState[0] & 1) * 4 + (miMaskState[1] & 1) * 2 + (miMaskState[2] & 1);
+    const std::array<bool, kStairCount>& targets = kStairsOfPattern[std::size_t(miPattern)];
+    SetStairs(targets[0], targets[1], targets[2]);
+    if ((miPattern == 2 || miPattern == 7) && !mbChestRevealed)
+        RevealChest();
+    for (const std::shared_ptr<PatternHint>& hint : mPatternHints)
+        if (hint)
+            hint->Update();
+}
+
+void TLocationF::SetStairs(bool first, bool second, bool third)
+{
+    const std::array<bool, kStairCount> targets = {first, second, third};
+    for (std::size_t stair = 0; stair < targets.size(); ++stair) {
+        const bool out = targets[stair];
+        if (mbStairsOut[stair] == out)
+            continue;
+        if (stair == 0) {
+            SetStairsShadow(!out);
+            if (!mbLockerOpen[0] && mLockerPointers[0])
+                mLockerPointers[0]->mMinigamePointerEnable(out);
+            if (mSilverKey)
+                mSilverKey->mbTakeable = out;
+        }
+        if (stair == 2 && !mbLockerOpen[1] && mLockerPointers[1])
+            mLockerPointers[1]->mMinigamePointerEnable(out);
+        PlaySound(kStairsSound, 0, 1.0, false, 0.0f, false);
+        const std::string path = LocationFIndexed("_root.Stairs%d", int(stair) + 1);
+        if (mSubF1.mScene && mSubF1.mScene->FindObject(path)) {
+            const float speed = out ? kStairSpeeds[stair] : -kStairSpeeds[stair];
+            MoveTransform(mSubF1.mScene->FindTransform(path), speed, 0.0f, kStairsSeconds, 0.0f, false);
+        }
+        if (mStairs[stair])
+            mStairs[stair]->mSetActive(out);
+        mbStairsOut[stair] = out;
+    }
+}
+
+void TLocationF::SetStairsShadow(bool rising)
+{
+    Scene* scene = GetCurrentScene();
+    const std::shared_ptr<ClipBase> clip =
+        scene != nullptr ? scene->FindObject("_root.StairsShadow") : nullptr;
+    const auto fader = clip ? std::dynamic_pointer_cast<Lume::TFaderInf>(clip->GetContent()) : nullptr;
+    if (!fader)
+        return;
+    fader->SetRepeatCount(0);
+    fader->SetLoop(false);
+    fader->SetFinished(false);
+    fader->SetRising(rising);
+    fader->Restart();
+}
+
+void TLocationF::RevealChest()
+{
+    if (mSubF1.mScene && mSubF1.mScene->FindObject("_root.Chest1"))
+        MoveTransform(mSubF1.mScene->FindTransform("_root.Chest1"), kChestSpeedX, kChestSpeedY,
+                      kChestSlideSeconds, 0.0f, false);
+    for (const char* particles : {"_root.ChestPar1", "_root.ChestPar2"})
+        FireParticles(particles);
+    QueueDelayedCall(
+        [this] {
+            for (const char* particles : {"_root.ChestPar1", "_root.ChestPar2"})
+                SetParticlesPaused(particles, true);
+        },
+        kChestSlideSeconds);
+    FadeObjectDelayed("_root.Chest1", 0.0f, false, kChestSlideSeconds);
+    FadeObjectDelayed("_root.Chest2", 0.0f, false, kChestSlideSeconds);
+    PlaySound(kChestSlideSound, 0, 1.0, false, 0.0f, false);
+    Fade("_root.EyesGlow1", 0.0f, false);
+    AddCommand(Lume::BindMember(&TLocationF::mF1SetProperChest, this), 0.0f, kChestActiveDelay);
+    mbChestRevealed = true;
+}
+
+void TLocationF::mF1SetProperChest()
+{
+    if (mChest)
+        mChest->mSetActive(true);
+}
+
+// --- Handlers whose bodies come with the lockers, the chest, the search, the
+// gate and the scenery -------------------------------------------------------------------------
+
+void TLocationF::mF1Locker1Click(ActiveObject&) {}
+
+void TLocationF::mF1Locker2Click(ActiveObject&) {}
+
+void TLocationF::mF1GateClick(ActiveObject&) {}
+
+void TLocationF::mF1ChestClick(ActiveObject&) {}
+
+void TLocationF::OnFigureClick(ActiveObject&) {}
+
+eUseResult TLocationF::mF1ChestUse(ActiveObject&, std::shared_ptr<Item>&)
+{
+    return eUseNotTaken;
+}
+
+eUseResult TLocationF::mF1WebUse(ActiveObject&, std::shared_ptr<Item>&)
+{
+    return eUseNotTaken;
+}
+
+eUseResult TLocationF::mF1GateUse(ActiveObject&, std::shared_ptr<Item>&)
+{
+    return eUseNotTaken;
+}
+
+eUseResult TLocationF::mF1StatueUse(ActiveObject&, std::shared_ptr<Item>&)
+{
+    return eUseNotTaken;
+}
+
+void TLocationF::mF1LaunchMatching(int) {}
+
+void TLocationF::mF1MatchingWin(int) {}
+
+void TLocationF::mF1MatchingWinFin(int) {}
+
+void TLocationF::mF1MinigameExit() {}
+
+void TLocationF::mF1StartHo() {}
+
+void TLocationF::mF1HOWin() {}
+
+void TLocationF::mF1OpenGate() {}
+
+void TLocationF::mF1FlashAnim(float) {}
+
+void TLocationF::mF1FishAnim(float) {}
