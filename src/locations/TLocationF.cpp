@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <span>
 
 LUME_SAVED_SCREEN(TLocationF)
 
@@ -212,6 +213,25 @@ void TLocationF::Reset()
 
 // --- Saved fields ------------------------------------------------------------------------
 
+void TLocationF::PlaceGoldList()
+{
+    // Through a placeholder, as the other shared parts: a saved scene names it,
+    // not the list, whose own record is one of the fields.
+    if (mSubF1.mScene && mGoldList)
+        mSubF1.mScene->PlaceObject(
+            "_root.List",
+            std::make_shared<LocationPart>(LocationPart::Kind::List, SubGameIndexOf(&mSubF1), mGoldList),
+            "List", false);
+}
+
+void TLocationF::LoadState(Lume::BinaryIArchive& ar)
+{
+    LocationBase::LoadState(ar);
+    // The frame binds list placeholders to the main list; this one shows the loaded gold list.
+    if (!IsTrialRead())
+        PlaceGoldList();
+}
+
 void TLocationF::SaveFields(Lume::BinaryOArchive& archive)
 {
     Lume::LocationFieldSaver fields(archive);
@@ -265,7 +285,7 @@ void TLocationF::SetUp()
         mGoldList->mColor = Lume::Color(255, 255, 255, 255);
         HiddenObjectsList::SetStrikeImage(image(kCrossLineImage));
         mGoldList->LayoutColumns();
-        mSubF1.mScene->PlaceObject("_root.List", mGoldList, "List", false);
+        PlaceGoldList();
     }
 
     miMaskState = {};
@@ -308,7 +328,7 @@ void TLocationF::SetUp()
             bowl->GetButton()->SetHandCursor(false);
     }
     std::size_t goldIndex = 0;
-    for (const ItemRecord& record : ItemGroup(kItems, kGoldGroup)) {
+    for (const ItemRecord& record : ItemGroup(std::span(kItems).subspan(kFirstGold), 0)) {
         std::shared_ptr<Item>& gold = mGold[goldIndex++];
         gold = CreateItemFromDef(record.Names());
         if (!gold)

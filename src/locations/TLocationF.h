@@ -67,12 +67,13 @@ public:
     // The item table: the bowl; the machete; the six golds; the handlers' items.
     static const ItemRecord kItems[15];
     static constexpr int kBowlGroup = 0;
-    static constexpr int kGoldGroup = 2;
+    // The golds' loop starts at "Gold1" and runs to the next all-null record.
+    static constexpr std::size_t kFirstGold = 3;
     static const ItemRecord& Machete() { return kItems[2]; }
-    static const ItemRecord& Oil() { return kItems[11]; }
-    static const ItemRecord& SilverKey() { return kItems[12]; }
-    static const ItemRecord& GoldKeyA() { return kItems[13]; }
-    static const ItemRecord& GoldKeyB() { return kItems[14]; }
+    static const ItemRecord& Oil() { return kItems[10]; }
+    static const ItemRecord& SilverKey() { return kItems[11]; }
+    static const ItemRecord& GoldKeyA() { return kItems[12]; }
+    static const ItemRecord& GoldKeyB() { return kItems[13]; }
 
     explicit TLocationF(Lume::LumeAppBase* app);
     // For a saved location: the records, groups and font, no file read.
@@ -90,6 +91,8 @@ public:
     // the sub-scene emptied and current. The ints, flags, hook positions, the
     // bowl image and the critical moments stay.
     void Reset() override;
+    // The frame's load, then the gold list placed again (the loaded one).
+    void LoadState(Lume::BinaryIArchive& ar) override;
 
     // --- Registered handlers, in registration order ---
     void mF1MaskClick1(ActiveObject& object);
@@ -231,6 +234,8 @@ private:
     void BuildLocationF();
     // The scene text of that name; empty when missing.
     std::wstring SceneText(const char* name) const;
+    // The gold list's placeholder "_root.List" in the sub-scene.
+    void PlaceGoldList();
     // The water loop: tracked, never stopping by itself.
     void PlayWaterLoop();
     // The set-up's hint table.
