@@ -122,7 +122,7 @@ void TH1OrderGame::SetUpScene()
 void TH1OrderGame::TutorialStep1()
 {
     ShowTutorialStart(
-        mSubGame.mScene->GetWString("TutorialHint1", std::wstring()), [this] { TutorialStep2(); }, false,
+        mSubGame.mScene->GetWString("TutorialHint1", std::wstring()), [this] { TutorialStep2(); }, true,
         true);
 }
 
