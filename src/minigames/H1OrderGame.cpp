@@ -242,9 +242,6 @@ void TH1OrderGame::SkipGame()
 
 void TH1OrderGame::Leave()
 {
-    if (mbLeaving)
-        return;
-    mbLeaving = true;
     StartLeave(*this,
                {[this] { ReportStageEnd(miMelodiesLeft < 1); },
                 [this] { ReportStatsFlag(miMelodiesLeft < 1); }, [this] { LeaveMinigameScreen(*this); }});

@@ -98,8 +98,8 @@ public:
     void Reset() override;
     // The fade, the reset, then SetUpScene once the fade is over.
     void Start() override;
-    // Once per opening: the fade, then the stage end and statistics flag
-    // (won when no melody is left) and the leave.
+    // The fade, then the stage end and statistics flag (won when no melody
+    // is left) and the leave.
     void Leave() override;
     // The callback with every value from the melodies left down to 0, then
     // the leave; the melodies left are kept.
@@ -162,7 +162,4 @@ public:
     Melody mvPlayQueue;
     std::array<Melody, kMelodyCount> mvSequences;
     std::function<void()> mOnDemoEnd;
-    // The leave has begun in this opening: a second one (a skip after the
-    // win) is not started.
-    bool mbLeaving = false;
 };

@@ -31,7 +31,6 @@ void TH1OrderGame::SetUpScene()
     SetCurrentSubGame(&mSubGame);
     mbBusy = false;
     mbStarted = false;
-    mbLeaving = false;
     mOnDemoEnd = nullptr;
     mvStalactites = {};
     Scene& scene = *mSubGame.mScene;

@@ -457,22 +457,42 @@ TEST_F(H1OrderScreenTest, AHintAfterThreeStrikesOfASevenNoteMelodyPlaysTheLastFo
     EXPECT_EQ(CallsWithArguments(), Strings{"stage 3"});
 }
 
-TEST_F(H1OrderScreenTest, TheSkipTellsEveryValueDownToZeroAndLeavesWithTheMelodiesKept)
+TEST_F(H1OrderScreenTest, TheSkipTellsEveryValueDownToZeroAndLeavesOnce)
 {
-    const std::shared_ptr<PlayerProfile> profile = UseProfile({"TH1OrderGame"});
-    PushOrderOpener();
-    OrderHostScreen& screen = Launch();
-    TakeStatsEvents();
-    screen.SkipGame();
-    EXPECT_EQ(CallsWithArguments(), (Strings{"stage 3", "stage 2", "stage 1", "stage 0"}));
-    EXPECT_TRUE(screen.mbBusy);
-    // A second skip during the leave changes nothing more.
-    ASSERT_TRUE(RunUntilBack());
-    const std::vector<std::string> events = TakeStatsEvents();
-    EXPECT_EQ(CountOf(events, "StageFailed"), 1);
-    EXPECT_EQ(CountOf(events, "MinigameWon"), 0);
-    EXPECT_EQ(profile->GetInt("H1Order", -9), 3);
-    EXPECT_EQ(CountOf(CallsWithArguments(), "exit 0"), 1);
+    struct {
+        const char* name;
+        int stored;
+        // Melodies repeated before the skip; the skip comes 1.8 s after the
+        // last, so that its leave is still fading when the win's leave falls due.
+        int repeated;
+        Strings calls;
+        const char* won;
+        int storedAfter;
+    } cases[] = {
+        {"from a fresh game", 3, 0, {"stage 3", "stage 2", "stage 1", "stage 0", "exit 0"}, "StageFailed", 3},
+        // The bar's end button pressed while the win waits for its leave.
+        {"while the win waits", 1, 1, {"stage 1", "stage 0", "exit 0"}, "StageSolved", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<PlayerProfile> profile = UseProfile({"TH1OrderGame"}, {{"H1Order", c.stored}});
+        PushOrderOpener();
+        OrderHostScreen& screen = Launch();
+        for (int i = 0; i < c.repeated; ++i)
+            RepeatMelody();
+        Run(1.8f);
+        TakeStatsEvents();
+        screen.SkipGame();
+        EXPECT_TRUE(screen.mbBusy);
+        ASSERT_TRUE(RunUntilBack());
+        Run(2.0f);
+        EXPECT_EQ(CallsWithArguments(), c.calls);
+        const std::vector<std::string> events = TakeStatsEvents();
+        EXPECT_EQ(CountOf(events, c.won), 1) << "one leave";
+        EXPECT_EQ(profile->GetInt("H1Order", -9), c.storedAfter) << "the skip keeps the melodies left";
+        EXPECT_EQ(screen.Count("SND_COMMON_MG_FINISH"), c.repeated);
+        mOpener->mCalls.clear();
+    }
 }
 
 TEST_F(H1OrderScreenTest, TheStoredMelodiesChooseTheWaterTheStageAndTheMelody)
