@@ -592,6 +592,35 @@ TEST_F(H1OrderScreenTest, TheWaterSinksAtOneOfFourSpeedsAndTheCounterFollowsItsD
     EXPECT_GT(speeds.size(), 1u) << "the speed is drawn";
 }
 
+TEST_F(H1OrderScreenTest, AStalactiteOrWaterClipMissingFromTheSceneOnlyLosesItsAnimation)
+{
+    UseProfile({"TH1OrderGame"});
+    PushOrderOpener();
+    OrderHostScreen& screen = Launch();
+    WaitIdle();
+    const Melody melody = screen.CurrentMelody();
+    ASSERT_FALSE(melody.empty());
+    const int missing = melody.back().first;
+    const std::shared_ptr<ClipBase> root = screen.GetCurrentScene()->GetRoot();
+    ASSERT_TRUE(root->RemoveChild(FormatString("Stal%dImg", missing + 1)));
+    ASSERT_TRUE(root->RemoveChild("Stal3Bkg"));
+    screen.mEffects.clear();
+    const std::size_t mark = screen.mSounds.size();
+    for (const TH1OrderGame::Note& note : melody)
+        Strike(note.first);
+    std::vector<int> expected;
+    for (const TH1OrderGame::Note& note : melody)
+        expected.push_back(note.first + 1);
+    EXPECT_EQ(screen.StruckSince(mark), expected) << "the stalactite without its clip still sounds";
+    EXPECT_EQ(screen.mEffects.size(), melody.size() - 1) << "but shows no effect";
+    EXPECT_EQ(CallsWithArguments(), Strings{"stage 3"});
+    Run(2.0f);
+    EXPECT_EQ(screen.Count("SND_ORDER_COUNTER"), 0) << "no water, no counter";
+    EXPECT_EQ(screen.miMelodiesLeft, 2);
+    RepeatMelody();
+    EXPECT_EQ(CallsWithArguments(), (Strings{"stage 3", "stage 2"})) << "the game goes on";
+}
+
 TEST_F(H1OrderScreenTest, TheMacheteShowsOnlyWhileNothingNeedsTheStandardPointer)
 {
     UseProfile({"TH1OrderGame"});
