@@ -3,6 +3,7 @@
 // over the menu, and the solver winning it through the window until the
 // screen has left.
 #include "locations/support/Playthrough.h"
+#include "minigames/H1OrderGame.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "profiles/PlayerProfile.h"
@@ -113,6 +114,28 @@ TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
     EXPECT_TRUE(profile->HasCompleted("TwoMatchingMinigame"));
     EXPECT_EQ(profile->GetInt("FirstTwoMatchingMinigame", -1), 3)
         << "every level of the set is stored as done";
+}
+
+TEST_F(SolverPlaythroughTest, TheMelodySolverFollowsTheTutorialAndRepeatsTheThreeMelodies)
+{
+    StartWithProfile();
+    auto screen = std::make_shared<TH1OrderGame>(&mRun.App());
+    std::vector<int> left;
+    screen->SetFinishCallback([&left](int melodies) { left.push_back(melodies); });
+    PushOverMenu(screen, TH1OrderGame::kGroupName);
+    Solve();
+    EXPECT_EQ(left, (std::vector<int>{3, 2, 1}));
+    EXPECT_FALSE(OnStack(screen));
+    EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
+    EXPECT_TRUE(mRun.Played("SND_ORDER_PLAY_MELODY"));
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+    EXPECT_EQ(mRun.App().GetCursor(), 0);
+    for (const wchar_t* text : {L"TutorialHint1", L"TutorialHint2", L"TutorialHint3", L"ORDER_HINT_4"})
+        EXPECT_NE(std::count(mRun.Messages().begin(), mRun.Messages().end(), std::wstring(text)), 0) << text;
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->HasCompleted("TH1OrderGame"));
+    EXPECT_EQ(profile->GetInt("H1Order", -1), 0);
 }
 
 } // namespace

@@ -15,6 +15,10 @@ void AddMinigameSolvers(std::map<std::string, MinigameSolver>& solvers);
 // "TRotateGame": every stage of the rotation puzzle along its hint path.
 MinigameSolver RotateGameSolver();
 
+// "TH1OrderGame": the stalactite melody's tutorial followed and its three
+// melodies struck in order, each after its demonstration.
+MinigameSolver H1OrderGameSolver();
+
 // The wheel puzzle ("TMinigameWheels2D"): the tutorial followed (its boxes
 // closed, the pointed wheel clicked), then every stage solved by a
 // breadth-first search over the live orientations and links, each wheel
