@@ -321,7 +321,7 @@ void TLabirynth::TutorialStep1()
 {
     mbTutorialLock = true;
     ShowTutorialStart(
-        LabText(AppOrGlobal(), "LABIRYNTH_HINT_1"), [this] { TutorialStep2(); }, false, true);
+        LabText(AppOrGlobal(), "LABIRYNTH_HINT_1"), [this] { TutorialStep2(); }, true, true);
 }
 
 void TLabirynth::TutorialStep2()
@@ -363,7 +363,7 @@ void TLabirynth::TutorialStep4()
             start = clip->GetWorldPosition();
     PointTutorialArrowAtPos(start.x, start.y);
     ShowTutorialStart(
-        LabText(AppOrGlobal(), "LABIRYNTH_HINT_4"), [this] { TutorialEnd(); }, false, true);
+        LabText(AppOrGlobal(), "LABIRYNTH_HINT_4"), [this] { TutorialEnd(); }, true, true);
 }
 
 void TLabirynth::TutorialEnd()
