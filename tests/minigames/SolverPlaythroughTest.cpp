@@ -3,6 +3,8 @@
 // over the menu, and the solver winning it through the window until the
 // screen has left.
 #include "locations/support/Playthrough.h"
+#include "minigames/LabLevel.h"
+#include "minigames/Labirynth.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "profiles/PlayerProfile.h"
@@ -28,12 +30,23 @@ public:
     void Leave() override {}
 };
 
+// Stands in for the location the labyrinth leads to from location F.
+class LabNextStandIn : public GamesBase {
+public:
+    using GamesBase::GamesBase;
+    std::string GetTypeName() const override { return "TLocationG"; }
+    void Start() override {}
+    void Leave() override {}
+};
+
 class SolverPlaythroughTest : public ::testing::Test {
 protected:
     SolverPlaythroughTest()
     {
         RegisterLocationClass(TWheelsBoard::kNextLocation,
                               [](LumeAppBase* app) { return std::make_shared<NextLocationStandIn>(app); });
+        RegisterLocationClass("TLocationG",
+                              [](LumeAppBase* app) { return std::make_shared<LabNextStandIn>(app); });
     }
 
     // The game up to the main menu, with a new profile made there.
@@ -113,6 +126,48 @@ TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
     EXPECT_TRUE(profile->HasCompleted("TwoMatchingMinigame"));
     EXPECT_EQ(profile->GetInt("FirstTwoMatchingMinigame", -1), 3)
         << "every level of the set is stored as done";
+}
+
+// Both sample levels, opened as location F opens the first (and J the
+// second) with the next location made by the factory: the tutorial on a new
+// profile followed, the arrows of the path search laid, Start pressed, and
+// the next location on top once the labyrinth has left.
+TEST_F(SolverPlaythroughTest, TheLabyrinthSolverFollowsTheTutorialAndReachesTheNextLocation)
+{
+    StartWithProfile();
+    const struct {
+        const char* level;
+        int keys;
+    } levels[] = {{"", 2}, {"properties\\MinigameInstances\\Labirynth\\2.bin", 3}};
+    for (const auto& [level, keys] : levels) {
+        SCOPED_TRACE(level);
+        auto lab = std::make_shared<TLabirynth>(&mRun.App());
+        if (*level != 0)
+            lab->SetLevelFile(level);
+        lab->mNextScreen = MakeLocation("TLocationG", &mRun.App());
+        const std::weak_ptr<Widget> next = lab->mNextScreen;
+        PushOverMenu(lab, TLabirynth::kGroup);
+        Solve();
+        EXPECT_TRUE(lab->IsFinished());
+        ASSERT_NE(lab->GetLevel(), nullptr);
+        EXPECT_EQ(lab->GetLevel()->miKeysInLevel, keys) << "the level opened";
+        EXPECT_EQ(lab->GetLevel()->miKeysLeft, 0);
+        EXPECT_FALSE(OnStack(lab));
+        EXPECT_EQ(mRun.TopScreenName(), "TLocationG");
+        EXPECT_EQ(mRun.App().mScreens.back(), next.lock());
+        EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+        // Back to the menu for the next level.
+        mRun.App().RemoveScreenLater(mRun.App().mScreens.back().get());
+        mRun.Wait(100);
+    }
+    // The tutorial's four texts were shown once, on the first opening.
+    for (const char* id : {"LABIRYNTH_HINT_1", "LABIRYNTH_HINT_2", "LABIRYNTH_HINT_3", "LABIRYNTH_HINT_4"}) {
+        const std::wstring text = mRun.App().GetString(id);
+        EXPECT_EQ(std::count(mRun.Messages().begin(), mRun.Messages().end(), text), 1) << id;
+    }
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->HasCompleted(TLabirynth::kTypeName));
 }
 
 } // namespace
