@@ -84,6 +84,11 @@ void TLabirynth::RemovedFromManager(Lume::WidgetManager* manager)
 
 void TLabirynth::Start()
 {
+    // A new opening: nothing won, skipped or left yet, the board not locked.
+    mbFinished = false;
+    mbSkipped = false;
+    mbTutorialLock = false;
+    mbLeaving = false;
     const float fade = FadeIn();
     Reset();
     AddCommand([this] { SetUpScene(); }, 0.0f, fade);
@@ -96,9 +101,6 @@ void TLabirynth::SetUpScene()
     StopSound(kLabResetSound, false);
     PlaySound("SND_COMMON_MG_START", 0, 1.0);
     ReportStageStart();
-    mbFinished = false;
-    mbSkipped = false;
-    mbTutorialLock = false;
     if (app != nullptr)
         app->LoadProperties(kLocalizedFile, false);
 
@@ -250,7 +252,7 @@ void TLabirynth::MouseUpAt(int x, int y)
 void TLabirynth::OnExitReached(bool allKeys)
 {
     if (allKeys) {
-        if (!mbFinished) {
+        if (!mbFinished && !mbLeaving) {
             if (mOnFinish)
                 mOnFinish();
             mbFinished = true;
@@ -269,6 +271,9 @@ void TLabirynth::OnExitReached(bool allKeys)
 
 void TLabirynth::SkipGame()
 {
+    // Already leaving: a second leave would hand over and count again.
+    if (mbLeaving)
+        return;
     if (mOnFinish)
         mOnFinish();
     if (mLevel && mLevel->mpPlayer) {
@@ -285,6 +290,7 @@ void TLabirynth::SkipGame()
 
 void TLabirynth::Leave()
 {
+    mbLeaving = true;
     std::vector<std::function<void()>> completions;
     completions.emplace_back([this] {
         if (mNextScreen && (mbFinished || mbSkipped)) {

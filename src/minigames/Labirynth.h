@@ -137,4 +137,6 @@ protected:
     bool mbSkipped = false;
     bool mbFirstActivation = false;
     bool mbTutorialLock = false;
+    // A leave has started: no second leave (a skip or a win in its fade).
+    bool mbLeaving = false;
 };

@@ -22,6 +22,8 @@
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileTestSupport.h"
 #include "resources/ResourceManager.h"
+#include "scene/ParticleSystem.h"
+#include "scene/Updatables.h"
 #include "screens/LocationMakersScope.h"
 #include "screens/MenuWidget.h"
 #include "widgets/ButtonEx.h"
@@ -372,6 +374,9 @@ TEST_P(LabirynthPlayTest, PlayedFromTheOpenerToTheNextScreen)
     ASSERT_TRUE(Until([&] { return lab.IsFinished(); }, 6000));
     EXPECT_EQ(Board().miKeysLeft, 0);
     EXPECT_EQ(lab.Count("SND_COMMON_MG_FINISH"), 1);
+    // The bar's skip during the leave's fade changes nothing.
+    lab.SkipGame();
+    EXPECT_TRUE(lab.IsFinished());
     ASSERT_TRUE(Until([&] { return !OnStack(&lab); }, 500));
     ASSERT_EQ(mNextMade.size(), 1u);
     const std::shared_ptr<GamesBase> next = mNextMade.front().lock();
@@ -381,6 +386,7 @@ TEST_P(LabirynthPlayTest, PlayedFromTheOpenerToTheNextScreen)
     const std::vector<std::string> events = TakeStatsEvents();
     EXPECT_EQ(CountOf(events, "StageSolved"), 1);
     EXPECT_EQ(CountOf(events, "MinigameWon"), 1);
+    EXPECT_EQ(CountOf(events, "MinigameLeft"), 0);
     EXPECT_EQ(CountOf(mPassageHost.mCalls, "ChangeScreen"), 1);
 }
 
@@ -435,12 +441,20 @@ TEST_F(LabirynthScreenTest, TheKeysMessageComesAtMostOnceInTwoSeconds)
         float after;
         bool shown;
     } exits[] = {{0.3f, true}, {0.5f, false}, {1.4f, false}, {0.3f, true}, {1.8f, false}, {0.3f, true}};
+    const std::shared_ptr<ClipBase> sparkle = lab.GetLabScene()->FindObject("_root.FancyKey.Sparkle");
+    ASSERT_NE(sparkle, nullptr);
+    const auto controller = std::dynamic_pointer_cast<TParticleControler>(sparkle->GetContent());
+    ASSERT_NE(controller, nullptr);
+    const std::shared_ptr<Pfx::pfxParticleSystem> system = controller->GetParticleSystem();
     for (const auto& exit : exits) {
         // The last message has faded out by then.
         lab.CloseMessages();
         Advance(exit.after);
+        system->SetPaused(true);
         lab.OnExitReached(false);
         EXPECT_EQ(lab.IsMessageBoxVisible(), exit.shown) << "after " << exit.after;
+        // The key's sparkle starts again with the message only.
+        EXPECT_EQ(system->IsPaused(), !exit.shown) << "after " << exit.after;
     }
     EXPECT_TRUE(OnStack(&lab));
     EXPECT_FALSE(lab.IsFinished());
@@ -451,6 +465,8 @@ struct sLeaveCase {
     bool skip;
     bool nextPushed;
     const char* statsFlag;
+    // The calls of mOnFinish and mOnLeave, in order.
+    std::vector<std::string> callbacks;
 };
 
 class LabirynthLeaveTest : public LabirynthScreenTest, public ::testing::WithParamInterface<sLeaveCase> {};
@@ -463,11 +479,17 @@ TEST_P(LabirynthLeaveTest, LeavesWithOrWithoutTheNextScreen)
     UseProfile({TLabirynth::kTypeName});
     PushLabOpener();
     LabHostScreen& lab = Launch();
+    std::vector<std::string> calls;
+    lab.mOnFinish = [&calls] { calls.push_back("finish"); };
+    lab.mOnLeave = [&calls] { calls.push_back("leave"); };
     TakeStatsEvents();
     if (c.skip)
         lab.SkipGame();
     else
         lab.Close();
+    EXPECT_EQ(calls, c.callbacks) << "both at once";
+    // A second skip during the leave's fade changes nothing.
+    lab.SkipGame();
     ASSERT_TRUE(Until([&] { return !OnStack(&lab); }, 500));
     EXPECT_EQ(CountOf(mPassageHost.mCalls, "ChangeScreen"), c.nextPushed ? 1 : 0);
     const std::shared_ptr<GamesBase> next = mNextMade.front().lock();
@@ -477,12 +499,14 @@ TEST_P(LabirynthLeaveTest, LeavesWithOrWithoutTheNextScreen)
     EXPECT_EQ(CountOf(events, "MinigameWon"), 0);
     EXPECT_FALSE(lab.IsFinished());
     EXPECT_EQ(lab.Count("SND_COMMON_MG_FINISH"), 0);
+    EXPECT_EQ(calls, c.callbacks);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, LabirynthLeaveTest,
-                         ::testing::Values(sLeaveCase{"skip", true, true, "MinigameLeft"},
-                                           sLeaveCase{"close", false, false, "MinigameLeft"}),
-                         [](const ::testing::TestParamInfo<sLeaveCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Ways, LabirynthLeaveTest,
+    ::testing::Values(sLeaveCase{"skip", true, true, "MinigameLeft", {"finish", "leave"}},
+                      sLeaveCase{"close", false, false, "MinigameLeft", {"leave"}}),
+    [](const ::testing::TestParamInfo<sLeaveCase>& info) { return info.param.name; });
 
 // The set-up: the bar's exit control hidden and unclickable, the rock's alpha
 // cleared before the level painted the walls in, and on re-opening the same
@@ -534,24 +558,50 @@ TEST_F(LabirynthScreenTest, SetUpHidesTheExitControlPaintsTheRockAndKeepsTheBoar
     EXPECT_TRUE(lab.GetStartButton()->GetHitWhenHidden());
 }
 
-// Without the tile set the set-up logs and stops: a scene, no start button,
-// and the skip still leaves.
-TEST_F(LabirynthScreenTest, AMissingTileSetStopsTheSetUpButTheSkipStillLeaves)
+struct sMissingCase {
+    const char* name;
+    const char* image;
+    // Without the tile set the set-up stops: no start button, no play.
+    bool playable;
+};
+
+class LabirynthMissingImageTest : public LabirynthScreenTest,
+                                  public ::testing::WithParamInterface<sMissingCase> {};
+
+// A missing picture is logged by name. Without the tile set the set-up
+// stops (a scene, no start button) and the skip still leaves; without the
+// rock the board is drawn without its mask and the game is won as ever.
+TEST_P(LabirynthMissingImageTest, IsLoggedAndTheScreenStillLeaves)
 {
+    const sMissingCase& c = GetParam();
     UseProfile({TLabirynth::kTypeName});
-    mApp.mpResourceManager->DeleteImage("IMAGE_LAB_TILESET");
-    ASSERT_EQ(mApp.GetImage("IMAGE_LAB_TILESET"), nullptr);
+    ASSERT_TRUE(mApp.mpResourceManager->DeleteImage(c.image));
+    ASSERT_EQ(mApp.GetImage(c.image), nullptr);
     PushLabOpener();
     ProfileTesting::CapturedLog log;
     PressLaunch();
     ASSERT_TRUE(Until([&] { return Lab() != nullptr && Lab()->GetLabScene()->FindObject("_root.Lab"); }));
     LabHostScreen& lab = *Lab();
-    EXPECT_EQ(CountOf(log.Lines(), "Nie mogę załadować IMAGE_LAB_TILESET"), 1);
-    EXPECT_EQ(lab.GetStartButton(), nullptr);
-    lab.SkipGame();
+    EXPECT_EQ(CountOf(log.Lines(), std::string("Nie mogę załadować ") + c.image), 1);
+    if (!c.playable) {
+        EXPECT_EQ(lab.GetStartButton(), nullptr);
+        lab.SkipGame();
+    } else {
+        Launch();
+        ASSERT_NE(lab.GetStartButton(), nullptr);
+        EXPECT_EQ(Board().mRockRenderable, nullptr);
+        LayPlannedArrows();
+        PressStart();
+        EXPECT_TRUE(Until([&] { return lab.IsFinished(); }, 6000));
+    }
     ASSERT_TRUE(Until([&] { return !OnStack(&lab); }, 500));
     EXPECT_EQ(CountOf(mPassageHost.mCalls, "ChangeScreen"), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pictures, LabirynthMissingImageTest,
+                         ::testing::Values(sMissingCase{"tileset", "IMAGE_LAB_TILESET", false},
+                                           sMissingCase{"rock", "IMAGE_LAB_ROCK", true}),
+                         [](const ::testing::TestParamInfo<sMissingCase>& info) { return info.param.name; });
 
 // The hint: its sound, and the arrow effect walking from the character to
 // the exit; true even where no route leads there.
