@@ -35,6 +35,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Lume::Testing {
@@ -338,6 +339,13 @@ TEST_P(LabirynthPlayTest, PlayedFromTheOpenerToTheNextScreen)
         const LumeVector2 at = point->GetPosition();
         const int tx = int((at.x - Board().mfOriginX) / float(cLabLevel::kSubTileSize));
         const int ty = int((at.y - Board().mfOriginY) / float(cLabLevel::kSubTileSize));
+        if (*c.level == 0) {
+            // The sample scene's point lies on level 1's first designed arrow,
+            // pointing down, which the tutorial's press lays as it is.
+            EXPECT_EQ(std::make_pair(tx, ty), std::make_pair(10, 3));
+            ASSERT_NE(Board().ArrowAt(tx, ty), nullptr);
+            EXPECT_EQ(Board().ArrowAt(tx, ty)->miDir, cLabLevel::kDown);
+        }
         if (Board().IsFree(tx, ty)) {
             EXPECT_EQ(ArrowsLaid(), 1);
             EXPECT_NE(Board().ArrowAt(tx, ty), nullptr);
