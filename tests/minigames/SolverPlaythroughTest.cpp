@@ -4,6 +4,8 @@
 // screen has left.
 #include "locations/support/Playthrough.h"
 #include "minigames/H1OrderGame.h"
+#include "minigames/LabLevel.h"
+#include "minigames/Labirynth.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "profiles/PlayerProfile.h"
@@ -29,12 +31,23 @@ public:
     void Leave() override {}
 };
 
+// Stands in for the location the labyrinth leads to from location F.
+class LabNextStandIn : public GamesBase {
+public:
+    using GamesBase::GamesBase;
+    std::string GetTypeName() const override { return "TLocationG"; }
+    void Start() override {}
+    void Leave() override {}
+};
+
 class SolverPlaythroughTest : public ::testing::Test {
 protected:
     SolverPlaythroughTest()
     {
         RegisterLocationClass(TWheelsBoard::kNextLocation,
                               [](LumeAppBase* app) { return std::make_shared<NextLocationStandIn>(app); });
+        RegisterLocationClass("TLocationG",
+                              [](LumeAppBase* app) { return std::make_shared<LabNextStandIn>(app); });
     }
 
     // The game up to the main menu, with a new profile made there.
@@ -136,6 +149,48 @@ TEST_F(SolverPlaythroughTest, TheMelodySolverFollowsTheTutorialAndRepeatsTheThre
     ASSERT_NE(profile, nullptr);
     EXPECT_TRUE(profile->HasCompleted("TH1OrderGame"));
     EXPECT_EQ(profile->GetInt("H1Order", -1), 0);
+}
+
+// Both sample levels, opened as location F opens the first (and J the
+// second) with the next location made by the factory: the tutorial on a new
+// profile followed, the arrows of the path search laid, Start pressed, and
+// the next location on top once the labyrinth has left.
+TEST_F(SolverPlaythroughTest, TheLabyrinthSolverFollowsTheTutorialAndReachesTheNextLocation)
+{
+    StartWithProfile();
+    const struct {
+        const char* level;
+        int keys;
+    } levels[] = {{"", 2}, {"properties\\MinigameInstances\\Labirynth\\2.bin", 3}};
+    for (const auto& [level, keys] : levels) {
+        SCOPED_TRACE(level);
+        auto lab = std::make_shared<TLabirynth>(&mRun.App());
+        if (*level != 0)
+            lab->SetLevelFile(level);
+        lab->mNextScreen = MakeLocation("TLocationG", &mRun.App());
+        const std::weak_ptr<Widget> next = lab->mNextScreen;
+        PushOverMenu(lab, TLabirynth::kGroup);
+        Solve();
+        EXPECT_TRUE(lab->IsFinished());
+        ASSERT_NE(lab->GetLevel(), nullptr);
+        EXPECT_EQ(lab->GetLevel()->miKeysInLevel, keys) << "the level opened";
+        EXPECT_EQ(lab->GetLevel()->miKeysLeft, 0);
+        EXPECT_FALSE(OnStack(lab));
+        EXPECT_EQ(mRun.TopScreenName(), "TLocationG");
+        EXPECT_EQ(mRun.App().mScreens.back(), next.lock());
+        EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+        // Back to the menu for the next level.
+        mRun.App().RemoveScreenLater(mRun.App().mScreens.back().get());
+        mRun.Wait(100);
+    }
+    // The tutorial's four texts were shown once, on the first opening.
+    for (const char* id : {"LABIRYNTH_HINT_1", "LABIRYNTH_HINT_2", "LABIRYNTH_HINT_3", "LABIRYNTH_HINT_4"}) {
+        const std::wstring text = mRun.App().GetString(id);
+        EXPECT_EQ(std::count(mRun.Messages().begin(), mRun.Messages().end(), text), 1) << id;
+    }
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->HasCompleted(TLabirynth::kTypeName));
 }
 
 } // namespace
