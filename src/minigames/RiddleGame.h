@@ -12,9 +12,9 @@
 #include "resources/ResourceGroups.h"
 
 #include <array>
-#include <memory>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -173,7 +173,10 @@ public:
     bool IsLocked(int position) const { return mLocked[position]; }
     bool IsBusy() const { return mbBusy; }
     bool IsWon() const { return mbWon; }
-    const std::vector<std::shared_ptr<Lume::ButtonWidget>>& GetLetterButtons() const { return mLetterButtons; }
+    const std::vector<std::shared_ptr<Lume::ButtonWidget>>& GetLetterButtons() const
+    {
+        return mLetterButtons;
+    }
     const std::array<std::shared_ptr<ClipBase>, kTeeth>& GetTeeth() const { return mTeeth; }
     const std::vector<std::shared_ptr<Lume::TRenderableString>>& GetQuestionTexts() const
     {

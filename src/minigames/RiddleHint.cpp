@@ -30,8 +30,8 @@ struct sRiddleHintArc {
     float radius;
     float startAngle;
 };
-constexpr sRiddleHintArc kRiddleHintSpiral[] = {{10.0f, 0.0f}, {15.0f, 180.0f}, {20.0f, 0.0f}, {25.0f, 180.0f},
-                                                {25.0f, 0.0f}};
+constexpr sRiddleHintArc kRiddleHintSpiral[] = {
+    {10.0f, 0.0f}, {15.0f, 180.0f}, {20.0f, 0.0f}, {25.0f, 180.0f}, {25.0f, 0.0f}};
 
 std::wstring RiddleText(const TRiddleGame& chest, const char* key)
 {
@@ -94,7 +94,8 @@ void TRiddleGame::HintLetter(int position)
     if (!system)
         return;
     // The clip moves the emitter; its child draws the system.
-    const std::shared_ptr<ClipBase> spark = root->AddChild(std::make_shared<Lume::TParticleUpdatable>(system, true), "");
+    const std::shared_ptr<ClipBase> spark =
+        root->AddChild(std::make_shared<Lume::TParticleUpdatable>(system, true), "");
     if (!spark)
         return;
     spark->AddChild(std::make_shared<Lume::TParticleRenderable>(system), "");

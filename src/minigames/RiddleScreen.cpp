@@ -198,10 +198,12 @@ void TRiddleGame::AddTeeth()
     }
     for (int k = 0; k < kTeeth; ++k) {
         Lume::Image* image = RiddleToothImage(*this, k + 1);
-        const std::shared_ptr<ClipBase> tooth = teeth->AddChild(std::make_shared<Lume::TImageExRenderable>(image), "");
+        const std::shared_ptr<ClipBase> tooth =
+            teeth->AddChild(std::make_shared<Lume::TImageExRenderable>(image), "");
         if (!tooth)
             continue;
-        tooth->SetTranslation(float(k * (image != nullptr ? image->GetCelWidth() : kDefaultToothWidth)), 0.0f);
+        tooth->SetTranslation(float(k * (image != nullptr ? image->GetCelWidth() : kDefaultToothWidth)),
+                              0.0f);
         mTeeth[size_t(k)] = tooth;
     }
 }
@@ -222,7 +224,8 @@ void TRiddleGame::CreateLetterButtons()
     Lume::Font* font = RiddleFont(*this, kRiddleAnswerFont);
     const int height = font != nullptr ? font->GetHeight() : 0;
     for (int i = 0; i < kTeeth; ++i) {
-        std::shared_ptr<Lume::ButtonWidget> button = CreateButton(nullptr, L"", nullptr, kFirstLetterButton + i);
+        std::shared_ptr<Lume::ButtonWidget> button =
+            CreateButton(nullptr, L"", nullptr, kFirstLetterButton + i);
         button->ResizeButton(int(float(i * width) + at.x), int(at.y), width - 4, height);
         button->mBtnNoDraw = true;
         button->SetVisible(false);
@@ -254,10 +257,11 @@ void TRiddleGame::ShowQuestion()
     if (miRiddle < 0 || text + 2 > mQuestionTexts.size() || !mSubGame.mScene)
         return;
     Scene& scene = *mSubGame.mScene;
-    scene.PlaceObject("_root.Question", std::make_shared<Lume::TTransformTree>(mQuestionTexts[text]), "Question",
+    scene.PlaceObject("_root.Question", std::make_shared<Lume::TTransformTree>(mQuestionTexts[text]),
+                      "Question", true);
+    scene.PlaceObject("_root.QuestionShadow",
+                      std::make_shared<Lume::TTransformTree>(mQuestionTexts[text + 1]), "QuestionShadow",
                       true);
-    scene.PlaceObject("_root.QuestionShadow", std::make_shared<Lume::TTransformTree>(mQuestionTexts[text + 1]),
-                      "QuestionShadow", true);
 }
 
 void TRiddleGame::ShowAnswer()
@@ -269,9 +273,9 @@ void TRiddleGame::ShowAnswer()
     const auto build = [&](bool shadow) {
         auto tree = std::make_shared<Lume::TTransformTree>();
         for (int i = 0; i < miAnswerLength; ++i) {
-            auto letter = std::make_shared<Lume::TRenderableString>(std::wstring(1, mLetters[0][size_t(i)]), font,
-                                                                    false);
-            const Lume::Color color = shadow                     ? Lume::Color(0, 0, 0, 255)
+            auto letter = std::make_shared<Lume::TRenderableString>(std::wstring(1, mLetters[0][size_t(i)]),
+                                                                    font, false);
+            const Lume::Color color = shadow                           ? Lume::Color(0, 0, 0, 255)
                                       : (i == 0 || mLocked[size_t(i)]) ? kRiddleFixedColor
                                                                        : Lume::Color(255, 255, 255, 255);
             letter->SetColor(color.GetRed(), color.GetGreen(), color.GetBlue(), color.GetAlpha(), false);
@@ -310,7 +314,8 @@ void TRiddleGame::ShowSolvedSign(int n)
 {
     if (n < 0 || n >= kMaxRiddles || !mSubGame.mScene)
         return;
-    if (const auto sign = mSubGame.mScene->GetObjectContentAs<Lume::TFaderInf>(RiddleSignPath("Sign", n + 1))) {
+    if (const auto sign =
+            mSubGame.mScene->GetObjectContentAs<Lume::TFaderInf>(RiddleSignPath("Sign", n + 1))) {
         sign->SetEnabled(true);
         sign->SetFinished(true);
         sign->SetAlpha(1.0f);
@@ -338,7 +343,8 @@ void TRiddleGame::StartNextRiddle()
     if (const std::shared_ptr<ClipBase> place =
             mSubGame.mScene ? mSubGame.mScene->FindObject("_root.ParticleLetters") : nullptr) {
         const Lume::LumeVector2 at = place->GetWorldPosition();
-        for (const char* id : {"PARTICLE_ANCIENT_CHEST_A", "PARTICLE_ANCIENT_CHEST_X", "PARTICLE_ANCIENT_CHEST_Z"})
+        for (const char* id :
+             {"PARTICLE_ANCIENT_CHEST_A", "PARTICLE_ANCIENT_CHEST_X", "PARTICLE_ANCIENT_CHEST_Z"})
             SpawnParticles(id, at.x, at.y, true);
     }
     GetCommandManager().AddCall(
@@ -395,9 +401,10 @@ float TRiddleGame::OpenChest()
     }
     std::shared_ptr<ClipBase> copy = scene.FindObject("_root.ItemClipCopy");
     if (!copy) {
-        copy = root->AddChildCopy(item);
-        if (copy)
-            copy->SetName("ItemClipCopy");
+        // A copy under its own name: the root refuses a second "ItemClip".
+        const std::shared_ptr<ClipBase> named = item->CloneClip();
+        named->SetName("ItemClipCopy");
+        copy = root->AddChildCopy(named);
     }
     if (const std::shared_ptr<ClipBase> image = RiddleFirstImageClip(copy)) {
         // The copy fades by its own fader, not the one it shares with the item.
