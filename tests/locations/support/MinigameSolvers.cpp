@@ -83,6 +83,7 @@ void AddMinigameSolvers(std::map<std::string, MinigameSolver>& solvers)
 {
     solvers.emplace("TRotateGame", RotateGameSolver());
     solvers.emplace("TMinigameWheels2D", SolveWheels2DPlaythrough);
+    solvers.emplace("TRiddleGame", SolveRiddlePlaythrough);
 }
 
 } // namespace Lume::Testing
