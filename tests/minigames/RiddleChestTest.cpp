@@ -74,6 +74,7 @@ public:
             ids.push_back(particle.id);
         return ids;
     }
+    void SetRiddleIndex(int index) { miRiddle = index; }
     // Row 0 shows the given letters; the other rows hold the answer's letters.
     void ShowLetters(const std::wstring& shown)
     {
@@ -304,6 +305,48 @@ TEST_F(RiddleChestTest, ANewPlayerFollowsTheTutorialSolvesFourRiddlesAndTheChest
     const std::vector<std::string> events = TakeStatsEvents();
     EXPECT_EQ(CountOf(events, "MinigameWon"), 1);
     EXPECT_EQ(profile->GetInt("FTRiddleGame", -1), 3);
+}
+
+// Every sample answer, prepared 1,000 times with seeded shuffles: each column
+// holds its answer letter, column 0 holds the first letter in all rows, no new
+// riddle comes out solved, and a solved riddle has no wrong letters.
+TEST_F(RiddleChestTest, EverySampleAnswerIsPreparedWithItsLetterInEveryColumn)
+{
+    UseNoProfile();
+    for (const char* letter : {"D", "F", "G"}) {
+        auto chest = std::make_shared<RiddleHostChest>(std::string("Riddle_") + letter, letter, &mApp, false);
+        ASSERT_EQ(chest->GetRiddles().size(), 4u) << letter;
+        for (int riddle = 0; riddle < 4; ++riddle) {
+            const std::wstring& answer = chest->GetRiddles()[size_t(riddle)].answer;
+            SCOPED_TRACE(std::string(letter) + " " + std::to_string(riddle + 1));
+            std::wstring different;
+            for (const wchar_t c : answer)
+                if (different.find(c) == std::wstring::npos)
+                    different.push_back(c);
+            EXPECT_GE(answer.size(), 4u);
+            EXPECT_LE(answer.size(), 8u);
+            EXPECT_GE(different.size(), 4u);
+            chest->SetRiddleIndex(riddle);
+            int faults = 0;
+            for (unsigned seed = 0; seed < 1000 && faults == 0; ++seed) {
+                RuntimeSrand(seed);
+                chest->NewRiddle(true);
+                faults += chest->IsSolved() ? 1 : 0;
+                for (int i = 0; i < chest->GetAnswerLength(); ++i) {
+                    bool holds = false;
+                    for (int row = 0; row < TRiddleGame::kRows; ++row) {
+                        holds = holds || chest->GetLetter(row, i) == answer[size_t(i)];
+                        faults += i == 0 && chest->GetLetter(row, 0) != answer[0] ? 1 : 0;
+                    }
+                    faults += holds ? 0 : 1;
+                }
+            }
+            EXPECT_EQ(faults, 0);
+            chest->ShowLetters(answer);
+            EXPECT_TRUE(chest->IsSolved());
+            EXPECT_EQ(chest->WrongLetters(), L"");
+        }
+    }
 }
 
 // Riddle 3 of chest F is the four-letter answer: it stands on teeth 2 to 5.
