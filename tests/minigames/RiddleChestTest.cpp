@@ -487,8 +487,8 @@ TEST_F(RiddleChestTest, ALateFixAfterAClickSolvedTheRiddleIsDropped)
     UseProfile({"AncientChest"}, {{"FTRiddleGame", 1}});
     PushChestOpener("F");
     RiddleHostChest& chest = OpenChest();
-    // Both wrong: the hint fixes one; the click fixes the other first... and
-    // the riddle is solved once only.
+    // One wrong letter: the hint's fix is due in 1.0 s, but a click solves
+    // the riddle first; the riddle counts once.
     chest.ShowLetters(L"NOTEBOOX");
     ASSERT_TRUE(chest.ShowHintNow());
     const int o = chest.AnswerOffset();
