@@ -98,8 +98,8 @@ public:
     float mToothAtFinish = -1.0f;
 };
 
-constexpr const char* kSwitchSound = "SOUND_ANCIENT_CHEST_SWITCH_LETTER";
-constexpr const char* kNewRiddleSound = "SOUND_ANCIENT_CHEST_NEW_RIDDLE";
+constexpr const char* kRiddleChestSwitchSound = "SOUND_ANCIENT_CHEST_SWITCH_LETTER";
+constexpr const char* kRiddleChestNewRiddleSound = "SOUND_ANCIENT_CHEST_NEW_RIDDLE";
 
 class RiddleChestTest : public MinigameHostTest {
 protected:
@@ -201,8 +201,8 @@ protected:
     }
 };
 
-const Color kYellow(254, 254, 98, 255);
-const Color kWhite(255, 255, 255, 255);
+const Color kRiddleChestYellow(254, 254, 98, 255);
+const Color kRiddleChestWhite(255, 255, 255, 255);
 
 TEST_F(RiddleChestTest, ANewPlayerFollowsTheTutorialSolvesFourRiddlesAndTheChestOpens)
 {
@@ -248,12 +248,12 @@ TEST_F(RiddleChestTest, ANewPlayerFollowsTheTutorialSolvesFourRiddlesAndTheChest
     EXPECT_FLOAT_EQ(chest.mParticles.back().y, 610.0f);
     Run(1.0f);
     const std::wstring shown = chest.ShownLetters();
-    const int switches = chest.Count(kSwitchSound);
+    const int switches = chest.Count(kRiddleChestSwitchSound);
     PressButton(*chest.GetLetterButtons()[size_t(o + 1)]);
     EXPECT_EQ(chest.ShownLetters(), shown);
-    EXPECT_EQ(chest.Count(kSwitchSound), switches);
+    EXPECT_EQ(chest.Count(kRiddleChestSwitchSound), switches);
     chest.mParticles.clear();
-    ASSERT_TRUE(StepUntil([&] { return chest.Count(kNewRiddleSound) == 1; }, 300));
+    ASSERT_TRUE(StepUntil([&] { return chest.Count(kRiddleChestNewRiddleSound) == 1; }, 300));
     EXPECT_NEAR(gGameTimeSeconds - solvedAt, TRiddleGame::kNextRiddleDelay, 0.02f);
     EXPECT_EQ(chest.ParticleIds(),
               (std::vector<std::string>{"PARTICLE_ANCIENT_CHEST_A", "PARTICLE_ANCIENT_CHEST_X",
@@ -375,7 +375,7 @@ TEST_F(RiddleChestTest, TheLetterButtonsCoverTheTeethAndOnlyTheAnswersTurningLet
     EXPECT_FLOAT_EQ(tree->GetPosition().x, 128.0f);
     for (size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(drawn[i].text, std::wstring(1, chest.GetLetter(0, int(i))));
-        EXPECT_EQ(drawn[i].color, i == 0 ? kYellow : kWhite) << i;
+        EXPECT_EQ(drawn[i].color, i == 0 ? kRiddleChestYellow : kRiddleChestWhite) << i;
         EXPECT_FLOAT_EQ(drawn[i].x, 64.0f * float(i) + 32.0f);
     }
     ASSERT_EQ(DrawnLetters(chest, "_root.AnswerShadow").size(), 4u);
@@ -391,15 +391,15 @@ TEST_F(RiddleChestTest, TheLetterButtonsCoverTheTeethAndOnlyTheAnswersTurningLet
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.tooth);
         const std::wstring before = chest.ShownLetters();
-        const int switches = chest.Count(kSwitchSound);
+        const int switches = chest.Count(kRiddleChestSwitchSound);
         const wchar_t next = c.position > 0 ? chest.GetLetter(1, c.position) : 0;
         PressButton(*buttons[size_t(c.tooth)]);
         if (c.position < 0) {
             EXPECT_EQ(chest.ShownLetters(), before);
-            EXPECT_EQ(chest.Count(kSwitchSound), switches);
+            EXPECT_EQ(chest.Count(kRiddleChestSwitchSound), switches);
         } else {
             EXPECT_EQ(chest.GetLetter(0, c.position), next);
-            EXPECT_EQ(chest.Count(kSwitchSound), switches + 1);
+            EXPECT_EQ(chest.Count(kRiddleChestSwitchSound), switches + 1);
             EXPECT_EQ(DrawnLetters(chest)[size_t(c.position)].text, std::wstring(1, next));
         }
         if (chest.IsBusy())
@@ -438,12 +438,12 @@ TEST_P(RiddleHintTest, TheHintFixesOneToThreeWrongLettersASecondAfterThePress)
             continue;
         ++locked;
         EXPECT_EQ(chest.GetLetter(0, p), chest.GetAnswer()[size_t(p)]);
-        EXPECT_EQ(DrawnLetters(chest)[size_t(p)].color, kYellow);
+        EXPECT_EQ(DrawnLetters(chest)[size_t(p)].color, kRiddleChestYellow);
         // A fixed position no longer turns.
-        const int switches = chest.Count(kSwitchSound);
+        const int switches = chest.Count(kRiddleChestSwitchSound);
         if (!chest.IsBusy())
             PressButton(*chest.GetLetterButtons()[size_t(chest.AnswerOffset() + p)]);
-        EXPECT_EQ(chest.Count(kSwitchSound), switches);
+        EXPECT_EQ(chest.Count(kRiddleChestSwitchSound), switches);
     }
     EXPECT_EQ(locked, c.fixes);
     EXPECT_EQ(chest.IsSolved(), wrong == size_t(c.fixes));
