@@ -225,12 +225,13 @@ TEST_F(RiddleChestTest, ANewPlayerFollowsTheTutorialSolvesFourRiddlesAndTheChest
     ButtonWidget& pointed = *chest.GetLetterButtons()[size_t(o + 1)];
     EXPECT_TRUE(pointed.mIsExclusiveHitTarget);
     EXPECT_FALSE(profile->HasCompleted("AncientChest"));
+    auto* bar = dynamic_cast<TMenuWidget*>(chest.GetMenu().get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->IsDraining() || bar->IsFilling()) << "no count-down during the tutorial";
     const wchar_t next = chest.GetLetter(1, 1);
     PressButton(pointed);
     EXPECT_EQ(chest.GetLetter(0, 1), next) << "the pointed click turns its letter";
     EXPECT_TRUE(profile->HasCompleted("AncientChest"));
-    auto* bar = dynamic_cast<TMenuWidget*>(chest.GetMenu().get());
-    ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->IsDraining() || bar->IsFilling()) << "the end button's count-down started";
 
     // Riddle 1: sign 1 lights with its particle at its place; clicks in the
