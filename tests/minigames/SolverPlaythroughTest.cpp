@@ -6,6 +6,7 @@
 #include "minigames/H1OrderGame.h"
 #include "minigames/LabLevel.h"
 #include "minigames/Labirynth.h"
+#include "minigames/RiddleGame.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "profiles/PlayerProfile.h"
@@ -191,6 +192,26 @@ TEST_F(SolverPlaythroughTest, TheLabyrinthSolverFollowsTheTutorialAndReachesTheN
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_NE(profile, nullptr);
     EXPECT_TRUE(profile->HasCompleted(TLabirynth::kTypeName));
+}
+
+TEST_F(SolverPlaythroughTest, TheRiddleSolverFollowsTheTutorialAndOpensTheChest)
+{
+    StartWithProfile();
+    auto chest = std::make_shared<TRiddleGame>("Riddle_F", "F", &mRun.App(), true);
+    std::vector<bool> finished;
+    chest->SetFinishCallback([&finished](bool won) { finished.push_back(won); });
+    PushOverMenu(chest, "RiddleMinigame");
+    Solve();
+    EXPECT_EQ(finished, std::vector<bool>{true});
+    EXPECT_EQ(chest->GetRiddleIndex(), 4);
+    EXPECT_TRUE(chest->IsWon());
+    EXPECT_FALSE(OnStack(chest));
+    EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->HasCompleted("AncientChest"));
+    EXPECT_EQ(profile->GetInt("FTRiddleGame", -1), 3);
 }
 
 } // namespace

@@ -26,4 +26,10 @@ MinigameSolver H1OrderGameSolver();
 // until the puzzle has finished.
 bool SolveWheels2DPlaythrough(Playthrough& playthrough, GamesBase& game);
 
+// The riddle chest ("TRiddleGame"): the tutorial followed (its boxes closed,
+// the pointed tooth clicked), then on every riddle each position's tooth
+// clicked until it shows the answer's letter, the pause between riddles and
+// the chest's opening waited out, until the screen has left.
+bool SolveRiddlePlaythrough(Playthrough& playthrough, GamesBase& game);
+
 } // namespace Lume::Testing
