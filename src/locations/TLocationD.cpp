@@ -224,6 +224,13 @@ void TLocationD::OnItemUsed()
     CheckWheelsCollected();
 }
 
+void TLocationD::OnStateLoaded()
+{
+    LocationBase::OnStateLoaded();
+    for (const std::shared_ptr<ActiveObject>& slot : mFireSlots)
+        SetClickHandler(slot, Lume::BindMember(&TLocationD::D1FireClick, this));
+}
+
 void TLocationD::CheckWheelsCollected()
 {
     if (miWheelsPicked == 3)

@@ -87,6 +87,9 @@ public:
     // Counts a wheel taken from the floor (type "Wheel", state 0); the base
     // (which offers the item to running lists) is not called.
     void OnItemUsed() override;
+    // The fire slots' click handler has no registered name, so a saved state
+    // cannot carry it: the loaded slots get it again.
+    void OnStateLoaded() override;
 
     // The switch between D1, D2 and D3 (nothing when the target is current).
     void GoToSubScene(sSubGame& target);

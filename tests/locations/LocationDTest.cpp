@@ -984,6 +984,7 @@ TEST_F(LocationDTest, AStateSavedInD2ComesBackAndIsWrittenAgainByteForByte)
     first->miBlackRubiesTaken = 2;
     first->mCircles[2]->mSetActive(true);
     first->mLastButton = first->mPaintings[1];
+    first->mbObservationTutorialShown = true;
     first->SaveLocation();
     const StateBytes saved = ReadFileBytes(ProfileStatePath());
     ASSERT_FALSE(saved.empty());
@@ -999,18 +1000,23 @@ TEST_F(LocationDTest, AStateSavedInD2ComesBackAndIsWrittenAgainByteForByte)
     EXPECT_FALSE(location->mbD2NotVisited);
     EXPECT_TRUE(location->mbD3NotVisited);
     EXPECT_TRUE(location->mSetUpDone);
+    EXPECT_TRUE(location->mbObservationTutorialShown);
     // The saved pointers are the live objects of the loaded sub-scenes.
     ASSERT_EQ(location->mCircles.size(), 3u);
     EXPECT_EQ(location->mCircles[2], Object(location->D1(), "Circle4"));
     EXPECT_TRUE(location->mCircles[2]->IsActive());
     EXPECT_EQ(location->mFireSlots[0], Object(location->D1(), "Fire1"));
+    // The fire slots' unregistered click handler is not saved; the load gives it back.
+    for (const std::shared_ptr<ActiveObject>& slot : location->mFireSlots)
+        EXPECT_TRUE(slot->mOnClick) << slot->GetName();
     EXPECT_EQ(location->mLastButton, Object(location->D3(), "Paintings2"));
     EXPECT_EQ(location->mSkeleton, Object(location->D2(), "Skeleton"));
     EXPECT_EQ(location->mGlowWormPath.size(), 20u);
     EXPECT_EQ(location->mHOList, location->D3().mScene->FindObject("_root.List")->GetContent());
     EXPECT_EQ(location->mCuby1Hint, location->GetHints()[19]);
-    // The arrival wrote the state again in the tick it loaded it: the same bytes.
-    EXPECT_EQ(ReadFileBytes(ProfileStatePath()), saved);
+    // Read again and written at once, the same bytes.
+    ASSERT_EQ(location->LoadStateFromBytes(saved, "again"), TakeUseGamesBase::LoadResult::Loaded);
+    EXPECT_EQ(StateOf(*location), saved);
     DropLocation();
 }
 
