@@ -22,6 +22,7 @@
 #include "profiles/PlayerProfile.h"
 #include "registry/BoundCalls.h"
 #include "resources/ResourceManager.h"
+#include "scene/Command.h"
 #include "scene/ImageExRenderable.h"
 #include "widgets/ButtonEx.h"
 
@@ -29,6 +30,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -578,6 +581,37 @@ TEST_F(LocationDTest, TheSetUpLeavesTheHallReadyWithTheStartState)
     DropLocation();
 }
 
+TEST_F(LocationDTest, MissingDefinitionsDoNotStopTheSetUp)
+{
+    // The copied D2 scene without the cubby-holes' definition, D1 without the table's.
+    for (const auto& [file, definition] :
+         {std::pair{"properties/SceneD2.xml", "CubyDef"}, std::pair{"properties/SceneD1.xml", "TableDef"}}) {
+        std::ifstream in(file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = text.find("<struct name=\"" + std::string(definition) + "\"");
+        ASSERT_NE(at, std::string::npos) << definition;
+        text.erase(at, text.find("/>", at) + 2 - at);
+        std::ofstream(file, std::ios::trunc) << text;
+    }
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    // The framework makes such an object with its default size; a cubby-hole
+    // still starts closed, and the rest of the set-up stands.
+    for (const std::shared_ptr<ActiveObject>& cuby : {location->mCuby1, location->mCuby2})
+        if (cuby)
+            EXPECT_FALSE(cuby->IsActive());
+    EXPECT_TRUE(location->mSkeleton);
+    EXPECT_EQ(location->mFireSlots.size(), 8u);
+    EXPECT_EQ(location->mPaintings.size(), 4u);
+    EXPECT_TRUE(location->mCuby1Pointer && location->mCuby2Pointer && location->mWheelsPointer);
+    EXPECT_EQ(location->GetHints().size(), 44u);
+    EXPECT_TRUE(location->mSetUpDone);
+    // Switching and saving go on without them.
+    location->GoToSubScene(location->D2());
+    location->GoToSubScene(location->D1());
+    EXPECT_FALSE(StateOf(*location).empty());
+    DropLocation();
+}
+
 TEST_F(LocationDTest, TheHintListFollowsThePuzzleChain)
 {
     const std::shared_ptr<TLocationD> location = ArriveD();
@@ -725,6 +759,12 @@ TEST_F(LocationDTest, TheArrowsSwitchSubScenesAndMarkThemDiscovered)
                           {&location->D3(), "D3GotoD1", &location->D1(), nullptr}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.arrow);
+        // The moving shadow's pending walk ends when D1 is left.
+        std::shared_ptr<TCommand> shadow;
+        if (step.from == &location->D1()) {
+            shadow = location->GetCommandManager().AddCall([] {}, 0.0f, 100.0f);
+            location->mShadowCommand = shadow;
+        }
         location->mSettledWhenHidden.clear();
         ASSERT_NO_FATAL_FAILURE(Click(*step.from, step.arrow));
         EXPECT_EQ(location->GetCurrentSubGame(), step.to);
@@ -735,6 +775,10 @@ TEST_F(LocationDTest, TheArrowsSwitchSubScenesAndMarkThemDiscovered)
         EXPECT_FALSE(location->mSettledWhenHidden.front());
         EXPECT_TRUE(location->mSetUpDone);
         EXPECT_FALSE(location->IsMessageBoxVisible());
+        if (shadow) {
+            EXPECT_FALSE(shadow->GetFunction());
+            EXPECT_FALSE(location->mShadowCommand);
+        }
     }
     EXPECT_FALSE(location->mbD1NotVisited || location->mbD2NotVisited || location->mbD3NotVisited);
     DropLocation();
