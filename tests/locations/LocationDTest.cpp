@@ -24,6 +24,7 @@
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
 #include "scene/ImageExRenderable.h"
+#include "sound/SoundInstance.h"
 #include "widgets/ButtonEx.h"
 
 #include <gtest/gtest.h>
@@ -781,6 +782,42 @@ TEST_F(LocationDTest, TheArrowsSwitchSubScenesAndMarkThemDiscovered)
         }
     }
     EXPECT_FALSE(location->mbD1NotVisited || location->mbD2NotVisited || location->mbD3NotVisited);
+    DropLocation();
+}
+
+TEST_F(LocationDTest, TheFireCracklesWhileD1IsShown)
+{
+    // The fire's sound is the test's silent one.
+    fs::path silent;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(mEnvironment.Path()))
+        if (entry.path().filename() == "silent.wav")
+            silent = entry.path();
+    ASSERT_FALSE(silent.empty());
+    const std::string manifest = "<ResourceManifest>\n<Resources id=\"DFire\">\n<SetDefaults path=\"/\" "
+                                 "idprefix=\"\"/>\n<Sound id=\"SOUND_D_FIRE\" path=\"" +
+                                 (silent.parent_path() / "silent").string() +
+                                 "\"/>\n</Resources>\n</ResourceManifest>\n";
+    ASSERT_TRUE(mApp.mpResourceManager->ParseResourcesText(manifest, "DFire_res.xml"));
+    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("DFire"));
+
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    const auto fires = [&location] {
+        std::size_t playing = 0;
+        for (const GamesBase::sTrackedSound& sound : location->GetTrackedSounds())
+            playing += sound.instance && sound.instance->IsPlaying() ? 1 : 0;
+        return playing;
+    };
+    EXPECT_EQ(fires(), 1u);
+    // Into D1 again: nothing starts.
+    location->GoToSubScene(location->D1());
+    EXPECT_EQ(fires(), 1u);
+    // Leaving D1 fades it out; coming back starts it again, with the gate up too.
+    location->GoToSubScene(location->D2());
+    Run(300);
+    EXPECT_EQ(fires(), 0u);
+    location->mbGateOpen = true;
+    location->GoToSubScene(location->D1());
+    EXPECT_EQ(fires(), 1u);
     DropLocation();
 }
 
