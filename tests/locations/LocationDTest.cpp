@@ -24,6 +24,7 @@
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/TransformTree.h"
 #include "sound/SoundInstance.h"
 #include "widgets/ButtonEx.h"
 
@@ -818,6 +819,20 @@ TEST_F(LocationDTest, TheFireCracklesWhileD1IsShown)
     location->mbGateOpen = true;
     location->GoToSubScene(location->D1());
     EXPECT_EQ(fires(), 1u);
+    DropLocation();
+}
+
+TEST_F(LocationDTest, TheBatIsDrawnInWhicheverSubSceneHasItsPlaceholder)
+{
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    location->mBat = std::make_shared<TTransformTree>();
+    for (TakeUseGamesBase::sSubGame* sub : {&location->D1(), &location->D2(), &location->D3()}) {
+        location->GoToSubScene(*sub);
+        DrawWindowPng((mEnvironment.Path() / "bat.png").string());
+        const std::shared_ptr<ClipBase> bat = sub->mScene->FindObject("_root.Bat");
+        ASSERT_TRUE(bat);
+        EXPECT_EQ(bat->GetContent(), location->mBat);
+    }
     DropLocation();
 }
 
