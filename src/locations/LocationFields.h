@@ -20,12 +20,14 @@
 #include "registry/BinaryArchive.h"
 #include "registry/BoundCalls.h"
 #include "registry/StoredPointers.h"
+#include "scene/ValueSerialization.h"
 
 #include <boost/serialization/base_object.hpp>
 #include <boost/serialization/export.hpp>
 #include <boost/serialization/nvp.hpp>
 #include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/tracking.hpp>
+#include <boost/serialization/vector.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -38,7 +40,8 @@ namespace Lume {
 // One field of a location's list as the recorder sees it.
 struct LocationFieldRecord {
     std::string name;
-    // "flag", "counter", "number", "pointer", "call" or "subgame".
+    // "flag", "counter", "number", "pointer", "call", "subgame", "pointers" (a
+    // vector of shared pointers) or "points" (a vector of 2-D points).
     std::string kind;
 
     bool operator==(const LocationFieldRecord&) const = default;
@@ -54,6 +57,11 @@ public:
     template <class T> void Field(const char*, const std::shared_ptr<T>& value) { mArchive << value; }
     void Field(const char*, const std::function<void()>& call) { SaveBoostFunction(mArchive, call); }
     void Field(const char*, const HOSubgame& subgame) { subgame.Save(mArchive); }
+    template <class T> void Field(const char*, const std::vector<std::shared_ptr<T>>& values)
+    {
+        mArchive << values;
+    }
+    void Field(const char*, const std::vector<LumeVector2>& points) { mArchive << points; }
 
 private:
     BinaryOArchive& mArchive;
@@ -69,6 +77,15 @@ public:
     template <class T> void Field(const char*, std::shared_ptr<T>& value) { LoadStoredSPtr(mArchive, value); }
     void Field(const char*, std::function<void()>& call) { LoadBoostFunction(mArchive, call); }
     void Field(const char*, HOSubgame& subgame) { subgame.Load(mArchive); }
+    // Each element read is fixed up like a single pointer; the vector is not
+    // resized again before the fix-ups are resolved.
+    template <class T> void Field(const char*, std::vector<std::shared_ptr<T>>& values)
+    {
+        mArchive >> values;
+        for (std::shared_ptr<T>& value : values)
+            sStoredPtrBase::AddPending(std::make_shared<sStoredSPtr<T>>(&value));
+    }
+    void Field(const char*, std::vector<LumeVector2>& points) { mArchive >> points; }
 
 private:
     BinaryIArchive& mArchive;
@@ -85,6 +102,11 @@ public:
     }
     void Field(const char* name, const std::function<void()>&) { mRecords.push_back({name, "call"}); }
     void Field(const char* name, const HOSubgame&) { mRecords.push_back({name, "subgame"}); }
+    template <class T> void Field(const char* name, const std::vector<std::shared_ptr<T>>&)
+    {
+        mRecords.push_back({name, "pointers"});
+    }
+    void Field(const char* name, const std::vector<LumeVector2>&) { mRecords.push_back({name, "points"}); }
 
     const std::vector<LocationFieldRecord>& Records() const { return mRecords; }
 
