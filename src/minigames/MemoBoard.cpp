@@ -9,6 +9,7 @@
 #include "game/ChangeLocationPtr.h"
 #include "game/GameHost.h"
 #include "game/MenuInterface.h"
+#include "graphics/Image.h"
 #include "minigames/MinigameFrame.h"
 #include "objects/ActiveObject.h"
 #include "objects/Inventory.h"
@@ -24,7 +25,6 @@
 #include "scene/TransformTree.h"
 #include "screens/AmbientAnimations.h"
 #include "screens/LocationFactory.h"
-#include "graphics/Image.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/ButtonWidget.h"
 #include "widgets/WidgetManager.h"
@@ -55,7 +55,8 @@ std::shared_ptr<GamesBase> MakeMemoBoard(Lume::LumeAppBase* app)
     return board;
 }
 
-[[maybe_unused]] const bool gMemoBoardRegistered = RegisterLocationClass(TMemoBoard::kTypeName, &MakeMemoBoard);
+[[maybe_unused]] const bool gMemoBoardRegistered =
+    RegisterLocationClass(TMemoBoard::kTypeName, &MakeMemoBoard);
 
 std::string MemoGlowPath(int kind)
 {
@@ -119,7 +120,8 @@ bool TMemoBoard::BoundsHold(const Lume::TRect<int>& bounds, const Lume::LumeVect
 {
     const int x = int(point.x);
     const int y = int(point.y);
-    return x >= bounds.mX && bounds.mX + bounds.mWidth >= x && y >= bounds.mY && bounds.mY + bounds.mHeight >= y;
+    return x >= bounds.mX && bounds.mX + bounds.mWidth >= x && y >= bounds.mY &&
+           bounds.mY + bounds.mHeight >= y;
 }
 
 // --- Screen --------------------------------------------------------------------------------
@@ -164,8 +166,7 @@ void TMemoBoard::UpdateTick()
     // The gem buttons follow their gems.
     for (std::size_t i = 0; i < mvGemButtons.size() && i < mvGemBodies.size(); ++i) {
         const Lume::TRect<int> bounds = mvGemBodies[i]->GetBounds();
-        mvGemButtons[i]->Resize(bounds.mX, bounds.mY, bounds.mWidth, bounds.mHeight);
-        mvGemButtons[i]->ResizeButton(0, 0, bounds.mWidth, bounds.mHeight);
+        mvGemButtons[i]->ResizeButton(bounds.mX, bounds.mY, bounds.mWidth, bounds.mHeight);
     }
     if (const std::shared_ptr<Inventory>& inventory = GetInventory())
         inventory->UpdateIncomingItems();
@@ -460,7 +461,8 @@ void TMemoBoard::CreateBoardAndGems(int count)
     Lume::Image* boardImage = nullptr;
     if (resources != nullptr)
         boardImage = resources->GetImage("IMAGE_BOARD_ITEM");
-    mBoardNode = std::make_shared<Lume::TTransformTree>(std::make_shared<Lume::TImageRenderable>(boardImage, true));
+    mBoardNode =
+        std::make_shared<Lume::TTransformTree>(std::make_shared<Lume::TImageRenderable>(boardImage, true));
     mBoardNode->SetTranslation(kBoardX, kBoardY);
     const float width = boardImage != nullptr ? float(boardImage->GetWidth()) : 0.0f;
     const float height = boardImage != nullptr ? float(boardImage->GetHeight()) : 0.0f;
@@ -512,8 +514,7 @@ void TMemoBoard::AddGem()
     button->SetVisible(false);
     button->SetHitWhenHidden(true);
     const Lume::TRect<int> bounds = body->GetBounds();
-    button->Resize(bounds.mX, bounds.mY, bounds.mWidth, bounds.mHeight);
-    button->ResizeButton(0, 0, bounds.mWidth, bounds.mHeight);
+    button->ResizeButton(bounds.mX, bounds.mY, bounds.mWidth, bounds.mHeight);
     if (mWidgetManager != nullptr) {
         mWidgetManager->AddWidget(button.get());
         // Over the holes, so the gems are hit before them.
@@ -624,7 +625,8 @@ void TMemoBoard::StartStage()
     for (int i = 0; i < miGemCount && i < int(mvHoles.size()); ++i) {
         const auto found = std::find(table.begin(), table.end(), mvHoles[std::size_t(i)]);
         if (found != table.end())
-            if (const std::shared_ptr<ActiveObject>& hole = mvBoardObjects[std::size_t(1 + (found - table.begin()))])
+            if (const std::shared_ptr<ActiveObject>& hole =
+                    mvBoardObjects[std::size_t(1 + (found - table.begin()))])
                 hole->SetGlimmering(true);
     }
     HideGlows();
@@ -712,7 +714,8 @@ void TMemoBoard::DropGem()
     mDragged->Wake();
     const auto found = std::find(mvGemBodies.begin(), mvGemBodies.end(), mDragged);
     if (found != mvGemBodies.end()) {
-        const std::shared_ptr<Lume::TTransformTree>& node = mvGemNodes[std::size_t(found - mvGemBodies.begin())];
+        const std::shared_ptr<Lume::TTransformTree>& node =
+            mvGemNodes[std::size_t(found - mvGemBodies.begin())];
         mGemsTree->RemoveChild(node);
         mGemsTree->AddChild(node);
     }
@@ -737,7 +740,8 @@ bool TMemoBoard::CheckGems(bool show)
         all = all && inPlace;
         if (show) {
             const Lume::LumeVector2 position = mvGemBodies[std::size_t(i)]->GetPosition();
-            SpawnParticles(inPlace ? "PARTICLE_JEWEL_GOOD" : "PARTICLE_JEWEL_BAD", position.x, position.y, true);
+            SpawnParticles(inPlace ? "PARTICLE_JEWEL_GOOD" : "PARTICLE_JEWEL_BAD", position.x, position.y,
+                           true);
         }
     }
     return all;
@@ -789,8 +793,9 @@ void TMemoBoard::OnStageSolved()
 void TMemoBoard::ClearSolvedStage()
 {
     const int solved = miGemCount - 1;
-    GetCommandManager().AddCall([this, solved] { SpawnParticleOnGems("PARTICLE_CRYSTALS_DISAPPEAR", solved); },
-                                0.0f, kMemoDisappearDelay);
+    GetCommandManager().AddCall(
+        [this, solved] { SpawnParticleOnGems("PARTICLE_CRYSTALS_DISAPPEAR", solved); }, 0.0f,
+        kMemoDisappearDelay);
     PlaySoundDelayed(kMemoDisappearDelay, "SOUND_MEMO_JEWEL_DISAPPEAR", 0, 1.0);
     GetCommandManager().AddCall([this] { MoveGemsAway(); }, 0.0f, kMemoAwayDelay);
     mNextStageCommand = AddCommand([this] { Start(); }, 0.0f, kMemoNextStageDelay);

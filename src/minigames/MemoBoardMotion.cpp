@@ -71,14 +71,18 @@ void TMemoBoard::DropBoard()
 {
     Lume::TSimplePhysic::SetGravity(kDropGravity);
     if (mBoardBody) {
-        mBoardConnections.push_back(mBoardBody->ConnectCollision(
-            [this](Lume::TSimplePhysic* body, Lume::TCollisionType type) { OnBoardLanded(body, int(type)); }));
+        mBoardConnections.push_back(
+            mBoardBody->ConnectCollision([this](Lume::TSimplePhysic* body, Lume::TCollisionType type) {
+                OnBoardLanded(body, int(type));
+            }));
         mBoardConnections.push_back(mBoardBody->ConnectStop([this] { OnBoardRested(); }));
     }
     for (std::size_t i = 0; i < mvGemBodies.size(); ++i) {
         std::vector<boost::signals2::connection>& connections = mvGemConnections[i];
-        connections.push_back(mvGemBodies[i]->ConnectCollision(
-            [this](Lume::TSimplePhysic* body, Lume::TCollisionType type) { OnGemCollision(body, int(type)); }));
+        connections.push_back(
+            mvGemBodies[i]->ConnectCollision([this](Lume::TSimplePhysic* body, Lume::TCollisionType type) {
+                OnGemCollision(body, int(type));
+            }));
         connections.push_back(mvGemBodies[i]->ConnectCollision(
             [this](Lume::TSimplePhysic* body, Lume::TCollisionType type) { KickGem(body, int(type)); }));
     }
@@ -129,20 +133,23 @@ void TMemoBoard::OnGemCollision(Lume::TSimplePhysic* body, int type)
     if (type == Lume::eCollisionFloor) {
         v = body->GetVelocity();
         if (v.x * v.x + v.y * v.y > kMemoMotionBangSpeed2)
-            SpawnParticles("PARTICLE_ITEM_BANG", position.x, position.y + body->GetHalfHeight() - 10.0f, true);
+            SpawnParticles("PARTICLE_ITEM_BANG", position.x, position.y + body->GetHalfHeight() - 10.0f,
+                           true);
     }
 }
 
 void TMemoBoard::KickGem(Lume::TSimplePhysic* body, int type)
 {
     (void)type;
-    const auto found = std::find_if(mvGemBodies.begin(), mvGemBodies.end(),
-                                    [body](const std::shared_ptr<Lume::TSimplePhysic>& gem) { return gem.get() == body; });
+    const auto found =
+        std::find_if(mvGemBodies.begin(), mvGemBodies.end(),
+                     [body](const std::shared_ptr<Lume::TSimplePhysic>& gem) { return gem.get() == body; });
     if (found == mvGemBodies.end())
         return;
     // Once per gem and drop: the kick leaves the signal first (the second
     // connection of the gem's drop).
-    std::vector<boost::signals2::connection>& connections = mvGemConnections[std::size_t(found - mvGemBodies.begin())];
+    std::vector<boost::signals2::connection>& connections =
+        mvGemConnections[std::size_t(found - mvGemBodies.begin())];
     if (connections.size() >= 2)
         connections[1].disconnect();
     const float halfWidth = mBoardBody ? mBoardBody->GetHalfWidth() : 0.0f;
@@ -158,8 +165,8 @@ void TMemoBoard::BangBoard()
     mBangNode = std::make_shared<Lume::TTransformTree>();
     if (mBoardBody) {
         const Lume::LumeVector2 centre = mBoardBody->GetPosition();
-        if (const std::shared_ptr<Pfx::pfxParticleSystem> system =
-                SpawnParticles("PARTICLE_BOARD_BANG", centre.x, centre.y + mBoardBody->GetHalfHeight(), false)) {
+        if (const std::shared_ptr<Pfx::pfxParticleSystem> system = SpawnParticles(
+                "PARTICLE_BOARD_BANG", centre.x, centre.y + mBoardBody->GetHalfHeight(), false)) {
             mBangNode->SetRenderable(std::make_shared<Lume::TParticleRenderable>(system));
         }
     }
@@ -197,7 +204,8 @@ float TMemoBoard::AutoPlaceGems()
         auto walker = std::make_shared<PathWalker>(std::weak_ptr<Lume::TTransform>(gem->GetTransform()));
         const bool clockwise = Lume::RandomFloat(2.0f) > 1.0f;
         walker->Add(CirclePath(kFlightTime, d, 0.66f * length, clockwise, true));
-        const std::shared_ptr<TCommand> command = Lume::QueuePathWalkerCommand(walker, GetCommandManager(), 0.0f);
+        const std::shared_ptr<TCommand> command =
+            Lume::QueuePathWalkerCommand(walker, GetCommandManager(), 0.0f);
         std::weak_ptr<Lume::TSimplePhysic> weak = gem;
         command->AddFinishCallback([weak, target] {
             if (const std::shared_ptr<Lume::TSimplePhysic> body = weak.lock()) {

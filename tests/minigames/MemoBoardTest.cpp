@@ -13,6 +13,7 @@
 #include "game/TestScreen.h"
 #include "objects/ActiveObject.h"
 #include "platform/Folders.h"
+#include "platform/HeadlessWindow.h"
 #include "profiles/PlayerProfile.h"
 #include "scene/ImageRenderables.h"
 #include "scene/SimplePhysic.h"
@@ -106,7 +107,8 @@ protected:
         for (int kind = 1; kind <= 7; ++kind)
             mGemImageIds.push_back("IMAGE_ITEM" + std::to_string(kind));
         for (int kind = 1; kind <= 6; ++kind)
-            images.push_back({mGemImageIds[std::size_t(kind - 1)].c_str(), 40, 40, 0xff0000ffu + 0x2000u * kind});
+            images.push_back(
+                {mGemImageIds[std::size_t(kind - 1)].c_str(), 40, 40, 0xff0000ffu + 0x2000u * kind});
         // Kind 7 is wider: a gem that reaches a neighbouring hole's point.
         images.push_back({mGemImageIds[6].c_str(), 64, 64, 0xffff00ffu});
         LoadSolidImages("MemoTest", images);
@@ -118,7 +120,8 @@ protected:
             return d;
         });
         Lume::TSimplePhysic::SetGravity(9.8f);
-        SetLogHandler([this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
+        SetLogHandler(
+            [this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
     }
     ~MemoBoardTest() override
     {
@@ -141,13 +144,19 @@ protected:
         return *mBoard;
     }
     void Run(float seconds) { mApp.Step(int(std::lround(seconds * 100.0f))); }
-    // Accept pressed on a resting board; steps until the tray rests (false after 10 s).
+    // Accept pressed on a resting board; steps until the tray and the gems
+    // rest (false after 20 s).
     bool DropTray()
     {
         mBoard->StartStage();
-        for (int step = 0; step < 1000 && !mBoard->mbBoardActive; ++step)
+        const auto resting = [this] {
+            return mBoard->mbBoardActive &&
+                   std::all_of(mBoard->mvGemBodies.begin(), mBoard->mvGemBodies.end(),
+                               [](const std::shared_ptr<TSimplePhysic>& gem) { return gem->IsStopped(); });
+        };
+        for (int step = 0; step < 2000 && !resting(); ++step)
             mApp.Step(1);
-        return mBoard->mbBoardActive;
+        return resting();
     }
     // The gem carried and let go with its centre at the point.
     void Carry(int gem, LumeVector2 point)
@@ -166,7 +175,10 @@ protected:
         return {centre.x + float(hole.first), centre.y + float(hole.second)};
     }
     // Gem i's target set to table entry `entry`.
-    void Target(int i, int entry) { mBoard->mvHoles[std::size_t(i)] = TMemoBoard::HoleTable()[std::size_t(entry)]; }
+    void Target(int i, int entry)
+    {
+        mBoard->mvHoles[std::size_t(i)] = TMemoBoard::HoleTable()[std::size_t(entry)];
+    }
     std::shared_ptr<PlayerProfile> SavedProfile(bool inGame, int count, bool ended, bool crystal)
     {
         const std::shared_ptr<PlayerProfile> profile = ActivateTestProfile();
@@ -193,22 +205,22 @@ protected:
 TEST_F(MemoBoardTest, ArrivalSetsUpTheSceneThenTheFirstStageOnTheTrayWithTwoGems)
 {
     const std::array<std::pair<int, int>, 17> table = {{{-77, -104},
-                                                         {72, -107},
-                                                         {-55, -46},
-                                                         {50, -46},
-                                                         {-72, 10},
-                                                         {66, 10},
-                                                         {-114, 44},
-                                                         {-34, 42},
-                                                         {29, 43},
-                                                         {110, 47},
-                                                         {-2, 79},
-                                                         {-130, 136},
-                                                         {-65, 130},
-                                                         {-35, 135},
-                                                         {29, 134},
-                                                         {59, 130},
-                                                         {124, 138}}};
+                                                        {72, -107},
+                                                        {-55, -46},
+                                                        {50, -46},
+                                                        {-72, 10},
+                                                        {66, 10},
+                                                        {-114, 44},
+                                                        {-34, 42},
+                                                        {29, 43},
+                                                        {110, 47},
+                                                        {-2, 79},
+                                                        {-130, 136},
+                                                        {-65, 130},
+                                                        {-35, 135},
+                                                        {29, 134},
+                                                        {59, 130},
+                                                        {124, 138}}};
     EXPECT_EQ(TMemoBoard::HoleTable(), table);
     SetActiveProfile(nullptr);
     RuntimeSrand(7);
@@ -234,7 +246,8 @@ TEST_F(MemoBoardTest, ArrivalSetsUpTheSceneThenTheFirstStageOnTheTrayWithTwoGems
         EXPECT_TRUE(board.mvGemBodies[std::size_t(i)]->IsStopped());
         EXPECT_EQ(board.mvGemImages[std::size_t(i)]->GetImage(),
                   mApp.GetImage("IMAGE_ITEM" + std::to_string(board.miKinds[std::size_t(i)])));
-        EXPECT_TRUE(board.mvGemImages[std::size_t(i)]->IsVisible()) << "the first stage shows its gems without stars";
+        EXPECT_TRUE(board.mvGemImages[std::size_t(i)]->IsVisible())
+            << "the first stage shows its gems without stars";
         EXPECT_EQ(board.mvGemButtons[std::size_t(i)]->mId, 9850 + i);
     }
     // The stage set-up came after the scene set-up: it found the scene's objects.
@@ -255,11 +268,11 @@ TEST_F(MemoBoardTest, ADroppedGemSnapsToTheFirstFreeHolePointItCoversOrFalls)
 {
     struct Case {
         const char* name;
-        int kind;          // of gem 0
-        int blocker;       // table entry gem 1 sits on; -1: far away
-        LumeVector2 drop;  // offset from the tray centre
-        int snapped;       // table entry gem 0 ends on; -1: it falls
-        bool inPlace;      // gem 0's target is entry 15
+        int kind;         // of gem 0
+        int blocker;      // table entry gem 1 sits on; -1: far away
+        LumeVector2 drop; // offset from the tray centre
+        int snapped;      // table entry gem 0 ends on; -1: it falls
+        bool inPlace;     // gem 0's target is entry 15
     };
     const std::vector<Case> cases = {
         {"two free points: the lower entry", 1, -1, {-50.0f, 132.0f}, 12, false},
@@ -474,8 +487,9 @@ TEST_F(MemoBoardTest, TheTrayRisesBrakesFallsLandsAndBangsTheScene)
     const Strings particles = board.TakeParticles();
     EXPECT_EQ(board.Count(particles, "PARTICLE_BOARD_BANG"), 1);
     // At the tray's bottom edge when it met the floor line.
-    const auto bang = std::find_if(particles.begin(), particles.end(),
-                                   [](const std::string& p) { return p.starts_with("PARTICLE_BOARD_BANG "); });
+    const auto bang = std::find_if(particles.begin(), particles.end(), [](const std::string& p) {
+        return p.starts_with("PARTICLE_BOARD_BANG ");
+    });
     ASSERT_NE(bang, particles.end());
     float bangX = 0.0f, bangY = 0.0f;
     ASSERT_EQ(std::sscanf(bang->c_str(), "PARTICLE_BOARD_BANG %f %f", &bangX, &bangY), 2);
@@ -514,12 +528,42 @@ TEST_F(MemoBoardTest, CollisionVolumesPansBangsAndOneKickPerGem)
         LumeVector2 after;
     };
     const std::vector<Hit> hits = {
-        {"quiet floor hit", {500.0f, 545.0f}, {0.0f, 0.2f}, 0, "SOUND_ITEM_COLLISION 89 0.05", false, {0.0f, 0.2f}},
-        {"s2 exactly 2", {500.0f, 545.0f}, {1.0f, 1.0f}, 0, "SOUND_ITEM_COLLISION 89 0.08", false, {1.0f, 1.0f}},
-        {"s2 above 2", {500.0f, 545.0f}, {1.0f, 1.01f}, 0, "SOUND_ITEM_COLLISION 89 0.080804", true, {1.0f, 1.01f}},
+        {"quiet floor hit",
+         {500.0f, 545.0f},
+         {0.0f, 0.2f},
+         0,
+         "SOUND_ITEM_COLLISION 89 0.05",
+         false,
+         {0.0f, 0.2f}},
+        {"s2 exactly 2",
+         {500.0f, 545.0f},
+         {1.0f, 1.0f},
+         0,
+         "SOUND_ITEM_COLLISION 89 0.08",
+         false,
+         {1.0f, 1.0f}},
+        {"s2 above 2",
+         {500.0f, 545.0f},
+         {1.0f, 1.01f},
+         0,
+         "SOUND_ITEM_COLLISION 89 0.080804",
+         true,
+         {1.0f, 1.01f}},
         {"hard hit", {500.0f, 545.0f}, {3.0f, 4.0f}, 0, "SOUND_ITEM_COLLISION 89 1", true, {3.0f, 4.0f}},
-        {"right wall, still", {647.0f, 300.0f}, {0.0f, 2.0f}, 2, "SOUND_ITEM_COLLISION 116 0.16", false, {-0.1f, 2.0f}},
-        {"left wall, still", {377.0f, 300.0f}, {0.0f, 2.0f}, 1, "SOUND_ITEM_COLLISION 67 0.16", false, {0.1f, 2.0f}},
+        {"right wall, still",
+         {647.0f, 300.0f},
+         {0.0f, 2.0f},
+         2,
+         "SOUND_ITEM_COLLISION 116 0.16",
+         false,
+         {-0.1f, 2.0f}},
+        {"left wall, still",
+         {377.0f, 300.0f},
+         {0.0f, 2.0f},
+         1,
+         "SOUND_ITEM_COLLISION 67 0.16",
+         false,
+         {0.1f, 2.0f}},
     };
     for (const Hit& c : hits) {
         SCOPED_TRACE(c.name);
@@ -529,9 +573,10 @@ TEST_F(MemoBoardTest, CollisionVolumesPansBangsAndOneKickPerGem)
         board.TakeParticles();
         board.OnGemCollision(&gem, c.type);
         EXPECT_EQ(board.TakeSounds(), Strings{c.sound});
-        EXPECT_EQ(board.TakeParticles(),
-                  c.bang ? Strings{FormatString("PARTICLE_ITEM_BANG %g %g", double(c.at.x), double(c.at.y + 10.0f))}
-                         : Strings{});
+        EXPECT_EQ(
+            board.TakeParticles(),
+            c.bang ? Strings{FormatString("PARTICLE_ITEM_BANG %g %g", double(c.at.x), double(c.at.y + 10.0f))}
+                   : Strings{});
         EXPECT_EQ(gem.GetVelocity(), c.after);
     }
 
@@ -559,6 +604,261 @@ TEST_F(MemoBoardTest, CollisionVolumesPansBangsAndOneKickPerGem)
         gem.Update(0.01f);
         EXPECT_FLOAT_EQ(gem.GetVelocity().x, 0.0f);
     }
+}
+
+// --- Dragging ------------------------------------------------------------------------------
+
+TEST_F(MemoBoardTest, AGemDraggedThroughTheWindowFollowsTheCursorInsideTheBoardsRectangle)
+{
+    MemoTestBoard& board = Arrive();
+    ASSERT_TRUE(DropTray());
+    Target(0, 7);
+    mApp.Step(2);
+    const LumeVector2 from = Gem(0);
+    auto& window = mApp.Window();
+    window.InjectMouseMove(int(from.x), int(from.y));
+    window.InjectMouseButton(Platform::MouseButton::Left, true, int(from.x), int(from.y));
+    mApp.Step(2);
+    ASSERT_EQ(board.mDragged, board.mvGemBodies[0]) << "picked up by the press on its button";
+    EXPECT_EQ(board.Count(board.TakeSounds(), "SOUND_JEWEL_PICK_UP"), 1);
+    // The cursor is kept in x 357..667, y 95..565: each edge tested in turn
+    // with the values the earlier tests left, each crossing warps the cursor.
+    struct Case {
+        int x, y;
+        std::vector<std::pair<int, int>> warps;
+        float gemX, gemY;
+    };
+    const std::vector<Case> cases = {
+        {300, 300, {{357, 300}}, 357, 300}, {700, 80, {{667, 80}, {667, 95}}, 667, 95},
+        {500, 600, {{500, 565}}, 500, 565}, {340, 620, {{357, 620}, {357, 565}}, 357, 565},
+        {450, 200, {}, 450, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        window.InjectMouseMove(c.x, c.y);
+        const std::size_t before = window.Warps().size();
+        mApp.Step(1);
+        std::vector<std::pair<int, int>> warps;
+        for (std::size_t w = before; w < window.Warps().size(); ++w)
+            warps.emplace_back(window.Warps()[w].x, window.Warps()[w].y);
+        EXPECT_EQ(warps, c.warps);
+        EXPECT_EQ(Gem(0), LumeVector2(c.gemX, c.gemY));
+        EXPECT_TRUE(board.mvGemBodies[0]->IsStopped()) << "a held gem does not fall";
+    }
+    const LumeVector2 target = board.TargetPoint(0);
+    window.InjectMouseMove(int(target.x) + 3, int(target.y) - 2);
+    mApp.Step(2);
+    window.InjectMouseButton(Platform::MouseButton::Left, false, int(target.x) + 3, int(target.y) - 2);
+    mApp.Step(2);
+    EXPECT_FALSE(board.mDragged) << "let go by the release";
+    EXPECT_EQ(Gem(0), target);
+    EXPECT_TRUE(board.IsGemInPlace(0));
+
+    // Closing the window while a gem is held lets it fall.
+    window.InjectMouseMove(int(target.x), int(target.y));
+    window.InjectMouseButton(Platform::MouseButton::Left, true, int(target.x), int(target.y));
+    mApp.Step(2);
+    ASSERT_EQ(board.mDragged, board.mvGemBodies[0]);
+    board.DropDragged();
+    EXPECT_FALSE(board.mDragged);
+    EXPECT_FALSE(board.mvGemBodies[0]->IsStopped());
+    window.InjectMouseButton(Platform::MouseButton::Left, false, int(target.x), int(target.y));
+    mApp.Step(1);
+}
+
+// --- Skip ----------------------------------------------------------------------------------
+
+TEST_F(MemoBoardTest, SkipFliesMisplacedGemsHomeOrMovesThemAwayThenEndsWithoutReports)
+{
+    struct Case {
+        const char* name;
+        bool active;
+        bool allInPlace;
+    };
+    for (const Case& c : {Case{"board active", true, false}, Case{"board shown, not active", false, false},
+                          Case{"every gem in place", true, true}}) {
+        SCOPED_TRACE(c.name);
+        if (mBoard)
+            mApp.RemoveScreen(mBoard.get());
+        mBoard.reset();
+        SavedProfile(true, 3, false, true);
+        MemoTestBoard& board = Arrive();
+        ASSERT_TRUE(board.mbInMemoGame);
+        if (c.active) {
+            ASSERT_TRUE(DropTray());
+            if (c.allInPlace)
+                for (int i = 0; i < 3; ++i) {
+                    board.mvGemBodies[std::size_t(i)]->SetPosition(board.TargetPoint(i));
+                    board.mvGemBodies[std::size_t(i)]->Stop();
+                }
+        }
+        // A stage restart queued before the skip is called off.
+        board.mNextStageCommand = board.AddCommand([&board] { board.mvHoles.clear(); }, 0.0f, 0.3f);
+        const std::vector<LumeVector2> from = {Gem(0), Gem(1), Gem(2)};
+        TakeStatsEvents();
+        board.SkipGame();
+        EXPECT_FALSE(board.mbInMemoGame);
+        EXPECT_FALSE(board.mbBoardActive);
+        EXPECT_EQ(TakeStatsEvents(), (Strings{"StageFailed", "MinigameLeft"}));
+        if (!c.active) {
+            for (int i = 0; i < 3; ++i)
+                EXPECT_LT(Gem(i).y, -90000.0f) << "moved away at once";
+        }
+        Run(0.25f);
+        if (c.active && !c.allInPlace) {
+            // Half way along an arc of radius 0.66 |d|: off the straight line.
+            const auto node = board.mvGemNodes[0]->GetWorldPosition();
+            const LumeVector2 target = board.TargetPoint(0);
+            const LumeVector2 mid((from[0].x + target.x) / 2.0f, (from[0].y + target.y) / 2.0f);
+            EXPECT_GT(std::hypot(node.x - mid.x, node.y - mid.y), 1.0f);
+        }
+        Run(0.3f);
+        EXPECT_EQ(board.mvHoles.size(), 17u) << "the queued restart did not run";
+        if (c.active)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(board.IsGemInPlace(i)) << "gem " << i;
+        // The end: lift after 0.5 + 1.0 s, the end 3.0 s after the flight.
+        Run(3.0f);
+        EXPECT_TRUE(board.mbEnded);
+        EXPECT_TRUE(board.mExit->IsActive());
+        EXPECT_TRUE(TakeStatsEvents().empty()) << "the end reports nothing after a skip";
+        EXPECT_EQ(board.Count(board.TakeSounds(), "SND_COMMON_MG_FINISH"), 1);
+    }
+}
+
+TEST_F(MemoBoardTest, TheLastStageWonLiftsTheTrayEndsTheGameAndOpensTheExit)
+{
+    SavedProfile(true, 4, false, true);
+    MemoTestBoard& board = Arrive();
+    ASSERT_EQ(board.miGemCount, 4);
+    ASSERT_TRUE(DropTray());
+    TakeStatsEvents();
+    board.TakeSounds();
+    for (int i = 0; i < 4; ++i)
+        board.mvGemBodies[std::size_t(i)]->SetPosition(board.TargetPoint(i));
+    board.Verify();
+    EXPECT_EQ(board.miGemCount, 4) << "no fifth gem";
+    const float trayY = board.BoardCentre().y;
+    Run(0.95f);
+    EXPECT_FLOAT_EQ(board.BoardCentre().y, trayY);
+    Run(0.1f);
+    EXPECT_LT(board.BoardCentre().y, trayY) << "lifted after 1.0 s";
+    Run(0.9f);
+    EXPECT_EQ(board.Count(board.TakeSounds(), "SND_COMMON_MG_FINISH"), 0);
+    Run(0.1f);
+    EXPECT_EQ(board.Count(board.TakeSounds(), "SND_COMMON_MG_FINISH"), 1) << "at 2.0 s";
+    EXPECT_FALSE(board.mbEnded);
+    EXPECT_FALSE(board.mExit->IsActive());
+    Run(1.0f);
+    EXPECT_TRUE(board.mbEnded) << "at 3.0 s";
+    EXPECT_TRUE(board.mExit->IsActive());
+    EXPECT_FALSE(board.mbInMemoGame);
+    EXPECT_EQ(board.mBoardBody->GetVelocity(), LumeVector2(0.0f, 0.0f)) << "stopped";
+    EXPECT_EQ(TakeStatsEvents(), (Strings{"MoveCorrect", "StageSolved", "MinigameWon"}));
+}
+
+// --- Saved state ---------------------------------------------------------------------------
+
+TEST_F(MemoBoardTest, TheSevenKeysAreWrittenOnRemovalAndReadOnArrival)
+{
+    struct Case {
+        const char* name;
+        bool inGame;
+        int count;
+        bool ended;
+        bool expectInGame;
+        int expectCount;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"3 gems, not in game: resumes in game", false, 3, false, true, 3, nullptr},
+        {"2 gems, not in game: does not", false, 2, false, false, 2, nullptr},
+        {"ended", false, 4, true, false, 4, nullptr},
+        {"count 9 clamped", true, 9, false, true, 4, "TMemoBoard: stored MEMO_ITEMS_COUNT 9 taken as 4"},
+        {"count 0 clamped", true, 0, false, true, 2, "TMemoBoard: stored MEMO_ITEMS_COUNT 0 taken as 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (mBoard)
+            mApp.RemoveScreen(mBoard.get());
+        mBoard.reset();
+        const std::shared_ptr<PlayerProfile> profile = SavedProfile(c.inGame, c.count, c.ended, true);
+        mLog.clear();
+        MemoTestBoard& board = Arrive();
+        EXPECT_EQ(board.miGemCount, c.expectCount);
+        EXPECT_EQ(int(board.mvGemBodies.size()), c.expectCount);
+        EXPECT_EQ(board.mbInMemoGame, c.expectInGame);
+        EXPECT_TRUE(board.mbCrystalPlaced);
+        EXPECT_TRUE(board.mbVerifyTutorialShown);
+        if (c.logged != nullptr)
+            EXPECT_NE(std::find(mLog.begin(), mLog.end(), c.logged), mLog.end());
+        if (c.ended) {
+            // An ended board lifts its tray away again and shows the exit.
+            for (int i = 0; i < c.expectCount; ++i)
+                EXPECT_FALSE(board.mvGemImages[std::size_t(i)]->IsVisible());
+            Run(1.1f);
+            EXPECT_LT(board.BoardCentre().y, 285.0f);
+            Run(2.0f);
+            EXPECT_TRUE(board.mExit->IsActive());
+            EXPECT_TRUE(board.mbEnded);
+        }
+        // Removal writes the seven keys.
+        profile->SetBool(TMemoBoard::kKeySaved, false);
+        board.mbInMemoGame = true;
+        board.mbPickupTutorialShown = false;
+        mApp.RemoveScreen(mBoard.get());
+        mBoard.reset();
+        EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeySaved, false));
+        EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyInGame, false));
+        EXPECT_EQ(profile->GetInt(TMemoBoard::kKeyCount, -1), c.expectCount);
+        EXPECT_EQ(profile->GetBool(TMemoBoard::kKeyEnded, !c.ended), c.ended);
+        EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyCrystal, false));
+        EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyVerifyTutorial, false));
+        EXPECT_FALSE(profile->GetBool(TMemoBoard::kKeyPickupTutorial, true));
+    }
+}
+
+// --- Ways out ------------------------------------------------------------------------------
+
+TEST_F(MemoBoardTest, TheExitBuildsOneLocationDAfterTheFadeAndLeavingReportsTheStage)
+{
+    SavedProfile(false, 4, true, true);
+    MemoTestBoard& board = Arrive();
+    Run(3.1f);
+    ASSERT_TRUE(board.mExit->IsActive());
+    mGameHost.mCalls.clear();
+    mApp.mScreenLog.clear();
+    TakeStatsEvents();
+    board.TakeSounds();
+    board.mExit->mOnClick(*board.mExit);
+    board.mExit->mOnClick(*board.mExit);
+    EXPECT_EQ(mLocationsD, 1) << "a second click in the fade builds no second D";
+    EXPECT_EQ(board.TakeSounds(), Strings{}) << "the looping sounds are stopped, none played";
+    EXPECT_TRUE(std::find(mGameHost.mCalls.begin(), mGameHost.mCalls.end(), "ChangeScreen") ==
+                mGameHost.mCalls.end());
+    Run(1.0f);
+    EXPECT_EQ(std::count(mGameHost.mCalls.begin(), mGameHost.mCalls.end(), "ChangeScreen"), 1);
+    EXPECT_EQ(std::count(mApp.mScreenLog.begin(), mApp.mScreenLog.end(), "remove later"), 1);
+    EXPECT_EQ(mLocationsD, 1);
+
+    // Without a maker for D nothing happens and the player may try again.
+    SetLocationMakers(mMakers);
+    RegisterLocationClass("TLocationD", nullptr);
+    MemoTestBoard& second = Arrive();
+    Run(3.1f);
+    second.GoToLocationD();
+    EXPECT_FALSE(second.mbDeparting);
+
+    // Leaving while the game runs reports the stage and the flag, false.
+    mApp.RemoveScreen(mBoard.get());
+    mBoard.reset();
+    SavedProfile(true, 3, false, true);
+    MemoTestBoard& third = Arrive();
+    TakeStatsEvents();
+    third.Leave();
+    EXPECT_EQ(TakeStatsEvents(), (Strings{"StageFailed", "MinigameLeft"}));
+    third.Leave();
+    EXPECT_TRUE(TakeStatsEvents().empty()) << "one leave";
 }
 
 } // namespace
