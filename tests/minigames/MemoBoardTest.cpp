@@ -11,9 +11,11 @@
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/TestScreen.h"
+#include "graphics/MemoryImage.h"
 #include "objects/ActiveObject.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessWindow.h"
+#include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
 #include "scene/ImageRenderables.h"
 #include "scene/SimplePhysic.h"
@@ -190,6 +192,20 @@ protected:
         profile->SetBool(TMemoBoard::kKeyVerifyTutorial, true);
         profile->SetBool(TMemoBoard::kKeyPickupTutorial, true);
         return profile;
+    }
+
+    // The window drawn; written as a PNG under the build tree.
+    uint32_t PixelAfterDraw(const std::string& name, const LumeVector2& at)
+    {
+        MemoryImage picture;
+        picture.Create(1024, 768);
+        std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
+        picture.BitsChanged();
+        mApp.DrawWidgets(picture);
+        const std::string path = std::string(LUME_MEMO_TEST_OUTPUT_DIR) + "/" + name;
+        Platform::WritePng(path, picture.GetBits(), 1024, 768, Platform::PngAlpha::Keep);
+        EXPECT_TRUE(std::filesystem::exists(path));
+        return picture.GetBits()[std::size_t(int(at.y)) * 1024 + std::size_t(int(at.x))] | 0xFF000000u;
     }
 
     std::shared_ptr<MemoTestBoard> mBoard;
@@ -604,6 +620,33 @@ TEST_F(MemoBoardTest, CollisionVolumesPansBangsAndOneKickPerGem)
         gem.Update(0.01f);
         EXPECT_FLOAT_EQ(gem.GetVelocity().x, 0.0f);
     }
+}
+
+// --- Drawing -------------------------------------------------------------------------------
+
+TEST_F(MemoBoardTest, TheSceneDrawsTheTrayAndTheGemsWhereTheirBodiesAre)
+{
+    // The tray is brown, the gems blue; the screen may be dimmed by its hint
+    // overlay, so the colours are told apart by their strongest channel.
+    const auto isTray = [](uint32_t c) { return ((c >> 16) & 0xff) > (c & 0xff) + 0x10; };
+    const auto isGem = [](uint32_t c) { return (c & 0xff) > ((c >> 16) & 0xff) + 0x40; };
+    MemoTestBoard& board = Arrive();
+    Run(1.0f);
+    EXPECT_TRUE(isTray(PixelAfterDraw("memo-shown.png", LumeVector2(509.0f, 300.0f))))
+        << "between holes 7 and 8";
+    EXPECT_TRUE(isGem(PixelAfterDraw("memo-shown.png", Gem(0))));
+    EXPECT_FALSE(isGem(PixelAfterDraw("memo-shown.png", LumeVector2(600.0f, 150.0f))));
+    ASSERT_TRUE(DropTray());
+    EXPECT_TRUE(isGem(PixelAfterDraw("memo-fallen.png", Gem(0)))) << "drawn where it fell";
+    board.mvGemBodies[0]->SetPosition(600.0f, 150.0f);
+    board.mvGemBodies[0]->Stop();
+    EXPECT_TRUE(isGem(PixelAfterDraw("memo-fallen.png", LumeVector2(600.0f, 150.0f))));
+    // An ended board: the tray lifted out of view, no gems.
+    board.mbEnded = true;
+    board.SetUpStage();
+    Run(3.1f);
+    EXPECT_FALSE(isTray(PixelAfterDraw("memo-ended.png", LumeVector2(509.0f, 300.0f))));
+    EXPECT_FALSE(isGem(PixelAfterDraw("memo-ended.png", LumeVector2(600.0f, 150.0f))));
 }
 
 // --- Dragging ------------------------------------------------------------------------------
