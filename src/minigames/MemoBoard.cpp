@@ -58,6 +58,20 @@ std::shared_ptr<GamesBase> MakeMemoBoard(Lume::LumeAppBase* app)
 [[maybe_unused]] const bool gMemoBoardRegistered =
     RegisterLocationClass(TMemoBoard::kTypeName, &MakeMemoBoard);
 
+// A gem's button: the release of the press that picked the gem up always
+// reaches the board, wherever the cursor has carried the gem (a plain button
+// drops a release that it no longer sees itself under).
+class MemoGemButton final : public Lume::ButtonWidget {
+public:
+    using Lume::ButtonWidget::ButtonWidget;
+    void MouseUp(int x, int y, int button, int clicks) override
+    {
+        (void)x, (void)y, (void)clicks;
+        if (mButtonListener != nullptr)
+            mButtonListener->ButtonDepress(mId, button);
+    }
+};
+
 std::string MemoGlowPath(int kind)
 {
     return "_root.Glow" + std::to_string(kind);
@@ -510,7 +524,7 @@ void TMemoBoard::AddGem()
     body->SetPosition(target);
     body->Stop();
 
-    auto button = std::make_shared<Lume::ButtonWidget>(kGemButtonBase + i, this);
+    std::shared_ptr<Lume::ButtonWidget> button = std::make_shared<MemoGemButton>(kGemButtonBase + i, this);
     button->SetVisible(false);
     button->SetHitWhenHidden(true);
     const Lume::TRect<int> bounds = body->GetBounds();

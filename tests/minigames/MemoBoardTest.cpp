@@ -688,9 +688,13 @@ TEST_F(MemoBoardTest, AGemDraggedThroughTheWindowFollowsTheCursorInsideTheBoards
         EXPECT_EQ(Gem(0), LumeVector2(c.gemX, c.gemY));
         EXPECT_TRUE(board.mvGemBodies[0]->IsStopped()) << "a held gem does not fall";
     }
+    // A hand's move to the target, a few pixels a step: the release still
+    // reaches the gem's button, wherever it has been carried.
     const LumeVector2 target = board.TargetPoint(0);
-    window.InjectMouseMove(int(target.x) + 3, int(target.y) - 2);
-    mApp.Step(2);
+    for (int step = 1; step <= 40; ++step)
+        window.InjectMouseMove(450 + (int(target.x) + 3 - 450) * step / 40,
+                               200 + (int(target.y) - 2 - 200) * step / 40),
+            mApp.Step(1);
     window.InjectMouseButton(Platform::MouseButton::Left, false, int(target.x) + 3, int(target.y) - 2);
     mApp.Step(2);
     EXPECT_FALSE(board.mDragged) << "let go by the release";

@@ -3,6 +3,7 @@
 // over the menu, and the solver winning it through the window until the
 // screen has left.
 #include "locations/support/Playthrough.h"
+#include "minigames/MemoBoard.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "profiles/PlayerProfile.h"
@@ -28,13 +29,27 @@ public:
     void Leave() override {}
 };
 
+// Stands in for location D, where the memory board leads.
+class LocationDStandIn : public GamesBase {
+public:
+    using GamesBase::GamesBase;
+    std::string GetTypeName() const override { return TMemoBoard::kNextLocationClass; }
+    void Start() override {}
+    void Leave() override {}
+};
+
 class SolverPlaythroughTest : public ::testing::Test {
 protected:
     SolverPlaythroughTest()
     {
         RegisterLocationClass(TWheelsBoard::kNextLocation,
                               [](LumeAppBase* app) { return std::make_shared<NextLocationStandIn>(app); });
+        RegisterLocationClass(TMemoBoard::kNextLocationClass, [this](LumeAppBase* app) {
+            ++mLocationsD;
+            return std::make_shared<LocationDStandIn>(app);
+        });
     }
+    ~SolverPlaythroughTest() override { RegisterLocationClass(TMemoBoard::kNextLocationClass, nullptr); }
 
     // The game up to the main menu, with a new profile made there.
     void StartWithProfile()
@@ -76,6 +91,7 @@ protected:
     }
 
     Playthrough mRun{"solvers", LUME_SAMPLE_DATA_DIR, LUME_SOLVERS_OUTPUT_DIR};
+    int mLocationsD = 0;
 };
 
 TEST_F(SolverPlaythroughTest, TheStoneRingSolverWinsAllThreeBoardsAndTheBoardHandsOver)
@@ -113,6 +129,32 @@ TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
     EXPECT_TRUE(profile->HasCompleted("TwoMatchingMinigame"));
     EXPECT_EQ(profile->GetInt("FirstTwoMatchingMinigame", -1), 3)
         << "every level of the set is stored as done";
+}
+
+TEST_F(SolverPlaythroughTest, TheMemoBoardSolverPlaysTheThreeStagesAndTakesTheExitToLocationD)
+{
+    StartWithProfile();
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    // A game continued at the board: the crystal placed, inside the game.
+    profile->SetBool(TMemoBoard::kKeySaved, true);
+    profile->SetBool(TMemoBoard::kKeyCrystal, true);
+    profile->SetBool(TMemoBoard::kKeyInGame, true);
+    profile->SetInt(TMemoBoard::kKeyCount, 2);
+    profile->SetBool(TMemoBoard::kKeyVerifyTutorial, true);
+    profile->SetBool(TMemoBoard::kKeyPickupTutorial, true);
+    // Built by the factory by its class name, as a continued game builds it.
+    const std::shared_ptr<GamesBase> screen = MakeLocation(TMemoBoard::kTypeName, &mRun.App());
+    ASSERT_NE(dynamic_cast<TMemoBoard*>(screen.get()), nullptr);
+    const std::weak_ptr<GamesBase> board = screen;
+    PushOverMenu(screen, TMemoBoard::kGroup);
+    Solve();
+    EXPECT_FALSE(OnStack(board));
+    EXPECT_EQ(mLocationsD, 1);
+    EXPECT_EQ(mRun.TopScreenName(), TMemoBoard::kNextLocationClass);
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+    EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyEnded, false)) << "written when the board left";
+    EXPECT_FALSE(profile->GetBool(TMemoBoard::kKeyInGame, true));
 }
 
 } // namespace
