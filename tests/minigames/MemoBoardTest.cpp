@@ -701,15 +701,32 @@ TEST_F(MemoBoardTest, AGemDraggedThroughTheWindowFollowsTheCursorInsideTheBoards
     EXPECT_EQ(Gem(0), target);
     EXPECT_TRUE(board.IsGemInPlace(0));
 
-    // Closing the window while a gem is held lets it fall.
+    // A release beyond the board's rectangle (where the cursor was warped
+    // back from) still lets the gem go.
     window.InjectMouseMove(int(target.x), int(target.y));
     window.InjectMouseButton(Platform::MouseButton::Left, true, int(target.x), int(target.y));
+    mApp.Step(2);
+    ASSERT_EQ(board.mDragged, board.mvGemBodies[0]);
+    window.InjectMouseMove(250, 300);
+    mApp.Step(2);
+    window.InjectMouseButton(Platform::MouseButton::Left, false, 250, 300);
+    mApp.Step(1);
+    EXPECT_FALSE(board.mDragged);
+    EXPECT_FALSE(board.mvGemBodies[0]->IsStopped()) << "no hole under it: it falls";
+    for (int step = 0; step < 1000 && !board.mvGemBodies[0]->IsStopped(); ++step)
+        mApp.Step(1);
+
+    // Closing the window while a gem is held lets it fall.
+    const LumeVector2 lying = Gem(0);
+    window.InjectMouseMove(int(lying.x), int(lying.y));
+    mApp.Step(1);
+    window.InjectMouseButton(Platform::MouseButton::Left, true, int(lying.x), int(lying.y));
     mApp.Step(2);
     ASSERT_EQ(board.mDragged, board.mvGemBodies[0]);
     board.DropDragged();
     EXPECT_FALSE(board.mDragged);
     EXPECT_FALSE(board.mvGemBodies[0]->IsStopped());
-    window.InjectMouseButton(Platform::MouseButton::Left, false, int(target.x), int(target.y));
+    window.InjectMouseButton(Platform::MouseButton::Left, false, int(lying.x), int(lying.y));
     mApp.Step(1);
 }
 
