@@ -143,11 +143,19 @@ TEST_F(SolverPlaythroughTest, TheMemoBoardSolverPlaysTheThreeStagesAndTakesTheEx
     profile->SetInt(TMemoBoard::kKeyCount, 2);
     profile->SetBool(TMemoBoard::kKeyVerifyTutorial, true);
     profile->SetBool(TMemoBoard::kKeyPickupTutorial, true);
-    // Built by the factory by its class name, as a continued game builds it.
-    const std::shared_ptr<GamesBase> screen = MakeLocation(TMemoBoard::kTypeName, &mRun.App());
-    ASSERT_NE(dynamic_cast<TMemoBoard*>(screen.get()), nullptr);
-    const std::weak_ptr<GamesBase> board = screen;
-    PushOverMenu(screen, TMemoBoard::kGroup);
+    // A game continued at the board: Play builds it through the factory by its class name.
+    profile->SetCurrentLocation(TMemoBoard::kTypeName);
+    ASSERT_TRUE(mRun.App().mpResourceManager->LoadResources(TMemoBoard::kGroup));
+    mRun.Play();
+    try {
+        mRun.WaitUntil([&] { return mRun.TopScreenName() == TMemoBoard::kTypeName; }, 60000,
+                       "the board on top");
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+    }
+    auto* shown = dynamic_cast<TMemoBoard*>(mRun.TopGameScreen());
+    ASSERT_NE(shown, nullptr);
+    const std::weak_ptr<GamesBase> board = std::dynamic_pointer_cast<GamesBase>(shown->mWeakSelf.lock());
     Solve();
     EXPECT_FALSE(OnStack(board));
     EXPECT_EQ(mLocationsD, 1);
