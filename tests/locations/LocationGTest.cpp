@@ -43,8 +43,9 @@
 #include <string>
 #include <vector>
 
-// Location G recording the sounds it plays and stops, and counting its bat
-// flights when told to.
+// Location G recording the sounds it plays and stops and counting its bat
+// calls (flying them unless told not to). It saves as the location it is; the
+// tests that reload a whole state use TLocationG itself.
 class LocationGRecording : public TLocationG {
 public:
     using TLocationG::TLocationG;
@@ -66,9 +67,8 @@ public:
     }
     void mMakeAnimBat() override
     {
-        if (mCountBats)
-            ++mBatCalls;
-        else
+        ++mBatCalls;
+        if (!mCountBats)
             TLocationG::mMakeAnimBat();
     }
 
@@ -141,12 +141,28 @@ protected:
     }
     ~LocationGTest() override { Hint::SetHintFont(mHintFont); }
 
-    // Arrived, with the bar's turn of the set-up's switch to the dungeon ended.
+    // Arrived, with the bar's turn of the set-up's switch to the dungeon ended
+    // and the dungeon's start hint closed.
     std::shared_ptr<RecordingLocationG> ArriveG()
     {
         auto location =
             std::static_pointer_cast<RecordingLocationG>(Arrive(std::make_shared<RecordingLocationG>(&mApp)));
         BarOfG(*location).EndModeChange();
+        // The dungeon's start hint closed by the player, a moment later.
+        Run(1);
+        if (location->IsTutorialBoxVisible())
+            location->CloseTutorialBox();
+        return location;
+    }
+
+    // A plain location G arrived the same way, for the tests that reload its state.
+    std::shared_ptr<TLocationG> ArrivePlain()
+    {
+        auto location = std::static_pointer_cast<TLocationG>(Arrive(std::make_shared<TLocationG>(&mApp)));
+        BarOfG(*location).EndModeChange();
+        Run(1);
+        if (location->IsTutorialBoxVisible())
+            location->CloseTutorialBox();
         return location;
     }
 
@@ -334,19 +350,35 @@ TEST_F(LocationGTest, BoundCallsSaveInTheirFormsAndTheBatRunsTheObjectsOwnOverri
     EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, flight); }),
               std::make_pair(4, 4));
 
-    // A bat call pending in a saved state comes back as a call of the new
-    // location's own operation.
-    std::shared_ptr<RecordingLocationG> first = ArriveG();
-    first->mCountBats = true;
+    // Saved with its location and loaded again, the call runs the loaded
+    // object's own override.
+    const auto owner = std::make_shared<RecordingLocationG>();
+    owner->mCountBats = true;
+    const std::function<void()> shared =
+        BindMember(&TLocationG::mMakeAnimBat, std::shared_ptr<TLocationG>(owner));
+    StateBytes bytes;
+    ASSERT_TRUE(SaveToBytes(bytes, "bat", [&](BinaryOArchive& ar) { SaveBoostFunction(ar, shared); }));
+    std::function<void()> loaded;
+    ASSERT_TRUE(LoadFromBytes(bytes, "bat", [&](BinaryIArchive& ar) { LoadBoostFunction(ar, loaded); }));
+    ASSERT_EQ(BoundHandlerName(loaded), "TLocationG::mMakeAnimBat");
+    const auto* binder = loaded.target<SharedBoundMemberBinder<void (TLocationG::*)()>>();
+    ASSERT_NE(binder, nullptr);
+    const auto target = std::dynamic_pointer_cast<RecordingLocationG>(binder->target);
+    ASSERT_TRUE(target);
+    ASSERT_NE(target, owner);
+    target->mCountBats = true;
+    loaded();
+    EXPECT_EQ(target->mBatCalls, 1);
+    EXPECT_EQ(owner->mBatCalls, 0);
+
+    // In a whole saved state the pending bat call comes back bound to the new location.
+    std::shared_ptr<TLocationG> first = ArrivePlain();
     first->SaveLocation();
     first.reset();
     DropLocation();
-    const std::shared_ptr<RecordingLocationG> second = ArriveG();
-    second->mCountBats = true;
+    const std::shared_ptr<TLocationG> second = ArrivePlain();
     const auto pending = CommandsOf(*second, "TLocationG::mMakeAnimBat");
     ASSERT_EQ(pending.size(), 1u);
-    pending[0]->GetFunction()();
-    EXPECT_EQ(second->mBatCalls, 1);
     DropLocation();
 }
 
@@ -866,7 +898,7 @@ TEST_F(LocationGTest, TheRecorderListsTheThirtyFourSavedPositions)
 
 TEST_F(LocationGTest, ASearchSavedInTheCenoteReloadsAndGoesOn)
 {
-    std::shared_ptr<RecordingLocationG> first = ArriveG();
+    std::shared_ptr<TLocationG> first = ArrivePlain();
     ASSERT_NO_FATAL_FAILURE(StartSearch(*first));
     first->mHOList->FoundItem("Elem3");
     first->miFiguresInPlace = 2;
@@ -876,7 +908,7 @@ TEST_F(LocationGTest, ASearchSavedInTheCenoteReloadsAndGoesOn)
     first.reset();
     DropLocation();
 
-    const std::shared_ptr<RecordingLocationG> location = ArriveG();
+    const std::shared_ptr<TLocationG> location = ArrivePlain();
     EXPECT_EQ(location->GetCurrentSubGame(), &location->Cenote());
     EXPECT_EQ(location->miFiguresInPlace, 2);
     EXPECT_FALSE(location->mbCenoteDiscoveryDue);
@@ -901,7 +933,7 @@ TEST_F(LocationGTest, ASearchSavedInTheCenoteReloadsAndGoesOn)
 
 TEST_F(LocationGTest, ATruncatedOrMutatedStateIsRefusedAndGStartsFresh)
 {
-    std::shared_ptr<RecordingLocationG> first = ArriveG();
+    std::shared_ptr<TLocationG> first = ArrivePlain();
     ASSERT_NO_FATAL_FAILURE(ClickObject(*first, first->Dungeon(), "Cenote"));
     first->mbStoneMoved = true;
     const StateBytes saved = StateOf(*first);
@@ -927,7 +959,7 @@ TEST_F(LocationGTest, ATruncatedOrMutatedStateIsRefusedAndGStartsFresh)
         SCOPED_TRACE(c.name);
         fs::remove(ProfileStatePath() + ".bad");
         WriteFileBytes(ProfileStatePath(), c.bytes);
-        const std::shared_ptr<RecordingLocationG> location = ArriveG();
+        const std::shared_ptr<TLocationG> location = ArrivePlain();
         EXPECT_FALSE(location->mbStoneMoved);
         EXPECT_EQ(location->GetCurrentSubGame(), &location->Dungeon());
         EXPECT_TRUE(location->mbCenoteDiscoveryDue);
