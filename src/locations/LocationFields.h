@@ -22,11 +22,14 @@
 #include "registry/StoredPointers.h"
 
 #include <boost/serialization/base_object.hpp>
+#include <boost/serialization/collection_size_type.hpp>
 #include <boost/serialization/export.hpp>
+#include <boost/serialization/item_version_type.hpp>
 #include <boost/serialization/nvp.hpp>
 #include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/tracking.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +41,7 @@ namespace Lume {
 // One field of a location's list as the recorder sees it.
 struct LocationFieldRecord {
     std::string name;
-    // "flag", "counter", "number", "pointer", "call" or "subgame".
+    // "flag", "counter", "number", "pointer", "pointers" (a vector), "call" or "subgame".
     std::string kind;
 
     bool operator==(const LocationFieldRecord&) const = default;
@@ -52,6 +55,17 @@ public:
     void Field(const char*, const std::int32_t& value) { mArchive << value; }
     void Field(const char*, const float& value) { mArchive << value; }
     template <class T> void Field(const char*, const std::shared_ptr<T>& value) { mArchive << value; }
+    // A vector of shared pointers as the library writes one: its count, the
+    // elements' item version, then each pointer.
+    template <class T> void Field(const char*, const std::vector<std::shared_ptr<T>>& values)
+    {
+        const boost::serialization::collection_size_type count(values.size());
+        mArchive << count;
+        const boost::serialization::item_version_type itemVersion(0);
+        mArchive << itemVersion;
+        for (const std::shared_ptr<T>& value : values)
+            mArchive << value;
+    }
     void Field(const char*, const std::function<void()>& call) { SaveBoostFunction(mArchive, call); }
     void Field(const char*, const HOSubgame& subgame) { subgame.Save(mArchive); }
 
@@ -67,6 +81,20 @@ public:
     void Field(const char*, std::int32_t& value) { mArchive >> value; }
     void Field(const char*, float& value) { mArchive >> value; }
     template <class T> void Field(const char*, std::shared_ptr<T>& value) { LoadStoredSPtr(mArchive, value); }
+    // The count is bounded by the bytes left; the elements are read one by one.
+    template <class T> void Field(const char*, std::vector<std::shared_ptr<T>>& values)
+    {
+        boost::serialization::collection_size_type count(0);
+        mArchive >> count;
+        boost::serialization::item_version_type itemVersion(0);
+        mArchive >> itemVersion;
+        values.clear();
+        for (std::size_t index = 0; index < count; ++index) {
+            std::shared_ptr<T> value;
+            LoadStoredSPtr(mArchive, value);
+            values.push_back(std::move(value));
+        }
+    }
     void Field(const char*, std::function<void()>& call) { LoadBoostFunction(mArchive, call); }
     void Field(const char*, HOSubgame& subgame) { subgame.Load(mArchive); }
 
@@ -82,6 +110,10 @@ public:
     template <class T> void Field(const char* name, const std::shared_ptr<T>&)
     {
         mRecords.push_back({name, "pointer"});
+    }
+    template <class T> void Field(const char* name, const std::vector<std::shared_ptr<T>>&)
+    {
+        mRecords.push_back({name, "pointers"});
     }
     void Field(const char* name, const std::function<void()>&) { mRecords.push_back({name, "call"}); }
     void Field(const char* name, const HOSubgame&) { mRecords.push_back({name, "subgame"}); }
