@@ -265,6 +265,9 @@ void TLocationE::SetUp()
     mHammerBlowsLeft = 5;
     SetUpE1();
     mNewSubScene.fill(true);
+    // The later sub-scenes' set-up leaves E5 current, so that the switch to E1
+    // below is a real entry; with E1 still current it is marked entered here.
+    mNewSubScene[kE1] = false;
     ShowMajorHint(true);
     if (mMenu)
         mMenu->ResetHint();
@@ -385,8 +388,12 @@ void TLocationE::ChangeBarToInventory()
 {
     if (mInventory)
         mInventory->mSetActive(false);
+    // The bar holds its callback past this location's end: it must not keep the inventory alive.
     if (mMenu && mInventory)
-        mMenu->ChangeMode(0, Lume::BindMember(&Inventory::mSetActive, mInventory, true));
+        mMenu->ChangeMode(0, [inventory = std::weak_ptr<Inventory>(mInventory)] {
+            if (const std::shared_ptr<Inventory> live = inventory.lock())
+                live->mSetActive(true);
+        });
 }
 
 // --- The sub-scene switch --------------------------------------------------------------
@@ -409,7 +416,10 @@ void TLocationE::GoToSubScene(sSubGame& target)
             mInventory->mSetActive(false);
         search->mSetActive(false);
         if (mMenu)
-            mMenu->ChangeMode(1, Lume::BindMember(&HiddenObjectsList::mSetActive, search, true));
+            mMenu->ChangeMode(1, [list = std::weak_ptr<HiddenObjectsList>(search)] {
+                if (const std::shared_ptr<HiddenObjectsList> live = list.lock())
+                    live->mSetActive(true);
+            });
     }
     GoToSubGame(&target);
     for (std::size_t index = 0; index < mSubScenes.size(); ++index)
@@ -950,8 +960,24 @@ void TLocationE::RemoveUsedItem(const std::weak_ptr<Item>& used)
         mHeldItem.reset();
         return;
     }
-    if (const std::shared_ptr<ItemContainer> container = item->GetContainer())
-        container->RemoveItem(item->GetIndex());
+    const std::shared_ptr<ItemContainer> container = item->GetContainer();
+    if (!container)
+        return;
+    // The inventory gives nothing while it is off or locked: it is opened for the removal.
+    if (container == std::static_pointer_cast<ItemContainer>(mInventory)) {
+        const bool wasActive = mInventory->IsActive();
+        const bool wasLocked = mInventory->IsLocked();
+        mInventory->mSetActive(true);
+        mInventory->SetLocked(false);
+        const bool removed = mInventory->RemoveItem(item->GetIndex());
+        mInventory->mSetActive(wasActive);
+        mInventory->SetLocked(wasLocked);
+        // Still flying into its place: it is taken once it has landed.
+        if (!removed)
+            QueueDelayedCall([this, used] { RemoveUsedItem(used); }, 0.1f);
+        return;
+    }
+    container->RemoveItem(item->GetIndex());
 }
 
 void TLocationE::mE1AxeFinal()
