@@ -34,9 +34,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <limits>
@@ -165,7 +165,10 @@ struct LocationEPairsPeek : TwoMatchingMinigame {
     }
 };
 struct LocationESlidersPeek : SlidersMinigame {
-    static std::function<void()>& Finish(SlidersMinigame& game) { return game.*(&LocationESlidersPeek::mfOnFinish); }
+    static std::function<void()>& Finish(SlidersMinigame& game)
+    {
+        return game.*(&LocationESlidersPeek::mfOnFinish);
+    }
 };
 
 bool LocationEIsShown(const Scene& scene, const std::string& path)
@@ -185,7 +188,6 @@ protected:
     {
         TLocationE::ResetAmbientFirstPasses();
         UseProfile();
-        SetMenuSpawner(&mBars);
         std::vector<SolidImage> images;
         for (const char* id : kLocationEImages)
             images.push_back({id, 20, 20, 0xFF808080u});
@@ -221,6 +223,10 @@ protected:
         mE = location;
         return location;
     }
+
+    // Bars that record their mode changes, for the locations made from now
+    // on (a state with such a bar cannot be saved: the bar is no saved class).
+    void UseCampBar() { SetMenuSpawner(&mBars); }
 
     // Location E's own bar (a minigame pushed over it has another).
     std::shared_ptr<CampBar> Bar() const
@@ -289,10 +295,10 @@ protected:
         ASSERT_TRUE(game) << "gate " << gate + 1 << " has no minigame";
         if (auto* pairs = dynamic_cast<TwoMatchingMinigame*>(game.get())) {
             ASSERT_TRUE(LocationEPairsPeek::Finish(*pairs));
-            LocationEPairsPeek::Finish(*pairs)(true);
+            LocationEPairsPeek::Finish (*pairs)(true);
         } else if (auto* sliders = dynamic_cast<SlidersMinigame*>(game.get())) {
             ASSERT_TRUE(LocationESlidersPeek::Finish(*sliders));
-            LocationESlidersPeek::Finish(*sliders)();
+            LocationESlidersPeek::Finish (*sliders)();
         } else if (auto* matching = dynamic_cast<HiddenMatchingElements*>(game.get())) {
             ASSERT_TRUE(matching->mFinishCallback);
             // The game's own argument is not the gate.
@@ -352,9 +358,10 @@ TEST_F(LocationETest, TheArrivalConstructorBuildsFiveSubScenesAndLooksUpFourGrou
 {
     mHost.mCalls.clear();
     const auto arrived = std::make_shared<TLocationE>(&mApp);
-    EXPECT_EQ(mHost.mCalls, (std::vector<std::string>{
-                                "FindGroupExtractor MacroEGame", "FindGroupExtractor SlidersGame",
-                                "FindGroupExtractor TwoMatchingMinigame", "FindGroupExtractor HiddenMatchingElements"}));
+    EXPECT_EQ(mHost.mCalls,
+              (std::vector<std::string>{"FindGroupExtractor MacroEGame", "FindGroupExtractor SlidersGame",
+                                        "FindGroupExtractor TwoMatchingMinigame",
+                                        "FindGroupExtractor HiddenMatchingElements"}));
     mHost.mCalls.clear();
     const auto loaded = std::make_shared<TLocationE>();
     EXPECT_TRUE(mHost.mCalls.empty());
@@ -377,28 +384,50 @@ TEST_F(LocationETest, TheArrivalConstructorBuildsFiveSubScenesAndLooksUpFourGrou
 TEST_F(LocationETest, TheFortyFourHandlersAreRegisteredInTheirOrder)
 {
     const std::vector<RegisteredHandler> expected = {
-        {"TLocationE::mGotoE1", "click"},           {"TLocationE::mGotoE2", "click"},
-        {"TLocationE::mGotoE3", "click"},           {"TLocationE::mGotoE4", "click"},
-        {"TLocationE::mGotoE5", "click"},           {"TLocationE::mE1StonesClick", "click"},
-        {"TLocationE::mE1ButtonClick", "click"},    {"TLocationE::mE1EndGateClick", "click"},
-        {"TLocationE::mE1FootprintsClick", "click"}, {"TLocationE::mE1ClickGate1", "click"},
-        {"TLocationE::mE1ClickGate3", "click"},     {"TLocationE::mE1WinSliders", "void(int)"},
-        {"TLocationE::mE1TableUse", "use"},         {"TLocationE::mE1ButtonUse", "use"},
-        {"TLocationE::mE1StonesUse", "use"},        {"TLocationE::mE1TreeUse", "use"},
-        {"TLocationE::mE1LianasUse", "use"},        {"TLocationE::mE1GatesTest", "use"},
-        {"TLocationE::mE1BranchUse", "use"},        {"TLocationE::mE1RootUse", "use"},
-        {"TLocationE::mE1ButSlotFun", "slot"},      {"TLocationE::mE1DepressButton", "void(float)"},
-        {"TLocationE::mE1FadeTableSigns", "void(bool)"}, {"TLocationE::mSetButtonPressed", "void(bool)"},
-        {"TLocationE::mE1FadeWallSigns", "void()"}, {"TLocationE::mE1AxeFinal", "void()"},
-        {"TLocationE::mE2RockHit", "void(int)"},    {"TLocationE::mE2RockHitLast", "void()"},
-        {"TLocationE::mE2RimClick", "click"},       {"TLocationE::mE3CabinetClick", "click"},
-        {"TLocationE::mE2RootUse", "use"},          {"TLocationE::mE2StreamUse", "use"},
-        {"TLocationE::mE2Balance1Use", "use"},      {"TLocationE::mE2TreeUse", "use"},
-        {"TLocationE::mE3CabinetUse", "use"},       {"TLocationE::mE3Statute1Use", "use"},
-        {"TLocationE::mE3Statute2Use", "use"},      {"TLocationE::mE3PedestalUse", "use"},
-        {"TLocationE::mE3EnableFigure", "void()"},  {"TLocationE::mE4Shelf1Use", "use"},
-        {"TLocationE::mE4Shelf2Use", "use"},        {"TLocationE::mE4OpenPostument", "void()"},
-        {"TLocationE::mE5Win", "void()"},           {"TLocationE::mE4SpawnAxe", "void()"},
+        {"TLocationE::mGotoE1", "click"},
+        {"TLocationE::mGotoE2", "click"},
+        {"TLocationE::mGotoE3", "click"},
+        {"TLocationE::mGotoE4", "click"},
+        {"TLocationE::mGotoE5", "click"},
+        {"TLocationE::mE1StonesClick", "click"},
+        {"TLocationE::mE1ButtonClick", "click"},
+        {"TLocationE::mE1EndGateClick", "click"},
+        {"TLocationE::mE1FootprintsClick", "click"},
+        {"TLocationE::mE1ClickGate1", "click"},
+        {"TLocationE::mE1ClickGate3", "click"},
+        {"TLocationE::mE1WinSliders", "void(int)"},
+        {"TLocationE::mE1TableUse", "use"},
+        {"TLocationE::mE1ButtonUse", "use"},
+        {"TLocationE::mE1StonesUse", "use"},
+        {"TLocationE::mE1TreeUse", "use"},
+        {"TLocationE::mE1LianasUse", "use"},
+        {"TLocationE::mE1GatesTest", "use"},
+        {"TLocationE::mE1BranchUse", "use"},
+        {"TLocationE::mE1RootUse", "use"},
+        {"TLocationE::mE1ButSlotFun", "slot"},
+        {"TLocationE::mE1DepressButton", "void(float)"},
+        {"TLocationE::mE1FadeTableSigns", "void(bool)"},
+        {"TLocationE::mSetButtonPressed", "void(bool)"},
+        {"TLocationE::mE1FadeWallSigns", "void()"},
+        {"TLocationE::mE1AxeFinal", "void()"},
+        {"TLocationE::mE2RockHit", "void(int)"},
+        {"TLocationE::mE2RockHitLast", "void()"},
+        {"TLocationE::mE2RimClick", "click"},
+        {"TLocationE::mE3CabinetClick", "click"},
+        {"TLocationE::mE2RootUse", "use"},
+        {"TLocationE::mE2StreamUse", "use"},
+        {"TLocationE::mE2Balance1Use", "use"},
+        {"TLocationE::mE2TreeUse", "use"},
+        {"TLocationE::mE3CabinetUse", "use"},
+        {"TLocationE::mE3Statute1Use", "use"},
+        {"TLocationE::mE3Statute2Use", "use"},
+        {"TLocationE::mE3PedestalUse", "use"},
+        {"TLocationE::mE3EnableFigure", "void()"},
+        {"TLocationE::mE4Shelf1Use", "use"},
+        {"TLocationE::mE4Shelf2Use", "use"},
+        {"TLocationE::mE4OpenPostument", "void()"},
+        {"TLocationE::mE5Win", "void()"},
+        {"TLocationE::mE4SpawnAxe", "void()"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationE>("TLocationE");
     EXPECT_EQ(handlers, expected);
@@ -420,22 +449,40 @@ TEST_F(LocationETest, TheSavedTailIsTheObjectsThenTwentyTwoFlagsThenThreeCounter
     const std::vector<LocationFieldRecord> records = location.RecordFields();
     ASSERT_EQ(records.size(), 53u);
     EXPECT_EQ(records[0], (LocationFieldRecord{"mAxeHintShown", "flag"}));
-    const std::vector<std::string> pointers = {
-        "mFigure",       "mE1ButtonSlot", "mE1Table",       "mE1Footprints", "mE1Gates[0]",
-        "mE1Gates[1]",   "mE1Gates[2]",   "mMinigamePointers[0]", "mMinigamePointers[1]",
-        "mMinigamePointers[2]", "mArrowE2", "mArrowE5",     "mArrowG1",      "mArrowG2",
-        "mArrowG3",      "mBackArrows[0]", "mBackArrows[1]", "mBackArrows[2]", "mBackArrows[3]",
-        "mSpareArrow",   "mE3Pedestal",   "mE1Lianas",      "mHOListE5",     "mHOListE4"};
+    const std::vector<std::string> pointers = {"mFigure",
+                                               "mE1ButtonSlot",
+                                               "mE1Table",
+                                               "mE1Footprints",
+                                               "mE1Gates[0]",
+                                               "mE1Gates[1]",
+                                               "mE1Gates[2]",
+                                               "mMinigamePointers[0]",
+                                               "mMinigamePointers[1]",
+                                               "mMinigamePointers[2]",
+                                               "mArrowE2",
+                                               "mArrowE5",
+                                               "mArrowG1",
+                                               "mArrowG2",
+                                               "mArrowG3",
+                                               "mBackArrows[0]",
+                                               "mBackArrows[1]",
+                                               "mBackArrows[2]",
+                                               "mBackArrows[3]",
+                                               "mSpareArrow",
+                                               "mE3Pedestal",
+                                               "mE1Lianas",
+                                               "mHOListE5",
+                                               "mHOListE4"};
     for (std::size_t index = 0; index < pointers.size(); ++index)
         EXPECT_EQ(records[1 + index], (LocationFieldRecord{pointers[index], "pointer"}));
     EXPECT_EQ(records[25], (LocationFieldRecord{"mE4HiddenItems", "pointers"}));
     EXPECT_EQ(records[26], (LocationFieldRecord{"mE4Shelves[0]", "pointer"}));
     EXPECT_EQ(records[27], (LocationFieldRecord{"mE4Shelves[1]", "pointer"}));
     const std::vector<std::string> flags = {
-        "mTableCovered", "mButtonPressed", "mTableSignsLit", "mScaleOnBalance", "mRockOnBalance",
-        "mE2RootCut",    "mStatue1Hand",   "mStatue2Hat",    "mStatue2Fruits",  "mStatue1Bowl",
-        "mE5Done",       "mE4SearchActive", "mFootprintsFound", "mGateMinigameOpened", "mGateOpen[0]",
-        "mGateOpen[1]",  "mGateOpen[2]",   "mNewSubScene[0]", "mNewSubScene[1]", "mNewSubScene[2]",
+        "mTableCovered",   "mButtonPressed",  "mTableSignsLit",   "mScaleOnBalance",     "mRockOnBalance",
+        "mE2RootCut",      "mStatue1Hand",    "mStatue2Hat",      "mStatue2Fruits",      "mStatue1Bowl",
+        "mE5Done",         "mE4SearchActive", "mFootprintsFound", "mGateMinigameOpened", "mGateOpen[0]",
+        "mGateOpen[1]",    "mGateOpen[2]",    "mNewSubScene[0]",  "mNewSubScene[1]",     "mNewSubScene[2]",
         "mNewSubScene[3]", "mNewSubScene[4]"};
     for (std::size_t index = 0; index < flags.size(); ++index)
         EXPECT_EQ(records[28 + index], (LocationFieldRecord{flags[index], "flag"}));
@@ -448,10 +495,12 @@ TEST_F(LocationETest, TheButtonFlagAndThePuzzleResetTouchOnlyTheirBytes)
 {
     TLocationE location(&mApp);
     const auto flagBytes = [&] {
-        std::vector<bool*> flags = {&location.mTableCovered,   &location.mButtonPressed,  &location.mTableSignsLit,
-                                    &location.mScaleOnBalance, &location.mRockOnBalance,  &location.mE2RootCut,
-                                    &location.mStatue1Hand,    &location.mStatue2Hat,     &location.mStatue2Fruits,
-                                    &location.mStatue1Bowl,    &location.mE5Done,         &location.mE4SearchActive,
+        std::vector<bool*> flags = {&location.mTableCovered,    &location.mButtonPressed,
+                                    &location.mTableSignsLit,   &location.mScaleOnBalance,
+                                    &location.mRockOnBalance,   &location.mE2RootCut,
+                                    &location.mStatue1Hand,     &location.mStatue2Hat,
+                                    &location.mStatue2Fruits,   &location.mStatue1Bowl,
+                                    &location.mE5Done,          &location.mE4SearchActive,
                                     &location.mFootprintsFound, &location.mGateMinigameOpened};
         for (bool& open : location.mGateOpen)
             flags.push_back(&open);
@@ -545,7 +594,6 @@ TEST_F(LocationETest, TheSetUpBuildsE1WithItsHandlersArrowsAndStartValues)
         EXPECT_TRUE(location->mNewSubScene[std::size_t(sub)]);
     ASSERT_TRUE(location->GetInventory());
     EXPECT_EQ(location->mMajorHintScenes[0] && location->mMajorHintScenes[1], true);
-    DrawWindowPng(OutputPath("e1-start.png"));
     DropLocation();
 }
 
@@ -553,6 +601,7 @@ TEST_F(LocationETest, TheSetUpBuildsE1WithItsHandlersArrowsAndStartValues)
 
 TEST_F(LocationETest, TheSubSceneSwitchChangesPanelsAndTheWaterAsTheFlagsSay)
 {
+    UseCampBar();
     enum class Water { Plays, Stops, Untouched };
     struct Case {
         const char* what;
@@ -563,17 +612,57 @@ TEST_F(LocationETest, TheSubSceneSwitchChangesPanelsAndTheWaterAsTheFlagsSay)
     };
     const Case cases[] = {
         {"already there", TLocationE::kE1, TLocationE::kE1, false, false, true, {}, Water::Untouched},
-        {"into E5 unfinished", TLocationE::kE1, TLocationE::kE5, false, false, true, {"ChangeMode 1"}, Water::Stops},
-        {"into E5 done", TLocationE::kE1, TLocationE::kE5, true, false, true, {}, Water::Stops},
-        {"into E4 searching", TLocationE::kE1, TLocationE::kE4, false, true, true, {"ChangeMode 1"}, Water::Stops},
-        {"into E4 idle", TLocationE::kE1, TLocationE::kE4, false, false, true, {}, Water::Stops},
-        {"out of E5 unfinished", TLocationE::kE5, TLocationE::kE1, false, false, true, {"ChangeMode 0"},
+        {"into E5 unfinished",
+         TLocationE::kE1,
+         TLocationE::kE5,
+         false,
+         false,
+         true,
+         {"ChangeMode 1"},
          Water::Stops},
-        {"out of E4 searching", TLocationE::kE4, TLocationE::kE1, true, true, true, {"ChangeMode 0"}, Water::Stops},
-        {"E5 searching to E4 searching", TLocationE::kE5, TLocationE::kE4, false, true, true,
-         {"ChangeMode 0", "ChangeMode 1"}, Water::Stops},
+        {"into E5 done", TLocationE::kE1, TLocationE::kE5, true, false, true, {}, Water::Stops},
+        {"into E4 searching",
+         TLocationE::kE1,
+         TLocationE::kE4,
+         false,
+         true,
+         true,
+         {"ChangeMode 1"},
+         Water::Stops},
+        {"into E4 idle", TLocationE::kE1, TLocationE::kE4, false, false, true, {}, Water::Stops},
+        {"out of E5 unfinished",
+         TLocationE::kE5,
+         TLocationE::kE1,
+         false,
+         false,
+         true,
+         {"ChangeMode 0"},
+         Water::Stops},
+        {"out of E4 searching",
+         TLocationE::kE4,
+         TLocationE::kE1,
+         true,
+         true,
+         true,
+         {"ChangeMode 0"},
+         Water::Stops},
+        {"E5 searching to E4 searching",
+         TLocationE::kE5,
+         TLocationE::kE4,
+         false,
+         true,
+         true,
+         {"ChangeMode 0", "ChangeMode 1"},
+         Water::Stops},
         {"into E2 after the set-up", TLocationE::kE1, TLocationE::kE2, false, false, true, {}, Water::Plays},
-        {"into E2 during the set-up", TLocationE::kE1, TLocationE::kE2, false, false, false, {}, Water::Stops},
+        {"into E2 during the set-up",
+         TLocationE::kE1,
+         TLocationE::kE2,
+         false,
+         false,
+         false,
+         {},
+         Water::Stops},
         {"E2 to E3", TLocationE::kE2, TLocationE::kE3, false, false, true, {}, Water::Stops},
     };
     const std::shared_ptr<RecordingLocationE> location = ArriveE();
@@ -652,12 +741,16 @@ TEST_F(LocationETest, TheStoneButtonAnswersEachTriggerAsThePuzzleStands)
         bool tableActive;
     };
     const Case cases[] = {
-        {"click, table uncovered", false, false, Trigger::Click, true, false, true, false, true, false, "ButtonHint2",
+        {"click, table uncovered", false, false, Trigger::Click, true, false, true, false, true, false,
+         "ButtonHint2", false},
+        {"click while covered", true, false, Trigger::Click, false, false, false, false, false, false, "",
          false},
-        {"click while covered", true, false, Trigger::Click, false, false, false, false, false, false, "", false},
-        {"plain rock put", false, false, Trigger::PutRock, true, true, true, false, true, false, "ButtonHint3", false},
-        {"plain rock taken", false, true, Trigger::TakeRock, true, false, false, false, true, false, "", false},
-        {"heavy rock put", false, false, Trigger::PutBetterRock, true, true, true, true, true, true, "", true},
+        {"plain rock put", false, false, Trigger::PutRock, true, true, true, false, true, false,
+         "ButtonHint3", false},
+        {"plain rock taken", false, true, Trigger::TakeRock, true, false, false, false, true, false, "",
+         false},
+        {"heavy rock put", false, false, Trigger::PutBetterRock, true, true, true, true, true, true, "",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -702,7 +795,8 @@ TEST_F(LocationETest, TheStoneButtonAnswersEachTriggerAsThePuzzleStands)
         EXPECT_NEAR(TransformY(*location, "_root.Button"), buttonY + moved, 0.2f);
         EXPECT_NEAR(TransformY(*location, "_root.E1Button"), slotY + moved, 0.2f);
         EXPECT_EQ(location->IsMessageBoxVisible() ? location->GetMessageBox()->GetText() : std::wstring(),
-                  std::wstring()) << "the hint waits for the move";
+                  std::wstring())
+            << "the hint waits for the move";
         Run(260);
         EXPECT_EQ(location->mButtonPressed, c.pressedAfter);
         EXPECT_EQ(location->mTableSignsLit, c.signsLitAfter);
@@ -715,7 +809,8 @@ TEST_F(LocationETest, TheStoneButtonAnswersEachTriggerAsThePuzzleStands)
         EXPECT_EQ(location->mMinigamePointers[2]->IsEnabled(), c.tableActive);
         EXPECT_EQ(BoundHandlerName(location->mE1Gates[0]->mOnClick),
                   c.tableActive ? "TLocationE::mE1ClickGate1" : "");
-        EXPECT_EQ(BoundHandlerName(location->mE1Gates[2]->mOnUse), c.tableActive ? "" : "TLocationE::mE1GatesTest");
+        EXPECT_EQ(BoundHandlerName(location->mE1Gates[2]->mOnUse),
+                  c.tableActive ? "" : "TLocationE::mE1GatesTest");
         EXPECT_EQ(location->mE1Table->GetMessageText(), c.tableActive ? L"E1_ACTIVATED_TABLE" : L"");
         EXPECT_EQ(location->Played(TLocationE::kRockSound), c.trigger == Trigger::Click ? 0 : 1);
         DropLocation();
@@ -793,11 +888,13 @@ TEST_F(LocationETest, UseHandlersWarnForTheirItemsAndPassOthersOn)
         std::shared_ptr<Item> held = item;
         const std::shared_ptr<ActiveObject> target = Object(*location, c.target);
         ASSERT_TRUE(target && target->mOnUse);
-        EXPECT_EQ(target->mOnUse(*target, held), c.text == std::string("DefaultCantUse") ? eUseNotTaken : c.answer);
+        EXPECT_EQ(target->mOnUse(*target, held),
+                  c.text == std::string("DefaultCantUse") ? eUseNotTaken : c.answer);
         EXPECT_EQ(held, item) << "the item stays in the hand";
         const std::string text = c.text == std::string("DefaultCantUse") ? "" : c.text;
-        EXPECT_EQ(location->mMessages, text.empty() ? std::vector<std::wstring>{}
-                                                    : std::vector<std::wstring>{std::wstring(text.begin(), text.end())});
+        EXPECT_EQ(location->mMessages,
+                  text.empty() ? std::vector<std::wstring>{}
+                               : std::vector<std::wstring>{std::wstring(text.begin(), text.end())});
     }
     DropLocation();
 }
@@ -806,6 +903,7 @@ TEST_F(LocationETest, UseHandlersWarnForTheirItemsAndPassOthersOn)
 
 TEST_F(LocationETest, EachGateMakesItsMinigameOnceAndAWinOpensItOnce)
 {
+    UseCampBar();
     struct Case {
         int gate;
         const char* object;
@@ -829,7 +927,8 @@ TEST_F(LocationETest, EachGateMakesItsMinigameOnceAndAWinOpensItOnce)
         ASSERT_NO_FATAL_FAILURE(Click(*location, c.object));
         ASSERT_TRUE(location->mGateMinigames[index]);
         EXPECT_TRUE(location->mGateMinigameOpened);
-        EXPECT_EQ(location->mStopped, (std::vector<std::pair<std::string, bool>>{{TLocationE::kStoneMoveSound, false}}));
+        EXPECT_EQ(location->mStopped,
+                  (std::vector<std::pair<std::string, bool>>{{TLocationE::kStoneMoveSound, false}}));
         EXPECT_EQ(mApp.mScreens.size(), screens) << "pushed after the fade";
         Run(60);
         ASSERT_EQ(mApp.mScreens.size(), screens + 1);
@@ -856,7 +955,8 @@ TEST_F(LocationETest, EachGateMakesItsMinigameOnceAndAWinOpensItOnce)
         Bar()->EndModeChange();
         EXPECT_TRUE(location->GetInventory()->IsActive());
         EXPECT_FALSE(location->mMinigamePointers[index]->IsEnabled());
-        EXPECT_EQ(location->mE1Gates[index]->GetTooltipText(), std::wstring(c.context, c.context + std::strlen(c.context)));
+        EXPECT_EQ(location->mE1Gates[index]->GetTooltipText(),
+                  std::wstring(c.context, c.context + std::strlen(c.context)));
         EXPECT_EQ(location->Played(TLocationE::kStoneMoveSound), 1);
         Run(300);
         EXPECT_NEAR(TransformY(*location, "_root.Gate" + std::to_string(c.gate + 1)), doorY - 120.0f, 1.0f)
@@ -986,10 +1086,11 @@ TEST_F(LocationETest, TakingTheHeavyRockInE2ShowsTheEmptyPanEachTime)
 {
     const std::shared_ptr<RecordingLocationE> location = ArriveE();
     Scene& e2 = *location->mE2.mScene;
-    e2.LoadText("<scene name=\"E2\"><root><ImageEx name=\"Balance2\" Path=\"IMAGE_ARROW\" visible=\"0\"/>"
-                "<ImageEx name=\"Balance4\" Path=\"IMAGE_ARROW\"/><ImageEx name=\"Rope4\" Path=\"IMAGE_ARROW\"/>"
-                "</root></scene>",
-                "e2.xml");
+    e2.LoadText(
+        "<scene name=\"E2\"><root><ImageEx name=\"Balance2\" Path=\"IMAGE_ARROW\" visible=\"0\"/>"
+        "<ImageEx name=\"Balance4\" Path=\"IMAGE_ARROW\"/><ImageEx name=\"Rope4\" Path=\"IMAGE_ARROW\"/>"
+        "</root></scene>",
+        "e2.xml");
     location->SetCurrentSubGame(&location->mE2);
     for (int take = 0; take < 2; ++take) {
         SCOPED_TRACE(take);
@@ -1007,7 +1108,6 @@ TEST_F(LocationETest, TakingTheHeavyRockInE2ShowsTheEmptyPanEachTime)
     DropLocation();
 }
 
-
 // --- Saved state ------------------------------------------------------------------------------------
 
 TEST_F(LocationETest, AStateSavedMidE1LoadsIntoAFreshLocationAndSavesTheSameBytes)
@@ -1020,25 +1120,33 @@ TEST_F(LocationETest, AStateSavedMidE1LoadsIntoAFreshLocationAndSavesTheSameByte
     first->mE1WinSliders(0);
     first->mE1WinSliders(2);
     std::shared_ptr<Item> axe = MakeItem(*first, TLocationE::kAxe);
-    const std::shared_ptr<ActiveObject> root = Object(*first, "E1Root");
-    ASSERT_EQ(root->Use(axe), eUseUsed);
-    Run(60);
-    ASSERT_EQ(root->Use(axe), eUseUsed);
-    Run(60);
+    {
+        const std::shared_ptr<ActiveObject> root = Object(*first, "E1Root");
+        ASSERT_EQ(root->Use(axe), eUseUsed);
+        Run(60);
+        ASSERT_EQ(root->Use(axe), eUseUsed);
+        Run(60);
+    }
     first->SaveLocation();
     const StateBytes saved = ReadFileBytes(ProfileStatePath());
     ASSERT_GT(saved.size(), 34u);
-    // The tail: 22 flag bytes, then three int32 (0 table openings, 5 hammer blows, 2 axe blows).
-    const std::size_t flags = saved.size() - 12 - 22;
-    const std::string expectedFlags = "0110000000000011010000";
+    // The own fields end with 22 flag bytes and three int32 (0 table openings,
+    // 5 hammer blows, 2 axe blows); the bar's mode (int32) follows them.
+    const std::size_t tail = saved.size() - 4;
+    const std::size_t flags = tail - 12 - 22;
+    const std::string expectedFlags = "0100000000000010101111";
     for (std::size_t index = 0; index < 22; ++index)
         EXPECT_EQ(saved[flags + index], expectedFlags[index] - '0') << "flag " << index;
     const auto int32At = [&](std::size_t at) {
-        return std::int32_t(saved[at] | saved[at + 1] << 8 | saved[at + 2] << 16 | std::uint32_t(saved[at + 3]) << 24);
+        return std::int32_t(saved[at] | saved[at + 1] << 8 | saved[at + 2] << 16 |
+                            std::uint32_t(saved[at + 3]) << 24);
     };
-    EXPECT_EQ(int32At(saved.size() - 12), 0);
-    EXPECT_EQ(int32At(saved.size() - 8), 5);
-    EXPECT_EQ(int32At(saved.size() - 4), 2);
+    EXPECT_EQ(int32At(tail - 12), 0);
+    EXPECT_EQ(int32At(tail - 8), 5);
+    EXPECT_EQ(int32At(tail - 4), 2);
+    // The axe was never put anywhere: it goes before the next location claims its objects' places.
+    axe.reset();
+    rock.reset();
     first.reset();
     DropLocation();
 
@@ -1051,7 +1159,9 @@ TEST_F(LocationETest, AStateSavedMidE1LoadsIntoAFreshLocationAndSavesTheSameByte
     EXPECT_EQ(second->mE1ButtonSlot->mHeldItem->GetName(), "Rock");
     EXPECT_EQ(BoundHandlerName(second->mE1ButtonSlot->mOnSuccess), "TLocationE::mE1ButSlotFun");
     EXPECT_EQ(second->mE1Gates[0]->GetTooltipText(), L"E1_GOTOE3_CONTEXT");
-    EXPECT_EQ(StateOf(*second), saved) << "a save after the load gives the same bytes";
+    // The arrival's own save follows the load in the same tick.
+    const StateBytes again = ReadFileBytes(ProfileStatePath());
+    EXPECT_EQ(again, saved) << "a save after the load gives the same bytes";
     const std::shared_ptr<ActiveObject> stones = Object(*second, "E1Stones");
     ASSERT_TRUE(stones);
     EXPECT_EQ(BoundHandlerName(stones->mOnClick), "TLocationE::mE1StonesClick");
@@ -1078,7 +1188,7 @@ TEST_F(LocationETest, ATruncatedOrDamagedStateIsRefusedAndKeptAside)
     };
     StateBytes badFlag = saved;
     // mButtonPressed as 2: a flag byte other than 0 or 1.
-    badFlag[saved.size() - 12 - 22 + 1] = 2;
+    badFlag[saved.size() - 4 - 12 - 22 + 1] = 2;
     const Case cases[] = {
         {"cut one byte short", StateBytes(saved.begin(), saved.end() - 1)},
         {"cut in the objects", StateBytes(saved.begin(), saved.begin() + std::ptrdiff_t(saved.size() / 2))},
@@ -1102,18 +1212,22 @@ TEST_F(LocationETest, ATruncatedOrDamagedStateIsRefusedAndKeptAside)
 
 TEST_F(LocationETest, AfterALoadInE4TheWayBackToE1StillWorks)
 {
-    std::shared_ptr<TLocationE> first = ArrivePlain();
-    const std::shared_ptr<ActiveObject> back =
-        first->CreateActiveObject("_root", "E4GotoE1", 100.0f, 100.0f, 50, 50, L"", {});
-    (void)back;
-    first->GoToSubScene(first->mE4);
-    first->SaveLocation();
-    first.reset();
+    {
+        std::shared_ptr<TLocationE> first = ArrivePlain();
+        first->GoToSubScene(first->mE4);
+        const std::shared_ptr<ActiveObject> back =
+            first->CreateActiveObject("_root", "E4GotoE1", 100.0f, 100.0f, 50, 50, L"", {});
+        ASSERT_TRUE(back);
+        TakeUseGamesBase::SetClickHandler(back, BindMember(&TLocationE::mGotoE1, first.get()));
+        first->SaveLocation();
+    }
     DropLocation();
     const std::shared_ptr<TLocationE> second = ArrivePlain();
-    second->GoToSubScene(second->mE4);
-    ActiveObject way;
-    second->mGotoE1(way);
+    ASSERT_EQ(second->GetCurrentSubGame(), &second->mE4) << "the load puts the player back in E4";
+    const std::shared_ptr<ActiveObject> back = ObjectNamed(second->mE4, "E4GotoE1");
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->GetButton()) << "its button stays";
+    EXPECT_TRUE(back->Click());
     EXPECT_EQ(second->GetCurrentSubGame(), &second->mE1);
     DropLocation();
 }
@@ -1129,7 +1243,8 @@ TEST_F(LocationETest, BoundHandlersSaveInTheirFormsAndAUseNameRefusesAFullyBound
               std::make_pair(2, 4));
     const std::function<void()> win = BindMember(&TLocationE::mE1WinSliders, location.get(), 1);
     EXPECT_EQ(BoundHandlerName(win), "TLocationE::mE1WinSliders");
-    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, win); }), std::make_pair(4, 8));
+    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, win); }),
+              std::make_pair(4, 8));
 
     // A fully bound record under a use handler's name is no use handler:
     // the name is swapped in the saved bytes, its length with it.
@@ -1148,7 +1263,8 @@ TEST_F(LocationETest, BoundHandlersSaveInTheirFormsAndAUseNameRefusesAFullyBound
     std::function<eUseResult(ActiveObject&, std::shared_ptr<Item>&)> use;
     {
         CapturedLog quiet;
-        EXPECT_FALSE(LoadFromBytes(renamed, "renamed", [&](BinaryIArchive& ar) { LoadBoostFunction(ar, use); }));
+        EXPECT_FALSE(
+            LoadFromBytes(renamed, "renamed", [&](BinaryIArchive& ar) { LoadBoostFunction(ar, use); }));
     }
     EXPECT_FALSE(use);
     DropLocation();
@@ -1158,6 +1274,7 @@ TEST_F(LocationETest, BoundHandlersSaveInTheirFormsAndAUseNameRefusesAFullyBound
 
 TEST_F(LocationETest, E1PlayedThroughLeavesThroughTheCutsceneToLocationF)
 {
+    UseCampBar();
     const std::shared_ptr<RecordingLocationE> location = ArriveE();
     DrawWindowPng(OutputPath("e1-start.png"));
     ASSERT_NO_FATAL_FAILURE(ActivateTable(*location));
@@ -1199,7 +1316,12 @@ TEST_F(LocationETest, E1PlayedThroughLeavesThroughTheCutsceneToLocationF)
     ASSERT_TRUE(location->mCutscene) << "the cutscene comes after the fade";
     EXPECT_EQ(mApp.mScreens.back(), location->mCutscene);
     EXPECT_EQ(Logged("push keep", from), 1u);
-    EXPECT_TRUE(LocationLogHas(log, "LevelEvent : LevelEnd on 'TLocationE' '1'") || true);
+    const auto levelEnds = [&log] {
+        return std::count_if(log.Lines().begin(), log.Lines().end(), [](const std::string& line) {
+            return line.rfind("LevelEvent : LevelEnd on 'TLocationE'", 0) == 0;
+        });
+    };
+    EXPECT_EQ(levelEnds(), 1) << "reported when the departure began";
     const std::weak_ptr<Cutscene> cutscene = location->mCutscene;
     for (int step = 0; step < 1000 && Logged("change screen TLocationF", from) == 0; ++step)
         Run(1);
@@ -1209,6 +1331,10 @@ TEST_F(LocationETest, E1PlayedThroughLeavesThroughTheCutsceneToLocationF)
     const auto* top = dynamic_cast<const GamesBase*>(mApp.mScreens.back().get());
     ASSERT_TRUE(top);
     EXPECT_EQ(top->GetTypeName(), "TLocationF");
+    EXPECT_EQ(levelEnds(), 1) << "and not again at the hand-over";
+    EXPECT_GE(Logged("remove later", from), 2u) << "the cutscene and E";
+    for (const char* picture : {"e1-start.png", "e1-table-active.png", "e1-gates-open.png"})
+        EXPECT_TRUE(fs::exists(OutputPath(picture))) << picture;
     for (const ScreenRef& screen : mApp.mScreens) {
         EXPECT_NE(screen.get(), static_cast<Widget*>(location.get())) << "E removed";
         EXPECT_NE(screen.get(), static_cast<Widget*>(cutscene.lock().get())) << "the cutscene removed";
