@@ -22,6 +22,7 @@
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemSlot.h"
+#include "objects/ObjectsContainer.h"
 #include "registry/SavedState.h"
 #include "registry/SavedStateTestSupport.h"
 #include "resources/ResourceManager.h"
@@ -1339,6 +1340,205 @@ TEST_F(LocationETest, E1PlayedThroughLeavesThroughTheCutsceneToLocationF)
         EXPECT_NE(screen.get(), static_cast<Widget*>(location.get())) << "E removed";
         EXPECT_NE(screen.get(), static_cast<Widget*>(cutscene.lock().get())) << "the cutscene removed";
     }
+}
+
+// --- Stones, footprints, branch, messages ------------------------------------------------------------
+
+TEST_F(LocationETest, StonesFootprintsAndTheBranchChangeE1AsTheirHandlersSay)
+{
+    const std::shared_ptr<RecordingLocationE> location = ArriveE();
+    Scene& scene = *location->mE1.mScene;
+
+    // The stones give the rock at their place and stop answering clicks.
+    const std::shared_ptr<ActiveObject> stones = Object(*location, "E1Stones");
+    ASSERT_TRUE(stones);
+    EXPECT_TRUE(stones->Click());
+    EXPECT_FALSE(stones->mOnClick);
+    EXPECT_EQ(stones->GetMessageText(), L"StonesHint1");
+    EXPECT_FALSE(LocationEIsShown(scene, "_root.StoneImage"));
+    EXPECT_FALSE(LocationEIsShown(scene, "_root.StonePickImg"));
+    // The rock is taken at once: into the hand, or flying into the bar.
+    bool rockTaken = location->GetHeldItem() && location->GetHeldItem()->GetName() == "Rock";
+    for (const auto& flying : location->GetInventory()->GetIncoming())
+        rockTaken = rockTaken || flying.mItem->GetName() == "Rock";
+    EXPECT_TRUE(rockTaken);
+
+    // The footprints found by a click: the trace, its click gone.
+    const std::shared_ptr<ActiveObject> footprints = location->mE1Footprints;
+    ASSERT_TRUE(footprints);
+    EXPECT_TRUE(footprints->Click());
+    EXPECT_TRUE(location->mFootprintsFound);
+    EXPECT_FALSE(footprints->mOnClick);
+
+    // The root stick bridges the branch: the lianas lead to E5.
+    std::shared_ptr<Item> stick = MakeItem(*location, TLocationE::kRootStick);
+    ASSERT_TRUE(stick);
+    EXPECT_EQ(UseOn(*location, "E1Branch", stick), eUseUsed);
+    EXPECT_FALSE(stick) << "used up";
+    EXPECT_FALSE(Object(*location, "E1Branch")->IsActive());
+    EXPECT_TRUE(LocationEIsShown(scene, "_root.Branch"));
+    EXPECT_TRUE(LocationEIsShown(scene, "_root.ArrowE5"));
+    EXPECT_EQ(BoundHandlerName(location->mE1Lianas->mOnClick), "TLocationE::mGotoE5");
+    EXPECT_EQ(location->mE1Lianas->GetTooltipText(), L"E1_GOTOE5_CONTEXT");
+    EXPECT_EQ(location->Played("SND_COMMON_BRANCH_FILL"), 1);
+    EXPECT_TRUE(location->mE1Lianas->Click());
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->mE5);
+    DropLocation();
+}
+
+TEST_F(LocationETest, TwoLaterMessagesWithinOneDelayShowTheLaterTextTwice)
+{
+    const std::shared_ptr<RecordingLocationE> location = ArriveE();
+    location->mMessages.clear();
+    location->ShowMessageLater(L"first", 0.5f);
+    location->ShowMessageLater(L"second", 0.3f);
+    location->ShowMessageLater(L"never", -1.0f);
+    Run(60);
+    EXPECT_EQ(location->mMessages, (std::vector<std::wstring>{L"second", L"second"}));
+    DropLocation();
+}
+
+TEST_F(LocationETest, TheAxeTakenFirstInE4InstallsItsMajorHintOnce)
+{
+    const std::shared_ptr<RecordingLocationE> location = ArriveE();
+    Scene& e4 = *location->mE4.mScene;
+    e4.LoadText("<scene name=\"E4\"><root><ImageEx name=\"AxeGlow\" Path=\"IMAGE_ARROW\"/></root></scene>",
+                "e4.xml");
+    location->SetCurrentSubGame(&location->mE4);
+    auto axe = std::make_shared<Item>();
+    axe->SetName("Axe");
+    location->Hold(axe);
+    location->OnItemUsed();
+    EXPECT_FALSE(LocationEIsShown(e4, "_root.AxeGlow"));
+    EXPECT_TRUE(location->mAxeHintShown);
+    // Taken again with the glow back on: nothing more happens.
+    location->SetVisibleIn("_root.AxeGlow", &e4, true);
+    location->Hold(axe);
+    location->OnItemUsed();
+    EXPECT_TRUE(LocationEIsShown(e4, "_root.AxeGlow"));
+    DropLocation();
+}
+
+TEST_F(LocationETest, AnOpenSecondGateLeavesAtOnceOnceTheFootprintsAreFound)
+{
+    const std::shared_ptr<RecordingLocationE> location = ArriveE();
+    location->mE1AxeFinal();
+    location->mGateOpen[1] = true;
+    location->mFootprintsFound = true;
+    ASSERT_NO_FATAL_FAILURE(Click(*location, "E1Gate2"));
+    EXPECT_TRUE(location->IsDeparting());
+    EXPECT_EQ(location->Played(LocationBase::kNextLocationSound), 1);
+    // A second click while it leaves starts nothing more.
+    ASSERT_NO_FATAL_FAILURE(Click(*location, "E1Gate2"));
+    EXPECT_EQ(location->Played(LocationBase::kNextLocationSound), 1);
+    DropLocation();
+}
+
+TEST_F(LocationETest, HandlersSkipWhatAScantSceneLacks)
+{
+    const std::shared_ptr<RecordingLocationE> location = ArriveE();
+    // E1 without its button, signs, gates, heads or footprints.
+    location->mE1.mScene->LoadText("<scene name=\"Scant\"><root/></scene>", "scant.xml");
+    location->mE1ButtonSlot.reset();
+    for (auto& gate : location->mE1Gates)
+        gate.reset();
+    for (auto& pointer : location->mMinigamePointers)
+        pointer.reset();
+    location->mE1Footprints.reset();
+    location->mE1Table.reset();
+    location->mE1Lianas.reset();
+    location->mArrowE5.reset();
+    location->mTableCovered = false;
+    location->ActivateTable();
+    EXPECT_TRUE(location->mButtonPressed);
+    location->mE1DepressButton(1.0f);
+    location->mE1FadeTableSigns(true);
+    location->mE1FadeWallSigns();
+    for (int gate = -1; gate <= 3; ++gate)
+        location->mE1WinSliders(gate);
+    location->mE1AxeFinal();
+    location->AnimateAnimalHeads(0.0f);
+    ActiveObject loose;
+    std::shared_ptr<Item> stick = MakeItem(*location, TLocationE::kRootStick);
+    location->mE1BranchUse(loose, stick);
+    location->mGateOpen[1] = true;
+    location->mE1EndGateClick(loose);
+    EXPECT_TRUE(location->IsDeparting()) << "without footprints to show the gate leads on";
+    Run(200);
+    DropLocation();
+}
+
+// --- Small members ---------------------------------------------------------------------------------
+
+TEST_F(LocationETest, TheStateStartsWithTheTypeNameAndTheArrowAccessorSharesItsObject)
+{
+    const std::shared_ptr<TLocationE> location = ArrivePlain();
+    const StateBytes state = StateOf(*location);
+    const std::size_t name = FindInBytes(state, "TLocationE", 0);
+    ASSERT_NE(name, std::string::npos);
+    EXPECT_LT(name, FindInBytes(state, "TakeUseGamesBase", 0)) << "the first item is the type name";
+
+    const std::shared_ptr<ActiveObject> anchor = Object(*location, "E1GotoE2");
+    ASSERT_TRUE(location->mArrowE2 && anchor);
+    const long before = anchor.use_count();
+    {
+        const std::shared_ptr<BaseObject> held = location->mArrowE2->GetArrowObject();
+        EXPECT_EQ(held, anchor);
+        EXPECT_EQ(anchor.use_count(), before + 1);
+    }
+    EXPECT_EQ(anchor.use_count(), before);
+    EXPECT_FALSE(ChangeLocationPtr().GetArrowObject());
+    DropLocation();
+}
+
+TEST_F(LocationETest, MembersBoundToTheSharedLocationSaveAllTheirValuesInFormFive)
+{
+    const std::shared_ptr<TLocationE> location = std::make_shared<TLocationE>();
+    location->mWeakSelf = location;
+    const std::function<void()> press = BindMember(&TLocationE::mSetButtonPressed, location, true);
+    const std::function<void()> signs = BindMember(&TLocationE::mE1FadeWallSigns, location);
+    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, press); }),
+              std::make_pair(5, 9));
+    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, signs); }),
+              std::make_pair(5, 8));
+
+    StateBytes header;
+    StateBytes bytes;
+    ASSERT_TRUE(SaveToBytes(header, "header", [](BinaryOArchive&) {}));
+    ASSERT_TRUE(SaveToBytes(bytes, "press", [&](BinaryOArchive& ar) { SaveBoostFunction(ar, press); }));
+    const std::string name = "TLocationE::mSetButtonPressed";
+    StateBytes start = {0x00, 0x1D, 0x00, 0x00, 0x00};
+    start.insert(start.end(), name.begin(), name.end());
+    for (const std::uint8_t byte : {0x05, 0x00, 0x00, 0x00, 0x09, 0x00, 0x00, 0x00})
+        start.push_back(byte);
+    ASSERT_GT(bytes.size(), header.size() + start.size());
+    EXPECT_EQ(StateBytes(bytes.begin() + std::ptrdiff_t(header.size()),
+                         bytes.begin() + std::ptrdiff_t(header.size() + start.size())),
+              start);
+    EXPECT_EQ(bytes.back(), 0x01) << "the bound value last";
+
+    // Read back, both act on the object the archive made for the pointer.
+    StateBytes both;
+    ASSERT_TRUE(SaveToBytes(both, "both", [&](BinaryOArchive& ar) {
+        ar << location;
+        SaveBoostFunction(ar, press);
+        SaveBoostFunction(ar, signs);
+    }));
+    std::shared_ptr<TLocationE> read;
+    std::function<void()> readPress;
+    std::function<void()> readSigns;
+    ASSERT_TRUE(LoadFromBytes(both, "both", [&](BinaryIArchive& ar) {
+        LoadStoredSPtr(ar, read);
+        LoadBoostFunction(ar, readPress);
+        LoadBoostFunction(ar, readSigns);
+    }));
+    ASSERT_TRUE(read && readPress && readSigns);
+    EXPECT_NE(read, location);
+    readPress();
+    EXPECT_TRUE(read->mButtonPressed);
+    EXPECT_FALSE(location->mButtonPressed);
+    EXPECT_EQ(BoundHandlerName(readSigns), "TLocationE::mE1FadeWallSigns");
+    readSigns();
 }
 
 } // namespace
