@@ -25,6 +25,7 @@
 #include "objects/ObjectsContainer.h"
 #include "registry/SavedState.h"
 #include "registry/SavedStateTestSupport.h"
+#include "registry/StoredPointers.h"
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
 #include "scene/Fader.h"
@@ -1532,6 +1533,8 @@ TEST_F(LocationETest, MembersBoundToTheSharedLocationSaveAllTheirValuesInFormFiv
         LoadBoostFunction(ar, readPress);
         LoadBoostFunction(ar, readSigns);
     }));
+    // Nothing here stands for a live object: the read slots keep what the archive made.
+    ClearPendingFixups();
     ASSERT_TRUE(read && readPress && readSigns);
     EXPECT_NE(read, location);
     readPress();
@@ -1539,6 +1542,50 @@ TEST_F(LocationETest, MembersBoundToTheSharedLocationSaveAllTheirValuesInFormFiv
     EXPECT_FALSE(location->mButtonPressed);
     EXPECT_EQ(BoundHandlerName(readSigns), "TLocationE::mE1FadeWallSigns");
     readSigns();
+}
+
+TEST_F(LocationETest, AStateSavedRightAfterThePuzzleResetHoldsZerosAndLoadsBackEqual)
+{
+    {
+        const std::shared_ptr<TLocationE> first = ArrivePlain();
+        first->ClearPuzzleState();
+        first->SaveLocation();
+    }
+    DropLocation();
+    const StateBytes saved = ReadFileBytes(ProfileStatePath());
+    ASSERT_GT(saved.size(), 38u);
+    // The own fields end 4 bytes (the bar's mode) before the end.
+    EXPECT_EQ(StateBytes(saved.end() - 38, saved.end() - 4), StateBytes(34, 0));
+    const std::shared_ptr<TLocationE> second = ArrivePlain();
+    EXPECT_FALSE(second->mTableCovered) << "the loaded zeros replace the set-up's start values";
+    EXPECT_EQ(second->mHammerBlowsLeft, 0);
+    EXPECT_EQ(second->mNewSubScene, (std::array<bool, 5>{}));
+    DropLocation();
+}
+
+TEST_F(LocationETest, AClosedTutorialBoxStartsTheE5SearchOnlyWhileItWaits)
+{
+    struct Case {
+        const char* what;
+        TLocationE::SubScene where;
+        bool done;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"in E5, not done", TLocationE::kE5, false, true},
+        {"in E5, done", TLocationE::kE5, true, false},
+        {"in E1", TLocationE::kE1, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<TLocationE> location = ArrivePlain();
+        location->SetCurrentSubGame(&location->SubGameOf(c.where));
+        location->mE5Done = c.done;
+        ASSERT_TRUE(location->mHOListE5);
+        location->OnMessageClosed();
+        EXPECT_EQ(location->mHOListE5->IsRunning() || location->mHOListE5->IsFinished(), c.starts);
+        DropLocation();
+    }
 }
 
 } // namespace
