@@ -1034,7 +1034,12 @@ TEST_F(LocationETest, AmbientSoundsAreSilentFirstThenPlayAtFourToSixTenthsOnlyOu
     RuntimeSrand(5);
     const int draw = RuntimeRand() % 3 + 4;
     RuntimeSrand(5);
+    const std::size_t tracked = location->GetTrackedCommands().size();
     location->PlayTreesSound();
+    // The next pass is queued 3 to 12 seconds on.
+    ASSERT_EQ(location->GetTrackedCommands().size(), tracked + 1);
+    const float next = location->GetTrackedCommands().back()->GetDelay();
+    EXPECT_TRUE(next >= 3.0f && next <= 12.0f && next == std::floor(next)) << next;
     ASSERT_EQ(location->mPlayed.size(), 1u);
     EXPECT_EQ(location->mPlayed[0].name.rfind("SND_COMMON_TREES_0", 0), 0u);
     EXPECT_DOUBLE_EQ(location->mPlayed[0].volume, draw / 10.0);
@@ -1064,6 +1069,9 @@ TEST_F(LocationETest, AnAnimalHeadLooksOutAndBackInE1AndTheLoopOnlyWaitsElsewher
     const int head = RuntimeRand() % 2;
     RuntimeSrand(11);
     location->AnimateAnimalHeads(0.0f);
+    // The next pass: RandomFloat(5) + 2 x 0.5 + 0.5 + 5 seconds on.
+    const float nextPass = location->GetCommandManager().GetCommands().back()->GetDelay();
+    EXPECT_TRUE(nextPass >= 6.5f && nextPass <= 11.5f) << nextPass;
     const std::string path = "_root.AnimalHead" + std::to_string(head + 1);
     const float startX = scene.FindTransform(path)->GetPosition().x;
     Run(50);
@@ -1077,8 +1085,11 @@ TEST_F(LocationETest, AnAnimalHeadLooksOutAndBackInE1AndTheLoopOnlyWaitsElsewher
     // Elsewhere the loop only waits five seconds, drawing nothing.
     location->SetCurrentSubGame(&location->mE3);
     RuntimeSrand(11);
+    const std::size_t queued = location->GetCommandManager().GetCommands().size();
     location->AnimateAnimalHeads(0.0f);
     EXPECT_EQ(RuntimeRand() % 2, head) << "no draw was made";
+    ASSERT_EQ(location->GetCommandManager().GetCommands().size(), queued + 1);
+    EXPECT_EQ(location->GetCommandManager().GetCommands().back()->GetDelay(), 5.0f);
     DropLocation();
 }
 
