@@ -17,6 +17,7 @@
 #pragma once
 
 #include "game/HOSubgame.h"
+#include "registry/ArchiveGuard.h"
 #include "registry/BinaryArchive.h"
 #include "registry/BoundCalls.h"
 #include "registry/StoredPointers.h"
@@ -75,25 +76,35 @@ private:
 
 class LocationFieldLoader {
 public:
+    // A location keeps a handful of objects in a list; a saved count above
+    // this is damage, and is refused before anything is allocated for it.
+    static constexpr std::size_t kMaxSavedPointers = 4096;
+
     explicit LocationFieldLoader(BinaryIArchive& ar) : mArchive(ar) {}
 
     void Field(const char*, bool& value) { mArchive >> value; }
     void Field(const char*, std::int32_t& value) { mArchive >> value; }
     void Field(const char*, float& value) { mArchive >> value; }
     template <class T> void Field(const char*, std::shared_ptr<T>& value) { LoadStoredSPtr(mArchive, value); }
-    // The count is bounded by the bytes left; the elements are read one by one.
+    // The count is bounded by the bytes left. Each element is read straight
+    // into its place in the vector, which is sized first and not moved
+    // afterwards: a pointer read back may be redirected later through the slot
+    // it was read into.
     template <class T> void Field(const char*, std::vector<std::shared_ptr<T>>& values)
     {
+        const std::size_t countAt = mArchive.GetOffset();
         boost::serialization::collection_size_type count(0);
         mArchive >> count;
+        if (count > kMaxSavedPointers)
+            throw SavedStateError("a list of " + std::to_string(std::size_t(count)) + " pointers, above " +
+                                      std::to_string(kMaxSavedPointers),
+                                  countAt);
         boost::serialization::item_version_type itemVersion(0);
         mArchive >> itemVersion;
         values.clear();
-        for (std::size_t index = 0; index < count; ++index) {
-            std::shared_ptr<T> value;
+        values.resize(count);
+        for (std::shared_ptr<T>& value : values)
             LoadStoredSPtr(mArchive, value);
-            values.push_back(std::move(value));
-        }
     }
     void Field(const char*, std::function<void()>& call) { LoadBoostFunction(mArchive, call); }
     void Field(const char*, HOSubgame& subgame) { subgame.Load(mArchive); }

@@ -1560,7 +1560,10 @@ TEST_F(LocationETest, AStateSavedRightAfterThePuzzleResetHoldsZerosAndLoadsBackE
     {
         const std::shared_ptr<TLocationE> first = ArrivePlain();
         first->ClearPuzzleState();
+        // Two hidden items of E4, read back in their order.
+        first->mE4HiddenItems = {MakeItem(*first, TLocationE::kRock), MakeItem(*first, TLocationE::kAxe)};
         first->SaveLocation();
+        first->mE4HiddenItems.clear();
     }
     DropLocation();
     const StateBytes saved = ReadFileBytes(ProfileStatePath());
@@ -1571,6 +1574,9 @@ TEST_F(LocationETest, AStateSavedRightAfterThePuzzleResetHoldsZerosAndLoadsBackE
     EXPECT_FALSE(second->mTableCovered) << "the loaded zeros replace the set-up's start values";
     EXPECT_EQ(second->mHammerBlowsLeft, 0);
     EXPECT_EQ(second->mNewSubScene, (std::array<bool, 5>{}));
+    ASSERT_EQ(second->mE4HiddenItems.size(), 2u);
+    EXPECT_EQ(second->mE4HiddenItems[0]->GetName(), "Rock");
+    EXPECT_EQ(second->mE4HiddenItems[1]->GetName(), "Axe");
     DropLocation();
 }
 
@@ -1596,6 +1602,38 @@ TEST_F(LocationETest, AClosedTutorialBoxStartsTheE5SearchOnlyWhileItWaits)
         location->OnMessageClosed();
         EXPECT_EQ(location->mHOListE5->IsRunning() || location->mHOListE5->IsFinished(), c.starts);
         DropLocation();
+    }
+}
+
+TEST_F(LocationETest, ASavedPointerListLongerThanTheCapIsRefused)
+{
+    struct Case {
+        std::size_t count;
+        bool loads;
+    };
+    for (const Case c : {Case{0, true}, Case{LocationFieldLoader::kMaxSavedPointers + 1, false}}) {
+        SCOPED_TRACE(c.count);
+        StateBytes bytes;
+        ASSERT_TRUE(SaveToBytes(bytes, "list", [&](BinaryOArchive& ar) {
+            const boost::serialization::collection_size_type count(c.count);
+            ar << count;
+            const boost::serialization::item_version_type version(0);
+            ar << version;
+            // Enough null pointers for the count to pass the bytes-left bound.
+            const std::shared_ptr<Item> none;
+            for (std::size_t index = 0; index < c.count; ++index)
+                ar << none;
+        }));
+        std::vector<std::shared_ptr<Item>> items;
+        CapturedLog quiet;
+        EXPECT_EQ(LoadFromBytes(bytes, "list",
+                                [&](BinaryIArchive& ar) {
+                                    LocationFieldLoader fields(ar);
+                                    fields.Field("items", items);
+                                }),
+                  c.loads);
+        ClearPendingFixups();
+        EXPECT_TRUE(items.empty());
     }
 }
 
