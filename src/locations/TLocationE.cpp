@@ -939,7 +939,13 @@ eUseResult TLocationE::mE1RootUse(ActiveObject& object, std::shared_ptr<Item>& i
     object.mSetActive(false);
     if (mAxeBlows < 3) {
         PlaySoundDelayed(0.5f, "SND_COMMON_ROOT_CUT", 0, 1.0, false);
-        QueueDelayedCall(Lume::BindMember(&BaseObject::mSetActive, &object, true), 0.5f);
+        // Held by the call, so that a reset of the sub-scene meanwhile leaves nothing dangling.
+        if (const std::shared_ptr<ActiveObject> root = CurrentObjectNamed(object.GetName());
+            root.get() == &object)
+            QueueDelayedCall(
+                Lume::BindMember(&BaseObject::mSetActive, std::shared_ptr<BaseObject>(root), true), 0.5f);
+        else
+            QueueDelayedCall(Lume::BindMember(&BaseObject::mSetActive, &object, true), 0.5f);
         return eUseUsed;
     }
     PlaySoundDelayed(0.5f, "SND_COMMON_ROOT_CUT_LAST", 0, 1.0, false);
