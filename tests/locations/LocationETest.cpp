@@ -1316,8 +1316,13 @@ TEST_F(LocationETest, E1PlayedThroughLeavesThroughTheCutsceneToLocationF)
     const std::size_t from = mApp.mScreenLog.size();
     CapturedLog log;
     location->ClearSounds();
+    const std::size_t barCalls = Bar()->mCalls.size();
     ASSERT_NO_FATAL_FAILURE(Click(*location, "E1Gate2"));
     EXPECT_TRUE(location->mFootprintsFound);
+    EXPECT_EQ(std::count_if(Bar()->mCalls.begin() + std::ptrdiff_t(barCalls), Bar()->mCalls.end(),
+                            [](const std::string& call) { return call.rfind("AddPoints", 0) == 0; }),
+              0)
+        << "no points for footprints shown by the gate";
     EXPECT_EQ(location->Played(LocationBase::kNextLocationSound), 0);
     Run(5);
     EXPECT_FALSE(location->IsDeparting());
@@ -1358,6 +1363,7 @@ TEST_F(LocationETest, E1PlayedThroughLeavesThroughTheCutsceneToLocationF)
 
 TEST_F(LocationETest, StonesFootprintsAndTheBranchChangeE1AsTheirHandlersSay)
 {
+    UseCampBar();
     const std::shared_ptr<RecordingLocationE> location = ArriveE();
     Scene& scene = *location->mE1.mScene;
 
@@ -1378,8 +1384,13 @@ TEST_F(LocationETest, StonesFootprintsAndTheBranchChangeE1AsTheirHandlersSay)
     // The footprints found by a click: the trace, its click gone.
     const std::shared_ptr<ActiveObject> footprints = location->mE1Footprints;
     ASSERT_TRUE(footprints);
+    const std::size_t barCalls = Bar()->mCalls.size();
     EXPECT_TRUE(footprints->Click());
     EXPECT_TRUE(location->mFootprintsFound);
+    EXPECT_EQ(std::count_if(Bar()->mCalls.begin() + std::ptrdiff_t(barCalls), Bar()->mCalls.end(),
+                            [](const std::string& call) { return call.rfind("AddPoints", 0) == 0; }),
+              1)
+        << "footprints found by a click are worth points";
     EXPECT_FALSE(footprints->mOnClick);
 
     // The root stick bridges the branch: the lianas lead to E5.
