@@ -1,0 +1,382 @@
+// The cave (TLocationH) on the sample data's own files: how it is built, its
+// registered handlers and their saved forms, the sub-scene switch, the items
+// used in H3, the stalactites and the melody, the H1 chest, pedestals, relief
+// and doors, the corridor's trap, the bat, the hint table and the saved state.
+
+#include "locations/TLocationH.h"
+#include "locations/support/LocationTestSupport.h"
+
+#include "app/common/RuntimeRand.h"
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
+#include "game/ChangeLocationPtr.h"
+#include "game/Hint.h"
+#include "game/MinigamePointer.h"
+#include "game/TakeUseHints.h"
+#include "minigames/H1OrderGame.h"
+#include "minigames/Trap.h"
+#include "objects/HiddenObjectsList.h"
+#include "objects/Inventory.h"
+#include "objects/Item.h"
+#include "objects/NotebookInfo.h"
+#include "registry/BinaryArchive.h"
+#include "registry/SavedState.h"
+#include "registry/StoredPointers.h"
+#include "resources/ResourceManager.h"
+#include "scene/Command.h"
+#include "scene/ImageExRenderable.h"
+#include "scene/TransModifiers.h"
+#include "scene/TransformTree.h"
+
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/export.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Lume::Testing {
+
+// Location H noting the sounds it plays, at once or later; saved under a key of
+// its own, so that its states and bound calls can be written.
+class RecordingLocationH : public TLocationH {
+    friend class boost::serialization::access;
+    template <class Archive> void serialize(Archive& ar, const unsigned int)
+    {
+        ar& boost::serialization::base_object<TLocationH>(*this);
+    }
+
+public:
+    using TLocationH::TLocationH;
+    bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
+                   bool fadeOnStop) override
+    {
+        mSounds.push_back(name);
+        return TLocationH::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
+    }
+    void PlaySoundDelayed(float delay, const std::string& name, int pan, double volume, bool loop,
+                          float stopAfter, bool fadeOnStop) override
+    {
+        mDelayed.push_back({name, delay});
+        TLocationH::PlaySoundDelayed(delay, name, pan, volume, loop, stopAfter, fadeOnStop);
+    }
+    int Played(const std::string& name) const { return int(std::count(mSounds.begin(), mSounds.end(), name)); }
+
+    std::vector<std::string> mSounds;
+    std::vector<std::pair<std::string, float>> mDelayed;
+};
+
+} // namespace Lume::Testing
+
+BOOST_CLASS_TRACKING(Lume::Testing::RecordingLocationH, boost::serialization::track_always)
+BOOST_CLASS_EXPORT_KEY2(Lume::Testing::RecordingLocationH, "RecordingLocationH")
+LUME_SAVED_SCREEN(Lume::Testing::RecordingLocationH)
+
+namespace Lume::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LocationHTest : public StaticLocationMakers, public LocationTest {
+protected:
+    LocationHTest()
+    {
+        UseProfile();
+        std::vector<SolidImage> images;
+        for (const char* id :
+             {"IMAGE_CAVES_1_LAYER01",       "IMAGE_CAVES_1_STAL_BACK",     "IMAGE_CAVES_1_STAL_1",
+              "IMAGE_CAVES_1_STAL_2",        "IMAGE_CAVES_1_STAL_3",        "IMAGE_CAVES_1_STAL_FRAGMENT_1",
+              "IMAGE_CAVES_1_STAL_FRAGMENT_2", "IMAGE_CAVES_1_STAL_FRAGMENT_3", "IMAGE_CAVES_1_STAL_FRAGMENT_4",
+              "IMAGE_CAVES_1_CHEST_OPENED",  "IMAGE_CAVES_1_STATUE1",       "IMAGE_CAVES_1_STATUE2",
+              "IMAGE_CAVES_1_STATUE3",       "IMAGE_CAVES_1_STATUE4",       "IMAGE_CAVES_1_STATUE1_ICO",
+              "IMAGE_CAVES_1_DOORS",         "IMAGE_CAVES_1_KEY",           "IMAGE_CAVES_1_KEY_LAY",
+              "IMAGE_CAVES_1_KEY_ICO",       "IMAGE_CAVES_1_ROCK1",         "IMAGE_CAVES_1_ROCK1_LAY",
+              "IMAGE_CAVES_1_ROCK1_ICO",     "IMAGE_CAVES_1_ROCK2",         "IMAGE_CAVES_1_ROCK2_LAY",
+              "IMAGE_CAVES_1_ROCK2_ICO",     "IMAGE_CAVES_2_LAYER01",       "IMAGE_CAVES_2_CHEST1",
+              "IMAGE_CAVES_2_CHEST2",        "IMAGE_CAVES_2_CHEST3",        "IMAGE_CAVES_2_ROCK1",
+              "IMAGE_CAVES_2_ROCK1_LAY",     "IMAGE_CAVES_2_ROCK1_ICO",     "IMAGE_CAVES_2_ROCK2",
+              "IMAGE_CAVES_2_ROCK2_LAY",     "IMAGE_CAVES_2_ROCK2_ICO",     "IMAGE_CAVES_3_KEY",
+              "IMAGE_CAVES_3_KEY_LAY",       "IMAGE_CAVES_3_KEY_ICO",       "IMAGE_CAMP_MACHETE",
+              "IMAGE_ARROW",                 "IMAGE_MINIGAME_POINTER",      "IMAGE_GUI_CRUSH_LINE",
+              "CRIT_MOM_POSTUMENT",          "IMAGE_NETOPEREK"})
+            images.push_back({id, 20, 20, 0xFF808080u});
+        LoadSolidImages("CaveTest", images);
+        const std::string base = mEnvironment.Path().string() + "/";
+        std::string manifest = "<ResourceManifest>\n<Resources id=\"CaveSounds\">\n";
+        for (const char* id : {TLocationH::kMacheteSound, TLocationH::kCounterSound, TLocationH::kChestTrySound,
+                               TLocationH::kChestOpenSound, TLocationH::kWrongKeySound, TLocationH::kFigureSound,
+                               TLocationH::kGateSound, TLocationH::kBatSound, "SND_COMMON_LOCATION_PTR"})
+            manifest += std::string("<Sound id=\"") + id + "\" path=\"" + base + "silent\"/>\n";
+        for (const char* id : {"PARTICLE_COMMON_HINT", "PARTICLE_COMMON_OBSERVABLE", TLocationH::kWaterSparkle})
+            manifest += std::string("<Particle id=\"") + id + "\" path=\"" + base + "test.ppf\"/>\n";
+        manifest += "</Resources>\n</ResourceManifest>\n";
+        ResourceManager& resources = *mApp.mpResourceManager;
+        EXPECT_TRUE(resources.ParseResourcesText(manifest, "CaveSounds_res.xml")) << resources.GetErrorText();
+        EXPECT_TRUE(resources.LoadResources("CaveSounds")) << resources.GetErrorText();
+        mHintFont = Hint::GetHintFont();
+        Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
+    }
+    ~LocationHTest() override { Hint::SetHintFont(mHintFont); }
+
+    std::shared_ptr<RecordingLocationH> ArriveH()
+    {
+        auto location =
+            std::static_pointer_cast<RecordingLocationH>(Arrive(std::make_shared<RecordingLocationH>(&mApp)));
+        location->CloseMessages();
+        location->mSounds.clear();
+        return location;
+    }
+
+    static std::shared_ptr<ActiveObject> Object(TakeUseGamesBase::sSubGame& sub, const std::string& name)
+    {
+        return ObjectNamed(sub, name);
+    }
+
+    // An item of the H1 scene's definitions (the current sub-scene is H1).
+    static std::shared_ptr<Item> MakeItem(TLocationH& location, const char* name, const char* type,
+                                          const char* definition)
+    {
+        return location.CreateItemFromDef({name, type, definition});
+    }
+
+    static eUseResult UseOn(TLocationH& location, const char* object, std::shared_ptr<Item>& item)
+    {
+        const std::shared_ptr<ActiveObject> target = Object(location.H1(), object);
+        if (!target || !target->mOnUse)
+            return eUseResult(-1);
+        return target->mOnUse(*target, item);
+    }
+
+    static void Click(TakeUseGamesBase::sSubGame& sub, const char* name)
+    {
+        const std::shared_ptr<ActiveObject> object = Object(sub, name);
+        ASSERT_TRUE(object && object->mOnClick) << name;
+        object->mOnClick(*object);
+    }
+
+    static std::wstring Message(TLocationH& location)
+    {
+        return location.GetMessageBox() ? location.GetMessageBox()->GetText() : std::wstring();
+    }
+
+    static std::shared_ptr<TakeUseGamesBase::cHintBase> HintWithId(TLocationH& location, int id)
+    {
+        for (const auto& hint : location.GetHints())
+            if (hint->GetId() == id)
+                return hint;
+        return nullptr;
+    }
+
+    static bool ImageVisible(TakeUseGamesBase::sSubGame& sub, const std::string& path)
+    {
+        const auto image = sub.mScene->GetObjectContentAs<TImageExRenderable>(path);
+        return image && image->IsVisible();
+    }
+
+    static LumeVector2 Position(TakeUseGamesBase::sSubGame& sub, const std::string& path)
+    {
+        return sub.mScene->FindTransform(path)->GetPosition();
+    }
+
+
+    // The statue placed on pedestal n through its handler.
+    void PlaceStatue(TLocationH& location, int pedestal)
+    {
+        std::shared_ptr<Item> statue = MakeItem(location, "Statute", "Statute", "StatuteDef");
+        ASSERT_TRUE(statue);
+        ASSERT_EQ(UseOn(location, ("Pedestal" + std::to_string(pedestal)).c_str(), statue), eUseUsed);
+    }
+
+    // The doors opened by three statues and the trap won through its callback.
+    void OpenDoorsAndWinTrap(RecordingLocationH& location)
+    {
+        for (const int pedestal : {1, 2, 4})
+            ASSERT_NO_FATAL_FAILURE(PlaceStatue(location, pedestal));
+        ASSERT_NO_FATAL_FAILURE(Click(location.H1(), "Corridor"));
+        const std::shared_ptr<TrapMiniGame> trap = location.mTrapGame;
+        ASSERT_TRUE(trap && trap->mOnWon);
+        trap->mOnWon();
+    }
+
+    SamplePropertiesFolder mFolder{mEnvironment.Path() / "cave"};
+    Font* mHintFont = nullptr;
+};
+
+// --- Construction, registration, factory ---------------------------------------------
+
+TEST_F(LocationHTest, BothConstructorsBuildThreeRecordsTheFiveGroupsAndStartState)
+{
+    for (const bool arrival : {true, false}) {
+        SCOPED_TRACE(arrival ? "arrival" : "for loading");
+        mHost.mCalls.clear();
+        const auto location = arrival ? std::make_shared<TLocationH>(&mApp) : std::make_shared<TLocationH>();
+        EXPECT_EQ(mHost.mCalls, (std::vector<std::string>{
+                                    "FindGroupExtractor RotateGame", "FindGroupExtractor TrapMiniGame",
+                                    "FindGroupExtractor SlidersGame", "FindGroupExtractor HiddenMatchingElements",
+                                    "FindGroupExtractor MacroHGame"}));
+        const auto& subGames = *location->GetSubGames();
+        EXPECT_EQ(subGames[0], &location->H1());
+        EXPECT_EQ(subGames[1], &location->H2());
+        EXPECT_EQ(subGames[2], &location->H3());
+        EXPECT_EQ(subGames[3], nullptr);
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->H1());
+        for (TakeUseGamesBase::sSubGame* sub : {&location->H1(), &location->H2(), &location->H3()}) {
+            ASSERT_TRUE(sub->mScene);
+            const std::shared_ptr<ClipBase> root = sub->mScene->GetRoot();
+            EXPECT_TRUE(!root || root->GetChildCount() == 0) << "no file read";
+        }
+        EXPECT_EQ(location->miStalactitesLeft, 4);
+        EXPECT_EQ(location->miStatuesPlaced, 1);
+        EXPECT_EQ(location->miKeysLeft, 3);
+        EXPECT_EQ(location->GetTypeName(), "TLocationH");
+    }
+    SetLocationMakers(mStaticMakers);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TLocationH>(MakeLocation("TLocationH", &mApp)));
+}
+
+TEST_F(LocationHTest, TheFortySixHandlersAreRegisteredInOrderWithTheirSignatures)
+{
+    std::vector<RegisteredHandler> expected;
+    for (const char* name :
+         {"mCheesTrigger", "mH1ChestClick", "mH3Trace", "mH1Observation1", "mH3Observation2", "mStalactitesClick",
+          "mGoToH1", "mGoToH2", "mGoToH3", "mGateClick", "mChest1Minigame", "mChest2Minigame", "mChest3Minigame"})
+        expected.push_back({std::string("TLocationH::") + name, "click"});
+    for (const char* name : {"mStalactitesTest", "mThickStalactitesTest", "mRelicsTestFunc", "mGateTest",
+                             "mChestH1Test", "mPedestalTst1", "mPedestalTst2", "mPedestalTst3", "mPedestalTst4",
+                             "mReliefTest", "mStairsTest", "mGateKeyTest1", "mGateKeyTest2", "mGateKeyTest3",
+                             "mH2ChestsTest1", "mH2ChestsTest2", "mH2ChestsTest3"})
+        expected.push_back({std::string("TLocationH::") + name, "use"});
+    // The harness names void(int, bool), void(float, float) and the waver's signature "other".
+    const std::pair<const char*, const char*> rest[] = {
+        {"mChestCallback3", "other"},     {"mChestCallback2", "void()"},      {"mChestCallback1", "void(bool)"},
+        {"mCheesWin", "void()"},          {"mHReturnFromMinigame", "void()"}, {"mLaunchOrderMinigame", "void()"},
+        {"mOnHiddenCompleted", "void()"}, {"mSpawnItemsAfterHO", "void()"},   {"mMakeEyes", "void()"},
+        {"mMakeBat", "void(float)"},      {"mH2SpawnFigure", "other"},        {"mStalProgressFun", "void(int)"},
+        {"mSetStalWaver", "other"},       {"mFinalAction", "void()"},         {"mShowCutsceneOnEnd", "void()"},
+        {"mGoNextScene", "void()"}};
+    for (const auto& [name, signature] : rest)
+        expected.push_back({std::string("TLocationH::") + name, signature});
+    EXPECT_EQ(RegisteredHandlers<TLocationH>("TLocationH"), expected);
+    using nsFunctionInfo::cFunctionInfo;
+    using nsFunctionInfo::FindFunctionInfoByName;
+    EXPECT_TRUE(dynamic_cast<const cFunctionInfo<void (TLocationH::*)(int, bool)>*>(
+        FindFunctionInfoByName("TLocationH::mChestCallback3")));
+    EXPECT_TRUE(dynamic_cast<const cFunctionInfo<void (TLocationH::*)(float, float)>*>(
+        FindFunctionInfoByName("TLocationH::mH2SpawnFigure")));
+    EXPECT_TRUE(dynamic_cast<const cFunctionInfo<void (TLocationH::*)(std::shared_ptr<TWaver>)>*>(
+        FindFunctionInfoByName("TLocationH::mSetStalWaver")));
+}
+
+TEST_F(LocationHTest, BoundHandlersSaveInTheirFormsAndReloadOntoTheLiveLocation)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    TLocationH* live = location.get();
+
+    // A click handler as the set-up binds it: form 2, the location's handle only.
+    const std::shared_ptr<ActiveObject> thick = Object(location->H1(), "ThickStal");
+    ASSERT_TRUE(thick && thick->mOnClick);
+    EXPECT_EQ(BoundHandlerName(thick->mOnClick), "TLocationH::mGoToH2");
+    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, thick->mOnClick); }),
+              std::make_pair(2, 4));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(SaveToBytes(bytes, "click", [&](BinaryOArchive& ar) { SaveBoostFunction(ar, thick->mOnClick); }));
+    std::function<void(ActiveObject&)> click;
+    ASSERT_TRUE(LoadFromBytes(bytes, "click.sav", [&](BinaryIArchive& ar) { LoadBoostFunction(ar, click); }));
+    auto* clickBinder = click.target<MemberBinder<void (TLocationH::*)(ActiveObject&)>>();
+    ASSERT_NE(clickBinder, nullptr);
+    ResolveRawFixups(clickBinder->target, live);
+    ClearPendingFixups();
+    ASSERT_EQ(clickBinder->target, live);
+    location->miStalactitesLeft = 0;
+    click(*thick);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H2()) << "the reloaded click runs on the live H";
+
+    // The bat's call: form 4, the handle and a float.
+    const std::function<void()> bat = BindMember(&TLocationH::mMakeBat, live, 0.0f);
+    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, bat); }), std::make_pair(4, 8));
+
+    // The waver's call: form 4, the handle and the waver through the archive.
+    auto waver = std::make_shared<TWaver>();
+    waver->mfSpeedX = 2.5f;
+    waver->mfAmplitudeX = 7.0f;
+    const std::function<void()> shake = BindMember(&TLocationH::mSetStalWaver, live, waver);
+    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, shake); }), std::make_pair(4, 12));
+    bytes.clear();
+    ASSERT_TRUE(SaveToBytes(bytes, "shake", [&](BinaryOArchive& ar) { SaveBoostFunction(ar, shake); }));
+    std::function<void()> loaded;
+    ASSERT_TRUE(LoadFromBytes(bytes, "shake.sav", [&](BinaryIArchive& ar) { LoadBoostFunction(ar, loaded); }));
+    using WaverMember = void (TLocationH::*)(std::shared_ptr<TWaver>);
+    auto* binder = loaded.target<BoundMemberBinder<WaverMember>>();
+    ASSERT_NE(binder, nullptr);
+    const std::shared_ptr<TWaver>& back = std::get<0>(binder->values);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->mfSpeedX, 2.5f);
+    EXPECT_EQ(back->mfAmplitudeX, 7.0f);
+    ResolveRawFixups(binder->target, live);
+    ClearPendingFixups();
+    ASSERT_EQ(binder->target, live);
+    location->SwitchSubScene(&location->H1());
+    loaded();
+    EXPECT_EQ(location->H1().mScene->FindObject("_root.Stal2")->GetModifier(), back);
+}
+
+// --- Arrival --------------------------------------------------------------------------------
+
+TEST_F(LocationHTest, OnArrivalH1IsCurrentItsObjectsAreBoundAndThePointersWait)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H1());
+    struct Row {
+        const char* name;
+        const char* click;
+        const char* use;
+    };
+    const Row rows[] = {
+        {"ThinStal", "TLocationH::mStalactitesClick", "TLocationH::mStalactitesTest"},
+        {"ThickStal", "TLocationH::mGoToH2", "TLocationH::mThickStalactitesTest"},
+        {"Chest", "TLocationH::mH1ChestClick", "TLocationH::mChestH1Test"},
+        {"Relief", "TLocationH::mH1Observation1", "TLocationH::mRelicsTestFunc"},
+        {"Corridor", "TLocationH::mCheesTrigger", ""},
+        {"Pedestal1", "", "TLocationH::mPedestalTst1"},
+        {"Pedestal2", "", "TLocationH::mPedestalTst2"},
+        {"Pedestal3", "", ""},
+        {"Pedestal4", "", "TLocationH::mPedestalTst4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::shared_ptr<ActiveObject> object = Object(location->H1(), row.name);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(BoundHandlerName(object->mOnClick), row.click);
+        EXPECT_EQ(BoundHandlerName(object->mOnUse), row.use);
+    }
+    EXPECT_EQ(location->mThinStal, Object(location->H1(), "ThinStal"));
+    EXPECT_EQ(location->mThickStal, Object(location->H1(), "ThickStal"));
+    EXPECT_EQ(location->mCorridor, Object(location->H1(), "Corridor"));
+    EXPECT_TRUE(ImageVisible(location->H1(), "_root.Pedestal3Img"));
+    for (const char* path : {"_root.Pedestal1Img", "_root.Pedestal2Img", "_root.Pedestal4Img", "_root.ChestOpened"})
+        EXPECT_FALSE(ImageVisible(location->H1(), path)) << path;
+    ASSERT_TRUE(location->mCorridorPointer && location->mChestPointers[0] && location->mChestPointers[2]);
+    EXPECT_FALSE(location->mCorridorPointer->IsEnabled());
+    for (const auto& pointer : location->mChestPointers)
+        EXPECT_FALSE(pointer->IsEnabled()) << "until the first entry into H2";
+    ASSERT_TRUE(location->mArrows[0]);
+    EXPECT_EQ(location->mArrows[0]->GetName(), "ArrowH2");
+    EXPECT_FALSE(location->mArrows[1]);
+    EXPECT_EQ(mHost.mNotebook.GetDiscoveredLocations(), std::vector<std::string>{"H1"});
+    EXPECT_TRUE(location->GetCriticalMoments());
+    EXPECT_EQ(location->GetHints().size(), 50u);
+    // The machete is in the bar.
+    std::vector<std::string> held;
+    for (int place = 0; place < Inventory::kPlaceCount; ++place)
+        for (const std::shared_ptr<Item>& item : location->GetInventory()->GetGroup(place).mItems)
+            held.push_back(item->GetName());
+    EXPECT_EQ(held, std::vector<std::string>{"Machete"});
+}
+
+} // namespace
+} // namespace Lume::Testing
