@@ -65,7 +65,11 @@ public:
         mDelayed.push_back({name, delay});
         TLocationH::PlaySoundDelayed(delay, name, pan, volume, loop, stopAfter, fadeOnStop);
     }
-    int Played(const std::string& name) const { return int(std::count(mSounds.begin(), mSounds.end(), name)); }
+    void Hold(std::shared_ptr<Item> item) { mHeldItem = std::move(item); }
+    int Played(const std::string& name) const
+    {
+        return int(std::count(mSounds.begin(), mSounds.end(), name));
+    }
 
     std::vector<std::string> mSounds;
     std::vector<std::pair<std::string, float>> mDelayed;
@@ -88,31 +92,61 @@ protected:
     {
         UseProfile();
         std::vector<SolidImage> images;
-        for (const char* id :
-             {"IMAGE_CAVES_1_LAYER01",       "IMAGE_CAVES_1_STAL_BACK",     "IMAGE_CAVES_1_STAL_1",
-              "IMAGE_CAVES_1_STAL_2",        "IMAGE_CAVES_1_STAL_3",        "IMAGE_CAVES_1_STAL_FRAGMENT_1",
-              "IMAGE_CAVES_1_STAL_FRAGMENT_2", "IMAGE_CAVES_1_STAL_FRAGMENT_3", "IMAGE_CAVES_1_STAL_FRAGMENT_4",
-              "IMAGE_CAVES_1_CHEST_OPENED",  "IMAGE_CAVES_1_STATUE1",       "IMAGE_CAVES_1_STATUE2",
-              "IMAGE_CAVES_1_STATUE3",       "IMAGE_CAVES_1_STATUE4",       "IMAGE_CAVES_1_STATUE1_ICO",
-              "IMAGE_CAVES_1_DOORS",         "IMAGE_CAVES_1_KEY",           "IMAGE_CAVES_1_KEY_LAY",
-              "IMAGE_CAVES_1_KEY_ICO",       "IMAGE_CAVES_1_ROCK1",         "IMAGE_CAVES_1_ROCK1_LAY",
-              "IMAGE_CAVES_1_ROCK1_ICO",     "IMAGE_CAVES_1_ROCK2",         "IMAGE_CAVES_1_ROCK2_LAY",
-              "IMAGE_CAVES_1_ROCK2_ICO",     "IMAGE_CAVES_2_LAYER01",       "IMAGE_CAVES_2_CHEST1",
-              "IMAGE_CAVES_2_CHEST2",        "IMAGE_CAVES_2_CHEST3",        "IMAGE_CAVES_2_ROCK1",
-              "IMAGE_CAVES_2_ROCK1_LAY",     "IMAGE_CAVES_2_ROCK1_ICO",     "IMAGE_CAVES_2_ROCK2",
-              "IMAGE_CAVES_2_ROCK2_LAY",     "IMAGE_CAVES_2_ROCK2_ICO",     "IMAGE_CAVES_3_KEY",
-              "IMAGE_CAVES_3_KEY_LAY",       "IMAGE_CAVES_3_KEY_ICO",       "IMAGE_CAMP_MACHETE",
-              "IMAGE_ARROW",                 "IMAGE_MINIGAME_POINTER",      "IMAGE_GUI_CRUSH_LINE",
-              "CRIT_MOM_POSTUMENT",          "IMAGE_NETOPEREK"})
+        for (const char* id : {"IMAGE_CAVES_1_LAYER01",
+                               "IMAGE_CAVES_1_STAL_BACK",
+                               "IMAGE_CAVES_1_STAL_1",
+                               "IMAGE_CAVES_1_STAL_2",
+                               "IMAGE_CAVES_1_STAL_3",
+                               "IMAGE_CAVES_1_STAL_FRAGMENT_1",
+                               "IMAGE_CAVES_1_STAL_FRAGMENT_2",
+                               "IMAGE_CAVES_1_STAL_FRAGMENT_3",
+                               "IMAGE_CAVES_1_STAL_FRAGMENT_4",
+                               "IMAGE_CAVES_1_CHEST_OPENED",
+                               "IMAGE_CAVES_1_STATUE1",
+                               "IMAGE_CAVES_1_STATUE2",
+                               "IMAGE_CAVES_1_STATUE3",
+                               "IMAGE_CAVES_1_STATUE4",
+                               "IMAGE_CAVES_1_STATUE1_ICO",
+                               "IMAGE_CAVES_1_DOORS",
+                               "IMAGE_CAVES_1_KEY",
+                               "IMAGE_CAVES_1_KEY_LAY",
+                               "IMAGE_CAVES_1_KEY_ICO",
+                               "IMAGE_CAVES_1_ROCK1",
+                               "IMAGE_CAVES_1_ROCK1_LAY",
+                               "IMAGE_CAVES_1_ROCK1_ICO",
+                               "IMAGE_CAVES_1_ROCK2",
+                               "IMAGE_CAVES_1_ROCK2_LAY",
+                               "IMAGE_CAVES_1_ROCK2_ICO",
+                               "IMAGE_CAVES_2_LAYER01",
+                               "IMAGE_CAVES_2_CHEST1",
+                               "IMAGE_CAVES_2_CHEST2",
+                               "IMAGE_CAVES_2_CHEST3",
+                               "IMAGE_CAVES_2_ROCK1",
+                               "IMAGE_CAVES_2_ROCK1_LAY",
+                               "IMAGE_CAVES_2_ROCK1_ICO",
+                               "IMAGE_CAVES_2_ROCK2",
+                               "IMAGE_CAVES_2_ROCK2_LAY",
+                               "IMAGE_CAVES_2_ROCK2_ICO",
+                               "IMAGE_CAVES_3_KEY",
+                               "IMAGE_CAVES_3_KEY_LAY",
+                               "IMAGE_CAVES_3_KEY_ICO",
+                               "IMAGE_CAMP_MACHETE",
+                               "IMAGE_ARROW",
+                               "IMAGE_MINIGAME_POINTER",
+                               "IMAGE_GUI_CRUSH_LINE",
+                               "CRIT_MOM_POSTUMENT",
+                               "IMAGE_NETOPEREK"})
             images.push_back({id, 20, 20, 0xFF808080u});
         LoadSolidImages("CaveTest", images);
         const std::string base = mEnvironment.Path().string() + "/";
         std::string manifest = "<ResourceManifest>\n<Resources id=\"CaveSounds\">\n";
-        for (const char* id : {TLocationH::kMacheteSound, TLocationH::kCounterSound, TLocationH::kChestTrySound,
-                               TLocationH::kChestOpenSound, TLocationH::kWrongKeySound, TLocationH::kFigureSound,
-                               TLocationH::kGateSound, TLocationH::kBatSound, "SND_COMMON_LOCATION_PTR"})
+        for (const char* id :
+             {TLocationH::kMacheteSound, TLocationH::kCounterSound, TLocationH::kChestTrySound,
+              TLocationH::kChestOpenSound, TLocationH::kWrongKeySound, TLocationH::kFigureSound,
+              TLocationH::kGateSound, TLocationH::kBatSound, "SND_COMMON_LOCATION_PTR"})
             manifest += std::string("<Sound id=\"") + id + "\" path=\"" + base + "silent\"/>\n";
-        for (const char* id : {"PARTICLE_COMMON_HINT", "PARTICLE_COMMON_OBSERVABLE", TLocationH::kWaterSparkle})
+        for (const char* id :
+             {"PARTICLE_COMMON_HINT", "PARTICLE_COMMON_OBSERVABLE", TLocationH::kWaterSparkle})
             manifest += std::string("<Particle id=\"") + id + "\" path=\"" + base + "test.ppf\"/>\n";
         manifest += "</Resources>\n</ResourceManifest>\n";
         ResourceManager& resources = *mApp.mpResourceManager;
@@ -130,6 +164,13 @@ protected:
         location->CloseMessages();
         location->mSounds.clear();
         return location;
+    }
+
+    // The plain class, for the tests that reload its states (a state of the
+    // recording class is not read back here).
+    std::shared_ptr<TLocationH> ArrivePlainH()
+    {
+        return std::static_pointer_cast<TLocationH>(Arrive(std::make_shared<TLocationH>(&mApp)));
     }
 
     static std::shared_ptr<ActiveObject> Object(TakeUseGamesBase::sSubGame& sub, const std::string& name)
@@ -183,7 +224,6 @@ protected:
         return sub.mScene->FindTransform(path)->GetPosition();
     }
 
-
     // The statue placed on pedestal n through its handler.
     void PlaceStatue(TLocationH& location, int pedestal)
     {
@@ -215,10 +255,11 @@ TEST_F(LocationHTest, BothConstructorsBuildThreeRecordsTheFiveGroupsAndStartStat
         SCOPED_TRACE(arrival ? "arrival" : "for loading");
         mHost.mCalls.clear();
         const auto location = arrival ? std::make_shared<TLocationH>(&mApp) : std::make_shared<TLocationH>();
-        EXPECT_EQ(mHost.mCalls, (std::vector<std::string>{
-                                    "FindGroupExtractor RotateGame", "FindGroupExtractor TrapMiniGame",
-                                    "FindGroupExtractor SlidersGame", "FindGroupExtractor HiddenMatchingElements",
-                                    "FindGroupExtractor MacroHGame"}));
+        EXPECT_EQ(mHost.mCalls, (std::vector<std::string>{"FindGroupExtractor RotateGame",
+                                                          "FindGroupExtractor TrapMiniGame",
+                                                          "FindGroupExtractor SlidersGame",
+                                                          "FindGroupExtractor HiddenMatchingElements",
+                                                          "FindGroupExtractor MacroHGame"}));
         const auto& subGames = *location->GetSubGames();
         EXPECT_EQ(subGames[0], &location->H1());
         EXPECT_EQ(subGames[1], &location->H2());
@@ -242,23 +283,32 @@ TEST_F(LocationHTest, BothConstructorsBuildThreeRecordsTheFiveGroupsAndStartStat
 TEST_F(LocationHTest, TheFortySixHandlersAreRegisteredInOrderWithTheirSignatures)
 {
     std::vector<RegisteredHandler> expected;
-    for (const char* name :
-         {"mCheesTrigger", "mH1ChestClick", "mH3Trace", "mH1Observation1", "mH3Observation2", "mStalactitesClick",
-          "mGoToH1", "mGoToH2", "mGoToH3", "mGateClick", "mChest1Minigame", "mChest2Minigame", "mChest3Minigame"})
+    for (const char* name : {"mCheesTrigger", "mH1ChestClick", "mH3Trace", "mH1Observation1",
+                             "mH3Observation2", "mStalactitesClick", "mGoToH1", "mGoToH2", "mGoToH3",
+                             "mGateClick", "mChest1Minigame", "mChest2Minigame", "mChest3Minigame"})
         expected.push_back({std::string("TLocationH::") + name, "click"});
     for (const char* name : {"mStalactitesTest", "mThickStalactitesTest", "mRelicsTestFunc", "mGateTest",
-                             "mChestH1Test", "mPedestalTst1", "mPedestalTst2", "mPedestalTst3", "mPedestalTst4",
-                             "mReliefTest", "mStairsTest", "mGateKeyTest1", "mGateKeyTest2", "mGateKeyTest3",
-                             "mH2ChestsTest1", "mH2ChestsTest2", "mH2ChestsTest3"})
+                             "mChestH1Test", "mPedestalTst1", "mPedestalTst2", "mPedestalTst3",
+                             "mPedestalTst4", "mReliefTest", "mStairsTest", "mGateKeyTest1", "mGateKeyTest2",
+                             "mGateKeyTest3", "mH2ChestsTest1", "mH2ChestsTest2", "mH2ChestsTest3"})
         expected.push_back({std::string("TLocationH::") + name, "use"});
     // The harness names void(int, bool), void(float, float) and the waver's signature "other".
-    const std::pair<const char*, const char*> rest[] = {
-        {"mChestCallback3", "other"},     {"mChestCallback2", "void()"},      {"mChestCallback1", "void(bool)"},
-        {"mCheesWin", "void()"},          {"mHReturnFromMinigame", "void()"}, {"mLaunchOrderMinigame", "void()"},
-        {"mOnHiddenCompleted", "void()"}, {"mSpawnItemsAfterHO", "void()"},   {"mMakeEyes", "void()"},
-        {"mMakeBat", "void(float)"},      {"mH2SpawnFigure", "other"},        {"mStalProgressFun", "void(int)"},
-        {"mSetStalWaver", "other"},       {"mFinalAction", "void()"},         {"mShowCutsceneOnEnd", "void()"},
-        {"mGoNextScene", "void()"}};
+    const std::pair<const char*, const char*> rest[] = {{"mChestCallback3", "other"},
+                                                        {"mChestCallback2", "void()"},
+                                                        {"mChestCallback1", "void(bool)"},
+                                                        {"mCheesWin", "void()"},
+                                                        {"mHReturnFromMinigame", "void()"},
+                                                        {"mLaunchOrderMinigame", "void()"},
+                                                        {"mOnHiddenCompleted", "void()"},
+                                                        {"mSpawnItemsAfterHO", "void()"},
+                                                        {"mMakeEyes", "void()"},
+                                                        {"mMakeBat", "void(float)"},
+                                                        {"mH2SpawnFigure", "other"},
+                                                        {"mStalProgressFun", "void(int)"},
+                                                        {"mSetStalWaver", "other"},
+                                                        {"mFinalAction", "void()"},
+                                                        {"mShowCutsceneOnEnd", "void()"},
+                                                        {"mGoNextScene", "void()"}};
     for (const auto& [name, signature] : rest)
         expected.push_back({std::string("TLocationH::") + name, signature});
     EXPECT_EQ(RegisteredHandlers<TLocationH>("TLocationH"), expected);
@@ -284,7 +334,8 @@ TEST_F(LocationHTest, BoundHandlersSaveInTheirFormsAndReloadOntoTheLiveLocation)
     EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, thick->mOnClick); }),
               std::make_pair(2, 4));
     std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(SaveToBytes(bytes, "click", [&](BinaryOArchive& ar) { SaveBoostFunction(ar, thick->mOnClick); }));
+    ASSERT_TRUE(
+        SaveToBytes(bytes, "click", [&](BinaryOArchive& ar) { SaveBoostFunction(ar, thick->mOnClick); }));
     std::function<void(ActiveObject&)> click;
     ASSERT_TRUE(LoadFromBytes(bytes, "click.sav", [&](BinaryIArchive& ar) { LoadBoostFunction(ar, click); }));
     auto* clickBinder = click.target<MemberBinder<void (TLocationH::*)(ActiveObject&)>>();
@@ -298,18 +349,21 @@ TEST_F(LocationHTest, BoundHandlersSaveInTheirFormsAndReloadOntoTheLiveLocation)
 
     // The bat's call: form 4, the handle and a float.
     const std::function<void()> bat = BindMember(&TLocationH::mMakeBat, live, 0.0f);
-    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, bat); }), std::make_pair(4, 8));
+    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, bat); }),
+              std::make_pair(4, 8));
 
     // The waver's call: form 4, the handle and the waver through the archive.
     auto waver = std::make_shared<TWaver>();
     waver->mfSpeedX = 2.5f;
     waver->mfAmplitudeX = 7.0f;
     const std::function<void()> shake = BindMember(&TLocationH::mSetStalWaver, live, waver);
-    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, shake); }), std::make_pair(4, 12));
+    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, shake); }),
+              std::make_pair(4, 12));
     bytes.clear();
     ASSERT_TRUE(SaveToBytes(bytes, "shake", [&](BinaryOArchive& ar) { SaveBoostFunction(ar, shake); }));
     std::function<void()> loaded;
-    ASSERT_TRUE(LoadFromBytes(bytes, "shake.sav", [&](BinaryIArchive& ar) { LoadBoostFunction(ar, loaded); }));
+    ASSERT_TRUE(
+        LoadFromBytes(bytes, "shake.sav", [&](BinaryIArchive& ar) { LoadBoostFunction(ar, loaded); }));
     using WaverMember = void (TLocationH::*)(std::shared_ptr<TWaver>);
     auto* binder = loaded.target<BoundMemberBinder<WaverMember>>();
     ASSERT_NE(binder, nullptr);
@@ -358,7 +412,8 @@ TEST_F(LocationHTest, OnArrivalH1IsCurrentItsObjectsAreBoundAndThePointersWait)
     EXPECT_EQ(location->mThickStal, Object(location->H1(), "ThickStal"));
     EXPECT_EQ(location->mCorridor, Object(location->H1(), "Corridor"));
     EXPECT_TRUE(ImageVisible(location->H1(), "_root.Pedestal3Img"));
-    for (const char* path : {"_root.Pedestal1Img", "_root.Pedestal2Img", "_root.Pedestal4Img", "_root.ChestOpened"})
+    for (const char* path :
+         {"_root.Pedestal1Img", "_root.Pedestal2Img", "_root.Pedestal4Img", "_root.ChestOpened"})
         EXPECT_FALSE(ImageVisible(location->H1(), path)) << path;
     ASSERT_TRUE(location->mCorridorPointer && location->mChestPointers[0] && location->mChestPointers[2]);
     EXPECT_FALSE(location->mCorridorPointer->IsEnabled());
@@ -378,5 +433,248 @@ TEST_F(LocationHTest, OnArrivalH1IsCurrentItsObjectsAreBoundAndThePointersWait)
     EXPECT_EQ(held, std::vector<std::string>{"Machete"});
 }
 
+// --- The stalactites and the melody ------------------------------------------------------------
+
+TEST_F(LocationHTest, TheMacheteCutShakesDropsTheFragmentsAndOpensTheMelodyThreeSecondsLater)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    TakeUseGamesBase::sSubGame& h1 = location->H1();
+    std::vector<LumeVector2> before;
+    for (int n = 1; n <= 4; ++n)
+        before.push_back(Position(h1, "_root.Fragment" + std::to_string(n)));
+
+    std::shared_ptr<Item> machete = MakeItem(*location, "Machete", "Machete", "MacheteDef");
+    ASSERT_TRUE(machete);
+    RuntimeSrand(1); // 41, 18467, 6334, 26500, 19169, 15724, 11478, 29358
+    ASSERT_EQ(UseOn(*location, "ThinStal", machete), eUseUsed);
+    EXPECT_EQ(location->miStalactitesLeft, 3);
+    EXPECT_EQ(location->Played(TLocationH::kMacheteSound), 1);
+    EXPECT_EQ(Message(*location), L"StalHit");
+    EXPECT_FALSE(location->mThinStal->IsActive());
+    EXPECT_FALSE(location->mThinStal->mOnUse) << "the use handler is gone";
+    std::shared_ptr<Item> again = MakeItem(*location, "Machete", "Machete", "MacheteDef");
+    EXPECT_EQ(location->mStalactitesTest(*location->mThinStal, again), eUseNotTaken) << "a second cut";
+
+    // The waver sits on the backdrop, the stalactites and the fragments.
+    const std::shared_ptr<TTransModifer> waver = h1.mScene->FindObject("_root.Stalback")->GetModifier();
+    ASSERT_TRUE(std::dynamic_pointer_cast<TWaver>(waver));
+    for (const char* path :
+         {"_root.Stal1", "_root.Stal2", "_root.Stal3", "_root.Fragment1", "_root.Fragment4"})
+        EXPECT_EQ(h1.mScene->FindObject(path)->GetModifier(), waver) << path;
+
+    // (t, d) per fragment from the seeded draws; the splash s = t + |y - 400| / d.
+    struct Fall {
+        float start;
+        float speed;
+    };
+    const Fall falls[] = {{0.5f, 230.0f}, {0.35f, 200.0f}, {0.5f, 200.0f}, {0.2f, 220.0f}};
+    std::vector<float> splashes;
+    for (std::size_t index = 0; index < 4; ++index)
+        splashes.push_back(falls[index].start + std::fabs(before[index].y - 400.0f) / falls[index].speed);
+    std::vector<float> counters;
+    for (const auto& [name, delay] : location->mDelayed)
+        if (name == TLocationH::kCounterSound)
+            counters.push_back(delay);
+    ASSERT_EQ(counters.size(), 4u);
+    for (std::size_t index = 0; index < 4; ++index)
+        EXPECT_NEAR(counters[index], splashes[index], 1e-4f) << index;
+
+    // Each fragment holds still until t, loses its waver at t, falls 0.6 d px.
+    Run(19); // 0.19 s
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(Position(h1, "_root.Fragment" + std::to_string(n)).y, before[std::size_t(n - 1)].y) << n;
+    EXPECT_EQ(h1.mScene->FindObject("_root.Fragment4")->GetModifier(), waver);
+    Run(6); // 0.25 s
+    EXPECT_FALSE(h1.mScene->FindObject("_root.Fragment4")->GetModifier()) << "t = 0.2";
+    EXPECT_EQ(h1.mScene->FindObject("_root.Fragment2")->GetModifier(), waver) << "t = 0.35";
+    Run(100); // 1.25 s: the shaking is over, the fragments have fallen
+    EXPECT_FALSE(h1.mScene->FindObject("_root.Stalback")->GetModifier());
+    EXPECT_FALSE(h1.mScene->FindObject("_root.Stal2")->GetModifier());
+    for (std::size_t index = 0; index < 4; ++index) {
+        const LumeVector2 now = Position(h1, "_root.Fragment" + std::to_string(index + 1));
+        EXPECT_NEAR(now.y - before[index].y, 0.6f * falls[index].speed, 1.0f) << index;
+        EXPECT_EQ(now.x, before[index].x);
+    }
+
+    // The melody opens 3 s after the cut, after the fade, with H kept beneath.
+    EXPECT_FALSE(location->mOrderGame);
+    Run(180); // 3.05 s
+    ASSERT_TRUE(location->mOrderGame);
+    EXPECT_EQ(BoundHandlerName(location->mOrderGame->mOnStageDone), "TLocationH::mStalProgressFun");
+    EXPECT_TRUE(location->mThinStal->IsActive()) << "a click reopens the melody";
+    Run(60);
+    ASSERT_GE(mApp.mScreens.size(), 2u);
+    EXPECT_EQ(mApp.mScreens.back(), location->mOrderGame);
+    EXPECT_EQ(mApp.mScreens[mApp.mScreens.size() - 2], location) << "H stays beneath";
+    EXPECT_EQ(mApp.mScreenLog.back(), "push keep");
+}
+
+TEST_F(LocationHTest, MelodyProgressHidesAStalactiteCountsDownAndSavesEachTime)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> calls;
+        std::vector<int> leftAfter;
+    };
+    const Case cases[] = {
+        {"played", {3, 2, 1}, {2, 1, 0}},
+        {"skipped", {3, 2, 1, 0}, {2, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(ProfileStatePath());
+        std::shared_ptr<TLocationH> location = ArrivePlainH();
+        TakeUseGamesBase::sSubGame& h1 = location->H1();
+        location->miStalactitesLeft = 3;
+        StateBytes last = ReadFileBytes(ProfileStatePath());
+        for (std::size_t step = 0; step < c.calls.size(); ++step) {
+            const int n = c.calls[step];
+            location->mStalProgressFun(n);
+            if (n >= 1)
+                EXPECT_FALSE(ImageVisible(h1, "_root.Stal" + std::to_string(n))) << n;
+            EXPECT_EQ(location->miStalactitesLeft, c.leftAfter[step]) << n;
+            const StateBytes now = ReadFileBytes(ProfileStatePath());
+            EXPECT_FALSE(now.empty());
+            EXPECT_NE(now, last) << "saved after " << n;
+            last = now;
+        }
+        EXPECT_TRUE(location->mbStalactitesDone);
+        EXPECT_EQ(location->mThickStal->GetTooltipText(), L"H1_GO_TO_H2");
+        EXPECT_TRUE(location->mThickStal->GetMessageText().empty());
+        EXPECT_EQ(location->mThinStal->GetMessageText(), L"PlayStalsHint2");
+        ASSERT_TRUE(location->mThinStalHint);
+        EXPECT_EQ(location->mThinStalHint->GetId(), 40);
+        EXPECT_TRUE(location->mThinStalHint->IsDone());
+        EXPECT_TRUE(location->mArrows[0]->GetSlideCommand());
+        location.reset();
+        DropLocation();
+        // The next arrival reads the last save.
+        const std::shared_ptr<TLocationH> again = ArrivePlainH();
+        EXPECT_EQ(again->miStalactitesLeft, 0);
+        EXPECT_TRUE(again->mbStalactitesDone);
+        DropLocation();
+    }
+}
+
+TEST_F(LocationHTest, AThinStalactiteClickReopensTheSameMelodyOnlyWhileStagesAreLeft)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    std::shared_ptr<TH1OrderGame> first;
+    for (const int left : {4, 3, 2, 0, 1}) {
+        SCOPED_TRACE(left);
+        location->miStalactitesLeft = left;
+        const auto openedBefore = location->mOrderGame;
+        ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "ThinStal"));
+        if (left == 4 || left == 0) {
+            EXPECT_EQ(location->mOrderGame, openedBefore);
+            continue;
+        }
+        ASSERT_TRUE(location->mOrderGame);
+        if (!first)
+            first = location->mOrderGame;
+        EXPECT_EQ(location->mOrderGame, first) << "made once";
+    }
+    Run(60);
+    EXPECT_EQ(mApp.mScreens.back(), first);
+}
+
+// --- The sub-scene switch and items used ---------------------------------------------------------
+
+TEST_F(LocationHTest, TheSwitchNotesFirstVisitsEnablesTwoChestPointersAndTurnsTheBarAroundTheSearch)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    RecordingMenu* bar = BarOf(*location);
+    ASSERT_TRUE(bar);
+    bar->mModeCalls.clear();
+    location->SwitchSubScene(&location->H1());
+    EXPECT_TRUE(bar->mModeCalls.empty()) << "the current target: nothing";
+
+    location->SwitchSubScene(&location->H2());
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H2());
+    EXPECT_TRUE(location->mChestPointers[0]->IsEnabled() && location->mChestPointers[1]->IsEnabled());
+    EXPECT_FALSE(location->mChestPointers[2]->IsEnabled());
+    location->mChestPointers[0]->mMinigamePointerEnable(false);
+    location->SwitchSubScene(&location->H1());
+    location->SwitchSubScene(&location->H2());
+    EXPECT_FALSE(location->mChestPointers[0]->IsEnabled()) << "only the first entry enables";
+    location->SwitchSubScene(&location->H3());
+    location->SwitchSubScene(&location->H1());
+    location->SwitchSubScene(&location->H3());
+    EXPECT_EQ(mHost.mNotebook.GetDiscoveredLocations(), (std::vector<std::string>{"H1", "H2", "H3"}));
+    EXPECT_TRUE(bar->mModeCalls.empty()) << "no search, no bar change";
+    location->SwitchSubScene(&location->H1());
+
+    // With the search running: the list in H3, the inventory elsewhere.
+    location->mbGemSearchStarted = true;
+    location->SwitchSubScene(&location->H3());
+    EXPECT_EQ(bar->mModeCalls, std::vector<std::string>{"ChangeMode 1"});
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    EXPECT_FALSE(location->mGemList->IsActive());
+    bar->EndModeChange();
+    EXPECT_TRUE(location->mGemList->IsActive());
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    bar->mModeCalls.clear();
+    location->SwitchSubScene(&location->H2());
+    EXPECT_EQ(bar->mModeCalls, std::vector<std::string>{"ChangeMode 0"});
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    bar->EndModeChange();
+    EXPECT_TRUE(location->GetInventory()->IsActive());
+    // The search done: no change any more.
+    location->mbGemSearchDone = true;
+    bar->mModeCalls.clear();
+    location->SwitchSubScene(&location->H3());
+    location->SwitchSubScene(&location->H1());
+    EXPECT_TRUE(bar->mModeCalls.empty());
+}
+
+TEST_F(LocationHTest, AStoneIsRenamedAndInH3AnItemGoesToTheListOrBackToTheInventory)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    // The list searches stones here, so that a stone stands in for a gem.
+    location->mGemList->AddHiddenType(L"Stones", "Stone", 2);
+    location->mGemList->Start();
+
+    struct Case {
+        const char* name;
+        const char* item;
+        bool h3;
+        bool searching;
+        bool inventoryActive;
+        const char* heldAfter; // "" none
+        bool collected;
+    };
+    const Case cases[] = {
+        {"a stone in H1 is renamed and kept", "Stone1", false, true, true, "Stone", false},
+        {"a stone in H3 is collected", "Stone2", true, true, true, "", true},
+        {"a key in H3 goes back, inventory off", "Key", true, true, false, "", false},
+        {"a key in H3 goes back, inventory on", "Key", true, true, true, "", false},
+        {"a key in H3 without the search stays", "Key", true, false, true, "Key", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        location->SwitchSubScene(&location->H1());
+        const std::string name = c.item;
+        std::shared_ptr<Item> item = MakeItem(
+            *location, c.item, name.rfind("Stone", 0) == 0 ? "Stone" : c.item, (name + "Def").c_str());
+        ASSERT_TRUE(item);
+        location->SwitchSubScene(c.h3 ? &location->H3() : &location->H1());
+        location->mbGemSearchStarted = c.searching;
+        location->GetInventory()->mSetActive(c.inventoryActive);
+        const std::size_t incoming = location->GetInventory()->GetIncoming().size();
+        location->Hold(item);
+        location->OnItemUsed();
+        EXPECT_EQ(item->GetName(), c.item == std::string("Key") ? "Key" : "Stone");
+        EXPECT_EQ(location->GetHeldItem() ? location->GetHeldItem()->GetName() : std::string(), c.heldAfter);
+        if (c.collected)
+            EXPECT_EQ(item->mfScale2, 0.35f);
+        const bool backToBar = std::string(c.heldAfter).empty() && !c.collected;
+        EXPECT_EQ(location->GetInventory()->GetIncoming().size(), incoming + (backToBar ? 1u : 0u));
+        EXPECT_EQ(location->GetInventory()->IsActive(), c.inventoryActive) << "the flag is kept";
+        location->GetInventory()->mSetActive(true);
+        location->mbGemSearchStarted = false;
+        Run(100);
+        location->RefreshHeldItem();
+    }
+}
 } // namespace
 } // namespace Lume::Testing
