@@ -19,6 +19,7 @@
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/NotebookInfo.h"
+#include "objects/ObjectsContainer.h"
 #include "registry/BinaryArchive.h"
 #include "registry/SavedState.h"
 #include "registry/StoredPointers.h"
@@ -38,6 +39,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace Lume::Testing {
@@ -157,8 +159,10 @@ protected:
     }
     ~LocationHTest() override { Hint::SetHintFont(mHintFont); }
 
+    // A fresh arrival of the recording class: a state it saved before is not read back.
     std::shared_ptr<RecordingLocationH> ArriveH()
     {
+        fs::remove(ProfileStatePath());
         auto location =
             std::static_pointer_cast<RecordingLocationH>(Arrive(std::make_shared<RecordingLocationH>(&mApp)));
         location->CloseMessages();
@@ -676,5 +680,208 @@ TEST_F(LocationHTest, AStoneIsRenamedAndInH3AnItemGoesToTheListOrBackToTheInvent
         location->RefreshHeldItem();
     }
 }
+
+// --- The H1 chest, the pedestals, the relief and the thick stalactite ------------------------------
+
+TEST_F(LocationHTest, ItemsOnTheH1ObjectsAnswerAsTheTableSays)
+{
+    struct Case {
+        const char* object;
+        const char* item;
+        const char* type;
+        bool chestOpen;
+        eUseResult answer;
+        const wchar_t* message; // nullptr: no message
+        const char* sound;      // nullptr: none
+        bool consumed;
+    };
+    const Case cases[] = {
+        {"Chest", "Machete", "Machete", false, eUseWarning, L"ChestCloWarning", nullptr, false},
+        {"Chest", "Machete", "Machete", true, eUseWarning, L"ChestOpeWarning", nullptr, false},
+        {"Chest", "Key", "Key", false, eUseWarning, L"WrongKey", TLocationH::kWrongKeySound, false},
+        {"Chest", "Key", "Key", true, eUseWarning, L"WrongKey2", TLocationH::kWrongKeySound, false},
+        {"Chest", "Stone1", "Stone", false, eUseNotTaken, nullptr, nullptr, false},
+        {"Chest", "SmallKey", "SmallKey", false, eUseUsed, nullptr, TLocationH::kChestOpenSound, true},
+        {"Pedestal1", "Stone1", "Stone", false, eUseWarning, L"PedestalWarning1", nullptr, false},
+        {"Pedestal2", "Machete", "Machete", false, eUseWarning, L"PedestalWarning2", nullptr, false},
+        {"Pedestal4", "Key", "Key", false, eUseNotTaken, nullptr, nullptr, false},
+        {"Pedestal2", "Statute", "Statute", false, eUseUsed, nullptr, TLocationH::kFigureSound, true},
+        {"Relief", "Machete", "Machete", false, eUseNotTaken, nullptr, nullptr, false},
+        {"Relief", "Stone1", "Stone", false, eUseNotTaken, nullptr, nullptr, false},
+        {"ThickStal", "Machete", "Machete", false, eUseWarning, L"ThickStalWarning1", nullptr, false},
+        {"ThickStal", "Stone2", "Stone", false, eUseWarning, L"ThickStalWarning2", nullptr, false},
+        {"ThickStal", "Key", "Key", false, eUseNotTaken, nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " on " + c.object + (c.chestOpen ? " (open)" : ""));
+        const std::shared_ptr<RecordingLocationH> location = ArriveH();
+        location->mbH1ChestOpen = c.chestOpen;
+        std::shared_ptr<Item> item =
+            MakeItem(*location, c.item, c.type, (std::string(c.item) + "Def").c_str());
+        ASSERT_TRUE(item);
+        EXPECT_EQ(UseOn(*location, c.object, item), c.answer);
+        EXPECT_EQ(Message(*location), c.message != nullptr ? std::wstring(c.message) : std::wstring());
+        for (const char* sound :
+             {TLocationH::kWrongKeySound, TLocationH::kChestOpenSound, TLocationH::kFigureSound})
+            EXPECT_EQ(location->Played(sound), c.sound == sound ? 1 : 0) << sound;
+        EXPECT_EQ(!item, c.consumed);
+        DropLocation();
+    }
+    // The unbound relief handler warns for the machete and the stones.
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    const std::shared_ptr<ActiveObject> relief = Object(location->H1(), "Relief");
+    for (const auto& [name, type, answer] :
+         {std::tuple{"Machete", "Machete", eUseWarning}, std::tuple{"Stone1", "Stone", eUseWarning},
+          std::tuple{"Key", "Key", eUseNotTaken}}) {
+        std::shared_ptr<Item> item = MakeItem(*location, name, type, (std::string(name) + "Def").c_str());
+        EXPECT_EQ(location->mReliefTest(*relief, item), answer) << name;
+        if (answer == eUseWarning)
+            EXPECT_EQ(Message(*location), L"ReliefWarning1") << name;
+    }
+}
+
+TEST_F(LocationHTest, TheSmallKeyOpensTheChestOnceAndLeavesKeyBAtTheChest)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    location->mSmallKey = MakeItem(*location, "SmallKey", "SmallKey", "SmallKeyDef");
+    std::shared_ptr<Item> key = location->mSmallKey;
+    const std::shared_ptr<ActiveObject> chest = Object(location->H1(), "Chest");
+    ASSERT_EQ(UseOn(*location, "Chest", key), eUseUsed);
+    EXPECT_FALSE(key);
+    EXPECT_FALSE(location->mSmallKey);
+    EXPECT_TRUE(location->mbH1ChestOpen);
+    EXPECT_EQ(chest->GetMessageText(), L"EmptyChest") << "the H2 scene's text";
+    EXPECT_TRUE(ImageVisible(location->H1(), "_root.ChestOpened"));
+    // Key B is made at the chest and taken from there into the bar.
+    const auto& incoming = location->GetInventory()->GetIncoming();
+    ASSERT_EQ(incoming.size(), 1u);
+    ASSERT_TRUE(incoming[0].mItem);
+    EXPECT_EQ(incoming[0].mItem->GetName(), "Key");
+    EXPECT_EQ(incoming[0].mItem->msType, "Key");
+    // Clicking the open chest is silent; the closed one rattles.
+    location->mSounds.clear();
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Chest"));
+    EXPECT_TRUE(location->mSounds.empty());
+    location->mbH1ChestOpen = false;
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Chest"));
+    EXPECT_EQ(location->mSounds, std::vector<std::string>{TLocationH::kChestTrySound});
+}
+
+TEST_F(LocationHTest, TheThirdStatueOpensTheDoorsOnceAndPedestalThreeTakesNothing)
+{
+    fs::create_directories(LUME_LOCATION_H_OUTPUT_DIR);
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    TakeUseGamesBase::sSubGame& h1 = location->H1();
+    const LumeVector2 doors = Position(h1, "_root.Doors");
+    EXPECT_FALSE(Object(h1, "Pedestal3")->mOnUse) << "pedestal 3 carries its statue from the start";
+    for (const int pedestal : {1, 2}) {
+        ASSERT_NO_FATAL_FAILURE(PlaceStatue(*location, pedestal));
+        const std::string name = "Pedestal" + std::to_string(pedestal);
+        EXPECT_TRUE(ImageVisible(h1, "_root." + name + "Img"));
+        EXPECT_FALSE(Object(h1, name)->mOnUse);
+        EXPECT_EQ(Object(h1, name)->GetMessageText(), L"PedestalOk");
+    }
+    EXPECT_EQ(location->miStatuesPlaced, 3);
+    EXPECT_FALSE(location->mbDoorsOpen);
+    EXPECT_EQ(location->Played(TLocationH::kFigureSound), 2);
+    ASSERT_NO_FATAL_FAILURE(PlaceStatue(*location, 4));
+    EXPECT_EQ(location->miStatuesPlaced, 4);
+    EXPECT_TRUE(location->mbDoorsOpen);
+    EXPECT_TRUE(location->mCorridorPointer->IsEnabled());
+    EXPECT_EQ(location->Played(TLocationH::kGateSound), 1);
+    EXPECT_EQ(location->GetTrackedSounds().size(), 1u) << "the gate sound, tracked";
+    location->OpenH1Doors();
+    EXPECT_EQ(location->Played(TLocationH::kGateSound), 1) << "once";
+    Run(150);
+    EXPECT_NEAR(Position(h1, "_root.Doors").y - doors.y, -97.5f, 1.0f) << "halfway";
+    Run(160);
+    EXPECT_NEAR(Position(h1, "_root.Doors").y - doors.y, -195.0f, 0.5f);
+    EXPECT_EQ(Position(h1, "_root.Doors").x, doors.x);
+    EXPECT_TRUE(location->GetTrackedSounds().empty()) << "stopped after 3 s";
+    DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h1-doors-open.png");
+}
+
+// --- The corridor and the trap --------------------------------------------------------------------
+
+TEST_F(LocationHTest, TheCorridorOpensTheTrapOnceItsWinShowsTheWayAndTheReturnTurnsTheBar)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Corridor"));
+    EXPECT_FALSE(location->mTrapGame) << "nothing before the doors open";
+    for (const int pedestal : {1, 2, 4})
+        ASSERT_NO_FATAL_FAILURE(PlaceStatue(*location, pedestal));
+    EXPECT_FALSE(location->GetTrackedSounds().empty());
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Corridor"));
+    const std::shared_ptr<TrapMiniGame> trap = location->mTrapGame;
+    ASSERT_TRUE(trap);
+    EXPECT_EQ(trap->ProfileKey(), "HTrapMiniGame");
+    EXPECT_EQ(BoundHandlerName(trap->mOnWon), "TLocationH::mCheesWin");
+    EXPECT_EQ(BoundHandlerName(trap->mOnExit), "TLocationH::mHReturnFromMinigame");
+    EXPECT_FALSE(trap->GetOnRemoved()) << "the return runs once";
+    EXPECT_TRUE(location->GetTrackedSounds().empty()) << "the gate sound stopped";
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Corridor"));
+    EXPECT_EQ(location->mTrapGame, trap) << "made once";
+    Run(60);
+    EXPECT_EQ(mApp.mScreens.back(), trap);
+
+    // The return from the trap.
+    RecordingMenu* bar = BarOf(*location);
+    ASSERT_TRUE(bar);
+    bar->mModeCalls.clear();
+    location->GetInventory()->mSetActive(true);
+    trap->mOnExit();
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    EXPECT_EQ(bar->mModeCalls, (std::vector<std::string>{"SetMode 2", "ChangeMode 0"}));
+    bar->EndModeChange();
+    EXPECT_TRUE(location->GetInventory()->IsActive());
+
+    // The win, once.
+    location->CloseMessages();
+    trap->mOnWon();
+    EXPECT_TRUE(location->mbTrapWon);
+    EXPECT_EQ(Message(*location), L"CheesWin");
+    EXPECT_FALSE(location->mCorridorPointer->IsEnabled());
+    ASSERT_TRUE(location->mArrows[1]);
+    EXPECT_EQ(location->mArrows[1]->GetName(), "ArrowH3");
+    EXPECT_EQ(location->mArrows[1]->GetArrowObject(), location->mCorridor);
+    EXPECT_TRUE(location->mArrows[1]->GetSlideCommand()) << "enabled";
+    EXPECT_FALSE(location->mTrapGame) << "dropped";
+    const std::shared_ptr<ChangeLocationPtr> arrow = location->mArrows[1];
+    location->mCheesWin();
+    EXPECT_EQ(location->mArrows[1], arrow) << "a second win changes nothing";
+    // Now the corridor leads to H3.
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Corridor"));
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H3());
+    EXPECT_FALSE(location->mTrapGame);
+}
+
+// --- The bat -------------------------------------------------------------------------------------
+
+TEST_F(LocationHTest, TheBatFliesFirstAfterFiveSecondsThenTenToTwentyAfterEachFlight)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    Run(480);
+    EXPECT_FALSE(location->mBat);
+    Run(40);
+    ASSERT_TRUE(location->mBat) << "flying at 5 s";
+    // The sprite is drawn in "_root.Bat".
+    DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h1-bat.png");
+    EXPECT_EQ(location->H1().mScene->FindObject(TLocationH::kBatPath)->GetContent(), location->mBat);
+    int flight = 0;
+    while (location->mBat && flight < 1000) {
+        Run(1);
+        ++flight;
+    }
+    ASSERT_FALSE(location->mBat) << "the flight ends";
+    int next = 0;
+    while (!location->mBat && next < 2500) {
+        Run(1);
+        ++next;
+    }
+    ASSERT_TRUE(location->mBat) << "a second flight";
+    EXPECT_GE(next, 1000 - 5) << "10 s at least after the flight";
+    EXPECT_LE(next, 2000 + 5) << "20 s at most";
+}
+
 } // namespace
 } // namespace Lume::Testing
