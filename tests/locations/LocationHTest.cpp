@@ -883,5 +883,346 @@ TEST_F(LocationHTest, TheBatFliesFirstAfterFiveSecondsThenTenToTwentyAfterEachFl
     EXPECT_LE(next, 2000 + 5) << "20 s at most";
 }
 
+// --- The hint table ------------------------------------------------------------------------------
+
+TEST_F(LocationHTest, TheFiftyHintsStandInTheTableOrderWithTheirConditions)
+{
+    const std::shared_ptr<TLocationH> location = ArrivePlainH();
+    struct Row {
+        int id; // -1: a location hint
+        const char* kind;
+        int sub;
+        const char* object;
+        const char* item; // a use's item; a location hint's target sub-scene ("" none)
+        int count;
+    };
+    std::vector<Row> rows = {
+        {10, "pick", 1, "Stone1", "", 1},
+        {15, "pick", 1, "Stone2", "", 1},
+        {20, "pick", 1, "Key", "", 1},
+        {30, "use", 1, "ThinStal", "Machete", 1},
+        {40, "click", 1, "ThinStal", "", 99999},
+        {50, "pick", 2, "Stone3", "", 1},
+        {60, "pick", 2, "Stone4", "", 1},
+        {70, "use", 2, "Stairs", "Stone", 1},
+        {80, "use", 2, "Stairs", "Stone", 1},
+        {90, "use", 2, "Stairs", "Stone", 1},
+        {100, "use", 2, "Stairs", "Stone", 1},
+        {110, "pick", 2, "Key", "", 1},
+        {120, "click", 2, "Chest1", "", 99999},
+        {130, "click", 2, "Chest2", "", 99999},
+        {140, "click", 2, "Chest3", "", 99999},
+        {150, "use", 1, "Pedestal1", "Statute", 1},
+        {160, "use", 1, "Pedestal2", "Statute", 1},
+        {170, "use", 1, "Pedestal4", "Statute", 1},
+        {180, "click", 1, "Corridor", "", 1},
+        {210, "click", 3, "GateAct", "", 1},
+    };
+    const char* const gems[] = {"Ametyst1", "Ametyst2", "Ametyst3", "Ametyst4", "Emerald1", "Emerald2",
+                                "Emerald3", "Emerald4", "Opal1",    "Opal2",    "Opal3",    "Opal4",
+                                "Rubin1",   "Rubin2",   "Rubin3",   "Rubin4"};
+    const int gemIds[] = {220, 230, 240, 250, 260, 260, 270, 280, 290, 300, 310, 320, 330, 340, 350, 360};
+    for (int gem = 0; gem < 16; ++gem)
+        rows.push_back({gemIds[gem], "pick", 3, gems[gem], "", 1});
+    const std::vector<Row> last = {
+        {190, "pick", 3, "SmallKey", "", 1},      {200, "use", 1, "Chest", "SmallKey", 1},
+        {370, "use", 3, "GateAct", "Gems", 1},    {410, "use", 3, "GateKeyAct1", "Key", 1},
+        {420, "use", 3, "GateKeyAct2", "Key", 1}, {430, "use", 3, "GateKeyAct3", "Key", 1},
+        {380, "use", 3, "GateAct", "Key", 1},     {390, "use", 3, "GateAct", "Key", 1},
+        {400, "use", 3, "GateAct", "Key", 1},     {440, "click", 3, "GateAct", "", 99},
+        {-1, "location", 1, "ThickStal", "2", 0}, {-1, "location", 1, "Corridor", "3", 0},
+        {-1, "location", 2, "Entrance", "", 0},   {-1, "location", 3, "Entrance", "", 0},
+    };
+    rows.insert(rows.end(), last.begin(), last.end());
+    const auto scene = [&](int sub) {
+        return sub == 1 ? location->H1().mScene : sub == 2 ? location->H2().mScene : location->H3().mScene;
+    };
+    const auto& hints = location->GetHints();
+    ASSERT_EQ(hints.size(), rows.size());
+    ASSERT_EQ(rows.size(), 50u);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const Row& row = rows[index];
+        SCOPED_TRACE(testing::Message() << "entry " << index + 1 << ", id " << row.id);
+        const auto& hint = hints[index];
+        EXPECT_EQ(hint->GetScene(), scene(row.sub));
+        const std::string kind = row.kind;
+        if (kind == "location") {
+            const auto* way = dynamic_cast<const TakeUseGamesBase::cLocationHint*>(hint.get());
+            ASSERT_NE(way, nullptr);
+            EXPECT_EQ(way->GetPointerName(), row.object);
+            EXPECT_EQ(way->GetTargetScene(),
+                      std::string(row.item).empty() ? nullptr : scene(std::stoi(row.item)));
+            continue;
+        }
+        EXPECT_EQ(hint->GetId(), row.id);
+        EXPECT_EQ(hint->GetCount(), row.count);
+        if (kind == "pick") {
+            const auto* pick = dynamic_cast<const TakeUseGamesBase::cPickHint*>(hint.get());
+            ASSERT_NE(pick, nullptr);
+            EXPECT_EQ(pick->GetObjectName(), row.object);
+        } else if (kind == "click") {
+            const auto* click = dynamic_cast<const TakeUseGamesBase::cClickHint*>(hint.get());
+            ASSERT_NE(click, nullptr);
+            EXPECT_EQ(click->GetObjectName(), row.object);
+        } else {
+            const auto* use = dynamic_cast<const TakeUseGamesBase::cUseHint*>(hint.get());
+            ASSERT_NE(use, nullptr);
+            EXPECT_EQ(use->GetTargetName(), row.object);
+            EXPECT_EQ(use->GetItemName(), row.item);
+        }
+    }
+    EXPECT_EQ(location->mThinStalHint, hints[4]);
+    EXPECT_EQ(location->mChestHints[0], hints[12]);
+    EXPECT_EQ(location->mChestHints[2], hints[14]);
+
+    // Which conditions hold for a set of done hints.
+    struct Case {
+        const char* name;
+        std::vector<int> done;
+        std::vector<int> open;
+        std::vector<int> closed;
+    };
+    const Case cases[] = {
+        {"arrival", {}, {10, 30, 120, 130, 210, 410, 420, 430, 380, 390, 400}, {40, 140, 180, 220, 440}},
+        {"machete used", {30}, {40}, {}},
+        {"stairs built", {70, 80, 90, 100}, {140}, {}},
+        {"three stairs", {70, 80, 90}, {}, {140}},
+        {"statues", {150, 160, 170}, {180}, {}},
+        {"two statues", {150, 170}, {}, {180}},
+        {"gate clicked", {210}, {220, 260, 360}, {}},
+        {"keys in holes 1 and 3", {410, 430}, {420, 390}, {380, 400, 440}},
+        {"one key of each pair", {370, 410, 390, 430}, {440}, {380, 420, 400}},
+        {"every key on the gate", {370, 380, 390, 400}, {440}, {410, 420, 430}},
+        {"keys without the gems", {410, 420, 430}, {}, {440}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& hint : hints)
+            hint->SetDone(false);
+        for (const int id : c.done)
+            HintWithId(*location, id)->SetDone(true);
+        for (const int id : c.open)
+            EXPECT_TRUE(HintWithId(*location, id)->IsConditionMet()) << id;
+        for (const int id : c.closed)
+            EXPECT_FALSE(HintWithId(*location, id)->IsConditionMet()) << id;
+    }
+}
+
+// --- The saved state -----------------------------------------------------------------------------
+
+TEST_F(LocationHTest, TheRecorderListsTheSixteenGroupsInOrder)
+{
+    TLocationH location;
+    std::vector<LocationFieldRecord> expected;
+    const auto add = [&](const char* name, const char* kind, int count) {
+        for (int index = 0; index < count; ++index)
+            expected.push_back({name, kind});
+    };
+    add("mbTrapWon", "flag", 1);
+    add("miStalactitesLeft", "counter", 1);
+    for (const char* flag : {"mbStalactitesDone", "mbH1ChestOpen", "mbGemSearchStarted", "mbGemSearchDone",
+                             "mbObservation2Found", "mbTraceFound", "mbDoorsOpen"})
+        add(flag, "flag", 1);
+    for (const char* counter : {"miStatuesPlaced", "miChest1Result", "miChest2Result", "miChest3Result"})
+        add(counter, "counter", 1);
+    add("mbChestOpen", "flag", 3);
+    for (const char* flag : {"mbNewH1", "mbNewH2", "mbNewH3"})
+        add(flag, "flag", 1);
+    for (const char* counter : {"meGateState", "miKeysLeft", "miStairsBuilt"})
+        add(counter, "counter", 1);
+    add("mGemList", "pointer", 1);
+    add("mGems", "pointer", 16);
+    add("miSpare", "counter", 4);
+    add("mThinStalHint", "pointer", 1);
+    add("mChestHints", "pointer", 3);
+    add("mSmallKey", "pointer", 1);
+    for (const char* arrow : {"mArrows", "mArrows", "mExtraArrow1", "mExtraArrow2", "mArrowI"})
+        add(arrow, "pointer", 1);
+    add("mChestPointers", "pointer", 3);
+    add("mCorridorPointer", "pointer", 1);
+    add("mGate", "pointer", 1);
+    add("mKeyHoles", "pointer", 3);
+    for (const char* object : {"mThickStal", "mCorridor"})
+        add(object, "pointer", 1);
+    add("mChests", "pointer", 3);
+    for (const char* object : {"mH3TraceObject", "mThinStal", "mBat"})
+        add(object, "pointer", 1);
+    add("mbKeyPlaced", "flag", 3);
+    EXPECT_EQ(location.RecordFields(), expected);
+}
+
+TEST_F(LocationHTest, AStateMidwayLoadsIntoAFreshLocationEqualAndSavesTheSameBytes)
+{
+    std::shared_ptr<TLocationH> first = ArrivePlainH();
+    first->miStalactitesLeft = 3;
+    first->mStalProgressFun(3);
+    first->mStalProgressFun(2);
+    for (const int pedestal : {1, 2, 4}) {
+        std::shared_ptr<Item> statue = first->CreateItemFromDef({"Statute", "Statute", "StatuteDef"});
+        ASSERT_TRUE(statue);
+        const std::shared_ptr<ActiveObject> object =
+            Object(first->H1(), "Pedestal" + std::to_string(pedestal));
+        ASSERT_EQ(object->mOnUse(*object, statue), eUseUsed);
+    }
+    ASSERT_NO_FATAL_FAILURE(Click(first->H1(), "Corridor"));
+    std::shared_ptr<TrapMiniGame> trap = first->mTrapGame;
+    ASSERT_TRUE(trap);
+    trap->mOnWon();
+    // Won before it was shown: it is never pushed. The arrow's slide ends
+    // before the save (a running slide is no registered call).
+    trap.reset();
+    Run(520); // the bat flies
+    ASSERT_TRUE(first->mBat);
+    first->mbH1ChestOpen = true;
+    first->miSpare = {1, -2, 3, 0x7FFFFFFF};
+    first->mbKeyPlaced = {true, false, true};
+    first->meGateState = 1;
+    const StateBytes saved = StateOf(*first);
+    first.reset();
+    DropLocation();
+
+    const auto loaded =
+        std::static_pointer_cast<TLocationH>(TakeUseGamesBase::CreateSavedScreen("TLocationH"));
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->LoadStateFromBytes(saved, "test"), TakeUseGamesBase::LoadResult::Loaded);
+    EXPECT_EQ(loaded->miStalactitesLeft, 1);
+    EXPECT_FALSE(loaded->mbStalactitesDone);
+    EXPECT_TRUE(loaded->mbDoorsOpen && loaded->mbTrapWon && loaded->mbH1ChestOpen);
+    EXPECT_EQ(loaded->miStatuesPlaced, 4);
+    EXPECT_EQ(loaded->miSpare, (std::array<std::int32_t, 4>{1, -2, 3, 0x7FFFFFFF}));
+    EXPECT_EQ(loaded->mbKeyPlaced, (std::array<bool, 3>{true, false, true}));
+    EXPECT_EQ(loaded->meGateState, 1);
+    EXPECT_TRUE(loaded->mBat) << "the bat in flight";
+    ASSERT_TRUE(loaded->mArrows[1]);
+    EXPECT_EQ(loaded->mArrows[1]->GetName(), "ArrowH3");
+    EXPECT_EQ(loaded->mArrows[1]->GetOwner(), loaded) << "owner";
+    EXPECT_TRUE(loaded->mArrows[1]->GetPlacedClip()) << "placed";
+    EXPECT_EQ(loaded->mArrows[1]->GetArrowObject(), loaded->mCorridor) << "object";
+    EXPECT_EQ(loaded->mArrows[0]->GetOwner(), loaded) << "owner 0";
+    EXPECT_TRUE(loaded->mArrows[0]->GetPlacedClip()) << "placed 0";
+    EXPECT_FALSE(loaded->mExtraArrow1 || loaded->mExtraArrow2);
+    ASSERT_TRUE(loaded->mThinStal && loaded->mCorridor && loaded->mGemList);
+    EXPECT_EQ(loaded->mGemList->GetName(), "HHO");
+    const StateBytes again = StateOf(*loaded);
+    std::size_t differ = 0;
+    while (differ < again.size() && differ < saved.size() && again[differ] == saved[differ])
+        ++differ;
+    EXPECT_EQ(again.size(), saved.size());
+    EXPECT_EQ(differ, saved.size())
+        << "a save of the loaded state gives the same bytes; first difference at " << differ << ": "
+        << std::string(saved.begin() + std::ptrdiff_t(std::min(differ, saved.size())),
+                       saved.begin() + std::ptrdiff_t(std::min(differ + 40, saved.size())));
+}
+
+TEST_F(LocationHTest, ATruncatedOrFlippedStateIsRefusedKeptAsideAndTheNextSaveIsGood)
+{
+    std::shared_ptr<TLocationH> first = ArrivePlainH();
+    const StateBytes plain = StateOf(*first);
+    first->mbTrapWon = true;
+    const StateBytes won = StateOf(*first);
+    first.reset();
+    DropLocation();
+    ASSERT_EQ(plain.size(), won.size());
+    std::size_t flag = plain.size();
+    for (std::size_t at = 0; at < plain.size() && flag == plain.size(); ++at)
+        if (plain[at] != won[at])
+            flag = at;
+    ASSERT_LT(flag, plain.size());
+    StateBytes flipped = won;
+    flipped[flag] = 0xFE;
+    struct Case {
+        const char* name;
+        StateBytes bytes;
+    };
+    const Case cases[] = {
+        {"a flag byte flipped", flipped},
+        {"cut before the last byte", StateBytes(won.begin(), won.end() - 1)},
+        {"cut at half", StateBytes(won.begin(), won.begin() + std::ptrdiff_t(won.size() / 2))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(ProfileStatePath() + ".bad");
+        WriteFileBytes(ProfileStatePath(), c.bytes);
+        std::shared_ptr<TLocationH> location = ArrivePlainH();
+        EXPECT_FALSE(location->mbTrapWon) << "fresh state kept";
+        EXPECT_EQ(location->miStalactitesLeft, 4);
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        location.reset();
+        DropLocation();
+        // The set-up's save after the refusal is good: the next arrival reads it.
+        std::shared_ptr<TLocationH> next = ArrivePlainH();
+        EXPECT_FALSE(next->mbTrapWon);
+        next.reset();
+        DropLocation();
+        EXPECT_FALSE(fs::exists(ProfileStatePath() + ".bad") &&
+                     ReadFileBytes(ProfileStatePath() + ".bad") != c.bytes)
+            << "nothing else was set aside";
+    }
+}
+
+// --- A scene lacking its clips ---------------------------------------------------------------------
+
+TEST_F(LocationHTest, HandlersSkipClipsAndObjectsTheSceneLacks)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    const std::shared_ptr<ClipBase> root = location->H1().mScene->GetRoot();
+    for (const char* name :
+         {"Fragment2", "Stal2", "Stalback", "Doors", "HighlightPos", "ChestOpened", "Pedestal1Img", "Bat"})
+        EXPECT_TRUE(root->RemoveChild(name)) << name;
+    location->mThickStal.reset();
+    std::shared_ptr<Item> machete = MakeItem(*location, "Machete", "Machete", "MacheteDef");
+    ASSERT_EQ(UseOn(*location, "ThinStal", machete), eUseUsed);
+    int counters = 0;
+    for (const auto& [name, delay] : location->mDelayed)
+        counters += name == TLocationH::kCounterSound ? 1 : 0;
+    EXPECT_EQ(counters, 3) << "the missing fragment is skipped";
+    Run(150);
+    for (const int n : {3, 2, 1})
+        location->mStalProgressFun(n);
+    EXPECT_EQ(location->miStalactitesLeft, 0);
+    location->mSmallKey = MakeItem(*location, "SmallKey", "SmallKey", "SmallKeyDef");
+    std::shared_ptr<Item> key = location->mSmallKey;
+    EXPECT_EQ(UseOn(*location, "Chest", key), eUseUsed);
+    for (const int pedestal : {1, 2, 4})
+        ASSERT_NO_FATAL_FAILURE(PlaceStatue(*location, pedestal));
+    EXPECT_TRUE(location->mbDoorsOpen);
+    EXPECT_TRUE(location->GetTrackedSounds().empty()) << "no doors, no gate sound";
+    Run(600);
+    DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h1-lacking.png");
+}
+
+// --- H1 played through ------------------------------------------------------------------------------
+
+TEST_F(LocationHTest, H1IsPlayedThroughToH3)
+{
+    fs::create_directories(LUME_LOCATION_H_OUTPUT_DIR);
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    std::shared_ptr<Item> machete = MakeItem(*location, "Machete", "Machete", "MacheteDef");
+    RuntimeSrand(1);
+    ASSERT_EQ(UseOn(*location, "ThinStal", machete), eUseUsed);
+    Run(50);
+    DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h1-shaking.png");
+    Run(320);
+    const std::shared_ptr<TH1OrderGame> melody = location->mOrderGame;
+    ASSERT_TRUE(melody);
+    ASSERT_EQ(mApp.mScreens.back(), melody);
+    for (const int stage : {3, 2, 1})
+        melody->mOnStageDone(stage);
+    EXPECT_EQ(location->miStalactitesLeft, 0);
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "ThickStal"));
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H2());
+    location->SwitchSubScene(&location->H1());
+    for (const int pedestal : {1, 2, 4})
+        ASSERT_NO_FATAL_FAILURE(PlaceStatue(*location, pedestal));
+    EXPECT_TRUE(location->mbDoorsOpen);
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Corridor"));
+    const std::shared_ptr<TrapMiniGame> trap = location->mTrapGame;
+    ASSERT_TRUE(trap);
+    trap->mOnWon();
+    EXPECT_TRUE(location->mbTrapWon);
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Corridor"));
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H3());
+    EXPECT_EQ(mHost.mNotebook.GetDiscoveredLocations(), (std::vector<std::string>{"H1", "H2", "H3"}));
+}
 } // namespace
 } // namespace Lume::Testing
