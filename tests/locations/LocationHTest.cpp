@@ -867,20 +867,24 @@ TEST_F(LocationHTest, TheBatFliesFirstAfterFiveSecondsThenTenToTwentyAfterEachFl
     // The sprite is drawn in "_root.Bat".
     DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h1-bat.png");
     EXPECT_EQ(location->H1().mScene->FindObject(TLocationH::kBatPath)->GetContent(), location->mBat);
-    int flight = 0;
-    while (location->mBat && flight < 1000) {
-        Run(1);
-        ++flight;
+    // Each later flight comes 10 to 20 s after the end of the one before.
+    for (int gap = 0; gap < 4; ++gap) {
+        SCOPED_TRACE(gap);
+        int flight = 0;
+        while (location->mBat && flight < 1000) {
+            Run(1);
+            ++flight;
+        }
+        ASSERT_FALSE(location->mBat) << "the flight ends";
+        int next = 0;
+        while (!location->mBat && next < 2500) {
+            Run(1);
+            ++next;
+        }
+        ASSERT_TRUE(location->mBat) << "another flight";
+        EXPECT_GE(next, 1000 - 5) << "10 s at least after the flight";
+        EXPECT_LE(next, 2000 + 5) << "20 s at most";
     }
-    ASSERT_FALSE(location->mBat) << "the flight ends";
-    int next = 0;
-    while (!location->mBat && next < 2500) {
-        Run(1);
-        ++next;
-    }
-    ASSERT_TRUE(location->mBat) << "a second flight";
-    EXPECT_GE(next, 1000 - 5) << "10 s at least after the flight";
-    EXPECT_LE(next, 2000 + 5) << "20 s at most";
 }
 
 // --- The hint table ------------------------------------------------------------------------------
