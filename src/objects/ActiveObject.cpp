@@ -167,7 +167,9 @@ bool ActiveObject::Click()
     mOwner->OnObjectClickedForHints(*this);
     if (!mOnClick)
         return false;
-    mOnClick(*this);
+    // A handler may clear or replace the object's handler while it runs.
+    const ClickHandler onClick = mOnClick;
+    onClick(*this);
     return true;
 }
 
