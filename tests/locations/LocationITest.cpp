@@ -77,6 +77,16 @@ int ItemsNamed(const ObjectsContainer& container, const std::string& name)
     return count;
 }
 
+// Whether an item of that name is in the location's bar.
+bool InBar(TLocationI& location, const std::string& name)
+{
+    for (int place = 0; place < Inventory::kPlaceCount; ++place)
+        for (const auto& item : location.GetInventory()->GetGroup(place).mItems)
+            if (item && item->GetName() == name)
+                return true;
+    return false;
+}
+
 // Whether the scene's image at path shows.
 bool LocationIImageShown(Scene& scene, const char* path)
 {
@@ -347,8 +357,7 @@ TEST_F(LocationITest, TheSetUpLeavesI1WithTheTrapPointerOnAndTheDoorsClosed)
         EXPECT_TRUE(object);
     EXPECT_FALSE(location->mBigRockTrigg->IsActive());
     // The machete is in the bar, the stone lies in I3.
-    const auto& bar = location->GetInventory()->GetGroup(0).mItems;
-    EXPECT_TRUE(std::any_of(bar.begin(), bar.end(), [](const auto& item) { return item->GetName() == "Machete"; }));
+    EXPECT_TRUE(InBar(*location, "Machete"));
     EXPECT_EQ(ItemsNamed(*location->I3().mObjectsContainer, "Stone"), 1);
     // The search is ready with its three pieces; I1 is discovered.
     EXPECT_TRUE(location->StalsSearch().IsReady());
@@ -582,8 +591,7 @@ TEST_F(LocationITest, TheStalactiteSearchIsEnteredAfterTheTrapAndItsWinDropsTheP
     Run(210);
     EXPECT_EQ(location->GetCurrentScene(), location->I2().mScene.get());
     Run(300);
-    const auto& bar0 = location->GetInventory()->GetGroup(0).mItems;
-    EXPECT_TRUE(std::any_of(bar0.begin(), bar0.end(), [](const auto& item) { return item->GetName() == "StalsAll"; }));
+    EXPECT_TRUE(InBar(*location, "StalsAll"));
     DropLocation();
 }
 
@@ -889,6 +897,8 @@ TEST_F(LocationITest, AStateWithTheDoorsOpenAndTheSearchHalfDoneComesBackAndIsWr
     HOSubgame& search = first->StalsSearch();
     ASSERT_TRUE(search.IsRunning());
     ASSERT_TRUE(search.GetList());
+    // The bar turns to the list.
+    Bar(*first)->EndModeChange();
     const int piecesLeft = search.GetList()->GetRemaining();
     std::shared_ptr<Item> piece;
     for (const auto& object : search.GetSubGame().mObjectsContainer->GetObjects())
@@ -896,8 +906,12 @@ TEST_F(LocationITest, AStateWithTheDoorsOpenAndTheSearchHalfDoneComesBackAndIsWr
             piece = std::dynamic_pointer_cast<Item>(object);
     ASSERT_TRUE(piece);
     ASSERT_TRUE(first->TakeItem(piece.get()));
-    Run(10);
+    // The piece flies into the list first.
+    for (int step = 0; step < 800 && search.GetList()->GetRemaining() == piecesLeft; ++step)
+        Run(1);
     ASSERT_EQ(search.GetList()->GetRemaining(), piecesLeft - 1);
+    // The piece lives in the location, which goes before it would.
+    piece.reset();
     first->SaveLocation();
     const StateBytes saved = ReadFileBytes(ProfileStatePath());
     ASSERT_FALSE(saved.empty());
@@ -914,7 +928,12 @@ TEST_F(LocationITest, AStateWithTheDoorsOpenAndTheSearchHalfDoneComesBackAndIsWr
     EXPECT_EQ(location->mBrokenStals, ObjectNamed(location->I1(), "BrokenStals"));
     ASSERT_TRUE(location->mI1MinigamePointers[1]);
     EXPECT_FALSE(location->mI1MinigamePointers[1]->IsEnabled());
-    EXPECT_EQ(location->mTrapHint, location->GetHints()[0]);
+    // The kept hints are the loaded table's own.
+    const auto& hints = location->GetHints();
+    ASSERT_TRUE(location->mTrapHint);
+    EXPECT_EQ(location->mTrapHint->GetId(), 10);
+    EXPECT_NE(std::find(hints.begin(), hints.end(), location->mTrapHint), hints.end());
+    EXPECT_EQ(location->mDoorHints[0]->GetCount(), 0);
     // The search resumes where it was.
     ASSERT_TRUE(location->StalsSearch().GetList());
     EXPECT_EQ(location->StalsSearch().GetList()->GetRemaining(), piecesLeft - 1);
