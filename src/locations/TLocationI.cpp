@@ -185,14 +185,16 @@ void TLocationI::Reset()
     LocationBase::Reset();
     for (std::shared_ptr<MinigamePointer>& pointer : mI1MinigamePointers)
         pointer.reset();
-    for (std::shared_ptr<ChangeLocationPtr>* arrow : {&mDoorArrows[0], &mDoorArrows[1], &mI2ArrowI1, &mI3ArrowI1, &mArrowJ})
+    for (std::shared_ptr<ChangeLocationPtr>* arrow :
+         {&mDoorArrows[0], &mDoorArrows[1], &mI2ArrowI1, &mI3ArrowI1, &mArrowJ})
         arrow->reset();
     mI1Trigg.reset();
     mTrapGame.reset();
     ClearPuzzleState();
     for (std::shared_ptr<ActiveObject>* object :
-         {&mDoors[0], &mDoors[1], &mPlankTrigg, &mBigRockTrigg, &mBrokenStals, &mI3Island, &mIsland2, &mMovedRaft,
-          &mI3Stairs, &mStatues[0], &mStatues[1], &mStatues[2], &mI3Gate, &mI3Relief, &mTraceObject})
+         {&mDoors[0], &mDoors[1], &mPlankTrigg, &mBigRockTrigg, &mBrokenStals, &mI3Island, &mIsland2,
+          &mMovedRaft, &mI3Stairs, &mStatues[0], &mStatues[1], &mStatues[2], &mI3Gate, &mI3Relief,
+          &mTraceObject})
         object->reset();
     for (std::shared_ptr<cHintBase>* hint : {&mTrapHint, &mStalsHint, &mDoorHints[0], &mDoorHints[1]})
         hint->reset();
@@ -310,7 +312,8 @@ void TLocationI::RevealI1Trace(ActiveObject* object, bool alreadyCounted)
     mbTraceFound = true;
     mbI3Allowed = true;
     Lume::LumeAppBase* app = AppOrGlobal();
-    RevealTrace(at.x, at.y, "I1", "I_SignHint0", app != nullptr ? app->GetString("I_NOTE_TRACE_1") : std::wstring(),
+    RevealTrace(at.x, at.y, "I1", "I_SignHint0",
+                app != nullptr ? app->GetString("I_NOTE_TRACE_1") : std::wstring(),
                 CurrentSceneText("Trace1Hint2"), kMessageFade, alreadyCounted);
 }
 
@@ -510,7 +513,8 @@ eUseResult TLocationI::mBarrelTest(ActiveObject& object, std::shared_ptr<Item>& 
     PlaySound(kBarrelSound, 0, 1.0, false, 0.0f, false);
     if (Scene* scene = GetCurrentScene()) {
         const std::shared_ptr<ClipBase> clip = scene->FindObject("_root.BarrelImg");
-        if (const auto fader = clip ? std::dynamic_pointer_cast<Lume::TFaderInf>(clip->GetContent()) : nullptr)
+        if (const auto fader =
+                clip ? std::dynamic_pointer_cast<Lume::TFaderInf>(clip->GetContent()) : nullptr)
             fader->Restart();
     }
     SetVisibleIn("_root.BigRock", GetCurrentScene(), true);
@@ -523,7 +527,8 @@ eUseResult TLocationI::mBarrelTest(ActiveObject& object, std::shared_ptr<Item>& 
 
 // --- Ambience ----------------------------------------------------------------------------------------
 
-void TLocationI::AmbientSound(const char* const* sounds, unsigned count, bool& firstRun, void (TLocationI::*self)())
+void TLocationI::AmbientSound(const char* const* sounds, unsigned count, bool& firstRun,
+                              void (TLocationI::*self)())
 {
     if (InI2OrI3()) {
         if (firstRun) {
@@ -567,7 +572,8 @@ void TLocationI::mFishAnim(float t)
     QueueDelayedCall(Lume::BindMember(&TLocationI::mFishAnim, this, 0.0f), t);
 }
 
-void TLocationI::ParticleTimer(void (TLocationI::*self)(), float period, std::initializer_list<ParticleEffect> effects)
+void TLocationI::ParticleTimer(void (TLocationI::*self)(), float period,
+                               std::initializer_list<ParticleEffect> effects)
 {
     AddCommand(Lume::BindMember(self, this), 0.0f, period);
     if (GetCurrentSubGame() != &mI1)
@@ -614,14 +620,16 @@ void TLocationI::mI1ParticleEff5()
 
 void TLocationI::mI1ParticleEff6()
 {
-    ParticleTimer(&TLocationI::mI1ParticleEff6, 18.0f,
-                  {{"PAR_MI_SMOKE_2", "_root.Particle11", 0.0f}, {"PAR_MI_SMOKE_2", "_root.Particle12", 0.0f}});
+    ParticleTimer(
+        &TLocationI::mI1ParticleEff6, 18.0f,
+        {{"PAR_MI_SMOKE_2", "_root.Particle11", 0.0f}, {"PAR_MI_SMOKE_2", "_root.Particle12", 0.0f}});
 }
 
 void TLocationI::mI1ParticleEff7()
 {
-    ParticleTimer(&TLocationI::mI1ParticleEff7, 19.0f,
-                  {{"PAR_MI_SMOKE_3", "_root.Particle13", 0.0f}, {"PAR_MI_SMOKE_3", "_root.Particle14", 0.0f}});
+    ParticleTimer(
+        &TLocationI::mI1ParticleEff7, 19.0f,
+        {{"PAR_MI_SMOKE_3", "_root.Particle13", 0.0f}, {"PAR_MI_SMOKE_3", "_root.Particle14", 0.0f}});
 }
 
 // --- I2, I3 and the departure (their bodies come with those sub-scenes) -------------------------

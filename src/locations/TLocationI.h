@@ -37,8 +37,8 @@ public:
     static constexpr const char* kStalsSearchFile = "properties\\SceneI3_HO2.xml";
     static constexpr const char* kIslandsSearchFile = "properties\\SceneI3_HO.xml";
     static constexpr const char* kCriticalMomentsFile = "properties/CryticMoments/I.xml";
-    static constexpr const char* kTextFiles[3] = {"properties\\localized\\I1.xml", "properties\\localized\\I2.xml",
-                                                  "properties\\localized\\I3.xml"};
+    static constexpr const char* kTextFiles[3] = {
+        "properties\\localized\\I1.xml", "properties\\localized\\I2.xml", "properties\\localized\\I3.xml"};
     static constexpr const char* kFontId = "FONT_DEFAULT";
     static constexpr const char* kTrapLevel = "I";
     static constexpr const char* kSlidersInstance = "Third";
@@ -280,7 +280,8 @@ private:
         const char* path;
         float delay;
     };
-    void ParticleTimer(void (TLocationI::*self)(), float period, std::initializer_list<ParticleEffect> effects);
+    void ParticleTimer(void (TLocationI::*self)(), float period,
+                       std::initializer_list<ParticleEffect> effects);
 
     sSubGame mI1;
     sSubGame mI2;

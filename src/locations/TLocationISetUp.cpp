@@ -45,8 +45,8 @@ void TLocationI::SetUpScene()
     LoadSubScene(mI3, kSceneI3File, withoutItems);
     if (mI2.mObjectsContainer)
         mI3.mScene->PlaceObject("_root.Items",
-                                std::make_shared<LocationPart>(LocationPart::Kind::Items, SubGameIndexOf(&mI2),
-                                                               mI2.mObjectsContainer),
+                                std::make_shared<LocationPart>(LocationPart::Kind::Items,
+                                                               SubGameIndexOf(&mI2), mI2.mObjectsContainer),
                                 "Items", false);
     ClearPuzzleState();
 
@@ -76,8 +76,9 @@ void TLocationI::SetUpScene()
 
     // I2: the way back.
     GoToSubGame(&mI2);
-    const std::shared_ptr<ActiveObject> shelf = SetClickHandler(
-        CreateActiveObjectFromDef("_root", "Shelf", "ShelfDef"), Lume::BindMember(&TLocationI::mShelfClick, this));
+    const std::shared_ptr<ActiveObject> shelf =
+        SetClickHandler(CreateActiveObjectFromDef("_root", "Shelf", "ShelfDef"),
+                        Lume::BindMember(&TLocationI::mShelfClick, this));
     mI2ArrowI1 = CreateChangeLocationPtr("ArrowI1", "Arrow", "", shelf, true);
 
     // I3: the way back and the stone.

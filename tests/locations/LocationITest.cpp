@@ -25,13 +25,13 @@
 #include "objects/NotebookInfo.h"
 #include "objects/ObjectsContainer.h"
 #include "profiles/PlayerProfile.h"
-#include "scene/ParticleSystem.h"
 #include "registry/BoundCalls.h"
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
 #include "scene/CommandManager.h"
 #include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/ParticleSystem.h"
 #include "widgets/ButtonEx.h"
 
 #include <gtest/gtest.h>
@@ -108,14 +108,27 @@ protected:
     {
         UseProfile();
         std::vector<SolidImage> images;
-        for (const char* id :
-             {"IMAGE_ARROW", "IMAGE_CAMP_MACHETE", "IMAGE_MINIGAME_POINTER", "IMAGE_MACRO_I_1_BACKGROUND",
-              "IMAGE_MACRO_I_2_BACKGROUND", "IMAGE_MACRO_I_3_BACKGROUND", "IMAGE_MACRO_I_1_GATE1",
-              "IMAGE_MACRO_I_1_GATE2", "IMAGE_MACRO_I_1_BARREL_CRASH", "IMAGE_MACRO_I_3_BIG_ROCK",
-              "IMAGE_MACRO_I_3_BIG_ROCK_LAY", "IMAGE_MACRO_I_3_BIG_ROCK_ICO", "IMAGE_MACRO_I_1_BOARD1",
-              "IMAGE_MACRO_I_1_BOARD2", "IMAGE_MACRO_I_1_BOARD3", "IMAGE_MACRO_I_1_BOARD_ICO",
-              "IMAGE_MACRO_I_1_STALS_ICO", "IMAGE_MACRO_I_1_STAL_TOP", "IMAGE_MACRO_I_1_FIGURE_TOP",
-              "IMAGE_MACRO_I_1_HOLE", "IMAGE_MACRO_I_2_WATER_1"})
+        for (const char* id : {"IMAGE_ARROW",
+                               "IMAGE_CAMP_MACHETE",
+                               "IMAGE_MINIGAME_POINTER",
+                               "IMAGE_MACRO_I_1_BACKGROUND",
+                               "IMAGE_MACRO_I_2_BACKGROUND",
+                               "IMAGE_MACRO_I_3_BACKGROUND",
+                               "IMAGE_MACRO_I_1_GATE1",
+                               "IMAGE_MACRO_I_1_GATE2",
+                               "IMAGE_MACRO_I_1_BARREL_CRASH",
+                               "IMAGE_MACRO_I_3_BIG_ROCK",
+                               "IMAGE_MACRO_I_3_BIG_ROCK_LAY",
+                               "IMAGE_MACRO_I_3_BIG_ROCK_ICO",
+                               "IMAGE_MACRO_I_1_BOARD1",
+                               "IMAGE_MACRO_I_1_BOARD2",
+                               "IMAGE_MACRO_I_1_BOARD3",
+                               "IMAGE_MACRO_I_1_BOARD_ICO",
+                               "IMAGE_MACRO_I_1_STALS_ICO",
+                               "IMAGE_MACRO_I_1_STAL_TOP",
+                               "IMAGE_MACRO_I_1_FIGURE_TOP",
+                               "IMAGE_MACRO_I_1_HOLE",
+                               "IMAGE_MACRO_I_2_WATER_1"})
             images.push_back({id, 20, 20, 0xFF808080u});
         LoadSolidImages("MacroITest", images);
         // The effects of I1 as the test's own effect.
@@ -125,9 +138,10 @@ protected:
                 effect = entry.path();
         std::string manifest = "<ResourceManifest>\n<Resources id=\"IEffects\">\n<SetDefaults path=\"/\" "
                                "idprefix=\"\"/>\n";
-        for (const char* id : {"PAR_MI_GREEN_CRYS_1", "PAR_MI_GREEN_CRYS_2", "PAR_MI_GREEN_CRYS_3",
-                               "PAR_MI_GREEN_CRYS_4", "PAR_MI_GREEN_CRYS_5", "PAR_MI_EYE_BLINK",
-                               "PAR_MI_EYE_SMALL_BLINK", "PAR_MI_SMOKE_1", "PAR_MI_SMOKE_2", "PAR_MI_SMOKE_3"})
+        for (const char* id :
+             {"PAR_MI_GREEN_CRYS_1", "PAR_MI_GREEN_CRYS_2", "PAR_MI_GREEN_CRYS_3", "PAR_MI_GREEN_CRYS_4",
+              "PAR_MI_GREEN_CRYS_5", "PAR_MI_EYE_BLINK", "PAR_MI_EYE_SMALL_BLINK", "PAR_MI_SMOKE_1",
+              "PAR_MI_SMOKE_2", "PAR_MI_SMOKE_3"})
             manifest += "<Particle id=\"" + std::string(id) + "\" path=\"" + effect.string() + "\"/>\n";
         manifest += "</Resources>\n</ResourceManifest>\n";
         EXPECT_FALSE(effect.empty());
@@ -218,10 +232,11 @@ TEST_F(LocationITest, BothConstructorsBuildTheFiveSubScenesWithI1CurrentAndAClea
         SCOPED_TRACE(arrival ? "arrival" : "saved");
         mHost.mCalls.clear();
         const auto location = arrival ? std::make_shared<TLocationI>(&mApp) : std::make_shared<TLocationI>();
-        EXPECT_EQ(mHost.mCalls, (std::vector<std::string>{
-                                    "FindGroupExtractor MacroIGame", "FindGroupExtractor TrapMiniGame",
-                                    "FindGroupExtractor SlidersGame", "FindGroupExtractor HiddenMatchingElements",
-                                    "FindGroupExtractor RotateGame"}));
+        EXPECT_EQ(mHost.mCalls, (std::vector<std::string>{"FindGroupExtractor MacroIGame",
+                                                          "FindGroupExtractor TrapMiniGame",
+                                                          "FindGroupExtractor SlidersGame",
+                                                          "FindGroupExtractor HiddenMatchingElements",
+                                                          "FindGroupExtractor RotateGame"}));
         const auto& subGames = *location->GetSubGames();
         EXPECT_EQ(subGames[0], &location->I1());
         EXPECT_EQ(subGames[1], &location->I2());
@@ -326,7 +341,9 @@ TEST_F(LocationITest, TheFortyThreeHandlersAreRegisteredInOrderAndSavedInTheirFo
         return [function](BinaryOArchive& ar) { return SaveBoostFunction(ar, function); };
     };
     const Case cases[] = {
-        {"click", saving(std::function<void(ActiveObject&)>(BindMember(&TLocationI::mGate1Click, raw))), {2, 4}},
+        {"click",
+         saving(std::function<void(ActiveObject&)>(BindMember(&TLocationI::mGate1Click, raw))),
+         {2, 4}},
         {"door win", saving(std::function<void()>(BindMember(&TLocationI::mWinSliders, raw, 1))), {4, 8}},
         {"fish", saving(std::function<void()>(BindMember(&TLocationI::mFishAnim, raw, 0.0f))), {4, 8}},
         {"parameterless", saving(std::function<void()>(BindMember(&TLocationI::mStalsWin, raw))), {4, 4}},
@@ -346,10 +363,12 @@ TEST_F(LocationITest, TheSetUpLeavesI1WithTheTrapPointerOnAndTheDoorsClosed)
     ASSERT_TRUE(location->mI1MinigamePointers[0] && location->mI1MinigamePointers[1] &&
                 location->mI1MinigamePointers[2]);
     EXPECT_TRUE(location->mI1MinigamePointers[0]->IsEnabled());
-    EXPECT_FALSE(location->mI1MinigamePointers[1]->IsEnabled() || location->mI1MinigamePointers[2]->IsEnabled());
+    EXPECT_FALSE(location->mI1MinigamePointers[1]->IsEnabled() ||
+                 location->mI1MinigamePointers[2]->IsEnabled());
     EXPECT_EQ(location->mI1MinigamePointers[1]->GetTarget(), location->mDoors[0]);
     EXPECT_EQ(location->mI1MinigamePointers[2]->GetTarget(), location->mDoors[1]);
-    EXPECT_FALSE(LocationIArrowEnabled(location->mDoorArrows[0]) || LocationIArrowEnabled(location->mDoorArrows[1]));
+    EXPECT_FALSE(LocationIArrowEnabled(location->mDoorArrows[0]) ||
+                 LocationIArrowEnabled(location->mDoorArrows[1]));
     EXPECT_TRUE(LocationIArrowEnabled(location->mI2ArrowI1) && LocationIArrowEnabled(location->mI3ArrowI1));
     for (const auto& object : {location->mDoors[0], location->mDoors[1], location->mBrokenStals,
                                location->mTraceObject, location->mBigRockTrigg, location->mStatues[0],
@@ -363,7 +382,8 @@ TEST_F(LocationITest, TheSetUpLeavesI1WithTheTrapPointerOnAndTheDoorsClosed)
     EXPECT_TRUE(location->StalsSearch().IsReady());
     EXPECT_EQ(location->StalsSearch().GetItems().size(), 3u);
     EXPECT_TRUE(Discovered("I1"));
-    ASSERT_TRUE(location->mTrapHint && location->mStalsHint && location->mDoorHints[0] && location->mDoorHints[1]);
+    ASSERT_TRUE(location->mTrapHint && location->mStalsHint && location->mDoorHints[0] &&
+                location->mDoorHints[1]);
     EXPECT_EQ(location->mTrapHint->GetCount(), 99999);
     DropLocation();
 }
@@ -422,7 +442,8 @@ TEST_F(LocationITest, TheTrapIsMadeOnceWinsOnceAndItsExitBringsTheBarBack)
     EXPECT_EQ(location->mBrokenStals->GetMessageText(), L"");
     EXPECT_EQ(location->mDoors[0]->GetMessageText(), L"");
     EXPECT_FALSE(location->mI1MinigamePointers[0]->IsEnabled());
-    EXPECT_TRUE(location->mI1MinigamePointers[1]->IsEnabled() && location->mI1MinigamePointers[2]->IsEnabled());
+    EXPECT_TRUE(location->mI1MinigamePointers[1]->IsEnabled() &&
+                location->mI1MinigamePointers[2]->IsEnabled());
     EXPECT_EQ(location->mStatues[1]->GetButton()->mOverCursor, 0);
     EXPECT_EQ(location->mStatues[2]->GetButton()->mOverCursor, 0);
     EXPECT_EQ(location->mBrokenStals->GetButton()->mOverCursor, TLocationI::kOpenCursor);
@@ -449,8 +470,8 @@ TEST_F(LocationITest, EachDoorOpensItsGameOnceAndItsWinOpensTheWay)
         const char* gateClip;
         const char* discovered;
     };
-    for (const Door& door : {Door{0, "SlidersMinigame", "_root.Gate1", "I2"},
-                             Door{1, "TRotateGame", "_root.Gate2", "I3"}}) {
+    for (const Door& door :
+         {Door{0, "SlidersMinigame", "_root.Gate1", "I2"}, Door{1, "TRotateGame", "_root.Gate2", "I3"}}) {
         SCOPED_TRACE(door.gameType);
         const std::shared_ptr<WatchedLocationI> location = ArriveI();
         const std::size_t i = std::size_t(door.index);
@@ -652,9 +673,13 @@ TEST_F(LocationITest, TheSoundLoopsPlayOnlyInI2AndI3AndTheFirstRunThereIsSilent)
         std::vector<std::string> sounds;
     };
     const Loop loops[] = {
-        {"TLocationI::mMakeTreesSound", &TLocationI::mMakeTreesSound, &TLocationI::sTreesSoundFirst,
+        {"TLocationI::mMakeTreesSound",
+         &TLocationI::mMakeTreesSound,
+         &TLocationI::sTreesSoundFirst,
          {"SND_COMMON_TREES_01", "SND_COMMON_TREES_02", "SND_COMMON_TREES_03"}},
-        {"TLocationI::mMakeAnimalSound", &TLocationI::mMakeAnimalSound, &TLocationI::sAnimalSoundFirst,
+        {"TLocationI::mMakeAnimalSound",
+         &TLocationI::mMakeAnimalSound,
+         &TLocationI::sAnimalSoundFirst,
          {"SND_COMMON_ANIMAL_01", "SND_COMMON_ANIMAL_02", "SND_COMMON_ANIMAL_03", "SND_COMMON_BIRD_01",
           "SND_COMMON_BIRD_02", "SND_COMMON_BIRD_03"}},
     };
@@ -758,7 +783,10 @@ TEST_F(LocationITest, EachParticleTimerQueuesItselfAndAttachesItsEffectsOnlyInI1
         {"TLocationI::mI1ParticleEff1",
          &TLocationI::mI1ParticleEff1,
          5.0f,
-         {{"_root.Particle1", 0.0f}, {"_root.Particle2", 1.5f}, {"_root.Particle3", 2.7f}, {"_root.Particle4", 3.7f}}},
+         {{"_root.Particle1", 0.0f},
+          {"_root.Particle2", 1.5f},
+          {"_root.Particle3", 2.7f},
+          {"_root.Particle4", 3.7f}}},
         {"TLocationI::mI1ParticleEff2",
          &TLocationI::mI1ParticleEff2,
          8.0f,
@@ -814,8 +842,9 @@ TEST_F(LocationITest, HalfAnHourInI1ThenInI2KeepsTheCommandsAndEffectsBounded)
     const std::shared_ptr<WatchedLocationI> location = ArriveI();
     const auto live = [&location] {
         return std::make_pair(location->GetCommandManager().GetCommands().size(),
-                              location->GetParticleManager() ? std::size_t(location->GetParticleManager()->GetCount())
-                                                             : std::size_t(0));
+                              location->GetParticleManager()
+                                  ? std::size_t(location->GetParticleManager()->GetCount())
+                                  : std::size_t(0));
     };
     for (TakeUseGamesBase::sSubGame* sub : {&location->I1(), &location->I2()}) {
         location->GoToSubGame(sub);
@@ -859,9 +888,9 @@ TEST_F(LocationITest, TheRecorderListsTheFourteenGroupsInOrder)
 {
     TLocationI location;
     std::vector<LocationFieldRecord> expected;
-    for (const char* pointer : {"mI1MinigamePointers[0]", "mI1MinigamePointers[1]", "mI1MinigamePointers[2]",
-                                "mDoorArrows[0]", "mDoorArrows[1]", "mI2ArrowI1", "mI3ArrowI1", "mArrowJ",
-                                "mI1Trigg"})
+    for (const char* pointer :
+         {"mI1MinigamePointers[0]", "mI1MinigamePointers[1]", "mI1MinigamePointers[2]", "mDoorArrows[0]",
+          "mDoorArrows[1]", "mI2ArrowI1", "mI3ArrowI1", "mArrowJ", "mI1Trigg"})
         expected.push_back({pointer, "pointer"});
     for (const char* flag : {"mbStalsFound", "mbDoorOpen[0]", "mbDoorOpen[1]", "mbTrapWon", "mbReserved1",
                              "mbTrapOpened", "mbTraceFound", "mbI3Allowed"})
@@ -873,9 +902,10 @@ TEST_F(LocationITest, TheRecorderListsTheFourteenGroupsInOrder)
     for (const char* flag : {"mbRaftStick", "mbOnGateIsland", "mbBarrelCrushed"})
         expected.push_back({flag, "flag"});
     for (const char* pointer :
-         {"mDoors[0]", "mDoors[1]", "mPlankTrigg", "mBigRockTrigg", "mBrokenStals", "mI3Island", "mIsland2",
-          "mMovedRaft", "mI3Stairs", "mStatues[0]", "mStatues[1]", "mStatues[2]", "mI3Gate", "mI3Relief",
-          "mTraceObject", "mTrapHint", "mStalsHint", "mDoorHints[0]", "mDoorHints[1]", "mGateMinigamePointer"})
+         {"mDoors[0]",   "mDoors[1]",   "mPlankTrigg",   "mBigRockTrigg", "mBrokenStals",
+          "mI3Island",   "mIsland2",    "mMovedRaft",    "mI3Stairs",     "mStatues[0]",
+          "mStatues[1]", "mStatues[2]", "mI3Gate",       "mI3Relief",     "mTraceObject",
+          "mTrapHint",   "mStalsHint",  "mDoorHints[0]", "mDoorHints[1]", "mGateMinigamePointer"})
         expected.push_back({pointer, "pointer"});
     expected.push_back({"mStalsHO", "subgame"});
     expected.push_back({"mIslandsHO", "subgame"});
@@ -983,6 +1013,112 @@ TEST_F(LocationITest, ATruncatedOrFlippedStateIsRefusedAndIStartsFresh)
         EXPECT_EQ(ReadFileBytes(ProfileStatePath()), StateOf(*location));
         DropLocation();
     }
+}
+
+// --- I1 played through ----------------------------------------------------------------------------
+
+TEST_F(LocationITest, I1IsPlayedThroughIntoI2AndI3)
+{
+    const fs::path pictures = LUME_LOCATION_I_OUTPUT_DIR;
+    fs::create_directories(pictures);
+    // As in the game, a game's removal gives the location the window back.
+    mApp.mActivateAfterRemoval = true;
+    const std::shared_ptr<TLocationI> location = ArrivePlain();
+    DrawWindowPng((pictures / "i1-start.png").string());
+    // Runs until the screen has left the stack (its own leave and fade).
+    const auto playedOut = [this](const std::shared_ptr<Widget>& screen) {
+        for (int step = 0; step < 400; ++step) {
+            if (std::find(mApp.mScreens.begin(), mApp.mScreens.end(), screen) == mApp.mScreens.end())
+                return true;
+            Run(1);
+        }
+        return false;
+    };
+
+    // The trap through "M1", won and left.
+    Click(TrapPointer(*location));
+    Run(100);
+    const std::shared_ptr<TrapMiniGame> trap = location->mTrapGame;
+    ASSERT_TRUE(trap);
+    ASSERT_EQ(mApp.mScreens.back(), trap);
+    trap->mOnWon();
+    trap->Leave();
+    ASSERT_TRUE(playedOut(trap));
+    Bar(*location)->EndModeChange();
+    EXPECT_TRUE(location->mbTrapWon);
+
+    // Both doors through their games.
+    for (const std::size_t door : {std::size_t(0), std::size_t(1)}) {
+        SCOPED_TRACE(door);
+        Click(location->mDoors[door]);
+        Run(100);
+        const std::shared_ptr<TakeUseGamesBase> game = location->mDoorGames[door];
+        ASSERT_TRUE(game);
+        ASSERT_NE(std::find(mApp.mScreens.begin(), mApp.mScreens.end(), game), mApp.mScreens.end());
+        if (const auto sliders = std::dynamic_pointer_cast<SlidersMinigame>(game))
+            sliders->Finish(true);
+        else
+            std::dynamic_pointer_cast<TRotateGame>(game)->Finish();
+        ASSERT_TRUE(playedOut(game));
+        EXPECT_TRUE(location->mbDoorOpen[door]);
+    }
+
+    // The stalactite search: every piece taken into its list.
+    Click(location->mBrokenStals);
+    Run(100);
+    HOSubgame& search = location->StalsSearch();
+    ASSERT_EQ(location->GetCurrentSubGame(), &search.GetSubGame());
+    Bar(*location)->EndModeChange();
+    DrawWindowPng((pictures / "i1-stals-search.png").string());
+    for (const char* name : {"Element1", "Element2", "Element3"}) {
+        SCOPED_TRACE(name);
+        std::shared_ptr<Item> piece;
+        for (const auto& object : search.GetSubGame().mObjectsContainer->GetObjects())
+            if (object->GetName() == name)
+                piece = std::dynamic_pointer_cast<Item>(object);
+        ASSERT_TRUE(piece);
+        const int left = search.GetList()->GetRemaining();
+        ASSERT_TRUE(location->TakeItem(piece.get()));
+        for (int step = 0; step < 800 && search.GetList()->GetRemaining() == left; ++step)
+            Run(1);
+    }
+    for (int step = 0; step < 600 && !location->mbStalsFound; ++step)
+        Run(1);
+    ASSERT_TRUE(location->mbStalsFound);
+    Bar(*location)->EndModeChange();
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+    Run(400);
+    EXPECT_TRUE(InBar(*location, "StalsAll"));
+
+    // The stone on the barrel: three boards.
+    const std::shared_ptr<Item> stone = location->CreateItemFromDef(TLocationI::kStones[0].Names());
+    ASSERT_TRUE(stone);
+    ASSERT_TRUE(location->GiveItemToInventory(stone));
+    Run(200);
+    ASSERT_TRUE(location->TakeItem(stone.get()));
+    ASSERT_EQ(location->GetHeldItem(), stone);
+    const std::shared_ptr<ActiveObject> barrel = ObjectNamed(location->I1(), "Barrel");
+    ASSERT_TRUE(barrel && barrel->mOnUse);
+    std::shared_ptr<Item> held = location->GetHeldItem();
+    EXPECT_EQ(barrel->mOnUse(*barrel, held), eUseUsed);
+    EXPECT_EQ(ItemsNamed(*location->I1().mObjectsContainer, "Board"), 3);
+    Run(50);
+    DrawWindowPng((pictures / "i1-boards.png").string());
+
+    // Into I2 and back, then into I3 once the trace's message is closed.
+    Click(location->mDoors[0]);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I2());
+    Click(ObjectNamed(location->I2(), "Shelf"));
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+    Click(location->mDoors[1]);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+    EXPECT_TRUE(location->IsMessageBoxVisible());
+    location->CloseMessages();
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I3());
+    EXPECT_TRUE(Discovered("I2") && Discovered("I3"));
+    for (const char* png : {"i1-start.png", "i1-stals-search.png", "i1-boards.png"})
+        EXPECT_TRUE(fs::exists(pictures / png)) << png;
+    DropLocation();
 }
 
 // --- Missing objects -------------------------------------------------------------------------------
