@@ -32,10 +32,16 @@ ActiveObject::ActiveObject(const char* name, const char* clipPath, const std::sh
 }
 
 ActiveObject::ActiveObject(const ActiveObject& other)
-    : BaseObject(other), mbReserved(other.mbReserved), mbShowMessage(other.mbShowMessage),
-      mOnUse(other.mOnUse), mOnClick(other.mOnClick), mOnRightClick(other.mOnRightClick),
-      mOnMouseEnter(other.mOnMouseEnter), mOnMouseLeave(other.mOnMouseLeave),
-      msClickSound(other.msClickSound), msStateClip(other.msStateClip)
+    : BaseObject(other),
+      mbReserved(other.mbReserved),
+      mbShowMessage(other.mbShowMessage),
+      mOnUse(other.mOnUse),
+      mOnClick(other.mOnClick),
+      mOnRightClick(other.mOnRightClick),
+      mOnMouseEnter(other.mOnMouseEnter),
+      mOnMouseLeave(other.mOnMouseLeave),
+      msClickSound(other.msClickSound),
+      msStateClip(other.msStateClip)
 {
 }
 
@@ -182,8 +188,8 @@ bool ActiveObject::HitTest(float x, float y) const
     const Lume::LumeVector2 position = GetPosition();
     const int halfWidth = mWidth / 2;
     const int halfHeight = mHeight / 2;
-    if (x < position.x - float(halfWidth) || x > position.x + float(halfWidth) ||
-        y < position.y - float(halfHeight) || y > position.y + float(halfHeight))
+    if (x < position.x - float(halfWidth) || x > position.x + float(halfWidth) || y < position.y - float(halfHeight) ||
+        y > position.y + float(halfHeight))
         return false;
     if (mHitMaskImage == nullptr)
         return true;
