@@ -561,6 +561,16 @@ TEST_F(LocationITest, TheTraceIsRevealedOnceAfterTheTrapAndLaterEntriesGoStraigh
     EXPECT_EQ(profile->miPoints, pointsBefore + location->GetTracePoints());
     EXPECT_EQ(MessageText(*location), L"Trace1Hint2");
     EXPECT_FALSE(location->mTraceObject->mOnClick);
+    // The trace's note, with its text.
+    std::string code, name;
+    std::int32_t type = 0;
+    ASSERT_TRUE(mHost.mNotebook.GetLastNote(code, name, type));
+    EXPECT_EQ(code, "I1");
+    EXPECT_EQ(name, "I_SignHint0");
+    EXPECT_EQ(type, NotebookInfo::kNoteTrace);
+    std::vector<std::string> names;
+    EXPECT_EQ(mHost.mNotebook.CollectNotesByType(NotebookInfo::kNoteTrace, names),
+              (std::vector<std::wstring>{L"I_NOTE_TRACE_1"}));
     // Once: a second reveal gives no more points.
     location->RevealI1Trace(location->mTraceObject.get(), false);
     EXPECT_EQ(profile->miPoints, pointsBefore + location->GetTracePoints());
