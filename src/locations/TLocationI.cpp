@@ -324,6 +324,14 @@ void TLocationI::mStartTrap(ActiveObject&)
     StartTrap();
 }
 
+void TLocationI::BindTrapPointer()
+{
+    const std::shared_ptr<MinigamePointer>& pointer = mI1MinigamePointers[0];
+    auto* object = pointer ? dynamic_cast<ActiveObject*>(pointer->GetPointerObject().get()) : nullptr;
+    if (object != nullptr && object->mOnClick)
+        object->mOnClick = Lume::BindMember(&TLocationI::mStartTrap, this);
+}
+
 void TLocationI::StartTrap()
 {
     if (mbTrapWon)

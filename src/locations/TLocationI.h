@@ -101,6 +101,9 @@ public:
     void OpenDoorGame(int door);
     // The trap game made once, pushed after the fade (nothing once won).
     void StartTrap();
+    // "M1"'s object runs mStartTrap, a call saved by its registered name (the
+    // pointer's own handler is not saved, so a loaded "M1" would do nothing).
+    void BindTrapPointer();
     void LeaveLocation();
     void GoToLocationJ();
 

@@ -63,6 +63,7 @@ void TLocationI::SetUpScene()
             Lume::BindMember(&TLocationI::mTestStatute, this));
     mI1MinigamePointers[0] = CreateMinigamePointerWithHandler(
         "M1", [this] { StartTrap(); }, true);
+    BindTrapPointer();
     mI1MinigamePointers[1] = CreateMinigamePointer("M2", mDoors[0], false);
     mI1MinigamePointers[2] = CreateMinigamePointer("M3", mDoors[1], false);
     mDoorArrows[0] = CreateChangeLocationPtr("ArrowI2", "Arrow", "SND_COMMON_LOCATION_PTR", mDoors[0], false);

@@ -988,6 +988,27 @@ TEST_F(LocationITest, AStateWithTheDoorsOpenAndTheSearchHalfDoneComesBackAndIsWr
     DropLocation();
 }
 
+TEST_F(LocationITest, TheTrapPointerKeepsItsClickThroughASavedState)
+{
+    std::shared_ptr<TLocationI> first = ArrivePlain();
+    EXPECT_EQ(BoundHandlerName(TrapPointer(*first)->mOnClick), "TLocationI::mStartTrap");
+    first->SaveLocation();
+    first.reset();
+    DropLocation();
+
+    const std::shared_ptr<TLocationI> location = ArrivePlain();
+    ASSERT_TRUE(TrapPointer(*location));
+    EXPECT_TRUE(location->mI1MinigamePointers[0]->IsEnabled());
+    EXPECT_EQ(BoundHandlerName(TrapPointer(*location)->mOnClick), "TLocationI::mStartTrap");
+    const std::size_t logStart = mApp.mScreenLog.size();
+    Click(TrapPointer(*location));
+    Run(100);
+    EXPECT_EQ(Pushes(logStart), 1u);
+    EXPECT_TRUE(location->mTrapGame);
+    DropPushedScreen(location->mTrapGame);
+    DropLocation();
+}
+
 TEST_F(LocationITest, ATruncatedOrFlippedStateIsRefusedAndIStartsFresh)
 {
     std::shared_ptr<TLocationI> first = ArrivePlain();
