@@ -579,6 +579,13 @@ TEST_F(LocationITest, TheTraceIsRevealedOnceAfterTheTrapAndLaterEntriesGoStraigh
     location->mOnMessageClosed = nullptr;
     Click(location->mDoors[1]);
     EXPECT_EQ(location->GetCurrentSubGame(), &location->I3());
+    // A state with the trace found but the way not freed (no play gives it)
+    // would wait for a message that never shows: the door goes straight in.
+    location->GoToSubGame(&location->I1());
+    location->mbI3Allowed = false;
+    Click(location->mDoors[1]);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I3());
+    EXPECT_FALSE(location->mOnMessageClosed);
     DropLocation();
 }
 
