@@ -143,6 +143,19 @@ TEST_F(ActiveObjectTest, AClickShowsTheMessageCountsTheClickAndRunsTheHandler)
     // The message box really shows the text.
     EXPECT_TRUE(mScreen->IsMessageBoxVisible());
 
+    // A handler that clears the object's handler still runs to its end on its
+    // own captures (large enough to live on the heap).
+    const std::shared_ptr<ActiveObject> once = MakeActive("Once");
+    std::size_t seen = 0;
+    const std::string label(64, 'x');
+    once->mOnClick = [label, &seen](ActiveObject& clicked) {
+        clicked.mOnClick = nullptr;
+        seen += label.size();
+    };
+    EXPECT_TRUE(once->Click());
+    EXPECT_EQ(seen, 64u);
+    EXPECT_FALSE(once->mOnClick);
+
     // Without an owner a click is refused, with a log line.
     const std::shared_ptr<ActiveObject> orphan = ActiveObject::Create("Obj", "_root", mScene);
     orphan->mOnClick = [](ActiveObject&) { FAIL(); };

@@ -1,0 +1,1201 @@
+// Location I (TLocationI) on the sample data's own files: how it is built, its
+// registered handlers and their saved forms, the trap, the doors and their
+// games, the trace, the stalactite search, the barrel, the ambient loops, the
+// fish and the particle timers of I1, and its saved state.
+
+#include "locations/TLocationI.h"
+#include "locations/support/LocationTestSupport.h"
+
+#include "app/common/MersenneTwister.h"
+#include "app/common/RuntimeRand.h"
+#include "clips/Clip.h"
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
+#include "game/ChangeLocationPtr.h"
+#include "game/Hint.h"
+#include "game/MinigamePointer.h"
+#include "game/OverlayScreens.h"
+#include "game/TakeUseHints.h"
+#include "minigames/RotateGame.h"
+#include "minigames/SlidersMinigame.h"
+#include "minigames/Trap.h"
+#include "objects/HiddenObjectsList.h"
+#include "objects/Inventory.h"
+#include "objects/Item.h"
+#include "objects/NotebookInfo.h"
+#include "objects/ObjectsContainer.h"
+#include "profiles/PlayerProfile.h"
+#include "registry/BoundCalls.h"
+#include "resources/ResourceManager.h"
+#include "scene/Command.h"
+#include "scene/CommandManager.h"
+#include "scene/Fader.h"
+#include "scene/ImageExRenderable.h"
+#include "scene/ParticleSystem.h"
+#include "widgets/ButtonEx.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Lume::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A location I that notes the sounds it plays with their volumes.
+class WatchedLocationI : public TLocationI {
+public:
+    using TLocationI::TLocationI;
+    bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
+                   bool fadeOnStop) override
+    {
+        mPlayed.push_back({name, volume});
+        return TLocationI::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
+    }
+    struct Played {
+        std::string name;
+        double volume;
+        bool operator==(const Played&) const = default;
+    };
+    std::vector<Played> mPlayed;
+    using TLocationI::mOnMessageClosed;
+};
+
+// The container's items of that name.
+int ItemsNamed(const ObjectsContainer& container, const std::string& name)
+{
+    int count = 0;
+    for (const auto& object : container.GetObjects())
+        count += dynamic_cast<const Item*>(object.get()) != nullptr && object->GetName() == name ? 1 : 0;
+    return count;
+}
+
+// Whether an item of that name is in the location's bar.
+bool InBar(TLocationI& location, const std::string& name)
+{
+    for (int place = 0; place < Inventory::kPlaceCount; ++place)
+        for (const auto& item : location.GetInventory()->GetGroup(place).mItems)
+            if (item && item->GetName() == name)
+                return true;
+    return false;
+}
+
+// Whether the scene's image at path shows.
+bool LocationIImageShown(Scene& scene, const char* path)
+{
+    const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
+    const auto image = clip ? std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()) : nullptr;
+    return image && image->IsVisible();
+}
+
+// True when the arrow was enabled: its clip then shows.
+bool LocationIArrowEnabled(const std::shared_ptr<ChangeLocationPtr>& arrow)
+{
+    const auto clip = arrow ? std::dynamic_pointer_cast<Clip>(arrow->GetPlacedClip()) : nullptr;
+    return clip && clip->IsVisible();
+}
+
+class LocationITest : public StaticLocationMakers, public LocationTest {
+protected:
+    LocationITest()
+    {
+        UseProfile();
+        std::vector<SolidImage> images;
+        for (const char* id : {"IMAGE_ARROW",
+                               "IMAGE_CAMP_MACHETE",
+                               "IMAGE_MINIGAME_POINTER",
+                               "IMAGE_MACRO_I_1_BACKGROUND",
+                               "IMAGE_MACRO_I_2_BACKGROUND",
+                               "IMAGE_MACRO_I_3_BACKGROUND",
+                               "IMAGE_MACRO_I_1_GATE1",
+                               "IMAGE_MACRO_I_1_GATE2",
+                               "IMAGE_MACRO_I_1_BARREL_CRASH",
+                               "IMAGE_MACRO_I_3_BIG_ROCK",
+                               "IMAGE_MACRO_I_3_BIG_ROCK_LAY",
+                               "IMAGE_MACRO_I_3_BIG_ROCK_ICO",
+                               "IMAGE_MACRO_I_1_BOARD1",
+                               "IMAGE_MACRO_I_1_BOARD2",
+                               "IMAGE_MACRO_I_1_BOARD3",
+                               "IMAGE_MACRO_I_1_BOARD_ICO",
+                               "IMAGE_MACRO_I_1_STALS_ICO",
+                               "IMAGE_MACRO_I_1_STAL_TOP",
+                               "IMAGE_MACRO_I_1_FIGURE_TOP",
+                               "IMAGE_MACRO_I_1_HOLE",
+                               "IMAGE_MACRO_I_2_WATER_1"})
+            images.push_back({id, 20, 20, 0xFF808080u});
+        LoadSolidImages("MacroITest", images);
+        // The effects of I1 as the test's own effect.
+        fs::path effect;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(mEnvironment.Path()))
+            if (entry.path().filename() == "test.ppf")
+                effect = entry.path();
+        std::string manifest = "<ResourceManifest>\n<Resources id=\"IEffects\">\n<SetDefaults path=\"/\" "
+                               "idprefix=\"\"/>\n";
+        for (const char* id :
+             {"PAR_MI_GREEN_CRYS_1", "PAR_MI_GREEN_CRYS_2", "PAR_MI_GREEN_CRYS_3", "PAR_MI_GREEN_CRYS_4",
+              "PAR_MI_GREEN_CRYS_5", "PAR_MI_EYE_BLINK", "PAR_MI_EYE_SMALL_BLINK", "PAR_MI_SMOKE_1",
+              "PAR_MI_SMOKE_2", "PAR_MI_SMOKE_3"})
+            manifest += "<Particle id=\"" + std::string(id) + "\" path=\"" + effect.string() + "\"/>\n";
+        manifest += "</Resources>\n</ResourceManifest>\n";
+        EXPECT_FALSE(effect.empty());
+        EXPECT_TRUE(mApp.mpResourceManager->ParseResourcesText(manifest, "IEffects_res.xml"));
+        EXPECT_TRUE(mApp.mpResourceManager->LoadResources("IEffects"));
+        mHintFont = Hint::GetHintFont();
+        Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
+        TLocationI::sTreesSoundFirst = false;
+        TLocationI::sAnimalSoundFirst = false;
+    }
+    ~LocationITest() override
+    {
+        Hint::SetHintFont(mHintFont);
+        TLocationI::sTreesSoundFirst = true;
+        TLocationI::sAnimalSoundFirst = true;
+    }
+
+    std::shared_ptr<WatchedLocationI> ArriveI()
+    {
+        return std::static_pointer_cast<WatchedLocationI>(Arrive(std::make_shared<WatchedLocationI>(&mApp)));
+    }
+
+    // The class itself: only its own class is exported for saved states.
+    std::shared_ptr<TLocationI> ArrivePlain()
+    {
+        return std::static_pointer_cast<TLocationI>(Arrive(std::make_shared<TLocationI>(&mApp)));
+    }
+
+    static RecordingMenu* Bar(TLocationI& location)
+    {
+        return dynamic_cast<RecordingMenu*>(location.GetMenu().get());
+    }
+
+    static void Click(const std::shared_ptr<ActiveObject>& object)
+    {
+        ASSERT_TRUE(object && object->mOnClick);
+        object->mOnClick(*object);
+    }
+
+    // The object M1's pointer put in I1 for the trap.
+    static std::shared_ptr<ActiveObject> TrapPointer(TLocationI& location)
+    {
+        const auto& pointer = location.mI1MinigamePointers[0];
+        return pointer ? std::dynamic_pointer_cast<ActiveObject>(pointer->GetPointerObject()) : nullptr;
+    }
+
+    // The screens pushed since from, without the ones the host keeps.
+    std::size_t Pushes(std::size_t from) const
+    {
+        const std::vector<std::string> log = ScreenLogFrom(from);
+        return std::size_t(std::count(log.begin(), log.end(), "push keep"));
+    }
+
+    // Takes the screen that was pushed over the location off again.
+    void DropPushedScreen(const std::shared_ptr<Widget>& screen)
+    {
+        if (screen)
+            mApp.RemoveScreen(screen.get());
+    }
+
+    // The delays of the commands queued now whose call has that registered name.
+    static std::vector<float> QueuedDelays(TLocationI& location, const std::string& name)
+    {
+        std::vector<float> delays;
+        for (const std::shared_ptr<TCommand>& command : location.GetCommandManager().GetCommands())
+            if (command && BoundHandlerName(command->GetFunction()) == name)
+                delays.push_back(command->GetDelay());
+        return delays;
+    }
+
+    bool Discovered(const std::string& letter)
+    {
+        const auto& discovered = mHost.mNotebook.GetDiscoveredLocations();
+        return std::find(discovered.begin(), discovered.end(), letter) != discovered.end();
+    }
+
+    std::wstring MessageText(TLocationI& location) { return location.GetMessageBox()->GetText(); }
+
+    SamplePropertiesFolder mFolder{mEnvironment.Path() / "cave"};
+    Font* mHintFont = nullptr;
+};
+
+// --- Construction, factory, registry --------------------------------------------------
+
+TEST_F(LocationITest, BothConstructorsBuildTheFiveSubScenesWithI1CurrentAndAClearState)
+{
+    for (const bool arrival : {true, false}) {
+        SCOPED_TRACE(arrival ? "arrival" : "saved");
+        mHost.mCalls.clear();
+        const auto location = arrival ? std::make_shared<TLocationI>(&mApp) : std::make_shared<TLocationI>();
+        EXPECT_EQ(mHost.mCalls, (std::vector<std::string>{"FindGroupExtractor MacroIGame",
+                                                          "FindGroupExtractor TrapMiniGame",
+                                                          "FindGroupExtractor SlidersGame",
+                                                          "FindGroupExtractor HiddenMatchingElements",
+                                                          "FindGroupExtractor RotateGame"}));
+        const auto& subGames = *location->GetSubGames();
+        EXPECT_EQ(subGames[0], &location->I1());
+        EXPECT_EQ(subGames[1], &location->I2());
+        EXPECT_EQ(subGames[2], &location->I3());
+        EXPECT_EQ(subGames[3], &location->StalsSearch().GetSubGame());
+        EXPECT_EQ(subGames[4], &location->IslandsSearch().GetSubGame());
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+        EXPECT_TRUE(location->I1().mScene && location->I2().mScene && location->I3().mScene);
+        EXPECT_NE(location->I2().mScene, location->I3().mScene);
+        EXPECT_EQ(location->GetTypeName(), "TLocationI");
+
+        // Fresh, and ClearPuzzleState gives the same values back.
+        for (const bool cleared : {false, true}) {
+            if (cleared) {
+                location->mbStalsFound = location->mbTrapWon = location->mbReserved1 = true;
+                location->mbDoorOpen = {true, true};
+                location->mbTrapOpened = location->mbTraceFound = location->mbI3Allowed = true;
+                location->mbReserved2 = location->mbI3HODone = location->mbRaftStick = true;
+                location->mbOnGateIsland = location->mbBarrelCrushed = true;
+                location->miBoardsPlaced = 3;
+                location->meRaftState = TLocationI::kRaftFinished;
+                location->ClearPuzzleState();
+            }
+            EXPECT_FALSE(location->mbStalsFound || location->mbDoorOpen[0] || location->mbDoorOpen[1] ||
+                         location->mbTrapWon || location->mbReserved1 || location->mbTrapOpened ||
+                         location->mbTraceFound || location->mbI3Allowed || location->mbReserved2 ||
+                         location->mbI3HODone || location->mbRaftStick || location->mbOnGateIsland ||
+                         location->mbBarrelCrushed);
+            EXPECT_EQ(location->miBoardsPlaced, 0);
+            EXPECT_EQ(location->meRaftState, TLocationI::kRaftNothing);
+        }
+    }
+    const int index = FindLocationClass("TLocationI");
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(mStaticMakers[std::size_t(index)]);
+    EXPECT_NE(std::dynamic_pointer_cast<TLocationI>(mStaticMakers[std::size_t(index)](&mApp)), nullptr);
+}
+
+TEST_F(LocationITest, TheFortyThreeHandlersAreRegisteredInOrderAndSavedInTheirForms)
+{
+    const std::vector<RegisteredHandler> expected = {
+        {"TLocationI::mStalsClick", "click"},
+        {"TLocationI::mStartTrap", "click"},
+        {"TLocationI::mGate1Click", "click"},
+        {"TLocationI::mGate2Click", "click"},
+        {"TLocationI::mShelfClick", "click"},
+        {"TLocationI::mGotoI1Click", "click"},
+        {"TLocationI::mI1Trace", "click"},
+        {"TLocationI::mIslands1Click", "click"},
+        {"TLocationI::mIslands2Click", "click"},
+        {"TLocationI::mI3GateClick", "click"},
+        {"TLocationI::mI3GateClickNextLocation", "click"},
+        {"TLocationI::mI3ReliefClick", "click"},
+        {"TLocationI::mBarrelTest", "use"},
+        {"TLocationI::mStalsTest", "use"},
+        {"TLocationI::mTestStatute", "use"},
+        {"TLocationI::mIslands1Test", "use"},
+        {"TLocationI::mIslands2Test", "use"},
+        {"TLocationI::mRootsTest", "use"},
+        {"TLocationI::mI3RootTest", "use"},
+        {"TLocationI::mBridgeTest", "use"},
+        {"TLocationI::mI3BridgeTest", "use"},
+        {"TLocationI::mI3BigIslandTest", "use"},
+        {"TLocationI::mI3ReliefTest", "use"},
+        {"TLocationI::mStalsWin", "void()"},
+        {"TLocationI::mSpawnAllStals", "void()"},
+        {"TLocationI::mI1AllowI3", "void()"},
+        {"TLocationI::mWinTrap", "void()"},
+        {"TLocationI::mI3StartHO", "void()"},
+        {"TLocationI::mI3WinHO", "void()"},
+        {"TLocationI::mMakeAnimalSound", "void()"},
+        {"TLocationI::mMakeTreesSound", "void()"},
+        {"TLocationI::mOnMinigameExit", "void()"},
+        {"TLocationI::mI3OnGateMinigameFinished", "void()"},
+        {"TLocationI::mShowCutsceneOnEnd", "void()"},
+        {"TLocationI::mWinSliders", "void(int)"},
+        {"TLocationI::mFishAnim", "void(float)"},
+        {"TLocationI::mI1ParticleEff1", "void()"},
+        {"TLocationI::mI1ParticleEff2", "void()"},
+        {"TLocationI::mI1ParticleEff3", "void()"},
+        {"TLocationI::mI1ParticleEff4", "void()"},
+        {"TLocationI::mI1ParticleEff5", "void()"},
+        {"TLocationI::mI1ParticleEff6", "void()"},
+        {"TLocationI::mI1ParticleEff7", "void()"},
+    };
+    const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationI>("TLocationI");
+    EXPECT_EQ(handlers, expected);
+    std::map<std::string, int> counts;
+    for (const RegisteredHandler& handler : handlers)
+        ++counts[handler.second];
+    EXPECT_EQ(counts, (std::map<std::string, int>{
+                          {"void()", 18}, {"void(int)", 1}, {"void(float)", 1}, {"click", 12}, {"use", 11}}));
+
+    auto location = std::make_shared<TLocationI>(&mApp);
+    TLocationI* raw = location.get();
+    struct Case {
+        const char* what;
+        std::function<bool(BinaryOArchive&)> save;
+        std::pair<int, int> formAndSize;
+    };
+    const auto saving = [](auto function) {
+        return [function](BinaryOArchive& ar) { return SaveBoostFunction(ar, function); };
+    };
+    const Case cases[] = {
+        {"click",
+         saving(std::function<void(ActiveObject&)>(BindMember(&TLocationI::mGate1Click, raw))),
+         {2, 4}},
+        {"door win", saving(std::function<void()>(BindMember(&TLocationI::mWinSliders, raw, 1))), {4, 8}},
+        {"fish", saving(std::function<void()>(BindMember(&TLocationI::mFishAnim, raw, 0.0f))), {4, 8}},
+        {"parameterless", saving(std::function<void()>(BindMember(&TLocationI::mStalsWin, raw))), {4, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SavedFormAndSize([&c](BinaryOArchive& ar) { EXPECT_TRUE(c.save(ar)); }), c.formAndSize);
+    }
+}
+
+// --- The set-up as the handlers need it -----------------------------------------------------
+
+TEST_F(LocationITest, TheSetUpLeavesI1WithTheTrapPointerOnAndTheDoorsClosed)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+    ASSERT_TRUE(location->mI1MinigamePointers[0] && location->mI1MinigamePointers[1] &&
+                location->mI1MinigamePointers[2]);
+    EXPECT_TRUE(location->mI1MinigamePointers[0]->IsEnabled());
+    EXPECT_FALSE(location->mI1MinigamePointers[1]->IsEnabled() ||
+                 location->mI1MinigamePointers[2]->IsEnabled());
+    EXPECT_EQ(location->mI1MinigamePointers[1]->GetTarget(), location->mDoors[0]);
+    EXPECT_EQ(location->mI1MinigamePointers[2]->GetTarget(), location->mDoors[1]);
+    EXPECT_FALSE(LocationIArrowEnabled(location->mDoorArrows[0]) ||
+                 LocationIArrowEnabled(location->mDoorArrows[1]));
+    EXPECT_TRUE(LocationIArrowEnabled(location->mI2ArrowI1) && LocationIArrowEnabled(location->mI3ArrowI1));
+    for (const auto& object : {location->mDoors[0], location->mDoors[1], location->mBrokenStals,
+                               location->mTraceObject, location->mBigRockTrigg, location->mStatues[0],
+                               location->mStatues[1], location->mStatues[2], location->mI1Trigg})
+        EXPECT_TRUE(object);
+    EXPECT_FALSE(location->mBigRockTrigg->IsActive());
+    // The machete is in the bar, the stone lies in I3.
+    EXPECT_TRUE(InBar(*location, "Machete"));
+    EXPECT_EQ(ItemsNamed(*location->I3().mObjectsContainer, "Stone"), 1);
+    // The search is ready with its three pieces; I1 is discovered.
+    EXPECT_TRUE(location->StalsSearch().IsReady());
+    EXPECT_EQ(location->StalsSearch().GetItems().size(), 3u);
+    EXPECT_TRUE(Discovered("I1"));
+    ASSERT_TRUE(location->mTrapHint && location->mStalsHint && location->mDoorHints[0] &&
+                location->mDoorHints[1]);
+    EXPECT_EQ(location->mTrapHint->GetCount(), 99999);
+    DropLocation();
+}
+
+// --- The trap ---------------------------------------------------------------------------------
+
+TEST_F(LocationITest, TheTrapIsMadeOnceWinsOnceAndItsExitBringsTheBarBack)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    const std::size_t logStart = mApp.mScreenLog.size();
+
+    // Before the trap: doors, stalactites nothing; the trace only its first text.
+    for (const auto& object : {location->mDoors[0], location->mDoors[1], location->mBrokenStals})
+        Click(object);
+    Run(100);
+    EXPECT_EQ(Pushes(logStart), 0u);
+    EXPECT_FALSE(location->mDoorGames[0] || location->mDoorGames[1]);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+    Click(location->mTraceObject);
+    EXPECT_EQ(MessageText(*location), L"Trace1Hint1");
+    EXPECT_FALSE(location->mbTraceFound);
+
+    // "M1": made once, pushed after the fade, the location kept.
+    Click(TrapPointer(*location));
+    EXPECT_TRUE(location->mbTrapOpened);
+    const std::shared_ptr<TrapMiniGame> trap = location->mTrapGame;
+    ASSERT_TRUE(trap);
+    EXPECT_EQ(BoundHandlerName(trap->mOnWon), "TLocationI::mWinTrap");
+    EXPECT_EQ(BoundHandlerName(trap->mOnExit), "TLocationI::mOnMinigameExit");
+    Run(100);
+    EXPECT_EQ(Pushes(logStart), 1u);
+    ASSERT_FALSE(mApp.mScreens.empty());
+    EXPECT_EQ(mApp.mScreens.back(), trap);
+    DropPushedScreen(trap);
+    Click(TrapPointer(*location));
+    EXPECT_EQ(location->mTrapGame, trap);
+    Run(100);
+    DropPushedScreen(trap);
+
+    // The exit: the inventory off while the bar goes to mode 2 and back to 0.
+    RecordingMenu& bar = *Bar(*location);
+    bar.mModeCalls.clear();
+    trap->mOnExit();
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    EXPECT_EQ(bar.mModeCalls, (std::vector<std::string>{"SetMode 2", "ChangeMode 0"}));
+    bar.EndModeChange();
+    EXPECT_TRUE(location->GetInventory()->IsActive());
+
+    // The win, through the callback set on the game.
+    for (const auto& object : {location->mStatues[0], location->mBrokenStals, location->mDoors[0]})
+        object->SetMessageText(L"before");
+    trap->mOnWon();
+    EXPECT_TRUE(location->mbTrapWon);
+    for (const auto& statue : location->mStatues)
+        EXPECT_EQ(statue->GetMessageText(), L"StatuteHint2");
+    EXPECT_EQ(location->mBrokenStals->GetMessageText(), L"");
+    EXPECT_EQ(location->mDoors[0]->GetMessageText(), L"");
+    EXPECT_FALSE(location->mI1MinigamePointers[0]->IsEnabled());
+    EXPECT_TRUE(location->mI1MinigamePointers[1]->IsEnabled() &&
+                location->mI1MinigamePointers[2]->IsEnabled());
+    EXPECT_EQ(location->mStatues[1]->GetButton()->mOverCursor, 0);
+    EXPECT_EQ(location->mStatues[2]->GetButton()->mOverCursor, 0);
+    EXPECT_EQ(location->mBrokenStals->GetButton()->mOverCursor, TLocationI::kOpenCursor);
+    EXPECT_EQ(location->mTrapHint->GetCount(), 0);
+
+    // A second win changes nothing; "M1" does nothing once won.
+    location->mStatues[0]->SetMessageText(L"after");
+    trap->mOnWon();
+    EXPECT_EQ(location->mStatues[0]->GetMessageText(), L"after");
+    const std::size_t beforeClick = mApp.mScreenLog.size();
+    location->StartTrap();
+    Run(100);
+    EXPECT_EQ(Pushes(beforeClick), 0u);
+    DropLocation();
+}
+
+// --- The doors --------------------------------------------------------------------------------
+
+TEST_F(LocationITest, EachDoorOpensItsGameOnceAndItsWinOpensTheWay)
+{
+    struct Door {
+        int index;
+        const char* gameType;
+        const char* gateClip;
+        const char* discovered;
+    };
+    for (const Door& door :
+         {Door{0, "SlidersMinigame", "_root.Gate1", "I2"}, Door{1, "TRotateGame", "_root.Gate2", "I3"}}) {
+        SCOPED_TRACE(door.gameType);
+        const std::shared_ptr<WatchedLocationI> location = ArriveI();
+        const std::size_t i = std::size_t(door.index);
+        location->mWinTrap();
+        const std::size_t logStart = mApp.mScreenLog.size();
+        Click(location->mDoors[i]);
+        const std::shared_ptr<TakeUseGamesBase> game = location->mDoorGames[i];
+        ASSERT_TRUE(game);
+        EXPECT_EQ(game->GetTypeName(), door.gameType);
+        EXPECT_FALSE(location->mDoorGames[1 - i]);
+        Run(100);
+        EXPECT_EQ(Pushes(logStart), 1u);
+        DropPushedScreen(game);
+        Click(location->mDoors[i]);
+        EXPECT_EQ(location->mDoorGames[i], game);
+        Run(100);
+        DropPushedScreen(game);
+
+        // The callback set on the game.
+        std::function<void()> onFinish;
+        if (const auto sliders = std::dynamic_pointer_cast<SlidersMinigame>(game)) {
+            EXPECT_EQ(sliders->GetInstance(), "Third");
+        } else {
+            const auto rotate = std::dynamic_pointer_cast<TRotateGame>(game);
+            ASSERT_TRUE(rotate);
+            EXPECT_EQ(rotate->GetSceneFile(), "properties/SceneI_Rotate.xml");
+            EXPECT_FALSE(rotate->mOnStage || rotate->mOnExit);
+            onFinish = rotate->mOnFinish;
+            EXPECT_EQ(BoundHandlerName(onFinish), "TLocationI::mWinSliders");
+        }
+        location->mDoors[i]->SetMessageText(L"closed");
+        if (onFinish)
+            onFinish();
+        else
+            std::dynamic_pointer_cast<SlidersMinigame>(game)->Finish(true);
+        EXPECT_TRUE(location->mbDoorOpen[i]);
+        EXPECT_FALSE(location->mbDoorOpen[1 - i]);
+        EXPECT_EQ(location->mDoors[i]->GetMessageText(), L"");
+        EXPECT_EQ(location->mDoorHints[i]->GetCount(), 0);
+        EXPECT_FALSE(location->mI1MinigamePointers[1 + i]->IsEnabled());
+        EXPECT_TRUE(location->mI1MinigamePointers[2 - i]->IsEnabled());
+        EXPECT_TRUE(LocationIArrowEnabled(location->mDoorArrows[i]));
+        EXPECT_FALSE(LocationIArrowEnabled(location->mDoorArrows[1 - i]));
+        EXPECT_FALSE(LocationIImageShown(*location->I1().mScene, door.gateClip));
+        // A second win: nothing.
+        location->mDoors[i]->SetMessageText(L"again");
+        location->mWinSliders(door.index);
+        EXPECT_EQ(location->mDoors[i]->GetMessageText(), L"again");
+
+        // The open door leads into its sub-scene.
+        Click(location->mDoors[i]);
+        if (door.index == 1) {
+            // The first time through the I3 door the trace shows first, without points.
+            EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+            EXPECT_TRUE(location->mbTraceFound && location->mbI3Allowed);
+            EXPECT_EQ(MessageText(*location), L"Trace1Hint2");
+            ASSERT_TRUE(location->mOnMessageClosed);
+            location->mOnMessageClosed();
+        }
+        EXPECT_EQ(location->GetCurrentSubGame(), door.index == 0 ? &location->I2() : &location->I3());
+        EXPECT_TRUE(Discovered(door.discovered));
+        DropLocation();
+    }
+}
+
+TEST_F(LocationITest, TheDoorWinClampsItsArgument)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    location->mWinSliders(-1);
+    EXPECT_EQ(location->mbDoorOpen, (std::array<bool, 2>{true, false}));
+    location->mWinSliders(5);
+    EXPECT_EQ(location->mbDoorOpen, (std::array<bool, 2>{true, true}));
+    DropLocation();
+}
+
+// --- The trace ----------------------------------------------------------------------------------
+
+TEST_F(LocationITest, TheTraceIsRevealedOnceAfterTheTrapAndLaterEntriesGoStraightIntoI3)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    location->mWinTrap();
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_TRUE(profile);
+    const int pointsBefore = profile->miPoints;
+    Click(location->mTraceObject);
+    EXPECT_TRUE(location->mbTraceFound && location->mbI3Allowed);
+    EXPECT_EQ(profile->miPoints, pointsBefore + location->GetTracePoints());
+    EXPECT_EQ(MessageText(*location), L"Trace1Hint2");
+    EXPECT_FALSE(location->mTraceObject->mOnClick);
+    // The trace's note, with its text.
+    std::string code, name;
+    std::int32_t type = 0;
+    ASSERT_TRUE(mHost.mNotebook.GetLastNote(code, name, type));
+    EXPECT_EQ(code, "I1");
+    EXPECT_EQ(name, "I_SignHint0");
+    EXPECT_EQ(type, NotebookInfo::kNoteTrace);
+    std::vector<std::string> names;
+    EXPECT_EQ(mHost.mNotebook.CollectNotesByType(NotebookInfo::kNoteTrace, names),
+              (std::vector<std::wstring>{L"I_NOTE_TRACE_1"}));
+    // Once: a second reveal gives no more points.
+    location->RevealI1Trace(location->mTraceObject.get(), false);
+    EXPECT_EQ(profile->miPoints, pointsBefore + location->GetTracePoints());
+    // With the trace found, the I3 door goes straight in.
+    location->mWinSliders(1);
+    location->mOnMessageClosed = nullptr;
+    Click(location->mDoors[1]);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I3());
+    // A state with the trace found but the way not freed (no play gives it)
+    // would wait for a message that never shows: the door goes straight in.
+    location->GoToSubGame(&location->I1());
+    location->mbI3Allowed = false;
+    Click(location->mDoors[1]);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I3());
+    EXPECT_FALSE(location->mOnMessageClosed);
+    DropLocation();
+}
+
+// --- The stalactites ------------------------------------------------------------------------------
+
+TEST_F(LocationITest, TheStalactiteSearchIsEnteredAfterTheTrapAndItsWinDropsThePileInI1)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    HOSubgame& search = location->StalsSearch();
+    location->mWinTrap();
+    Click(location->mBrokenStals);
+    EXPECT_EQ(location->mBrokenStals->GetMessageText(), L"");
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+    Run(100);
+    EXPECT_EQ(location->GetCurrentSubGame(), &search.GetSubGame());
+    EXPECT_TRUE(search.IsRunning());
+    DrawWindowPng((mEnvironment.Path() / "stals.png").string());
+
+    // The win, as the search's completion runs it.
+    RecordingMenu& bar = *Bar(*location);
+    bar.mModeCalls.clear();
+    ASSERT_TRUE(search.GetOnFinished());
+    EXPECT_EQ(BoundHandlerName(search.GetOnFinished()), "TLocationI::mStalsWin");
+    search.GetOnFinished()();
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+    EXPECT_FALSE(search.IsRunning());
+    EXPECT_TRUE(location->mbStalsFound);
+    EXPECT_EQ(location->mStalsHint->GetCount(), 0);
+    EXPECT_EQ(location->mBrokenStals->GetButton()->mOverCursor, 0);
+    EXPECT_EQ(bar.mModeCalls, (std::vector<std::string>{"ChangeMode 0"}));
+    bar.EndModeChange();
+    EXPECT_TRUE(location->GetInventory()->IsActive());
+    EXPECT_EQ(QueuedDelays(*location, "TLocationI::mSpawnAllStals"), (std::vector<float>{2.0f}));
+    // A second win queues nothing more; a click no longer enters.
+    search.GetOnFinished()();
+    EXPECT_EQ(QueuedDelays(*location, "TLocationI::mSpawnAllStals").size(), 1u);
+
+    // Two seconds later the pile lies where the broken stalactites are, even
+    // when the player is elsewhere; I2's scene is current again after it.
+    location->GoToSubGame(&location->I2());
+    Run(210);
+    EXPECT_EQ(location->GetCurrentScene(), location->I2().mScene.get());
+    Run(300);
+    EXPECT_TRUE(InBar(*location, "StalsAll"));
+    DropLocation();
+}
+
+// --- The barrel ----------------------------------------------------------------------------------
+
+TEST_F(LocationITest, TheStoneCrushesTheBarrelAndTheMacheteIsWarnedOffOnlyWhileItIsWhole)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    const std::shared_ptr<ActiveObject> barrel = ObjectNamed(location->I1(), "Barrel");
+    ASSERT_TRUE(barrel && barrel->mOnUse);
+    std::shared_ptr<Item> machete;
+    for (const auto& item : location->GetInventory()->GetGroup(0).mItems)
+        if (item->GetName() == "Machete")
+            machete = item;
+    ASSERT_TRUE(machete);
+    std::shared_ptr<Item> held = machete;
+    EXPECT_EQ(barrel->mOnUse(*barrel, held), eUseWarning);
+    EXPECT_EQ(MessageText(*location), L"MacheteBarrelWarning");
+    EXPECT_EQ(held, machete);
+
+    struct Use {
+        const char* what;
+        std::shared_ptr<Item> item;
+        eUseResult result;
+    };
+    const auto fader = std::dynamic_pointer_cast<TFaderInf>(
+        location->I1().mScene->FindObject("_root.BarrelImg")->GetContent());
+    ASSERT_TRUE(fader);
+    barrel->SetMessageText(L"barrel");
+    std::shared_ptr<Item> stone = location->CreateItemFromDef(TLocationI::kStones[0].Names());
+    ASSERT_TRUE(stone);
+    location->mPlayed.clear();
+    EXPECT_EQ(barrel->mOnUse(*barrel, stone), eUseUsed);
+    EXPECT_FALSE(stone);
+    EXPECT_TRUE(location->mbBarrelCrushed);
+    EXPECT_TRUE(fader->IsRunning());
+    EXPECT_TRUE(LocationIImageShown(*location->I1().mScene, "_root.BigRock"));
+    EXPECT_TRUE(location->mBigRockTrigg->IsActive());
+    EXPECT_EQ(barrel->GetMessageText(), L"");
+    EXPECT_EQ(location->mPlayed.front().name, TLocationI::kBarrelSound);
+    EXPECT_EQ(ItemsNamed(*location->I1().mObjectsContainer, "Board"), 3);
+    // Crushed, the machete is not taken and warns no more.
+    location->ShowMessage(L"other", 0.0f);
+    held = machete;
+    EXPECT_EQ(barrel->mOnUse(*barrel, held), eUseNotTaken);
+    EXPECT_EQ(MessageText(*location), L"other");
+    DropLocation();
+}
+
+// --- Ambience ------------------------------------------------------------------------------------
+
+TEST_F(LocationITest, TheSoundLoopsPlayOnlyInI2AndI3AndTheFirstRunThereIsSilent)
+{
+    struct Loop {
+        const char* name;
+        void (TLocationI::*handler)();
+        bool* first;
+        std::vector<std::string> sounds;
+    };
+    const Loop loops[] = {
+        {"TLocationI::mMakeTreesSound",
+         &TLocationI::mMakeTreesSound,
+         &TLocationI::sTreesSoundFirst,
+         {"SND_COMMON_TREES_01", "SND_COMMON_TREES_02", "SND_COMMON_TREES_03"}},
+        {"TLocationI::mMakeAnimalSound",
+         &TLocationI::mMakeAnimalSound,
+         &TLocationI::sAnimalSoundFirst,
+         {"SND_COMMON_ANIMAL_01", "SND_COMMON_ANIMAL_02", "SND_COMMON_ANIMAL_03", "SND_COMMON_BIRD_01",
+          "SND_COMMON_BIRD_02", "SND_COMMON_BIRD_03"}},
+    };
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    for (const Loop& loop : loops) {
+        SCOPED_TRACE(loop.name);
+        *loop.first = true;
+        // I1: nothing, but queued again; the first-run flag stays.
+        location->GoToSubGame(&location->I1());
+        location->GetCommandManager().Clear();
+        location->mPlayed.clear();
+        (location.get()->*loop.handler)();
+        EXPECT_TRUE(location->mPlayed.empty());
+        EXPECT_TRUE(*loop.first);
+        ASSERT_EQ(QueuedDelays(*location, loop.name).size(), 1u);
+        // I2, first run of the process: silent.
+        location->GoToSubGame(&location->I2());
+        location->mPlayed.clear();
+        (location.get()->*loop.handler)();
+        EXPECT_TRUE(location->mPlayed.empty());
+        EXPECT_FALSE(*loop.first);
+        // I3 then: the volume drawn first, the sound next, the delay last.
+        location->GoToSubGame(&location->I3());
+        location->mPlayed.clear();
+        location->GetCommandManager().Clear();
+        RuntimeSrand(7);
+        SeedRandom(11);
+        const double volume = double(RuntimeRand() % 3 + 4) / 10.0;
+        const std::string sound = loop.sounds[RandomNext() % loop.sounds.size()];
+        const float delay = float(RandomNext() % 10 + 3);
+        RuntimeSrand(7);
+        SeedRandom(11);
+        (location.get()->*loop.handler)();
+        EXPECT_EQ(location->mPlayed, (std::vector<WatchedLocationI::Played>{{sound, volume}}));
+        EXPECT_EQ(QueuedDelays(*location, loop.name), (std::vector<float>{delay}));
+    }
+    DropLocation();
+}
+
+TEST_F(LocationITest, TheFishJumpsOncePerRunInI2AndI3AndOtherwiseOnlyChecksAgain)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    const auto fishCalls = [&location] {
+        std::vector<float> delays;
+        for (const std::shared_ptr<TCommand>& command : location->GetCommandManager().GetCommands())
+            if (command && BoundHandlerName(command->GetFunction()) == "TLocationI::mFishAnim")
+                delays.push_back(command->GetDelay());
+        return delays;
+    };
+    struct Case {
+        const char* what;
+        TakeUseGamesBase::sSubGame* sub;
+        float t;
+        // The next check's delay; a negative value: the jump's, 3..9 s.
+        float next;
+        bool jumps;
+    };
+    const Case cases[] = {
+        {"I1 checks again in 5 s", &location->I1(), 0.0f, 5.0f, false},
+        {"the set-up's first call only schedules", &location->I2(), 5.0f, 5.0f, false},
+        {"I2 jumps", &location->I2(), 0.0f, -1.0f, true},
+        {"I3 jumps", &location->I3(), 0.0f, -1.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        location->GoToSubGame(c.sub);
+        location->GetCommandManager().Clear();
+        location->mFishAnim(c.t);
+        const std::vector<float> delays = fishCalls();
+        ASSERT_EQ(delays.size(), 1u);
+        if (c.next > 0.0f)
+            EXPECT_EQ(delays[0], c.next);
+        else
+            EXPECT_TRUE(delays[0] >= 3.0f && delays[0] <= 9.0f) << delays[0];
+        // A jump queues the fish's own commands besides the next check.
+        EXPECT_EQ(location->GetCommandManager().GetCommands().size() > 1, c.jumps);
+    }
+
+    // A scene whose next-jump time is negative: one jump, then half a second.
+    location->GoToSubGame(&location->I2());
+    location->I2().mScene->SetVariable("FishJumpNextTime", sVar{L"-20"});
+    location->GetCommandManager().Clear();
+    location->mFishAnim(0.0f);
+    EXPECT_EQ(fishCalls(), (std::vector<float>{TLocationI::kFishShortestDelay}));
+    DropLocation();
+}
+
+TEST_F(LocationITest, EachParticleTimerQueuesItselfAndAttachesItsEffectsOnlyInI1)
+{
+    struct Effect {
+        const char* path;
+        float delay;
+    };
+    struct Timer {
+        const char* name;
+        void (TLocationI::*handler)();
+        float period;
+        std::vector<Effect> effects;
+    };
+    const Timer timers[] = {
+        {"TLocationI::mI1ParticleEff1",
+         &TLocationI::mI1ParticleEff1,
+         5.0f,
+         {{"_root.Particle1", 0.0f},
+          {"_root.Particle2", 1.5f},
+          {"_root.Particle3", 2.7f},
+          {"_root.Particle4", 3.7f}}},
+        {"TLocationI::mI1ParticleEff2",
+         &TLocationI::mI1ParticleEff2,
+         8.0f,
+         {{"_root.Particle5", 0.0f}, {"_root.Particle6", 1.3f}, {"_root.Particle7", 2.0f}}},
+        {"TLocationI::mI1ParticleEff3", &TLocationI::mI1ParticleEff3, 25.0f, {{"_root.Particle8", 0.0f}}},
+        {"TLocationI::mI1ParticleEff4", &TLocationI::mI1ParticleEff4, 29.0f, {{"_root.Particle9", 0.0f}}},
+        {"TLocationI::mI1ParticleEff5", &TLocationI::mI1ParticleEff5, 17.0f, {{"_root.Particle10", 0.0f}}},
+        {"TLocationI::mI1ParticleEff6",
+         &TLocationI::mI1ParticleEff6,
+         18.0f,
+         {{"_root.Particle11", 0.0f}, {"_root.Particle12", 0.0f}}},
+        {"TLocationI::mI1ParticleEff7",
+         &TLocationI::mI1ParticleEff7,
+         19.0f,
+         {{"_root.Particle13", 0.0f}, {"_root.Particle14", 0.0f}}},
+    };
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    Scene& i1 = *location->I1().mScene;
+    for (const Timer& timer : timers) {
+        SCOPED_TRACE(timer.name);
+        for (const bool inI1 : {false, true}) {
+            location->GoToSubGame(inI1 ? &location->I1() : &location->I2());
+            location->GetCommandManager().Clear();
+            for (const Effect& effect : timer.effects)
+                i1.FindObject(effect.path)->SetContent(std::shared_ptr<TClipContent>());
+            (location.get()->*timer.handler)();
+            EXPECT_EQ(QueuedDelays(*location, timer.name), (std::vector<float>{timer.period}));
+            std::vector<float> delayed;
+            for (const std::shared_ptr<TCommand>& command : location->GetCommandManager().GetCommands())
+                if (BoundHandlerName(command->GetFunction()) != timer.name)
+                    delayed.push_back(command->GetDelay());
+            std::vector<float> expectedDelayed;
+            for (const Effect& effect : timer.effects) {
+                if (effect.delay > 0.0f)
+                    expectedDelayed.push_back(effect.delay);
+                // Those at once are attached now, the others later.
+                EXPECT_EQ(i1.FindObject(effect.path)->GetContent() != nullptr, inI1 && effect.delay == 0.0f)
+                    << effect.path;
+            }
+            EXPECT_EQ(delayed, inI1 ? expectedDelayed : std::vector<float>{});
+            if (inI1 && !expectedDelayed.empty()) {
+                Run(int(expectedDelayed.back() * 100.0f) + 10);
+                for (const Effect& effect : timer.effects)
+                    EXPECT_TRUE(i1.FindObject(effect.path)->GetContent()) << effect.path;
+            }
+        }
+    }
+    DropLocation();
+}
+
+TEST_F(LocationITest, HalfAnHourInI1ThenInI2KeepsTheCommandsAndEffectsBounded)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    const auto live = [&location] {
+        return std::make_pair(location->GetCommandManager().GetCommands().size(),
+                              location->GetParticleManager()
+                                  ? std::size_t(location->GetParticleManager()->GetCount())
+                                  : std::size_t(0));
+    };
+    for (TakeUseGamesBase::sSubGame* sub : {&location->I1(), &location->I2()}) {
+        location->GoToSubGame(sub);
+        std::size_t mostCommands = 0;
+        std::size_t mostSystems = 0;
+        // 30 minutes in 100 ms steps; the first five minutes set the ceiling.
+        for (int step = 0; step < 18000; ++step) {
+            location->UpdateFrames(10.0f);
+            location->UpdateTick();
+            const auto [commands, systems] = live();
+            if (step < 3000) {
+                mostCommands = std::max(mostCommands, commands);
+                mostSystems = std::max(mostSystems, systems);
+            } else {
+                ASSERT_LE(commands, mostCommands) << "step " << step;
+                ASSERT_LE(systems, mostSystems) << "step " << step;
+            }
+        }
+    }
+    DropLocation();
+}
+
+// --- Items -----------------------------------------------------------------------------------------
+
+TEST_F(LocationITest, AHeldStoneLosesItsHintTextAndTheSearchesSeeTheHeldItemFirst)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    std::shared_ptr<Item> stone = location->CreateItemFromDef(TLocationI::kStones[0].Names());
+    ASSERT_TRUE(stone);
+    stone->SetMessageText(L"a stone");
+    location->GiveItemToInventory(stone);
+    ASSERT_TRUE(location->TakeItem(stone.get()));
+    EXPECT_EQ(location->GetHeldItem(), stone);
+    EXPECT_EQ(stone->GetMessageText(), L"");
+    DropLocation();
+}
+
+// --- Saved state ----------------------------------------------------------------------------------
+
+TEST_F(LocationITest, TheRecorderListsTheFourteenGroupsInOrder)
+{
+    TLocationI location;
+    std::vector<LocationFieldRecord> expected;
+    for (const char* pointer :
+         {"mI1MinigamePointers[0]", "mI1MinigamePointers[1]", "mI1MinigamePointers[2]", "mDoorArrows[0]",
+          "mDoorArrows[1]", "mI2ArrowI1", "mI3ArrowI1", "mArrowJ", "mI1Trigg"})
+        expected.push_back({pointer, "pointer"});
+    for (const char* flag : {"mbStalsFound", "mbDoorOpen[0]", "mbDoorOpen[1]", "mbTrapWon", "mbReserved1",
+                             "mbTrapOpened", "mbTraceFound", "mbI3Allowed"})
+        expected.push_back({flag, "flag"});
+    expected.push_back({"miBoardsPlaced", "counter"});
+    expected.push_back({"mbReserved2", "flag"});
+    expected.push_back({"mbI3HODone", "flag"});
+    expected.push_back({"meRaftState", "counter"});
+    for (const char* flag : {"mbRaftStick", "mbOnGateIsland", "mbBarrelCrushed"})
+        expected.push_back({flag, "flag"});
+    for (const char* pointer :
+         {"mDoors[0]",   "mDoors[1]",   "mPlankTrigg",   "mBigRockTrigg", "mBrokenStals",
+          "mI3Island",   "mIsland2",    "mMovedRaft",    "mI3Stairs",     "mStatues[0]",
+          "mStatues[1]", "mStatues[2]", "mI3Gate",       "mI3Relief",     "mTraceObject",
+          "mTrapHint",   "mStalsHint",  "mDoorHints[0]", "mDoorHints[1]", "mGateMinigamePointer"})
+        expected.push_back({pointer, "pointer"});
+    expected.push_back({"mStalsHO", "subgame"});
+    expected.push_back({"mIslandsHO", "subgame"});
+    EXPECT_EQ(location.RecordFields(), expected);
+}
+
+TEST_F(LocationITest, AStateWithTheDoorsOpenAndTheSearchHalfDoneComesBackAndIsWrittenAgain)
+{
+    std::shared_ptr<TLocationI> first = ArrivePlain();
+    first->mWinTrap();
+    first->mWinSliders(0);
+    first->mWinSliders(1);
+    first->miBoardsPlaced = 2;
+    first->meRaftState = TLocationI::kRaftStals;
+    first->mbBarrelCrushed = true;
+    // Into the search and one piece found.
+    Click(first->mBrokenStals);
+    Run(100);
+    HOSubgame& search = first->StalsSearch();
+    ASSERT_TRUE(search.IsRunning());
+    ASSERT_TRUE(search.GetList());
+    // The bar turns to the list.
+    Bar(*first)->EndModeChange();
+    const int piecesLeft = search.GetList()->GetRemaining();
+    std::shared_ptr<Item> piece;
+    for (const auto& object : search.GetSubGame().mObjectsContainer->GetObjects())
+        if (object->GetName() == "Element1")
+            piece = std::dynamic_pointer_cast<Item>(object);
+    ASSERT_TRUE(piece);
+    ASSERT_TRUE(first->TakeItem(piece.get()));
+    // The piece flies into the list first.
+    for (int step = 0; step < 800 && search.GetList()->GetRemaining() == piecesLeft; ++step)
+        Run(1);
+    ASSERT_EQ(search.GetList()->GetRemaining(), piecesLeft - 1);
+    // The piece lives in the location, which goes before it would.
+    piece.reset();
+    first->SaveLocation();
+    const StateBytes saved = ReadFileBytes(ProfileStatePath());
+    ASSERT_FALSE(saved.empty());
+    first.reset();
+    DropLocation();
+
+    const std::shared_ptr<TLocationI> location = ArrivePlain();
+    EXPECT_TRUE(location->mbTrapWon && location->mbDoorOpen[0] && location->mbDoorOpen[1]);
+    EXPECT_EQ(location->miBoardsPlaced, 2);
+    EXPECT_EQ(location->meRaftState, TLocationI::kRaftStals);
+    EXPECT_TRUE(location->mbBarrelCrushed);
+    EXPECT_FALSE(location->mbStalsFound);
+    EXPECT_EQ(location->mDoors[0], ObjectNamed(location->I1(), "I2Door"));
+    EXPECT_EQ(location->mBrokenStals, ObjectNamed(location->I1(), "BrokenStals"));
+    ASSERT_TRUE(location->mI1MinigamePointers[1]);
+    EXPECT_FALSE(location->mI1MinigamePointers[1]->IsEnabled());
+    // The kept hints are the loaded table's own.
+    const auto& hints = location->GetHints();
+    ASSERT_TRUE(location->mTrapHint);
+    EXPECT_EQ(location->mTrapHint->GetId(), 10);
+    EXPECT_NE(std::find(hints.begin(), hints.end(), location->mTrapHint), hints.end());
+    EXPECT_EQ(location->mDoorHints[0]->GetCount(), 0);
+    // The search resumes where it was.
+    ASSERT_TRUE(location->StalsSearch().GetList());
+    EXPECT_EQ(location->StalsSearch().GetList()->GetRemaining(), piecesLeft - 1);
+    EXPECT_EQ(BoundHandlerName(location->StalsSearch().GetOnFinished()), "TLocationI::mStalsWin");
+    // A click handler reloads onto the live location.
+    EXPECT_EQ(BoundHandlerName(location->mDoors[0]->mOnClick), "TLocationI::mGate1Click");
+    location->mWinSliders(0);
+    EXPECT_EQ(location->mbDoorOpen[0], true);
+    // Read again and written at once, the same bytes.
+    ASSERT_EQ(location->LoadStateFromBytes(saved, "again"), TakeUseGamesBase::LoadResult::Loaded);
+    EXPECT_EQ(StateOf(*location), saved);
+    DropLocation();
+}
+
+TEST_F(LocationITest, TheTrapPointerKeepsItsClickThroughASavedState)
+{
+    std::shared_ptr<TLocationI> first = ArrivePlain();
+    EXPECT_EQ(BoundHandlerName(TrapPointer(*first)->mOnClick), "TLocationI::mStartTrap");
+    first->SaveLocation();
+    first.reset();
+    DropLocation();
+
+    const std::shared_ptr<TLocationI> location = ArrivePlain();
+    ASSERT_TRUE(TrapPointer(*location));
+    EXPECT_TRUE(location->mI1MinigamePointers[0]->IsEnabled());
+    EXPECT_EQ(BoundHandlerName(TrapPointer(*location)->mOnClick), "TLocationI::mStartTrap");
+    const std::size_t logStart = mApp.mScreenLog.size();
+    Click(TrapPointer(*location));
+    Run(100);
+    EXPECT_EQ(Pushes(logStart), 1u);
+    EXPECT_TRUE(location->mTrapGame);
+    DropPushedScreen(location->mTrapGame);
+    DropLocation();
+}
+
+TEST_F(LocationITest, ATruncatedOrFlippedStateIsRefusedAndIStartsFresh)
+{
+    std::shared_ptr<TLocationI> first = ArrivePlain();
+    const StateBytes plain = StateOf(*first);
+    first->mbTrapWon = true;
+    const StateBytes won = StateOf(*first);
+    first.reset();
+    DropLocation();
+    ASSERT_EQ(plain.size(), won.size());
+    const auto differs = std::mismatch(plain.begin(), plain.end(), won.begin()).first - plain.begin();
+    ASSERT_LT(std::size_t(differs), plain.size());
+    StateBytes flipped = won;
+    flipped[std::size_t(differs)] = 2;
+    struct Case {
+        const char* name;
+        StateBytes bytes;
+    };
+    const Case cases[] = {
+        {"flag byte 2", flipped},
+        {"cut inside the class's fields", StateBytes(won.begin(), won.begin() + differs + 10)},
+        {"cut before the last byte", StateBytes(won.begin(), won.end() - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(ProfileStatePath() + ".bad");
+        WriteFileBytes(ProfileStatePath(), c.bytes);
+        const std::shared_ptr<TLocationI> location = ArrivePlain();
+        EXPECT_FALSE(location->mbTrapWon);
+        EXPECT_TRUE(location->mI1MinigamePointers[0] && location->mI1MinigamePointers[0]->IsEnabled());
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        // The next save is good again.
+        location->SaveLocation();
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath()), StateOf(*location));
+        DropLocation();
+    }
+}
+
+// --- I1 played through ----------------------------------------------------------------------------
+
+TEST_F(LocationITest, I1IsPlayedThroughIntoI2AndI3)
+{
+    const fs::path pictures = LUME_LOCATION_I_OUTPUT_DIR;
+    fs::create_directories(pictures);
+    // As in the game, a game's removal gives the location the window back.
+    mApp.mActivateAfterRemoval = true;
+    const std::shared_ptr<TLocationI> location = ArrivePlain();
+    DrawWindowPng((pictures / "i1-start.png").string());
+    // Runs until the screen has left the stack (its own leave and fade).
+    const auto playedOut = [this](const std::shared_ptr<Widget>& screen) {
+        for (int step = 0; step < 400; ++step) {
+            if (std::find(mApp.mScreens.begin(), mApp.mScreens.end(), screen) == mApp.mScreens.end())
+                return true;
+            Run(1);
+        }
+        return false;
+    };
+
+    // The trap through "M1", won and left.
+    Click(TrapPointer(*location));
+    Run(100);
+    const std::shared_ptr<TrapMiniGame> trap = location->mTrapGame;
+    ASSERT_TRUE(trap);
+    ASSERT_EQ(mApp.mScreens.back(), trap);
+    trap->mOnWon();
+    trap->Leave();
+    ASSERT_TRUE(playedOut(trap));
+    Bar(*location)->EndModeChange();
+    EXPECT_TRUE(location->mbTrapWon);
+
+    // Both doors through their games.
+    for (const std::size_t door : {std::size_t(0), std::size_t(1)}) {
+        SCOPED_TRACE(door);
+        Click(location->mDoors[door]);
+        Run(100);
+        const std::shared_ptr<TakeUseGamesBase> game = location->mDoorGames[door];
+        ASSERT_TRUE(game);
+        ASSERT_NE(std::find(mApp.mScreens.begin(), mApp.mScreens.end(), game), mApp.mScreens.end());
+        if (const auto sliders = std::dynamic_pointer_cast<SlidersMinigame>(game))
+            sliders->Finish(true);
+        else
+            std::dynamic_pointer_cast<TRotateGame>(game)->Finish();
+        ASSERT_TRUE(playedOut(game));
+        EXPECT_TRUE(location->mbDoorOpen[door]);
+    }
+
+    // The stalactite search: every piece taken into its list.
+    Click(location->mBrokenStals);
+    Run(100);
+    HOSubgame& search = location->StalsSearch();
+    ASSERT_EQ(location->GetCurrentSubGame(), &search.GetSubGame());
+    Bar(*location)->EndModeChange();
+    DrawWindowPng((pictures / "i1-stals-search.png").string());
+    for (const char* name : {"Element1", "Element2", "Element3"}) {
+        SCOPED_TRACE(name);
+        std::shared_ptr<Item> piece;
+        for (const auto& object : search.GetSubGame().mObjectsContainer->GetObjects())
+            if (object->GetName() == name)
+                piece = std::dynamic_pointer_cast<Item>(object);
+        ASSERT_TRUE(piece);
+        const int left = search.GetList()->GetRemaining();
+        ASSERT_TRUE(location->TakeItem(piece.get()));
+        for (int step = 0; step < 800 && search.GetList()->GetRemaining() == left; ++step)
+            Run(1);
+    }
+    for (int step = 0; step < 600 && !location->mbStalsFound; ++step)
+        Run(1);
+    ASSERT_TRUE(location->mbStalsFound);
+    Bar(*location)->EndModeChange();
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+    Run(400);
+    EXPECT_TRUE(InBar(*location, "StalsAll"));
+
+    // The stone on the barrel: three boards.
+    const std::shared_ptr<Item> stone = location->CreateItemFromDef(TLocationI::kStones[0].Names());
+    ASSERT_TRUE(stone);
+    ASSERT_TRUE(location->GiveItemToInventory(stone));
+    Run(200);
+    ASSERT_TRUE(location->TakeItem(stone.get()));
+    ASSERT_EQ(location->GetHeldItem(), stone);
+    const std::shared_ptr<ActiveObject> barrel = ObjectNamed(location->I1(), "Barrel");
+    ASSERT_TRUE(barrel && barrel->mOnUse);
+    std::shared_ptr<Item> held = location->GetHeldItem();
+    EXPECT_EQ(barrel->mOnUse(*barrel, held), eUseUsed);
+    EXPECT_EQ(ItemsNamed(*location->I1().mObjectsContainer, "Board"), 3);
+    Run(50);
+    DrawWindowPng((pictures / "i1-boards.png").string());
+
+    // Into I2 and back, then into I3 once the trace's message is closed.
+    Click(location->mDoors[0]);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I2());
+    Click(ObjectNamed(location->I2(), "Shelf"));
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+    Click(location->mDoors[1]);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+    EXPECT_TRUE(location->IsMessageBoxVisible());
+    location->CloseMessages();
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I3());
+    EXPECT_TRUE(Discovered("I2") && Discovered("I3"));
+    for (const char* png : {"i1-start.png", "i1-stals-search.png", "i1-boards.png"})
+        EXPECT_TRUE(fs::exists(pictures / png)) << png;
+    DropLocation();
+}
+
+// --- Missing objects -------------------------------------------------------------------------------
+
+TEST_F(LocationITest, AScenewithoutItsObjectsAndClipsIsSkippedWithoutACrash)
+{
+    // I1 without any of its definitions, clips or texts.
+    {
+        std::ofstream file("SceneI1.xml", std::ios::trunc);
+        file << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<scene name=\"SceneI1\"><root>"
+                "<clip name=\"Menu\"/><clip name=\"Items\"/><clip name=\"Inventory\"/></root></scene>\n";
+    }
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    location->StartTrap();
+    Run(100);
+    DropPushedScreen(location->mTrapGame);
+    location->mWinTrap();
+    for (int door : {0, 1}) {
+        location->OpenDoorGame(door);
+        Run(100);
+        DropPushedScreen(location->mDoorGames[std::size_t(door)]);
+        location->mWinSliders(door);
+    }
+    location->EnterI3();
+    if (location->mOnMessageClosed)
+        location->mOnMessageClosed();
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I3());
+    location->GoToSubGame(&location->I1());
+    location->mStalsWin();
+    location->mSpawnAllStals();
+    for (void (TLocationI::*timer)() : {&TLocationI::mI1ParticleEff1, &TLocationI::mI1ParticleEff6})
+        (location.get()->*timer)();
+    ActiveObject stand;
+    std::shared_ptr<Item> nothing;
+    EXPECT_EQ(location->mBarrelTest(stand, nothing), eUseNotTaken);
+    Run(300);
+    location->SaveLocation();
+    DropLocation();
+}
+
+} // namespace
+} // namespace Lume::Testing
