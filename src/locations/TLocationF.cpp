@@ -22,11 +22,11 @@
 #include "objects/ItemsUseAnimations.h"
 #include "objects/ObjectsContainer.h"
 #include "resources/ResourceManager.h"
-#include "screens/AmbientAnimations.h"
 #include "scene/Command.h"
 #include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/ValueSerialization.h"
+#include "screens/AmbientAnimations.h"
 #include "widgets/ButtonEx.h"
 
 #include <cstdio>
@@ -683,7 +683,8 @@ std::shared_ptr<GamesBase> TLocationF::MakeLockerGame(int locker)
         riddle->SetFinishCallback(onFinish);
         return riddle;
     } catch (const std::exception& error) {
-        Lume::LogFormat("TLocationF: the minigame of locker %d cannot be made - %s", locker + 1, error.what());
+        Lume::LogFormat("TLocationF: the minigame of locker %d cannot be made - %s", locker + 1,
+                        error.what());
         return nullptr;
     }
 }
@@ -742,7 +743,8 @@ void TLocationF::mF1MatchingWin(int locker)
         PlaySound(kGateSound, 0, 1.0, true, kLockerDoorSeconds, false);
     }
     AddCommand([] { DelayNotices(kWinNoticeDelay); }, 0.0f, 0.2f);
-    AddCommand(Lume::BindMember(&TLocationF::mF1MatchingWinFin, this, locker), 0.0f, locker == 0 ? 0.1f : 2.0f);
+    AddCommand(Lume::BindMember(&TLocationF::mF1MatchingWinFin, this, locker), 0.0f,
+               locker == 0 ? 0.1f : 2.0f);
 }
 
 void TLocationF::mF1MatchingWinFin(int locker)
@@ -808,8 +810,10 @@ eUseResult TLocationF::mF1ChestUse(ActiveObject& object, std::shared_ptr<Item>& 
             }
         }
         Scene* scene = GetCurrentScene();
-        const std::shared_ptr<ClipBase> closed = scene != nullptr ? scene->FindObject("_root.Chest2") : nullptr;
-        if (const auto fader = closed ? std::dynamic_pointer_cast<Lume::TFaderInf>(closed->GetContent()) : nullptr) {
+        const std::shared_ptr<ClipBase> closed =
+            scene != nullptr ? scene->FindObject("_root.Chest2") : nullptr;
+        if (const auto fader =
+                closed ? std::dynamic_pointer_cast<Lume::TFaderInf>(closed->GetContent()) : nullptr) {
             fader->SetRising(false);
             fader->Restart();
         }
@@ -826,7 +830,8 @@ eUseResult TLocationF::mF1ChestUse(ActiveObject& object, std::shared_ptr<Item>& 
     if (mbChestOpen)
         return eUseNotTaken;
     if (WarnIfItemIs(item, "Machete", "MacheteChestWarning", false) ||
-        WarnIfItemIs(item, "Oil", "OilChestWarning", false) || WarnIfItemIs(item, "Bowl", "BowlChestWarning", false))
+        WarnIfItemIs(item, "Oil", "OilChestWarning", false) ||
+        WarnIfItemIs(item, "Bowl", "BowlChestWarning", false))
         return eUseWarning;
     return eUseNotTaken;
 }
@@ -977,7 +982,8 @@ void TLocationF::mF1GateClick(ActiveObject&)
     }
     PlaySound(kKeyTurnSound, 0, 1.0, false, 0.0f, false);
     if (mSubF1.mScene && mSubF1.mScene->FindObject(kGateKeyPath))
-        RotateTransform(mSubF1.mScene->FindTransform(kGateKeyPath), kKeyTurnSpeed, kKeyTurnSeconds, 0.0f, false);
+        RotateTransform(mSubF1.mScene->FindTransform(kGateKeyPath), kKeyTurnSpeed, kKeyTurnSeconds, 0.0f,
+                        false);
     AddCommand(Lume::BindMember(&TLocationF::mF1OpenGate, this), 0.0f, kKeyTurnSeconds);
     mbKeyTurned = true;
 }
@@ -986,7 +992,8 @@ void TLocationF::mF1OpenGate()
 {
     mGatePointer = CreateMinigamePointer("M1", mGate, true);
     if (mSubF1.mScene && mSubF1.mScene->FindObject("_root.Gate"))
-        MoveTransform(mSubF1.mScene->FindTransform("_root.Gate"), 0.0f, -kGateSpeed, kGateSeconds, 0.0f, false);
+        MoveTransform(mSubF1.mScene->FindTransform("_root.Gate"), 0.0f, -kGateSpeed, kGateSeconds, 0.0f,
+                      false);
     PlaySound(kGateSound, 0, 1.0, true, kGateSeconds, false);
 }
 
@@ -1047,7 +1054,8 @@ void TLocationF::OnFigureClick(ActiveObject& object)
 {
     Lume::LumeAppBase* app = AppOrGlobal();
     const Lume::LumeVector2 at = object.GetPosition();
-    RevealObservable(at.x, at.y, "F", "F_Observation1", app != nullptr ? app->GetString("F1_NOTE_OBS") : std::wstring(),
+    RevealObservable(at.x, at.y, "F", "F_Observation1",
+                     app != nullptr ? app->GetString("F1_NOTE_OBS") : std::wstring(),
                      SceneText("Observation1"), kMessageFade);
     object.mOnClick = nullptr;
 }
@@ -1076,8 +1084,8 @@ void TLocationF::mF1FlashAnim(float delay)
         const int mask = Lume::RuntimeRand() % kMaskCount + 1;
         const std::shared_ptr<ClipBase> clip =
             mSubF1.mScene ? mSubF1.mScene->FindObject(LocationFIndexed("_root.MaskFlash%d", mask)) : nullptr;
-        if (const auto flash = clip ? std::dynamic_pointer_cast<Lume::TImageExRenderable>(clip->GetContent())
-                                    : nullptr) {
+        if (const auto flash =
+                clip ? std::dynamic_pointer_cast<Lume::TImageExRenderable>(clip->GetContent()) : nullptr) {
             flash->RestartAnim();
             flash->Play();
         }
