@@ -25,8 +25,3 @@ void TRiddleGame::ReadRiddles()
         mRiddles.push_back(std::move(riddle));
     }
 }
-
-// Drawing of the texts and the signs belongs to the screen's set-up.
-void TRiddleGame::ShowAnswer() {}
-
-void TRiddleGame::ShowQuestion() {}

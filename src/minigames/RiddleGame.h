@@ -1,10 +1,10 @@
 // The riddle chest. This holds the riddles read from the chest's texts, the
 // four-letter wheels of the answer's positions (RiddleLetters.cpp), turning,
-// the solved test and the hint's fix of one position, and the screen's life
-// cycle (RiddleScreen.cpp): start, set-up after the fade, the next riddle,
-// the finish, skip, leave and the riddle index kept in the profile. The
-// teeth, letter buttons, texts, signs and the chest's opening, the hint's
-// choice of positions and the tutorial grow here.
+// the solved test and the hint's fix of one position; the screen
+// (RiddleScreen.cpp): start, set-up after the fade, the teeth, the letter
+// buttons, the question and answer texts, the signs, the next riddle, the
+// finish with the chest's opening, skip, leave and the riddle index kept in
+// the profile; and the hint and the first-time tutorial (RiddleHint.cpp).
 #pragma once
 
 #include "game/TakeUseGamesBase.h"
@@ -14,8 +14,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class ClipBase;
+
+namespace Lume {
+class ButtonWidget;
+class TRenderableString;
+} // namespace Lume
 
 class TRiddleGame : public TakeUseGamesBase {
 public:
@@ -40,6 +48,22 @@ public:
     // The pause before the next riddle, and the chest's opening before the leave.
     static constexpr float kNextRiddleDelay = 3.0f;
     static constexpr float kOpenChestTime = 6.0f;
+    // The teeth slide apart for this long; the item shows after it.
+    static constexpr float kTeethMoveTime = 4.5f;
+    // How far the outer pair of teeth slides; pair k (1..4) slides k times this.
+    static constexpr float kTeethPairDrop = 47.0f;
+    // A hint's fix comes this long after the press.
+    static constexpr float kHintFixDelay = 1.0f;
+    // The hint spark's spiral: its speed, and its start from a tooth's corner.
+    static constexpr float kHintSpiralSpeed = 40.0f;
+    static constexpr float kHintSparkX = 30.0f;
+    static constexpr float kHintSparkY = 27.0f;
+    // The question's wrap width; the answer's letters sit this far into a tooth.
+    static constexpr int kQuestionWrap = 510;
+    static constexpr int kLetterInset = 32;
+    // The tooth width when the tooth picture is missing.
+    static constexpr int kDefaultToothWidth = 64;
+    static constexpr const char* kTutorialName = "AncientChest";
 
     // Loads the chest's localized texts ("properties\\localized\\" + riddle
     // name + ".xml", then "properties\\localized\\Riddle_Common.xml"), reads
@@ -60,7 +84,11 @@ public:
     void AddedToManager(Lume::WidgetManager* manager) override;
     // Stores the riddle index (at most 3) before the base.
     void RemovedFromManager(Lume::WidgetManager* manager) override;
+    // Redrawn every tick.
+    void UpdateTick() override;
     void Draw(Lume::Graphics* g) override;
+    // The base's buttons, then a letter button's click (LetterButtonClicked).
+    void ButtonDepress(int id, int button) override;
     // The set-up after the fade.
     void Start() override;
     // The leave: the fade, then the removal and the statistics.
@@ -76,6 +104,34 @@ public:
     void Finish(bool won);
     // The end-button count-down once the tutorial is done.
     void CheckEndButton();
+
+    // --- The chest's pictures (RiddleScreen.cpp) ---
+    // The width of one tooth: the cel width of the first tooth's picture.
+    int ToothWidth() const;
+    // The eight tooth clips under "_root.Teeth".
+    void AddTeeth();
+    // Eight invisible, hit-testable buttons over the teeth at "_root.Answer".
+    void CreateLetterButtons();
+    void ClearLetterButtons();
+    // The question text and its shadow of every riddle, in riddle order.
+    void BuildQuestionTexts();
+    // Sign n (0..3) lights up with its particle; ShowSolvedSign lights it at once.
+    void LightSign(int n);
+    void ShowSolvedSign(int n);
+    // The teeth slide apart and the item shows; answers the time it takes.
+    float OpenChest();
+
+    // --- Hint and tutorial (RiddleHint.cpp) ---
+    // Refused (false) while busy; otherwise GiveHint.
+    bool ShowHintNow() override;
+    // Fixes 1, 2 or 3 wrong positions, by the number of wrong letters.
+    void GiveHint();
+    // The spark's spiral over the tooth of position p, and the fix 1.0 s later.
+    void HintLetter(int position);
+    // The tutorial's steps 0..2, shown once per profile for all chests.
+    void TutorialStep(int step);
+    // The chest shows no start hint.
+    void ShowStartHint() override;
 
     // --- The letter model ---
     // Question, answer and letters of riddle miRiddle; nothing for an index
@@ -117,6 +173,16 @@ public:
     bool IsLocked(int position) const { return mLocked[position]; }
     bool IsBusy() const { return mbBusy; }
     bool IsWon() const { return mbWon; }
+    const std::vector<std::shared_ptr<Lume::ButtonWidget>>& GetLetterButtons() const
+    {
+        return mLetterButtons;
+    }
+    const std::array<std::shared_ptr<ClipBase>, kTeeth>& GetTeeth() const { return mTeeth; }
+    const std::vector<std::shared_ptr<Lume::TRenderableString>>& GetQuestionTexts() const
+    {
+        return mQuestionTexts;
+    }
+    Scene* GetChestScene() const { return mSubGame.mScene.get(); }
 
 protected:
     void ReadRiddles();
@@ -136,6 +202,10 @@ protected:
     bool mbBusy = false;
     bool mbPrepared = false;
     bool mbWon = false;
+
+    std::array<std::shared_ptr<ClipBase>, kTeeth> mTeeth{};
+    std::vector<std::shared_ptr<Lume::ButtonWidget>> mLetterButtons;
+    std::vector<std::shared_ptr<Lume::TRenderableString>> mQuestionTexts;
 
     std::function<void(bool)> mOnFinish;
     Lume::ResourceGroupRef mGroup;

@@ -29,6 +29,7 @@ std::string WriteLabFile(const std::filesystem::path& folder, const std::string&
 
 class RecordingLabScreen : public TLabirynth {
 public:
+    RecordingLabScreen() : TLabirynth(nullptr) {}
     bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
                    bool fadeOnStop) override;
     void StopSound(const std::string& name, bool fade) override;

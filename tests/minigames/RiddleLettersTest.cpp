@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <map>
 #include <memory>
@@ -328,7 +329,8 @@ TEST_F(RiddleLettersTest, AnEightLetterAnswerFillsEveryTooth)
     EXPECT_EQ(chest->ShownLetters(), L"LANTERNX");
     chest->LetterButtonClicked(6538);
     EXPECT_EQ(chest->ShownLetters(), L"LANTERNS");
-    EXPECT_EQ(chest->mSounds.size(), 2u);
+    // The last riddle solved: the chest opens after the two switch sounds.
+    EXPECT_EQ(std::count(chest->mSounds.begin(), chest->mSounds.end(), kSwitchSound), 2);
 }
 
 TEST_F(RiddleLettersTest, TheClickThatSpellsTheAnswerSolvesTheRiddleAndStopsInput)

@@ -22,12 +22,12 @@ protected:
     RiddleScreenTest()
     {
         mGroupHost.mGroups.Register("RiddleMinigame", [](ResourceManager*) { return true; });
-        // A chest of two riddles.
-        mApp.SetString("QUEST_F_1", L"First?");
-        mApp.SetString("ANSWER_F_1", L"AB");
-        mApp.SetString("QUEST_F_2", L"Second?");
-        mApp.SetString("ANSWER_F_2", L"CD");
-        mApp.SetString("QUEST_F_3", L"");
+        // A chest of two riddles, "T", whose texts no file overrides.
+        mApp.SetString("QUEST_T_1", L"First?");
+        mApp.SetString("ANSWER_T_1", L"AB");
+        mApp.SetString("QUEST_T_2", L"Second?");
+        mApp.SetString("ANSWER_T_2", L"CD");
+        mApp.SetString("QUEST_T_3", L"");
     }
 
     // The opener whose "Launch" makes the chest once, its finish recorded with
@@ -35,7 +35,7 @@ protected:
     MinigameOpener& PushChestOpener()
     {
         return PushOpener([this](MinigameOpener& opener) {
-            auto chest = std::make_shared<TRiddleGame>("Riddle_F", "F", &mApp, true);
+            auto chest = std::make_shared<TRiddleGame>("Riddle_T", "T", &mApp, true);
             chest->SetImage(mApp.GetImage(kBlackImage));
             chest->SetFinishCallback([&opener](bool won) { opener.IntRecorder("finish")(won ? 1 : 0); });
             return chest;
@@ -46,7 +46,7 @@ protected:
 
 TEST_F(RiddleScreenTest, OpenedAtTheStoredRiddleSolvedToTheEndAndLeftAfterTheChestOpens)
 {
-    const std::shared_ptr<PlayerProfile> profile = UseProfile({"AncientChest"}, {{"FTRiddleGame", 1}});
+    const std::shared_ptr<PlayerProfile> profile = UseProfile({"AncientChest"}, {{"TTRiddleGame", 1}});
     MinigameOpener& opener = PushChestOpener();
     ProfileTesting::CapturedLog log;
     TakeStatsEvents();
@@ -87,7 +87,7 @@ TEST_F(RiddleScreenTest, OpenedAtTheStoredRiddleSolvedToTheEndAndLeftAfterTheChe
                 TRiddleGame::kOpenChestTime + TGameBaseWidget::kScreenFadeTime, 0.03f);
     EXPECT_EQ(CountOf(mApp.mScreenLog, "remove later"), 1);
     // Two riddles solved, the last of them stored.
-    EXPECT_EQ(profile->GetInt("FTRiddleGame", 0), 1);
+    EXPECT_EQ(profile->GetInt("TTRiddleGame", 0), 1);
     const std::vector<std::string> events = TakeStatsEvents();
     EXPECT_EQ(CountOf(events, "StageSolved"), 1);
     EXPECT_EQ(CountOf(events, "MinigameWon"), 1);

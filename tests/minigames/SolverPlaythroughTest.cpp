@@ -3,6 +3,10 @@
 // over the menu, and the solver winning it through the window until the
 // screen has left.
 #include "locations/support/Playthrough.h"
+#include "minigames/H1OrderGame.h"
+#include "minigames/LabLevel.h"
+#include "minigames/Labirynth.h"
+#include "minigames/RiddleGame.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "profiles/PlayerProfile.h"
@@ -28,12 +32,23 @@ public:
     void Leave() override {}
 };
 
+// Stands in for the location the labyrinth leads to from location F.
+class LabNextStandIn : public GamesBase {
+public:
+    using GamesBase::GamesBase;
+    std::string GetTypeName() const override { return "TLocationG"; }
+    void Start() override {}
+    void Leave() override {}
+};
+
 class SolverPlaythroughTest : public ::testing::Test {
 protected:
     SolverPlaythroughTest()
     {
         RegisterLocationClass(TWheelsBoard::kNextLocation,
                               [](LumeAppBase* app) { return std::make_shared<NextLocationStandIn>(app); });
+        RegisterLocationClass("TLocationG",
+                              [](LumeAppBase* app) { return std::make_shared<LabNextStandIn>(app); });
     }
 
     // The game up to the main menu, with a new profile made there.
@@ -113,6 +128,90 @@ TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
     EXPECT_TRUE(profile->HasCompleted("TwoMatchingMinigame"));
     EXPECT_EQ(profile->GetInt("FirstTwoMatchingMinigame", -1), 3)
         << "every level of the set is stored as done";
+}
+
+TEST_F(SolverPlaythroughTest, TheMelodySolverFollowsTheTutorialAndRepeatsTheThreeMelodies)
+{
+    StartWithProfile();
+    auto screen = std::make_shared<TH1OrderGame>(&mRun.App());
+    std::vector<int> left;
+    screen->SetFinishCallback([&left](int melodies) { left.push_back(melodies); });
+    PushOverMenu(screen, TH1OrderGame::kGroupName);
+    Solve();
+    EXPECT_EQ(left, (std::vector<int>{3, 2, 1}));
+    EXPECT_FALSE(OnStack(screen));
+    EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
+    EXPECT_TRUE(mRun.Played("SND_ORDER_PLAY_MELODY"));
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+    EXPECT_EQ(mRun.App().GetCursor(), 0);
+    for (const wchar_t* text : {L"TutorialHint1", L"TutorialHint2", L"TutorialHint3", L"ORDER_HINT_4"})
+        EXPECT_NE(std::count(mRun.Messages().begin(), mRun.Messages().end(), std::wstring(text)), 0) << text;
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->HasCompleted("TH1OrderGame"));
+    EXPECT_EQ(profile->GetInt("H1Order", -1), 0);
+}
+
+// Both sample levels, opened as location F opens the first (and J the
+// second) with the next location made by the factory: the tutorial on a new
+// profile followed, the arrows of the path search laid, Start pressed, and
+// the next location on top once the labyrinth has left.
+TEST_F(SolverPlaythroughTest, TheLabyrinthSolverFollowsTheTutorialAndReachesTheNextLocation)
+{
+    StartWithProfile();
+    const struct {
+        const char* level;
+        int keys;
+    } levels[] = {{"", 2}, {"properties\\MinigameInstances\\Labirynth\\2.bin", 3}};
+    for (const auto& [level, keys] : levels) {
+        SCOPED_TRACE(level);
+        auto lab = std::make_shared<TLabirynth>(&mRun.App());
+        if (*level != 0)
+            lab->SetLevelFile(level);
+        lab->mNextScreen = MakeLocation("TLocationG", &mRun.App());
+        const std::weak_ptr<Widget> next = lab->mNextScreen;
+        PushOverMenu(lab, TLabirynth::kGroup);
+        Solve();
+        EXPECT_TRUE(lab->IsFinished());
+        ASSERT_NE(lab->GetLevel(), nullptr);
+        EXPECT_EQ(lab->GetLevel()->miKeysInLevel, keys) << "the level opened";
+        EXPECT_EQ(lab->GetLevel()->miKeysLeft, 0);
+        EXPECT_FALSE(OnStack(lab));
+        EXPECT_EQ(mRun.TopScreenName(), "TLocationG");
+        EXPECT_EQ(mRun.App().mScreens.back(), next.lock());
+        EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+        // Back to the menu for the next level.
+        mRun.App().RemoveScreenLater(mRun.App().mScreens.back().get());
+        mRun.Wait(100);
+    }
+    // The tutorial's four texts were shown once, on the first opening.
+    for (const char* id : {"LABIRYNTH_HINT_1", "LABIRYNTH_HINT_2", "LABIRYNTH_HINT_3", "LABIRYNTH_HINT_4"}) {
+        const std::wstring text = mRun.App().GetString(id);
+        EXPECT_EQ(std::count(mRun.Messages().begin(), mRun.Messages().end(), text), 1) << id;
+    }
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->HasCompleted(TLabirynth::kTypeName));
+}
+
+TEST_F(SolverPlaythroughTest, TheRiddleSolverFollowsTheTutorialAndOpensTheChest)
+{
+    StartWithProfile();
+    auto chest = std::make_shared<TRiddleGame>("Riddle_F", "F", &mRun.App(), true);
+    std::vector<bool> finished;
+    chest->SetFinishCallback([&finished](bool won) { finished.push_back(won); });
+    PushOverMenu(chest, "RiddleMinigame");
+    Solve();
+    EXPECT_EQ(finished, std::vector<bool>{true});
+    EXPECT_EQ(chest->GetRiddleIndex(), 4);
+    EXPECT_TRUE(chest->IsWon());
+    EXPECT_FALSE(OnStack(chest));
+    EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->HasCompleted("AncientChest"));
+    EXPECT_EQ(profile->GetInt("FTRiddleGame", -1), 3);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "scene/ParticleInfo.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -62,6 +63,10 @@ enum class Shape {
     Marker4,
     PipeElbow,
     PipeStraight,
+    // A grid of cels, one per wall pattern of a labyrinth cell: its four
+    // quarters (top left, top right, bottom left, bottom right) dark where
+    // the pattern has a wall, in the colour where it is free.
+    LabWalls,
 };
 
 struct CelLook {
@@ -83,6 +88,7 @@ bool ParseShape(const std::string& text, Shape& shape)
         {"marker-1", Shape::Marker1},     {"marker-2", Shape::Marker2},      {"marker-3", Shape::Marker3},
         {"marker-4", Shape::Marker4},
         {"pipe-elbow", Shape::PipeElbow}, {"pipe-straight", Shape::PipeStraight},
+        {"lab-walls", Shape::LabWalls},
     };
     const auto found = kShapes.find(text);
     if (found == kShapes.end())
@@ -135,7 +141,7 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
             throw std::runtime_error(path + ":" + std::to_string(number) + ": \"" + shape +
                                      "\" is not a shape (softdisc, panel, arrow, mouse-left, mouse-right, mouse-none, "
                                      "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered, "
-                                     "marker-1 .. marker-4, pipe-elbow, pipe-straight)");
+                                     "marker-1 .. marker-4, pipe-elbow, pipe-straight, lab-walls)");
         looks[id] = look;
     }
     return looks;
@@ -170,6 +176,34 @@ std::vector<uint32_t> DrawCels(const std::string& id, const CelLook& look, int r
             const int celX = x % look.width;
             const bool edge = celX == 0 || celY == 0 || celX == look.width - 1 || celY == look.height - 1;
             pixels[size_t(y) * size_t(width) + size_t(x)] = alpha << 24 | (edge ? border : color);
+        }
+    }
+    return pixels;
+}
+
+// The wall patterns of a labyrinth cell in the order of the board's tile
+// codes: top left, top right, bottom left, bottom right; 1 is a wall.
+constexpr std::array<std::array<uint8_t, 4>, 16> kMkdataLabPatterns = {{
+    {1, 1, 0, 0}, {0, 0, 1, 1}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1},
+    {1, 1, 0, 1}, {1, 1, 1, 0}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}, {0, 1, 1, 0}, {1, 0, 0, 1}, {0, 0, 0, 0},
+}};
+
+// Rows x cols opaque cels; cel k (row by row) shows pattern k, cels past the
+// patterns are free.
+std::vector<uint32_t> DrawLabWalls(const CelLook& look, int rows, int cols)
+{
+    const uint32_t floor = 0xFF000000u | (look.hasColor ? look.color : 0x8A7A60u);
+    const uint32_t wall = 0xFF000000u | ((floor >> 2) & 0x003F3F3Fu);
+    const int width = look.width * cols;
+    const int height = look.height * rows;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t cel = size_t((y / look.height) * cols + x / look.width);
+            const int quarter =
+                (2 * (y % look.height) >= look.height ? 2 : 0) + (2 * (x % look.width) >= look.width ? 1 : 0);
+            const bool isWall = cel < kMkdataLabPatterns.size() && kMkdataLabPatterns[cel][size_t(quarter)] != 0;
+            pixels[size_t(y) * size_t(width) + size_t(x)] = isWall ? wall : floor;
         }
     }
     return pixels;
@@ -368,6 +402,7 @@ std::vector<uint32_t> DrawShape(const CelLook& look)
             case Shape::Marker2:
             case Shape::Marker3:
             case Shape::Marker4:
+            case Shape::LabWalls:
                 break;
             case Shape::SoftDisc: {
                 // Clear along the outermost pixels.
@@ -672,6 +707,10 @@ std::vector<std::string> WriteManifestData(const ManifestDataOptions& options)
         }
         if (IsMarker(look.shape)) {
             writer.WriteImage(relative, DrawMarkerStrip(look, res->mRows, res->mCols), width, height);
+            continue;
+        }
+        if (look.shape == Shape::LabWalls) {
+            writer.WriteImage(relative, DrawLabWalls(look, res->mRows, res->mCols), width, height);
             continue;
         }
         if (look.shape != Shape::Cels && res->mRows == 1 && res->mCols == 1) {

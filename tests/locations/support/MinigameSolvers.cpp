@@ -83,6 +83,8 @@ void AddMinigameSolvers(std::map<std::string, MinigameSolver>& solvers)
 {
     solvers.emplace("TRotateGame", RotateGameSolver());
     solvers.emplace("TMinigameWheels2D", SolveWheels2DPlaythrough);
+    solvers.emplace("TH1OrderGame", H1OrderGameSolver());
+    solvers.emplace("TRiddleGame", SolveRiddlePlaythrough);
 }
 
 } // namespace Lume::Testing

@@ -15,11 +15,21 @@ void AddMinigameSolvers(std::map<std::string, MinigameSolver>& solvers);
 // "TRotateGame": every stage of the rotation puzzle along its hint path.
 MinigameSolver RotateGameSolver();
 
+// "TH1OrderGame": the stalactite melody's tutorial followed and its three
+// melodies struck in order, each after its demonstration.
+MinigameSolver H1OrderGameSolver();
+
 // The wheel puzzle ("TMinigameWheels2D"): the tutorial followed (its boxes
 // closed, the pointed wheel clicked), then every stage solved by a
 // breadth-first search over the live orientations and links, each wheel
 // clicked with the left button and each turn and stage change waited out,
 // until the puzzle has finished.
 bool SolveWheels2DPlaythrough(Playthrough& playthrough, GamesBase& game);
+
+// The riddle chest ("TRiddleGame"): the tutorial followed (its boxes closed,
+// the pointed tooth clicked), then on every riddle each position's tooth
+// clicked until it shows the answer's letter, the pause between riddles and
+// the chest's opening waited out, until the screen has left.
+bool SolveRiddlePlaythrough(Playthrough& playthrough, GamesBase& game);
 
 } // namespace Lume::Testing

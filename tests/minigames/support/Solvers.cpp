@@ -3,10 +3,16 @@
 // messages into the window), waits out turns and boards, and returns once its
 // screen has left the stack.
 #include "locations/support/Playthrough.h"
+#include "minigames/LabLevel.h"
+#include "minigames/LabPlayer.h"
+#include "minigames/Labirynth.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
+#include "minigames/support/LabSolver.h"
 #include "minigames/support/PairsSolver.h"
 #include "minigames/support/WheelsBoardSolver.h"
+#include "objects/ActiveObject.h"
+#include "widgets/ButtonEx.h"
 #include "widgets/ButtonWidget.h"
 
 #include <algorithm>
@@ -112,12 +118,68 @@ bool SolvePairs(Playthrough& play, GamesBase& game)
     return true;
 }
 
+// The tutorial followed (its boxes closed, its point clicked); then the
+// arrows of the board's own path search laid, each clicked until it points
+// its way, and Start pressed; a run sent back is laid out again, until the
+// screen has handed over and left.
+bool SolveLabyrinth(Playthrough& play, GamesBase& game)
+{
+    auto* lab = dynamic_cast<TLabirynth*>(&game);
+    const ScreenRef entry = StackEntry(play, game);
+    if (lab == nullptr || !entry)
+        return false;
+    for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
+        if (waited > kSolverLimitMs)
+            return false;
+        const std::shared_ptr<cLabLevel>& board = lab->GetLevel();
+        const std::shared_ptr<ButtonEx>& start = lab->GetStartButton();
+        if (!board || !board->mpPlayer || !start || lab->IsFinished()) {
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        const std::shared_ptr<ActiveObject>& point = lab->GetArrowTutorialPoint();
+        if (point && point->IsActive() && point->GetButton()) {
+            ClickCentre(play, *point->GetButton());
+            continue;
+        }
+        if (lab->IsTutorialBoxVisible() || lab->IsMessageBoxVisible()) {
+            play.CloseBox();
+            continue;
+        }
+        const cLabPlayer& player = *board->mpPlayer;
+        if (lab->IsTutorialLocked() || !start->GetHitWhenHidden() || player.mbMoving ||
+            player.mbFollowingPath) {
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        // A drawn frame puts the board in its place on the screen.
+        play.Wait(Playthrough::kStepMs, true);
+        std::vector<sLabArrowPlan> plan;
+        if (!PlanLabArrows(*board, plan))
+            return false;
+        for (const sLabArrowPlan& arrow : plan) {
+            for (int click = 0; click < 5; ++click) {
+                const std::shared_ptr<cLabArrow>& laid = board->ArrowAt(arrow.x, arrow.y);
+                if (laid && laid->miDir == arrow.dir)
+                    break;
+                const LumeVector2 at = LabSubTileCentre(*board, arrow.x, arrow.y);
+                play.ClickAt(int(at.x), int(at.y));
+            }
+        }
+        // A click the screen did not take yet is made again on the next round.
+        ClickCentre(play, *start);
+        play.Wait(100);
+    }
+    return true;
+}
+
 // Linked into a playthrough test, the solvers are there before its first step.
 struct SolverRegistration {
     SolverRegistration()
     {
         RegisterMinigameSolver("TWheelsBoard", SolveStoneRings);
         RegisterMinigameSolver("TwoMatchingMinigame", SolvePairs);
+        RegisterMinigameSolver(TLabirynth::kTypeName, SolveLabyrinth);
     }
 } const kSolverRegistration;
 
