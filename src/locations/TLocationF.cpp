@@ -1095,8 +1095,15 @@ void TLocationF::mF1FlashAnim(float delay)
     QueueDelayedCall(Lume::BindMember(&TLocationF::mF1FlashAnim, this, 0.0f), delay);
 }
 
-std::shared_ptr<GamesBase> TLocationF::MakeLabyrinth(Lume::LumeAppBase*, std::shared_ptr<GamesBase>)
+std::shared_ptr<GamesBase> TLocationF::MakeLabyrinth(Lume::LumeAppBase* app, std::shared_ptr<GamesBase> next)
 {
-    Lume::LogFormat("TLocationF: the labyrinth screen is not built yet");
-    return nullptr;
+    try {
+        auto labyrinth = std::make_shared<TLabirynth>(app);
+        labyrinth->mWeakSelf = labyrinth;
+        labyrinth->mNextScreen = std::move(next);
+        return labyrinth;
+    } catch (const std::exception& error) {
+        Lume::LogFormat("TLocationF: the labyrinth cannot be made - %s", error.what());
+        return nullptr;
+    }
 }

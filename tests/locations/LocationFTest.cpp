@@ -7,6 +7,7 @@
 #include "locations/PatternHint.h"
 #include "locations/TLocationF.h"
 #include "locations/support/LocationTestSupport.h"
+#include "minigames/Labirynth.h"
 
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
@@ -1507,6 +1508,82 @@ TEST_F(LocationFPlayTest, TheFishAndTheFlashesWaitWithoutTheWallAndRunOnceEachAf
     Run(10);
     EXPECT_EQ(CommandsOf(*location, "TLocationF::mF1FishAnim").size(), 1u);
     EXPECT_EQ(CommandsOf(*location, "TLocationF::mF1FlashAnim").size(), 1u);
+}
+
+TEST_F(LocationFPlayTest, TheOpenGateLeavesOnceThroughTheLabyrinthToTheNextLocation)
+{
+    // The harness's own bar, which a saved state can hold.
+    SetMenuSpawner(&mSpawner);
+    for (const bool duringTurn : {true, false}) {
+        SCOPED_TRACE(duringTurn ? "clicked again while the key turns" : "clicked once the gate is open");
+        fs::remove(ProfileStatePath());
+        const std::shared_ptr<TLocationF> location = ArriveF();
+        location->mbStairsOut[1] = true;
+        location->mbKeyInGate = true;
+        if (duringTurn) {
+            ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Gate"));
+            Run(50);
+        } else {
+            location->mbKeyTurned = true;
+        }
+        // Something in the hand goes back into the bar first.
+        ASSERT_TRUE(location->TakeItem(LyingItem(*location, "Bowl").get()));
+        Run(100);
+        const std::shared_ptr<Item> machete = location->GetInventory()->GetGroup(0).mItems.front();
+        ASSERT_TRUE(location->TakeItem(machete.get()));
+        ASSERT_EQ(location->GetHeldItem(), machete);
+        const std::size_t from = mApp.mScreenLog.size();
+        const std::size_t made = mMade.size();
+        fs::remove(ProfileStatePath());
+        CapturedLog log;
+
+        ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Gate"));
+        EXPECT_FALSE(location->GetHeldItem());
+        EXPECT_TRUE(location->GetInventory()->IsLocked());
+        EXPECT_TRUE(LocationLogHas(log, "Zapisano stan gry!")) << "saved before the fade";
+        EXPECT_TRUE(fs::exists(ProfileStatePath()));
+        ASSERT_EQ(mMade.size(), made + 1) << "the next location made through the factory";
+        const std::weak_ptr<GamesBase> next = mMade.back();
+        EXPECT_EQ(next.lock()->GetTypeName(), "TLocTest2");
+        EXPECT_TRUE(ScreenLogFrom(from).empty()) << "nothing before the fade";
+        // A second click during the fade builds nothing more.
+        ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Gate"));
+        EXPECT_EQ(mMade.size(), made + 1);
+
+        for (int step = 0; step < 300 && ScreenLogFrom(from).empty(); ++step)
+            Run(1);
+        Run(5);
+        const std::vector<std::string> handOver = ScreenLogFrom(from);
+        EXPECT_EQ(std::count(handOver.begin(), handOver.end(), "change screen TLabirynth"), 1);
+        const std::string levelEnd = "LevelEvent : LevelEnd on 'TLocationF'";
+        EXPECT_EQ(std::count_if(log.Lines().begin(), log.Lines().end(),
+                                [&](const std::string& line) { return line.rfind(levelEnd, 0) == 0; }),
+                  1)
+            << "F's level completed";
+        std::shared_ptr<TLabirynth> labyrinth;
+        for (const ScreenRef& screen : mApp.mScreens) {
+            EXPECT_NE(screen.get(), location.get()) << "F removed";
+            if (const auto lab = std::dynamic_pointer_cast<TLabirynth>(screen))
+                labyrinth = lab;
+        }
+        ASSERT_TRUE(labyrinth) << "the labyrinth pushed";
+        EXPECT_EQ(labyrinth->mNextScreen, next.lock());
+        EXPECT_EQ(next.use_count(), 1) << "the labyrinth holds the next location alone";
+
+        // Leaving the labyrinth shows the next location.
+        const std::size_t leftAt = mApp.mScreenLog.size();
+        labyrinth->SkipGame();
+        for (int step = 0; step < 300 && ScreenLogFrom(leftAt).empty(); ++step)
+            Run(1);
+        const std::vector<std::string> after = ScreenLogFrom(leftAt);
+        EXPECT_EQ(std::count(after.begin(), after.end(), "change screen TLocTest2"), 1);
+        EXPECT_EQ(std::count(mApp.mScreenLog.begin() + std::ptrdiff_t(from), mApp.mScreenLog.end(),
+                             "change screen TLabirynth"),
+                  1)
+            << "handed over once";
+        labyrinth.reset();
+        DropLocation();
+    }
 }
 
 } // namespace
