@@ -1506,6 +1506,7 @@ TEST_F(LocationFPlayTest, TheFishAndTheFlashesWaitWithoutTheWallAndRunOnceEachAf
 
     const std::shared_ptr<TLocationF> location = ArriveF();
     Run(10);
+    EXPECT_TRUE(Object(*location, "F1Figure")->mOnClick) << "the figure's click bound again";
     EXPECT_EQ(CommandsOf(*location, "TLocationF::mF1FishAnim").size(), 1u);
     EXPECT_EQ(CommandsOf(*location, "TLocationF::mF1FlashAnim").size(), 1u);
 }
