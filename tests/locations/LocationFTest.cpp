@@ -1492,6 +1492,13 @@ TEST_F(LocationFPlayTest, TheFishAndTheFlashesWaitWithoutTheWallAndRunOnceEachAf
     EXPECT_GE(flashes.back()->GetDelay(), 1.0f);
     EXPECT_LE(flashes.back()->GetDelay(), 5.0f);
 
+    // A scene whose next jump always comes out at or below zero does not hold
+    // the frame: a few jumps, then the 5 s wait.
+    first->MainScene().mScene->SetVariable("FishJumpNextTime", sVar{L"-10", nullptr});
+    first->mF1FishAnim(0.0f);
+    EXPECT_EQ(CommandsOf(*first, "TLocationF::mF1FishAnim").back()->GetDelay(), TLocationF::kAmbientFallback);
+    first->MainScene().mScene->SetVariable("FishJumpNextTime", sVar{L"8", nullptr});
+
     // Without a current sub-scene both wait 5 s.
     first->DropSubScene();
     first->mF1FishAnim(0.0f);
