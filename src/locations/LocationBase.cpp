@@ -250,12 +250,13 @@ std::shared_ptr<GamesBase> LocationBase::BuildNextLocation(const std::string& ne
     return next;
 }
 
-void LocationBase::FinishHandOver(const std::shared_ptr<GamesBase>& next)
+void LocationBase::FinishHandOver(const std::shared_ptr<GamesBase>& next, bool reportLevelEnd)
 {
     Lume::GetGameHost().ChangeScreen(next);
     if (Lume::LumeAppBase* app = AppOrGlobal())
         app->RemoveScreenLater(this);
-    ReportLevelEnd(true);
+    if (reportLevelEnd)
+        ReportLevelEnd(true);
 }
 
 bool LocationBase::GoToNextLocation(const std::string& nextClass, bool withSound)
@@ -277,7 +278,7 @@ bool LocationBase::GoToNextLocation(const std::string& nextClass, bool withSound
 }
 
 bool LocationBase::GoToNextLocationAfterCutscene(const std::string& nextClass, Lume::Widget* cutscene,
-                                                 bool latchHeld)
+                                                 bool latchHeld, bool reportLevelEnd)
 {
     if (latchHeld)
         mbDeparting = true;
@@ -294,7 +295,7 @@ bool LocationBase::GoToNextLocationAfterCutscene(const std::string& nextClass, L
     mCurrentSubGame = nullptr;
     // Nothing to wait for, and under the cutscene this screen is disabled: a
     // command of its own would not run before it is shown again.
-    FinishHandOver(next);
+    FinishHandOver(next, reportLevelEnd);
     return true;
 }
 

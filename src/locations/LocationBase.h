@@ -138,9 +138,11 @@ public:
     // removal, the next location's push, this one's removal (all at the next
     // turn of the loop) and the completed level are asked for at once, and
     // this location shows nothing more. A class whose departure took the latch
-    // before its cutscene passes latchHeld, and the latch is not taken again.
+    // before its cutscene passes latchHeld, and the latch is not taken again;
+    // one that reported its level end when the departure began passes
+    // reportLevelEnd false.
     bool GoToNextLocationAfterCutscene(const std::string& nextClass, Lume::Widget* cutscene,
-                                       bool latchHeld = false);
+                                       bool latchHeld = false, bool reportLevelEnd = true);
     // The location the last hand-over built, while something holds it.
     std::shared_ptr<GamesBase> GetNextLocation() const { return mNextLocation.lock(); }
     bool IsDeparting() const { return mbDeparting; }
@@ -212,8 +214,9 @@ protected:
 private:
     // The next location from the factory; empty (logged) for a class it has no maker for.
     std::shared_ptr<GamesBase> BuildNextLocation(const std::string& nextClass);
-    // The next location pushed, this one removed, the level reported completed.
-    void FinishHandOver(const std::shared_ptr<GamesBase>& next);
+    // The next location pushed, this one removed, the level reported completed
+    // (unless the class reported it already).
+    void FinishHandOver(const std::shared_ptr<GamesBase>& next, bool reportLevelEnd = true);
 
     bool mbDeparting = false;
     int miSetUps = 0;

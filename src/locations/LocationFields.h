@@ -17,16 +17,22 @@
 #pragma once
 
 #include "game/HOSubgame.h"
+#include "registry/ArchiveGuard.h"
 #include "registry/BinaryArchive.h"
 #include "registry/BoundCalls.h"
 #include "registry/StoredPointers.h"
+#include "scene/ValueSerialization.h"
 
 #include <boost/serialization/base_object.hpp>
+#include <boost/serialization/collection_size_type.hpp>
 #include <boost/serialization/export.hpp>
+#include <boost/serialization/item_version_type.hpp>
 #include <boost/serialization/nvp.hpp>
 #include <boost/serialization/shared_ptr.hpp>
 #include <boost/serialization/tracking.hpp>
+#include <boost/serialization/vector.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +44,8 @@ namespace Lume {
 // One field of a location's list as the recorder sees it.
 struct LocationFieldRecord {
     std::string name;
-    // "flag", "counter", "number", "pointer", "call" or "subgame".
+    // "flag", "counter", "number", "pointer", "call", "subgame", "pointers" (a
+    // vector of shared pointers) or "points" (a vector of 2-D points).
     std::string kind;
 
     bool operator==(const LocationFieldRecord&) const = default;
@@ -52,8 +59,20 @@ public:
     void Field(const char*, const std::int32_t& value) { mArchive << value; }
     void Field(const char*, const float& value) { mArchive << value; }
     template <class T> void Field(const char*, const std::shared_ptr<T>& value) { mArchive << value; }
+    // A vector of shared pointers as the library writes one: its count, the
+    // elements' item version, then each pointer.
+    template <class T> void Field(const char*, const std::vector<std::shared_ptr<T>>& values)
+    {
+        const boost::serialization::collection_size_type count(values.size());
+        mArchive << count;
+        const boost::serialization::item_version_type itemVersion(0);
+        mArchive << itemVersion;
+        for (const std::shared_ptr<T>& value : values)
+            mArchive << value;
+    }
     void Field(const char*, const std::function<void()>& call) { SaveBoostFunction(mArchive, call); }
     void Field(const char*, const HOSubgame& subgame) { subgame.Save(mArchive); }
+    void Field(const char*, const std::vector<LumeVector2>& points) { mArchive << points; }
 
 private:
     BinaryOArchive& mArchive;
@@ -61,14 +80,39 @@ private:
 
 class LocationFieldLoader {
 public:
+    // A location keeps a handful of objects in a list; a saved count above
+    // this is damage, and is refused before anything is allocated for it.
+    static constexpr std::size_t kMaxSavedPointers = 4096;
+
     explicit LocationFieldLoader(BinaryIArchive& ar) : mArchive(ar) {}
 
     void Field(const char*, bool& value) { mArchive >> value; }
     void Field(const char*, std::int32_t& value) { mArchive >> value; }
     void Field(const char*, float& value) { mArchive >> value; }
     template <class T> void Field(const char*, std::shared_ptr<T>& value) { LoadStoredSPtr(mArchive, value); }
+    // The count is bounded by the bytes left. Each element is read straight
+    // into its place in the vector, which is sized first and not moved
+    // afterwards: a pointer read back may be redirected later through the slot
+    // it was read into.
+    template <class T> void Field(const char*, std::vector<std::shared_ptr<T>>& values)
+    {
+        const std::size_t countAt = mArchive.GetOffset();
+        boost::serialization::collection_size_type count(0);
+        mArchive >> count;
+        if (count > kMaxSavedPointers)
+            throw SavedStateError("a list of " + std::to_string(std::size_t(count)) + " pointers, above " +
+                                      std::to_string(kMaxSavedPointers),
+                                  countAt);
+        boost::serialization::item_version_type itemVersion(0);
+        mArchive >> itemVersion;
+        values.clear();
+        values.resize(count);
+        for (std::shared_ptr<T>& value : values)
+            LoadStoredSPtr(mArchive, value);
+    }
     void Field(const char*, std::function<void()>& call) { LoadBoostFunction(mArchive, call); }
     void Field(const char*, HOSubgame& subgame) { subgame.Load(mArchive); }
+    void Field(const char*, std::vector<LumeVector2>& points) { mArchive >> points; }
 
 private:
     BinaryIArchive& mArchive;
@@ -83,8 +127,13 @@ public:
     {
         mRecords.push_back({name, "pointer"});
     }
+    template <class T> void Field(const char* name, const std::vector<std::shared_ptr<T>>&)
+    {
+        mRecords.push_back({name, "pointers"});
+    }
     void Field(const char* name, const std::function<void()>&) { mRecords.push_back({name, "call"}); }
     void Field(const char* name, const HOSubgame&) { mRecords.push_back({name, "subgame"}); }
+    void Field(const char* name, const std::vector<LumeVector2>&) { mRecords.push_back({name, "points"}); }
 
     const std::vector<LocationFieldRecord>& Records() const { return mRecords; }
 

@@ -146,7 +146,9 @@ eUseResult ActiveObject::Use(std::shared_ptr<Item>& item)
 {
     if (!mActive || !mOnUse)
         return eUseNotTaken;
-    return mOnUse(*this, item);
+    // A copy runs: a handler may replace or clear the object's own.
+    const UseHandler onUse = mOnUse;
+    return onUse(*this, item);
 }
 
 bool ActiveObject::Click()
@@ -167,7 +169,9 @@ bool ActiveObject::Click()
     mOwner->OnObjectClickedForHints(*this);
     if (!mOnClick)
         return false;
-    mOnClick(*this);
+    // A copy runs: a handler may replace or clear the object's own.
+    const ClickHandler onClick = mOnClick;
+    onClick(*this);
     return true;
 }
 
@@ -175,7 +179,8 @@ bool ActiveObject::RightClick()
 {
     if (!mActive || !mOnRightClick)
         return false;
-    mOnRightClick(*this);
+    const ClickHandler onRightClick = mOnRightClick;
+    onRightClick(*this);
     return true;
 }
 

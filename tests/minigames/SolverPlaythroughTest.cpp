@@ -6,6 +6,7 @@
 #include "minigames/H1OrderGame.h"
 #include "minigames/LabLevel.h"
 #include "minigames/Labirynth.h"
+#include "minigames/MemoBoard.h"
 #include "minigames/RiddleGame.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
@@ -41,6 +42,15 @@ public:
     void Leave() override {}
 };
 
+// Stands in for location D, where the memory board leads.
+class LocationDStandIn : public GamesBase {
+public:
+    using GamesBase::GamesBase;
+    std::string GetTypeName() const override { return TMemoBoard::kNextLocationClass; }
+    void Start() override {}
+    void Leave() override {}
+};
+
 class SolverPlaythroughTest : public ::testing::Test {
 protected:
     SolverPlaythroughTest()
@@ -49,7 +59,16 @@ protected:
                               [](LumeAppBase* app) { return std::make_shared<NextLocationStandIn>(app); });
         RegisterLocationClass("TLocationG",
                               [](LumeAppBase* app) { return std::make_shared<LabNextStandIn>(app); });
+        RegisterLocationClass(TMemoBoard::kNextLocationClass, [this](LumeAppBase* app) {
+            ++mLocationsD;
+            return std::make_shared<LocationDStandIn>(app);
+        });
     }
+    // The stand-ins replace real locations linked into this binary: put the
+    // factory's table back.
+    ~SolverPlaythroughTest() override { SetLocationMakers(mSavedMakers); }
+
+    const LocationMakerTable mSavedMakers = GetLocationMakers();
 
     // The game up to the main menu, with a new profile made there.
     void StartWithProfile()
@@ -91,6 +110,7 @@ protected:
     }
 
     Playthrough mRun{"solvers", LUME_SAMPLE_DATA_DIR, LUME_SOLVERS_OUTPUT_DIR};
+    int mLocationsD = 0;
 };
 
 TEST_F(SolverPlaythroughTest, TheStoneRingSolverWinsAllThreeBoardsAndTheBoardHandsOver)
@@ -212,6 +232,40 @@ TEST_F(SolverPlaythroughTest, TheRiddleSolverFollowsTheTutorialAndOpensTheChest)
     ASSERT_NE(profile, nullptr);
     EXPECT_TRUE(profile->HasCompleted("AncientChest"));
     EXPECT_EQ(profile->GetInt("FTRiddleGame", -1), 3);
+}
+
+TEST_F(SolverPlaythroughTest, TheMemoBoardSolverPlaysTheThreeStagesAndTakesTheExitToLocationD)
+{
+    StartWithProfile();
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    // A game continued at the board: the crystal placed, inside the game.
+    profile->SetBool(TMemoBoard::kKeySaved, true);
+    profile->SetBool(TMemoBoard::kKeyCrystal, true);
+    profile->SetBool(TMemoBoard::kKeyInGame, true);
+    profile->SetInt(TMemoBoard::kKeyCount, 2);
+    profile->SetBool(TMemoBoard::kKeyVerifyTutorial, true);
+    profile->SetBool(TMemoBoard::kKeyPickupTutorial, true);
+    // A game continued at the board: Play builds it through the factory by its class name.
+    profile->SetCurrentLocation(TMemoBoard::kTypeName);
+    ASSERT_TRUE(mRun.App().mpResourceManager->LoadResources(TMemoBoard::kGroup));
+    mRun.Play();
+    try {
+        mRun.WaitUntil([&] { return mRun.TopScreenName() == TMemoBoard::kTypeName; }, 60000,
+                       "the board on top");
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+    }
+    auto* shown = dynamic_cast<TMemoBoard*>(mRun.TopGameScreen());
+    ASSERT_NE(shown, nullptr);
+    const std::weak_ptr<GamesBase> board = std::dynamic_pointer_cast<GamesBase>(shown->mWeakSelf.lock());
+    Solve();
+    EXPECT_FALSE(OnStack(board));
+    EXPECT_EQ(mLocationsD, 1);
+    EXPECT_EQ(mRun.TopScreenName(), TMemoBoard::kNextLocationClass);
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+    EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyEnded, false)) << "written when the board left";
+    EXPECT_FALSE(profile->GetBool(TMemoBoard::kKeyInGame, true));
 }
 
 } // namespace

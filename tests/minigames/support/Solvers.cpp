@@ -6,12 +6,16 @@
 #include "minigames/LabLevel.h"
 #include "minigames/LabPlayer.h"
 #include "minigames/Labirynth.h"
+
+#include "minigames/MemoBoard.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "minigames/support/LabSolver.h"
 #include "minigames/support/PairsSolver.h"
 #include "minigames/support/WheelsBoardSolver.h"
 #include "objects/ActiveObject.h"
+#include "platform/HeadlessWindow.h"
+#include "scene/SimplePhysic.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/ButtonWidget.h"
 
@@ -173,6 +177,103 @@ bool SolveLabyrinth(Playthrough& play, GamesBase& game)
     return true;
 }
 
+// The centre of an object's button; false without one.
+bool ObjectButtonCentre(const ActiveObject* object, int& x, int& y)
+{
+    if (object == nullptr || !object->GetButton())
+        return false;
+    const ButtonEx& button = *object->GetButton();
+    x = int(button.mX) + button.mWidth / 2;
+    y = int(button.mY) + button.mHeight / 2;
+    return true;
+}
+
+// A point of the gem that no other gem covers (the top gem takes a press);
+// false when the others cover all of it.
+bool FreePointOfGem(const TMemoBoard& board, int gem, LumeVector2& out)
+{
+    const TRect<int> bounds = board.mvGemBodies[std::size_t(gem)]->GetBounds();
+    for (int fy = 1; fy <= 7; ++fy) {
+        for (int fx = 1; fx <= 7; ++fx) {
+            const LumeVector2 p(float(bounds.mX + bounds.mWidth * fx / 8),
+                                float(bounds.mY + bounds.mHeight * fy / 8));
+            bool covered = false;
+            for (std::size_t other = 0; other < board.mvGemBodies.size() && !covered; ++other)
+                covered =
+                    int(other) != gem && TMemoBoard::BoundsHold(board.mvGemBodies[other]->GetBounds(), p);
+            if (!covered) {
+                out = p;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// A gem carried as a hand does it: pressed on its button where no other gem
+// lies over it, moved to its target (read live from the tray), let go there.
+void DragGem(Playthrough& play, TMemoBoard& board, int gem, const LumeVector2& from)
+{
+    play.PointAt(int(from.x), int(from.y));
+    play.App().Window().InjectMouseButton(Platform::MouseButton::Left, true, int(from.x), int(from.y));
+    play.Wait(Playthrough::kStepMs);
+    const LumeVector2 to = board.TargetPoint(gem);
+    play.PointAt(int(to.x), int(to.y));
+    play.Wait(Playthrough::kStepMs);
+    play.App().Window().InjectMouseButton(Platform::MouseButton::Left, false, int(to.x), int(to.y));
+    play.Wait(Playthrough::kStepMs);
+}
+
+// The memory board: accept on each shown stage, the tray's fall waited out,
+// each gem carried into its hole (the last drop wins the stage), three
+// stages; then the exit to location D once it opens.
+bool SolveMemoBoard(Playthrough& play, GamesBase& game)
+{
+    auto* board = dynamic_cast<TMemoBoard*>(&game);
+    const ScreenRef entry = StackEntry(play, game);
+    if (board == nullptr || !entry)
+        return false;
+    bool exitClicked = false;
+    for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
+        if (waited > kSolverLimitMs)
+            return false;
+        int x = 0;
+        int y = 0;
+        if (board->mbEnded) {
+            if (!exitClicked && board->mExit && board->mExit->IsActive() &&
+                ObjectButtonCentre(board->mExit.get(), x, y)) {
+                play.ClickAt(x, y);
+                exitClicked = true;
+            } else {
+                play.Wait(Playthrough::kStepMs);
+            }
+            continue;
+        }
+        if (!board->mbBoardActive) {
+            // Accept once it is back on a stage that shows its gems.
+            if (board->mAcceptButton && board->mAcceptButton->IsActive() && board->mBoardBody &&
+                board->mBoardBody->IsStopped() && ObjectButtonCentre(board->mAcceptButton.get(), x, y))
+                play.ClickAt(x, y);
+            else
+                play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        const bool resting = std::all_of(board->mvGemBodies.begin(), board->mvGemBodies.end(),
+                                         [](const auto& gem) { return gem->IsStopped(); });
+        int misplaced = -1;
+        LumeVector2 from;
+        for (int i = 0; i < int(board->mvGemBodies.size()) && misplaced < 0; ++i)
+            if (!board->IsGemInPlace(i) && FreePointOfGem(*board, i, from))
+                misplaced = i;
+        if (!resting || misplaced < 0) {
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        DragGem(play, *board, misplaced, from);
+    }
+    return true;
+}
+
 // Linked into a playthrough test, the solvers are there before its first step.
 struct SolverRegistration {
     SolverRegistration()
@@ -180,6 +281,7 @@ struct SolverRegistration {
         RegisterMinigameSolver("TWheelsBoard", SolveStoneRings);
         RegisterMinigameSolver("TwoMatchingMinigame", SolvePairs);
         RegisterMinigameSolver(TLabirynth::kTypeName, SolveLabyrinth);
+        RegisterMinigameSolver(TMemoBoard::kTypeName, SolveMemoBoard);
     }
 } const kSolverRegistration;
 

@@ -1,0 +1,1162 @@
+// Location D (TLocationD) on the sample data's own files: how it is built,
+// its registered handlers and their saved forms, the three scenes its set-up
+// builds, the hint list, the switch between the sub-scenes, the observation
+// tutorial, the wheel count and its saved state.
+
+#include "locations/TLocationD.h"
+#include "locations/support/LocationTestSupport.h"
+
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
+#include "game/ChangeLocationPtr.h"
+#include "game/Hint.h"
+#include "game/MinigamePointer.h"
+#include "game/OverlayScreens.h"
+#include "game/TakeUseHints.h"
+#include "game/TutorialArrow.h"
+#include "objects/HiddenObjectsList.h"
+#include "objects/Inventory.h"
+#include "objects/Item.h"
+#include "objects/NotebookInfo.h"
+#include "objects/ObjectsContainer.h"
+#include "profiles/PlayerProfile.h"
+#include "registry/BoundCalls.h"
+#include "resources/ResourceManager.h"
+#include "scene/Command.h"
+#include "scene/ImageExRenderable.h"
+#include "scene/TransformTree.h"
+#include "sound/SoundInstance.h"
+#include "widgets/ButtonEx.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Lume::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Hints = std::vector<std::shared_ptr<TakeUseGamesBase::cHintBase>>;
+
+// A location D that notes whether it was settled each time the hint and the
+// menu were hidden, and shows the major hint's scene.
+class WatchedLocationD : public TLocationD {
+public:
+    using TLocationD::TLocationD;
+    void HideHintAndMenu() override
+    {
+        mSettledWhenHidden.push_back(mSetUpDone);
+        TLocationD::HideHintAndMenu();
+    }
+    std::shared_ptr<Scene> MajorHintScene() const
+    {
+        return mMajorHintScreen ? mMajorHintScreen->GetScene() : nullptr;
+    }
+    std::vector<bool> mSettledWhenHidden;
+};
+
+// A condition as text: a done hint by its id, "!" for not, "(a & b)" and "(a | b)".
+std::string LocationDCondition(const TakeUseGamesBase::HintCondition* condition)
+{
+    if (condition == nullptr)
+        return "";
+    if (const auto* required = dynamic_cast<const TakeUseGamesBase::RequiredHint*>(condition))
+        return std::to_string(required->GetHintId());
+    if (const auto* neg = dynamic_cast<const TakeUseGamesBase::HintNeg*>(condition))
+        return "!" + LocationDCondition(neg->GetCondition().get());
+    if (const auto* both = dynamic_cast<const TakeUseGamesBase::And*>(condition))
+        return "(" + LocationDCondition(both->GetFirst().get()) + " & " +
+               LocationDCondition(both->GetSecond().get()) + ")";
+    if (const auto* either = dynamic_cast<const TakeUseGamesBase::Or*>(condition))
+        return "(" + LocationDCondition(either->GetFirst().get()) + " | " +
+               LocationDCondition(either->GetSecond().get()) + ")";
+    return "?";
+}
+
+class LocationDTest : public StaticLocationMakers, public LocationTest {
+protected:
+    LocationDTest()
+    {
+        UseProfile();
+        std::vector<SolidImage> images;
+        for (const char* id : {"IMAGE_ARROW",
+                               "IMAGE_CAMP_MACHETE",
+                               "IMAGE_MINIGAME_POINTER",
+                               "IMAGE_MD1_BACKGROUND",
+                               "IMAGE_MD1_GRILLE",
+                               "IMAGE_MD1_HIGHLIGHTED_EYES",
+                               "IMAGE_MD1_RUBY_BLACK_ICON",
+                               "IMAGE_MD1_RUBY_IN_WATER",
+                               "IMAGE_MD1_RUBY_IN_WATER2",
+                               "IMAGE_MD1_RUBY_RED_ICON",
+                               "IMAGE_MD1_SHADOW",
+                               "IMAGE_MD1_SUN1",
+                               "IMAGE_MD1_WHEEL1_GLOW",
+                               "IMAGE_MD1_WHEEL2",
+                               "IMAGE_MD1_WHEEL2_GLOW",
+                               "IMAGE_MD1_WHEEL3",
+                               "IMAGE_MD1_WHEEL3_GLOW",
+                               "IMAGE_MD1_WHEEL4",
+                               "IMAGE_MD1_WHEEL4_GLOW",
+                               "IMAGE_MD2_BACKGROUND",
+                               "IMAGE_MD2_BLACK_EYE",
+                               "IMAGE_MD2_DOOR_LEFT",
+                               "IMAGE_MD2_RED_EYE",
+                               "IMAGE_MD2_RED_GLOW_EYES",
+                               "IMAGE_MD2_RED_GLOW_EYES_BIG",
+                               "IMAGE_MD2_SPIDER",
+                               "IMAGE_MD2_TEETHS_LEFT",
+                               "IMAGE_MD2_TEETHS_RIGHT",
+                               "IMAGE_MD2_TOP",
+                               "IMAGE_MD2_WHEEL",
+                               "IMAGE_MD3_BACKGROUND",
+                               "IMAGE_MD3_GLOW_SYMBOL1",
+                               "IMAGE_MD3_HIDDEN_PLACE_DOORS",
+                               "CRIT_MOM_WHEEL_PERS",
+                               "IMAGE_GUI_CRUSH_LINE"})
+            images.push_back({id, 20, 20, 0xFF808080u});
+        // The buttons' symbols, off and on.
+        std::vector<std::string> symbols;
+        for (const char* symbol :
+             {"ARM", "BIRD", "BUTTON", "FACE", "FINGER", "FISH", "HAND", "RABBIT", "SNAKE", "STAR"}) {
+            symbols.push_back("IMAGE_MD3_SYMBOL_" + std::string(symbol));
+            symbols.push_back(symbols.back() + "_ON");
+        }
+        for (const std::string& id : symbols)
+            images.push_back({id.c_str(), 20, 20, 0xFF808080u});
+        LoadSolidImages("MacroDTest", images);
+        // The message and tutorial boxes keep their texts only with a font.
+        mHintFont = Hint::GetHintFont();
+        Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
+    }
+    ~LocationDTest() override { Hint::SetHintFont(mHintFont); }
+
+    std::shared_ptr<TLocationD> ArriveD()
+    {
+        return std::static_pointer_cast<TLocationD>(Arrive(std::make_shared<TLocationD>(&mApp)));
+    }
+    std::shared_ptr<WatchedLocationD> ArriveWatched()
+    {
+        return std::static_pointer_cast<WatchedLocationD>(Arrive(std::make_shared<WatchedLocationD>(&mApp)));
+    }
+
+    // The test's menu bar, which notes its mode changes.
+    static RecordingMenu* Bar(TLocationD& location)
+    {
+        return dynamic_cast<RecordingMenu*>(location.GetMenu().get());
+    }
+
+    static std::shared_ptr<ActiveObject> Object(TakeUseGamesBase::sSubGame& sub, const std::string& name)
+    {
+        return ObjectNamed(sub, name);
+    }
+
+    // The arrow object's click handler, as a player's click runs it.
+    static void Click(TakeUseGamesBase::sSubGame& sub, const char* name)
+    {
+        const std::shared_ptr<ActiveObject> object = Object(sub, name);
+        ASSERT_TRUE(object && object->mOnClick) << name;
+        object->mOnClick(*object);
+    }
+
+    bool Discovered(const std::string& letter)
+    {
+        const auto& discovered = mHost.mNotebook.GetDiscoveredLocations();
+        return std::find(discovered.begin(), discovered.end(), letter) != discovered.end();
+    }
+
+    SamplePropertiesFolder mFolder{mEnvironment.Path() / "halls"};
+    Font* mHintFont = nullptr;
+};
+
+// --- Construction, factory, registry --------------------------------------------------
+
+TEST_F(LocationDTest, BothConstructorsBuildTheThreeSubScenesWithD1Current)
+{
+    for (const bool arrival : {true, false}) {
+        SCOPED_TRACE(arrival ? "arrival" : "saved");
+        mHost.mCalls.clear();
+        const auto location = arrival ? std::make_shared<TLocationD>(&mApp) : std::make_shared<TLocationD>();
+        EXPECT_EQ(mHost.mCalls, (std::vector<std::string>{"FindGroupExtractor MacroDGame",
+                                                          "FindGroupExtractor RiddleMinigame",
+                                                          "FindGroupExtractor WheelsMinigame2D",
+                                                          "FindGroupExtractor TwoMatchingMinigame"}));
+        const auto& subGames = *location->GetSubGames();
+        EXPECT_EQ(subGames[0], &location->D1());
+        EXPECT_EQ(subGames[1], &location->D2());
+        EXPECT_EQ(subGames[2], &location->D3());
+        EXPECT_EQ(subGames[3], nullptr);
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->D1());
+        for (TakeUseGamesBase::sSubGame* sub : {&location->D1(), &location->D2(), &location->D3()})
+            EXPECT_TRUE(sub->mScene);
+        EXPECT_NE(location->D1().mScene, location->D2().mScene);
+        EXPECT_FALSE(location->mSetUpDone || location->mbObservationTutorialShown);
+        EXPECT_EQ(location->GetTypeName(), "TLocationD");
+    }
+    const int index = FindLocationClass("TLocationD");
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(mStaticMakers[std::size_t(index)]);
+    EXPECT_NE(std::dynamic_pointer_cast<TLocationD>(mStaticMakers[std::size_t(index)](&mApp)), nullptr);
+}
+
+TEST_F(LocationDTest, TheFiftyOneHandlersAreRegisteredInOrder)
+{
+    // RegisteredHandlers names the (int, int) and the fire-ruby signatures "other".
+    const std::vector<RegisteredHandler> expected = {
+        {"TLocationD::mShowObservableTutorial", "void(int)"},
+        {"TLocationD::mReset", "void()"},
+        {"TLocationD::mMakeBat", "void()"},
+        {"TLocationD::mMakeGlowWorm", "void()"},
+        {"TLocationD::mMakeMovingShadow", "void()"},
+        {"TLocationD::mMakeEyes", "void()"},
+        {"TLocationD::mGotoD1", "click"},
+        {"TLocationD::mGotoD2", "click"},
+        {"TLocationD::mGotoD3", "click"},
+        {"TLocationD::mD1AxisClick", "click"},
+        {"TLocationD::mD1LaunchWheelsClick", "click"},
+        {"TLocationD::mD1TableClick", "click"},
+        {"TLocationD::mD1ExitClick", "click"},
+        {"TLocationD::mD1CentralCircleClick", "click"},
+        {"TLocationD::mD1FireUse", "use"},
+        {"TLocationD::mD1CentralCircleUse", "use"},
+        {"TLocationD::mD1ScratchUse", "use"},
+        {"TLocationD::mD1AxisUse", "use"},
+        {"TLocationD::mD1CircleUse", "use"},
+        {"TLocationD::mD1ScratchClick", "click"},
+        {"TLocationD::mD1BlackRubyFromFire", "other"},
+        {"TLocationD::mD1ChangeFireHint", "void(int)"},
+        {"TLocationD::mD1WheelsGameExit", "void(int)"},
+        {"TLocationD::mD1WheelsGameWon", "void()"},
+        {"TLocationD::mD1CheckExitTrace", "void()"},
+        {"TLocationD::mD2PlaySpider", "void()"},
+        {"TLocationD::mD2CheckRubys", "void()"},
+        {"TLocationD::mD2OpenDoors", "void()"},
+        {"TLocationD::mD2EnableCubbys", "void()"},
+        {"TLocationD::mD2Face2Click", "click"},
+        {"TLocationD::mD2Face1Click", "click"},
+        {"TLocationD::mD2Cubby1Click", "click"},
+        {"TLocationD::mD2Cubby2Click", "click"},
+        {"TLocationD::mD2SkeletonClick", "click"},
+        {"TLocationD::mD2ReliefsClick", "click"},
+        {"TLocationD::mD2Face2Use", "use"},
+        {"TLocationD::mD1Face2Use", "use"},
+        {"TLocationD::mD2CubbyUse", "use"},
+        {"TLocationD::mD2StonyPlateUse", "use"},
+        {"TLocationD::mD2SkeletonUse", "use"},
+        {"TLocationD::mD2ReliefsUse", "use"},
+        {"TLocationD::mD2ReturnRuby", "other"},
+        {"TLocationD::mD2Game1Win", "void(bool)"},
+        {"TLocationD::mD2Game2Win", "void(bool)"},
+        {"TLocationD::mD2CubbyOpen", "void(int)"},
+        {"TLocationD::mD3CubbyClick", "click"},
+        {"TLocationD::mD3ButtonClick", "click"},
+        {"TLocationD::mD3PaintingsUse", "use"},
+        {"TLocationD::mD3CubbyUse", "use"},
+        {"TLocationD::mShowCutsceneOnEnd", "void()"},
+        {"TLocationD::mGoNextScene", "void()"},
+    };
+    const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationD>("TLocationD");
+    EXPECT_EQ(handlers, expected);
+    std::map<std::string, int> counts;
+    for (const RegisteredHandler& handler : handlers)
+        ++counts[handler.second];
+    EXPECT_EQ(
+        counts,
+        (std::map<std::string, int>{
+            {"void()", 13}, {"void(int)", 4}, {"void(bool)", 2}, {"other", 2}, {"click", 17}, {"use", 13}}));
+}
+
+TEST_F(LocationDTest, EachSignatureIsSavedWithItsFormAndHandleSize)
+{
+    auto shared = std::make_shared<TLocationD>(&mApp);
+    TLocationD* raw = shared.get();
+    const auto image = std::make_shared<TImageExRenderable>();
+    const auto slot = std::make_shared<ActiveObject>();
+    struct Case {
+        const char* what;
+        std::function<bool(BinaryOArchive&)> save;
+        std::pair<int, int> formAndSize;
+    };
+    const auto saving = [](auto function) {
+        return [function](BinaryOArchive& ar) { return SaveBoostFunction(ar, function); };
+    };
+    const Case cases[] = {
+        {"void() raw", saving(std::function<void()>(BindMember(&TLocationD::mReset, raw))), {4, 4}},
+        {"void() shared", saving(std::function<void()>(BindMember(&TLocationD::mReset, shared))), {5, 8}},
+        {"void(int) bound raw",
+         saving(std::function<void()>(BindMember(&TLocationD::mShowObservableTutorial, raw, 1))),
+         {4, 8}},
+        {"void(int) bound shared",
+         saving(std::function<void()>(BindMember(&TLocationD::mShowObservableTutorial, shared, 1))),
+         {5, 12}},
+        {"void(int) open",
+         saving(std::function<void(int)>(BindMember(&TLocationD::mD1WheelsGameExit, raw))),
+         {2, 4}},
+        {"void(int, int) raw",
+         saving(std::function<void()>(BindMember(&TLocationD::mD2ReturnRuby, raw, 3, 4))),
+         {4, 12}},
+        {"void(int, int) shared",
+         saving(std::function<void()>(BindMember(&TLocationD::mD2ReturnRuby, shared, 3, 4))),
+         {5, 16}},
+        {"void(bool) raw",
+         saving(std::function<void()>(BindMember(&TLocationD::mD2Game1Win, raw, true))),
+         {4, 5}},
+        {"void(bool) shared",
+         saving(std::function<void()>(BindMember(&TLocationD::mD2Game2Win, shared, false))),
+         {5, 9}},
+        {"fire ruby raw",
+         saving(std::function<void()>(BindMember(&TLocationD::mD1BlackRubyFromFire, raw,
+                                                 std::weak_ptr<ActiveObject>(slot), image, image))),
+         {4, 28}},
+        {"fire ruby shared",
+         saving(std::function<void()>(BindMember(&TLocationD::mD1BlackRubyFromFire, shared,
+                                                 std::weak_ptr<ActiveObject>(slot), image, image))),
+         {5, 32}},
+        {"click raw",
+         saving(std::function<void(ActiveObject&)>(BindMember(&TLocationD::mGotoD1, raw))),
+         {2, 4}},
+        {"use shared",
+         saving(std::function<eUseResult(ActiveObject&, std::shared_ptr<Item>&)>(
+             BindMember(&TLocationD::mD1FireUse, shared))),
+         {3, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { EXPECT_TRUE(c.save(ar)); }), c.formAndSize);
+    }
+}
+
+TEST_F(LocationDTest, TheBoundFireRubyCallComesBackWithItsWeakSlotAndBothImages)
+{
+    std::shared_ptr<TLocationD> first = ArriveD();
+    ASSERT_EQ(first->mFireSlots.size(), 8u);
+    {
+        const std::shared_ptr<ClipBase> red = first->D1().mScene->FindObject("_root.Fire3.red");
+        ASSERT_TRUE(red);
+        const auto redImage = std::dynamic_pointer_cast<TImageExRenderable>(red->GetContent());
+        ASSERT_TRUE(redImage);
+        // Saved as the shadow's pending command, which the state keeps.
+        first->mShadowCommand = first->GetCommandManager().AddCall(
+            BindMember(&TLocationD::mD1BlackRubyFromFire, first.get(),
+                       std::weak_ptr<ActiveObject>(first->mFireSlots[2]), redImage, redImage),
+            0.0f, 100.0f);
+    }
+    first->SaveLocation();
+    first.reset();
+    DropLocation();
+
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    ASSERT_TRUE(location->mShadowCommand);
+    const std::function<void()>& call = location->mShadowCommand->GetFunction();
+    EXPECT_EQ(BoundHandlerName(call), "TLocationD::mD1BlackRubyFromFire");
+    using Binder = BoundMemberBinder<decltype(&TLocationD::mD1BlackRubyFromFire)>;
+    const Binder* binder = call.target<Binder>();
+    ASSERT_NE(binder, nullptr);
+    EXPECT_EQ(binder->target, location.get());
+    EXPECT_EQ(std::get<0>(binder->values).lock(), location->mFireSlots[2]);
+    const std::shared_ptr<ClipBase> liveRed = location->D1().mScene->FindObject("_root.Fire3.red");
+    ASSERT_TRUE(liveRed);
+    EXPECT_EQ(std::get<1>(binder->values), liveRed->GetContent());
+    EXPECT_EQ(std::get<1>(binder->values), std::get<2>(binder->values));
+    DropLocation();
+}
+
+// --- The set-up ---------------------------------------------------------------------------
+
+TEST_F(LocationDTest, TheSetUpBuildsTheObjectsOfTheThreeSubScenes)
+{
+    struct Row {
+        const char* name;
+        const char* click;
+        const char* use;
+        bool active;
+    };
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    std::vector<Row> hall = {
+        {"Exit", "", "", true},
+        {"D1GotoD2", "TLocationD::mGotoD2", "", true},
+        {"D1GotoD3", "TLocationD::mGotoD3", "", true},
+        {"Table", "TLocationD::mD1TableClick", "", true},
+    };
+    for (const char* fire : {"Fire1", "Fire2", "Fire3", "Fire4", "Fire5", "Fire6", "Fire7", "Fire8"})
+        hall.push_back({fire, "?", "TLocationD::mD1FireUse", true});
+    for (const Row& row : std::initializer_list<Row>{
+             {"Circle", "", "TLocationD::mD1CircleUse", true},
+             {"Circle2", "", "TLocationD::mD1CircleUse", false},
+             {"Circle3", "", "TLocationD::mD1CircleUse", false},
+             {"Circle4", "", "TLocationD::mD1CircleUse", false},
+             {"CentralCircle", "TLocationD::mD1CentralCircleClick", "TLocationD::mD1CentralCircleUse", true},
+             {"Scratch", "TLocationD::mD1ScratchClick", "TLocationD::mD1ScratchUse", true},
+             {"Axis1", "TLocationD::mD1AxisClick", "TLocationD::mD1AxisUse", true},
+             {"Axis2", "TLocationD::mD1AxisClick", "TLocationD::mD1AxisUse", true},
+             {"Axis3", "TLocationD::mD1AxisClick", "TLocationD::mD1AxisUse", true},
+             {"Axis4", "TLocationD::mD1AxisClick", "TLocationD::mD1AxisUse", true},
+         })
+        hall.push_back(row);
+    const std::vector<Row> faces = {
+        {"D2GotoD1", "TLocationD::mGotoD1", "", true},
+        {"Skeleton", "TLocationD::mD2SkeletonClick", "TLocationD::mD2SkeletonUse", true},
+        {"Reliefs", "TLocationD::mD2ReliefsClick", "TLocationD::mD2ReliefsUse", true},
+        {"StonyPlate1", "TLocationD::mD2ReliefsClick", "TLocationD::mD2StonyPlateUse", true},
+        {"StonyPlate2", "TLocationD::mD2ReliefsClick", "TLocationD::mD2StonyPlateUse", true},
+        {"Face1", "", "", true},
+        {"Face2", "TLocationD::mD2Face2Click", "TLocationD::mD2Face2Use", true},
+        {"Face3", "", "", true},
+        {"Face4", "TLocationD::mD2Face1Click", "TLocationD::mD1Face2Use", true},
+        {"Face5", "", "", true},
+        {"Cuby1", "TLocationD::mD2Cubby1Click", "", false},
+        {"Cuby2", "TLocationD::mD2Cubby2Click", "", false},
+    };
+    const std::vector<Row> paintings = {
+        {"D3GotoD1", "TLocationD::mGotoD1", "", true},
+        {"Paintings1", "", "TLocationD::mD3PaintingsUse", true},
+        {"Paintings2", "", "TLocationD::mD3PaintingsUse", true},
+        {"Paintings3", "", "TLocationD::mD3PaintingsUse", true},
+        {"Paintings4", "", "TLocationD::mD3PaintingsUse", true},
+        {"Cubby", "TLocationD::mD3CubbyClick", "TLocationD::mD3CubbyUse", true},
+    };
+    struct Sub {
+        const char* name;
+        TakeUseGamesBase::sSubGame* sub;
+        const std::vector<Row>* rows;
+    };
+    for (const Sub& sub : {Sub{"D1", &location->D1(), &hall}, Sub{"D2", &location->D2(), &faces},
+                           Sub{"D3", &location->D3(), &paintings}}) {
+        SCOPED_TRACE(sub.name);
+        // The pointers and arrows are objects of their sub-scene too; only the table's are compared.
+        std::vector<std::shared_ptr<ActiveObject>> objects;
+        for (const std::shared_ptr<ActiveObject>& object : sub.sub->mObjects)
+            if (object->GetName() != "M1" && object->GetName() != "M2")
+                objects.push_back(object);
+        std::string names;
+        for (const std::shared_ptr<ActiveObject>& object : objects)
+            names += object->GetName() + " ";
+        ASSERT_EQ(objects.size(), sub.rows->size()) << names;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const Row& row = (*sub.rows)[i];
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(objects[i]->GetName(), row.name);
+            // The fire slots' click handler is the class's own, under no registered name.
+            EXPECT_EQ(BoundHandlerName(objects[i]->mOnClick), row.click);
+            EXPECT_EQ(BoundHandlerName(objects[i]->mOnUse), row.use);
+            EXPECT_EQ(objects[i]->IsActive(), row.active);
+        }
+    }
+
+    // The kept objects and lists.
+    EXPECT_EQ(location->mExit, Object(location->D1(), "Exit"));
+    EXPECT_EQ(location->mTable, Object(location->D1(), "Table"));
+    EXPECT_EQ(location->mCentralCircle, Object(location->D1(), "CentralCircle"));
+    ASSERT_EQ(location->mFireSlots.size(), 8u);
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_EQ(location->mFireSlots[i]->GetName(), "Fire" + std::to_string(i + 1));
+    ASSERT_EQ(location->mCircles.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(location->mCircles[i]->GetName(), "Circle" + std::to_string(i + 2));
+    EXPECT_EQ(location->mD2GotoD1, Object(location->D2(), "D2GotoD1"));
+    EXPECT_EQ(location->mSkeleton, Object(location->D2(), "Skeleton"));
+    EXPECT_EQ(location->mStonyPlate1, Object(location->D2(), "StonyPlate1"));
+    EXPECT_EQ(location->mStonyPlate2, Object(location->D2(), "StonyPlate2"));
+    EXPECT_EQ(location->mCuby1, Object(location->D2(), "Cuby1"));
+    EXPECT_EQ(location->mCuby2, Object(location->D2(), "Cuby2"));
+    ASSERT_EQ(location->mPaintings.size(), 4u);
+    EXPECT_EQ(location->mPaintings[3], Object(location->D3(), "Paintings4"));
+    EXPECT_EQ(Object(location->D3(), "Cubby")->GetButton()->mOverCursor, TLocationD::kOpenCursor);
+
+    // The arrows and the pointers.
+    struct Arrow {
+        const char* what;
+        std::shared_ptr<ChangeLocationPtr> arrow;
+        const char* name;
+        const char* library;
+        const char* sound;
+        bool enabled;
+    };
+    for (const Arrow& a :
+         {Arrow{"to E", location->mArrowToE, "MacroE", "ArrowL", "SND_COMMON_MACRO_PTR", false},
+          Arrow{"D1 to D2", location->mArrowD1ToD2, "ArrowD2", "Arrow", "", true},
+          Arrow{"D1 to D3", location->mArrowD1ToD3, "ArrowD3", "Arrow", "", true},
+          Arrow{"D2 to D1", location->mArrowD2ToD1, "ArrowD1", "Arrow", "", true},
+          Arrow{"D3 to D1", location->mArrowD3ToD1, "ArrowD1", "Arrow", "", true}}) {
+        SCOPED_TRACE(a.what);
+        ASSERT_TRUE(a.arrow);
+        EXPECT_EQ(a.arrow->GetName(), a.name);
+        EXPECT_EQ(a.arrow->GetLibraryClip(), a.library);
+        EXPECT_EQ(a.arrow->GetSound(), a.sound);
+    }
+    struct Pointer {
+        const char* what;
+        std::shared_ptr<MinigamePointer> pointer;
+        const char* name;
+        std::shared_ptr<ActiveObject> target;
+    };
+    for (const Pointer& p : {Pointer{"wheels", location->mWheelsPointer, "M1", location->mCentralCircle},
+                             Pointer{"cuby 1", location->mCuby1Pointer, "M1", location->mCuby1},
+                             Pointer{"cuby 2", location->mCuby2Pointer, "M2", location->mCuby2}}) {
+        SCOPED_TRACE(p.what);
+        ASSERT_TRUE(p.pointer);
+        EXPECT_EQ(p.pointer->GetName(), p.name);
+        EXPECT_EQ(p.pointer->GetTarget(), p.target);
+        EXPECT_FALSE(p.pointer->IsEnabled());
+    }
+    // The exit is left through its arrow only once the gate is up.
+    EXPECT_FALSE(location->mExit->mOnClick);
+    DropLocation();
+}
+
+TEST_F(LocationDTest, TheSetUpLeavesTheHallReadyWithTheStartState)
+{
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->D1());
+    EXPECT_TRUE(location->mSetUpDone);
+
+    // The three rubies lie in D1, each at its clip, hit by its rectangle.
+    const Scene& hall = *location->D1().mScene;
+    std::vector<std::string> lying;
+    for (const std::shared_ptr<BaseObject>& object : location->D1().mObjectsContainer->GetObjects()) {
+        const auto item = std::dynamic_pointer_cast<Item>(object);
+        if (!item)
+            continue;
+        lying.push_back(item->GetName());
+        // Each ruby's clip stands in its placeholder "_root.Ruby1" to "_root.Ruby3".
+        const std::shared_ptr<ClipBase> clip =
+            hall.FindObject("_root.Ruby" + std::to_string(lying.size()) + ".Ruby");
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(item->GetPosition(), clip->GetWorldPosition());
+        EXPECT_EQ(item->GetState(), Item::kStateInScene);
+    }
+    EXPECT_EQ(lying, (std::vector<std::string>{"Ruby", "Ruby", "Ruby"}));
+    // The machete in the bar.
+    const auto& bar = location->GetInventory()->GetGroup(0).mItems;
+    ASSERT_FALSE(bar.empty());
+    EXPECT_EQ(bar.front()->GetName(), "Machete");
+
+    // D1's objects container stands in all three scenes; the list only in D3.
+    for (TakeUseGamesBase::sSubGame* sub : {&location->D1(), &location->D2(), &location->D3()}) {
+        const std::shared_ptr<ClipBase> items = sub->mScene->FindObject("_root.Items");
+        ASSERT_TRUE(items);
+        const auto part = std::dynamic_pointer_cast<LocationPart>(items->GetContent());
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->GetPart(), location->D1().mObjectsContainer);
+        const std::shared_ptr<ClipBase> menu = sub->mScene->FindObject("_root.Menu");
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(std::dynamic_pointer_cast<LocationPart>(menu->GetContent()));
+    }
+    ASSERT_TRUE(location->mHOList);
+    EXPECT_EQ(location->mHOList->GetName(), "D3_HO");
+    EXPECT_EQ(location->D3().mScene->FindObject("_root.List")->GetContent(), location->mHOList);
+    EXPECT_FALSE(location->mHOList->DrawsPanel());
+    EXPECT_EQ(location->mHOList->GetColumnSize(), 2);
+    EXPECT_TRUE(location->mHOList->mbStrikeFound);
+    EXPECT_EQ(location->mHOList->mColor, Color(0, 0, 0, 255));
+    EXPECT_FALSE(location->mHOList->IsRunning());
+
+    // Flags and counters at their start; D1 entered, D2 and D3 not yet.
+    EXPECT_FALSE(location->mbWheelsReady || location->mbScratchTraceFound || location->mbSkeletonObserved ||
+                 location->mbReliefsObserved || location->mbGateOpen || location->mbLeaving);
+    EXPECT_FALSE(location->mbD1NotVisited);
+    EXPECT_TRUE(location->mbD2NotVisited);
+    EXPECT_TRUE(location->mbD3NotVisited);
+    EXPECT_EQ(location->mbAxisHasWheel, (std::array<bool, 4>{true, false, false, false}));
+    EXPECT_EQ(location->miBlackRubiesTaken + location->miWheelsOnAxes + location->miButtonsPressed +
+                  location->miWheelsPicked,
+              0);
+    EXPECT_EQ(location->mGlowWormPath,
+              std::vector<LumeVector2>(TLocationD::kGlowWormPath.begin(), TLocationD::kGlowWormPath.end()));
+    EXPECT_EQ(location->mGlowWormPath.front(), LumeVector2(1030.0f, 440.0f));
+    EXPECT_EQ(location->mGlowWormPath.back(), LumeVector2(-10.0f, 457.0f));
+
+    // Critical moments, notebook.
+    ASSERT_TRUE(location->GetCriticalMoments());
+    float displayTime = 0.0f;
+    EXPECT_TRUE(location->GetCriticalMoments()->GetVarFloat("DisplayTime", displayTime, 0.0f));
+    EXPECT_EQ(displayTime, 1.0f);
+    EXPECT_TRUE(Discovered("D1"));
+    EXPECT_FALSE(Discovered("D"));
+    DropLocation();
+}
+
+TEST_F(LocationDTest, MissingDefinitionsDoNotStopTheSetUp)
+{
+    // The copied D2 scene without the cubby-holes' definition, D1 without the table's.
+    for (const auto& [file, definition] :
+         {std::pair{"properties/SceneD2.xml", "CubyDef"}, std::pair{"properties/SceneD1.xml", "TableDef"}}) {
+        std::ifstream in(file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t at = text.find("<struct name=\"" + std::string(definition) + "\"");
+        ASSERT_NE(at, std::string::npos) << definition;
+        text.erase(at, text.find("/>", at) + 2 - at);
+        std::ofstream(file, std::ios::trunc) << text;
+    }
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    // The framework makes such an object with its default size; a cubby-hole
+    // still starts closed, and the rest of the set-up stands.
+    for (const std::shared_ptr<ActiveObject>& cuby : {location->mCuby1, location->mCuby2})
+        if (cuby)
+            EXPECT_FALSE(cuby->IsActive());
+    EXPECT_TRUE(location->mSkeleton);
+    EXPECT_EQ(location->mFireSlots.size(), 8u);
+    EXPECT_EQ(location->mPaintings.size(), 4u);
+    EXPECT_TRUE(location->mCuby1Pointer && location->mCuby2Pointer && location->mWheelsPointer);
+    EXPECT_EQ(location->GetHints().size(), 44u);
+    EXPECT_TRUE(location->mSetUpDone);
+    // Switching and saving go on without them.
+    location->GoToSubScene(location->D2());
+    location->GoToSubScene(location->D1());
+    EXPECT_FALSE(StateOf(*location).empty());
+    DropLocation();
+}
+
+TEST_F(LocationDTest, TheHintListFollowsThePuzzleChain)
+{
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    struct Row {
+        int id;
+        std::string kind;
+        int sub;
+        std::string item;
+        std::string object;
+        int count;
+        std::string condition;
+    };
+    std::vector<Row> rows = {{10, "pick", 1, "Ruby", "", 3, ""}};
+    for (const int slot : {2, 3, 6, 1, 4, 5, 7, 8})
+        rows.push_back({20 + slot, "use", 1, "Ruby", "Fire" + std::to_string(slot), 1, "10"});
+    for (int slot = 1; slot <= 8; ++slot)
+        rows.push_back(
+            {30 + slot, "use", 1, "Machete", "Fire" + std::to_string(slot), 1, std::to_string(20 + slot)});
+    const std::vector<Row> rest = {
+        {40, "use", 2, "BlackRuby", "Face4", 1, ""},
+        {50, "use", 2, "BlackRuby", "Face2", 2, ""},
+        {60, "click", 2, "", "Cuby1", 99, "(40 & 50)"},
+        {70, "click", 2, "", "Cuby2", 99, "(40 & 50)"},
+        {90, "use", 1, "Wheel", "Axis2", 1, ""},
+        {100, "use", 1, "Wheel", "Axis3", 1, ""},
+        {110, "use", 1, "Wheel", "Axis4", 1, ""},
+        {120, "click", 3, "", "Cubby", 1, ""},
+        {130, "click", 3, "", "Button1", 1, "120"},
+        {140, "click", 3, "", "Button2", 1, "120"},
+        {150, "click", 3, "", "Button3", 1, "120"},
+        {160, "click", 3, "", "Button4", 1, "120"},
+        {170, "click", 3, "", "Button5", 1, "120"},
+        {180, "click", 3, "", "Button6", 1, "120"},
+        {190, "click", 3, "", "Button7", 1, "120"},
+        {200, "click", 3, "", "Button8", 1, "120"},
+        {210, "click", 3, "", "Button9", 1, "120"},
+        {220, "click", 3, "", "Button10", 1, "120"},
+        {230, "pick", 3, "Wheel", "", 1,
+         "(((((((((130 & 140) & 150) & 160) & 170) & 180) & 190) & 200) & 210) & 220)"},
+        {240, "click", 1, "", "M1", 99, "((!260 & !250) & ((90 & 100) & 110))"},
+        {250, "click", 1, "", "Table", 99, "((!260 & !240) & ((90 & 100) & 110))"},
+        {260, "click", 1, "", "CentralCircle", 99, "((!250 & !240) & ((90 & 100) & 110))"},
+        {270, "click", 1, "", "Exit", 1, "((240 | 250) | 260)"},
+    };
+    rows.insert(rows.end(), rest.begin(), rest.end());
+    const Hints& hints = location->GetHints();
+    ASSERT_EQ(hints.size(), rows.size() + 4);
+    const std::shared_ptr<Scene> scenes[] = {nullptr, location->D1().mScene, location->D2().mScene,
+                                             location->D3().mScene};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(testing::Message() << "entry " << i + 1 << ", id " << row.id);
+        const TakeUseGamesBase::cHintBase& hint = *hints[i];
+        EXPECT_EQ(hint.GetId(), row.id);
+        EXPECT_EQ(hint.GetCount(), row.count);
+        EXPECT_EQ(hint.GetScene(), scenes[row.sub]);
+        EXPECT_EQ(LocationDCondition(hint.GetCondition().get()), row.condition);
+        const std::string& kind = row.kind;
+        if (kind == "pick") {
+            const auto* pick = dynamic_cast<const TakeUseGamesBase::cPickHint*>(&hint);
+            ASSERT_NE(pick, nullptr);
+            EXPECT_EQ(pick->GetObjectName(), row.item);
+        } else if (kind == "click") {
+            const auto* click = dynamic_cast<const TakeUseGamesBase::cClickHint*>(&hint);
+            ASSERT_NE(click, nullptr);
+            EXPECT_EQ(click->GetObjectName(), row.object);
+        } else {
+            const auto* use = dynamic_cast<const TakeUseGamesBase::cUseHint*>(&hint);
+            ASSERT_NE(use, nullptr);
+            EXPECT_EQ(use->GetItemName(), row.item);
+            EXPECT_EQ(use->GetTargetName(), row.object);
+        }
+    }
+    struct Way {
+        const char* pointer;
+        std::shared_ptr<Scene> from;
+        std::shared_ptr<Scene> to;
+    };
+    const Way ways[] = {{"D1GotoD2", scenes[1], scenes[2]},
+                        {"D1GotoD3", scenes[1], scenes[3]},
+                        {"D2GotoD1", scenes[2], nullptr},
+                        {"D3GotoD1", scenes[3], nullptr}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(ways[i].pointer);
+        const auto* way = dynamic_cast<const TakeUseGamesBase::cLocationHint*>(hints[rows.size() + i].get());
+        ASSERT_NE(way, nullptr);
+        EXPECT_EQ(way->GetPointerName(), ways[i].pointer);
+        EXPECT_EQ(way->GetScene(), ways[i].from);
+        EXPECT_EQ(way->GetTargetScene(), ways[i].to);
+        EXPECT_EQ(way->GetCondition(), nullptr);
+        EXPECT_EQ(way->GetId(), 4095);
+        EXPECT_EQ(way->GetCount(), 99999);
+    }
+    EXPECT_EQ(location->mCuby1Hint, hints[19]);
+    EXPECT_EQ(location->mCuby2Hint, hints[20]);
+    EXPECT_EQ(location->mWheelsHint, hints[36]);
+
+    // With the three wheels on, any one of the three wheel-game entries done
+    // closes the other two and opens the exit.
+    const auto byId = [&hints](int id) {
+        return *std::find_if(hints.begin(), hints.end(),
+                             [id](const auto& hint) { return hint->GetId() == id; });
+    };
+    for (const int id : {90, 100, 110})
+        byId(id)->SetDone(true);
+    for (const int done : {240, 250, 260}) {
+        SCOPED_TRACE(done);
+        for (const int id : {240, 250, 260})
+            byId(id)->SetDone(false);
+        EXPECT_TRUE(byId(240)->IsConditionMet() && byId(250)->IsConditionMet() &&
+                    byId(260)->IsConditionMet());
+        EXPECT_FALSE(byId(270)->IsConditionMet());
+        byId(done)->SetDone(true);
+        for (const int other : {240, 250, 260})
+            if (other != done)
+                EXPECT_FALSE(byId(other)->IsConditionMet()) << other;
+        EXPECT_TRUE(byId(270)->IsConditionMet());
+    }
+    DropLocation();
+}
+
+// --- The sub-scene switch ----------------------------------------------------------------------
+
+TEST_F(LocationDTest, TheArrowsSwitchSubScenesAndMarkThemDiscovered)
+{
+    const std::shared_ptr<WatchedLocationD> location = ArriveWatched();
+    const std::wstring earlier = L"earlier message";
+    location->ShowMessage(earlier, 0.2f);
+
+    // To the current sub-scene: nothing at all.
+    location->mSettledWhenHidden.clear();
+    location->GoToSubScene(location->D1());
+    EXPECT_TRUE(location->mSettledWhenHidden.empty());
+    EXPECT_EQ(location->GetMessageBox()->GetText(), earlier);
+
+    struct Step {
+        TakeUseGamesBase::sSubGame* from;
+        const char* arrow;
+        TakeUseGamesBase::sSubGame* to;
+        const char* discovered;
+    };
+    const Step steps[] = {{&location->D1(), "D1GotoD2", &location->D2(), "D2"},
+                          {&location->D2(), "D2GotoD1", &location->D1(), nullptr},
+                          {&location->D1(), "D1GotoD3", &location->D3(), "D3"},
+                          {&location->D3(), "D3GotoD1", &location->D1(), nullptr}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.arrow);
+        // The moving shadow's pending walk ends when D1 is left.
+        std::shared_ptr<TCommand> shadow;
+        if (step.from == &location->D1()) {
+            shadow = location->GetCommandManager().AddCall([] {}, 0.0f, 100.0f);
+            location->mShadowCommand = shadow;
+        }
+        location->mSettledWhenHidden.clear();
+        ASSERT_NO_FATAL_FAILURE(Click(*step.from, step.arrow));
+        EXPECT_EQ(location->GetCurrentSubGame(), step.to);
+        if (step.discovered != nullptr)
+            EXPECT_TRUE(Discovered(step.discovered));
+        // Unsettled while it switched, settled after.
+        ASSERT_FALSE(location->mSettledWhenHidden.empty());
+        EXPECT_FALSE(location->mSettledWhenHidden.front());
+        EXPECT_TRUE(location->mSetUpDone);
+        EXPECT_FALSE(location->IsMessageBoxVisible());
+        if (shadow) {
+            EXPECT_FALSE(shadow->GetFunction());
+            EXPECT_FALSE(location->mShadowCommand);
+        }
+    }
+    EXPECT_FALSE(location->mbD1NotVisited || location->mbD2NotVisited || location->mbD3NotVisited);
+    DropLocation();
+}
+
+TEST_F(LocationDTest, TheFireCracklesWhileD1IsShown)
+{
+    // The fire's sound is the test's silent one.
+    fs::path silent;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(mEnvironment.Path()))
+        if (entry.path().filename() == "silent.wav")
+            silent = entry.path();
+    ASSERT_FALSE(silent.empty());
+    const std::string manifest = "<ResourceManifest>\n<Resources id=\"DFire\">\n<SetDefaults path=\"/\" "
+                                 "idprefix=\"\"/>\n<Sound id=\"SOUND_D_FIRE\" path=\"" +
+                                 (silent.parent_path() / "silent").string() +
+                                 "\"/>\n</Resources>\n</ResourceManifest>\n";
+    ASSERT_TRUE(mApp.mpResourceManager->ParseResourcesText(manifest, "DFire_res.xml"));
+    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("DFire"));
+
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    const auto fires = [&location] {
+        std::size_t playing = 0;
+        for (const GamesBase::sTrackedSound& sound : location->GetTrackedSounds())
+            playing += sound.instance && sound.instance->IsPlaying() ? 1 : 0;
+        return playing;
+    };
+    EXPECT_EQ(fires(), 1u);
+    // Into D1 again: nothing starts.
+    location->GoToSubScene(location->D1());
+    EXPECT_EQ(fires(), 1u);
+    // Leaving D1 fades it out; coming back starts it again, with the gate up too.
+    location->GoToSubScene(location->D2());
+    Run(300);
+    EXPECT_EQ(fires(), 0u);
+    location->mbGateOpen = true;
+    location->GoToSubScene(location->D1());
+    EXPECT_EQ(fires(), 1u);
+    DropLocation();
+}
+
+TEST_F(LocationDTest, TheBatIsDrawnInWhicheverSubSceneHasItsPlaceholder)
+{
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    location->mBat = std::make_shared<TTransformTree>();
+    for (TakeUseGamesBase::sSubGame* sub : {&location->D1(), &location->D2(), &location->D3()}) {
+        location->GoToSubScene(*sub);
+        DrawWindowPng((mEnvironment.Path() / "bat.png").string());
+        const std::shared_ptr<ClipBase> bat = sub->mScene->FindObject("_root.Bat");
+        ASSERT_TRUE(bat);
+        EXPECT_EQ(bat->GetContent(), location->mBat);
+    }
+    DropLocation();
+}
+
+TEST_F(LocationDTest, TheBarShowsTheListInD3WhileTheSearchRuns)
+{
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    ASSERT_NE(Bar(*location), nullptr);
+    RecordingMenu& bar = *Bar(*location);
+
+    // Without a running search the bar keeps its inventory in D3.
+    bar.mModeCalls.clear();
+    location->GoToSubScene(location->D3());
+    location->GoToSubScene(location->D1());
+    EXPECT_EQ(bar.mModeCalls, (std::vector<std::string>{"ChangeMode 0"}));
+    bar.EndModeChange();
+    EXPECT_TRUE(location->GetInventory()->IsActive());
+
+    // A running search: entering D3 puts the held item back and turns the bar to the list.
+    location->mHOList->AddHiddenType(L"Button1", "Button1", 1);
+    location->mHOList->Start();
+    ASSERT_TRUE(location->TakeItem(location->GetInventory()->GetGroup(0).mItems.front().get()));
+    ASSERT_TRUE(location->GetHeldItem());
+    bar.mModeCalls.clear();
+    location->GoToSubScene(location->D3());
+    EXPECT_FALSE(location->GetHeldItem());
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    EXPECT_FALSE(location->mHOList->IsActive());
+    EXPECT_EQ(bar.mModeCalls, (std::vector<std::string>{"ChangeMode 1"}));
+    bar.EndModeChange();
+    EXPECT_TRUE(location->mHOList->IsActive());
+
+    // Leaving D3 turns it back to the inventory.
+    bar.mModeCalls.clear();
+    location->GoToSubScene(location->D2());
+    EXPECT_FALSE(location->mHOList->IsActive());
+    EXPECT_EQ(bar.mModeCalls, (std::vector<std::string>{"ChangeMode 0"}));
+    bar.EndModeChange();
+    EXPECT_TRUE(location->GetInventory()->IsActive());
+    DropLocation();
+}
+
+// --- The observation tutorial -----------------------------------------------------------------
+
+TEST_F(LocationDTest, TheObservationTutorialIsOfferedOnceInSettledD2)
+{
+    struct Case {
+        const char* name;
+        bool completedBefore;
+        bool toD2;
+        bool settled;
+        // The once-only flag is taken whenever the trigger fires, shown or not.
+        bool triggered;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"settled D2", false, true, true, true, true},
+        {"D1", false, false, true, false, false},
+        {"D2 while switching", false, true, false, false, false},
+        {"completed before", true, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<PlayerProfile> profile = UseProfile();
+        if (c.completedBefore)
+            profile->AddCompleted(TLocationD::kObservationTutorial);
+        const std::shared_ptr<TLocationD> location = ArriveD();
+        if (c.toD2)
+            location->GoToSubScene(location->D2());
+        location->mSetUpDone = c.settled;
+        const int shows = location->GetTutorialBox()->GetShowCount();
+        location->HideHintAndMenu();
+        EXPECT_EQ(location->mbObservationTutorialShown, c.triggered);
+        EXPECT_EQ(location->GetTutorialBox()->GetShowCount(), shows + (c.shown ? 1 : 0));
+        if (c.shown) {
+            EXPECT_EQ(location->GetTutorialBox()->GetText(), L"A_TUTORIAL_HINT_8");
+            const std::shared_ptr<TutorialArrow>& arrow = location->GetTutorialArrow(2);
+            const std::shared_ptr<ButtonEx> skeleton = location->mSkeleton->GetButton();
+            ASSERT_TRUE(arrow);
+            EXPECT_EQ(arrow->GetTargetX(), skeleton->mX + float(skeleton->mWidth) / 2.0f);
+            EXPECT_EQ(arrow->GetTargetY(), skeleton->mY + float(skeleton->mHeight) / 2.0f);
+            // Hidden again: not offered a second time.
+            location->HideHintAndMenu();
+            EXPECT_EQ(location->GetTutorialBox()->GetShowCount(), shows + 1);
+            EXPECT_FALSE(profile->HasCompleted(TLocationD::kObservationTutorial));
+            // The click on the skeleton runs step 1, bound with its value: closed and completed.
+            ASSERT_TRUE(skeleton->mClickCallback);
+            skeleton->mClickCallback(skeleton.get());
+            EXPECT_TRUE(profile->HasCompleted(TLocationD::kObservationTutorial));
+            Run(100);
+            EXPECT_FALSE(location->GetTutorialBox()->IsVisible());
+        }
+        DropLocation();
+    }
+}
+
+TEST_F(LocationDTest, StepTwoCompletesTheTutorialAndNoSkeletonMeansNothing)
+{
+    const std::shared_ptr<PlayerProfile> profile = UseProfile();
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    const int shows = location->GetTutorialBox()->GetShowCount();
+    const std::shared_ptr<ActiveObject> skeleton = location->mSkeleton;
+    location->mSkeleton.reset();
+    for (const int step : {0, 1, 2})
+        location->mShowObservableTutorial(step);
+    EXPECT_FALSE(profile->HasCompleted(TLocationD::kObservationTutorial));
+    location->mSkeleton = skeleton;
+    location->mShowObservableTutorial(7);
+    EXPECT_FALSE(profile->HasCompleted(TLocationD::kObservationTutorial));
+    location->mShowObservableTutorial(2);
+    EXPECT_TRUE(profile->HasCompleted(TLocationD::kObservationTutorial));
+    EXPECT_EQ(location->GetTutorialBox()->GetShowCount(), shows);
+    DropLocation();
+}
+
+// --- Wheels ---------------------------------------------------------------------------------
+
+TEST_F(LocationDTest, WheelsTakenFromTheFloorAreCountedAndTheThirdChangesTheMajorHint)
+{
+    const std::shared_ptr<WatchedLocationD> location = ArriveWatched();
+    // The bar has turned back to the inventory after the set-up's last switch.
+    ASSERT_NE(Bar(*location), nullptr);
+    Bar(*location)->EndModeChange();
+    const std::shared_ptr<Scene> startHint = location->MajorHintScene();
+    // A ruby from D1's floor is no wheel.
+    std::shared_ptr<Item> ruby;
+    for (const std::shared_ptr<BaseObject>& object : location->D1().mObjectsContainer->GetObjects())
+        if (const auto item = std::dynamic_pointer_cast<Item>(object))
+            ruby = item;
+    ASSERT_TRUE(ruby);
+    ASSERT_TRUE(location->TakeItem(ruby.get()));
+    ruby.reset();
+    EXPECT_EQ(location->miWheelsPicked, 0);
+    Run(100);
+
+    // The wheels lie where D3's doors give theirs.
+    location->GoToSubScene(location->D3());
+    const auto placeWheel = [&location] {
+        const std::shared_ptr<Item> wheel = location->CreateItemFromDef(TLocationD::kWheel.Names());
+        EXPECT_TRUE(wheel && location->PlaceItemOnScreen(wheel, 0.0f, 0.0f, true));
+        return wheel;
+    };
+    for (int taken = 1; taken <= 2; ++taken) {
+        const std::shared_ptr<Item> wheel = placeWheel();
+        ASSERT_TRUE(wheel && location->TakeItem(wheel.get()));
+        EXPECT_EQ(location->miWheelsPicked, taken);
+        Run(100);
+    }
+    EXPECT_EQ(location->MajorHintScene(), startHint);
+
+    // Taken again from the bar it is no new find.
+    std::shared_ptr<Item> inBar;
+    for (int place = 0; place < Inventory::kPlaceCount; ++place)
+        for (const std::shared_ptr<Item>& item : location->GetInventory()->GetGroup(place).mItems)
+            if (item && item->msType == "Wheel")
+                inBar = item;
+    ASSERT_TRUE(inBar);
+    ASSERT_TRUE(location->TakeItem(inBar.get()));
+    inBar.reset();
+    EXPECT_EQ(location->miWheelsPicked, 2);
+    location->ReturnHeldItem();
+    Run(100);
+
+    const std::shared_ptr<Item> third = placeWheel();
+    ASSERT_TRUE(third && location->TakeItem(third.get()));
+    EXPECT_EQ(location->miWheelsPicked, 3);
+    EXPECT_EQ(location->MajorHintScene(), location->GetCriticalMoments());
+    DropLocation();
+}
+
+// --- Reset and saved state -------------------------------------------------------------------
+
+TEST_F(LocationDTest, ResetReleasesTheObjectsButKeepsThePuzzleFlags)
+{
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    location->mbGateOpen = true;
+    location->miButtonsPressed = 4;
+    location->mbAxisHasWheel[2] = true;
+    const std::shared_ptr<Scene> moments = location->GetCriticalMoments();
+    const std::shared_ptr<Scene> oldD2 = location->D2().mScene;
+    location->GoToSubScene(location->D2());
+
+    // Through its registered name, as a saved call runs it.
+    const std::function<void()> reset = BindMember(&TLocationD::mReset, location.get());
+    ASSERT_EQ(BoundHandlerName(reset), "TLocationD::mReset");
+    reset();
+
+    EXPECT_FALSE(location->mExit || location->mTable || location->mCentralCircle ||
+                 location->mWheelsPointer || location->mD2GotoD1 || location->mSkeleton || location->mCuby1 ||
+                 location->mCuby2Pointer || location->mHOList || location->mArrowToE ||
+                 location->mArrowD3ToD1 || location->mCuby1Hint || location->mWheelsHint);
+    EXPECT_TRUE(location->mFireSlots.empty() && location->mCircles.empty() && location->mPaintings.empty() &&
+                location->mGlowWormPath.empty());
+    EXPECT_FALSE(location->mSetUpDone || location->mbObservationTutorialShown);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->D1());
+    for (TakeUseGamesBase::sSubGame* sub : {&location->D1(), &location->D2(), &location->D3()})
+        EXPECT_TRUE(sub->mObjects.empty());
+    EXPECT_NE(location->D2().mScene, oldD2);
+    // Untouched: the flags, the counters, the critical moments.
+    EXPECT_TRUE(location->mbGateOpen);
+    EXPECT_EQ(location->miButtonsPressed, 4);
+    EXPECT_TRUE(location->mbAxisHasWheel[2]);
+    EXPECT_EQ(location->GetCriticalMoments(), moments);
+    DropLocation();
+}
+
+TEST_F(LocationDTest, TheRecorderListsTheFortySevenSavedItems)
+{
+    TLocationD location;
+    std::vector<LocationFieldRecord> expected;
+    for (const char* flag :
+         {"mbWheelsReady", "mbScratchTraceFound", "mbSkeletonObserved", "mbReliefsObserved", "mbGateOpen",
+          "mbLeaving", "mbD1NotVisited", "mbD2NotVisited", "mbD3NotVisited", "mbAxisHasWheel[0]",
+          "mbAxisHasWheel[1]", "mbAxisHasWheel[2]", "mbAxisHasWheel[3]"})
+        expected.push_back({flag, "flag"});
+    for (const char* counter : {"miBlackRubiesTaken", "miWheelsOnAxes", "miButtonsPressed", "miWheelsPicked"})
+        expected.push_back({counter, "counter"});
+    for (const LocationFieldRecord& record : std::initializer_list<LocationFieldRecord>{
+             {"mExit", "pointer"},          {"mTable", "pointer"},
+             {"mFireSlots", "pointers"},    {"mCircles", "pointers"},
+             {"mCentralCircle", "pointer"}, {"mWheelsPointer", "pointer"},
+             {"mShadowCommand", "pointer"}, {"mD2GotoD1", "pointer"},
+             {"mStonyPlate1", "pointer"},   {"mStonyPlate2", "pointer"},
+             {"mCuby1Pointer", "pointer"},  {"mCuby2Pointer", "pointer"},
+             {"mCuby1", "pointer"},         {"mCuby2", "pointer"},
+             {"mSkeleton", "pointer"},      {"mPaintings", "pointers"},
+             {"mHOList", "pointer"},        {"mLastButton", "pointer"},
+             {"mBat", "pointer"},           {"mGlowWormPath", "points"},
+             {"mArrowD1ToD2", "pointer"},   {"mArrowD1ToD3", "pointer"},
+             {"mArrowD2ToD1", "pointer"},   {"mArrowD3ToD1", "pointer"},
+             {"mArrowToE", "pointer"},      {"mCuby1Hint", "pointer"},
+             {"mCuby2Hint", "pointer"},     {"mWheelsHint", "pointer"},
+             {"mSetUpDone", "flag"},        {"mbObservationTutorialShown", "flag"}})
+        expected.push_back(record);
+    EXPECT_EQ(expected.size(), 47u);
+    EXPECT_EQ(location.RecordFields(), expected);
+}
+
+TEST_F(LocationDTest, AStateSavedInD2ComesBackAndIsWrittenAgainByteForByte)
+{
+    std::shared_ptr<TLocationD> first = ArriveD();
+    first->GoToSubScene(first->D2());
+    first->mbScratchTraceFound = true;
+    first->mbAxisHasWheel[3] = true;
+    first->miWheelsOnAxes = 1;
+    first->miBlackRubiesTaken = 2;
+    first->mCircles[2]->mSetActive(true);
+    first->mLastButton = first->mPaintings[1];
+    first->mbObservationTutorialShown = true;
+    first->SaveLocation();
+    const StateBytes saved = ReadFileBytes(ProfileStatePath());
+    ASSERT_FALSE(saved.empty());
+    first.reset();
+    DropLocation();
+
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->D2());
+    EXPECT_TRUE(location->mbScratchTraceFound);
+    EXPECT_EQ(location->mbAxisHasWheel, (std::array<bool, 4>{true, false, false, true}));
+    EXPECT_EQ(location->miWheelsOnAxes, 1);
+    EXPECT_EQ(location->miBlackRubiesTaken, 2);
+    EXPECT_FALSE(location->mbD2NotVisited);
+    EXPECT_TRUE(location->mbD3NotVisited);
+    EXPECT_TRUE(location->mSetUpDone);
+    EXPECT_TRUE(location->mbObservationTutorialShown);
+    // The saved pointers are the live objects of the loaded sub-scenes.
+    ASSERT_EQ(location->mCircles.size(), 3u);
+    EXPECT_EQ(location->mCircles[2], Object(location->D1(), "Circle4"));
+    EXPECT_TRUE(location->mCircles[2]->IsActive());
+    EXPECT_EQ(location->mFireSlots[0], Object(location->D1(), "Fire1"));
+    // The fire slots' unregistered click handler is not saved; the load gives it back.
+    for (const std::shared_ptr<ActiveObject>& slot : location->mFireSlots)
+        EXPECT_TRUE(slot->mOnClick) << slot->GetName();
+    EXPECT_EQ(location->mLastButton, Object(location->D3(), "Paintings2"));
+    EXPECT_EQ(location->mSkeleton, Object(location->D2(), "Skeleton"));
+    EXPECT_EQ(location->mGlowWormPath.size(), 20u);
+    EXPECT_EQ(location->mHOList, location->D3().mScene->FindObject("_root.List")->GetContent());
+    EXPECT_EQ(location->mCuby1Hint, location->GetHints()[19]);
+    // Read again and written at once, the same bytes.
+    ASSERT_EQ(location->LoadStateFromBytes(saved, "again"), TakeUseGamesBase::LoadResult::Loaded);
+    EXPECT_EQ(StateOf(*location), saved);
+    DropLocation();
+}
+
+TEST_F(LocationDTest, ATruncatedStateOrABadFlagByteIsRefusedAndDStartsFresh)
+{
+    std::shared_ptr<TLocationD> first = ArriveD();
+    first->mbWheelsReady = false;
+    const StateBytes plain = StateOf(*first);
+    first->mbWheelsReady = true;
+    const StateBytes flagged = StateOf(*first);
+    first->mbGateOpen = true;
+    const StateBytes saved = StateOf(*first);
+    first.reset();
+    DropLocation();
+    // The first flag of the class's own part is the one byte that differs.
+    ASSERT_EQ(plain.size(), flagged.size());
+    const auto differs = std::mismatch(plain.begin(), plain.end(), flagged.begin()).first - plain.begin();
+    ASSERT_LT(std::size_t(differs), plain.size());
+    ASSERT_EQ(flagged[std::size_t(differs)], 1);
+
+    StateBytes badFlag = saved;
+    badFlag[std::size_t(differs)] = 2;
+    struct Case {
+        const char* name;
+        StateBytes bytes;
+    };
+    const Case cases[] = {
+        {"flag byte 2", badFlag},
+        {"cut inside the class's fields", StateBytes(saved.begin(), saved.begin() + differs + 20)},
+        {"cut before the last byte", StateBytes(saved.begin(), saved.end() - 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(ProfileStatePath() + ".bad");
+        WriteFileBytes(ProfileStatePath(), c.bytes);
+        const std::shared_ptr<TLocationD> location = ArriveD();
+        EXPECT_FALSE(location->mbWheelsReady || location->mbGateOpen);
+        EXPECT_EQ(location->mFireSlots.size(), 8u);
+        EXPECT_TRUE(location->mSetUpDone);
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->D1());
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        DropLocation();
+    }
+}
+
+} // namespace
+} // namespace Lume::Testing

@@ -1,0 +1,82 @@
+// The dungeon and the cenote reached on the whole game: a new profile set to
+// stand at location G, Play, the arrival in the dungeon and the walk into the
+// cenote, on the built sample data. Pictures go to playthrough/ in the build tree.
+#include "locations/support/Playthrough.h"
+
+#include "game/MinigamePointer.h"
+#include "locations/TLocationG.h"
+#include "objects/HiddenObjectsList.h"
+#include "objects/Inventory.h"
+#include "objects/Item.h"
+#include "profiles/PlayerProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Lume::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LocationGPlaythroughTest : public ::testing::Test {
+protected:
+    TLocationG* Dungeon() const { return dynamic_cast<TLocationG*>(mRun.TopGameScreen()); }
+
+    Playthrough mRun{"playthrough-g", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
+};
+
+TEST_F(LocationGPlaythroughTest, ANewProfileAtGArrivesInTheDungeonAndWalksIntoTheCenote)
+{
+    mRun.Start();
+    mRun.NewProfile("Ann");
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_TRUE(profile);
+    profile->SetCurrentLocation("TLocationG");
+    try {
+        mRun.Play();
+        mRun.WaitUntil([this] { return Dungeon() != nullptr && Dungeon()->GetSetUpCount() > 0; }, 10000,
+                       "location G set up");
+        mRun.Wait(1000, true);
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+    }
+    TLocationG* location = Dungeon();
+    ASSERT_NE(location, nullptr);
+
+    // The dungeon with the machete in the bar, the fire looping and "M1" on.
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->Dungeon());
+    ASSERT_TRUE(location->GetInventory());
+    EXPECT_EQ(location->GetInventory()->GetGroup(0).msName, "Machete");
+    EXPECT_TRUE(mRun.Played("SOUND_D_FIRE"));
+    ASSERT_TRUE(location->mRiddlePointer);
+    EXPECT_TRUE(location->mRiddlePointer->IsEnabled());
+    const std::vector<std::string> lines = mRun.LogLines();
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("Nie mogę załadować"), std::string::npos) << line;
+    EXPECT_TRUE(fs::exists(mRun.Screenshot("location-g1")));
+
+    // The dungeon's start hint closed, then through the door into the cenote:
+    // its start hint shows; closed, the search runs.
+    try {
+        mRun.CloseBox();
+        mRun.Wait(500);
+        mRun.ClickObject("Cenote");
+        mRun.Wait(500, true);
+        mRun.CloseBox();
+        mRun.Wait(2000, true);
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+    }
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->Cenote());
+    ASSERT_TRUE(location->mHOList);
+    EXPECT_TRUE(location->mHOList->IsRunning());
+    EXPECT_TRUE(location->mHOList->IsActive()) << "the bar has turned to the list";
+    EXPECT_TRUE(fs::exists(mRun.Screenshot("location-g2")));
+}
+
+} // namespace
+} // namespace Lume::Testing
