@@ -1,19 +1,18 @@
 // The temple wall reached as a player reaches it from a new profile moved on
 // to it: the whole game on the built sample data, Play in the main menu, the
-// wall's groups loaded, its set-up run. The picture goes to playthrough/ in
-// the build tree.
+// wall's groups loaded, its set-up run; then its script played through the
+// lockers' minigames, the chest, the gold search and the gate, out through
+// the labyrinth to the location after it, straight on and across a save and a
+// new start of the game. The pictures go to playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
 
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"
-#include "game/TestLocation.h"
-#include "locations/TLocTest.h"
 #include "locations/TLocationF.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ObjectsContainer.h"
 #include "profiles/PlayerProfile.h"
-#include "screens/LocationFactory.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +29,6 @@ namespace fs = std::filesystem;
 
 class LocationFPlaythroughTest : public ::testing::Test {
 protected:
-    LocationFPlaythroughTest()
-    {
-        mRun.mOnStarted = [](Playthrough& run) {
-            LoadSolidImages(*run.App().mpResourceManager, run.Folder(), "TakeUse", TakeUseImages());
-        };
-        // The next location's stand-in.
-        RegisterLocationClass("TLocationG", &LocationBase::MakeArrival<TLocTest2>);
-    }
-
     // A new profile moved on to the wall, as a profile saved there reads, then Play.
     void ArriveAtTheWall()
     {
@@ -181,11 +171,11 @@ TEST_F(LocationFPlaythroughTest, TheScriptPlaysTheWallThroughTheLabyrinthToTheNe
     ASSERT_GE(saved, 0);
     EXPECT_LT(saved, ended);
     EXPECT_GE(labyrinth, 0);
-    EXPECT_GE(LogIndex("AddedToManager - TLocTest2", labyrinth), 0);
+    EXPECT_GE(LogIndex("AddedToManager - TLocationG", labyrinth), 0);
     const std::vector<std::string>& stacks = mRun.Screens();
     EXPECT_NE(std::find(stacks.begin(), stacks.end(), "TMenuScreen > TLabirynth"), stacks.end())
         << ::testing::PrintToString(stacks);
-    EXPECT_EQ(stacks.back(), "TMenuScreen > TLocTest2");
+    EXPECT_EQ(stacks.back(), "TMenuScreen > TLocationG");
     for (const char* picture : {"location-f-lockers-open", "location-f-gold-search", "location-f-gate-open"})
         EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
             << picture;
@@ -203,7 +193,7 @@ TEST_F(LocationFPlaythroughTest, SavedAfterTheGoldSearchTheWallPlaysOnInANewStar
         return;
     }
     ASSERT_TRUE(RunScript("TLocationF-resume.txt"));
-    EXPECT_EQ(mRun.Screens().back(), "TMenuScreen > TLocTest2");
+    EXPECT_EQ(mRun.Screens().back(), "TMenuScreen > TLocationG");
     const int second = LogIndex("AddedToManager - TLocationF", LogIndex("AddedToManager - TLocationF") + 1);
     ASSERT_GE(second, 0) << "the wall came back";
     EXPECT_GE(LogIndex("LevelEvent : LevelEnd on 'TLocationF'", second), 0);
