@@ -1,0 +1,1232 @@
+// The cave (TLocationH) on the sample data's own files: how it is built, its
+// registered handlers and their saved forms, the sub-scene switch, the items
+// used in H3, the stalactites and the melody, the H1 chest, pedestals, relief
+// and doors, the corridor's trap, the bat, the hint table and the saved state.
+
+#include "locations/TLocationH.h"
+#include "locations/support/LocationTestSupport.h"
+
+#include "app/common/RuntimeRand.h"
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
+#include "game/ChangeLocationPtr.h"
+#include "game/Hint.h"
+#include "game/MinigamePointer.h"
+#include "game/TakeUseHints.h"
+#include "minigames/H1OrderGame.h"
+#include "minigames/Trap.h"
+#include "objects/HiddenObjectsList.h"
+#include "objects/Inventory.h"
+#include "objects/Item.h"
+#include "objects/NotebookInfo.h"
+#include "objects/ObjectsContainer.h"
+#include "registry/BinaryArchive.h"
+#include "registry/SavedState.h"
+#include "registry/StoredPointers.h"
+#include "resources/ResourceManager.h"
+#include "scene/Command.h"
+#include "scene/ImageExRenderable.h"
+#include "scene/TransModifiers.h"
+#include "scene/TransformTree.h"
+
+#include <boost/serialization/base_object.hpp>
+#include <boost/serialization/export.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace Lume::Testing {
+
+// Location H noting the sounds it plays, at once or later; saved under a key of
+// its own, so that its states and bound calls can be written.
+class RecordingLocationH : public TLocationH {
+    friend class boost::serialization::access;
+    template <class Archive> void serialize(Archive& ar, const unsigned int)
+    {
+        ar& boost::serialization::base_object<TLocationH>(*this);
+    }
+
+public:
+    using TLocationH::TLocationH;
+    bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
+                   bool fadeOnStop) override
+    {
+        mSounds.push_back(name);
+        return TLocationH::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
+    }
+    void PlaySoundDelayed(float delay, const std::string& name, int pan, double volume, bool loop,
+                          float stopAfter, bool fadeOnStop) override
+    {
+        mDelayed.push_back({name, delay});
+        TLocationH::PlaySoundDelayed(delay, name, pan, volume, loop, stopAfter, fadeOnStop);
+    }
+    void Hold(std::shared_ptr<Item> item) { mHeldItem = std::move(item); }
+    int Played(const std::string& name) const
+    {
+        return int(std::count(mSounds.begin(), mSounds.end(), name));
+    }
+
+    std::vector<std::string> mSounds;
+    std::vector<std::pair<std::string, float>> mDelayed;
+};
+
+} // namespace Lume::Testing
+
+BOOST_CLASS_TRACKING(Lume::Testing::RecordingLocationH, boost::serialization::track_always)
+BOOST_CLASS_EXPORT_KEY2(Lume::Testing::RecordingLocationH, "RecordingLocationH")
+LUME_SAVED_SCREEN(Lume::Testing::RecordingLocationH)
+
+namespace Lume::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LocationHTest : public StaticLocationMakers, public LocationTest {
+protected:
+    LocationHTest()
+    {
+        UseProfile();
+        std::vector<SolidImage> images;
+        for (const char* id : {"IMAGE_CAVES_1_LAYER01",
+                               "IMAGE_CAVES_1_STAL_BACK",
+                               "IMAGE_CAVES_1_STAL_1",
+                               "IMAGE_CAVES_1_STAL_2",
+                               "IMAGE_CAVES_1_STAL_3",
+                               "IMAGE_CAVES_1_STAL_FRAGMENT_1",
+                               "IMAGE_CAVES_1_STAL_FRAGMENT_2",
+                               "IMAGE_CAVES_1_STAL_FRAGMENT_3",
+                               "IMAGE_CAVES_1_STAL_FRAGMENT_4",
+                               "IMAGE_CAVES_1_CHEST_OPENED",
+                               "IMAGE_CAVES_1_STATUE1",
+                               "IMAGE_CAVES_1_STATUE2",
+                               "IMAGE_CAVES_1_STATUE3",
+                               "IMAGE_CAVES_1_STATUE4",
+                               "IMAGE_CAVES_1_STATUE1_ICO",
+                               "IMAGE_CAVES_1_DOORS",
+                               "IMAGE_CAVES_1_KEY",
+                               "IMAGE_CAVES_1_KEY_LAY",
+                               "IMAGE_CAVES_1_KEY_ICO",
+                               "IMAGE_CAVES_1_ROCK1",
+                               "IMAGE_CAVES_1_ROCK1_LAY",
+                               "IMAGE_CAVES_1_ROCK1_ICO",
+                               "IMAGE_CAVES_1_ROCK2",
+                               "IMAGE_CAVES_1_ROCK2_LAY",
+                               "IMAGE_CAVES_1_ROCK2_ICO",
+                               "IMAGE_CAVES_2_LAYER01",
+                               "IMAGE_CAVES_2_CHEST1",
+                               "IMAGE_CAVES_2_CHEST2",
+                               "IMAGE_CAVES_2_CHEST3",
+                               "IMAGE_CAVES_2_ROCK1",
+                               "IMAGE_CAVES_2_ROCK1_LAY",
+                               "IMAGE_CAVES_2_ROCK1_ICO",
+                               "IMAGE_CAVES_2_ROCK2",
+                               "IMAGE_CAVES_2_ROCK2_LAY",
+                               "IMAGE_CAVES_2_ROCK2_ICO",
+                               "IMAGE_CAVES_3_KEY",
+                               "IMAGE_CAVES_3_KEY_LAY",
+                               "IMAGE_CAVES_3_KEY_ICO",
+                               "IMAGE_CAMP_MACHETE",
+                               "IMAGE_ARROW",
+                               "IMAGE_MINIGAME_POINTER",
+                               "IMAGE_GUI_CRUSH_LINE",
+                               "CRIT_MOM_POSTUMENT",
+                               "IMAGE_NETOPEREK"})
+            images.push_back({id, 20, 20, 0xFF808080u});
+        LoadSolidImages("CaveTest", images);
+        const std::string base = mEnvironment.Path().string() + "/";
+        std::string manifest = "<ResourceManifest>\n<Resources id=\"CaveSounds\">\n";
+        for (const char* id :
+             {TLocationH::kMacheteSound, TLocationH::kCounterSound, TLocationH::kChestTrySound,
+              TLocationH::kChestOpenSound, TLocationH::kWrongKeySound, TLocationH::kFigureSound,
+              TLocationH::kGateSound, TLocationH::kBatSound, "SND_COMMON_LOCATION_PTR"})
+            manifest += std::string("<Sound id=\"") + id + "\" path=\"" + base + "silent\"/>\n";
+        for (const char* id :
+             {"PARTICLE_COMMON_HINT", "PARTICLE_COMMON_OBSERVABLE", TLocationH::kWaterSparkle})
+            manifest += std::string("<Particle id=\"") + id + "\" path=\"" + base + "test.ppf\"/>\n";
+        manifest += "</Resources>\n</ResourceManifest>\n";
+        ResourceManager& resources = *mApp.mpResourceManager;
+        EXPECT_TRUE(resources.ParseResourcesText(manifest, "CaveSounds_res.xml")) << resources.GetErrorText();
+        EXPECT_TRUE(resources.LoadResources("CaveSounds")) << resources.GetErrorText();
+        mHintFont = Hint::GetHintFont();
+        Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
+    }
+    ~LocationHTest() override { Hint::SetHintFont(mHintFont); }
+
+    // A fresh arrival of the recording class: a state it saved before is not read back.
+    std::shared_ptr<RecordingLocationH> ArriveH()
+    {
+        fs::remove(ProfileStatePath());
+        auto location =
+            std::static_pointer_cast<RecordingLocationH>(Arrive(std::make_shared<RecordingLocationH>(&mApp)));
+        location->CloseMessages();
+        location->mSounds.clear();
+        return location;
+    }
+
+    // The plain class, for the tests that reload its states (a state of the
+    // recording class is not read back here).
+    std::shared_ptr<TLocationH> ArrivePlainH()
+    {
+        return std::static_pointer_cast<TLocationH>(Arrive(std::make_shared<TLocationH>(&mApp)));
+    }
+
+    static std::shared_ptr<ActiveObject> Object(TakeUseGamesBase::sSubGame& sub, const std::string& name)
+    {
+        return ObjectNamed(sub, name);
+    }
+
+    // An item of the H1 scene's definitions (the current sub-scene is H1).
+    static std::shared_ptr<Item> MakeItem(TLocationH& location, const char* name, const char* type,
+                                          const char* definition)
+    {
+        return location.CreateItemFromDef({name, type, definition});
+    }
+
+    static eUseResult UseOn(TLocationH& location, const char* object, std::shared_ptr<Item>& item)
+    {
+        const std::shared_ptr<ActiveObject> target = Object(location.H1(), object);
+        if (!target || !target->mOnUse)
+            return eUseResult(-1);
+        return target->mOnUse(*target, item);
+    }
+
+    static void Click(TakeUseGamesBase::sSubGame& sub, const char* name)
+    {
+        const std::shared_ptr<ActiveObject> object = Object(sub, name);
+        ASSERT_TRUE(object && object->mOnClick) << name;
+        object->mOnClick(*object);
+    }
+
+    static std::wstring Message(TLocationH& location)
+    {
+        return location.GetMessageBox() ? location.GetMessageBox()->GetText() : std::wstring();
+    }
+
+    static std::shared_ptr<TakeUseGamesBase::cHintBase> HintWithId(TLocationH& location, int id)
+    {
+        for (const auto& hint : location.GetHints())
+            if (hint->GetId() == id)
+                return hint;
+        return nullptr;
+    }
+
+    static bool ImageVisible(TakeUseGamesBase::sSubGame& sub, const std::string& path)
+    {
+        const auto image = sub.mScene->GetObjectContentAs<TImageExRenderable>(path);
+        return image && image->IsVisible();
+    }
+
+    static LumeVector2 Position(TakeUseGamesBase::sSubGame& sub, const std::string& path)
+    {
+        return sub.mScene->FindTransform(path)->GetPosition();
+    }
+
+    // The statue placed on pedestal n through its handler.
+    void PlaceStatue(TLocationH& location, int pedestal)
+    {
+        std::shared_ptr<Item> statue = MakeItem(location, "Statute", "Statute", "StatuteDef");
+        ASSERT_TRUE(statue);
+        ASSERT_EQ(UseOn(location, ("Pedestal" + std::to_string(pedestal)).c_str(), statue), eUseUsed);
+    }
+
+    // The doors opened by three statues and the trap won through its callback.
+    void OpenDoorsAndWinTrap(RecordingLocationH& location)
+    {
+        for (const int pedestal : {1, 2, 4})
+            ASSERT_NO_FATAL_FAILURE(PlaceStatue(location, pedestal));
+        ASSERT_NO_FATAL_FAILURE(Click(location.H1(), "Corridor"));
+        const std::shared_ptr<TrapMiniGame> trap = location.mTrapGame;
+        ASSERT_TRUE(trap && trap->mOnWon);
+        trap->mOnWon();
+    }
+
+    SamplePropertiesFolder mFolder{mEnvironment.Path() / "cave"};
+    Font* mHintFont = nullptr;
+};
+
+// --- Construction, registration, factory ---------------------------------------------
+
+TEST_F(LocationHTest, BothConstructorsBuildThreeRecordsTheFiveGroupsAndStartState)
+{
+    for (const bool arrival : {true, false}) {
+        SCOPED_TRACE(arrival ? "arrival" : "for loading");
+        mHost.mCalls.clear();
+        const auto location = arrival ? std::make_shared<TLocationH>(&mApp) : std::make_shared<TLocationH>();
+        EXPECT_EQ(mHost.mCalls, (std::vector<std::string>{"FindGroupExtractor RotateGame",
+                                                          "FindGroupExtractor TrapMiniGame",
+                                                          "FindGroupExtractor SlidersGame",
+                                                          "FindGroupExtractor HiddenMatchingElements",
+                                                          "FindGroupExtractor MacroHGame"}));
+        const auto& subGames = *location->GetSubGames();
+        EXPECT_EQ(subGames[0], &location->H1());
+        EXPECT_EQ(subGames[1], &location->H2());
+        EXPECT_EQ(subGames[2], &location->H3());
+        EXPECT_EQ(subGames[3], nullptr);
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->H1());
+        for (TakeUseGamesBase::sSubGame* sub : {&location->H1(), &location->H2(), &location->H3()}) {
+            ASSERT_TRUE(sub->mScene);
+            const std::shared_ptr<ClipBase> root = sub->mScene->GetRoot();
+            EXPECT_TRUE(!root || root->GetChildCount() == 0) << "no file read";
+        }
+        EXPECT_EQ(location->miStalactitesLeft, 4);
+        EXPECT_EQ(location->miStatuesPlaced, 1);
+        EXPECT_EQ(location->miKeysLeft, 3);
+        EXPECT_EQ(location->GetTypeName(), "TLocationH");
+    }
+    SetLocationMakers(mStaticMakers);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TLocationH>(MakeLocation("TLocationH", &mApp)));
+}
+
+TEST_F(LocationHTest, TheFortySixHandlersAreRegisteredInOrderWithTheirSignatures)
+{
+    std::vector<RegisteredHandler> expected;
+    for (const char* name : {"mCheesTrigger", "mH1ChestClick", "mH3Trace", "mH1Observation1",
+                             "mH3Observation2", "mStalactitesClick", "mGoToH1", "mGoToH2", "mGoToH3",
+                             "mGateClick", "mChest1Minigame", "mChest2Minigame", "mChest3Minigame"})
+        expected.push_back({std::string("TLocationH::") + name, "click"});
+    for (const char* name : {"mStalactitesTest", "mThickStalactitesTest", "mRelicsTestFunc", "mGateTest",
+                             "mChestH1Test", "mPedestalTst1", "mPedestalTst2", "mPedestalTst3",
+                             "mPedestalTst4", "mReliefTest", "mStairsTest", "mGateKeyTest1", "mGateKeyTest2",
+                             "mGateKeyTest3", "mH2ChestsTest1", "mH2ChestsTest2", "mH2ChestsTest3"})
+        expected.push_back({std::string("TLocationH::") + name, "use"});
+    // The harness names void(int, bool), void(float, float) and the waver's signature "other".
+    const std::pair<const char*, const char*> rest[] = {{"mChestCallback3", "other"},
+                                                        {"mChestCallback2", "void()"},
+                                                        {"mChestCallback1", "void(bool)"},
+                                                        {"mCheesWin", "void()"},
+                                                        {"mHReturnFromMinigame", "void()"},
+                                                        {"mLaunchOrderMinigame", "void()"},
+                                                        {"mOnHiddenCompleted", "void()"},
+                                                        {"mSpawnItemsAfterHO", "void()"},
+                                                        {"mMakeEyes", "void()"},
+                                                        {"mMakeBat", "void(float)"},
+                                                        {"mH2SpawnFigure", "other"},
+                                                        {"mStalProgressFun", "void(int)"},
+                                                        {"mSetStalWaver", "other"},
+                                                        {"mFinalAction", "void()"},
+                                                        {"mShowCutsceneOnEnd", "void()"},
+                                                        {"mGoNextScene", "void()"}};
+    for (const auto& [name, signature] : rest)
+        expected.push_back({std::string("TLocationH::") + name, signature});
+    EXPECT_EQ(RegisteredHandlers<TLocationH>("TLocationH"), expected);
+    using nsFunctionInfo::cFunctionInfo;
+    using nsFunctionInfo::FindFunctionInfoByName;
+    EXPECT_TRUE(dynamic_cast<const cFunctionInfo<void (TLocationH::*)(int, bool)>*>(
+        FindFunctionInfoByName("TLocationH::mChestCallback3")));
+    EXPECT_TRUE(dynamic_cast<const cFunctionInfo<void (TLocationH::*)(float, float)>*>(
+        FindFunctionInfoByName("TLocationH::mH2SpawnFigure")));
+    EXPECT_TRUE(dynamic_cast<const cFunctionInfo<void (TLocationH::*)(std::shared_ptr<TWaver>)>*>(
+        FindFunctionInfoByName("TLocationH::mSetStalWaver")));
+}
+
+TEST_F(LocationHTest, BoundHandlersSaveInTheirFormsAndReloadOntoTheLiveLocation)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    TLocationH* live = location.get();
+
+    // A click handler as the set-up binds it: form 2, the location's handle only.
+    const std::shared_ptr<ActiveObject> thick = Object(location->H1(), "ThickStal");
+    ASSERT_TRUE(thick && thick->mOnClick);
+    EXPECT_EQ(BoundHandlerName(thick->mOnClick), "TLocationH::mGoToH2");
+    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, thick->mOnClick); }),
+              std::make_pair(2, 4));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(
+        SaveToBytes(bytes, "click", [&](BinaryOArchive& ar) { SaveBoostFunction(ar, thick->mOnClick); }));
+    std::function<void(ActiveObject&)> click;
+    ASSERT_TRUE(LoadFromBytes(bytes, "click.sav", [&](BinaryIArchive& ar) { LoadBoostFunction(ar, click); }));
+    auto* clickBinder = click.target<MemberBinder<void (TLocationH::*)(ActiveObject&)>>();
+    ASSERT_NE(clickBinder, nullptr);
+    ResolveRawFixups(clickBinder->target, live);
+    ClearPendingFixups();
+    ASSERT_EQ(clickBinder->target, live);
+    location->miStalactitesLeft = 0;
+    click(*thick);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H2()) << "the reloaded click runs on the live H";
+
+    // The bat's call: form 4, the handle and a float.
+    const std::function<void()> bat = BindMember(&TLocationH::mMakeBat, live, 0.0f);
+    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, bat); }),
+              std::make_pair(4, 8));
+
+    // The waver's call: form 4, the handle and the waver through the archive.
+    auto waver = std::make_shared<TWaver>();
+    waver->mfSpeedX = 2.5f;
+    waver->mfAmplitudeX = 7.0f;
+    const std::function<void()> shake = BindMember(&TLocationH::mSetStalWaver, live, waver);
+    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, shake); }),
+              std::make_pair(4, 12));
+    bytes.clear();
+    ASSERT_TRUE(SaveToBytes(bytes, "shake", [&](BinaryOArchive& ar) { SaveBoostFunction(ar, shake); }));
+    std::function<void()> loaded;
+    ASSERT_TRUE(
+        LoadFromBytes(bytes, "shake.sav", [&](BinaryIArchive& ar) { LoadBoostFunction(ar, loaded); }));
+    using WaverMember = void (TLocationH::*)(std::shared_ptr<TWaver>);
+    auto* binder = loaded.target<BoundMemberBinder<WaverMember>>();
+    ASSERT_NE(binder, nullptr);
+    const std::shared_ptr<TWaver>& back = std::get<0>(binder->values);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->mfSpeedX, 2.5f);
+    EXPECT_EQ(back->mfAmplitudeX, 7.0f);
+    ResolveRawFixups(binder->target, live);
+    ClearPendingFixups();
+    ASSERT_EQ(binder->target, live);
+    location->SwitchSubScene(&location->H1());
+    loaded();
+    EXPECT_EQ(location->H1().mScene->FindObject("_root.Stal2")->GetModifier(), back);
+}
+
+// --- Arrival --------------------------------------------------------------------------------
+
+TEST_F(LocationHTest, OnArrivalH1IsCurrentItsObjectsAreBoundAndThePointersWait)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H1());
+    struct Row {
+        const char* name;
+        const char* click;
+        const char* use;
+    };
+    const Row rows[] = {
+        {"ThinStal", "TLocationH::mStalactitesClick", "TLocationH::mStalactitesTest"},
+        {"ThickStal", "TLocationH::mGoToH2", "TLocationH::mThickStalactitesTest"},
+        {"Chest", "TLocationH::mH1ChestClick", "TLocationH::mChestH1Test"},
+        {"Relief", "TLocationH::mH1Observation1", "TLocationH::mRelicsTestFunc"},
+        {"Corridor", "TLocationH::mCheesTrigger", ""},
+        {"Pedestal1", "", "TLocationH::mPedestalTst1"},
+        {"Pedestal2", "", "TLocationH::mPedestalTst2"},
+        {"Pedestal3", "", ""},
+        {"Pedestal4", "", "TLocationH::mPedestalTst4"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::shared_ptr<ActiveObject> object = Object(location->H1(), row.name);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(BoundHandlerName(object->mOnClick), row.click);
+        EXPECT_EQ(BoundHandlerName(object->mOnUse), row.use);
+    }
+    EXPECT_EQ(location->mThinStal, Object(location->H1(), "ThinStal"));
+    EXPECT_EQ(location->mThickStal, Object(location->H1(), "ThickStal"));
+    EXPECT_EQ(location->mCorridor, Object(location->H1(), "Corridor"));
+    EXPECT_TRUE(ImageVisible(location->H1(), "_root.Pedestal3Img"));
+    for (const char* path :
+         {"_root.Pedestal1Img", "_root.Pedestal2Img", "_root.Pedestal4Img", "_root.ChestOpened"})
+        EXPECT_FALSE(ImageVisible(location->H1(), path)) << path;
+    ASSERT_TRUE(location->mCorridorPointer && location->mChestPointers[0] && location->mChestPointers[2]);
+    EXPECT_FALSE(location->mCorridorPointer->IsEnabled());
+    for (const auto& pointer : location->mChestPointers)
+        EXPECT_FALSE(pointer->IsEnabled()) << "until the first entry into H2";
+    ASSERT_TRUE(location->mArrows[0]);
+    EXPECT_EQ(location->mArrows[0]->GetName(), "ArrowH2");
+    EXPECT_FALSE(location->mArrows[1]);
+    EXPECT_EQ(mHost.mNotebook.GetDiscoveredLocations(), std::vector<std::string>{"H1"});
+    EXPECT_TRUE(location->GetCriticalMoments());
+    EXPECT_EQ(location->GetHints().size(), 50u);
+    // The machete is in the bar.
+    std::vector<std::string> held;
+    for (int place = 0; place < Inventory::kPlaceCount; ++place)
+        for (const std::shared_ptr<Item>& item : location->GetInventory()->GetGroup(place).mItems)
+            held.push_back(item->GetName());
+    EXPECT_EQ(held, std::vector<std::string>{"Machete"});
+}
+
+// --- The stalactites and the melody ------------------------------------------------------------
+
+TEST_F(LocationHTest, TheMacheteCutShakesDropsTheFragmentsAndOpensTheMelodyThreeSecondsLater)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    TakeUseGamesBase::sSubGame& h1 = location->H1();
+    std::vector<LumeVector2> before;
+    for (int n = 1; n <= 4; ++n)
+        before.push_back(Position(h1, "_root.Fragment" + std::to_string(n)));
+
+    std::shared_ptr<Item> machete = MakeItem(*location, "Machete", "Machete", "MacheteDef");
+    ASSERT_TRUE(machete);
+    RuntimeSrand(1); // 41, 18467, 6334, 26500, 19169, 15724, 11478, 29358
+    ASSERT_EQ(UseOn(*location, "ThinStal", machete), eUseUsed);
+    EXPECT_EQ(location->miStalactitesLeft, 3);
+    EXPECT_EQ(location->Played(TLocationH::kMacheteSound), 1);
+    EXPECT_EQ(Message(*location), L"StalHit");
+    EXPECT_FALSE(location->mThinStal->IsActive());
+    EXPECT_FALSE(location->mThinStal->mOnUse) << "the use handler is gone";
+    std::shared_ptr<Item> again = MakeItem(*location, "Machete", "Machete", "MacheteDef");
+    EXPECT_EQ(location->mStalactitesTest(*location->mThinStal, again), eUseNotTaken) << "a second cut";
+
+    // The waver sits on the backdrop, the stalactites and the fragments.
+    const std::shared_ptr<TTransModifer> waver = h1.mScene->FindObject("_root.Stalback")->GetModifier();
+    ASSERT_TRUE(std::dynamic_pointer_cast<TWaver>(waver));
+    for (const char* path :
+         {"_root.Stal1", "_root.Stal2", "_root.Stal3", "_root.Fragment1", "_root.Fragment4"})
+        EXPECT_EQ(h1.mScene->FindObject(path)->GetModifier(), waver) << path;
+
+    // (t, d) per fragment from the seeded draws; the splash s = t + |y - 400| / d.
+    struct Fall {
+        float start;
+        float speed;
+    };
+    const Fall falls[] = {{0.5f, 230.0f}, {0.35f, 200.0f}, {0.5f, 200.0f}, {0.2f, 220.0f}};
+    std::vector<float> splashes;
+    for (std::size_t index = 0; index < 4; ++index)
+        splashes.push_back(falls[index].start + std::fabs(before[index].y - 400.0f) / falls[index].speed);
+    std::vector<float> counters;
+    for (const auto& [name, delay] : location->mDelayed)
+        if (name == TLocationH::kCounterSound)
+            counters.push_back(delay);
+    ASSERT_EQ(counters.size(), 4u);
+    for (std::size_t index = 0; index < 4; ++index)
+        EXPECT_NEAR(counters[index], splashes[index], 1e-4f) << index;
+
+    // Each fragment holds still until t, loses its waver at t, falls 0.6 d px.
+    Run(19); // 0.19 s
+    for (int n = 1; n <= 4; ++n)
+        EXPECT_EQ(Position(h1, "_root.Fragment" + std::to_string(n)).y, before[std::size_t(n - 1)].y) << n;
+    EXPECT_EQ(h1.mScene->FindObject("_root.Fragment4")->GetModifier(), waver);
+    Run(6); // 0.25 s
+    EXPECT_FALSE(h1.mScene->FindObject("_root.Fragment4")->GetModifier()) << "t = 0.2";
+    EXPECT_EQ(h1.mScene->FindObject("_root.Fragment2")->GetModifier(), waver) << "t = 0.35";
+    Run(100); // 1.25 s: the shaking is over, the fragments have fallen
+    EXPECT_FALSE(h1.mScene->FindObject("_root.Stalback")->GetModifier());
+    EXPECT_FALSE(h1.mScene->FindObject("_root.Stal2")->GetModifier());
+    for (std::size_t index = 0; index < 4; ++index) {
+        const LumeVector2 now = Position(h1, "_root.Fragment" + std::to_string(index + 1));
+        EXPECT_NEAR(now.y - before[index].y, 0.6f * falls[index].speed, 1.0f) << index;
+        EXPECT_EQ(now.x, before[index].x);
+    }
+
+    // The melody opens 3 s after the cut, after the fade, with H kept beneath.
+    EXPECT_FALSE(location->mOrderGame);
+    Run(180); // 3.05 s
+    ASSERT_TRUE(location->mOrderGame);
+    EXPECT_EQ(BoundHandlerName(location->mOrderGame->mOnStageDone), "TLocationH::mStalProgressFun");
+    EXPECT_TRUE(location->mThinStal->IsActive()) << "a click reopens the melody";
+    Run(60);
+    ASSERT_GE(mApp.mScreens.size(), 2u);
+    EXPECT_EQ(mApp.mScreens.back(), location->mOrderGame);
+    EXPECT_EQ(mApp.mScreens[mApp.mScreens.size() - 2], location) << "H stays beneath";
+    EXPECT_EQ(mApp.mScreenLog.back(), "push keep");
+}
+
+TEST_F(LocationHTest, MelodyProgressHidesAStalactiteCountsDownAndSavesEachTime)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> calls;
+        std::vector<int> leftAfter;
+    };
+    const Case cases[] = {
+        {"played", {3, 2, 1}, {2, 1, 0}},
+        {"skipped", {3, 2, 1, 0}, {2, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(ProfileStatePath());
+        std::shared_ptr<TLocationH> location = ArrivePlainH();
+        TakeUseGamesBase::sSubGame& h1 = location->H1();
+        location->miStalactitesLeft = 3;
+        StateBytes last = ReadFileBytes(ProfileStatePath());
+        for (std::size_t step = 0; step < c.calls.size(); ++step) {
+            const int n = c.calls[step];
+            location->mStalProgressFun(n);
+            if (n >= 1)
+                EXPECT_FALSE(ImageVisible(h1, "_root.Stal" + std::to_string(n))) << n;
+            EXPECT_EQ(location->miStalactitesLeft, c.leftAfter[step]) << n;
+            const StateBytes now = ReadFileBytes(ProfileStatePath());
+            EXPECT_FALSE(now.empty());
+            EXPECT_NE(now, last) << "saved after " << n;
+            last = now;
+        }
+        EXPECT_TRUE(location->mbStalactitesDone);
+        EXPECT_EQ(location->mThickStal->GetTooltipText(), L"H1_GO_TO_H2");
+        EXPECT_TRUE(location->mThickStal->GetMessageText().empty());
+        EXPECT_EQ(location->mThinStal->GetMessageText(), L"PlayStalsHint2");
+        ASSERT_TRUE(location->mThinStalHint);
+        EXPECT_EQ(location->mThinStalHint->GetId(), 40);
+        EXPECT_TRUE(location->mThinStalHint->IsDone());
+        EXPECT_TRUE(location->mArrows[0]->GetSlideCommand());
+        location.reset();
+        DropLocation();
+        // The next arrival reads the last save.
+        const std::shared_ptr<TLocationH> again = ArrivePlainH();
+        EXPECT_EQ(again->miStalactitesLeft, 0);
+        EXPECT_TRUE(again->mbStalactitesDone);
+        DropLocation();
+    }
+}
+
+TEST_F(LocationHTest, AThinStalactiteClickReopensTheSameMelodyOnlyWhileStagesAreLeft)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    std::shared_ptr<TH1OrderGame> first;
+    for (const int left : {4, 3, 2, 0, 1}) {
+        SCOPED_TRACE(left);
+        location->miStalactitesLeft = left;
+        const auto openedBefore = location->mOrderGame;
+        ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "ThinStal"));
+        if (left == 4 || left == 0) {
+            EXPECT_EQ(location->mOrderGame, openedBefore);
+            continue;
+        }
+        ASSERT_TRUE(location->mOrderGame);
+        if (!first)
+            first = location->mOrderGame;
+        EXPECT_EQ(location->mOrderGame, first) << "made once";
+    }
+    Run(60);
+    EXPECT_EQ(mApp.mScreens.back(), first);
+}
+
+// --- The sub-scene switch and items used ---------------------------------------------------------
+
+TEST_F(LocationHTest, TheSwitchNotesFirstVisitsEnablesTwoChestPointersAndTurnsTheBarAroundTheSearch)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    RecordingMenu* bar = BarOf(*location);
+    ASSERT_TRUE(bar);
+    bar->mModeCalls.clear();
+    location->SwitchSubScene(&location->H1());
+    EXPECT_TRUE(bar->mModeCalls.empty()) << "the current target: nothing";
+
+    location->SwitchSubScene(&location->H2());
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H2());
+    EXPECT_TRUE(location->mChestPointers[0]->IsEnabled() && location->mChestPointers[1]->IsEnabled());
+    EXPECT_FALSE(location->mChestPointers[2]->IsEnabled());
+    location->mChestPointers[0]->mMinigamePointerEnable(false);
+    location->SwitchSubScene(&location->H1());
+    location->SwitchSubScene(&location->H2());
+    EXPECT_FALSE(location->mChestPointers[0]->IsEnabled()) << "only the first entry enables";
+    location->SwitchSubScene(&location->H3());
+    location->SwitchSubScene(&location->H1());
+    location->SwitchSubScene(&location->H3());
+    EXPECT_EQ(mHost.mNotebook.GetDiscoveredLocations(), (std::vector<std::string>{"H1", "H2", "H3"}));
+    EXPECT_TRUE(bar->mModeCalls.empty()) << "no search, no bar change";
+    location->SwitchSubScene(&location->H1());
+
+    // With the search running: the list in H3, the inventory elsewhere.
+    location->mbGemSearchStarted = true;
+    location->SwitchSubScene(&location->H3());
+    EXPECT_EQ(bar->mModeCalls, std::vector<std::string>{"ChangeMode 1"});
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    EXPECT_FALSE(location->mGemList->IsActive());
+    bar->EndModeChange();
+    EXPECT_TRUE(location->mGemList->IsActive());
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    bar->mModeCalls.clear();
+    location->SwitchSubScene(&location->H2());
+    EXPECT_EQ(bar->mModeCalls, std::vector<std::string>{"ChangeMode 0"});
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    bar->EndModeChange();
+    EXPECT_TRUE(location->GetInventory()->IsActive());
+    // The search done: no change any more.
+    location->mbGemSearchDone = true;
+    bar->mModeCalls.clear();
+    location->SwitchSubScene(&location->H3());
+    location->SwitchSubScene(&location->H1());
+    EXPECT_TRUE(bar->mModeCalls.empty());
+}
+
+TEST_F(LocationHTest, AStoneIsRenamedAndInH3AnItemGoesToTheListOrBackToTheInventory)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    // The list searches stones here, so that a stone stands in for a gem.
+    location->mGemList->AddHiddenType(L"Stones", "Stone", 2);
+    location->mGemList->Start();
+
+    struct Case {
+        const char* name;
+        const char* item;
+        bool h3;
+        bool searching;
+        bool inventoryActive;
+        const char* heldAfter; // "" none
+        bool collected;
+    };
+    const Case cases[] = {
+        {"a stone in H1 is renamed and kept", "Stone1", false, true, true, "Stone", false},
+        {"a stone in H3 is collected", "Stone2", true, true, true, "", true},
+        {"a key in H3 goes back, inventory off", "Key", true, true, false, "", false},
+        {"a key in H3 goes back, inventory on", "Key", true, true, true, "", false},
+        {"a key in H3 without the search stays", "Key", true, false, true, "Key", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        location->SwitchSubScene(&location->H1());
+        const std::string name = c.item;
+        std::shared_ptr<Item> item = MakeItem(
+            *location, c.item, name.rfind("Stone", 0) == 0 ? "Stone" : c.item, (name + "Def").c_str());
+        ASSERT_TRUE(item);
+        location->SwitchSubScene(c.h3 ? &location->H3() : &location->H1());
+        location->mbGemSearchStarted = c.searching;
+        location->GetInventory()->mSetActive(c.inventoryActive);
+        const std::size_t incoming = location->GetInventory()->GetIncoming().size();
+        location->Hold(item);
+        location->OnItemUsed();
+        EXPECT_EQ(item->GetName(), c.item == std::string("Key") ? "Key" : "Stone");
+        EXPECT_EQ(location->GetHeldItem() ? location->GetHeldItem()->GetName() : std::string(), c.heldAfter);
+        if (c.collected)
+            EXPECT_EQ(item->mfScale2, 0.35f);
+        const bool backToBar = std::string(c.heldAfter).empty() && !c.collected;
+        EXPECT_EQ(location->GetInventory()->GetIncoming().size(), incoming + (backToBar ? 1u : 0u));
+        EXPECT_EQ(location->GetInventory()->IsActive(), c.inventoryActive) << "the flag is kept";
+        location->GetInventory()->mSetActive(true);
+        location->mbGemSearchStarted = false;
+        Run(100);
+        location->RefreshHeldItem();
+    }
+}
+
+// --- The H1 chest, the pedestals, the relief and the thick stalactite ------------------------------
+
+TEST_F(LocationHTest, ItemsOnTheH1ObjectsAnswerAsTheTableSays)
+{
+    struct Case {
+        const char* object;
+        const char* item;
+        const char* type;
+        bool chestOpen;
+        eUseResult answer;
+        const wchar_t* message; // nullptr: no message
+        const char* sound;      // nullptr: none
+        bool consumed;
+    };
+    const Case cases[] = {
+        {"Chest", "Machete", "Machete", false, eUseWarning, L"ChestCloWarning", nullptr, false},
+        {"Chest", "Machete", "Machete", true, eUseWarning, L"ChestOpeWarning", nullptr, false},
+        {"Chest", "Key", "Key", false, eUseWarning, L"WrongKey", TLocationH::kWrongKeySound, false},
+        {"Chest", "Key", "Key", true, eUseWarning, L"WrongKey2", TLocationH::kWrongKeySound, false},
+        {"Chest", "Stone1", "Stone", false, eUseNotTaken, nullptr, nullptr, false},
+        {"Chest", "SmallKey", "SmallKey", false, eUseUsed, nullptr, TLocationH::kChestOpenSound, true},
+        {"Pedestal1", "Stone1", "Stone", false, eUseWarning, L"PedestalWarning1", nullptr, false},
+        {"Pedestal2", "Machete", "Machete", false, eUseWarning, L"PedestalWarning2", nullptr, false},
+        {"Pedestal4", "Key", "Key", false, eUseNotTaken, nullptr, nullptr, false},
+        {"Pedestal2", "Statute", "Statute", false, eUseUsed, nullptr, TLocationH::kFigureSound, true},
+        {"Relief", "Machete", "Machete", false, eUseNotTaken, nullptr, nullptr, false},
+        {"Relief", "Stone1", "Stone", false, eUseNotTaken, nullptr, nullptr, false},
+        {"ThickStal", "Machete", "Machete", false, eUseWarning, L"ThickStalWarning1", nullptr, false},
+        {"ThickStal", "Stone2", "Stone", false, eUseWarning, L"ThickStalWarning2", nullptr, false},
+        {"ThickStal", "Key", "Key", false, eUseNotTaken, nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " on " + c.object + (c.chestOpen ? " (open)" : ""));
+        const std::shared_ptr<RecordingLocationH> location = ArriveH();
+        location->mbH1ChestOpen = c.chestOpen;
+        std::shared_ptr<Item> item =
+            MakeItem(*location, c.item, c.type, (std::string(c.item) + "Def").c_str());
+        ASSERT_TRUE(item);
+        EXPECT_EQ(UseOn(*location, c.object, item), c.answer);
+        EXPECT_EQ(Message(*location), c.message != nullptr ? std::wstring(c.message) : std::wstring());
+        for (const char* sound :
+             {TLocationH::kWrongKeySound, TLocationH::kChestOpenSound, TLocationH::kFigureSound})
+            EXPECT_EQ(location->Played(sound), c.sound == sound ? 1 : 0) << sound;
+        EXPECT_EQ(!item, c.consumed);
+        DropLocation();
+    }
+    // The unbound relief handler warns for the machete and the stones.
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    const std::shared_ptr<ActiveObject> relief = Object(location->H1(), "Relief");
+    for (const auto& [name, type, answer] :
+         {std::tuple{"Machete", "Machete", eUseWarning}, std::tuple{"Stone1", "Stone", eUseWarning},
+          std::tuple{"Key", "Key", eUseNotTaken}}) {
+        std::shared_ptr<Item> item = MakeItem(*location, name, type, (std::string(name) + "Def").c_str());
+        EXPECT_EQ(location->mReliefTest(*relief, item), answer) << name;
+        if (answer == eUseWarning)
+            EXPECT_EQ(Message(*location), L"ReliefWarning1") << name;
+    }
+}
+
+TEST_F(LocationHTest, TheSmallKeyOpensTheChestOnceAndLeavesKeyBAtTheChest)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    location->mSmallKey = MakeItem(*location, "SmallKey", "SmallKey", "SmallKeyDef");
+    std::shared_ptr<Item> key = location->mSmallKey;
+    const std::shared_ptr<ActiveObject> chest = Object(location->H1(), "Chest");
+    ASSERT_EQ(UseOn(*location, "Chest", key), eUseUsed);
+    EXPECT_FALSE(key);
+    EXPECT_FALSE(location->mSmallKey);
+    EXPECT_TRUE(location->mbH1ChestOpen);
+    EXPECT_EQ(chest->GetMessageText(), L"EmptyChest") << "the H2 scene's text";
+    EXPECT_TRUE(ImageVisible(location->H1(), "_root.ChestOpened"));
+    // Key B is made at the chest and taken from there into the bar.
+    const auto& incoming = location->GetInventory()->GetIncoming();
+    ASSERT_EQ(incoming.size(), 1u);
+    ASSERT_TRUE(incoming[0].mItem);
+    EXPECT_EQ(incoming[0].mItem->GetName(), "Key");
+    EXPECT_EQ(incoming[0].mItem->msType, "Key");
+    // Clicking the open chest is silent; the closed one rattles.
+    location->mSounds.clear();
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Chest"));
+    EXPECT_TRUE(location->mSounds.empty());
+    location->mbH1ChestOpen = false;
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Chest"));
+    EXPECT_EQ(location->mSounds, std::vector<std::string>{TLocationH::kChestTrySound});
+}
+
+TEST_F(LocationHTest, TheThirdStatueOpensTheDoorsOnceAndPedestalThreeTakesNothing)
+{
+    fs::create_directories(LUME_LOCATION_H_OUTPUT_DIR);
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    TakeUseGamesBase::sSubGame& h1 = location->H1();
+    const LumeVector2 doors = Position(h1, "_root.Doors");
+    EXPECT_FALSE(Object(h1, "Pedestal3")->mOnUse) << "pedestal 3 carries its statue from the start";
+    for (const int pedestal : {1, 2}) {
+        ASSERT_NO_FATAL_FAILURE(PlaceStatue(*location, pedestal));
+        const std::string name = "Pedestal" + std::to_string(pedestal);
+        EXPECT_TRUE(ImageVisible(h1, "_root." + name + "Img"));
+        EXPECT_FALSE(Object(h1, name)->mOnUse);
+        EXPECT_EQ(Object(h1, name)->GetMessageText(), L"PedestalOk");
+    }
+    EXPECT_EQ(location->miStatuesPlaced, 3);
+    EXPECT_FALSE(location->mbDoorsOpen);
+    EXPECT_EQ(location->Played(TLocationH::kFigureSound), 2);
+    ASSERT_NO_FATAL_FAILURE(PlaceStatue(*location, 4));
+    EXPECT_EQ(location->miStatuesPlaced, 4);
+    EXPECT_TRUE(location->mbDoorsOpen);
+    EXPECT_TRUE(location->mCorridorPointer->IsEnabled());
+    EXPECT_EQ(location->Played(TLocationH::kGateSound), 1);
+    EXPECT_EQ(location->GetTrackedSounds().size(), 1u) << "the gate sound, tracked";
+    location->OpenH1Doors();
+    EXPECT_EQ(location->Played(TLocationH::kGateSound), 1) << "once";
+    Run(150);
+    EXPECT_NEAR(Position(h1, "_root.Doors").y - doors.y, -97.5f, 1.0f) << "halfway";
+    Run(160);
+    EXPECT_NEAR(Position(h1, "_root.Doors").y - doors.y, -195.0f, 0.5f);
+    EXPECT_EQ(Position(h1, "_root.Doors").x, doors.x);
+    EXPECT_TRUE(location->GetTrackedSounds().empty()) << "stopped after 3 s";
+    DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h1-doors-open.png");
+}
+
+// --- The corridor and the trap --------------------------------------------------------------------
+
+TEST_F(LocationHTest, TheCorridorOpensTheTrapOnceItsWinShowsTheWayAndTheReturnTurnsTheBar)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Corridor"));
+    EXPECT_FALSE(location->mTrapGame) << "nothing before the doors open";
+    for (const int pedestal : {1, 2, 4})
+        ASSERT_NO_FATAL_FAILURE(PlaceStatue(*location, pedestal));
+    EXPECT_FALSE(location->GetTrackedSounds().empty());
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Corridor"));
+    const std::shared_ptr<TrapMiniGame> trap = location->mTrapGame;
+    ASSERT_TRUE(trap);
+    EXPECT_EQ(trap->ProfileKey(), "HTrapMiniGame");
+    EXPECT_EQ(BoundHandlerName(trap->mOnWon), "TLocationH::mCheesWin");
+    EXPECT_EQ(BoundHandlerName(trap->mOnExit), "TLocationH::mHReturnFromMinigame");
+    EXPECT_FALSE(trap->GetOnRemoved()) << "the return runs once";
+    EXPECT_TRUE(location->GetTrackedSounds().empty()) << "the gate sound stopped";
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Corridor"));
+    EXPECT_EQ(location->mTrapGame, trap) << "made once";
+    Run(60);
+    EXPECT_EQ(mApp.mScreens.back(), trap);
+
+    // The return from the trap.
+    RecordingMenu* bar = BarOf(*location);
+    ASSERT_TRUE(bar);
+    bar->mModeCalls.clear();
+    location->GetInventory()->mSetActive(true);
+    trap->mOnExit();
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    EXPECT_EQ(bar->mModeCalls, (std::vector<std::string>{"SetMode 2", "ChangeMode 0"}));
+    bar->EndModeChange();
+    EXPECT_TRUE(location->GetInventory()->IsActive());
+
+    // The win, once.
+    location->CloseMessages();
+    trap->mOnWon();
+    EXPECT_TRUE(location->mbTrapWon);
+    EXPECT_EQ(Message(*location), L"CheesWin");
+    EXPECT_FALSE(location->mCorridorPointer->IsEnabled());
+    ASSERT_TRUE(location->mArrows[1]);
+    EXPECT_EQ(location->mArrows[1]->GetName(), "ArrowH3");
+    EXPECT_EQ(location->mArrows[1]->GetArrowObject(), location->mCorridor);
+    EXPECT_TRUE(location->mArrows[1]->GetSlideCommand()) << "enabled";
+    EXPECT_FALSE(location->mTrapGame) << "dropped";
+    const std::shared_ptr<ChangeLocationPtr> arrow = location->mArrows[1];
+    location->mCheesWin();
+    EXPECT_EQ(location->mArrows[1], arrow) << "a second win changes nothing";
+    // Now the corridor leads to H3.
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Corridor"));
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H3());
+    EXPECT_FALSE(location->mTrapGame);
+}
+
+// --- The bat -------------------------------------------------------------------------------------
+
+TEST_F(LocationHTest, TheBatFliesFirstAfterFiveSecondsThenTenToTwentyAfterEachFlight)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    Run(480);
+    EXPECT_FALSE(location->mBat);
+    Run(40);
+    ASSERT_TRUE(location->mBat) << "flying at 5 s";
+    // The sprite is drawn in "_root.Bat".
+    DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h1-bat.png");
+    EXPECT_EQ(location->H1().mScene->FindObject(TLocationH::kBatPath)->GetContent(), location->mBat);
+    // Each later flight comes 10 to 20 s after the end of the one before.
+    for (int gap = 0; gap < 4; ++gap) {
+        SCOPED_TRACE(gap);
+        int flight = 0;
+        while (location->mBat && flight < 1000) {
+            Run(1);
+            ++flight;
+        }
+        ASSERT_FALSE(location->mBat) << "the flight ends";
+        int next = 0;
+        while (!location->mBat && next < 2500) {
+            Run(1);
+            ++next;
+        }
+        ASSERT_TRUE(location->mBat) << "another flight";
+        EXPECT_GE(next, 1000 - 5) << "10 s at least after the flight";
+        EXPECT_LE(next, 2000 + 5) << "20 s at most";
+    }
+}
+
+// --- The hint table ------------------------------------------------------------------------------
+
+TEST_F(LocationHTest, TheFiftyHintsStandInTheTableOrderWithTheirConditions)
+{
+    const std::shared_ptr<TLocationH> location = ArrivePlainH();
+    struct Row {
+        int id; // -1: a location hint
+        const char* kind;
+        int sub;
+        const char* object;
+        const char* item; // a use's item; a location hint's target sub-scene ("" none)
+        int count;
+    };
+    std::vector<Row> rows = {
+        {10, "pick", 1, "Stone1", "", 1},
+        {15, "pick", 1, "Stone2", "", 1},
+        {20, "pick", 1, "Key", "", 1},
+        {30, "use", 1, "ThinStal", "Machete", 1},
+        {40, "click", 1, "ThinStal", "", 99999},
+        {50, "pick", 2, "Stone3", "", 1},
+        {60, "pick", 2, "Stone4", "", 1},
+        {70, "use", 2, "Stairs", "Stone", 1},
+        {80, "use", 2, "Stairs", "Stone", 1},
+        {90, "use", 2, "Stairs", "Stone", 1},
+        {100, "use", 2, "Stairs", "Stone", 1},
+        {110, "pick", 2, "Key", "", 1},
+        {120, "click", 2, "Chest1", "", 99999},
+        {130, "click", 2, "Chest2", "", 99999},
+        {140, "click", 2, "Chest3", "", 99999},
+        {150, "use", 1, "Pedestal1", "Statute", 1},
+        {160, "use", 1, "Pedestal2", "Statute", 1},
+        {170, "use", 1, "Pedestal4", "Statute", 1},
+        {180, "click", 1, "Corridor", "", 1},
+        {210, "click", 3, "GateAct", "", 1},
+    };
+    const char* const gems[] = {"Ametyst1", "Ametyst2", "Ametyst3", "Ametyst4", "Emerald1", "Emerald2",
+                                "Emerald3", "Emerald4", "Opal1",    "Opal2",    "Opal3",    "Opal4",
+                                "Rubin1",   "Rubin2",   "Rubin3",   "Rubin4"};
+    const int gemIds[] = {220, 230, 240, 250, 260, 260, 270, 280, 290, 300, 310, 320, 330, 340, 350, 360};
+    for (int gem = 0; gem < 16; ++gem)
+        rows.push_back({gemIds[gem], "pick", 3, gems[gem], "", 1});
+    const std::vector<Row> last = {
+        {190, "pick", 3, "SmallKey", "", 1},      {200, "use", 1, "Chest", "SmallKey", 1},
+        {370, "use", 3, "GateAct", "Gems", 1},    {410, "use", 3, "GateKeyAct1", "Key", 1},
+        {420, "use", 3, "GateKeyAct2", "Key", 1}, {430, "use", 3, "GateKeyAct3", "Key", 1},
+        {380, "use", 3, "GateAct", "Key", 1},     {390, "use", 3, "GateAct", "Key", 1},
+        {400, "use", 3, "GateAct", "Key", 1},     {440, "click", 3, "GateAct", "", 99},
+        {-1, "location", 1, "ThickStal", "2", 0}, {-1, "location", 1, "Corridor", "3", 0},
+        {-1, "location", 2, "Entrance", "", 0},   {-1, "location", 3, "Entrance", "", 0},
+    };
+    rows.insert(rows.end(), last.begin(), last.end());
+    const auto scene = [&](int sub) {
+        return sub == 1 ? location->H1().mScene : sub == 2 ? location->H2().mScene : location->H3().mScene;
+    };
+    const auto& hints = location->GetHints();
+    ASSERT_EQ(hints.size(), rows.size());
+    ASSERT_EQ(rows.size(), 50u);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const Row& row = rows[index];
+        SCOPED_TRACE(testing::Message() << "entry " << index + 1 << ", id " << row.id);
+        const auto& hint = hints[index];
+        EXPECT_EQ(hint->GetScene(), scene(row.sub));
+        const std::string kind = row.kind;
+        if (kind == "location") {
+            const auto* way = dynamic_cast<const TakeUseGamesBase::cLocationHint*>(hint.get());
+            ASSERT_NE(way, nullptr);
+            EXPECT_EQ(way->GetPointerName(), row.object);
+            EXPECT_EQ(way->GetTargetScene(),
+                      std::string(row.item).empty() ? nullptr : scene(std::stoi(row.item)));
+            continue;
+        }
+        EXPECT_EQ(hint->GetId(), row.id);
+        EXPECT_EQ(hint->GetCount(), row.count);
+        if (kind == "pick") {
+            const auto* pick = dynamic_cast<const TakeUseGamesBase::cPickHint*>(hint.get());
+            ASSERT_NE(pick, nullptr);
+            EXPECT_EQ(pick->GetObjectName(), row.object);
+        } else if (kind == "click") {
+            const auto* click = dynamic_cast<const TakeUseGamesBase::cClickHint*>(hint.get());
+            ASSERT_NE(click, nullptr);
+            EXPECT_EQ(click->GetObjectName(), row.object);
+        } else {
+            const auto* use = dynamic_cast<const TakeUseGamesBase::cUseHint*>(hint.get());
+            ASSERT_NE(use, nullptr);
+            EXPECT_EQ(use->GetTargetName(), row.object);
+            EXPECT_EQ(use->GetItemName(), row.item);
+        }
+    }
+    EXPECT_EQ(location->mThinStalHint, hints[4]);
+    EXPECT_EQ(location->mChestHints[0], hints[12]);
+    EXPECT_EQ(location->mChestHints[2], hints[14]);
+
+    // Which conditions hold for a set of done hints.
+    struct Case {
+        const char* name;
+        std::vector<int> done;
+        std::vector<int> open;
+        std::vector<int> closed;
+    };
+    const Case cases[] = {
+        {"arrival", {}, {10, 30, 120, 130, 210, 410, 420, 430, 380, 390, 400}, {40, 140, 180, 220, 440}},
+        {"machete used", {30}, {40}, {}},
+        {"stairs built", {70, 80, 90, 100}, {140}, {}},
+        {"three stairs", {70, 80, 90}, {}, {140}},
+        {"statues", {150, 160, 170}, {180}, {}},
+        {"two statues", {150, 170}, {}, {180}},
+        {"gate clicked", {210}, {220, 260, 360}, {}},
+        {"keys in holes 1 and 3", {410, 430}, {420, 390}, {380, 400, 440}},
+        {"one key of each pair", {370, 410, 390, 430}, {440}, {380, 420, 400}},
+        {"every key on the gate", {370, 380, 390, 400}, {440}, {410, 420, 430}},
+        {"keys without the gems", {410, 420, 430}, {}, {440}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& hint : hints)
+            hint->SetDone(false);
+        for (const int id : c.done)
+            HintWithId(*location, id)->SetDone(true);
+        for (const int id : c.open)
+            EXPECT_TRUE(HintWithId(*location, id)->IsConditionMet()) << id;
+        for (const int id : c.closed)
+            EXPECT_FALSE(HintWithId(*location, id)->IsConditionMet()) << id;
+    }
+}
+
+// --- The saved state -----------------------------------------------------------------------------
+
+TEST_F(LocationHTest, TheRecorderListsTheSixteenGroupsInOrder)
+{
+    TLocationH location;
+    std::vector<LocationFieldRecord> expected;
+    const auto add = [&](const char* name, const char* kind, int count) {
+        for (int index = 0; index < count; ++index)
+            expected.push_back({name, kind});
+    };
+    add("mbTrapWon", "flag", 1);
+    add("miStalactitesLeft", "counter", 1);
+    for (const char* flag : {"mbStalactitesDone", "mbH1ChestOpen", "mbGemSearchStarted", "mbGemSearchDone",
+                             "mbObservation2Found", "mbTraceFound", "mbDoorsOpen"})
+        add(flag, "flag", 1);
+    for (const char* counter : {"miStatuesPlaced", "miChest1Result", "miChest2Result", "miChest3Result"})
+        add(counter, "counter", 1);
+    add("mbChestOpen", "flag", 3);
+    for (const char* flag : {"mbNewH1", "mbNewH2", "mbNewH3"})
+        add(flag, "flag", 1);
+    for (const char* counter : {"meGateState", "miKeysLeft", "miStairsBuilt"})
+        add(counter, "counter", 1);
+    add("mGemList", "pointer", 1);
+    add("mGems", "pointer", 16);
+    add("miSpare", "counter", 4);
+    add("mThinStalHint", "pointer", 1);
+    add("mChestHints", "pointer", 3);
+    add("mSmallKey", "pointer", 1);
+    for (const char* arrow : {"mArrows", "mArrows", "mExtraArrow1", "mExtraArrow2", "mArrowI"})
+        add(arrow, "pointer", 1);
+    add("mChestPointers", "pointer", 3);
+    add("mCorridorPointer", "pointer", 1);
+    add("mGate", "pointer", 1);
+    add("mKeyHoles", "pointer", 3);
+    for (const char* object : {"mThickStal", "mCorridor"})
+        add(object, "pointer", 1);
+    add("mChests", "pointer", 3);
+    for (const char* object : {"mH3TraceObject", "mThinStal", "mBat"})
+        add(object, "pointer", 1);
+    add("mbKeyPlaced", "flag", 3);
+    EXPECT_EQ(location.RecordFields(), expected);
+}
+
+TEST_F(LocationHTest, AStateMidwayLoadsIntoAFreshLocationEqualAndSavesTheSameBytes)
+{
+    std::shared_ptr<TLocationH> first = ArrivePlainH();
+    first->miStalactitesLeft = 3;
+    first->mStalProgressFun(3);
+    first->mStalProgressFun(2);
+    for (const int pedestal : {1, 2, 4}) {
+        std::shared_ptr<Item> statue = first->CreateItemFromDef({"Statute", "Statute", "StatuteDef"});
+        ASSERT_TRUE(statue);
+        const std::shared_ptr<ActiveObject> object =
+            Object(first->H1(), "Pedestal" + std::to_string(pedestal));
+        ASSERT_EQ(object->mOnUse(*object, statue), eUseUsed);
+    }
+    ASSERT_NO_FATAL_FAILURE(Click(first->H1(), "Corridor"));
+    std::shared_ptr<TrapMiniGame> trap = first->mTrapGame;
+    ASSERT_TRUE(trap);
+    trap->mOnWon();
+    // Won before it was shown: it is never pushed. The arrow's slide ends
+    // before the save (a running slide is no registered call).
+    trap.reset();
+    Run(520); // the bat flies
+    ASSERT_TRUE(first->mBat);
+    first->mbH1ChestOpen = true;
+    first->miSpare = {1, -2, 3, 0x7FFFFFFF};
+    first->mbKeyPlaced = {true, false, true};
+    first->meGateState = 1;
+    const StateBytes saved = StateOf(*first);
+    first.reset();
+    DropLocation();
+
+    const auto loaded =
+        std::static_pointer_cast<TLocationH>(TakeUseGamesBase::CreateSavedScreen("TLocationH"));
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->LoadStateFromBytes(saved, "test"), TakeUseGamesBase::LoadResult::Loaded);
+    EXPECT_EQ(loaded->miStalactitesLeft, 1);
+    EXPECT_FALSE(loaded->mbStalactitesDone);
+    EXPECT_TRUE(loaded->mbDoorsOpen && loaded->mbTrapWon && loaded->mbH1ChestOpen);
+    EXPECT_EQ(loaded->miStatuesPlaced, 4);
+    EXPECT_EQ(loaded->miSpare, (std::array<std::int32_t, 4>{1, -2, 3, 0x7FFFFFFF}));
+    EXPECT_EQ(loaded->mbKeyPlaced, (std::array<bool, 3>{true, false, true}));
+    EXPECT_EQ(loaded->meGateState, 1);
+    EXPECT_TRUE(loaded->mBat) << "the bat in flight";
+    ASSERT_TRUE(loaded->mArrows[1]);
+    EXPECT_EQ(loaded->mArrows[1]->GetName(), "ArrowH3");
+    EXPECT_EQ(loaded->mArrows[1]->GetOwner(), loaded) << "owner";
+    EXPECT_TRUE(loaded->mArrows[1]->GetPlacedClip()) << "placed";
+    EXPECT_EQ(loaded->mArrows[1]->GetArrowObject(), loaded->mCorridor) << "object";
+    EXPECT_EQ(loaded->mArrows[0]->GetOwner(), loaded) << "owner 0";
+    EXPECT_TRUE(loaded->mArrows[0]->GetPlacedClip()) << "placed 0";
+    EXPECT_FALSE(loaded->mExtraArrow1 || loaded->mExtraArrow2);
+    ASSERT_TRUE(loaded->mThinStal && loaded->mCorridor && loaded->mGemList);
+    EXPECT_EQ(loaded->mGemList->GetName(), "HHO");
+    const StateBytes again = StateOf(*loaded);
+    std::size_t differ = 0;
+    while (differ < again.size() && differ < saved.size() && again[differ] == saved[differ])
+        ++differ;
+    EXPECT_EQ(again.size(), saved.size());
+    EXPECT_EQ(differ, saved.size())
+        << "a save of the loaded state gives the same bytes; first difference at " << differ << ": "
+        << std::string(saved.begin() + std::ptrdiff_t(std::min(differ, saved.size())),
+                       saved.begin() + std::ptrdiff_t(std::min(differ + 40, saved.size())));
+}
+
+TEST_F(LocationHTest, ATruncatedOrFlippedStateIsRefusedKeptAsideAndTheNextSaveIsGood)
+{
+    std::shared_ptr<TLocationH> first = ArrivePlainH();
+    const StateBytes plain = StateOf(*first);
+    first->mbTrapWon = true;
+    const StateBytes won = StateOf(*first);
+    first.reset();
+    DropLocation();
+    ASSERT_EQ(plain.size(), won.size());
+    std::size_t flag = plain.size();
+    for (std::size_t at = 0; at < plain.size() && flag == plain.size(); ++at)
+        if (plain[at] != won[at])
+            flag = at;
+    ASSERT_LT(flag, plain.size());
+    StateBytes flipped = won;
+    flipped[flag] = 0xFE;
+    struct Case {
+        const char* name;
+        StateBytes bytes;
+    };
+    const Case cases[] = {
+        {"a flag byte flipped", flipped},
+        {"cut before the last byte", StateBytes(won.begin(), won.end() - 1)},
+        {"cut at half", StateBytes(won.begin(), won.begin() + std::ptrdiff_t(won.size() / 2))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(ProfileStatePath() + ".bad");
+        WriteFileBytes(ProfileStatePath(), c.bytes);
+        std::shared_ptr<TLocationH> location = ArrivePlainH();
+        EXPECT_FALSE(location->mbTrapWon) << "fresh state kept";
+        EXPECT_EQ(location->miStalactitesLeft, 4);
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        location.reset();
+        DropLocation();
+        // The set-up's save after the refusal is good: the next arrival reads it.
+        std::shared_ptr<TLocationH> next = ArrivePlainH();
+        EXPECT_FALSE(next->mbTrapWon);
+        next.reset();
+        DropLocation();
+        EXPECT_FALSE(fs::exists(ProfileStatePath() + ".bad") &&
+                     ReadFileBytes(ProfileStatePath() + ".bad") != c.bytes)
+            << "nothing else was set aside";
+    }
+}
+
+// --- A scene lacking its clips ---------------------------------------------------------------------
+
+TEST_F(LocationHTest, HandlersSkipClipsAndObjectsTheSceneLacks)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    const std::shared_ptr<ClipBase> root = location->H1().mScene->GetRoot();
+    for (const char* name :
+         {"Fragment2", "Stal2", "Stalback", "Doors", "HighlightPos", "ChestOpened", "Pedestal1Img", "Bat"})
+        EXPECT_TRUE(root->RemoveChild(name)) << name;
+    location->mThickStal.reset();
+    std::shared_ptr<Item> machete = MakeItem(*location, "Machete", "Machete", "MacheteDef");
+    ASSERT_EQ(UseOn(*location, "ThinStal", machete), eUseUsed);
+    int counters = 0;
+    for (const auto& [name, delay] : location->mDelayed)
+        counters += name == TLocationH::kCounterSound ? 1 : 0;
+    EXPECT_EQ(counters, 3) << "the missing fragment is skipped";
+    Run(150);
+    for (const int n : {3, 2, 1})
+        location->mStalProgressFun(n);
+    EXPECT_EQ(location->miStalactitesLeft, 0);
+    location->mSmallKey = MakeItem(*location, "SmallKey", "SmallKey", "SmallKeyDef");
+    std::shared_ptr<Item> key = location->mSmallKey;
+    EXPECT_EQ(UseOn(*location, "Chest", key), eUseUsed);
+    for (const int pedestal : {1, 2, 4})
+        ASSERT_NO_FATAL_FAILURE(PlaceStatue(*location, pedestal));
+    EXPECT_TRUE(location->mbDoorsOpen);
+    EXPECT_TRUE(location->GetTrackedSounds().empty()) << "no doors, no gate sound";
+    Run(600);
+    DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h1-lacking.png");
+}
+
+// --- H1 played through ------------------------------------------------------------------------------
+
+TEST_F(LocationHTest, H1IsPlayedThroughToH3)
+{
+    fs::create_directories(LUME_LOCATION_H_OUTPUT_DIR);
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    std::shared_ptr<Item> machete = MakeItem(*location, "Machete", "Machete", "MacheteDef");
+    RuntimeSrand(1);
+    ASSERT_EQ(UseOn(*location, "ThinStal", machete), eUseUsed);
+    Run(50);
+    DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h1-shaking.png");
+    Run(320);
+    const std::shared_ptr<TH1OrderGame> melody = location->mOrderGame;
+    ASSERT_TRUE(melody);
+    ASSERT_EQ(mApp.mScreens.back(), melody);
+    for (const int stage : {3, 2, 1})
+        melody->mOnStageDone(stage);
+    EXPECT_EQ(location->miStalactitesLeft, 0);
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "ThickStal"));
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H2());
+    location->SwitchSubScene(&location->H1());
+    for (const int pedestal : {1, 2, 4})
+        ASSERT_NO_FATAL_FAILURE(PlaceStatue(*location, pedestal));
+    EXPECT_TRUE(location->mbDoorsOpen);
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Corridor"));
+    const std::shared_ptr<TrapMiniGame> trap = location->mTrapGame;
+    ASSERT_TRUE(trap);
+    trap->mOnWon();
+    EXPECT_TRUE(location->mbTrapWon);
+    ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Corridor"));
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H3());
+    EXPECT_EQ(mHost.mNotebook.GetDiscoveredLocations(), (std::vector<std::string>{"H1", "H2", "H3"}));
+}
+} // namespace
+} // namespace Lume::Testing
