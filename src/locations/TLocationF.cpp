@@ -2,6 +2,9 @@
 
 #include "locations/PatternHint.h"
 
+#include "app/common/MersenneTwister.h"
+#include "app/common/RuntimeRand.h"
+
 #include "app/LumeAppBase.h"
 #include "app/common/Log.h"
 #include "clips/ClipBase.h"
@@ -10,6 +13,9 @@
 #include "game/MenuInterface.h"
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"
+#include "minigames/Labirynth.h"
+#include "minigames/RiddleGame.h"
+#include "minigames/TwoMatching.h"
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
@@ -18,7 +24,9 @@
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
 #include "scene/Fader.h"
+#include "scene/ImageExRenderable.h"
 #include "scene/ValueSerialization.h"
+#include "screens/AmbientAnimations.h"
 #include "widgets/ButtonEx.h"
 
 #include <cstdio>
@@ -149,6 +157,10 @@ void TLocationF::BuildLocationF()
 
 TLocationF::~TLocationF()
 {
+    // A locker's minigame may outlive the wall: it no longer calls back.
+    for (const std::shared_ptr<GamesBase>& game : mLockerGames)
+        if (game)
+            game->SetOnRemoved(nullptr);
     mInventory.reset();
     mHeldItem.reset();
     if (Lume::LumeAppBase* app = AppOrGlobal())
@@ -625,53 +637,473 @@ void TLocationF::mF1SetProperChest()
         mChest->mSetActive(true);
 }
 
-// --- Handlers whose bodies come with the lockers, the chest, the search, the
-// gate and the scenery -------------------------------------------------------------------------
+// --- The lockers -------------------------------------------------------------------------------
 
-void TLocationF::mF1Locker1Click(ActiveObject&) {}
-
-void TLocationF::mF1Locker2Click(ActiveObject&) {}
-
-void TLocationF::mF1GateClick(ActiveObject&) {}
-
-void TLocationF::mF1ChestClick(ActiveObject&) {}
-
-void TLocationF::OnFigureClick(ActiveObject&) {}
-
-eUseResult TLocationF::mF1ChestUse(ActiveObject&, std::shared_ptr<Item>&)
+void TLocationF::mF1Locker1Click(ActiveObject&)
 {
+    LockerClick(0);
+}
+
+void TLocationF::mF1Locker2Click(ActiveObject&)
+{
+    LockerClick(1);
+}
+
+void TLocationF::LockerClick(int locker)
+{
+    if (locker < 0 || locker >= kLockerCount)
+        return;
+    if (!mbStairsOut[LockerStair(locker)]) {
+        ShowMessage(SceneText("TooHighHint"), kMessageFade);
+        return;
+    }
+    if (!mbLockerOpen[std::size_t(locker)])
+        mF1LaunchMatching(locker);
+}
+
+std::shared_ptr<GamesBase> TLocationF::MakeLockerGame(int locker)
+{
+    Lume::LumeAppBase* app = AppOrGlobal();
+    // The minigame may stay on the screen stack a moment longer than the wall:
+    // it reports the win only while the wall lives. Its result is not passed on.
+    const std::weak_ptr<TakeUseGamesBase> self = GetSharedThis();
+    const auto onFinish = [self, locker](bool) {
+        if (const std::shared_ptr<TakeUseGamesBase> wall = self.lock())
+            static_cast<TLocationF&>(*wall).mF1MatchingWin(locker);
+    };
+    try {
+        if (locker == 0) {
+            auto matching = std::make_shared<TwoMatchingMinigame>(app, kMatchingLevel);
+            matching->mWeakSelf = matching;
+            matching->SetFinishCallback(onFinish);
+            return matching;
+        }
+        auto riddle = std::make_shared<TRiddleGame>(kRiddleName, "F", app, true);
+        riddle->mWeakSelf = riddle;
+        riddle->SetFinishCallback(onFinish);
+        return riddle;
+    } catch (const std::exception& error) {
+        Lume::LogFormat("TLocationF: the minigame of locker %d cannot be made - %s", locker + 1,
+                        error.what());
+        return nullptr;
+    }
+}
+
+void TLocationF::mF1LaunchMatching(int locker)
+{
+    // The index may come from a saved call.
+    if (locker < 0 || locker >= kLockerCount)
+        return;
+    std::shared_ptr<GamesBase>& game = mLockerGames[std::size_t(locker)];
+    if (!game)
+        game = MakeLockerGame(locker);
+    if (!game)
+        return;
+    game->SetOnRemoved(Lume::BindMember(&TLocationF::mF1MinigameExit, this));
+    StopSound(kMaskSound, false);
+    StopSound(kStairsSound, false);
+    StopSound(kWaterSound, false);
+    const float t = FadeIn();
+    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
+    if (!command)
+        return;
+    command->AddFinishCallback([this, weak = std::weak_ptr<GamesBase>(game)] {
+        Lume::LumeAppBase* app = AppOrGlobal();
+        if (const std::shared_ptr<GamesBase> live = weak.lock(); live && app != nullptr)
+            app->PushScreen(live, false);
+    });
+}
+
+void TLocationF::mF1MinigameExit()
+{
+    if (mInventory)
+        mInventory->mSetActive(false);
+    if (mMenu) {
+        mMenu->SetMode(2);
+        std::weak_ptr<Inventory> inventory = mInventory;
+        mMenu->ChangeMode(0, [inventory] {
+            if (const std::shared_ptr<Inventory> live = inventory.lock())
+                live->mSetActive(true);
+        });
+    }
+    PlayWaterLoop();
+}
+
+void TLocationF::mF1MatchingWin(int locker)
+{
+    if (locker < 0 || locker >= kLockerCount || mbLockerOpen[std::size_t(locker)])
+        return;
+    mbLockerOpen[std::size_t(locker)] = true;
+    if (mLockers[std::size_t(locker)])
+        mLockers[std::size_t(locker)]->mSetActive(false);
+    const std::string door = LocationFIndexed("_root.LockerDoor%d", locker + 1);
+    if (mSubF1.mScene && mSubF1.mScene->FindObject(door)) {
+        MoveTransform(mSubF1.mScene->FindTransform(door), 0.0f, -kLockerDoorSpeed, kLockerDoorSeconds, 0.0f,
+                      false);
+        PlaySound(kGateSound, 0, 1.0, true, kLockerDoorSeconds, false);
+    }
+    AddCommand([] { DelayNotices(kWinNoticeDelay); }, 0.0f, 0.2f);
+    AddCommand(Lume::BindMember(&TLocationF::mF1MatchingWinFin, this, locker), 0.0f,
+               locker == 0 ? 0.1f : 2.0f);
+}
+
+void TLocationF::mF1MatchingWinFin(int locker)
+{
+    if (locker < 0 || locker >= kLockerCount)
+        return;
+    if (locker == 0) {
+        mSilverKey = CreateItem(SilverKey().Names(), "_root");
+        if (mSilverKey) {
+            mSilverKey->mbTakeable = mbStairsOut[0];
+            mSilverKey->UpdateHitTest(false, true);
+        }
+    } else {
+        std::shared_ptr<Item> oil;
+        CreateItemOnScreen(Oil().Names(), 0, 0, oil, true);
+        // It goes into the bar with its gather sound for both of its own.
+        std::string pickSound;
+        std::string dropSound;
+        if (oil) {
+            pickSound = oil->msPickSound;
+            dropSound = oil->msDropSound;
+            oil->msPickSound = oil->msGatherSound;
+            oil->msDropSound = oil->msGatherSound;
+        }
+        RefreshHeldItem();
+        if (oil) {
+            oil->msPickSound = pickSound;
+            oil->msDropSound = dropSound;
+        }
+    }
+    if (mLockerHints[std::size_t(locker)])
+        mLockerHints[std::size_t(locker)]->SetCount(0);
+    if (mLockerPointers[std::size_t(locker)])
+        mLockerPointers[std::size_t(locker)]->mMinigamePointerEnable(false);
+    if (locker == 0 && mSilverKey)
+        PlaceItemOnScreen(mSilverKey, 0.0f, 0.0f, true);
+}
+
+// --- The chest and the gold search ---------------------------------------------------------------
+
+void TLocationF::mF1ChestClick(ActiveObject&)
+{
+    if (mbChestRevealed && !mbChestOpen)
+        PlaySound(kChestTrySound, 0, 1.0, false, 0.0f, false);
+    ShowMessage(SceneText(mbChestOpen ? "ChestOpenHint" : "ChestCloseHint"), kMessageFade);
+}
+
+eUseResult TLocationF::mF1ChestUse(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    if (!item)
+        return eUseNotTaken;
+    if (LocationFIsNamed(item, "SilverKey")) {
+        item.reset();
+        mGoldKeyA = CreateItemFromDef(GoldKeyA().Names());
+        if (mGoldKeyA) {
+            const Lume::LumeVector2 at = object.GetPosition();
+            mGoldKeyA->SetPosition(at.x, at.y);
+            mGoldKeyA->StartFloatingParticle();
+            mGoldKeyA->PlayPickSound();
+            if (mInventory) {
+                std::shared_ptr<Item> flying = mGoldKeyA;
+                mInventory->PutItem(flying);
+            }
+        }
+        Scene* scene = GetCurrentScene();
+        const std::shared_ptr<ClipBase> closed =
+            scene != nullptr ? scene->FindObject("_root.Chest2") : nullptr;
+        if (const auto fader =
+                closed ? std::dynamic_pointer_cast<Lume::TFaderInf>(closed->GetContent()) : nullptr) {
+            fader->SetRising(false);
+            fader->Restart();
+        }
+        Fade("_root.Chest3", 0.0f, false);
+        ShowMessage(SceneText(mbBowlTaken ? "GoldKeyFoundA" : "GoldKeyFoundB"), kMessageFade);
+        for (const std::shared_ptr<Item>& gold : mGold)
+            if (gold)
+                gold->SetMessageText(SceneText("GoldHint2"));
+        mbChestOpen = true;
+        TryStartGoldSearch();
+        PlaySound(kChestOpenSound, 0, 1.0, false, 0.0f, false);
+        return eUseUsed;
+    }
+    if (mbChestOpen)
+        return eUseNotTaken;
+    if (WarnIfItemIs(item, "Machete", "MacheteChestWarning", false) ||
+        WarnIfItemIs(item, "Oil", "OilChestWarning", false) ||
+        WarnIfItemIs(item, "Bowl", "BowlChestWarning", false))
+        return eUseWarning;
     return eUseNotTaken;
 }
 
-eUseResult TLocationF::mF1WebUse(ActiveObject&, std::shared_ptr<Item>&)
+void TLocationF::OnItemUsed()
 {
+    if (!mHeldItem)
+        return;
+    if (mGoldList && GiveHeldItemToList(*mGoldList))
+        return;
+    if (LocationFIsNamed(mHeldItem, "Bowl")) {
+        mBowl = mHeldItem;
+        mbBowlTaken = true;
+        if (mbChestOpen)
+            ShowMessage(SceneText("BowlHint1"), kMessageFade);
+        TryStartGoldSearch();
+    } else if (LocationFIsNamed(mHeldItem, "SilverKey")) {
+        mSilverKey.reset();
+    } else if (mHeldItem->msType == "Gold") {
+        ShowMessage(SceneText(mbBowlTaken ? "GoldHint2" : "GoldHint1"), kMessageFade);
+    }
+}
+
+void TLocationF::TryStartGoldSearch()
+{
+    if (!mbBowlTaken || !mbChestOpen)
+        return;
+    std::weak_ptr<Inventory> inventory = mInventory;
+    AddCommand(
+        [inventory] {
+            if (const std::shared_ptr<Inventory> live = inventory.lock())
+                live->SetLocked(false);
+        },
+        0.0f, 0.1f);
+    AddCommand(Lume::BindMember(&TLocationF::mF1StartHo, this), 0.0f, kGoldSearchDelay);
+}
+
+void TLocationF::mF1StartHo()
+{
+    // A second start (the bowl taken again within the delay) would restart the
+    // list's clock and find the golds already let go.
+    if (mbGoldSearch || !mGoldList || mGoldList->IsRunning() || mGoldList->IsFinished())
+        return;
+    for (std::shared_ptr<Item>& gold : mGold) {
+        if (!gold)
+            continue;
+        gold->SetMessageText(std::wstring());
+        gold->mbTakeable = true;
+        gold->SetGlimmering(true);
+        gold->mColor = Lume::Color(255, 255, 255, 255);
+        gold.reset();
+    }
+    if (mInventory) {
+        mInventory->SetLocked(false);
+        mInventory->mSetActive(false);
+    }
+    mGoldList->Start();
+    mGoldList->mSetActive(false);
+    if (Lume::LumeAppBase* app = AppOrGlobal())
+        app->SetCursor(kBowlCursor);
+    mbGoldSearch = true;
+    if (mMenu) {
+        mMenu->SetMode(0);
+        std::weak_ptr<HiddenObjectsList> list = mGoldList;
+        mMenu->ChangeMode(1, [list] {
+            if (const std::shared_ptr<HiddenObjectsList> live = list.lock())
+                live->mSetActive(true);
+        });
+    }
+}
+
+void TLocationF::mF1HOWin()
+{
+    if (mInventory)
+        mInventory->mSetActive(true);
+    DropItemRef(mGoldKeyA);
+    DropItemRef(mBowl);
+    const Lume::LumeVector2 at = mGoldList ? mGoldList->GetPosition() : Lume::LumeVector2();
+    CreateAndPlaceItem(GoldKeyB().Names(), int(at.x), int(at.y), true);
+    if (mInventory)
+        mInventory->mSetActive(false);
+    mbGoldSearch = false;
+    if (Lume::LumeAppBase* app = AppOrGlobal())
+        app->SetCursor(0);
+    if (mMenu) {
+        std::weak_ptr<Inventory> inventory = mInventory;
+        mMenu->ChangeMode(0, [inventory] {
+            if (const std::shared_ptr<Inventory> live = inventory.lock())
+                live->mSetActive(true);
+        });
+    }
+    SetMajorHintScene(mCriticalMoments);
+    for (const std::shared_ptr<PatternHint>& hint : mPatternHints)
+        if (hint)
+            hint->Update();
+}
+
+void TLocationF::DropItemRef(std::shared_ptr<Item>& item)
+{
+    if (!item)
+        return;
+    if (const std::shared_ptr<ItemContainer> container = item->GetContainer())
+        container->RemoveItem(item->GetIndex());
+    item.reset();
+}
+
+// --- The gate and the way on ----------------------------------------------------------------------
+
+eUseResult TLocationF::mF1GateUse(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    if (!mbStairsOut[1]) {
+        ShowMessage(SceneText("TooHighHint"), kMessageFade);
+        return eUseWarning;
+    }
+    if (!item)
+        return eUseNotTaken;
+    if (LocationFIsNamed(item, "GoldKeyB")) {
+        item.reset();
+        SetVisible(kGateKeyPath, true);
+        PlaySound(kKeyInGateSound, 0, 1.0, false, 0.0f, false);
+        object.SetMessageText(std::wstring());
+        mbKeyInGate = true;
+        return eUseUsed;
+    }
+    if (WarnIfItemIs(item, "GoldKeyA", "GateGoldKeyAWarning", false) ||
+        WarnIfItemIs(item, "SilverKey", "GateSilverKeyWarning", false) ||
+        WarnIfItemIs(item, "Bowl", "BowlGateWarning", false) ||
+        WarnIfItemIs(item, "Machete", "MacheteGateWarning", false))
+        return eUseWarning;
     return eUseNotTaken;
 }
 
-eUseResult TLocationF::mF1GateUse(ActiveObject&, std::shared_ptr<Item>&)
+void TLocationF::mF1GateClick(ActiveObject&)
 {
-    return eUseNotTaken;
+    if (!mbStairsOut[1]) {
+        ShowMessage(SceneText("TooHighHint"), kMessageFade);
+        return;
+    }
+    if (mbGoldSearch)
+        return;
+    if (!mbKeyInGate) {
+        ShowMessage(SceneText("GateHint1"), kMessageFade);
+        return;
+    }
+    if (mbKeyTurned) {
+        LeaveToLabyrinth();
+        return;
+    }
+    PlaySound(kKeyTurnSound, 0, 1.0, false, 0.0f, false);
+    if (mSubF1.mScene && mSubF1.mScene->FindObject(kGateKeyPath))
+        RotateTransform(mSubF1.mScene->FindTransform(kGateKeyPath), kKeyTurnSpeed, kKeyTurnSeconds, 0.0f,
+                        false);
+    AddCommand(Lume::BindMember(&TLocationF::mF1OpenGate, this), 0.0f, kKeyTurnSeconds);
+    mbKeyTurned = true;
 }
 
-eUseResult TLocationF::mF1StatueUse(ActiveObject&, std::shared_ptr<Item>&)
+void TLocationF::mF1OpenGate()
 {
-    return eUseNotTaken;
+    mGatePointer = CreateMinigamePointer("M1", mGate, true);
+    if (mSubF1.mScene && mSubF1.mScene->FindObject("_root.Gate"))
+        MoveTransform(mSubF1.mScene->FindTransform("_root.Gate"), 0.0f, -kGateSpeed, kGateSeconds, 0.0f,
+                      false);
+    PlaySound(kGateSound, 0, 1.0, true, kGateSeconds, false);
 }
 
-void TLocationF::mF1LaunchMatching(int) {}
+bool TLocationF::LeaveToLabyrinth()
+{
+    Lume::LumeAppBase* app = AppOrGlobal();
+    if (FindLocationClass(kNextLocationClass) < 0) {
+        // Nothing to go on to: the gate stays open for another try.
+        Lume::LogFormat("TLocationF: no location \"%s\" to go on to", kNextLocationClass);
+        return false;
+    }
+    if (!TakeDepartureLatch("the way to the labyrinth"))
+        return false;
+    RefreshHeldItem();
+    if (mInventory)
+        mInventory->SetLocked(true);
+    SaveLocation();
+    StartHook();
+    std::shared_ptr<GamesBase> next = MakeLocation(kNextLocationClass, app);
+    std::shared_ptr<GamesBase> labyrinth = MakeLabyrinth(app, std::move(next));
+    if (!labyrinth)
+        return false;
+    const float t = FadeIn();
+    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
+    if (!command)
+        return false;
+    command->AddFinishCallback([labyrinth] { Lume::GetGameHost().ChangeScreen(labyrinth); });
+    command->AddFinishCallback([this] {
+        if (Lume::LumeAppBase* owner = AppOrGlobal())
+            owner->RemoveScreenLater(this);
+    });
+    command->AddFinishCallback([this] { ReportLevelEnd(true); });
+    return true;
+}
 
-void TLocationF::mF1MatchingWin(int) {}
+// --- The web, the statue and the figure -----------------------------------------------------------
 
-void TLocationF::mF1MatchingWinFin(int) {}
+eUseResult TLocationF::mF1WebUse(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    if (!LocationFIsNamed(item, "Machete"))
+        return eUseNotTaken;
+    ShowMessage(SceneText("WebCutHint"), kMessageFade);
+    object.mSetActive(false);
+    Fade("_root.Web", 0.0f, false);
+    PlaySound(kWebCutSound, 0, 1.0, false, 0.0f, false);
+    return eUseUsed;
+}
 
-void TLocationF::mF1MinigameExit() {}
+eUseResult TLocationF::mF1StatueUse(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    return WarnIfItemIs(item, "Machete", "MacheteStatuteWarning", false) ||
+                   WarnIfItemIs(item, "Oil", "OilStatuteWarning", false)
+               ? eUseWarning
+               : eUseNotTaken;
+}
 
-void TLocationF::mF1StartHo() {}
+void TLocationF::OnFigureClick(ActiveObject& object)
+{
+    Lume::LumeAppBase* app = AppOrGlobal();
+    const Lume::LumeVector2 at = object.GetPosition();
+    RevealObservable(at.x, at.y, "F", "F_Observation1",
+                     app != nullptr ? app->GetString("F1_NOTE_OBS") : std::wstring(),
+                     SceneText("Observation1"), kMessageFade);
+    object.mOnClick = nullptr;
+}
 
-void TLocationF::mF1HOWin() {}
+// --- Ambience ---------------------------------------------------------------------------------------
 
-void TLocationF::mF1OpenGate() {}
+void TLocationF::mF1FishAnim(float delay)
+{
+    if (GetCurrentSubGame() == &mSubF1) {
+        // A scene whose jump times come out at or below zero must not hold the frame.
+        for (int tries = 0; delay <= 0.0f && tries < kFishTries; ++tries)
+            delay = AnimateFishJump(*this);
+        if (delay <= 0.0f)
+            delay = kAmbientFallback;
+    } else {
+        delay = kAmbientFallback;
+    }
+    QueueDelayedCall(Lume::BindMember(&TLocationF::mF1FishAnim, this, 0.0f), delay);
+}
 
-void TLocationF::mF1FlashAnim(float) {}
+void TLocationF::mF1FlashAnim(float delay)
+{
+    if (GetCurrentSubGame() != &mSubF1) {
+        delay = kAmbientFallback;
+    } else if (delay <= 0.0f) {
+        const int mask = Lume::RuntimeRand() % kMaskCount + 1;
+        const std::shared_ptr<ClipBase> clip =
+            mSubF1.mScene ? mSubF1.mScene->FindObject(LocationFIndexed("_root.MaskFlash%d", mask)) : nullptr;
+        if (const auto flash =
+                clip ? std::dynamic_pointer_cast<Lume::TImageExRenderable>(clip->GetContent()) : nullptr) {
+            flash->RestartAnim();
+            flash->Play();
+        }
+        mF1FlashAnim(Lume::RandomFloat(4.0f) + 1.0f);
+        return;
+    }
+    QueueDelayedCall(Lume::BindMember(&TLocationF::mF1FlashAnim, this, 0.0f), delay);
+}
 
-void TLocationF::mF1FishAnim(float) {}
+std::shared_ptr<GamesBase> TLocationF::MakeLabyrinth(Lume::LumeAppBase* app, std::shared_ptr<GamesBase> next)
+{
+    try {
+        auto labyrinth = std::make_shared<TLabirynth>(app);
+        labyrinth->mWeakSelf = labyrinth;
+        labyrinth->mNextScreen = std::move(next);
+        return labyrinth;
+    } catch (const std::exception& error) {
+        Lume::LogFormat("TLocationF: the labyrinth cannot be made - %s", error.what());
+        return nullptr;
+    }
+}

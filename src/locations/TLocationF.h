@@ -37,6 +37,16 @@ public:
     static constexpr const char* kRustyMaskSound = "SND_MF_RUSTY_MASK";
     static constexpr const char* kOilMaskSound = "SND_MF_OIL_MASK";
     static constexpr const char* kChestSlideSound = "SND_MF_CHEST_SLIDE";
+    static constexpr const char* kChestTrySound = "SND_COMMON_CHEST_TRY";
+    static constexpr const char* kChestOpenSound = "SND_COMMON_CHEST_OPEN_01";
+    static constexpr const char* kGateSound = "SOUND_GATE_MOVE";
+    static constexpr const char* kKeyInGateSound = "SND_COMMON_HAMER_HIT";
+    static constexpr const char* kKeyTurnSound = "SND_MF_KEY_ROTATE";
+    static constexpr const char* kWebCutSound = "SND_MF_WEB_CUT";
+    static constexpr const char* kGateKeyPath = "_root.Gate.KeyScaler.Key";
+    static constexpr const char* kMatchingLevel = "Third";
+    static constexpr const char* kRiddleName = "Riddle_F";
+    static constexpr const char* kNextLocationClass = "TLocationG";
     static constexpr double kWaterVolume = 0.5;
     // The application's cursor slot of the bowl.
     static constexpr int kBowlCursor = 15;
@@ -52,6 +62,22 @@ public:
     static constexpr float kChestSpeedY = -5.0f;
     static constexpr float kChestSlideSeconds = 2.0f;
     static constexpr float kChestActiveDelay = 1.0f;
+    static constexpr int kLockerCount = 2;
+    // A won locker's door rises 40 px in 2 s; a pending notice waits 3.5 s more.
+    static constexpr float kLockerDoorSpeed = 20.0f;
+    static constexpr float kLockerDoorSeconds = 2.0f;
+    static constexpr float kWinNoticeDelay = 3.5f;
+    // The gold search starts this long after the later of the chest and the bowl.
+    static constexpr float kGoldSearchDelay = 2.1f;
+    // The gate's key turns once (180 degrees/s for 2 s), then the gate rises 105 px in 3 s.
+    static constexpr float kKeyTurnSpeed = 180.0f;
+    static constexpr float kKeyTurnSeconds = 2.0f;
+    static constexpr float kGateSpeed = 35.0f;
+    static constexpr float kGateSeconds = 3.0f;
+    // The fish and the flashes wait this long while the wall is not shown.
+    static constexpr float kAmbientFallback = 5.0f;
+    // Fish jumps tried in one call before the fallback wait.
+    static constexpr int kFishTries = 8;
     // Which stair segments each pattern of the masks pushes out.
     static constexpr std::array<std::array<bool, kStairCount>, 8> kStairsOfPattern = {{
         {false, false, false},
@@ -123,8 +149,26 @@ public:
     void mF1FlashAnim(float delay);
     void mF1FishAnim(float delay);
     void mF1SetMaskRotating(bool rotating, int mask);
-    // The statue figure's click; it has no registered name.
+    // The statue figure's click, once per arrival; it has no registered name.
     void OnFigureClick(ActiveObject& object);
+
+    // --- The lockers, the chest, the gold search and the gate ---
+    // Locker 0 or 1: "TooHighHint" while its stair is in, else its minigame
+    // unless it was won.
+    void LockerClick(int locker);
+    // The held item: the gold list first, then the bowl, the silver key and a gold.
+    void OnItemUsed() override;
+    // With the bowl taken and the chest open: the bar unlocked after 0.1 s and
+    // the search started after 2.1 s.
+    void TryStartGoldSearch();
+    // The item leaves its container (the bar); the reference is cleared.
+    void DropItemRef(std::shared_ptr<Item>& item);
+    // The hand-over: the held item back, the bar locked, the state saved, the
+    // next location made through the factory and the labyrinth leading to it
+    // shown after the fade, this location removed and its level completed.
+    // False (nothing done) when the latch is closed, the next location class
+    // is unknown or the labyrinth cannot be made.
+    bool LeaveToLabyrinth();
 
     // --- The masks and the stairs ---
     // Mask i (0 to 2) turns half round and flips its state; mask 3 only once
@@ -242,6 +286,12 @@ private:
     void AddHintTable();
     // The sub-scene's object of that name; empty when there is none.
     std::shared_ptr<ActiveObject> ObjectNamed(const char* name) const;
+    // The stair a locker stands on: stair 1 for locker 0, stair 3 for locker 1.
+    static std::size_t LockerStair(int locker) { return locker == 0 ? 0 : 2; }
+    // The locker's minigame, its finish callback set; empty (logged) when it cannot be made.
+    std::shared_ptr<GamesBase> MakeLockerGame(int locker);
+    // The labyrinth screen leading on to next; empty (logged) when it cannot be made.
+    static std::shared_ptr<GamesBase> MakeLabyrinth(Lume::LumeAppBase* app, std::shared_ptr<GamesBase> next);
 
     sSubGame mSubF1;
     Lume::ResourceGroupRef mMacroGroup;

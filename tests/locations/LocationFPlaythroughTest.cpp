@@ -1,7 +1,9 @@
 // The temple wall reached as a player reaches it from a new profile moved on
 // to it: the whole game on the built sample data, Play in the main menu, the
-// wall's groups loaded, its set-up run. The picture goes to playthrough/ in
-// the build tree.
+// wall's groups loaded, its set-up run; then its script played through the
+// lockers' minigames, the chest, the gold search and the gate, out through
+// the labyrinth to the location after it, straight on and across a save and a
+// new start of the game. The pictures go to playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
 
 #include "game/MinigamePointer.h"
@@ -27,6 +29,57 @@ namespace fs = std::filesystem;
 
 class LocationFPlaythroughTest : public ::testing::Test {
 protected:
+    // A new profile moved on to the wall, as a profile saved there reads, then Play.
+    void ArriveAtTheWall()
+    {
+        mRun.NewProfile("Wall");
+        const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+        if (!profile)
+            throw PlaythroughError("no active profile");
+        profile->SetCurrentLocation("TLocationF");
+        mRun.Play();
+        mRun.WaitUntil([this] { return Wall() != nullptr && Wall()->GetSetUpCount() > 0; }, 60000,
+                       "the wall set up");
+    }
+
+    // The script run; a failing step fails the test with its file and line.
+    bool RunScript(const std::string& name)
+    {
+        try {
+            mRun.RunScript(fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name);
+            return true;
+        } catch (const PlaythroughError& error) {
+            Report(error);
+            return false;
+        }
+    }
+
+    void Report(const PlaythroughError& error)
+    {
+        const std::vector<std::string> lines = mRun.LogLines();
+        std::string tail;
+        for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
+            tail += "\n  " + lines[i];
+        ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName()
+                      << "\nlast log lines:" << tail
+                      << "\nscreens: " << ::testing::PrintToString(mRun.Screens())
+                      << "\nmessages: " << ::testing::PrintToString(mRun.Messages());
+        try {
+            mRun.Screenshot("location-f-failure");
+        } catch (const PlaythroughError&) {
+        }
+    }
+
+    // The index of the first log line holding part at or after from; -1 without one.
+    int LogIndex(const std::string& part, int from = 0) const
+    {
+        const std::vector<std::string> lines = mRun.LogLines();
+        for (int i = std::max(from, 0); i < int(lines.size()); ++i)
+            if (lines[std::size_t(i)].find(part) != std::string::npos)
+                return i;
+        return -1;
+    }
+
     TLocationF* Wall() const { return dynamic_cast<TLocationF*>(mRun.TopGameScreen()); }
 
     Playthrough mRun{"playthrough-f", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
@@ -95,6 +148,55 @@ TEST_F(LocationFPlaythroughTest, PlayFromAProfileAtTheWallArrivesWithTheMacheteA
     }));
     const fs::path picture = mRun.Screenshot("location-f-arrival");
     EXPECT_TRUE(fs::exists(picture));
+}
+
+// The wall played through by its script: both lockers, the chest, the gold
+// search, the gate, then the labyrinth by its solver on to the next location.
+TEST_F(LocationFPlaythroughTest, TheScriptPlaysTheWallThroughTheLabyrinthToTheNextLocation)
+{
+    mRun.Start();
+    try {
+        ArriveAtTheWall();
+    } catch (const PlaythroughError& error) {
+        Report(error);
+        return;
+    }
+    ASSERT_TRUE(RunScript("TLocationF.txt"));
+
+    // Saved before the fade; the labyrinth over the menu with F gone and F's
+    // level completed; leaving the labyrinth brings the next location.
+    const int saved = LogIndex("Zapisano stan gry!", LogIndex("LevelEvent : LevelStart on 'TLocationF'"));
+    const int ended = LogIndex("LevelEvent : LevelEnd on 'TLocationF'");
+    const int labyrinth = LogIndex("AddedToManager - TLabirynth");
+    ASSERT_GE(saved, 0);
+    EXPECT_LT(saved, ended);
+    EXPECT_GE(labyrinth, 0);
+    EXPECT_GE(LogIndex("AddedToManager - TLocationG", labyrinth), 0);
+    const std::vector<std::string>& stacks = mRun.Screens();
+    EXPECT_NE(std::find(stacks.begin(), stacks.end(), "TMenuScreen > TLabirynth"), stacks.end())
+        << ::testing::PrintToString(stacks);
+    EXPECT_EQ(stacks.back(), "TMenuScreen > TLocationG");
+    for (const char* picture : {"location-f-lockers-open", "location-f-gold-search", "location-f-gate-open"})
+        EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
+            << picture;
+}
+
+// Saved after the gold search and read back by a new start of the game, the
+// wall plays on the same way.
+TEST_F(LocationFPlaythroughTest, SavedAfterTheGoldSearchTheWallPlaysOnInANewStartOfTheGame)
+{
+    mRun.Start();
+    try {
+        ArriveAtTheWall();
+    } catch (const PlaythroughError& error) {
+        Report(error);
+        return;
+    }
+    ASSERT_TRUE(RunScript("TLocationF-resume.txt"));
+    EXPECT_EQ(mRun.Screens().back(), "TMenuScreen > TLocationG");
+    const int second = LogIndex("AddedToManager - TLocationF", LogIndex("AddedToManager - TLocationF") + 1);
+    ASSERT_GE(second, 0) << "the wall came back";
+    EXPECT_GE(LogIndex("LevelEvent : LevelEnd on 'TLocationF'", second), 0);
 }
 
 } // namespace

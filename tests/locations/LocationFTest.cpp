@@ -7,6 +7,7 @@
 #include "locations/PatternHint.h"
 #include "locations/TLocationF.h"
 #include "locations/support/LocationTestSupport.h"
+#include "minigames/Labirynth.h"
 
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
@@ -24,6 +25,7 @@
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
 #include "scene/Fader.h"
+#include "scene/ImageExRenderable.h"
 #include "scene/ParticleSystem.h"
 #include "scene/TransformTree.h"
 #include "scene/Updatables.h"
@@ -59,13 +61,31 @@ public:
         mSounds.push_back(name);
         return TLocationF::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
     }
-    void SaveLocation() override {}
+    float ShowMessage(const std::wstring& text, float fade) override
+    {
+        mMessages.push_back(text);
+        return TLocationF::ShowMessage(text, fade);
+    }
+    void SaveLocation() override { ++mSaves; }
+    // The held item's pick-up, drop and gather sounds as each return into the bar begins.
+    void RefreshHeldItem() override
+    {
+        if (mHeldItem)
+            mRefreshSounds.push_back(
+                {mHeldItem->msPickSound, mHeldItem->msDropSound, mHeldItem->msGatherSound});
+        TLocationF::RefreshHeldItem();
+    }
+    // As after a hand-over: no sub-scene is current.
+    void DropSubScene() { mCurrentSubGame = nullptr; }
     int Played(const std::string& name) const
     {
         return int(std::count(mSounds.begin(), mSounds.end(), name));
     }
 
     std::vector<std::string> mSounds;
+    std::vector<std::array<std::string, 3>> mRefreshSounds;
+    std::vector<std::wstring> mMessages;
+    int mSaves = 0;
 };
 
 class LocationFTest : public StaticLocationMakers, public LocationTest {
@@ -125,6 +145,7 @@ protected:
         auto location =
             std::static_pointer_cast<RecordingLocationF>(Arrive(std::make_shared<RecordingLocationF>(&mApp)));
         location->CloseMessages();
+        location->mMessages.clear();
         location->mSounds.clear();
         return location;
     }
@@ -663,6 +684,8 @@ TEST_F(LocationFTest, AShownPatternHintMarksTheLowestWrongMaskOnly)
     }
     // Done, or its condition unmet: nothing.
     location->miPattern = 4;
+    for (const int id : {1, 90, 95})
+        HintWithId(*location, id)->SetDone(true);
     hint->Update();
     EXPECT_FALSE(hint->Show());
     HintWithId(*location, 1)->SetDone(false);
@@ -909,6 +932,666 @@ TEST_F(LocationFTest, ShownAgainTheWallRestartsOneWaterLoop)
     location->ScreenShown();
     EXPECT_EQ(location->Played(TLocationF::kWaterSound), 2);
     EXPECT_EQ(location->GetTrackedSounds().size(), 1u) << "stopped before it plays";
+}
+
+// --- Lockers, chest, gold search, gate and scenery ---------------------------------------------
+
+class LocationFPlayTest : public LocationFTest {
+protected:
+    LocationFPlayTest()
+    {
+        SetMenuSpawner(&mBars);
+        // The next location's stand-in.
+        RegisterLocationClass("TLocationG", [this](LumeAppBase* app) {
+            return Made(LocationBase::MakeArrival<TLocTest2>(app));
+        });
+    }
+
+    static void Click(TLocationF& location, const std::string& name)
+    {
+        const std::shared_ptr<ActiveObject> object = Object(location, name);
+        ASSERT_TRUE(object && object->mOnClick) << name;
+        object->mOnClick(*object);
+    }
+
+    // The items in the bar, by name, in place order.
+    static std::vector<std::string> InBar(TLocationF& location)
+    {
+        std::vector<std::string> names;
+        for (int place = 0; place < Inventory::kPlaceCount; ++place)
+            for (const std::shared_ptr<Item>& item : location.GetInventory()->GetGroup(place).mItems)
+                names.push_back(item->GetName());
+        for (const Inventory::sFloating& flying : location.GetInventory()->GetIncoming())
+            names.push_back(flying.mItem->GetName());
+        return names;
+    }
+
+    static std::shared_ptr<Item> LyingItem(TLocationF& location, const std::string& name)
+    {
+        for (const std::shared_ptr<BaseObject>& object : location.MainScene().mObjectsContainer->GetObjects())
+            if (const auto item = std::dynamic_pointer_cast<Item>(object); item && item->GetName() == name)
+                return item;
+        return nullptr;
+    }
+
+    // The live commands of the location's list that run the registered handler.
+    static std::vector<std::shared_ptr<TCommand>> CommandsOf(TLocationF& location, const std::string& handler)
+    {
+        std::vector<std::shared_ptr<TCommand>> found;
+        const auto& removals = location.GetCommandManager().GetPendingRemovals();
+        for (const std::shared_ptr<TCommand>& command : location.GetCommandManager().GetCommands())
+            if (BoundHandlerName(command->GetFunction()) == handler &&
+                std::count(removals.begin(), removals.end(), command) == 0)
+                found.push_back(command);
+        return found;
+    }
+
+    // The chest opened with a silver key through its use handler.
+    static void OpenChest(TLocationF& location)
+    {
+        std::shared_ptr<Item> key = MakeItem(location, TLocationF::SilverKey());
+        ASSERT_TRUE(key);
+        ASSERT_EQ(UseOn(location, "F1Chest", key), eUseUsed);
+        EXPECT_FALSE(key) << "the key is used up";
+    }
+
+    // The text of the message box while it shows; empty when it does not.
+    static std::wstring Shown(RecordingLocationF& location)
+    {
+        return location.mMessages.empty() ? std::wstring() : location.mMessages.back();
+    }
+
+    // The bar of that screen (a minigame gets its own).
+    std::shared_ptr<CampBar> BarOf(const GamesBase& screen) const
+    {
+        for (const std::shared_ptr<CampBar>& bar : mBars.mBars)
+            if (bar->mOwner == &screen)
+                return bar;
+        return nullptr;
+    }
+
+    std::size_t ModeCalls(const std::string& call) const
+    {
+        const std::shared_ptr<CampBar> bar = Bar();
+        return bar ? std::size_t(std::count(bar->mModeCalls.begin(), bar->mModeCalls.end(), call)) : 0u;
+    }
+};
+
+TEST_F(LocationFPlayTest, ALockerOpensItsMinigameOnlyOverItsStairAndTheSameOneAgainAfterLeaving)
+{
+    struct Case {
+        int locker;
+        bool stairOut;
+        const char* minigame; // null: none opens
+    };
+    const Case cases[] = {
+        {0, false, nullptr},
+        {1, false, nullptr},
+        {0, true, "TwoMatchingMinigame"},
+        {1, true, "TRiddleGame"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "locker " << c.locker + 1 << ", stair out " << c.stairOut);
+        const std::shared_ptr<RecordingLocationF> location = ArriveRecording();
+        // The other locker's stair is out: only the locker's own counts.
+        location->mbStairsOut = {c.locker == 0 ? c.stairOut : true, false, c.locker == 1 ? c.stairOut : true};
+        const std::size_t screens = mApp.mScreens.size();
+        ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Locker" + std::to_string(c.locker + 1)));
+        const std::shared_ptr<GamesBase> game = location->mLockerGames[std::size_t(c.locker)];
+        if (c.minigame == nullptr) {
+            EXPECT_EQ(Shown(*location), L"TooHighHint");
+            EXPECT_FALSE(game);
+            Run(150);
+            EXPECT_EQ(mApp.mScreens.size(), screens);
+            EXPECT_EQ(location->GetTrackedSounds().size(), 1u) << "the water plays on";
+            DropLocation();
+            continue;
+        }
+        ASSERT_TRUE(game);
+        EXPECT_EQ(game->GetTypeName(), c.minigame);
+        EXPECT_FALSE(location->mLockerGames[std::size_t(1 - c.locker)]);
+        EXPECT_EQ(BoundHandlerName(game->GetOnRemoved()), "TLocationF::mF1MinigameExit");
+        EXPECT_TRUE(location->GetTrackedSounds().empty()) << "the water loop stopped";
+        EXPECT_EQ(mApp.mScreens.size(), screens) << "pushed after the fade";
+        Run(150);
+        ASSERT_EQ(mApp.mScreens.size(), screens + 1);
+        EXPECT_EQ(mApp.mScreens.back(), game);
+        EXPECT_EQ(mApp.mScreens[screens - 1], location) << "the wall stays below";
+
+        // Left unsolved: the bar comes back through the minigame mode, the water plays again.
+        const std::shared_ptr<CampBar> bar = BarOf(*location);
+        ASSERT_TRUE(bar);
+        bar->mModeCalls.clear();
+        mApp.mActivateAfterRemoval = true;
+        mApp.RemoveScreen(game.get());
+        EXPECT_EQ(bar->mModeCalls, (std::vector<std::string>{"SetMode 2", "ChangeMode 0"}));
+        EXPECT_FALSE(location->GetInventory()->IsActive());
+        bar->EndModeChange();
+        EXPECT_TRUE(location->GetInventory()->IsActive());
+        EXPECT_GE(location->Played(TLocationF::kWaterSound), 1);
+        EXPECT_FALSE(location->mbLockerOpen[std::size_t(c.locker)]);
+
+        ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Locker" + std::to_string(c.locker + 1)));
+        Run(150);
+        EXPECT_EQ(location->mLockerGames[std::size_t(c.locker)], game) << "made once per arrival";
+        EXPECT_EQ(mApp.mScreens.back(), game);
+        mApp.RemoveScreen(game.get());
+        DropLocation();
+    }
+}
+
+TEST_F(LocationFPlayTest, AWonLockerOpensOnceAndGivesTheSilverKeyOrTheOil)
+{
+    for (const int locker : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "locker " << locker + 1);
+        const std::shared_ptr<RecordingLocationF> location = ArriveRecording();
+        location->SetStairs(locker == 0, false, locker == 1);
+        Run(210);
+        location->mSounds.clear();
+        const std::string door = "_root.LockerDoor" + std::to_string(locker + 1);
+        const float doorY = Position(*location, door).y;
+        const std::vector<std::string> barBefore = InBar(*location);
+
+        location->mF1MatchingWin(locker);
+        EXPECT_TRUE(location->mbLockerOpen[std::size_t(locker)]);
+        EXPECT_FALSE(location->mLockers[std::size_t(locker)]->IsActive());
+        EXPECT_EQ(location->Played(TLocationF::kGateSound), 1);
+        // The reward comes 0.1 s after the win for locker 1, 2 s after it for locker 2.
+        // Back from the minigame the bar is still off: the oil stays in the hand until it is returned.
+        location->GetInventory()->mSetActive(false);
+        Run(locker == 0 ? 5 : 190);
+        EXPECT_FALSE(location->mSilverKey);
+        EXPECT_EQ(InBar(*location), barBefore);
+        Run(30);
+        location->GetInventory()->mSetActive(true);
+        EXPECT_FALSE(location->mLockerPointers[std::size_t(locker)]->IsEnabled());
+        EXPECT_EQ(location->mLockerHints[std::size_t(locker)]->GetCount(), 0);
+        if (locker == 0) {
+            ASSERT_TRUE(location->mSilverKey);
+            EXPECT_EQ(LyingItem(*location, "SilverKey"), location->mSilverKey);
+            EXPECT_TRUE(location->mSilverKey->mbTakeable);
+            // Its pick-up flag follows stair 1.
+            location->SetStairs(false, false, false);
+            EXPECT_FALSE(location->mSilverKey->mbTakeable);
+            location->SetStairs(true, false, false);
+            EXPECT_TRUE(location->mSilverKey->mbTakeable);
+            EXPECT_TRUE(location->mRefreshSounds.empty());
+        } else {
+            Run(100);
+            std::vector<std::string> expected = barBefore;
+            expected.push_back("Oil");
+            EXPECT_EQ(InBar(*location), expected);
+            EXPECT_FALSE(location->GetHeldItem());
+            // Into the bar with its gather sound for both of its own, which it has back after.
+            ASSERT_EQ(location->mRefreshSounds.size(), 1u);
+            const std::array<std::string, 3>& during = location->mRefreshSounds[0];
+            EXPECT_EQ(during[0], during[2]);
+            EXPECT_EQ(during[1], during[2]);
+            std::shared_ptr<Item> oil;
+            for (int place = 0; place < Inventory::kPlaceCount; ++place)
+                for (const std::shared_ptr<Item>& item : location->GetInventory()->GetGroup(place).mItems)
+                    if (item->GetName() == "Oil")
+                        oil = item;
+            ASSERT_TRUE(oil);
+            const std::shared_ptr<Item> plain = MakeItem(*location, TLocationF::Oil());
+            EXPECT_NE(oil->msPickSound, oil->msGatherSound);
+            EXPECT_EQ(oil->msPickSound, plain->msPickSound);
+            EXPECT_EQ(oil->msDropSound, plain->msDropSound);
+            EXPECT_EQ(oil.use_count(), 2) << "the bar's place and this test hold it, not the wall";
+        }
+
+        // A second win does nothing.
+        const std::shared_ptr<Item> key = location->mSilverKey;
+        const std::vector<std::string> bar = InBar(*location);
+        location->mF1MatchingWin(locker);
+        Run(250);
+        EXPECT_EQ(location->Played(TLocationF::kGateSound), 1);
+        EXPECT_EQ(location->mSilverKey, key);
+        EXPECT_EQ(InBar(*location), bar);
+        EXPECT_NEAR(Position(*location, door).y, doorY - 40.0f, 0.5f) << "the door rose 40 px, once";
+        DropLocation();
+    }
+}
+
+TEST_F(LocationFPlayTest, TheChestAnswersEachItemAndItsClickTriesOnlyWhileRevealedAndClosed)
+{
+    const std::shared_ptr<RecordingLocationF> location = ArriveRecording();
+    struct UseCase {
+        const LocationBase::ItemRecord* item;
+        bool open;
+        eUseResult answer;
+        const wchar_t* message;
+    };
+    const UseCase uses[] = {
+        {&TLocationF::Machete(), false, eUseWarning, L"MacheteChestWarning"},
+        {&TLocationF::Oil(), false, eUseWarning, L"OilChestWarning"},
+        {&TLocationF::kItems[0], false, eUseWarning, L"BowlChestWarning"},
+        {&TLocationF::GoldKeyB(), false, eUseNotTaken, L""},
+        {&TLocationF::SilverKey(), false, eUseUsed, L"GoldKeyFoundB"},
+        {&TLocationF::Machete(), true, eUseNotTaken, L""},
+    };
+    for (const UseCase& c : uses) {
+        SCOPED_TRACE(::testing::Message() << c.item->name << ", open " << c.open);
+        location->CloseMessages();
+        location->mMessages.clear();
+        location->mbChestOpen = c.open;
+        std::shared_ptr<Item> item = MakeItem(*location, *c.item);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(UseOn(*location, "F1Chest", item), c.answer);
+        EXPECT_EQ(Shown(*location), c.message);
+        EXPECT_EQ(bool(item), c.answer != eUseUsed);
+    }
+    EXPECT_EQ(location->Played("SND_COMMON_CHEST_OPEN_01"), 1);
+
+    struct ClickCase {
+        bool revealed;
+        bool open;
+        int trySounds;
+        const wchar_t* message;
+    };
+    const ClickCase clicks[] = {
+        {false, false, 0, L"ChestCloseHint"},
+        {true, false, 1, L"ChestCloseHint"},
+        {true, true, 0, L"ChestOpenHint"},
+    };
+    for (const ClickCase& c : clicks) {
+        SCOPED_TRACE(::testing::Message() << "revealed " << c.revealed << ", open " << c.open);
+        location->CloseMessages();
+        location->mMessages.clear();
+        location->mSounds.clear();
+        location->mbChestRevealed = c.revealed;
+        location->mbChestOpen = c.open;
+        ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Chest"));
+        EXPECT_EQ(location->Played(TLocationF::kChestTrySound), c.trySounds);
+        EXPECT_EQ(Shown(*location), c.message);
+    }
+}
+
+TEST_F(LocationFPlayTest, TheSilverKeyOpensTheChestAndTheGoldenKeyFliesIntoTheBar)
+{
+    const std::shared_ptr<RecordingLocationF> location = ArriveRecording();
+    location->mbChestRevealed = true;
+    const std::shared_ptr<Item> gold = location->mGold[2];
+    ASSERT_NO_FATAL_FAILURE(OpenChest(*location));
+    EXPECT_TRUE(location->mbChestOpen);
+    ASSERT_TRUE(location->mGoldKeyA);
+    EXPECT_EQ(location->mGoldKeyA->GetName(), "GoldKeyA");
+    EXPECT_EQ(gold->GetMessageText(), L"GoldHint2");
+    const auto chest2 = location->MainScene().mScene->GetObjectContentAs<TFaderInf>("_root.Chest2");
+    ASSERT_TRUE(chest2);
+    EXPECT_FALSE(chest2->GetRising()) << "the closed chest fades out";
+    Run(150);
+    EXPECT_EQ(location->mGoldKeyA->GetContainer(),
+              std::static_pointer_cast<ItemContainer>(location->GetInventory()));
+    const std::vector<std::string> bar = InBar(*location);
+    EXPECT_EQ(std::count(bar.begin(), bar.end(), "GoldKeyA"), 1);
+    EXPECT_FALSE(location->mbGoldSearch) << "the bowl is not taken";
+}
+
+TEST_F(LocationFPlayTest, TheGoldSearchStartsAfterTheLaterOfTheBowlAndTheChestWithItsMessages)
+{
+    for (const bool bowlFirst : {true, false}) {
+        SCOPED_TRACE(bowlFirst ? "bowl first" : "chest first");
+        const std::shared_ptr<RecordingLocationF> location = ArriveRecording();
+        location->mbChestRevealed = true;
+        const std::shared_ptr<Item> bowl = LyingItem(*location, "Bowl");
+        ASSERT_TRUE(bowl);
+        if (bowlFirst) {
+            ASSERT_TRUE(location->TakeItem(bowl.get()));
+            EXPECT_EQ(Shown(*location), L"") << "no bowl message before the chest";
+            Run(100);
+            ASSERT_NO_FATAL_FAILURE(OpenChest(*location));
+            EXPECT_EQ(Shown(*location), L"GoldKeyFoundA");
+        } else {
+            ASSERT_NO_FATAL_FAILURE(OpenChest(*location));
+            EXPECT_EQ(Shown(*location), L"GoldKeyFoundB");
+            Run(100);
+            location->CloseMessages();
+            location->mMessages.clear();
+            ASSERT_TRUE(location->TakeItem(bowl.get()));
+            EXPECT_EQ(Shown(*location), L"BowlHint1");
+        }
+        EXPECT_TRUE(location->mbBowlTaken);
+        EXPECT_EQ(location->mBowl, bowl);
+        Run(200);
+        EXPECT_FALSE(location->mbGoldSearch) << "2.0 s after the later one";
+        Run(20);
+        EXPECT_TRUE(location->mbGoldSearch) << "2.2 s after the later one";
+        DropLocation();
+    }
+}
+
+TEST_F(LocationFPlayTest, AGoldTakenBeforeTheSearchAsksForTheBowlOrTheSearch)
+{
+    for (const bool bowlTaken : {false, true}) {
+        SCOPED_TRACE(bowlTaken ? "bowl taken" : "no bowl");
+        const std::shared_ptr<RecordingLocationF> location = ArriveRecording();
+        location->mbBowlTaken = bowlTaken;
+        const std::shared_ptr<Item> gold = location->mGold[0];
+        gold->mbTakeable = true;
+        ASSERT_TRUE(location->TakeItem(gold.get()));
+        EXPECT_EQ(Shown(*location), bowlTaken ? L"GoldHint2" : L"GoldHint1");
+        EXPECT_FALSE(location->mbGoldSearch);
+        DropLocation();
+    }
+}
+
+TEST_F(LocationFPlayTest, TheGoldSearchRunsOnceWithTheBowlCursorAndEndsWithTheSecondGoldenKey)
+{
+    mHost.mCustomCursors = true;
+    const std::shared_ptr<RecordingLocationF> location = ArriveRecording();
+    const std::shared_ptr<CampBar> bar = Bar();
+    ASSERT_TRUE(bar);
+    bar->mModeCalls.clear();
+    const std::array<std::shared_ptr<Item>, TLocationF::kGoldCount> golds = location->mGold;
+    // The golden key and the bowl in the bar, as the chest and the pick left them.
+    location->mGoldKeyA = MakeItem(*location, TLocationF::GoldKeyA());
+    location->mBowl = MakeItem(*location, TLocationF::kItems[0]);
+    ASSERT_TRUE(location->GiveItemToInventory(location->mGoldKeyA));
+    ASSERT_TRUE(location->GiveItemToInventory(location->mBowl));
+    // Masks at pattern 4: hint 155 is done once the gold is found and the hints are brought up to date.
+    location->miPattern = 4;
+    for (const int id : {1, 90, 95})
+        HintWithId(*location, id)->SetDone(true);
+    location->GetInventory()->SetLocked(true);
+    location->mbBowlTaken = true;
+    location->mbChestOpen = true;
+    location->TryStartGoldSearch();
+    Run(20);
+    EXPECT_FALSE(location->GetInventory()->IsLocked()) << "unlocked after 0.1 s";
+    Run(100);
+    // The bowl taken again within the wait: a second start is queued and must do nothing.
+    location->TryStartGoldSearch();
+    Run(100);
+    ASSERT_TRUE(location->mbGoldSearch);
+    for (std::size_t index = 0; index < golds.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(golds[index]->mColor.mAlpha, 255);
+        EXPECT_TRUE(golds[index]->mbTakeable);
+        EXPECT_TRUE(golds[index]->IsGlimmering());
+        EXPECT_TRUE(golds[index]->GetMessageText().empty());
+        EXPECT_FALSE(location->mGold[index]) << "let go";
+    }
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    EXPECT_FALSE(location->GetInventory()->IsLocked());
+    EXPECT_EQ(mApp.GetCursor(), TLocationF::kBowlCursor);
+    mHost.mCustomCursors = false;
+    Run(1);
+    EXPECT_EQ(mApp.GetCursor(), 0) << "custom cursors off";
+    mHost.mCustomCursors = true;
+    Run(1);
+    EXPECT_EQ(mApp.GetCursor(), TLocationF::kBowlCursor);
+    EXPECT_TRUE(location->mGoldList->IsRunning());
+    EXPECT_FALSE(location->mGoldList->IsActive()) << "until the bar shows the list";
+    bar->EndModeChange();
+    EXPECT_TRUE(location->mGoldList->IsActive());
+    Run(150);
+    EXPECT_EQ(ModeCalls("ChangeMode 1"), 1u) << "the second start did nothing";
+    EXPECT_EQ(ModeCalls("SetMode 0"), 1u);
+
+    for (const std::shared_ptr<Item>& gold : golds) {
+        ASSERT_TRUE(location->TakeItem(gold.get())) << gold->GetName();
+        EXPECT_FALSE(location->GetHeldItem()) << "the list took it";
+    }
+    for (int step = 0; step < 500 && location->mbGoldSearch; ++step)
+        Run(1);
+    EXPECT_FALSE(location->mbGoldSearch);
+    EXPECT_EQ(mApp.GetCursor(), 0);
+    EXPECT_FALSE(location->mGoldKeyA);
+    EXPECT_FALSE(location->mBowl);
+    const std::vector<std::string> inBar = InBar(*location);
+    EXPECT_EQ(std::count(inBar.begin(), inBar.end(), "GoldKeyA"), 0);
+    EXPECT_EQ(std::count(inBar.begin(), inBar.end(), "Bowl"), 0);
+    EXPECT_EQ(std::count(inBar.begin(), inBar.end(), "GoldKeyB"), 1) << "made and taken";
+    EXPECT_EQ(bar->mModeCalls.back(), "ChangeMode 0");
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    bar->EndModeChange();
+    EXPECT_TRUE(location->GetInventory()->IsActive());
+    EXPECT_TRUE(HintWithId(*location, 155)->IsDone()) << "the pattern hints brought up to date";
+    EXPECT_FALSE(HintWithId(*location, 156)->IsDone());
+}
+
+TEST_F(LocationFPlayTest, TheGateTakesOnlyTheSecondGoldenKeyAndOnlyOverStairTwo)
+{
+    struct Case {
+        bool stairOut;
+        const LocationBase::ItemRecord* item;
+        eUseResult answer;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {false, &TLocationF::GoldKeyB(), eUseWarning, L"TooHighHint"},
+        {false, &TLocationF::Oil(), eUseWarning, L"TooHighHint"},
+        {true, &TLocationF::GoldKeyA(), eUseWarning, L"GateGoldKeyAWarning"},
+        {true, &TLocationF::SilverKey(), eUseWarning, L"GateSilverKeyWarning"},
+        {true, &TLocationF::kItems[0], eUseWarning, L"BowlGateWarning"},
+        {true, &TLocationF::Machete(), eUseWarning, L"MacheteGateWarning"},
+        {true, &TLocationF::Oil(), eUseNotTaken, L""},
+        {true, &TLocationF::GoldKeyB(), eUseUsed, L""},
+    };
+    const std::shared_ptr<RecordingLocationF> location = ArriveRecording();
+    const auto key =
+        location->MainScene().mScene->GetObjectContentAs<TImageExRenderable>(TLocationF::kGateKeyPath);
+    ASSERT_TRUE(key);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.item->name << ", stair out " << c.stairOut);
+        location->CloseMessages();
+        location->mMessages.clear();
+        location->mSounds.clear();
+        location->mbStairsOut[1] = c.stairOut;
+        std::shared_ptr<Item> item = MakeItem(*location, *c.item);
+        EXPECT_EQ(UseOn(*location, "F1Gate", item), c.answer);
+        EXPECT_EQ(Shown(*location), c.message);
+        const bool used = c.answer == eUseUsed;
+        EXPECT_EQ(bool(item), !used);
+        EXPECT_EQ(location->mbKeyInGate, used);
+        EXPECT_EQ(key->IsVisible(), used);
+        EXPECT_EQ(location->Played(TLocationF::kKeyInGateSound), used ? 1 : 0);
+    }
+    EXPECT_TRUE(location->mGate->GetMessageText().empty());
+}
+
+TEST_F(LocationFPlayTest, AGateClickHintsTurnsTheKeyOrLeavesAsTheFlagsSay)
+{
+    enum class Outcome { TooHigh, Nothing, NoKey, Turn };
+    struct Case {
+        bool stairOut, search, keyIn, keyTurned;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {false, false, true, true, Outcome::TooHigh},
+        {true, true, true, false, Outcome::Nothing},
+        {true, false, false, false, Outcome::NoKey},
+        {true, false, true, false, Outcome::Turn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "stair " << c.stairOut << ", search " << c.search << ", key "
+                                          << c.keyIn << ", turned " << c.keyTurned);
+        const std::shared_ptr<RecordingLocationF> location = ArriveRecording();
+        location->mbStairsOut[1] = c.stairOut;
+        location->mbGoldSearch = c.search;
+        location->mbKeyInGate = c.keyIn;
+        location->mbKeyTurned = c.keyTurned;
+        const float gateY = Position(*location, "_root.Gate").y;
+        ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Gate"));
+        const wchar_t* message = c.outcome == Outcome::TooHigh ? L"TooHighHint"
+                                 : c.outcome == Outcome::NoKey ? L"GateHint1"
+                                                               : L"";
+        EXPECT_EQ(Shown(*location), message);
+        const bool turns = c.outcome == Outcome::Turn;
+        EXPECT_EQ(location->Played(TLocationF::kKeyTurnSound), turns ? 1 : 0);
+        EXPECT_EQ(location->mbKeyTurned, turns || c.keyTurned);
+        EXPECT_EQ(location->mSaves, 0) << "nobody leaves";
+        if (turns) {
+            Run(190);
+            EXPECT_FALSE(location->mGatePointer) << "the key still turns";
+            Run(20);
+            const std::shared_ptr<TTransform> key =
+                location->MainScene().mScene->FindTransform(TLocationF::kGateKeyPath);
+            EXPECT_NEAR(std::fmod(std::fabs(key->GetRotation()), 360.0f), 0.0f, 1.0f) << "one full turn";
+            ASSERT_TRUE(location->mGatePointer);
+            EXPECT_TRUE(location->mGatePointer->IsEnabled());
+            EXPECT_EQ(location->Played(TLocationF::kGateSound), 1);
+            Run(310);
+            EXPECT_NEAR(Position(*location, "_root.Gate").y, gateY - 105.0f, 0.5f) << "the gate rose";
+        } else {
+            Run(300);
+            EXPECT_FALSE(location->mGatePointer);
+            EXPECT_EQ(Position(*location, "_root.Gate").y, gateY);
+        }
+        DropLocation();
+    }
+}
+
+TEST_F(LocationFPlayTest, TheWebTheStatueAndTheFigure)
+{
+    const std::shared_ptr<RecordingLocationF> location = ArriveRecording();
+    struct Case {
+        const char* object;
+        const LocationBase::ItemRecord* item;
+        eUseResult answer;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {"F1Web", &TLocationF::Oil(), eUseNotTaken, L""},
+        {"F1Figure", &TLocationF::Machete(), eUseWarning, L"MacheteStatuteWarning"},
+        {"F1Figure", &TLocationF::Oil(), eUseWarning, L"OilStatuteWarning"},
+        {"F1Figure", &TLocationF::kItems[0], eUseNotTaken, L""},
+        {"F1Web", &TLocationF::Machete(), eUseUsed, L"WebCutHint"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.item->name << " on " << c.object);
+        location->CloseMessages();
+        location->mMessages.clear();
+        std::shared_ptr<Item> item = MakeItem(*location, *c.item);
+        EXPECT_EQ(UseOn(*location, c.object, item), c.answer);
+        EXPECT_EQ(Shown(*location), c.message);
+        EXPECT_TRUE(item) << "nothing is used up, the machete stays";
+    }
+    EXPECT_FALSE(Object(*location, "F1Web")->IsActive());
+    EXPECT_EQ(location->Played("SND_MF_WEB_CUT"), 1);
+
+    // The figure's observation, once per arrival.
+    location->CloseMessages();
+    location->mMessages.clear();
+    ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Figure"));
+    EXPECT_EQ(Message(*location), L"Observation1");
+    EXPECT_FALSE(Object(*location, "F1Figure")->mOnClick) << "revealed once";
+}
+
+TEST_F(LocationFPlayTest, TheFishAndTheFlashesWaitWithoutTheWallAndRunOnceEachAfterAReload)
+{
+    std::shared_ptr<RecordingLocationF> first = ArriveRecording();
+    EXPECT_EQ(CommandsOf(*first, "TLocationF::mF1FishAnim").size(), 1u);
+    EXPECT_EQ(CommandsOf(*first, "TLocationF::mF1FlashAnim").size(), 1u);
+
+    // A flash now: the next one comes 1 to 5 s later.
+    first->mF1FlashAnim(0.0f);
+    const std::vector<std::shared_ptr<TCommand>> flashes = CommandsOf(*first, "TLocationF::mF1FlashAnim");
+    ASSERT_EQ(flashes.size(), 2u);
+    EXPECT_GE(flashes.back()->GetDelay(), 1.0f);
+    EXPECT_LE(flashes.back()->GetDelay(), 5.0f);
+
+    // A scene whose next jump always comes out at or below zero does not hold
+    // the frame: a few jumps, then the 5 s wait.
+    first->MainScene().mScene->SetVariable("FishJumpNextTime", sVar{L"-10", nullptr});
+    first->mF1FishAnim(0.0f);
+    EXPECT_EQ(CommandsOf(*first, "TLocationF::mF1FishAnim").back()->GetDelay(), TLocationF::kAmbientFallback);
+    first->MainScene().mScene->SetVariable("FishJumpNextTime", sVar{L"8", nullptr});
+
+    // Without a current sub-scene both wait 5 s.
+    first->DropSubScene();
+    first->mF1FishAnim(0.0f);
+    first->mF1FlashAnim(0.0f);
+    EXPECT_EQ(CommandsOf(*first, "TLocationF::mF1FishAnim").back()->GetDelay(), TLocationF::kAmbientFallback);
+    EXPECT_EQ(CommandsOf(*first, "TLocationF::mF1FlashAnim").back()->GetDelay(),
+              TLocationF::kAmbientFallback);
+    first->SetCurrentSubGame(&first->MainScene());
+    first->SaveLocationState();
+    first.reset();
+    DropLocation();
+
+    const std::shared_ptr<TLocationF> location = ArriveF();
+    Run(10);
+    EXPECT_TRUE(Object(*location, "F1Figure")->mOnClick) << "the figure's click bound again";
+    EXPECT_EQ(CommandsOf(*location, "TLocationF::mF1FishAnim").size(), 1u);
+    EXPECT_EQ(CommandsOf(*location, "TLocationF::mF1FlashAnim").size(), 1u);
+}
+
+TEST_F(LocationFPlayTest, TheOpenGateLeavesOnceThroughTheLabyrinthToTheNextLocation)
+{
+    // The harness's own bar, which a saved state can hold.
+    SetMenuSpawner(&mSpawner);
+    for (const bool duringTurn : {true, false}) {
+        SCOPED_TRACE(duringTurn ? "clicked again while the key turns" : "clicked once the gate is open");
+        fs::remove(ProfileStatePath());
+        const std::shared_ptr<TLocationF> location = ArriveF();
+        location->mbStairsOut[1] = true;
+        location->mbKeyInGate = true;
+        if (duringTurn) {
+            ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Gate"));
+            Run(50);
+        } else {
+            location->mbKeyTurned = true;
+        }
+        // Something in the hand goes back into the bar first.
+        ASSERT_TRUE(location->TakeItem(LyingItem(*location, "Bowl").get()));
+        Run(100);
+        const std::shared_ptr<Item> machete = location->GetInventory()->GetGroup(0).mItems.front();
+        ASSERT_TRUE(location->TakeItem(machete.get()));
+        ASSERT_EQ(location->GetHeldItem(), machete);
+        const std::size_t from = mApp.mScreenLog.size();
+        const std::size_t made = mMade.size();
+        fs::remove(ProfileStatePath());
+        CapturedLog log;
+
+        ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Gate"));
+        EXPECT_FALSE(location->GetHeldItem());
+        EXPECT_TRUE(location->GetInventory()->IsLocked());
+        EXPECT_TRUE(LocationLogHas(log, "Zapisano stan gry!")) << "saved before the fade";
+        EXPECT_TRUE(fs::exists(ProfileStatePath()));
+        ASSERT_EQ(mMade.size(), made + 1) << "the next location made through the factory";
+        const std::weak_ptr<GamesBase> next = mMade.back();
+        EXPECT_EQ(next.lock()->GetTypeName(), "TLocTest2");
+        EXPECT_TRUE(ScreenLogFrom(from).empty()) << "nothing before the fade";
+        // A second click during the fade builds nothing more.
+        ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Gate"));
+        EXPECT_EQ(mMade.size(), made + 1);
+
+        for (int step = 0; step < 300 && ScreenLogFrom(from).empty(); ++step)
+            Run(1);
+        Run(5);
+        const std::vector<std::string> handOver = ScreenLogFrom(from);
+        EXPECT_EQ(std::count(handOver.begin(), handOver.end(), "change screen TLabirynth"), 1);
+        const std::string levelEnd = "LevelEvent : LevelEnd on 'TLocationF'";
+        EXPECT_EQ(std::count_if(log.Lines().begin(), log.Lines().end(),
+                                [&](const std::string& line) { return line.rfind(levelEnd, 0) == 0; }),
+                  1)
+            << "F's level completed";
+        std::shared_ptr<TLabirynth> labyrinth;
+        for (const ScreenRef& screen : mApp.mScreens) {
+            EXPECT_NE(screen.get(), location.get()) << "F removed";
+            if (const auto lab = std::dynamic_pointer_cast<TLabirynth>(screen))
+                labyrinth = lab;
+        }
+        ASSERT_TRUE(labyrinth) << "the labyrinth pushed";
+        EXPECT_EQ(labyrinth->mNextScreen, next.lock());
+        EXPECT_EQ(next.use_count(), 1) << "the labyrinth holds the next location alone";
+
+        // Leaving the labyrinth shows the next location.
+        const std::size_t leftAt = mApp.mScreenLog.size();
+        labyrinth->SkipGame();
+        for (int step = 0; step < 300 && ScreenLogFrom(leftAt).empty(); ++step)
+            Run(1);
+        const std::vector<std::string> after = ScreenLogFrom(leftAt);
+        EXPECT_EQ(std::count(after.begin(), after.end(), "change screen TLocTest2"), 1);
+        EXPECT_EQ(std::count(mApp.mScreenLog.begin() + std::ptrdiff_t(from), mApp.mScreenLog.end(),
+                             "change screen TLabirynth"),
+                  1)
+            << "handed over once";
+        labyrinth.reset();
+        DropLocation();
+    }
 }
 
 } // namespace
