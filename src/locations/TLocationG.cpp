@@ -679,7 +679,8 @@ void TLocationG::mWhellPressed(ActiveObject& object)
     static constexpr float kCloserSpeeds[3][2] = {{-12.0f, 12.0f}, {-12.0f, -12.0f}, {12.0f, -12.0f}};
     if (Scene* scene = GetCurrentScene())
         for (int closer = 0; closer < 3; ++closer)
-            if (const std::shared_ptr<ClipBase> clip = scene->FindObject("_root.Closer" + std::to_string(closer + 1)))
+            if (const std::shared_ptr<ClipBase> clip =
+                    scene->FindObject("_root.Closer" + std::to_string(closer + 1)))
                 MoveTransform(clip->GetTransform(), kCloserSpeeds[closer][0], kCloserSpeeds[closer][1],
                               kWheelTurnSeconds, 0.0f, false);
     PlaySound("SOUND_GATE_MOVE", 0, 1.0, true, kWheelTurnSeconds, false);
@@ -792,7 +793,8 @@ void TLocationG::mMoveStone(ActiveObject& object)
     const float stoneTime = SceneSeconds("StoneTime", kLeverSeconds);
     const float leverTime = SceneSeconds("LeverTime", kLeverSeconds);
     if (stone) {
-        MoveTransform(stone->GetTransform(), shift.x / stoneTime, shift.y / stoneTime, stoneTime, 0.0f, false);
+        MoveTransform(stone->GetTransform(), shift.x / stoneTime, shift.y / stoneTime, stoneTime, 0.0f,
+                      false);
         RotateTransform(stone->GetTransform(), stoneTurn / stoneTime, stoneTime, 0.0f, false);
     }
     // The stalactite's shadow fades once.
@@ -802,7 +804,8 @@ void TLocationG::mMoveStone(ActiveObject& object)
         shadow->SetRepeatCount(0);
         shadow->Restart();
     }
-    if (const std::shared_ptr<ClipBase> lever = scene != nullptr ? scene->FindObject("_root.LeverImg") : nullptr)
+    if (const std::shared_ptr<ClipBase> lever =
+            scene != nullptr ? scene->FindObject("_root.LeverImg") : nullptr)
         RotateTransform(lever->GetTransform(), leverTurn / leverTime, leverTime, 0.0f, false);
     PlaySound("SND_MG_LEVER_USE", 0, 1.0, false, 0.0f, false);
     mbStoneMoved = true;
@@ -868,7 +871,8 @@ void TLocationG::mUseRaft(ActiveObject& object)
             0.0f, 0.75f * t);
     }
     // Once arrived, the raft bobs and rocks on the water.
-    if (const std::shared_ptr<ClipBase> afloat = scene != nullptr ? scene->FindObject("_root.Raft.B") : nullptr) {
+    if (const std::shared_ptr<ClipBase> afloat =
+            scene != nullptr ? scene->FindObject("_root.Raft.B") : nullptr) {
         const auto waver = std::make_shared<TWaver>();
         waver->mfAmplitudeY = 1.0f;
         waver->mfSpeedY = 0.5f;
@@ -950,8 +954,8 @@ void TLocationG::RevealChildrenTrace(bool automatic)
     const std::wstring message =
         mSubCenote.mScene ? mSubCenote.mScene->GetWString("ChildrenTrace", std::wstring()) : std::wstring();
     // Revealed by the ride, the trace earns neither points nor the statistics event.
-    RevealTrace(at.x, at.y, "G2", "G2_ChildrenTrace", AppText("G2_CHILDREN_TRACE_NOTE1"), message, kMessageFade,
-                automatic);
+    RevealTrace(at.x, at.y, "G2", "G2_ChildrenTrace", AppText("G2_CHILDREN_TRACE_NOTE1"), message,
+                kMessageFade, automatic);
 }
 
 // --- The ending ----------------------------------------------------------------------------------
