@@ -1,7 +1,13 @@
 // The dungeon and the cenote reached on the whole game: a new profile set to
 // stand at location G, Play, the arrival in the dungeon and the walk into the
-// cenote, on the built sample data. Pictures go to playthrough/ in the build tree.
+// cenote; then the whole location played by its script to the hand-over, on the
+// built sample data. Pictures go to playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
+
+#include "game/GameHost.h"
+#include "locations/TLocTest.h"
+#include "objects/NotebookInfo.h"
+#include "screens/LocationFactory.h"
 
 #include "game/MinigamePointer.h"
 #include "locations/TLocationG.h"
@@ -25,6 +31,34 @@ namespace fs = std::filesystem;
 class LocationGPlaythroughTest : public ::testing::Test {
 protected:
     TLocationG* Dungeon() const { return dynamic_cast<TLocationG*>(mRun.TopGameScreen()); }
+
+    bool RunScript(const std::string& name)
+    {
+        try {
+            mRun.RunScript(fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name);
+            return true;
+        } catch (const PlaythroughError& error) {
+            const std::vector<std::string> lines = mRun.LogLines();
+            std::string tail;
+            for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
+                tail += "\n  " + lines[i];
+            ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName()
+                          << "\nlast log lines:" << tail
+                          << "\nscreens: " << ::testing::PrintToString(mRun.Screens())
+                          << "\nmessages: " << ::testing::PrintToString(mRun.Messages());
+            return false;
+        }
+    }
+
+    // The index of the first log line starting with prefix; -1 when there is none.
+    int LogIndex(const std::string& prefix) const
+    {
+        const std::vector<std::string> lines = mRun.LogLines();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(prefix, 0) == 0)
+                return int(i);
+        return -1;
+    }
 
     Playthrough mRun{"playthrough-g", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
@@ -76,6 +110,40 @@ TEST_F(LocationGPlaythroughTest, ANewProfileAtGArrivesInTheDungeonAndWalksIntoTh
     EXPECT_TRUE(location->mHOList->IsRunning());
     EXPECT_TRUE(location->mHOList->IsActive()) << "the bar has turned to the list";
     EXPECT_TRUE(fs::exists(mRun.Screenshot("location-g2")));
+}
+
+TEST_F(LocationGPlaythroughTest, TheScriptPlaysGThroughItsPuzzlesAndTheClosingCutsceneToH)
+{
+    // Location H's stand-in.
+    RegisterLocationClass("TLocationH", &LocationBase::MakeArrival<TLocTest2>);
+    mRun.Start();
+    mRun.NewProfile("Ann");
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_TRUE(profile);
+    profile->SetCurrentLocation("TLocationG");
+    try {
+        mRun.Play();
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+    }
+    ASSERT_TRUE(RunScript("TLocationG.txt"));
+
+    EXPECT_TRUE(mRun.Played(LocationBase::kNextLocationSound));
+    const std::vector<std::string>& screens = mRun.Screens();
+    EXPECT_TRUE(std::any_of(screens.begin(), screens.end(),
+                            [](const std::string& s) { return s.find("TLocationG > Cutscene") != std::string::npos; }))
+        << ::testing::PrintToString(screens);
+    ASSERT_FALSE(screens.empty());
+    EXPECT_EQ(screens.back().find("TLocationG"), std::string::npos) << "G removed: " << screens.back();
+    EXPECT_EQ(screens.back().find("Cutscene"), std::string::npos) << "the cutscene removed: " << screens.back();
+    EXPECT_GE(LogIndex("LevelEvent : LevelEnd on 'TLocationG'"), 0);
+    NotebookInfo* notebook = GetGameHost().GetNotebookInfo();
+    ASSERT_NE(notebook, nullptr);
+    EXPECT_TRUE(std::any_of(notebook->GetNotes().begin(), notebook->GetNotes().end(),
+                            [](const sNotebookNote& note) { return note.msName == "CUTSCENE5_TEXT"; }));
+    for (const char* picture : {"location-g-wheel", "location-g-figures", "location-g-raft"})
+        EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
+            << picture;
 }
 
 } // namespace
