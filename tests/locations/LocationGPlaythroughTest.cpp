@@ -112,38 +112,79 @@ TEST_F(LocationGPlaythroughTest, ANewProfileAtGArrivesInTheDungeonAndWalksIntoTh
     EXPECT_TRUE(fs::exists(mRun.Screenshot("location-g2")));
 }
 
-TEST_F(LocationGPlaythroughTest, TheScriptPlaysGThroughItsPuzzlesAndTheClosingCutsceneToH)
+// --- The whole location by its scripts ----------------------------------------------------
+
+class LocationGScriptTest : public LocationGPlaythroughTest {
+protected:
+    // Location H's stand-in; a new profile set to stand at G, and Play.
+    void StartAtG()
+    {
+        RegisterLocationClass("TLocationH", &LocationBase::MakeArrival<TLocTest2>);
+        mRun.Start();
+        mRun.NewProfile("Ann");
+        const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+        ASSERT_TRUE(profile);
+        profile->SetCurrentLocation("TLocationG");
+        try {
+            mRun.Play();
+        } catch (const PlaythroughError& error) {
+            FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+        }
+    }
+
+    // The next-location sound, the cutscene over G, then G and the cutscene
+    // gone with G's level ended, the closing note in the notebook, and the pictures.
+    void ExpectLeftThroughTheCutscene(const std::vector<std::string>& pictures)
+    {
+        EXPECT_TRUE(mRun.Played(LocationBase::kNextLocationSound));
+        const std::vector<std::string>& screens = mRun.Screens();
+        EXPECT_TRUE(std::any_of(screens.begin(), screens.end(), [](const std::string& s) {
+            return s.find("TLocationG > Cutscene") != std::string::npos;
+        })) << ::testing::PrintToString(screens);
+        ASSERT_FALSE(screens.empty());
+        EXPECT_EQ(screens.back().find("TLocationG"), std::string::npos) << "G removed: " << screens.back();
+        EXPECT_EQ(screens.back().find("Cutscene"), std::string::npos)
+            << "the cutscene removed: " << screens.back();
+        EXPECT_GE(LogIndex("LevelEvent : LevelEnd on 'TLocationG'"), 0);
+        NotebookInfo* notebook = GetGameHost().GetNotebookInfo();
+        ASSERT_NE(notebook, nullptr);
+        EXPECT_TRUE(std::any_of(notebook->GetNotes().begin(), notebook->GetNotes().end(),
+                                [](const sNotebookNote& note) { return note.msName == "CUTSCENE5_TEXT"; }));
+        for (const std::string& picture : pictures)
+            EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (picture + ".png"))) << picture;
+    }
+};
+
+TEST_F(LocationGScriptTest, TheScriptPlaysGThroughItsPuzzlesAndTheClosingCutsceneToH)
 {
-    // Location H's stand-in.
-    RegisterLocationClass("TLocationH", &LocationBase::MakeArrival<TLocTest2>);
-    mRun.Start();
-    mRun.NewProfile("Ann");
-    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
-    ASSERT_TRUE(profile);
-    profile->SetCurrentLocation("TLocationG");
+    ASSERT_NO_FATAL_FAILURE(StartAtG());
+    ASSERT_TRUE(RunScript("TLocationG.txt"));
+    ASSERT_TRUE(RunScript("TLocationG-end.txt"));
+    ExpectLeftThroughTheCutscene({"location-g-wheel", "location-g-figures", "location-g-raft"});
+}
+
+TEST_F(LocationGScriptTest, SavedAfterTheFiguresAndReloadedTheScriptEndsTheSameWay)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAtG());
+    ASSERT_TRUE(RunScript("TLocationG.txt"));
     try {
+        mRun.Save();
+        mRun.Reload();
         mRun.Play();
+        mRun.WaitUntil([this] { return Dungeon() != nullptr && Dungeon()->GetSetUpCount() > 0; }, 30000,
+                       "location G set up again");
+        mRun.Wait(2000);
+        if (Dungeon()->IsTutorialBoxVisible() || Dungeon()->IsMessageBoxVisible())
+            mRun.CloseBox();
     } catch (const PlaythroughError& error) {
         FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
     }
-    ASSERT_TRUE(RunScript("TLocationG.txt"));
-
-    EXPECT_TRUE(mRun.Played(LocationBase::kNextLocationSound));
-    const std::vector<std::string>& screens = mRun.Screens();
-    EXPECT_TRUE(std::any_of(screens.begin(), screens.end(),
-                            [](const std::string& s) { return s.find("TLocationG > Cutscene") != std::string::npos; }))
-        << ::testing::PrintToString(screens);
-    ASSERT_FALSE(screens.empty());
-    EXPECT_EQ(screens.back().find("TLocationG"), std::string::npos) << "G removed: " << screens.back();
-    EXPECT_EQ(screens.back().find("Cutscene"), std::string::npos) << "the cutscene removed: " << screens.back();
-    EXPECT_GE(LogIndex("LevelEvent : LevelEnd on 'TLocationG'"), 0);
-    NotebookInfo* notebook = GetGameHost().GetNotebookInfo();
-    ASSERT_NE(notebook, nullptr);
-    EXPECT_TRUE(std::any_of(notebook->GetNotes().begin(), notebook->GetNotes().end(),
-                            [](const sNotebookNote& note) { return note.msName == "CUTSCENE5_TEXT"; }));
-    for (const char* picture : {"location-g-wheel", "location-g-figures", "location-g-raft"})
-        EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
-            << picture;
+    TLocationG* location = Dungeon();
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->miFiguresInPlace, 3);
+    EXPECT_TRUE(location->mbStoneMoved);
+    ASSERT_TRUE(RunScript("TLocationG-end.txt"));
+    ExpectLeftThroughTheCutscene({"location-g-raft"});
 }
 
 } // namespace
