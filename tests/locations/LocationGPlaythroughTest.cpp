@@ -9,12 +9,15 @@
 #include "objects/NotebookInfo.h"
 #include "screens/LocationFactory.h"
 
+#include "clips/Scene.h"
 #include "game/MinigamePointer.h"
 #include "locations/TLocationG.h"
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "profiles/PlayerProfile.h"
+#include "scene/ParticleSystem.h"
+#include "scene/Updatables.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +135,23 @@ protected:
         }
     }
 
+    // The rope's sparkle at the face runs until the rope is picked up.
+    void PickRope()
+    {
+        TLocationG* location = Dungeon();
+        ASSERT_NE(location, nullptr);
+        const auto sparkle =
+            location->Dungeon().mScene->GetObjectContentAs<TParticleControler>(TLocationG::kRopeParticlePath);
+        ASSERT_TRUE(sparkle && sparkle->GetParticleSystem());
+        EXPECT_FALSE(sparkle->GetParticleSystem()->IsPaused()) << "fired by the third figure";
+        try {
+            mRun.PickItem("Rope");
+        } catch (const PlaythroughError& error) {
+            FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+        }
+        EXPECT_TRUE(sparkle->GetParticleSystem()->IsPaused()) << "paused once the rope is taken";
+    }
+
     // The next-location sound, the cutscene over G, then G and the cutscene
     // gone with G's level ended, the closing note in the notebook, and the pictures.
     void ExpectLeftThroughTheCutscene(const std::vector<std::string>& pictures)
@@ -159,6 +179,7 @@ TEST_F(LocationGScriptTest, TheScriptPlaysGThroughItsPuzzlesAndTheClosingCutscen
 {
     ASSERT_NO_FATAL_FAILURE(StartAtG());
     ASSERT_TRUE(RunScript("TLocationG.txt"));
+    ASSERT_NO_FATAL_FAILURE(PickRope());
     ASSERT_TRUE(RunScript("TLocationG-end.txt"));
     ExpectLeftThroughTheCutscene({"location-g-wheel", "location-g-figures", "location-g-raft"});
 }
@@ -167,6 +188,7 @@ TEST_F(LocationGScriptTest, SavedAfterTheFiguresAndReloadedTheScriptEndsTheSameW
 {
     ASSERT_NO_FATAL_FAILURE(StartAtG());
     ASSERT_TRUE(RunScript("TLocationG.txt"));
+    ASSERT_NO_FATAL_FAILURE(PickRope());
     try {
         mRun.Save();
         mRun.Reload();
