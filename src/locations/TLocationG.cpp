@@ -538,7 +538,7 @@ void TLocationG::mMakeAnimBat()
 
 std::wstring TLocationG::SceneText(const char* key) const
 {
-    const Scene* scene = const_cast<TLocationG*>(this)->GetCurrentScene();
+    const Scene* scene = GetCurrentScene();
     return scene != nullptr ? scene->GetWString(key, std::wstring()) : std::wstring();
 }
 
