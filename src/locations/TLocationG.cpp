@@ -20,11 +20,16 @@
 #include "objects/ObjectsContainer.h"
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
+#include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/TransModifiers.h"
 #include "scene/TransformTree.h"
 #include "screens/AmbientAnimations.h"
 
+#include <algorithm>
+#include <exception>
 #include <limits>
+#include <string>
 #include <utility>
 
 LUME_SAVED_SCREEN(TLocationG)
@@ -529,56 +534,481 @@ void TLocationG::mMakeAnimBat()
                float(40 + 6 * (Lume::RuntimeRand() % 5)));
 }
 
-// --- Puzzle handlers: their bodies come with the dungeon's and the cenote's puzzles ----------
+// --- Small helpers ---------------------------------------------------------------------------
 
-void TLocationG::mFigureOk(ItemSlot&, std::shared_ptr<Item>&, bool) {}
-void TLocationG::mFigureAlign(ItemSlot&, std::shared_ptr<Item>&, bool) {}
-eUseResult TLocationG::mLockedSlotTest(ActiveObject&, const std::shared_ptr<Item>&)
+std::wstring TLocationG::SceneText(const char* key) const
 {
-    return eUseNotTaken;
+    const Scene* scene = GetCurrentScene();
+    return scene != nullptr ? scene->GetWString(key, std::wstring()) : std::wstring();
 }
-eUseResult TLocationG::mOpenedSlotTest(ActiveObject&, const std::shared_ptr<Item>&)
+
+void TLocationG::ShowSceneText(const char* key)
 {
-    return eUseNotTaken;
+    ShowMessage(SceneText(key), kMessageFade);
 }
-void TLocationG::mWhellPressed(ActiveObject&) {}
-void TLocationG::mObservation1(ActiveObject&) {}
-void TLocationG::mObservation2(ActiveObject&) {}
-void TLocationG::mRiddle(ActiveObject&) {}
-void TLocationG::mMoveStone(ActiveObject&) {}
-void TLocationG::mUseRaft(ActiveObject&) {}
-void TLocationG::mUseWaterRaft(ActiveObject&) {}
-void TLocationG::mTunnelClick(ActiveObject&) {}
-void TLocationG::mTraceClick(ActiveObject&) {}
-eUseResult TLocationG::mCrankTest(ActiveObject&, std::shared_ptr<Item>&)
+
+std::wstring TLocationG::AppText(const char* key) const
 {
-    return eUseNotTaken;
+    Lume::LumeAppBase* app = AppOrGlobal();
+    return app != nullptr ? app->GetString(key) : std::wstring();
 }
-eUseResult TLocationG::mPlanksTest(ActiveObject&, std::shared_ptr<Item>&)
+
+std::shared_ptr<Lume::TFaderInf> TLocationG::LoopFaderAt(const char* path)
 {
-    return eUseNotTaken;
+    Scene* scene = GetCurrentScene();
+    const std::shared_ptr<ClipBase> clip = scene != nullptr ? scene->FindObject(path) : nullptr;
+    return clip ? std::dynamic_pointer_cast<Lume::TFaderInf>(clip->GetContent()) : nullptr;
 }
-eUseResult TLocationG::mColumnTest(ActiveObject&, std::shared_ptr<Item>&)
+
+std::shared_ptr<Lume::TImageExRenderable> TLocationG::CurrentImageAt(const char* path)
 {
-    return eUseNotTaken;
+    Scene* scene = GetCurrentScene();
+    return scene != nullptr ? LocationGImageAt(*scene, path) : nullptr;
 }
-eUseResult TLocationG::mLianasTest(ActiveObject&, std::shared_ptr<Item>&)
+
+float TLocationG::SceneSeconds(const char* name, float fallback)
 {
-    return eUseNotTaken;
+    float seconds = fallback;
+    if (Scene* scene = GetCurrentScene())
+        scene->GetVarFloat(name, seconds, fallback);
+    // Never an instant move (a division by 0) nor a negative or undefined time.
+    if (!(seconds >= kShortestMove))
+        seconds = kShortestMove;
+    return std::min(seconds, std::numeric_limits<float>::max());
 }
+
+Lume::LumeVector2 TLocationG::ScenePoint(const char* name, float x, float y)
+{
+    const float fallback[2] = {x, y};
+    float point[2] = {x, y};
+    if (Scene* scene = GetCurrentScene())
+        scene->GetVarPoint(name, point, fallback);
+    return Lume::LumeVector2(point[0], point[1]);
+}
+
+// --- The riddle and the crank ------------------------------------------------------------------
+
+void TLocationG::mRiddle(ActiveObject&)
+{
+    OpenRiddleGame();
+}
+
+void TLocationG::OpenRiddleGame()
+{
+    if (!mRiddleGame) {
+        mRiddleGame = std::make_shared<TRiddleGame>(kRiddleName, kRiddleLetter, AppOrGlobal(), true);
+        mRiddleGame->mWeakSelf = mRiddleGame;
+        mRiddleGame->SetFinishCallback(Lume::BindMember(&TLocationG::mRiddleResult, this));
+    }
+    const float t = FadeIn();
+    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
+    if (!command)
+        return;
+    command->AddFinishCallback([this, game = std::weak_ptr<TRiddleGame>(mRiddleGame)] {
+        Lume::LumeAppBase* app = AppOrGlobal();
+        if (const std::shared_ptr<TRiddleGame> live = game.lock(); live && app != nullptr)
+            app->PushScreen(live, false);
+    });
+}
+
+void TLocationG::mRiddleResult(bool solved)
+{
+    if (!solved)
+        return;
+    if (mRiddleImage)
+        mRiddleImage->SetVisible(false);
+    if (mRiddleDoor)
+        mRiddleDoor->mSetActive(false);
+    if (mRiddlePointer)
+        mRiddlePointer->mMinigamePointerEnable(false);
+    SceneControlHelper::SetVisible("_root.M1", false);
+    AddCommand(Lume::BindMember(&TLocationG::mSpawnWheel, this), 0.0f, kCrankDelay);
+    if (mRiddleHint)
+        mRiddleHint->SetCount(0);
+}
+
+void TLocationG::mSpawnWheel()
+{
+    if (!mRiddleDoor || !mRiddleDoor->GetTransform())
+        return;
+    const Lume::LumeVector2 at = mRiddleDoor->GetTransform()->GetWorldPosition();
+    CreateAndPlaceItem(kCrank.Names(), int(at.x), int(at.y), false);
+}
+
+eUseResult TLocationG::mCrankTest(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    if (item && item->GetName() == kCrank.name) {
+        item.reset();
+        object.mSetActive(false);
+        if (mWheelOkImage)
+            mWheelOkImage->SetVisible(true);
+        if (mWheelClip)
+            if (const std::shared_ptr<Lume::TFaderInf> fader = LoopFaderAt("_root.Wheel.Fader"))
+                fader->Restart();
+        PlaySound("SND_MG_WHEEL_INTO_AXIS", 0, 1.0, false, 0.0f, false);
+        if (mWheelButton)
+            mWheelButton->mSetActive(true);
+        ShowSceneText("CrankOkHint");
+        return eUseUsed;
+    }
+    return WarnIfItemIs(item, "Lever", "LeverCrankSlWarning", false) ? eUseWarning : eUseNotTaken;
+}
+
+void TLocationG::mWhellPressed(ActiveObject& object)
+{
+    if (const std::shared_ptr<Lume::TFaderInf> face = LoopFaderAt("_root.Face.Fader"))
+        face->Restart();
+    // The circles pulse one after another.
+    for (int circle = 0; circle < 6; ++circle)
+        Fade("_root.Circle" + std::to_string(circle + 1), kCirclePhase * float(circle), false);
+    for (const char* particles : {"_root.SlotOpenPar1", "_root.SlotOpenPar2", "_root.SlotOpenPar3"})
+        FireParticles(particles);
+    const std::wstring slotText = SceneText("FigureSlotsHint2");
+    for (const std::shared_ptr<ItemSlot>& slot : mFigureSlots) {
+        if (!slot)
+            continue;
+        slot->SetMessageText(slotText);
+        slot->mbLocked = false;
+        SetUseHandler(slot, Lume::BindMember(&TLocationG::mOpenedSlotTest, this));
+    }
+    if (mWheelClip && mSubDungeon.mScene)
+        for (const char* path : {"_root.Wheel.Ok", "_root.Wheel.Fader"})
+            RotateTransform(mSubDungeon.mScene->FindTransform(path), kWheelTurnSpeed, kWheelTurnSeconds, 0.0f,
+                            false);
+    // The three closers slide outwards, each along its own diagonal.
+    static constexpr float kCloserSpeeds[3][2] = {{-12.0f, 12.0f}, {-12.0f, -12.0f}, {12.0f, -12.0f}};
+    if (Scene* scene = GetCurrentScene())
+        for (int closer = 0; closer < 3; ++closer)
+            if (const std::shared_ptr<ClipBase> clip =
+                    scene->FindObject("_root.Closer" + std::to_string(closer + 1)))
+                MoveTransform(clip->GetTransform(), kCloserSpeeds[closer][0], kCloserSpeeds[closer][1],
+                              kWheelTurnSeconds, 0.0f, false);
+    PlaySound("SOUND_GATE_MOVE", 0, 1.0, true, kWheelTurnSeconds, false);
+    PlaySoundDelayed(kWheelTurnSeconds, "SOUNDG_STONE_MOVE_END", 0, 1.0);
+    object.mSetActive(false);
+    ShowSceneText("CrankMovedHint");
+}
+
+// --- The figures -------------------------------------------------------------------------------
+
+eUseResult TLocationG::mLockedSlotTest(ActiveObject&, const std::shared_ptr<Item>& item)
+{
+    const bool warned = WarnIfItemIs(item, "Figure", "FigureSlotWarning", true) ||
+                        WarnIfItemIs(item, "Crank", "CrankSlotWarning", true) ||
+                        WarnIfItemIs(item, "Lever", "LeverSlotWarning", true);
+    return warned ? eUseWarning : eUseNotTaken;
+}
+
+eUseResult TLocationG::mOpenedSlotTest(ActiveObject&, const std::shared_ptr<Item>& item)
+{
+    return WarnIfItemIs(item, "Lever", "LeverSlotWarning", true) ? eUseWarning : eUseNotTaken;
+}
+
+void TLocationG::mFigureAlign(ItemSlot& slot, std::shared_ptr<Item>& item, bool in)
+{
+    if (item && slot.GetTransform()) {
+        const Lume::LumeVector2 at = slot.GetTransform()->GetWorldPosition();
+        item->SetPosition(at.x, at.y);
+    }
+    if (in)
+        PlaySound("SND_MG_FIGURE_INSERT", 0, 1.0, false, 0.0f, false);
+}
+
+void TLocationG::mFigureOk(ItemSlot& slot, std::shared_ptr<Item>& item, bool in)
+{
+    miFiguresInPlace += in ? 1 : -1;
+    if (in) {
+        slot.mbLocked = true;
+        slot.SetMessageText(SceneText("FigureOkHint"));
+        if (item)
+            item->SetDisabled(true);
+    }
+    if (miFiguresInPlace >= 3) {
+        for (const std::shared_ptr<ItemSlot>& figureSlot : mFigureSlots)
+            if (figureSlot)
+                figureSlot->mbLocked = true;
+        if (mTeethClip)
+            MoveTransform(mTeethClip->GetTransform(), 0.0f, kTeethSpeed, kWheelTurnSeconds, 0.0f, false);
+        PlaySound("SND_MG_MOVE_LOOP", 0, 1.0, true, kWheelTurnSeconds, false);
+        if (const std::shared_ptr<Item> rope = CreateItem(kRope.Names(), "_root.Face"))
+            PlaceItemOnScreen(rope, 0.0f, 0.0f, true);
+        FireParticles(kRopeParticlePath);
+        SetMajorHintScene(mCriticalMoments);
+    }
+    Lume::LogFormat("%d figurek w odpowiednich pozycjach", miFiguresInPlace);
+}
+
+// --- The dungeon's observation and lianas -------------------------------------------------------
+
+void TLocationG::mObservation1(ActiveObject& object)
+{
+    if (mbObservation1Done)
+        return;
+    mbObservation1Done = true;
+    const Lume::LumeVector2 at = object.GetPosition();
+    const std::wstring message = SceneText("Observation1");
+    object.mOnClick = nullptr;
+    RevealObservable(at.x, at.y, "G1", "G1_Observation1", AppText("G1_NOTE_OBS_1"), message, kMessageFade);
+}
+
+eUseResult TLocationG::mLianasTest(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    return WarnIfItemIs(item, "Machete", "MacheteLianasHint", false) ? eUseWarning : eUseNotTaken;
+}
+
+// --- The stone and the lever -------------------------------------------------------------------
+
+eUseResult TLocationG::mRockTest(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    if (item && item->GetName() == kLever.name) {
+        item.reset();
+        object.mSetActive(false);
+        if (mLeverOk)
+            mLeverOk->mSetActive(true);
+        if (const std::shared_ptr<Lume::TImageExRenderable> lever = CurrentImageAt("_root.LeverImg.Img"))
+            lever->SetVisible(true);
+        PlaySound("SND_MG_LEVER_MAKING", 0, 1.0, false, 0.0f, false);
+        ShowSceneText("RockMovedHint");
+        return eUseUsed;
+    }
+    const bool warned = WarnIfItemIs(item, "Machete", "MacheteRockWarning", false) ||
+                        WarnIfItemIs(item, "Rope", "RopeRockWarning", false) ||
+                        WarnIfItemIs(item, "Figure", "FigureRockWarning", true) ||
+                        WarnIfItemIs(item, "Crank", "CrankRockWarning", true);
+    return warned ? eUseWarning : eUseNotTaken;
+}
+
+void TLocationG::mMoveStone(ActiveObject& object)
+{
+    object.mSetActive(false);
+    Scene* scene = GetCurrentScene();
+    const std::shared_ptr<ClipBase> stone = scene != nullptr ? scene->FindObject("_root.Stone") : nullptr;
+    const Lume::LumeVector2 shift = ScenePoint("StoneTrans", 10.0f, -10.0f);
+    float stoneTurn = 0.0f;
+    float leverTurn = 0.0f;
+    if (scene != nullptr) {
+        scene->GetVarFloat("StoneRot", stoneTurn, 0.0f);
+        scene->GetVarFloat("LeverRot", leverTurn, 0.0f);
+    }
+    const float stoneTime = SceneSeconds("StoneTime", kLeverSeconds);
+    const float leverTime = SceneSeconds("LeverTime", kLeverSeconds);
+    if (stone) {
+        MoveTransform(stone->GetTransform(), shift.x / stoneTime, shift.y / stoneTime, stoneTime, 0.0f,
+                      false);
+        RotateTransform(stone->GetTransform(), stoneTurn / stoneTime, stoneTime, 0.0f, false);
+    }
+    // The stalactite's shadow fades once.
+    if (const std::shared_ptr<Lume::TFaderInf> shadow = LoopFaderAt("_root.StalShadow")) {
+        shadow->SetRiseTime(leverTime);
+        shadow->SetLoop(false);
+        shadow->SetRepeatCount(0);
+        shadow->Restart();
+    }
+    if (const std::shared_ptr<ClipBase> lever =
+            scene != nullptr ? scene->FindObject("_root.LeverImg") : nullptr)
+        RotateTransform(lever->GetTransform(), leverTurn / leverTime, leverTime, 0.0f, false);
+    PlaySound("SND_MG_LEVER_USE", 0, 1.0, false, 0.0f, false);
+    mbStoneMoved = true;
+    if (mPlanksTrigger)
+        mPlanksTrigger->SetMessageText(SceneText("PlanksHint2"));
+}
+
+// --- The raft ------------------------------------------------------------------------------------
+
+eUseResult TLocationG::mPlanksTest(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    if (item && item->GetName() == kRope.name && mbStoneMoved) {
+        item.reset();
+        object.mSetActive(false);
+        if (mRaftBorder)
+            mRaftBorder->mSetActive(true);
+        if (const std::shared_ptr<Lume::TImageExRenderable> planks = CurrentImageAt("_root.Planks"))
+            planks->SetVisible(false);
+        PlaySound("SND_MG_RAFT_BUILD", 0, 1.0, false, 0.0f, false);
+        if (const std::shared_ptr<Lume::TImageExRenderable> raft = CurrentImageAt("_root.Raft.A")) {
+            raft->SetVisible(true);
+            if (const std::shared_ptr<Lume::TFader>& fader = raft->GetFader()) {
+                fader->SetAlpha(0.0f);
+                Lume::QueueFaderFadeCommand(fader, GetCommandManager(), 1.0f, kRaftShowSeconds, 0.0f);
+            }
+            raft->RestartAnim();
+            raft->Play();
+        }
+        FireParticles(kRaftDustPath);
+        SetParticlesPausedDelayed(kRaftDustPath, true, kRaftDustSeconds);
+        if (mWater)
+            mWater->SetMessageText(SceneText("WaterHint2"));
+        return eUseUsed;
+    }
+    return WarnIfItemIs(item, "Machete", "MachetePlanksWarning", false) ? eUseWarning : eUseNotTaken;
+}
+
+void TLocationG::mUseRaft(ActiveObject& object)
+{
+    const Lume::LumeVector2 water = ScenePoint("RaftWater", 512.0f, 200.0f);
+    const float t = SceneSeconds("RaftMoveTime", kRaftMoveSeconds);
+    if (!mbTraceRevealed)
+        RevealChildrenTrace(true);
+    Scene* scene = GetCurrentScene();
+    if (const std::shared_ptr<ClipBase> raft = scene != nullptr ? scene->FindObject("_root.Raft") : nullptr) {
+        const Lume::LumeVector2 at = raft->GetWorldPosition();
+        MoveTransform(raft->GetTransform(), (water.x - at.x) / t, (water.y - at.y) / t, t, 0.0f, false);
+    }
+    if (const std::shared_ptr<Lume::TImageExRenderable> shore = CurrentImageAt("_root.Raft.A"))
+        if (const std::shared_ptr<Lume::TFader>& fader = shore->GetFader())
+            Lume::QueueFaderFadeCommand(fader, GetCommandManager(), 0.0f, t, 0.0f);
+    if (const std::shared_ptr<Lume::TFaderInf> floating = LoopFaderAt("_root.Raft.B")) {
+        floating->SetRiseTime(t);
+        floating->Restart();
+    }
+    if (const std::shared_ptr<Lume::TFaderInf> ripples = LoopFaderAt("_root.Raft.RaftWater")) {
+        ripples->SetRiseTime(0.5f);
+        AddCommand(
+            [weak = std::weak_ptr<Lume::TFaderInf>(ripples)] {
+                if (const std::shared_ptr<Lume::TFaderInf> live = weak.lock())
+                    live->Restart();
+            },
+            0.0f, 0.75f * t);
+    }
+    // Once arrived, the raft bobs and rocks on the water.
+    if (const std::shared_ptr<ClipBase> afloat =
+            scene != nullptr ? scene->FindObject("_root.Raft.B") : nullptr) {
+        const auto waver = std::make_shared<TWaver>();
+        waver->mfAmplitudeY = 1.0f;
+        waver->mfSpeedY = 0.5f;
+        waver->mfRotationAmplitude = 2.0f;
+        waver->mfRotationSpeed = 0.5f;
+        AddCommand([waver] { waver->Restart(); }, 0.0f, t);
+        AddCommand(
+            [waver, clip = std::weak_ptr<ClipBase>(afloat)] {
+                if (const std::shared_ptr<ClipBase> live = clip.lock())
+                    live->SetModifier(waver);
+            },
+            0.0f, t);
+    }
+    PlaySound("SND_MG_RAFT_ON_WATER", 0, 1.0, false, 0.0f, false);
+    if (mTunnel)
+        mTunnel->SetMessageText(std::wstring());
+    if (mArrowToH)
+        mArrowToH->SetEnabled(true);
+    object.mSetActive(false);
+    if (mRaftWaterButton)
+        mRaftWaterButton->mSetActive(true);
+    mbRaftOnWater = true;
+    AddCommand(
+        [statue = std::weak_ptr<ActiveObject>(mStatute)] {
+            if (const std::shared_ptr<ActiveObject> live = statue.lock())
+                live->SetMessageText(std::wstring());
+        },
+        0.0f, t);
+}
+
+void TLocationG::mUseWaterRaft(ActiveObject&)
+{
+    ShowSceneText("RaftOnWaterUseHint");
+}
+
+// --- The columns, the statue, the trace ----------------------------------------------------------
+
+eUseResult TLocationG::mColumnTest(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    return WarnIfItemIs(item, "Machete", "ColumnHitWarning", false) ? eUseWarning : eUseNotTaken;
+}
+
 eUseResult TLocationG::mStatuteTest(ActiveObject&, std::shared_ptr<Item>&)
 {
     return eUseNotTaken;
 }
-eUseResult TLocationG::mRockTest(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
+
 eUseResult TLocationG::mTunnelDef(ActiveObject&, std::shared_ptr<Item>&)
 {
     return eUseNotTaken;
 }
-void TLocationG::mRiddleResult(bool) {}
-void TLocationG::mSpawnWheel() {}
-void TLocationG::mFishAnim(float) {}
-void TLocationG::mShowCutsceneOnEnd() {}
+
+void TLocationG::mObservation2(ActiveObject& object)
+{
+    if (!mbRaftOnWater)
+        return;
+    const Lume::LumeVector2 at = object.GetPosition();
+    const std::wstring message =
+        mSubCenote.mScene ? mSubCenote.mScene->GetWString("Observation2", std::wstring()) : std::wstring();
+    object.mOnClick = nullptr;
+    RevealObservable(at.x, at.y, "G2", "G2_Observation1", AppText("G2_NOTE_OBS_1"), message, kMessageFade);
+}
+
+void TLocationG::mTraceClick(ActiveObject&)
+{
+    if (!mbTraceRevealed)
+        RevealChildrenTrace(false);
+}
+
+void TLocationG::RevealChildrenTrace(bool automatic)
+{
+    mbTraceRevealed = true;
+    Lume::LumeVector2 at(0.0f, 0.0f);
+    if (mChildrenTrace) {
+        if (mChildrenTrace->GetTransform())
+            at = mChildrenTrace->GetTransform()->GetWorldPosition();
+        mChildrenTrace->mOnClick = nullptr;
+    }
+    const std::wstring message =
+        mSubCenote.mScene ? mSubCenote.mScene->GetWString("ChildrenTrace", std::wstring()) : std::wstring();
+    // Revealed by the ride, the trace earns neither points nor the statistics event.
+    RevealTrace(at.x, at.y, "G2", "G2_ChildrenTrace", AppText("G2_CHILDREN_TRACE_NOTE1"), message,
+                kMessageFade, automatic);
+}
+
+// --- The ending ----------------------------------------------------------------------------------
+
+void TLocationG::mTunnelClick(ActiveObject&)
+{
+    if (mbRaftOnWater)
+        StartEnding();
+}
+
+void TLocationG::StartEnding()
+{
+    if (!TakeDepartureLatch("the ending"))
+        return;
+    PlaySound(kNextLocationSound, 0, 1.0, false, 0.0f, false);
+    const float t = FadeIn();
+    if (const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t))
+        command->AddFinishCallback(Lume::BindMember(&TLocationG::mShowCutsceneOnEnd, this));
+}
+
+void TLocationG::mShowCutsceneOnEnd()
+{
+    StopSound(kFireSound, true);
+    AddMultiPartNote(kEndNote, "G1");
+    try {
+        mEndCutscene = std::make_shared<Cutscene>(GetApp(), kEndCutsceneFile);
+    } catch (const std::exception& error) {
+        // Without the cutscene the way on stays open.
+        Lume::LogFormat("TLocationG: the cutscene cannot be shown - %s", error.what());
+        GoToNextLocation();
+        return;
+    }
+    mEndCutscene->mWeakSelf = mEndCutscene;
+    mEndCutscene->SetUseFade(true);
+    mEndCutscene->SetOnFinished(Lume::BindMember(&TLocationG::GoToNextLocation, this));
+    if (Lume::LumeAppBase* app = AppOrGlobal())
+        app->PushScreen(mEndCutscene, false);
+}
+
+void TLocationG::GoToNextLocation()
+{
+    GoToNextLocationAfterCutscene(kNextLocationClass, mEndCutscene.get(), true);
+}
+
+// --- The fish ------------------------------------------------------------------------------------
+
+void TLocationG::mFishAnim(float delay)
+{
+    if (mCurrentSubGame == &mSubDungeon || mCurrentSubGame == &mSubCenote) {
+        if (!(delay > 0.0f))
+            delay = AnimateFishJump(*this);
+    } else {
+        delay = kFishIdleSeconds;
+    }
+    QueueDelayedCall(Lume::BindMember(&TLocationG::mFishAnim, this, 0.0f), delay);
+}

@@ -25,6 +25,7 @@ class MinigamePointer;
 class TRiddleGame;
 
 namespace Lume {
+class TFaderInf;
 class TImageExRenderable;
 class TTransformTree;
 } // namespace Lume
@@ -50,6 +51,35 @@ public:
     static constexpr float kPointerDelay = 0.001f;
     // The first fish jump after the set-up.
     static constexpr float kFirstFishJump = 5.0f;
+    // The fish timer's wait while no sub-scene is current.
+    static constexpr float kFishIdleSeconds = 5.0f;
+
+    // The dungeon's puzzles.
+    static constexpr const char* kRiddleName = "Riddle_G";
+    static constexpr const char* kRiddleLetter = "G";
+    // The crank comes out this long after the riddle is solved.
+    static constexpr float kCrankDelay = 0.1f;
+    // The wheel turns once (90 degrees a second) while the closers slide and the teeth move.
+    static constexpr float kWheelTurnSpeed = 90.0f;
+    static constexpr float kWheelTurnSeconds = 4.0f;
+    // The six circles pulse this far apart in their cycles.
+    static constexpr float kCirclePhase = 0.6f;
+    // The face's teeth move down this many pixels a second.
+    static constexpr float kTeethSpeed = 5.0f;
+
+    // The cenote's puzzles: the defaults of the scene's variables.
+    static constexpr float kLeverSeconds = 0.5f;
+    static constexpr float kRaftMoveSeconds = 2.0f;
+    // No move is shorter than this.
+    static constexpr float kShortestMove = 0.01f;
+    static constexpr float kRaftShowSeconds = 0.3f;
+    static constexpr const char* kRaftDustPath = "_root.Raft.dust";
+    static constexpr float kRaftDustSeconds = 1.5f;
+
+    // The ending.
+    static constexpr const char* kEndNote = "CUTSCENE5_TEXT";
+    static constexpr const char* kEndCutsceneFile = "properties\\Cutscenes\\Cutscene5.xml";
+    static constexpr const char* kNextLocationClass = "TLocationH";
 
     // The menu bar's panels.
     static constexpr int kInventoryPanel = 0;
@@ -132,6 +162,15 @@ public:
     void mSpawnFoundItems();
     void mFishAnim(float delay);
     void mShowCutsceneOnEnd();
+
+    // The riddle's minigame (made once) pushed over the location after the fade.
+    void OpenRiddleGame();
+    // The children's trace revealed; automatic (by the raft ride) earns nothing.
+    void RevealChildrenTrace(bool automatic);
+    // The next-location sound, the fade, then the closing cutscene; once per arrival.
+    void StartEnding();
+    // The cutscene has ended: the hand-over to location H.
+    void GoToNextLocation();
 
     template <class Archive> void Fields(Archive& ar)
     {
@@ -229,6 +268,16 @@ private:
     // list on again once it shows.
     void TurnBarToList();
     void SetInventoryActive(bool active);
+    // The current scene's text (empty when missing), and the same shown as a message.
+    std::wstring SceneText(const char* key) const;
+    void ShowSceneText(const char* key);
+    std::wstring AppText(const char* key) const;
+    // The current scene's looping fader or extended image at path; empty when missing.
+    std::shared_ptr<Lume::TFaderInf> LoopFaderAt(const char* path);
+    std::shared_ptr<Lume::TImageExRenderable> CurrentImageAt(const char* path);
+    // A time variable of the current scene, never below the shortest move.
+    float SceneSeconds(const char* name, float fallback);
+    Lume::LumeVector2 ScenePoint(const char* name, float x, float y);
 
     sSubGame mSubDungeon;
     sSubGame mSubCenote;

@@ -1,14 +1,23 @@
 // The dungeon and the cenote reached on the whole game: a new profile set to
 // stand at location G, Play, the arrival in the dungeon and the walk into the
-// cenote, on the built sample data. Pictures go to playthrough/ in the build tree.
+// cenote; then the whole location played by its script to the hand-over, on the
+// built sample data. Pictures go to playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
 
+#include "game/GameHost.h"
+#include "locations/TLocTest.h"
+#include "objects/NotebookInfo.h"
+#include "screens/LocationFactory.h"
+
+#include "clips/Scene.h"
 #include "game/MinigamePointer.h"
 #include "locations/TLocationG.h"
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "profiles/PlayerProfile.h"
+#include "scene/ParticleSystem.h"
+#include "scene/Updatables.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +34,34 @@ namespace fs = std::filesystem;
 class LocationGPlaythroughTest : public ::testing::Test {
 protected:
     TLocationG* Dungeon() const { return dynamic_cast<TLocationG*>(mRun.TopGameScreen()); }
+
+    bool RunScript(const std::string& name)
+    {
+        try {
+            mRun.RunScript(fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name);
+            return true;
+        } catch (const PlaythroughError& error) {
+            const std::vector<std::string> lines = mRun.LogLines();
+            std::string tail;
+            for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
+                tail += "\n  " + lines[i];
+            ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName()
+                          << "\nlast log lines:" << tail
+                          << "\nscreens: " << ::testing::PrintToString(mRun.Screens())
+                          << "\nmessages: " << ::testing::PrintToString(mRun.Messages());
+            return false;
+        }
+    }
+
+    // The index of the first log line starting with prefix; -1 when there is none.
+    int LogIndex(const std::string& prefix) const
+    {
+        const std::vector<std::string> lines = mRun.LogLines();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].rfind(prefix, 0) == 0)
+                return int(i);
+        return -1;
+    }
 
     Playthrough mRun{"playthrough-g", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
@@ -76,6 +113,100 @@ TEST_F(LocationGPlaythroughTest, ANewProfileAtGArrivesInTheDungeonAndWalksIntoTh
     EXPECT_TRUE(location->mHOList->IsRunning());
     EXPECT_TRUE(location->mHOList->IsActive()) << "the bar has turned to the list";
     EXPECT_TRUE(fs::exists(mRun.Screenshot("location-g2")));
+}
+
+// --- The whole location by its scripts ----------------------------------------------------
+
+class LocationGScriptTest : public LocationGPlaythroughTest {
+protected:
+    // Location H's stand-in; a new profile set to stand at G, and Play.
+    void StartAtG()
+    {
+        RegisterLocationClass("TLocationH", &LocationBase::MakeArrival<TLocTest2>);
+        mRun.Start();
+        mRun.NewProfile("Ann");
+        const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+        ASSERT_TRUE(profile);
+        profile->SetCurrentLocation("TLocationG");
+        try {
+            mRun.Play();
+        } catch (const PlaythroughError& error) {
+            FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+        }
+    }
+
+    // The rope's sparkle at the face runs until the rope is picked up.
+    void PickRope()
+    {
+        TLocationG* location = Dungeon();
+        ASSERT_NE(location, nullptr);
+        const auto sparkle =
+            location->Dungeon().mScene->GetObjectContentAs<TParticleControler>(TLocationG::kRopeParticlePath);
+        ASSERT_TRUE(sparkle && sparkle->GetParticleSystem());
+        EXPECT_FALSE(sparkle->GetParticleSystem()->IsPaused()) << "fired by the third figure";
+        try {
+            mRun.PickItem("Rope");
+        } catch (const PlaythroughError& error) {
+            FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+        }
+        EXPECT_TRUE(sparkle->GetParticleSystem()->IsPaused()) << "paused once the rope is taken";
+    }
+
+    // The next-location sound, the cutscene over G, then G and the cutscene
+    // gone with G's level ended, the closing note in the notebook, and the pictures.
+    void ExpectLeftThroughTheCutscene(const std::vector<std::string>& pictures)
+    {
+        EXPECT_TRUE(mRun.Played(LocationBase::kNextLocationSound));
+        const std::vector<std::string>& screens = mRun.Screens();
+        EXPECT_TRUE(std::any_of(screens.begin(), screens.end(), [](const std::string& s) {
+            return s.find("TLocationG > Cutscene") != std::string::npos;
+        })) << ::testing::PrintToString(screens);
+        ASSERT_FALSE(screens.empty());
+        EXPECT_EQ(screens.back().find("TLocationG"), std::string::npos) << "G removed: " << screens.back();
+        EXPECT_EQ(screens.back().find("Cutscene"), std::string::npos)
+            << "the cutscene removed: " << screens.back();
+        EXPECT_GE(LogIndex("LevelEvent : LevelEnd on 'TLocationG'"), 0);
+        NotebookInfo* notebook = GetGameHost().GetNotebookInfo();
+        ASSERT_NE(notebook, nullptr);
+        EXPECT_TRUE(std::any_of(notebook->GetNotes().begin(), notebook->GetNotes().end(),
+                                [](const sNotebookNote& note) { return note.msName == "CUTSCENE5_TEXT"; }));
+        for (const std::string& picture : pictures)
+            EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (picture + ".png"))) << picture;
+    }
+};
+
+TEST_F(LocationGScriptTest, TheScriptPlaysGThroughItsPuzzlesAndTheClosingCutsceneToH)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAtG());
+    ASSERT_TRUE(RunScript("TLocationG.txt"));
+    ASSERT_NO_FATAL_FAILURE(PickRope());
+    ASSERT_TRUE(RunScript("TLocationG-end.txt"));
+    ExpectLeftThroughTheCutscene({"location-g-wheel", "location-g-figures", "location-g-raft"});
+}
+
+TEST_F(LocationGScriptTest, SavedAfterTheFiguresAndReloadedTheScriptEndsTheSameWay)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAtG());
+    ASSERT_TRUE(RunScript("TLocationG.txt"));
+    ASSERT_NO_FATAL_FAILURE(PickRope());
+    try {
+        mRun.Save();
+        mRun.Reload();
+        mRun.Play();
+        mRun.WaitUntil([this] { return Dungeon() != nullptr && Dungeon()->GetSetUpCount() > 0; }, 30000,
+                       "location G set up again");
+        mRun.Wait(2000);
+        if (Dungeon()->IsTutorialBoxVisible() || Dungeon()->IsMessageBoxVisible())
+            mRun.CloseBox();
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+    }
+    TLocationG* location = Dungeon();
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(location->miFiguresInPlace, 3);
+    EXPECT_TRUE(location->mbStoneMoved);
+    ASSERT_TRUE(RunScript("TLocationG-end.txt"));
+    ExpectLeftThroughTheCutscene({"location-g-raft"});
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The dungeon and the cenote (TLocationG) on the sample data's own files: how
 // it is built, its registered handlers, the two sub-scenes its set-up builds,
 // the hint table, the switch between the sub-scenes with the cenote's search,
-// the bat, the removal and the saved state.
+// the bat, the removal, the saved state, and the puzzles of both sub-scenes up
+// to the hand-over to location H.
 
 #include "locations/TLocationG.h"
 #include "locations/support/LocationTestSupport.h"
@@ -9,12 +10,15 @@
 #include "app/common/Log.h"
 #include "app/common/MersenneTwister.h"
 #include "app/common/RuntimeRand.h"
+#include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
+#include "clips/cutscene/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/Hint.h"
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"
+#include "minigames/RiddleGame.h"
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
@@ -26,12 +30,15 @@
 #include "registry/SavedStateTestSupport.h"
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
+#include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/TransModifiers.h"
 #include "scene/TransformTree.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -58,6 +65,12 @@ public:
             mLoopStops[name] = stopAfter;
         return TLocationG::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
     }
+    void PlaySoundDelayed(float delay, const std::string& name, int pan, double volume, bool loop,
+                          float stopAfter, bool fadeOnStop) override
+    {
+        mDelayedSounds[name] = delay;
+        TLocationG::PlaySoundDelayed(delay, name, pan, volume, loop, stopAfter, fadeOnStop);
+    }
     void StopSound(const std::string& name, bool fade) override
     {
         mEvents.push_back("stop " + name);
@@ -74,6 +87,7 @@ public:
 
     std::vector<std::string> mEvents;
     std::map<std::string, float> mLoopStops;
+    std::map<std::string, float> mDelayedSounds;
     bool mCountBats = false;
     int mBatCalls = 0;
 
@@ -968,5 +982,600 @@ TEST_F(LocationGTest, ATruncatedOrMutatedStateIsRefusedAndGStartsFresh)
     }
 }
 
+// --- The dungeon's and the cenote's puzzles ---------------------------------------------------------
+
+// Location G with the location H stand-in registered, and the steps the
+// puzzles share.
+class LocationGPuzzleTest : public LocationGTest {
+protected:
+    LocationGPuzzleTest()
+    {
+        RegisterLocationClass("TLocationH", [this](LumeAppBase* app) {
+            return Made(LocationBase::MakeArrival<TLocTest2>(app));
+        });
+    }
+
+    static std::shared_ptr<Item> MakeItem(TLocationG& location, const LocationBase::ItemRecord& record)
+    {
+        return location.CreateItemFromDef(record.Names());
+    }
+
+    static std::wstring Message(TLocationG& location)
+    {
+        return location.GetMessageBox() ? location.GetMessageBox()->GetText() : std::wstring();
+    }
+
+    // The liana of that name: the paintings share the names "01" and "02".
+    static std::shared_ptr<ActiveObject> Liana(TLocationG& location, const std::string& name)
+    {
+        for (const std::shared_ptr<ActiveObject>& object : location.Dungeon().mObjects)
+            if (object->GetName() == name && BoundHandlerName(object->mOnUse) == "TLocationG::mLianasTest")
+                return object;
+        return nullptr;
+    }
+
+    // The item used on the named object of the sub-scene ("Liana01".. a liana),
+    // as the player's drop does it.
+    static eUseResult UseOn(TLocationG& location, TakeUseGamesBase::sSubGame& sub, const char* name,
+                            std::shared_ptr<Item>& item)
+    {
+        const std::string named = name;
+        const std::shared_ptr<ActiveObject> object =
+            named.rfind("Liana", 0) == 0 ? Liana(location, named.substr(5)) : ObjectNamed(sub, name);
+        if (!object)
+            return eUseResult(-1);
+        return object->Use(item);
+    }
+
+    // Into the cenote for the first time, its start hint closed.
+    void EnterCenote(TLocationG& location)
+    {
+        ASSERT_NO_FATAL_FAILURE(ClickObject(location, location.Dungeon(), "Cenote"));
+        Run(1);
+        if (location.IsTutorialBoxVisible())
+            location.CloseTutorialBox();
+        BarOfG(location).EndModeChange();
+    }
+
+    // The lever fitted onto the stone and pulled.
+    void MoveStone(TLocationG& location)
+    {
+        std::shared_ptr<Item> lever = MakeItem(location, TLocationG::kLever);
+        ASSERT_EQ(UseOn(location, location.Cenote(), "StoneTrigg", lever), eUseUsed);
+        ASSERT_NO_FATAL_FAILURE(ClickObject(location, location.Cenote(), "LeverOk"));
+    }
+
+    // The raft built with the rope and pushed onto the water.
+    void RideRaft(TLocationG& location)
+    {
+        ASSERT_NO_FATAL_FAILURE(MoveStone(location));
+        std::shared_ptr<Item> rope = MakeItem(location, TLocationG::kRope);
+        ASSERT_EQ(UseOn(location, location.Cenote(), "PlanksTrigg", rope), eUseUsed);
+        ASSERT_NO_FATAL_FAILURE(ClickObject(location, location.Cenote(), "RaftBorder"));
+    }
+
+    static LumeVector2 At(const TakeUseGamesBase::sSubGame& sub, const char* path)
+    {
+        const std::shared_ptr<TTransform> transform = sub.mScene->FindTransform(path);
+        return transform ? transform->GetPosition() : LumeVector2(-12345.0f, -12345.0f);
+    }
+
+    static float TurnOf(const TakeUseGamesBase::sSubGame& sub, const char* path)
+    {
+        const std::shared_ptr<TTransform> transform = sub.mScene->FindTransform(path);
+        return transform ? transform->GetRotation() : -12345.0f;
+    }
+
+    static void SetSceneVar(const TakeUseGamesBase::sSubGame& sub, const char* name, const wchar_t* value)
+    {
+        sVar var;
+        var.mValue = value;
+        sub.mScene->SetVariable(name, var);
+    }
+
+    static int Count(const std::vector<std::string>& events, const std::string& event)
+    {
+        return int(std::count(events.begin(), events.end(), event));
+    }
+
+    std::size_t Points(const TLocationG& location) const
+    {
+        const std::vector<std::string>& calls = BarOfG(location).mCalls;
+        return std::size_t(std::count_if(calls.begin(), calls.end(),
+                                         [](const std::string& c) { return c.rfind("AddPoints", 0) == 0; }));
+    }
+
+    std::size_t ScreenLogged(const std::string& line, std::size_t from) const
+    {
+        return std::size_t(
+            std::count(mApp.mScreenLog.begin() + std::ptrdiff_t(from), mApp.mScreenLog.end(), line));
+    }
+};
+
+TEST_F(LocationGPuzzleTest, ItemsUsedOnTheObjectsAnswerFromTheWarningTablesAndStayInTheHand)
+{
+    enum Stage { kLocked, kOpened, kCenote };
+    struct Case {
+        Stage stage;
+        const char* object;
+        const LocationBase::ItemRecord* item;
+        eUseResult result;
+        const wchar_t* message; // null: no message expected
+        bool kept;
+    };
+    const LocationBase::ItemRecord& bird = TLocationG::kFigures[0];
+    const LocationBase::ItemRecord& spider = TLocationG::kFigures[1];
+    const LocationBase::ItemRecord& turtle = TLocationG::kFigures[2];
+    const Case cases[] = {
+        // Before the wheel turns the slots refuse figures, the crank and the lever by type.
+        {kLocked, "BirdSlot", &bird, eUseWarning, L"FigureSlotWarning", true},
+        {kLocked, "SpiderSlot", &turtle, eUseWarning, L"FigureSlotWarning", true},
+        {kLocked, "TurtleSlot", &TLocationG::kCrank, eUseWarning, L"CrankSlotWarning", true},
+        {kLocked, "BirdSlot", &TLocationG::kLever, eUseWarning, L"LeverSlotWarning", true},
+        {kLocked, "Liana01", &TLocationG::kMachete, eUseWarning, L"MacheteLianasHint", true},
+        {kLocked, "Liana04", &TLocationG::kMachete, eUseWarning, L"MacheteLianasHint", true},
+        {kLocked, "Liana02", &TLocationG::kRope, eUseNotTaken, nullptr, true},
+        {kLocked, "Slot", &TLocationG::kLever, eUseWarning, L"LeverCrankSlWarning", true},
+        {kLocked, "Slot", &TLocationG::kMachete, eUseNotTaken, nullptr, true},
+        // Opened, they refuse only the lever; any figure goes in (a wrong one
+        // is placed with the slot's plain "no success" answer).
+        {kOpened, "TurtleSlot", &TLocationG::kLever, eUseWarning, L"LeverSlotWarning", true},
+        {kOpened, "SpiderSlot", &bird, eUseWarning, nullptr, false},
+        {kOpened, "TurtleSlot", &turtle, eUseUsed, nullptr, false},
+        {kCenote, "StoneTrigg", &TLocationG::kMachete, eUseWarning, L"MacheteRockWarning", true},
+        {kCenote, "StoneTrigg", &TLocationG::kRope, eUseWarning, L"RopeRockWarning", true},
+        {kCenote, "StoneTrigg", &spider, eUseWarning, L"FigureRockWarning", true},
+        {kCenote, "StoneTrigg", &TLocationG::kCrank, eUseWarning, L"CrankRockWarning", true},
+        {kCenote, "Column1", &TLocationG::kMachete, eUseWarning, L"ColumnHitWarning", true},
+        {kCenote, "Column2", &TLocationG::kRope, eUseNotTaken, nullptr, true},
+        {kCenote, "PlanksTrigg", &TLocationG::kMachete, eUseWarning, L"MachetePlanksWarning", true},
+        // The rope before the stone has moved is not taken.
+        {kCenote, "PlanksTrigg", &TLocationG::kRope, eUseNotTaken, nullptr, true},
+        {kCenote, "Statute", &TLocationG::kRope, eUseNotTaken, nullptr, true},
+        {kCenote, "Tunnel", &TLocationG::kMachete, eUseNotTaken, nullptr, true},
+    };
+    const std::shared_ptr<RecordingLocationG> location = ArriveG();
+    Stage stage = kLocked;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object) + " with " + c.item->name);
+        if (c.stage == kOpened && stage == kLocked) {
+            ASSERT_TRUE(location->mWheelButton);
+            location->mWhellPressed(*location->mWheelButton);
+        }
+        if (c.stage == kCenote && stage != kCenote)
+            ASSERT_NO_FATAL_FAILURE(EnterCenote(*location));
+        stage = c.stage;
+        TakeUseGamesBase::sSubGame& sub = stage == kCenote ? location->Cenote() : location->Dungeon();
+        location->CloseMessages();
+        std::shared_ptr<Item> item = MakeItem(*location, *c.item);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(UseOn(*location, sub, c.object, item), c.result);
+        if (c.message != nullptr)
+            EXPECT_EQ(Message(*location), c.message);
+        EXPECT_EQ(bool(item), c.kept);
+    }
+    EXPECT_FALSE(location->mbStoneMoved);
+    EXPECT_EQ(location->miFiguresInPlace, 1) << "the bird in the spider's slot does not count";
+    DropLocation();
+}
+
+TEST_F(LocationGPuzzleTest, TheRiddleIsPushedOverGAndItsSolutionOpensTheDoorsForTheCrank)
+{
+    const std::shared_ptr<RecordingLocationG> location = ArriveG();
+    const std::size_t screens = mApp.mScreens.size();
+    ASSERT_NO_FATAL_FAILURE(ClickObject(*location, location->Dungeon(), "Riddle"));
+    ASSERT_TRUE(location->mRiddleGame);
+    EXPECT_EQ(mApp.mScreens.size(), screens) << "not before the fade";
+    Run(60);
+    ASSERT_EQ(mApp.mScreens.size(), screens + 1);
+    EXPECT_EQ(mApp.mScreens.back(), location->mRiddleGame);
+    // Left and opened again: the same minigame.
+    const std::shared_ptr<TRiddleGame> first = location->mRiddleGame;
+    mApp.mActivateAfterRemoval = true;
+    mApp.RemoveScreen(first.get());
+    ASSERT_NO_FATAL_FAILURE(ClickObject(*location, location->Dungeon(), "Riddle"));
+    Run(60);
+    EXPECT_EQ(location->mRiddleGame, first);
+    mApp.RemoveScreen(first.get());
+
+    // Not solved: nothing changes.
+    location->mRiddleResult(false);
+    EXPECT_TRUE(location->mRiddleDoor->IsActive());
+    EXPECT_TRUE(CommandsOf(*location, "TLocationG::mSpawnWheel").empty());
+
+    location->mRiddleResult(true);
+    EXPECT_FALSE(location->mRiddleImage->IsVisible());
+    EXPECT_FALSE(location->mRiddleDoor->IsActive()) << "the riddle cannot be opened again";
+    EXPECT_FALSE(location->mRiddlePointer->IsEnabled());
+    const auto pointerClip =
+        std::dynamic_pointer_cast<Clip>(location->Dungeon().mScene->FindObject("_root.M1"));
+    ASSERT_TRUE(pointerClip);
+    EXPECT_FALSE(pointerClip->IsVisible());
+    EXPECT_EQ(location->mRiddleHint->GetCount(), 0);
+    const auto spawn = CommandsOf(*location, "TLocationG::mSpawnWheel");
+    ASSERT_EQ(spawn.size(), 1u);
+    EXPECT_TRUE(IsTracked(*location, spawn[0]));
+    EXPECT_FLOAT_EQ(spawn[0]->GetDelay(), 0.1f);
+    const std::vector<std::string> before = LocationGBarItems(*location->GetInventory());
+    EXPECT_EQ(std::count(before.begin(), before.end(), "Crank"), 0);
+    Run(12);
+    const std::vector<std::string> after = LocationGBarItems(*location->GetInventory());
+    EXPECT_EQ(std::count(after.begin(), after.end(), "Crank"), 1) << "the crank goes to the bar";
+    DropLocation();
+}
+
+TEST_F(LocationGPuzzleTest, AStateSavedBeforeTheCrankComesBringsItAfterTheReload)
+{
+    std::shared_ptr<TLocationG> first = ArrivePlain();
+    first->mRiddleResult(true);
+    const auto spawn = CommandsOf(*first, "TLocationG::mSpawnWheel");
+    ASSERT_EQ(spawn.size(), 1u);
+    EXPECT_EQ(SavedFormAndSize([&](BinaryOArchive& ar) { SaveBoostFunction(ar, spawn[0]->GetFunction()); }),
+              std::make_pair(4, 4));
+    first->SaveLocation();
+    first.reset();
+    DropLocation();
+
+    const std::shared_ptr<TLocationG> location = ArrivePlain();
+    EXPECT_FALSE(location->mRiddleDoor->IsActive());
+    EXPECT_EQ(CommandsOf(*location, "TLocationG::mSpawnWheel").size(), 1u);
+    Run(20);
+    const std::vector<std::string> items = LocationGBarItems(*location->GetInventory());
+    EXPECT_EQ(std::count(items.begin(), items.end(), "Crank"), 1);
+    EXPECT_EQ(CommandsOf(*location, "TLocationG::mFishAnim").size(), 1u) << "one fish loop after the reload";
+    DropLocation();
+}
+
+TEST_F(LocationGPuzzleTest, TheCrankArmsTheWheelWhoseTurnOpensTheSlotsAndMovesTheClosers)
+{
+    const std::shared_ptr<RecordingLocationG> location = ArriveG();
+    std::shared_ptr<Item> crank = MakeItem(*location, TLocationG::kCrank);
+    location->CloseMessages();
+    EXPECT_EQ(UseOn(*location, location->Dungeon(), "Slot", crank), eUseUsed);
+    EXPECT_FALSE(crank) << "consumed";
+    EXPECT_FALSE(ObjectNamed(location->Dungeon(), "Slot")->IsActive());
+    EXPECT_TRUE(location->mWheelOkImage->IsVisible());
+    EXPECT_TRUE(location->mWheelButton->IsActive());
+    EXPECT_EQ(Count(location->mEvents, "play SND_MG_WHEEL_INTO_AXIS"), 1);
+    EXPECT_EQ(Message(*location), L"CrankOkHint");
+
+    const LumeVector2 closers[3] = {At(location->Dungeon(), "_root.Closer1"),
+                                    At(location->Dungeon(), "_root.Closer2"),
+                                    At(location->Dungeon(), "_root.Closer3")};
+    const float wheel = TurnOf(location->Dungeon(), "_root.Wheel.Ok");
+    ASSERT_NO_FATAL_FAILURE(ClickObject(*location, location->Dungeon(), "Button"));
+    EXPECT_FALSE(location->mWheelButton->IsActive());
+    EXPECT_EQ(Message(*location), L"CrankMovedHint");
+    EXPECT_EQ(Count(location->mEvents, "play SOUND_GATE_MOVE looped"), 1);
+    EXPECT_FLOAT_EQ(location->mLoopStops["SOUND_GATE_MOVE"], 4.0f);
+    for (const std::shared_ptr<ItemSlot>& slot : location->mFigureSlots) {
+        SCOPED_TRACE(slot->GetName());
+        EXPECT_FALSE(slot->mbLocked);
+        EXPECT_EQ(slot->GetMessageText(), L"FigureSlotsHint2");
+        EXPECT_EQ(BoundHandlerName(slot->mOnUse), "TLocationG::mOpenedSlotTest");
+    }
+    // A quarter turn a second (a positive turn lowers the transform's angle);
+    // the closers slide 12 px a second along their diagonals.
+    Run(100);
+    EXPECT_NEAR(wheel - TurnOf(location->Dungeon(), "_root.Wheel.Ok"), 90.0f, 1.5f);
+    EXPECT_FLOAT_EQ(location->mDelayedSounds["SOUNDG_STONE_MOVE_END"], 4.0f);
+    Run(320);
+    const LumeVector2 shifts[3] = {{-48.0f, 48.0f}, {-48.0f, -48.0f}, {48.0f, -48.0f}};
+    const char* paths[3] = {"_root.Closer1", "_root.Closer2", "_root.Closer3"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(paths[i]);
+        const LumeVector2 now = At(location->Dungeon(), paths[i]);
+        EXPECT_NEAR(now.x - closers[i].x, shifts[i].x, 0.01f);
+        EXPECT_NEAR(now.y - closers[i].y, shifts[i].y, 0.01f);
+    }
+    DropLocation();
+}
+
+TEST_F(LocationGPuzzleTest, AWrongFigureIsPlacedButNotCountedAndTheThirdRightOneBringsTheRopeOnce)
+{
+    const std::shared_ptr<RecordingLocationG> location = ArriveG();
+    location->mWhellPressed(*location->mWheelButton);
+    ItemSlot& birdSlot = *location->mFigureSlots[0];
+    const float teethY = At(location->Dungeon(), "_root.Face.Teeth").y;
+    CapturedLog log;
+
+    std::shared_ptr<Item> spider = MakeItem(*location, TLocationG::kFigures[1]);
+    const std::shared_ptr<Item> spiderFigure = spider;
+    // Placed, with the slot's answer for no success.
+    EXPECT_EQ(birdSlot.Use(spider), eUseWarning);
+    EXPECT_FALSE(spider);
+    EXPECT_EQ(birdSlot.mHeldItem, spiderFigure);
+    EXPECT_EQ(Count(location->mEvents, "play SND_MG_FIGURE_INSERT"), 1);
+    EXPECT_EQ(location->miFiguresInPlace, 0);
+    EXPECT_FALSE(birdSlot.mbLocked);
+    const LumeVector2 slotAt = birdSlot.GetTransform()->GetWorldPosition();
+    EXPECT_EQ(spiderFigure->GetPosition().x, slotAt.x);
+    EXPECT_EQ(spiderFigure->GetPosition().y, slotAt.y);
+
+    // The bird takes its place; the spider comes back to the hand.
+    std::shared_ptr<Item> bird = MakeItem(*location, TLocationG::kFigures[0]);
+    const std::shared_ptr<Item> birdFigure = bird;
+    EXPECT_EQ(birdSlot.Use(bird), eUseUsed);
+    EXPECT_EQ(bird, spiderFigure);
+    EXPECT_EQ(location->miFiguresInPlace, 1);
+    EXPECT_TRUE(birdSlot.mbLocked);
+    EXPECT_EQ(birdSlot.GetMessageText(), L"FigureOkHint");
+    EXPECT_FALSE(birdFigure->IsEnabled()) << "a placed right figure no longer reacts";
+    EXPECT_EQ(Count(location->mEvents, "play SND_MG_MOVE_LOOP looped"), 0);
+
+    for (std::size_t i : {1u, 2u}) {
+        std::shared_ptr<Item> figure = i == 1 ? bird : MakeItem(*location, TLocationG::kFigures[i]);
+        EXPECT_EQ(location->mFigureSlots[i]->Use(figure), eUseUsed);
+    }
+    EXPECT_EQ(location->miFiguresInPlace, 3);
+    for (const std::shared_ptr<ItemSlot>& slot : location->mFigureSlots)
+        EXPECT_TRUE(slot->mbLocked) << slot->GetName();
+    EXPECT_EQ(Count(location->mEvents, "play SND_MG_MOVE_LOOP looped"), 1);
+    EXPECT_FLOAT_EQ(location->mLoopStops["SND_MG_MOVE_LOOP"], 4.0f);
+    int ropes = 0;
+    for (const std::shared_ptr<BaseObject>& object : location->Dungeon().mObjectsContainer->GetObjects())
+        if (const auto item = std::dynamic_pointer_cast<Item>(object); item && item->GetName() == "Rope")
+            ++ropes;
+    EXPECT_EQ(ropes, 1);
+    const std::vector<std::string> counts = {"1 figurek w odpowiednich pozycjach",
+                                             "2 figurek w odpowiednich pozycjach",
+                                             "3 figurek w odpowiednich pozycjach"};
+    for (const std::string& line : counts)
+        EXPECT_TRUE(LocationLogHas(log, line)) << line;
+    EXPECT_FALSE(LocationLogHas(log, "4 figurek w odpowiednich pozycjach"));
+    Run(420);
+    EXPECT_NEAR(At(location->Dungeon(), "_root.Face.Teeth").y - teethY, 20.0f, 0.01f);
+    DropLocation();
+}
+
+TEST_F(LocationGPuzzleTest, OnlyTheFirstPaintingRevealsTheDungeonsObservation)
+{
+    const std::shared_ptr<RecordingLocationG> location = ArriveG();
+    const std::size_t points = Points(*location);
+    ASSERT_NO_FATAL_FAILURE(ClickObject(*location, location->Dungeon(), "02"));
+    EXPECT_TRUE(location->mbObservation1Done);
+    EXPECT_FALSE(ObjectNamed(location->Dungeon(), "02")->mOnClick);
+    EXPECT_EQ(Points(*location), points + 1);
+    EXPECT_EQ(Message(*location), L"Observation1");
+    location->CloseMessages();
+    ASSERT_NO_FATAL_FAILURE(ClickObject(*location, location->Dungeon(), "01"));
+    EXPECT_EQ(Points(*location), points + 1) << "the other painting does nothing";
+    std::size_t notes = 0;
+    for (const sNotebookNote& note : mHost.mNotebook.GetNotes())
+        notes += note.msName == "G1_Observation1";
+    EXPECT_EQ(notes, 1u);
+    DropLocation();
+}
+
+TEST_F(LocationGPuzzleTest, TheStoneEndsItsShiftAwayTurnedAndZeroTimesStayFinite)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* stoneTime;
+        const wchar_t* leverTime;
+        const wchar_t* stoneTurn;
+        int steps;
+    };
+    const Case cases[] = {
+        {"the sample's times", nullptr, nullptr, L"30", 60},
+        {"zero times take 0.01 s", L"0", L"0", L"-45", 3},
+        {"a negative time too", L"-2", L"x", nullptr, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case arrives fresh, not in the state the case before saved.
+        fs::remove(ProfileStatePath());
+        const std::shared_ptr<RecordingLocationG> location = ArriveG();
+        ASSERT_NO_FATAL_FAILURE(EnterCenote(*location));
+        TakeUseGamesBase::sSubGame& cenote = location->Cenote();
+        if (c.stoneTime != nullptr)
+            SetSceneVar(cenote, "StoneTime", c.stoneTime);
+        if (c.leverTime != nullptr)
+            SetSceneVar(cenote, "LeverTime", c.leverTime);
+        if (c.stoneTurn != nullptr)
+            SetSceneVar(cenote, "StoneRot", c.stoneTurn);
+        const float turn = c.stoneTurn != nullptr ? std::stof(std::wstring(c.stoneTurn)) : 0.0f;
+        const LumeVector2 start = At(cenote, "_root.Stone");
+        const float startTurn = TurnOf(cenote, "_root.Stone");
+
+        std::shared_ptr<Item> lever = MakeItem(*location, TLocationG::kLever);
+        location->CloseMessages();
+        ASSERT_EQ(UseOn(*location, cenote, "StoneTrigg", lever), eUseUsed);
+        EXPECT_FALSE(lever);
+        EXPECT_FALSE(ObjectNamed(cenote, "StoneTrigg")->IsActive());
+        EXPECT_TRUE(location->mLeverOk->IsActive());
+        EXPECT_TRUE(cenote.mScene->GetObjectContentAs<TImageExRenderable>("_root.LeverImg.Img")->IsVisible());
+        EXPECT_EQ(Message(*location), L"RockMovedHint");
+        EXPECT_EQ(Count(location->mEvents, "play SND_MG_LEVER_MAKING"), 1);
+
+        ASSERT_NO_FATAL_FAILURE(ClickObject(*location, cenote, "LeverOk"));
+        EXPECT_FALSE(location->mLeverOk->IsActive());
+        EXPECT_TRUE(location->mbStoneMoved);
+        EXPECT_EQ(location->mPlanksTrigger->GetMessageText(), L"PlanksHint2");
+        EXPECT_EQ(Count(location->mEvents, "play SND_MG_LEVER_USE"), 1);
+        Run(c.steps);
+        const LumeVector2 end = At(cenote, "_root.Stone");
+        ASSERT_TRUE(std::isfinite(end.x) && std::isfinite(end.y));
+        EXPECT_NEAR(end.x - start.x, 10.0f, 0.01f);
+        EXPECT_NEAR(end.y - start.y, -10.0f, 0.01f);
+        EXPECT_NEAR(startTurn - TurnOf(cenote, "_root.Stone"), turn, 0.05f);
+        const auto shadow = cenote.mScene->GetObjectContentAs<TFaderInf>("_root.StalShadow");
+        ASSERT_TRUE(shadow);
+        EXPECT_FALSE(shadow->GetLoop());
+        EXPECT_GE(shadow->GetRiseTime(), TLocationG::kShortestMove);
+        DropLocation();
+    }
+}
+
+TEST_F(LocationGPuzzleTest, TheRaftIsBuiltAfterTheStoneAndItsRideOpensTheTunnelAndRevealsTheTrace)
+{
+    const std::shared_ptr<RecordingLocationG> location = ArriveG();
+    ASSERT_NO_FATAL_FAILURE(EnterCenote(*location));
+    TakeUseGamesBase::sSubGame& cenote = location->Cenote();
+    ASSERT_NO_FATAL_FAILURE(MoveStone(*location));
+    std::shared_ptr<Item> rope = MakeItem(*location, TLocationG::kRope);
+    ASSERT_EQ(UseOn(*location, cenote, "PlanksTrigg", rope), eUseUsed);
+    EXPECT_FALSE(rope);
+    EXPECT_FALSE(location->mPlanksTrigger->IsActive());
+    EXPECT_TRUE(location->mRaftBorder->IsActive());
+    EXPECT_FALSE(cenote.mScene->GetObjectContentAs<TImageExRenderable>("_root.Planks")->IsVisible());
+    EXPECT_TRUE(cenote.mScene->GetObjectContentAs<TImageExRenderable>("_root.Raft.A")->IsVisible());
+    EXPECT_EQ(location->mWater->GetMessageText(), L"WaterHint2");
+    EXPECT_EQ(Count(location->mEvents, "play SND_MG_RAFT_BUILD"), 1);
+
+    const std::size_t points = Points(*location);
+    location->mStatute->SetMessageText(L"StatueHint");
+    const std::shared_ptr<ClipBase> afloat = cenote.mScene->FindObject("_root.Raft.B");
+    ASSERT_TRUE(afloat);
+    ASSERT_NO_FATAL_FAILURE(ClickObject(*location, cenote, "RaftBorder"));
+    EXPECT_TRUE(location->mbRaftOnWater);
+    EXPECT_TRUE(location->mbTraceRevealed) << "the ride passes the trace";
+    EXPECT_FALSE(location->mChildrenTrace->mOnClick);
+    EXPECT_EQ(Points(*location), points) << "a trace the ride reveals earns nothing";
+    EXPECT_FALSE(location->mRaftBorder->IsActive());
+    EXPECT_TRUE(location->mRaftWaterButton->IsActive());
+    const auto tunnel = std::dynamic_pointer_cast<ActiveObject>(location->mArrowToH->GetArrowObject());
+    ASSERT_TRUE(tunnel);
+    EXPECT_TRUE(bool(tunnel->mOnMouseEnter)) << "the arrow to H enabled";
+    EXPECT_EQ(location->mTunnel->GetMessageText(), L"");
+    EXPECT_EQ(Count(location->mEvents, "play SND_MG_RAFT_ON_WATER"), 1);
+    EXPECT_NE(location->mStatute->GetMessageText(), L"") << "the statue's text goes only after the ride";
+
+    // The sample's ride takes 2 s; the raft bobs only once it has arrived.
+    Run(150);
+    EXPECT_FALSE(afloat->GetModifier());
+    Run(60);
+    const LumeVector2 raft = cenote.mScene->FindObject("_root.Raft")->GetWorldPosition();
+    EXPECT_NEAR(raft.x, 512.0f, 0.05f);
+    EXPECT_NEAR(raft.y, 200.0f, 0.05f);
+    EXPECT_TRUE(std::dynamic_pointer_cast<TWaver>(afloat->GetModifier()));
+    EXPECT_EQ(location->mStatute->GetMessageText(), L"");
+
+    // A second click on the trace does nothing.
+    location->mTraceClick(*location->mChildrenTrace);
+    EXPECT_EQ(Points(*location), points);
+    ASSERT_NO_FATAL_FAILURE(ClickObject(*location, cenote, "RaftWaterButton"));
+    EXPECT_EQ(Message(*location), L"RaftOnWaterUseHint");
+    DropLocation();
+}
+
+TEST_F(LocationGPuzzleTest, TheTraceClickedBeforeTheRideCountsAndTheStatueWaitsForTheRide)
+{
+    const std::shared_ptr<RecordingLocationG> location = ArriveG();
+    ASSERT_NO_FATAL_FAILURE(EnterCenote(*location));
+    TakeUseGamesBase::sSubGame& cenote = location->Cenote();
+    std::size_t points = Points(*location);
+    ASSERT_NO_FATAL_FAILURE(ClickObject(*location, cenote, "Statute"));
+    EXPECT_EQ(Points(*location), points) << "the statue before the ride";
+    EXPECT_TRUE(location->mStatute->mOnClick);
+
+    ASSERT_NO_FATAL_FAILURE(ClickObject(*location, cenote, "G2Trace"));
+    EXPECT_TRUE(location->mbTraceRevealed);
+    EXPECT_EQ(Points(*location), points + 1) << "a clicked trace earns its points";
+    EXPECT_EQ(Message(*location), L"ChildrenTrace");
+    points = Points(*location);
+
+    ASSERT_NO_FATAL_FAILURE(RideRaft(*location));
+    EXPECT_EQ(Points(*location), points) << "the ride reveals it no second time";
+    ASSERT_NO_FATAL_FAILURE(ClickObject(*location, cenote, "Statute"));
+    EXPECT_EQ(Points(*location), points + 1);
+    EXPECT_FALSE(location->mStatute->mOnClick) << "once";
+    std::map<std::string, int> notes;
+    for (const sNotebookNote& note : mHost.mNotebook.GetNotes())
+        ++notes[note.msName];
+    EXPECT_EQ(notes["G2_ChildrenTrace"], 1);
+    EXPECT_EQ(notes["G2_Observation1"], 1);
+    DropLocation();
+}
+
+TEST_F(LocationGPuzzleTest, TheTunnelAfterTheRideLeavesThroughTheCutsceneToH)
+{
+    const std::shared_ptr<RecordingLocationG> location = ArriveG();
+    ASSERT_NO_FATAL_FAILURE(EnterCenote(*location));
+    TakeUseGamesBase::sSubGame& cenote = location->Cenote();
+    location->mEvents.clear();
+    const std::size_t from = mApp.mScreenLog.size();
+    CapturedLog log;
+
+    // Before the ride the tunnel does nothing.
+    ASSERT_NO_FATAL_FAILURE(ClickObject(*location, cenote, "Tunnel"));
+    Run(100);
+    EXPECT_EQ(Count(location->mEvents, "play SND_COMMON_NEXT_LOCATION"), 0);
+    EXPECT_FALSE(location->mEndCutscene);
+
+    ASSERT_NO_FATAL_FAILURE(RideRaft(*location));
+    ASSERT_NO_FATAL_FAILURE(ClickObject(*location, cenote, "Tunnel"));
+    ASSERT_NO_FATAL_FAILURE(ClickObject(*location, cenote, "Tunnel"));
+    EXPECT_EQ(Count(location->mEvents, "play SND_COMMON_NEXT_LOCATION"), 1) << "one departure";
+    EXPECT_EQ(Count(location->mEvents, "stop SOUND_D_FIRE"), 0) << "not before the fade";
+    for (int step = 0; step < 200 && !location->mEndCutscene; ++step)
+        Run(1);
+    ASSERT_TRUE(location->mEndCutscene) << "the cutscene comes after the fade";
+    EXPECT_EQ(mApp.mScreens.back(), location->mEndCutscene);
+    EXPECT_EQ(Count(location->mEvents, "stop SOUND_D_FIRE"), 1);
+    std::size_t endNotes = 0;
+    for (const sNotebookNote& note : mHost.mNotebook.GetNotes())
+        if (note.msName == "CUTSCENE5_TEXT") {
+            ++endNotes;
+            EXPECT_EQ(note.mContent, L"CUTSCENE5_TEXT1\nCUTSCENE5_TEXT2\n");
+        }
+    EXPECT_EQ(endNotes, 1u);
+    EXPECT_EQ(ScreenLogged("change screen TLocTest2", from), 0u) << "H waits for the cutscene's end";
+
+    const std::weak_ptr<Cutscene> cutscene = location->mEndCutscene;
+    for (int step = 0; step < 1000 && ScreenLogged("change screen TLocTest2", from) == 0; ++step)
+        Run(1);
+    EXPECT_EQ(ScreenLogged("change screen TLocTest2", from), 1u);
+    EXPECT_EQ(std::count_if(log.Lines().begin(), log.Lines().end(),
+                            [](const std::string& line) {
+                                return line.rfind("LevelEvent : LevelEnd on 'TLocationG'", 0) == 0;
+                            }),
+              1);
+    Run(100);
+    for (const ScreenRef& screen : mApp.mScreens) {
+        EXPECT_NE(screen.get(), location.get()) << "G removed";
+        EXPECT_NE(screen.get(), static_cast<Widget*>(cutscene.lock().get())) << "the cutscene removed";
+    }
+    EXPECT_EQ(ScreenLogged("change screen TLocTest2", from), 1u) << "handed over once";
+    EXPECT_EQ(location->GetCurrentSubGame(), nullptr);
+}
+
+TEST_F(LocationGPuzzleTest, TheFishJumpInEitherSubSceneAndWaitWithoutOne)
+{
+    struct Case {
+        const char* name;
+        int subScene; // 0 dungeon, 1 cenote
+        float delay;
+        float low, high;
+    };
+    const Case cases[] = {
+        {"a wait passed on", 0, 5.0f, 5.0f, 5.0f},
+        {"the dungeon has no jump places", 0, 0.0f, 10.0f, 10.0f},
+        {"a cenote jump", 1, 0.0f, 7.0f, 13.0f},
+    };
+    const std::shared_ptr<RecordingLocationG> location = ArriveG();
+    ASSERT_EQ(CommandsOf(*location, "TLocationG::mFishAnim").size(), 1u) << "the set-up's loop";
+    ASSERT_NO_FATAL_FAILURE(EnterCenote(*location));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::shared_ptr<TCommand>& command : CommandsOf(*location, "TLocationG::mFishAnim"))
+            location->GetCommandManager().Remove(command);
+        location->SetCurrentSubGame(c.subScene == 0 ? &location->Dungeon() : &location->Cenote());
+        location->mFishAnim(c.delay);
+        const auto next = CommandsOf(*location, "TLocationG::mFishAnim");
+        ASSERT_EQ(next.size(), 1u);
+        EXPECT_GE(next[0]->GetDelay(), c.low);
+        EXPECT_LE(next[0]->GetDelay(), c.high);
+    }
+    location->SetCurrentSubGame(&location->Cenote());
+    DropLocation();
+
+    // Without a current sub-scene (a location not yet set up) the timer waits 5 s.
+    TLocationG idle(&mApp);
+    idle.mFishAnim(0.0f);
+    const auto waiting = CommandsOf(idle, "TLocationG::mFishAnim");
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_FLOAT_EQ(waiting[0]->GetDelay(), 5.0f);
+}
 } // namespace
 } // namespace Lume::Testing
