@@ -81,6 +81,25 @@ protected:
         }
     }
 
+    // The labyrinth on top, on J's level and leading to K, solved by its
+    // registered solver until K is on top.
+    void SolveLabyrinthToK()
+    {
+        auto* labyrinth = dynamic_cast<TLabirynth*>(mRun.TopGameScreen());
+        ASSERT_NE(labyrinth, nullptr);
+        EXPECT_EQ(labyrinth->GetLevelFile(), TLocationJ::kLabyrinthLevel);
+        ASSERT_TRUE(labyrinth->mNextScreen);
+        EXPECT_TRUE(dynamic_cast<LocationKStandIn*>(labyrinth->mNextScreen.get())) << "K, made by name";
+        try {
+            mRun.SolveMinigame();
+            mRun.WaitUntil([this] { return mRun.TopScreenName() == "TLocationK"; }, 60000,
+                           "location K on top");
+        } catch (const PlaythroughError& error) {
+            FAIL() << error.what()
+                   << "\nscreens: " << (mRun.Screens().empty() ? std::string() : mRun.Screens().back());
+        }
+    }
+
     bool Logged(const std::string& text) const
     {
         const std::vector<std::string> lines = mRun.LogLines();
@@ -97,19 +116,7 @@ TEST_F(LocationJPlaythroughTest, TheStatuesTheSearchTheTraceAndTheLabyrinthLeadT
     const std::weak_ptr<TakeUseGamesBase> court = Court()->GetSharedThis();
     ASSERT_TRUE(RunScript("TLocationJ.txt"));
     EXPECT_TRUE(court.expired()) << "J is gone once the labyrinth is up";
-    auto* labyrinth = dynamic_cast<TLabirynth*>(mRun.TopGameScreen());
-    ASSERT_NE(labyrinth, nullptr);
-    EXPECT_EQ(labyrinth->GetLevelFile(), TLocationJ::kLabyrinthLevel);
-    ASSERT_TRUE(labyrinth->mNextScreen);
-    EXPECT_TRUE(dynamic_cast<LocationKStandIn*>(labyrinth->mNextScreen.get())) << "K, made by name";
-    try {
-        mRun.SolveMinigame();
-        mRun.WaitUntil([this] { return mRun.TopScreenName() == "TLocationK"; }, 60000, "location K on top");
-    } catch (const PlaythroughError& error) {
-        FAIL() << error.what()
-               << "\nscreens: " << (mRun.Screens().empty() ? std::string() : mRun.Screens().back());
-    }
-
+    ASSERT_NO_FATAL_FAILURE(SolveLabyrinthToK());
     EXPECT_EQ(mRun.TopScreenName(), "TLocationK");
     ASSERT_FALSE(mRun.Screens().empty());
     EXPECT_EQ(mRun.Screens().back().find("TLocationJ"), std::string::npos)
@@ -119,6 +126,18 @@ TEST_F(LocationJPlaythroughTest, TheStatuesTheSearchTheTraceAndTheLabyrinthLeadT
     for (const char* picture : {"j-arrival", "j-gate-shown", "j-search"})
         EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
             << picture;
+}
+
+TEST_F(LocationJPlaythroughTest, SavedAfterSixPiecesAndMidSearchAndReloadedItGoesOnToTheSameEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(ArriveAtJ());
+    ASSERT_TRUE(RunScript("TLocationJ-resume.txt"));
+    ASSERT_NO_FATAL_FAILURE(SolveLabyrinthToK());
+    EXPECT_EQ(mRun.TopScreenName(), "TLocationK");
+    const std::vector<std::string> lines = mRun.LogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Wczytano stan gry!"), 2)
+        << "each restart read J's state";
+    EXPECT_TRUE(Logged("LevelEvent : LevelEnd on 'TLocationJ'")) << "J's level completed";
 }
 
 } // namespace
