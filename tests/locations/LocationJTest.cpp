@@ -681,6 +681,37 @@ TEST_F(LocationJTest, TheDepartureSavesFadesAndHandsOverToTheLabyrinthLeadingToK
     }
 }
 
+TEST_F(LocationJTest, WithoutKInTheFactoryTheGateNeitherSavesNorFadesAndWorksOnceKIsThere)
+{
+    const std::shared_ptr<RecordingLocationJ> location = ArriveRecording();
+    location->miPiecesPlaced = TLocationJ::kPieceCount;
+    location->mbHoCompleted = true;
+    location->mbTraceFound = true;
+    RegisterLocationClass("TLocationK", {});
+    CapturedLog log;
+    ASSERT_NO_FATAL_FAILURE(Click(*location, "J1Gate"));
+    EXPECT_TRUE(location->mSteps.empty()) << "nothing stopped or saved";
+    EXPECT_FALSE(location->IsDeparting()) << "the way stays open";
+    EXPECT_TRUE(LocationLogHas(log, "TLocationJ: the location factory has no 'TLocationK'\n"));
+    const std::size_t from = mApp.mScreenLog.size();
+    Run(200);
+    EXPECT_EQ(Logged("change screen TLabirynth", from), 0u);
+
+    RegisterLocationClass(
+        "TLocationK", [this](LumeAppBase* app) { return Made(LocationBase::MakeArrival<TLocTest2>(app)); });
+    ASSERT_NO_FATAL_FAILURE(Click(*location, "J1Gate"));
+    for (int step = 0; step < 300 && Logged("change screen TLabirynth", from) == 0; ++step)
+        Run(1);
+    EXPECT_EQ(Logged("change screen TLabirynth", from), 1u);
+    std::shared_ptr<TLabirynth> labyrinth;
+    for (const ScreenRef& screen : mApp.mScreens)
+        if (auto found = std::dynamic_pointer_cast<TLabirynth>(screen))
+            labyrinth = found;
+    ASSERT_TRUE(labyrinth);
+    mApp.RemoveScreen(labyrinth.get());
+    DropLocation();
+}
+
 // --- Saved state --------------------------------------------------------------------------------
 
 TEST_F(LocationJTest, TheRecorderListsTheNineGroups)
