@@ -33,6 +33,7 @@
 #include "scene/Path.h"
 #include "scene/Transform.h"
 #include "scene/TransformTree.h"
+#include "screens/AmbientAnimations.h"
 #include "sound/SoundInstance.h"
 #include "widgets/ButtonEx.h"
 
@@ -1728,6 +1729,54 @@ TEST_F(LocationDHallTest, EyesOpenInD2AndD3OnlyAndStopForGoodWithoutTheirImages)
         EXPECT_NE(clip->FindChild(std::string("Img")), img);
         DropLocation();
     }
+}
+
+TEST_F(LocationDHallTest, AMissingEyesClipSkipsThatRunAndTheNextIsScheduled)
+{
+    LoadSolidImages("MacroDEyes", {{"IMAGE_MACRO_D_EYES", 20, 20, 0xFF808080u},
+                                   {"IMAGE_MACRO_D_EYES_2", 20, 20, 0xFF808080u}});
+    const std::shared_ptr<NotingLocationD> location = ArriveIn(&TLocationD::D3);
+    location->GetCommandManager().Clear();
+    for (const std::shared_ptr<TCommand>& command :
+         std::vector<std::shared_ptr<TCommand>>(location->GetTrackedCommands()))
+        location->CancelCommand(command);
+    Scene& scene = *location->D3().mScene;
+    // Eyes an earlier run left are cleared first.
+    for (int i = 1; i <= 3; ++i)
+        std::dynamic_pointer_cast<Clip>(scene.FindObject("_root.Eyes" + std::to_string(i)))
+            ->RemoveAllChildren();
+    RuntimeSrand(11);
+    const int n = RuntimeRand() % 3 + 1;
+    ASSERT_TRUE(scene.GetRoot()->RemoveChild("Eyes" + std::to_string(n)));
+    RuntimeSrand(11);
+    location->mMakeEyes();
+    for (int i = 1; i <= 3; ++i)
+        if (const auto clip =
+                std::dynamic_pointer_cast<Clip>(scene.FindObject("_root.Eyes" + std::to_string(i))))
+            EXPECT_FALSE(clip->FindChild(std::string("Img"))) << "no eyes in another clip";
+    EXPECT_EQ(LocationDPendingCalls(*location, "TLocationD::mMakeEyes"), 1u);
+    DropLocation();
+}
+
+TEST_F(LocationDHallTest, TheBatFliesThroughItsPlaceholderAndComesBackAfterTenToTwentySecondsMore)
+{
+    LoadSolidImages("Bat", {{kBatImage, 64, 16, 0xFF808080u}});
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    location->GetCommandManager().Clear();
+    location->mBat.reset();
+    location->mMakeBat();
+    ASSERT_TRUE(location->mBat) << "the first flight makes the sprite";
+    std::shared_ptr<TCommand> next;
+    for (const std::shared_ptr<TCommand>& command : location->GetCommandManager().GetCommands())
+        if (BoundHandlerName(command->GetFunction()) == "TLocationD::mMakeBat")
+            next = command;
+    ASSERT_TRUE(next) << "untracked, on the command list";
+    for (const std::shared_ptr<TCommand>& command : location->GetTrackedCommands())
+        EXPECT_NE(command, next);
+    EXPECT_GT(next->GetDelay(), 10.0f);
+    DrawWindowPng((mEnvironment.Path() / "bat-flight.png").string());
+    EXPECT_EQ(location->D1().mScene->FindObject("_root.Bat")->GetContent(), location->mBat);
+    DropLocation();
 }
 
 TEST_F(LocationDHallTest, TheSpiderPlaysAgainAfterTenToFifteenSecondsWhicheverSubSceneIsShown)
