@@ -356,8 +356,8 @@ void TLocationD::mGotoD3(ActiveObject&)
     GoToSubScene(mD3);
 }
 
-// --- Handlers whose bodies come with the hall, the faces, the search and the
-// ambient animations: until then each does nothing and answers "not taken" ---
+// --- Handlers whose bodies come with the hall puzzles and the departure: until
+// then each does nothing and answers "not taken" ---
 
 void TLocationD::mD1AxisClick(ActiveObject&) {}
 void TLocationD::mD1LaunchWheelsClick(ActiveObject&) {}

@@ -8,9 +8,10 @@
 //
 // This file holds the class, its saved fields, the switch between the three
 // sub-scenes, the set-up with its hint table, the observation tutorial and the
-// registered handlers. The bodies of the hall puzzles, the faces and doors,
-// the button search and the ambient animations come with those puzzles; until
-// then their registered members do nothing.
+// registered handlers. The faces, doors, cubby-holes and the button search are
+// in TLocationDFaces.cpp, the ambient animations in TLocationDAmbience.cpp.
+// The bodies of the hall puzzles come with those puzzles; until then their
+// registered members do nothing.
 #pragma once
 
 #include "locations/LocationBase.h"
