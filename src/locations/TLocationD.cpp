@@ -356,13 +356,9 @@ void TLocationD::mGotoD3(ActiveObject&)
     GoToSubScene(mD3);
 }
 
-// --- Handlers whose bodies come with the hall, the faces, the search and the
-// ambient animations: until then each does nothing and answers "not taken" ---
+// --- Handlers whose bodies come with the hall puzzles and the departure: until
+// then each does nothing and answers "not taken" ---
 
-void TLocationD::mMakeBat() {}
-void TLocationD::mMakeGlowWorm() {}
-void TLocationD::mMakeMovingShadow() {}
-void TLocationD::mMakeEyes() {}
 void TLocationD::mD1AxisClick(ActiveObject&) {}
 void TLocationD::mD1LaunchWheelsClick(ActiveObject&) {}
 void TLocationD::mD1TableClick(ActiveObject&) {}
@@ -393,28 +389,9 @@ void TLocationD::mD1BlackRubyFromFire(std::weak_ptr<ActiveObject>, std::shared_p
                                       std::shared_ptr<Lume::TImageExRenderable>)
 {
 }
-void TLocationD::mD1ChangeFireHint(int) {}
 void TLocationD::mD1WheelsGameExit(int) {}
 void TLocationD::mD1WheelsGameWon() {}
 void TLocationD::mD1CheckExitTrace() {}
-void TLocationD::mD2PlaySpider() {}
-void TLocationD::mD2CheckRubys() {}
-void TLocationD::mD2OpenDoors() {}
-void TLocationD::mD2EnableCubbys() {}
-void TLocationD::mD2Face2Click(ActiveObject&) {}
-void TLocationD::mD2Face1Click(ActiveObject&) {}
-void TLocationD::mD2Cubby1Click(ActiveObject&) {}
-void TLocationD::mD2Cubby2Click(ActiveObject&) {}
-void TLocationD::mD2SkeletonClick(ActiveObject&) {}
-void TLocationD::mD2ReliefsClick(ActiveObject&) {}
-eUseResult TLocationD::mD2Face2Use(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-eUseResult TLocationD::mD1Face2Use(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
 eUseResult TLocationD::mD2CubbyUse(ActiveObject&, std::shared_ptr<Item>&)
 {
     return eUseNotTaken;
@@ -431,12 +408,6 @@ eUseResult TLocationD::mD2ReliefsUse(ActiveObject&, std::shared_ptr<Item>&)
 {
     return eUseNotTaken;
 }
-void TLocationD::mD2ReturnRuby(int, int) {}
-void TLocationD::mD2Game1Win(bool) {}
-void TLocationD::mD2Game2Win(bool) {}
-void TLocationD::mD2CubbyOpen(int) {}
-void TLocationD::mD3CubbyClick(ActiveObject&) {}
-void TLocationD::mD3ButtonClick(ActiveObject&) {}
 eUseResult TLocationD::mD3PaintingsUse(ActiveObject&, std::shared_ptr<Item>&)
 {
     return eUseNotTaken;

@@ -8,15 +8,18 @@
 //
 // This file holds the class, its saved fields, the switch between the three
 // sub-scenes, the set-up with its hint table, the observation tutorial and the
-// registered handlers. The bodies of the hall puzzles, the faces and doors,
-// the button search and the ambient animations come with those puzzles; until
-// then their registered members do nothing.
+// registered handlers. The faces, doors, cubby-holes and the button search are
+// in TLocationDFaces.cpp, the ambient animations in TLocationDAmbience.cpp.
+// The bodies of the hall puzzles come with those puzzles; until then their
+// registered members do nothing.
 #pragma once
 
 #include "locations/LocationBase.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@ class TwoMatchingMinigame;
 
 namespace Lume {
 class TImageExRenderable;
+class Widget;
 class TTransformTree;
 } // namespace Lume
 
@@ -57,6 +61,61 @@ public:
     static constexpr int kGlowWormPoints = 20;
     // The glow worm's flight through the hall, from the right edge to the left.
     static const std::array<Lume::LumeVector2, kGlowWormPoints> kGlowWormPath;
+
+    // The faces, the doors and the cubby-holes of D2.
+    static constexpr const char* kRubyIntoMaskSound = "SOUND_D_RUBY_INTO_MASK";
+    static constexpr const char* kGateSound = "SOUND_GATE_MOVE";
+    static constexpr float kBadRubyMessageDelay = 2.0f;
+    static constexpr float kBadRubyMessageFade = 0.5f;
+    // A rejected red ruby comes back this long after it went in.
+    static constexpr float kRubyReturnDelay = 3.0f;
+    // The two rubies of the two-socket face come back this far left and right of it.
+    static constexpr int kRubyReturnSpread = 8;
+    static constexpr int kGlowEyes = 5;
+    static constexpr float kDoorsTopFadeDelay = 0.5f;
+    static constexpr float kDoorsTopFadeSeconds = 1.0f;
+    // The doors sink 330 px.
+    static constexpr float kDoorsSinkSpeed = 110.0f;
+    static constexpr float kDoorsSinkSeconds = 3.0f;
+    static constexpr float kDoorsSinkDelay = 1.5f;
+    static constexpr float kCubbiesEnableDelay = 4.5f;
+    static constexpr float kCubbyOpenDelay = 0.01f;
+    static constexpr float kTeethFadeSeconds = 0.1f;
+    static constexpr const char* kRiddleName = "Riddle_D";
+    static constexpr const char* kTwoMatchingLevels = "First";
+    // The button search of D3.
+    static constexpr int kButtons = 10;
+    static constexpr float kScreenCentreX = 512.0f;
+    static constexpr float kScreenCentreY = 384.0f;
+    static constexpr float kButtonSinkX = 8.0f;
+    static constexpr float kButtonSinkY = 4.0f;
+    static constexpr float kButtonSinkSeconds = 0.5f;
+    // D3's doors slide 65 px left; the wheel behind them can be taken once they are open.
+    static constexpr float kD3DoorsSpeed = -32.5f;
+    static constexpr float kD3DoorsSeconds = 2.0f;
+    static constexpr std::uint8_t kFoundColorRgba[4] = {150, 150, 200, 255};
+    // The ambient animations.
+    static constexpr const char* kBatSound = "SND_COMMON_NETOPEREK";
+    static constexpr float kBatPause = 10.0f;
+    static constexpr float kGlowWormPause = 5.0f;
+    static constexpr float kGlowWormRadiusFactor = 0.85f;
+    static constexpr float kGlowWormSpeed = 25.0f;
+    static constexpr float kGlowWormStartDelay = 3.0f;
+    static constexpr float kShadowPause = 7.0f;
+    static constexpr float kShadowLeftX = 380.0f;
+    static constexpr float kShadowRightX = 620.0f;
+    static constexpr float kShadowTilt = 50.0f;
+    static constexpr float kShadowWalk = 240.0f;
+    static constexpr float kShadowTurn = 100.0f;
+    static constexpr float kFootstepSpacing = 0.5f;
+    static constexpr const char* kFootstepSound = "SOUND_D_FOOTSTEP";
+    static constexpr const char* kEyesImage = "IMAGE_MACRO_D_EYES";
+    static constexpr const char* kEyesGlintImage = "IMAGE_MACRO_D_EYES_2";
+    static constexpr float kEyesGlintSeconds = 0.25f;
+    static constexpr float kEyesGlintDelay = 0.5f;
+    static constexpr float kEyesCloseDelay = 1.0f;
+    static constexpr float kSpiderPauseMin = 10.0f;
+    static constexpr float kSpiderPauseMax = 15.0f;
 
     // The item records the handlers use.
     static const ItemRecord kBlackRuby;
@@ -154,6 +213,13 @@ public:
 
     // The fire slots' click handler (not registered).
     void D1FireClick(ActiveObject& object);
+
+    // The button search of D3 (not registered).
+    void StartButtonHunt();
+    void OpenD3Doors();
+    void FinishButtonHunt();
+    // The glow fader of a button: "Button7" glows in "_root.ButtonGlow7.glow".
+    static std::string ButtonGlowPath(const std::string& buttonName);
 
     template <class Archive> void Fields(Archive& ar)
     {
@@ -287,6 +353,22 @@ private:
     // Leaving and entering the D3 search's bar panel.
     void ShowInventoryPanel();
     void ShowListPanel();
+
+    // The faces, the cubby-holes and the search.
+    std::wstring LocalText(const char* key) const;
+    void ShowLocalMessage(const char* key, float fade = kMessageFade);
+    // On the widget's command list, untracked.
+    void QueueCall(std::function<void()> call, float delay);
+    // The rejected red rubies: the message after 2 s, each ruby given back
+    // at the face's position plus its offset after 3 s with its socket image
+    // hidden, the face and D2's way back to D1 closed meanwhile.
+    void RejectRedRubies(ActiveObject& face, std::initializer_list<const char*> images,
+                         std::initializer_list<int> offsets);
+    void PushMinigameAfterFade(std::weak_ptr<Lume::Widget> game);
+    void CubbyGameWon(const std::shared_ptr<MinigamePointer>& pointer,
+                      const std::shared_ptr<ActiveObject>& cubby, int n);
+    // Missing eye images stop the eyes for the life of this object.
+    bool mbEyesMissing = false;
 
     sSubGame mD1;
     sSubGame mD2;

@@ -6,6 +6,9 @@
 #include "locations/TLocationD.h"
 #include "locations/support/LocationTestSupport.h"
 
+#include "app/common/MersenneTwister.h"
+#include "app/common/RuntimeRand.h"
+#include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/ChangeLocationPtr.h"
@@ -14,6 +17,8 @@
 #include "game/OverlayScreens.h"
 #include "game/TakeUseHints.h"
 #include "game/TutorialArrow.h"
+#include "minigames/RiddleGame.h"
+#include "minigames/TwoMatching.h"
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
@@ -23,19 +28,25 @@
 #include "registry/BoundCalls.h"
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
+#include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/Path.h"
+#include "scene/Transform.h"
 #include "scene/TransformTree.h"
+#include "screens/AmbientAnimations.h"
 #include "sound/SoundInstance.h"
 #include "widgets/ButtonEx.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -999,6 +1010,833 @@ TEST_F(LocationDTest, WheelsTakenFromTheFloorAreCountedAndTheThirdChangesTheMajo
     ASSERT_TRUE(third && location->TakeItem(third.get()));
     EXPECT_EQ(location->miWheelsPicked, 3);
     EXPECT_EQ(location->MajorHintScene(), location->GetCriticalMoments());
+    DropLocation();
+}
+
+// --- The faces, the doors, the cubby-holes and the button search -----------------------------
+
+// A location D that notes its sounds, its messages and the items it takes
+// from the floor (with where they lay).
+class NotingLocationD : public TLocationD {
+public:
+    using TLocationD::TLocationD;
+    struct Sound {
+        std::string name;
+        float delay;
+        bool tracked;
+        float stopAfter;
+    };
+    bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
+                   bool fadeOnStop) override
+    {
+        mSounds.push_back({name, 0.0f, loop, stopAfter});
+        return TLocationD::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
+    }
+    void PlaySoundDelayed(float delay, const std::string& name, int pan, double volume, bool loop,
+                          float stopAfter, bool fadeOnStop) override
+    {
+        mDelayedSounds.push_back({name, delay, loop, stopAfter});
+        TLocationD::PlaySoundDelayed(delay, name, pan, volume, loop, stopAfter, fadeOnStop);
+    }
+    float ShowMessage(const std::wstring& text, float fade) override
+    {
+        mMessages.emplace_back(text, fade);
+        return TLocationD::ShowMessage(text, fade);
+    }
+    void OnItemTaken(bool fromContainer, bool fromScene) override
+    {
+        if (fromScene && mHeldItem)
+            mTakenFromFloor.emplace_back(mHeldItem->msType, mHeldItem->GetPosition());
+        TLocationD::OnItemTaken(fromContainer, fromScene);
+    }
+    std::vector<std::string> SoundNames() const
+    {
+        std::vector<std::string> names;
+        for (const Sound& sound : mSounds)
+            names.push_back(sound.name);
+        return names;
+    }
+    int SoundCount(const std::string& name) const
+    {
+        return int(std::count_if(mSounds.begin(), mSounds.end(),
+                                 [&name](const Sound& s) { return s.name == name; }));
+    }
+    bool Shown(const std::wstring& text) const
+    {
+        return std::any_of(mMessages.begin(), mMessages.end(),
+                           [&text](const auto& m) { return m.first == text; });
+    }
+    // The image of that path in the scene shows.
+    static bool Visible(Scene& scene, const std::string& path)
+    {
+        const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
+        const auto image = clip ? std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()) : nullptr;
+        return image && image->IsVisible();
+    }
+    static void Show(Scene& scene, const std::string& path)
+    {
+        const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
+        const auto image = clip ? std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()) : nullptr;
+        ASSERT_TRUE(image) << path;
+        image->SetVisible(true);
+    }
+    static std::shared_ptr<TFaderInf> FaderAt(Scene& scene, const std::string& path)
+    {
+        const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
+        return clip ? std::dynamic_pointer_cast<TFaderInf>(clip->GetContent()) : nullptr;
+    }
+    std::vector<Sound> mSounds;
+    std::vector<Sound> mDelayedSounds;
+    std::vector<std::pair<std::wstring, float>> mMessages;
+    std::vector<std::pair<std::string, LumeVector2>> mTakenFromFloor;
+};
+
+// The pending calls of the location's command list (untracked and tracked
+// alike) bound to that registered handler.
+std::size_t LocationDPendingCalls(TLocationD& location, const std::string& handler)
+{
+    std::size_t count = 0;
+    for (const std::shared_ptr<TCommand>& command : location.GetCommandManager().GetCommands())
+        if (command && !command->IsFinished() && BoundHandlerName(command->GetFunction()) == handler)
+            ++count;
+    return count;
+}
+
+class LocationDHallTest : public LocationDTest {
+protected:
+    std::shared_ptr<NotingLocationD> ArriveNoting()
+    {
+        return std::static_pointer_cast<NotingLocationD>(Arrive(std::make_shared<NotingLocationD>(&mApp)));
+    }
+    // D arrived and switched to the sub-scene, its sounds and messages forgotten.
+    std::shared_ptr<NotingLocationD> ArriveIn(TakeUseGamesBase::sSubGame& (TLocationD::*sub)())
+    {
+        std::shared_ptr<NotingLocationD> location = ArriveNoting();
+        // The bar has turned back to the inventory after the set-up's last switch.
+        if (RecordingMenu* bar = Bar(*location))
+            bar->EndModeChange();
+        location->GoToSubScene(((*location).*sub)());
+        if (RecordingMenu* bar = Bar(*location))
+            bar->EndModeChange();
+        location->mSounds.clear();
+        location->mDelayedSounds.clear();
+        location->mMessages.clear();
+        return location;
+    }
+    static std::shared_ptr<Item> Ruby(TLocationD& location, bool black)
+    {
+        return location.CreateItemFromDef(black ? TLocationD::kBlackRuby.Names()
+                                                : TLocationD::kRubies[0].Names());
+    }
+};
+
+TEST_F(LocationDHallTest, FacesTakeBlackRubiesAndGiveRedOnesBack)
+{
+    struct Case {
+        const char* name;
+        const char* face;
+        // Images shown before the ruby is used.
+        std::vector<const char*> before;
+        bool black;
+        eUseResult answer;
+        bool consumed;
+        // Images shown right after the use.
+        std::vector<const char*> after;
+        // The message at once, if any.
+        const wchar_t* message;
+        // Red rubies given back at once, and 3 s later (x offsets from the face).
+        std::vector<int> atOnce;
+        std::vector<int> later;
+    };
+    const Case cases[] = {
+        {"red on Face4 with a black in its socket",
+         "Face4",
+         {"_root.Face4.black1"},
+         false,
+         eUseNotTaken,
+         false,
+         {"_root.Face4.black1"},
+         nullptr,
+         {},
+         {}},
+        {"red on Face4", "Face4", {}, false, eUseWarning, true, {"_root.Face4.red1"}, nullptr, {}, {0}},
+        {"black on Face4",
+         "Face4",
+         {},
+         true,
+         eUseUsed,
+         true,
+         {"_root.Face4.black1"},
+         L"D2_GOOD_RUBY",
+         {},
+         {}},
+        {"black on a full Face4",
+         "Face4",
+         {"_root.Face4.black1"},
+         true,
+         eUseNotTaken,
+         false,
+         {},
+         nullptr,
+         {},
+         {}},
+        {"red on Face2 with a black",
+         "Face2",
+         {"_root.Face2.black1"},
+         false,
+         eUseWarning,
+         false,
+         {},
+         L"D2_FACE2_HINT2",
+         {},
+         {}},
+        {"first red in Face2 stays",
+         "Face2",
+         {},
+         false,
+         eUseWarning,
+         true,
+         {"_root.Face2.red1"},
+         nullptr,
+         {},
+         {}},
+        {"second red in Face2",
+         "Face2",
+         {"_root.Face2.red1"},
+         false,
+         eUseWarning,
+         true,
+         {"_root.Face2.red1", "_root.Face2.red2"},
+         nullptr,
+         {},
+         {-8, 8}},
+        {"black into Face2 pushes the red out",
+         "Face2",
+         {"_root.Face2.red1"},
+         true,
+         eUseUsed,
+         true,
+         {"_root.Face2.black1"},
+         L"D2_GOOD_RUBY",
+         {0},
+         {}},
+        {"second black into Face2",
+         "Face2",
+         {"_root.Face2.black1"},
+         true,
+         eUseUsed,
+         true,
+         {"_root.Face2.black1", "_root.Face2.black2"},
+         L"D2_GOOD_RUBY",
+         {},
+         {}},
+        {"black into a full Face2",
+         "Face2",
+         {"_root.Face2.black1", "_root.Face2.black2"},
+         true,
+         eUseNotTaken,
+         false,
+         {},
+         nullptr,
+         {},
+         {}},
+    };
+    const std::vector<std::string> images = {"_root.Face4.red1", "_root.Face4.black1", "_root.Face2.red1",
+                                             "_root.Face2.red2", "_root.Face2.black1", "_root.Face2.black2"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<NotingLocationD> location = ArriveIn(&TLocationD::D2);
+        Scene& scene = *location->D2().mScene;
+        for (const char* path : c.before)
+            NotingLocationD::Show(scene, path);
+        const std::shared_ptr<ActiveObject> face = Object(location->D2(), c.face);
+        ASSERT_TRUE(face && face->mOnUse);
+        std::shared_ptr<Item> ruby = Ruby(*location, c.black);
+        ASSERT_TRUE(ruby);
+        EXPECT_EQ(face->mOnUse(*face, ruby), c.answer);
+        EXPECT_EQ(!ruby, c.consumed);
+        // The sound comes first, whatever the answer (a ruby given back at once then sounds its pick-up).
+        ASSERT_FALSE(location->mSounds.empty());
+        EXPECT_EQ(location->mSounds.front().name, "SOUND_D_RUBY_INTO_MASK");
+        EXPECT_EQ(location->SoundCount("SOUND_D_RUBY_INTO_MASK"), 1);
+        for (const std::string& path : images) {
+            const bool shown =
+                std::find(c.after.begin(), c.after.end(), path) != c.after.end() ||
+                (!c.consumed && std::find(c.before.begin(), c.before.end(), path) != c.before.end());
+            EXPECT_EQ(NotingLocationD::Visible(scene, path), shown) << path;
+        }
+        if (c.message != nullptr)
+            EXPECT_TRUE(location->Shown(c.message));
+        const LumeVector2 at = face->GetPosition();
+        const auto returned = [&location, &at](const std::vector<int>& offsets) {
+            std::vector<std::pair<std::string, LumeVector2>> expected;
+            for (const int dx : offsets)
+                expected.emplace_back("Ruby", LumeVector2(float(int(at.x) + dx), float(int(at.y))));
+            EXPECT_EQ(location->mTakenFromFloor, expected);
+        };
+        returned(c.atOnce);
+        location->mTakenFromFloor.clear();
+        const bool rejected = !c.later.empty();
+        EXPECT_EQ(face->IsActive(), !rejected);
+        EXPECT_EQ(location->mD2GotoD1->IsActive(), !rejected) << "the way back waits for the ruby";
+        if (rejected) {
+            for (const std::shared_ptr<ActiveObject>& slot : location->mFireSlots)
+                EXPECT_EQ(slot->GetMessageText(), L"D1_FIRE_HINT2");
+            EXPECT_EQ(face->GetMessageText(),
+                      std::string(c.face) == "Face4" ? L"D2_FACE1_HINT2" : L"D2_FACE2_HINT2");
+        }
+        Run(195);
+        EXPECT_FALSE(location->Shown(L"D2_BAD_RUBY"));
+        Run(10);
+        if (rejected) {
+            ASSERT_FALSE(location->mMessages.empty());
+            EXPECT_EQ(location->mMessages.back(), (std::pair<std::wstring, float>(L"D2_BAD_RUBY", 0.5f)));
+        }
+        Run(90);
+        EXPECT_TRUE(location->mTakenFromFloor.empty()) << "not before 3 s";
+        Run(10);
+        returned(c.later);
+        EXPECT_TRUE(face->IsActive());
+        EXPECT_TRUE(location->mD2GotoD1->IsActive());
+        if (rejected)
+            for (const char* path : c.after)
+                EXPECT_FALSE(NotingLocationD::Visible(scene, path)) << path << " is empty again";
+        DropLocation();
+    }
+}
+
+TEST_F(LocationDHallTest, TheThirdBlackRubyOpensTheDoorsAndTheCubbiesAfterFourAndAHalfSeconds)
+{
+    const std::shared_ptr<NotingLocationD> location = ArriveIn(&TLocationD::D2);
+    Scene& scene = *location->D2().mScene;
+    const std::shared_ptr<ActiveObject> face4 = Object(location->D2(), "Face4");
+    const std::shared_ptr<ActiveObject> face2 = Object(location->D2(), "Face2");
+    for (int i = 1; i <= 5; ++i)
+        location->Fade("_root.GlowEyes" + std::to_string(i), 0.0f, true);
+    const LumeVector2 doorsAt = scene.FindTransform("_root.Doors")->GetPosition();
+    // Two blacks leave the doors shut: the check waits for all three.
+    for (const std::shared_ptr<ActiveObject>& face : {face4, face2}) {
+        std::shared_ptr<Item> black = Ruby(*location, true);
+        ASSERT_EQ(face->mOnUse(*face, black), eUseUsed);
+    }
+    location->mD2CheckRubys();
+    Run(500);
+    EXPECT_EQ(scene.FindTransform("_root.Doors")->GetPosition(), doorsAt);
+    EXPECT_TRUE(location->mDelayedSounds.empty());
+
+    std::shared_ptr<Item> black = Ruby(*location, true);
+    ASSERT_EQ(face2->mOnUse(*face2, black), eUseUsed);
+    for (int i = 1; i <= 5; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_FALSE(NotingLocationD::FaderAt(scene, "_root.GlowEyes" + n)->GetLoop()) << "small glow " << n;
+        EXPECT_TRUE(NotingLocationD::FaderAt(scene, "_root.GlowEyesBig" + n)->IsRunning())
+            << "big glow " << n;
+    }
+    EXPECT_FALSE(location->mStonyPlate1->IsActive());
+    EXPECT_FALSE(location->mStonyPlate2->IsActive());
+    ASSERT_EQ(location->mDelayedSounds.size(), 2u);
+    EXPECT_EQ(location->mDelayedSounds[0].name, "SOUND_GATE_MOVE");
+    EXPECT_EQ(location->mDelayedSounds[0].delay, 0.5f);
+    EXPECT_TRUE(location->mDelayedSounds[0].tracked);
+    EXPECT_EQ(location->mDelayedSounds[0].stopAfter, 0.9f);
+    EXPECT_EQ(location->mDelayedSounds[1].delay, 1.5f);
+    EXPECT_EQ(location->mDelayedSounds[1].stopAfter, 3.0f);
+    const std::shared_ptr<TImageExRenderable> top =
+        std::dynamic_pointer_cast<TImageExRenderable>(scene.FindObject("_root.Doors.Top")->GetContent());
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->GetFader()->GetAlpha(), 1.0f);
+
+    Run(440);
+    EXPECT_FALSE(location->mCuby1->IsActive() || location->mCuby2->IsActive()) << "not before 4.5 s";
+    EXPECT_FALSE(location->mCuby1Pointer->IsEnabled() || location->mCuby2Pointer->IsEnabled());
+    Run(20);
+    EXPECT_TRUE(location->mCuby1->IsActive() && location->mCuby2->IsActive());
+    EXPECT_TRUE(location->mCuby1Pointer->IsEnabled() && location->mCuby2Pointer->IsEnabled());
+    EXPECT_NEAR(top->GetFader()->GetAlpha(), 0.0f, 1e-3f);
+    const LumeVector2 sunk = scene.FindTransform("_root.Doors")->GetPosition();
+    EXPECT_NEAR(sunk.x, doorsAt.x, 1e-3f);
+    EXPECT_NEAR(sunk.y - doorsAt.y, 330.0f, 0.5f);
+    DrawWindowPng((mEnvironment.Path() / "location-d-doors-open.png").string());
+    DropLocation();
+}
+
+TEST_F(LocationDHallTest, ACubbyOpensOnlyWhenItsMinigameIsWon)
+{
+    struct Case {
+        const char* cubby;
+        std::shared_ptr<ActiveObject> TLocationD::*object;
+        std::shared_ptr<MinigamePointer> TLocationD::*pointer;
+        std::shared_ptr<TakeUseGamesBase::cHintBase> TLocationD::*hint;
+        void (TLocationD::*finish)(bool);
+        std::function<std::shared_ptr<Widget>(TLocationD&)> game;
+        const char* teeth;
+        const char* place;
+    };
+    const Case cases[] = {
+        {"Cuby1", &TLocationD::mCuby1, &TLocationD::mCuby1Pointer, &TLocationD::mCuby1Hint,
+         &TLocationD::mD2Game1Win, [](TLocationD& d) -> std::shared_ptr<Widget> { return d.mRiddleGame; },
+         "_root.teeth1", "_root.Wheel1"},
+        {"Cuby2", &TLocationD::mCuby2, &TLocationD::mCuby2Pointer, &TLocationD::mCuby2Hint,
+         &TLocationD::mD2Game2Win,
+         [](TLocationD& d) -> std::shared_ptr<Widget> { return d.mTwoMatchingGame; }, "_root.teeth2",
+         "_root.Wheel2"},
+    };
+    // D is shown again once the minigame has left the stack.
+    mApp.mActivateAfterRemoval = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cubby);
+        const std::shared_ptr<NotingLocationD> location = ArriveIn(&TLocationD::D2);
+        location->mD2EnableCubbys();
+        const std::shared_ptr<ActiveObject> cubby = (*location).*c.object;
+        ASSERT_TRUE(cubby && cubby->mOnClick);
+        EXPECT_EQ(BoundHandlerName(cubby->mOnClick),
+                  std::string("TLocationD::mD2Cubby") + c.cubby[4] + "Click");
+
+        // The click makes the game and pushes it after the fade, over D.
+        cubby->mOnClick(*cubby);
+        const std::shared_ptr<Widget> game = c.game(*location);
+        ASSERT_TRUE(game);
+        Run(150);
+        ASSERT_FALSE(mApp.mScreens.empty());
+        EXPECT_EQ(mApp.mScreens.back(), game);
+        // Lost or left: nothing changes.
+        mApp.RemoveScreenLater(game.get());
+        Run(10);
+        ((*location).*c.finish)(false);
+        Run(10);
+        EXPECT_TRUE(cubby->IsActive());
+        EXPECT_TRUE(((*location).*c.pointer)->IsEnabled());
+        EXPECT_TRUE(location->mTakenFromFloor.empty());
+        // The next click opens the same game again.
+        cubby->mOnClick(*cubby);
+        EXPECT_EQ(c.game(*location), game);
+        Run(150);
+        mApp.RemoveScreenLater(game.get());
+        Run(10);
+
+        // Won: the pointer goes, the cubby closes, and 0.01 s later the teeth fade and the wheel is taken.
+        ((*location).*c.finish)(true);
+        EXPECT_FALSE(((*location).*c.pointer)->IsEnabled());
+        EXPECT_FALSE(cubby->IsActive());
+        EXPECT_TRUE(location->mTakenFromFloor.empty());
+        Run(2);
+        const LumeVector2 place = location->D2().mScene->FindObject(c.place)->GetWorldPosition();
+        ASSERT_EQ(location->mTakenFromFloor.size(), 1u);
+        EXPECT_EQ(location->mTakenFromFloor[0].first, "Wheel");
+        EXPECT_EQ(location->mTakenFromFloor[0].second, LumeVector2(float(int(place.x)), float(int(place.y))));
+        EXPECT_EQ(location->miWheelsPicked, 1);
+        EXPECT_EQ(((*location).*c.hint)->GetCount(), 0);
+        Run(20);
+        const auto teeth = std::dynamic_pointer_cast<TImageExRenderable>(
+            location->D2().mScene->FindObject(c.teeth)->GetContent());
+        ASSERT_TRUE(teeth);
+        EXPECT_NEAR(teeth->GetFader()->GetAlpha(), 0.0f, 1e-3f);
+        DropLocation();
+    }
+}
+
+TEST_F(LocationDHallTest, EachObservableOfD2IsRevealedOnce)
+{
+    struct Case {
+        const char* object;
+        bool tutorialDone;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {"Skeleton", false, L"A_TUTORIAL_HINT_9"}, {"Skeleton", true, L"D2_SKELETON_HINT"},
+        {"Reliefs", false, L"D2_RELIEFS_HINT"},    {"StonyPlate1", false, L"D2_RELIEFS_HINT"},
+        {"StonyPlate2", true, L"D2_RELIEFS_HINT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object) + (c.tutorialDone ? " after the tutorial" : ""));
+        const std::shared_ptr<PlayerProfile> profile = UseProfile();
+        const std::shared_ptr<NotingLocationD> location = ArriveIn(&TLocationD::D2);
+        if (c.tutorialDone)
+            profile->AddCompleted(TLocationD::kObservationTutorial);
+        const std::shared_ptr<ActiveObject> object = Object(location->D2(), c.object);
+        ASSERT_TRUE(object && object->mOnClick);
+        const int shows = location->GetMessageBox()->GetShowCount();
+        object->mOnClick(*object);
+        EXPECT_EQ(location->GetMessageBox()->GetText(), c.message);
+        EXPECT_EQ(location->GetMessageBox()->GetShowCount(), shows + 1);
+        // The reliefs and both plates are one observable: a second click of any of them shows nothing.
+        for (const char* again : {"Skeleton", "Reliefs", "StonyPlate1"}) {
+            const std::shared_ptr<ActiveObject> other = Object(location->D2(), again);
+            if ((std::string(again) == "Skeleton") == (std::string(c.object) == "Skeleton"))
+                other->mOnClick(*other);
+        }
+        EXPECT_EQ(location->GetMessageBox()->GetShowCount(), shows + 1);
+        DropLocation();
+    }
+}
+
+TEST_F(LocationDHallTest, TheFireHintsAreSetForTwoAndClearedOtherwise)
+{
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    ASSERT_EQ(location->mFireSlots.size(), 8u);
+    for (const std::shared_ptr<ActiveObject>& slot : location->mFireSlots)
+        slot->SetGlimmering(true);
+    location->mD1ChangeFireHint(2);
+    for (const std::shared_ptr<ActiveObject>& slot : location->mFireSlots) {
+        EXPECT_EQ(slot->GetMessageText(), L"D1_FIRE_HINT2");
+        EXPECT_TRUE(slot->IsGlimmering()) << "the glimmer stays while a hint shows";
+    }
+    location->mD1ChangeFireHint(3);
+    for (const std::shared_ptr<ActiveObject>& slot : location->mFireSlots) {
+        EXPECT_TRUE(slot->GetMessageText().empty());
+        EXPECT_FALSE(slot->IsGlimmering());
+    }
+    DropLocation();
+}
+
+TEST_F(LocationDHallTest, TheTenButtonsOpenD3sDoorsAndGiveTheWheelAfterTwoSeconds)
+{
+    const std::shared_ptr<NotingLocationD> location = ArriveIn(&TLocationD::D3);
+    ASSERT_NE(Bar(*location), nullptr);
+    RecordingMenu& bar = *Bar(*location);
+    bar.EndModeChange();
+    bar.mModeCalls.clear();
+    Scene& scene = *location->D3().mScene;
+    const std::shared_ptr<ActiveObject> cubby = Object(location->D3(), "Cubby");
+    ASSERT_TRUE(cubby && cubby->mOnClick);
+    cubby->mOnClick(*cubby);
+
+    EXPECT_FALSE(cubby->IsActive());
+    for (const std::shared_ptr<ActiveObject>& painting : location->mPaintings)
+        EXPECT_FALSE(painting->IsActive());
+    EXPECT_TRUE(location->Shown(L"D3_HO_ACTIVATE"));
+    ASSERT_TRUE(location->mHOList);
+    const std::shared_ptr<HiddenObjectsList> list = location->mHOList;
+    EXPECT_TRUE(list->IsRunning());
+    EXPECT_EQ(list->mFoundColor, Color(150, 150, 200, 255));
+    EXPECT_EQ(list->mColor, Color(0, 0, 0, 255));
+    std::vector<std::string> types;
+    for (const HiddenObjectsList::sHiddenType& kind : list->GetTypes()) {
+        types.push_back(kind.mType);
+        EXPECT_EQ(kind.mName, scene.GetWString(kind.mType.c_str(), L"?"));
+    }
+    EXPECT_EQ(types, (std::vector<std::string>{"Button1", "Button8", "Button5", "Button9", "Button3",
+                                               "Button7", "Button2", "Button4", "Button6", "Button10"}));
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    // The major hint turns the bar to mode 0 first; the search then turns it to its list.
+    ASSERT_FALSE(bar.mModeCalls.empty());
+    EXPECT_EQ(bar.mModeCalls.back(), "ChangeMode 1");
+    bar.EndModeChange();
+    EXPECT_TRUE(list->IsActive());
+    EXPECT_EQ(location->mLastButton, Object(location->D3(), "Button10"));
+
+    // Each button sinks 4 px sideways and 2 px down towards the centre, lights and is struck off.
+    EXPECT_EQ(TLocationD::ButtonGlowPath("Button7"), "_root.ButtonGlow7.glow");
+    EXPECT_EQ(TLocationD::ButtonGlowPath("Button10"), "_root.ButtonGlow10.glow");
+    for (int i = 1; i <= 9; ++i) {
+        const std::string name = "Button" + std::to_string(i);
+        SCOPED_TRACE(name);
+        const std::shared_ptr<ActiveObject> button = Object(location->D3(), name);
+        ASSERT_TRUE(button && button->mOnClick);
+        EXPECT_EQ(BoundHandlerName(button->mOnClick), "TLocationD::mD3ButtonClick");
+        const LumeVector2 at = scene.FindObject("_root." + name)->GetWorldPosition();
+        button->mOnClick(*button);
+        EXPECT_FALSE(button->IsActive());
+        Run(60);
+        const LumeVector2 now = scene.FindObject("_root." + name)->GetWorldPosition();
+        EXPECT_NEAR(now.x - at.x, at.x >= 512.0f ? -4.0f : 4.0f, 0.1f);
+        EXPECT_NEAR(now.y - at.y, at.y < 384.0f ? 2.0f : -2.0f, 0.1f);
+        EXPECT_TRUE(NotingLocationD::FaderAt(scene, "_root." + name + ".on")->IsRunning());
+        EXPECT_TRUE(NotingLocationD::FaderAt(scene, TLocationD::ButtonGlowPath(name))->IsRunning());
+        EXPECT_EQ(location->SoundCount("SOUND_D_HO_BUTTON_PRESS"), i);
+        EXPECT_EQ(list->GetRemaining(), 10 - i);
+    }
+    DrawWindowPng((mEnvironment.Path() / "location-d-buttons-pressed.png").string());
+    EXPECT_TRUE(location->mHOList) << "nine of ten";
+
+    // The tenth opens the doors, gives the wheel and puts the inventory back.
+    const LumeVector2 doorsAt = scene.FindTransform("_root.Doors")->GetPosition();
+    bar.mModeCalls.clear();
+    const std::shared_ptr<ActiveObject> last = Object(location->D3(), "Button10");
+    last->mOnClick(*last);
+    EXPECT_EQ(location->miButtonsPressed, 10);
+    EXPECT_FALSE(location->mHOList);
+    EXPECT_TRUE(list->IsFinished());
+    EXPECT_EQ(bar.mModeCalls, (std::vector<std::string>{"ChangeMode 0"}));
+    bar.EndModeChange();
+    EXPECT_TRUE(location->GetInventory()->IsActive());
+    EXPECT_EQ(location->SoundCount("SOUND_D_CUBBY_OPEN"), 1);
+    std::shared_ptr<Item> wheel;
+    for (const std::shared_ptr<BaseObject>& object : location->D3().mObjectsContainer->GetObjects())
+        if (const auto item = std::dynamic_pointer_cast<Item>(object); item && item->msType == "Wheel")
+            wheel = item;
+    ASSERT_TRUE(wheel);
+    EXPECT_FALSE(location->TakeItem(wheel.get())) << "behind the doors for 2 s";
+    Run(195);
+    EXPECT_FALSE(location->TakeItem(wheel.get()));
+    Run(10);
+    EXPECT_NEAR(scene.FindTransform("_root.Doors")->GetPosition().x - doorsAt.x, -65.0f, 0.5f);
+    EXPECT_TRUE(location->TakeItem(wheel.get()));
+    EXPECT_EQ(location->miWheelsPicked, 1);
+    DropLocation();
+}
+
+// --- The ambient animations ---------------------------------------------------------------------
+
+TEST_F(LocationDHallTest, TheShadowWalksTwoHundredFortyPixelsAndTurnsAHundredDegreesFromItsSecondCall)
+{
+    const std::shared_ptr<NotingLocationD> location = ArriveIn(&TLocationD::D1);
+    const std::shared_ptr<TTransform> shadow = location->D1().mScene->FindTransform("_root.Shadow");
+    ASSERT_TRUE(shadow);
+    // The first call only schedules the next.
+    location->GetCommandManager().Clear();
+    location->mShadowCommand.reset();
+    const LumeVector2 still = shadow->GetPosition();
+    location->mMakeMovingShadow();
+    EXPECT_TRUE(location->mShadowCommand);
+    EXPECT_EQ(shadow->GetPosition(), still);
+    EXPECT_TRUE(location->mDelayedSounds.empty());
+
+    std::set<int> directions;
+    for (const std::uint32_t seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+        SCOPED_TRACE(seed);
+        SeedRandom(seed);
+        location->mDelayedSounds.clear();
+        const std::shared_ptr<TCommand> pending = location->mShadowCommand;
+        location->mMakeMovingShadow();
+        EXPECT_FALSE(pending->GetFunction()) << "the pending call is stopped";
+        EXPECT_NE(location->mShadowCommand, pending);
+        EXPECT_GE(location->mShadowCommand->GetDelay(), 7.0f);
+        EXPECT_LE(location->mShadowCommand->GetDelay(), 17.0f);
+        const LumeVector2 from = shadow->GetPosition();
+        const float turnedFrom = shadow->GetRotation();
+        ASSERT_TRUE(from.x == 620.0f || from.x == 380.0f) << from.x;
+        const int direction = from.x == 620.0f ? -1 : 1;
+        directions.insert(direction);
+        EXPECT_NEAR(std::abs(turnedFrom), 50.0f, 1e-3f);
+        // Footsteps from 0, every 0.5 s while the walk lasts (1 to 3 s).
+        ASSERT_GE(location->mDelayedSounds.size(), 2u);
+        ASSERT_LE(location->mDelayedSounds.size(), 6u);
+        for (std::size_t step = 0; step < location->mDelayedSounds.size(); ++step) {
+            EXPECT_EQ(location->mDelayedSounds[step].name, "SOUND_D_FOOTSTEP");
+            EXPECT_EQ(location->mDelayedSounds[step].delay, 0.5f * float(step));
+            EXPECT_FALSE(location->mDelayedSounds[step].tracked);
+        }
+        Run(310);
+        const LumeVector2 to = shadow->GetPosition();
+        EXPECT_NEAR(to.x - from.x, 240.0f * float(direction), 0.5f);
+        EXPECT_NEAR(to.y, from.y, 1e-3f);
+        EXPECT_NEAR(std::abs(shadow->GetRotation() - turnedFrom), 100.0f, 0.2f);
+        EXPECT_NEAR(shadow->GetRotation(), -turnedFrom, 0.2f);
+    }
+    EXPECT_EQ(directions.size(), 2u) << "both ways were walked";
+    DropLocation();
+}
+
+TEST_F(LocationDHallTest, TheGlowWormFliesArcsThatBendEachWayInTurn)
+{
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    location->GetCommandManager().Clear();
+    const std::shared_ptr<TTransform> worm = location->D1().mScene->FindTransform("_root.GlowWorm");
+    ASSERT_TRUE(worm);
+    const std::vector<LumeVector2> points = location->mGlowWormPath;
+    ASSERT_EQ(points.size(), 20u);
+    location->mMakeGlowWorm();
+    EXPECT_EQ(worm->GetPosition(), points[0]);
+    Run(299);
+    EXPECT_EQ(worm->GetPosition(), points[0]) << "the flight starts 3 s later";
+    Run(1);
+    // Halfway along each of the first four legs the worm stands off the chord
+    // by the sagitta of a radius of 0.85 x the leg, on alternating sides.
+    float legStart = 0.0f;
+    float previousSide = 0.0f;
+    for (int leg = 1; leg <= 4; ++leg) {
+        SCOPED_TRACE(leg);
+        const LumeVector2 d(points[leg].x - points[leg - 1].x, points[leg].y - points[leg - 1].y);
+        const float length = std::sqrt(d.x * d.x + d.y * d.y);
+        const float duration = CirclePath(d, length * 0.85f, 25.0f, leg % 2 == 1, true).GetDuration();
+        const int halfway = int(std::lround((legStart + duration / 2.0f) * 100.0f));
+        const int elapsed = int(std::lround(legStart * 100.0f));
+        Run(halfway - elapsed);
+        const LumeVector2 p(worm->GetPosition().x - points[leg - 1].x,
+                            worm->GetPosition().y - points[leg - 1].y);
+        const float cross = (d.x * p.y - d.y * p.x) / length;
+        const float sagitta = length * (0.85f - std::sqrt(0.85f * 0.85f - 0.25f));
+        EXPECT_NEAR(std::abs(cross), sagitta, 0.02f * length + 1.0f);
+        if (leg > 1)
+            EXPECT_LT(cross * previousSide, 0.0f) << "the bend changes side";
+        previousSide = cross;
+        legStart += duration;
+        Run(int(std::lround(legStart * 100.0f)) - halfway);
+    }
+    EXPECT_EQ(LocationDPendingCalls(*location, "TLocationD::mMakeGlowWorm"), 1u);
+    DropLocation();
+}
+
+TEST_F(LocationDHallTest, EyesOpenInD2AndD3OnlyAndStopForGoodWithoutTheirImages)
+{
+    struct Case {
+        const char* name;
+        bool images;
+    };
+    // Once loaded the images stay in the resources: the case without them comes first.
+    for (const Case& c : {Case{"without images", false}, Case{"with images", true}}) {
+        SCOPED_TRACE(c.name);
+        if (c.images)
+            LoadSolidImages("MacroDEyes", {{"IMAGE_MACRO_D_EYES", 20, 20, 0xFF808080u},
+                                           {"IMAGE_MACRO_D_EYES_2", 20, 20, 0xFF808080u}});
+        CapturedLog log;
+        const std::shared_ptr<NotingLocationD> location = ArriveIn(&TLocationD::D1);
+        const auto missingLines = [&log] {
+            return std::count(log.Lines().begin(), log.Lines().end(),
+                              "Nie mogę załadować obrazków dla pEyes");
+        };
+        // The set-up's run met D3 current (its last scene before the return to D1).
+        EXPECT_EQ(missingLines(), c.images ? 0 : 1);
+        location->GetCommandManager().Clear();
+        for (const std::shared_ptr<TCommand>& command :
+             std::vector<std::shared_ptr<TCommand>>(location->GetTrackedCommands()))
+            location->CancelCommand(command);
+        // In D1 a run only queues the next.
+        location->mMakeEyes();
+        EXPECT_EQ(LocationDPendingCalls(*location, "TLocationD::mMakeEyes"), 1u);
+
+        location->GoToSubScene(location->D2());
+        location->GetCommandManager().Clear();
+        RuntimeSrand(7);
+        const int n = RuntimeRand() % 3 + 1;
+        RuntimeSrand(7);
+        location->mMakeEyes();
+        const std::string eyes = "_root.Eyes" + std::to_string(n);
+        const auto clip = std::dynamic_pointer_cast<Clip>(location->D2().mScene->FindObject(eyes));
+        ASSERT_TRUE(clip);
+        if (!c.images) {
+            EXPECT_EQ(missingLines(), 1) << "logged once";
+            EXPECT_EQ(LocationDPendingCalls(*location, "TLocationD::mMakeEyes"), 0u) << "no next run";
+            EXPECT_FALSE(clip->FindChild(std::string("Img")));
+            DropLocation();
+            continue;
+        }
+        EXPECT_EQ(LocationDPendingCalls(*location, "TLocationD::mMakeEyes"), 1u);
+        const std::shared_ptr<ClipBase> img = clip->FindChild(std::string("Img"));
+        const std::shared_ptr<ClipBase> glint = clip->FindChild(std::string("Fader"));
+        ASSERT_TRUE(img && glint);
+        const auto fader = std::dynamic_pointer_cast<TFaderInf>(glint->GetContent());
+        ASSERT_TRUE(fader);
+        EXPECT_FALSE(fader->IsRunning());
+        EXPECT_EQ(fader->GetRiseTime(), 0.25f);
+        EXPECT_EQ(fader->GetFallTime(), 0.25f);
+        Run(55);
+        EXPECT_TRUE(fader->IsRunning()) << "the glint lights at 0.5 s";
+        // A second run in the same clip replaces the eyes.
+        RuntimeSrand(7);
+        location->mMakeEyes();
+        EXPECT_NE(clip->FindChild(std::string("Img")), img);
+        DropLocation();
+    }
+}
+
+TEST_F(LocationDHallTest, AMissingEyesClipSkipsThatRunAndTheNextIsScheduled)
+{
+    LoadSolidImages("MacroDEyes", {{"IMAGE_MACRO_D_EYES", 20, 20, 0xFF808080u},
+                                   {"IMAGE_MACRO_D_EYES_2", 20, 20, 0xFF808080u}});
+    const std::shared_ptr<NotingLocationD> location = ArriveIn(&TLocationD::D3);
+    location->GetCommandManager().Clear();
+    for (const std::shared_ptr<TCommand>& command :
+         std::vector<std::shared_ptr<TCommand>>(location->GetTrackedCommands()))
+        location->CancelCommand(command);
+    Scene& scene = *location->D3().mScene;
+    // Eyes an earlier run left are cleared first.
+    for (int i = 1; i <= 3; ++i)
+        std::dynamic_pointer_cast<Clip>(scene.FindObject("_root.Eyes" + std::to_string(i)))
+            ->RemoveAllChildren();
+    RuntimeSrand(11);
+    const int n = RuntimeRand() % 3 + 1;
+    ASSERT_TRUE(scene.GetRoot()->RemoveChild("Eyes" + std::to_string(n)));
+    RuntimeSrand(11);
+    location->mMakeEyes();
+    for (int i = 1; i <= 3; ++i)
+        if (const auto clip =
+                std::dynamic_pointer_cast<Clip>(scene.FindObject("_root.Eyes" + std::to_string(i))))
+            EXPECT_FALSE(clip->FindChild(std::string("Img"))) << "no eyes in another clip";
+    EXPECT_EQ(LocationDPendingCalls(*location, "TLocationD::mMakeEyes"), 1u);
+    DropLocation();
+}
+
+TEST_F(LocationDHallTest, TheBatFliesThroughItsPlaceholderAndComesBackAfterTenToTwentySecondsMore)
+{
+    LoadSolidImages("Bat", {{kBatImage, 64, 16, 0xFF808080u}});
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    location->GetCommandManager().Clear();
+    location->mBat.reset();
+    location->mMakeBat();
+    ASSERT_TRUE(location->mBat) << "the first flight makes the sprite";
+    std::shared_ptr<TCommand> next;
+    for (const std::shared_ptr<TCommand>& command : location->GetCommandManager().GetCommands())
+        if (BoundHandlerName(command->GetFunction()) == "TLocationD::mMakeBat")
+            next = command;
+    ASSERT_TRUE(next) << "untracked, on the command list";
+    for (const std::shared_ptr<TCommand>& command : location->GetTrackedCommands())
+        EXPECT_NE(command, next);
+    EXPECT_GT(next->GetDelay(), 10.0f);
+    DrawWindowPng((mEnvironment.Path() / "bat-flight.png").string());
+    EXPECT_EQ(location->D1().mScene->FindObject("_root.Bat")->GetContent(), location->mBat);
+    DropLocation();
+}
+
+TEST_F(LocationDHallTest, TheSpiderPlaysAgainAfterTenToFifteenSecondsWhicheverSubSceneIsShown)
+{
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    ASSERT_EQ(location->GetCurrentSubGame(), &location->D1());
+    for (const std::shared_ptr<TCommand>& command :
+         std::vector<std::shared_ptr<TCommand>>(location->GetTrackedCommands()))
+        location->CancelCommand(command);
+    location->mD2PlaySpider();
+    std::shared_ptr<TCommand> next;
+    for (const std::shared_ptr<TCommand>& command : location->GetTrackedCommands())
+        if (BoundHandlerName(command->GetFunction()) == "TLocationD::mD2PlaySpider")
+            next = command;
+    ASSERT_TRUE(next) << "tracked";
+    EXPECT_GE(next->GetDelay(), 10.0f);
+    EXPECT_LE(next->GetDelay(), 15.0f);
+    DropLocation();
+}
+
+// --- Saved pending calls ---------------------------------------------------------------------------
+
+TEST_F(LocationDHallTest, ARubyOnItsWayBackAndTheAmbientLoopsGoOnOnceAfterALoad)
+{
+    LoadSolidImages("MacroDEyes", {{"IMAGE_MACRO_D_EYES", 20, 20, 0xFF808080u},
+                                   {"IMAGE_MACRO_D_EYES_2", 20, 20, 0xFF808080u}});
+    {
+        std::shared_ptr<TLocationD> first = ArriveD();
+        Bar(*first)->EndModeChange();
+        first->GoToSubScene(first->D2());
+        const std::shared_ptr<ActiveObject> face = Object(first->D2(), "Face4");
+        std::shared_ptr<Item> red = Ruby(*first, false);
+        ASSERT_EQ(face->mOnUse(*face, red), eUseWarning);
+        Run(100);
+        first->SaveLocation();
+    }
+    DropLocation();
+
+    const std::shared_ptr<TLocationD> location = ArriveD();
+    ASSERT_EQ(location->GetCurrentSubGame(), &location->D2());
+    Bar(*location)->EndModeChange();
+    EXPECT_FALSE(location->mD2GotoD1->IsActive());
+    EXPECT_EQ(LocationDPendingCalls(*location, "TLocationD::mD2ReturnRuby"), 1u);
+    for (const char* loop : {"TLocationD::mMakeBat", "TLocationD::mMakeGlowWorm", "TLocationD::mMakeEyes",
+                             "TLocationD::mD2PlaySpider"})
+        EXPECT_EQ(LocationDPendingCalls(*location, loop), 1u) << loop << " goes on once";
+    EXPECT_EQ(LocationDPendingCalls(*location, "TLocationD::mMakeMovingShadow"), 0u) << "it walks in D1 only";
+    const auto rubiesInBar = [&location] {
+        int count = location->GetHeldItem() && location->GetHeldItem()->msType == "Ruby" ? 1 : 0;
+        for (int place = 0; place < Inventory::kPlaceCount; ++place)
+            for (const std::shared_ptr<Item>& item : location->GetInventory()->GetGroup(place).mItems)
+                count += item && item->msType == "Ruby" ? 1 : 0;
+        return count;
+    };
+    const int before = rubiesInBar();
+    Run(250);
+    EXPECT_TRUE(location->mD2GotoD1->IsActive());
+    // It flies into the bar.
+    Run(300);
+    EXPECT_EQ(rubiesInBar(), before + 1) << "the ruby came back";
     DropLocation();
 }
 
