@@ -170,8 +170,7 @@ eUseResult TLocationE::mE2RootUse(ActiveObject& object, std::shared_ptr<Item>& i
     mHeldItem.reset();
     const Lume::LumeVector2 at = object.GetPosition();
     CreateAndPlaceItem(kRootStick.Names(), int(at.x), int(at.y), true);
-    if (!mHeldItem)
-        mHeldItem = std::move(machete);
+    mHeldItem = std::move(machete);
     object.SetMessageText(TextOf(mE2, "RootUseles"));
     mE2RootCut = true;
     object.SetGlimmering(false);

@@ -168,9 +168,10 @@ void TLocationE::SetUpE3()
     GoToSubScene(mE3);
     mFigure = CreateItem(kFigureRecord.Names(), "_root.TableCenter");
     if (mFigure) {
-        mFigure->SetRenderFlags(1);
         mFigure->mbTakeable = false;
         PlaceItemOnScreen(mFigure, 0.0f, 0.0f, true);
+        // Its clip's delegate exists once it is placed.
+        mFigure->SetRenderFlags(1);
     }
     CreateObjects<TLocationE>(this, kLocationESetUpE3);
     for (const char* statue : {"E3Statute1", "E3Statute2"})
