@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -319,6 +320,12 @@ private:
                          std::initializer_list<std::pair<const char*, const char*>> kinds, int count);
     void PlaceLocationEParts(sSubGame& sub, const std::shared_ptr<HiddenObjectsList>& list);
     void AddLocationEHints();
+    // True when the current scene defines it; otherwise logged (the scene and
+    // the definition) and false: the object or item is left out.
+    bool DefinitionPresent(const char* definition) const;
+    void CreateLocationEObjects(std::span<const ObjectRecord<TLocationE>> rows);
+    // The record's item when the current scene defines it.
+    std::shared_ptr<Item> MakeLocationEItem(const ItemRecord& record, const char* clipPath = nullptr);
     // The back arrow of the current sub-scene on its GotoE1 object.
     void CreateBackArrow(std::size_t index, const char* owner);
     // The sub-scene's text of that name; empty when missing.

@@ -94,6 +94,34 @@ const LocationESetUpRow kLocationESetUpE5[] = {
 
 } // namespace
 
+bool TLocationE::DefinitionPresent(const char* definition) const
+{
+    const Scene* scene = mCurrentSubGame != nullptr ? mCurrentSubGame->mScene.get() : nullptr;
+    if (scene != nullptr && definition != nullptr && scene->FindVariable(definition) != nullptr)
+        return true;
+    const std::int32_t index = SubGameIndexOf(mCurrentSubGame);
+    Lume::LogFormat("TLocationE: sub-scene E%d has no definition '%s' - left out\n", index + 1,
+                    definition != nullptr ? definition : "");
+    return false;
+}
+
+void TLocationE::CreateLocationEObjects(std::span<const ObjectRecord<TLocationE>> rows)
+{
+    for (const ObjectRecord<TLocationE>& row : rows) {
+        if (DefinitionPresent(row.definition))
+            CreateObjects<TLocationE>(this, std::span(&row, 1));
+        else if (row.member != nullptr)
+            (this->*(row.member)).reset();
+    }
+}
+
+std::shared_ptr<Item> TLocationE::MakeLocationEItem(const ItemRecord& record, const char* clipPath)
+{
+    if (!DefinitionPresent(record.definition))
+        return nullptr;
+    return clipPath != nullptr ? CreateItem(record.Names(), clipPath) : CreateItemFromDef(record.Names());
+}
+
 void TLocationE::SetUpE1()
 {
     SetCurrentSubGame(&mE1);
@@ -104,20 +132,25 @@ void TLocationE::SetUpE1()
     if (machete)
         machete->SetUseAnimation(&ItemsUseAnimations::mMacheteAnim);
 
-    CreateObjects<TLocationE>(this, kLocationESetUpE1First);
-    mE1ButtonSlot = CreateItemSlotFromDef(
-        "_root", "E1Button", "E1ButtonDef", std::make_unique<ItemTypeCondition>("Rock"),
-        std::make_unique<ItemTypeCondition>("Rock"), Lume::BindMember(&TLocationE::mE1ButSlotFun, this));
+    CreateLocationEObjects(kLocationESetUpE1First);
+    mE1ButtonSlot = !DefinitionPresent("E1ButtonDef")
+                        ? nullptr
+                        : CreateItemSlotFromDef("_root", "E1Button", "E1ButtonDef",
+                                                std::make_unique<ItemTypeCondition>("Rock"),
+                                                std::make_unique<ItemTypeCondition>("Rock"),
+                                                Lume::BindMember(&TLocationE::mE1ButSlotFun, this));
     if (mE1ButtonSlot)
         mE1ButtonSlot->SetRenderFlags(1);
     static constexpr const char* kGates[kGateCount][2] = {
         {"E1Gate1", "E1Gate1Def"}, {"E1Gate2", "E1Gate2Def"}, {"E1Gate3", "E1Gate3Def"}};
     for (int gate = 0; gate < kGateCount; ++gate) {
-        mE1Gates[gate] = CreateActiveObjectFromDef("_root", kGates[gate][0], kGates[gate][1]);
+        mE1Gates[gate] = DefinitionPresent(kGates[gate][1])
+                             ? CreateActiveObjectFromDef("_root", kGates[gate][0], kGates[gate][1])
+                             : nullptr;
         if (gate != 1)
             SetUseHandler(mE1Gates[gate], Lume::BindMember(&TLocationE::mE1GatesTest, this));
     }
-    CreateObjects<TLocationE>(this, kLocationESetUpE1Last);
+    CreateLocationEObjects(kLocationESetUpE1Last);
 
     // An arrow or pointer without its owner object is not made.
     const auto arrow = [this](const char* name, const char* clip, const char* sound,
@@ -140,7 +173,7 @@ void TLocationE::SetUpE1()
         mE1ButtonSlot->mbSnapItem = true;
     }
     for (const ItemRecord& record : ItemGroup(kE1StartItems, 0))
-        if (const std::shared_ptr<Item> item = CreateItemFromDef(record.Names()))
+        if (const std::shared_ptr<Item> item = MakeLocationEItem(record))
             PlaceItemOnScreen(item, 0.0f, 0.0f, true);
 }
 
@@ -153,10 +186,10 @@ void TLocationE::CreateBackArrow(std::size_t index, const char* owner)
 void TLocationE::SetUpE2()
 {
     GoToSubScene(mE2);
-    CreateObjects<TLocationE>(this, kLocationESetUpE2);
+    CreateLocationEObjects(kLocationESetUpE2);
     CreateBackArrow(0, "E2GotoE1");
     for (const ItemRecord& record : ItemGroup(kE2StartItems, 0))
-        if (const std::shared_ptr<Item> item = CreateItemFromDef(record.Names())) {
+        if (const std::shared_ptr<Item> item = MakeLocationEItem(record)) {
             if (item->GetName() == "Hammer")
                 item->SetUseAnimation(&ItemsUseAnimations::mHammerAnim);
             PlaceItemOnScreen(item, 0.0f, 0.0f, true);
@@ -166,20 +199,20 @@ void TLocationE::SetUpE2()
 void TLocationE::SetUpE3()
 {
     GoToSubScene(mE3);
-    mFigure = CreateItem(kFigureRecord.Names(), "_root.TableCenter");
+    mFigure = MakeLocationEItem(kFigureRecord, "_root.TableCenter");
     if (mFigure) {
         mFigure->mbTakeable = false;
         PlaceItemOnScreen(mFigure, 0.0f, 0.0f, true);
         // Its clip's delegate exists once it is placed.
         mFigure->SetRenderFlags(1);
     }
-    CreateObjects<TLocationE>(this, kLocationESetUpE3);
+    CreateLocationEObjects(kLocationESetUpE3);
     for (const char* statue : {"E3Statute1", "E3Statute2"})
         if (const std::shared_ptr<ActiveObject> object = CurrentObjectNamed(statue))
             object->SetRenderFlags(1);
     CreateBackArrow(1, "E3GotoE1");
     for (const ItemRecord& record : ItemGroup(kE3StartItems, 0))
-        if (const std::shared_ptr<Item> item = CreateItemFromDef(record.Names()))
+        if (const std::shared_ptr<Item> item = MakeLocationEItem(record))
             PlaceItemOnScreen(item, 0.0f, 0.0f, true);
 }
 
@@ -187,27 +220,31 @@ void TLocationE::SetUpE4()
 {
     GoToSubScene(mE4);
     for (const ItemRecord& record : ItemGroup(kE4HiddenItems, 0))
-        if (const std::shared_ptr<Item> item = CreateItemFromDef(record.Names())) {
+        if (const std::shared_ptr<Item> item = MakeLocationEItem(record)) {
             item->mbTakeable = false;
             item->SetGlimmering(false);
             mE4HiddenItems.push_back(item);
             PlaceItemOnScreen(item, 0.0f, 0.0f, true);
         }
-    mE4Shelves[0] = CreateActiveObjectFromDef("_root", "E4StoneShelf1", "E4StoneShelf1Def");
+    mE4Shelves[0] = DefinitionPresent("E4StoneShelf1Def")
+                        ? CreateActiveObjectFromDef("_root", "E4StoneShelf1", "E4StoneShelf1Def")
+                        : nullptr;
     SetUseHandler(mE4Shelves[0], Lume::BindMember(&TLocationE::mE4Shelf1Use, this));
-    mE4Shelves[1] = CreateActiveObjectFromDef("_root", "E4StoneShelf2", "E4StoneShelf2Def");
+    mE4Shelves[1] = DefinitionPresent("E4StoneShelf2Def")
+                        ? CreateActiveObjectFromDef("_root", "E4StoneShelf2", "E4StoneShelf2Def")
+                        : nullptr;
     SetUseHandler(mE4Shelves[1], Lume::BindMember(&TLocationE::mE4Shelf2Use, this));
-    CreateObjects<TLocationE>(this, kLocationESetUpE4);
+    CreateLocationEObjects(kLocationESetUpE4);
     CreateBackArrow(2, "E4GotoE1");
 }
 
 void TLocationE::SetUpE5()
 {
     GoToSubScene(mE5);
-    CreateObjects<TLocationE>(this, kLocationESetUpE5);
+    CreateLocationEObjects(kLocationESetUpE5);
     CreateBackArrow(3, "E5GotoE1");
     for (const ItemRecord& record : ItemGroup(kE5HiddenItems, 0))
-        if (const std::shared_ptr<Item> item = CreateItemFromDef(record.Names())) {
+        if (const std::shared_ptr<Item> item = MakeLocationEItem(record)) {
             item->SetGlimmering(false);
             PlaceItemOnScreen(item, 0.0f, 0.0f, true);
         }

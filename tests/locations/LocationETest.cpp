@@ -41,10 +41,13 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -2214,6 +2217,84 @@ TEST_F(LocationETest, TheE5SearchEndsWithTheFruitsAndTheInventoryBack)
     location->GoToSubScene(location->mE5);
     EXPECT_TRUE(TakeModeCalls().empty());
     DropLocation();
+}
+
+TEST_F(LocationETest, ASceneMissingAnyOneDefinitionStillSetsUpAndPlaysTheRest)
+{
+    struct Case {
+        const char* file;
+        const char* definition;
+        // What the missing definition takes away.
+        std::function<bool(TLocationE&)> lacks;
+    };
+    const Case cases[] = {
+        {"SceneE1.xml", "E1ButtonDef", [](TLocationE& e) { return !e.mE1ButtonSlot; }},
+        {"SceneE1.xml", "E1GotoE2Def", [](TLocationE& e) { return !e.mArrowE2; }},
+        {"SceneE1.xml", "E1Gate2Def",
+         [](TLocationE& e) { return !e.mE1Gates[1] && !e.mArrowG2 && !e.mMinigamePointers[1]; }},
+        {"SceneE1.xml", "E1LianasDef", [](TLocationE& e) { return !e.mE1Lianas && !e.mArrowE5; }},
+        {"SceneE2.xml", "E2GotoE1Def", [](TLocationE& e) { return !e.mBackArrows[0]; }},
+        {"SceneE2.xml", "E2BalanceDef", [](TLocationE& e) { return !ObjectNamed(e.mE2, "E2Balance"); }},
+        {"SceneE2.xml", "HammerDef", [](TLocationE& e) { return !LocationEItemIn(e.mE2, "Hammer"); }},
+        {"SceneE3.xml", "E3Statute1Def", [](TLocationE& e) { return !ObjectNamed(e.mE3, "E3Statute1"); }},
+        {"SceneE3.xml", "E3PedestalDef", [](TLocationE& e) { return !e.mE3Pedestal; }},
+        {"SceneE3.xml", "FigureDef", [](TLocationE& e) { return !e.mFigure; }},
+        {"SceneE4.xml", "E4StoneShelf1Def", [](TLocationE& e) { return !e.mE4Shelves[0]; }},
+        {"SceneE4.xml", "Bat2Def", [](TLocationE& e) { return e.mE4HiddenItems.size() == 11; }},
+        {"SceneE5.xml", "E5GotoE1Def", [](TLocationE& e) { return !e.mBackArrows[3]; }},
+        {"SceneE5.xml", "R1Def", [](TLocationE& e) { return !LocationEItemIn(e.mE5, "R1"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.file << " without " << c.definition);
+        const fs::path file = fs::path("properties") / c.file;
+        std::ifstream in(file);
+        ASSERT_TRUE(in) << file;
+        std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        std::string lacking;
+        std::istringstream lines(original);
+        int removed = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(std::string("name=\"") + c.definition + "\"") != std::string::npos) {
+                ++removed;
+                continue;
+            }
+            lacking += line + "\n";
+        }
+        ASSERT_EQ(removed, 1);
+        std::ofstream(file, std::ios::trunc) << lacking;
+
+        std::shared_ptr<RecordingLocationE> location;
+        {
+            CapturedLog log;
+            location = ArriveE();
+            const std::vector<std::string>& lines = log.Lines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(c.definition) != std::string::npos;
+            }));
+        }
+        ASSERT_TRUE(location);
+        EXPECT_TRUE(c.lacks(*location));
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->mE1);
+        EXPECT_EQ(location->GetHints().size(), 66u);
+        // What remains still plays: every sub-scene, both pairs, the shelf, both searches.
+        for (auto* sub : {&location->mE2, &location->mE3, &location->mE4, &location->mE5, &location->mE1})
+            location->GoToSubScene(*sub);
+        location->GoToSubScene(location->mE3);
+        location->OpenE3Table();
+        location->OpenE3Table();
+        location->GoToSubScene(location->mE4);
+        location->StartE4HiddenObjects();
+        location->mE4OpenPostument();
+        location->GoToSubScene(location->mE5);
+        location->mE5Win();
+        location->GoToSubScene(location->mE1);
+        Run(150);
+        EXPECT_TRUE(LocationEItemIn(location->mE4, "Axe"));
+        DropLocation();
+        location.reset();
+        std::ofstream(file, std::ios::trunc) << original;
+    }
 }
 
 } // namespace
