@@ -2297,5 +2297,73 @@ TEST_F(LocationETest, ASceneMissingAnyOneDefinitionStillSetsUpAndPlaysTheRest)
     }
 }
 
+TEST_F(LocationETest, AStateSavedDuringTheE4SearchLoadsAndTheSearchEndsWithTheAxe)
+{
+    std::shared_ptr<TLocationE> first = ArrivePlain();
+    first->GetInventory()->mSetActive(true);
+    // E2: the pan, the rock and five blows leave the heavy rock on the balance.
+    first->GoToSubScene(first->mE2);
+    // Nothing of the first location may outlive it: the second one reuses the object places.
+    std::shared_ptr<ActiveObject> balance = ObjectNamed(first->mE2, "E2Balance");
+    ASSERT_TRUE(balance);
+    for (const LocationBase::ItemRecord* record : {&TLocationE::kE1StartItems[1], &TLocationE::kRock}) {
+        std::shared_ptr<Item> item = Carried(*first, *record);
+        ASSERT_EQ(balance->Use(item), eUseUsed) << record->name;
+    }
+    {
+        const std::shared_ptr<Item> hammer = Carried(*first, TLocationE::kE2StartItems[0]);
+        for (int blow = 0; blow < 5; ++blow) {
+            std::shared_ptr<Item> held = hammer;
+            ASSERT_EQ(balance->Use(held), eUseUsed) << blow;
+            Run(60);
+        }
+    }
+    ASSERT_TRUE(LocationEItemIn(first->mE2, "BetterRock"));
+    balance.reset();
+    // E3: both pairs.
+    first->GoToSubScene(first->mE3);
+    for (const auto& [statue, record] :
+         {std::pair{"E3Statute1", &TLocationE::kE1StartItems[0]},
+          std::pair{"E3Statute2", &TLocationE::kE2StartItems[1]},
+          std::pair{"E3Statute1", &TLocationE::kBowlWater}, std::pair{"E3Statute2", &TLocationE::kFruits}}) {
+        std::shared_ptr<Item> item = Carried(*first, *record);
+        ASSERT_EQ(ObjectNamed(first->mE3, statue)->Use(item), eUseUsed) << record->name;
+    }
+    Run(410);
+    // E4: the figure on the shelf starts the search.
+    first->GoToSubScene(first->mE4);
+    {
+        std::shared_ptr<Item> figure = Carried(*first, TLocationE::kFigureRecord);
+        ASSERT_EQ(first->mE4Shelves[0]->Use(figure), eUseUsed);
+    }
+    ASSERT_TRUE(first->mE4SearchActive);
+    first->SaveLocation();
+    first.reset();
+    DropLocation();
+
+    const std::shared_ptr<TLocationE> second = ArrivePlain();
+    EXPECT_TRUE(second->mScaleOnBalance && second->mRockOnBalance);
+    EXPECT_EQ(second->mHammerBlowsLeft, 0);
+    EXPECT_EQ(second->mTableOpenings, 2);
+    EXPECT_TRUE(second->mStatue1Hand && second->mStatue1Bowl && second->mStatue2Hat &&
+                second->mStatue2Fruits);
+    EXPECT_TRUE(second->mE4SearchActive);
+    EXPECT_TRUE(second->mE4HiddenItems.empty());
+    EXPECT_TRUE(LocationEItemIn(second->mE2, "BetterRock"));
+    EXPECT_TRUE(LocationEIsShown(*second->mE2.mScene, "_root.Balance4"));
+    ASSERT_TRUE(second->mHOListE4);
+    EXPECT_TRUE(second->mHOListE4->IsRunning());
+    const std::shared_ptr<Item> bat = LocationEItemIn(second->mE4, "Bat1");
+    ASSERT_TRUE(bat);
+    EXPECT_TRUE(bat->mbTakeable);
+    // The loaded completion call acts on the live location.
+    ASSERT_EQ(BoundHandlerName(second->mHOListE4->GetOnCompleted()), "TLocationE::mE4OpenPostument");
+    second->mHOListE4->GetOnCompleted()();
+    EXPECT_FALSE(second->mE4SearchActive);
+    Run(110);
+    EXPECT_TRUE(LocationEItemIn(second->mE4, "Axe"));
+    DropLocation();
+}
+
 } // namespace
 } // namespace Lume::Testing
