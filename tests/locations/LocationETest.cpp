@@ -2099,6 +2099,8 @@ TEST_F(LocationETest, EachPairOnTheStatuesOpensTheTableAndTheSecondFreesTheFigur
         EXPECT_FALSE(LocationEFollows(*figure));
         EXPECT_FALSE(location->mFigure);
         EXPECT_NEAR(scene.FindTransform("_root.TableCenter")->GetPosition().y, centreY - 52.0f, 0.5f);
+        if (order.front().record == hand.record)
+            DrawWindowPng(OutputPath("e3-table-open.png"));
         DropLocation();
     }
 }
@@ -2176,6 +2178,9 @@ TEST_F(LocationETest, TheFigureOnEitherShelfStartsTheSearchAndItsEndBringsTheAxe
         EXPECT_EQ(TakeModeCalls(), std::vector<std::string>{"ChangeMode 1"});
         EXPECT_EQ(location->mMessages.back(), L"StartHOHint");
         EXPECT_EQ(BoundHandlerName(location->mHOListE4->GetOnCompleted()), "TLocationE::mE4OpenPostument");
+        Run(200);
+        if (first)
+            DrawWindowPng(OutputPath("e4-search.png"));
         EXPECT_TRUE(location->mE4Shelves[0]->GetMessageText().empty());
         EXPECT_EQ(location->mE4Shelves[1]->GetMessageText(), L"shelf");
 
@@ -2203,6 +2208,8 @@ TEST_F(LocationETest, TheE5SearchEndsWithTheFruitsAndTheInventoryBack)
     const std::shared_ptr<RecordingLocationE> location = ArriveE();
     LocationEEnter(*location, location->mE5);
     TakeModeCalls();
+    Run(50);
+    DrawWindowPng(OutputPath("e5-search.png"));
     const std::shared_ptr<Item> machete = Carried(*location, TLocationE::kMachete);
     location->Hold(machete);
     ASSERT_TRUE(location->mHOListE5->GetOnCompleted());
