@@ -1,9 +1,12 @@
 // Location E played on the whole game from a new profile, on the built sample
-// data: it is entered in place of the camp, and the way to E2 is taken there
-// and back. Pictures go to playthrough/ in the build tree.
+// data: it is entered in place of the camp, the balance of E2 is solved and
+// the heavy rock brought back to the court's button. Pictures go to
+// playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
 
 #include "locations/TLocationE.h"
+#include "objects/Item.h"
+#include "objects/ItemSlot.h"
 #include "screens/LocationFactory.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +48,7 @@ protected:
     Playthrough mRun{"playthrough-e", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
 
-TEST_F(LocationEPlaythroughTest, TheCourtAndTheBalanceAreShownThroughTheArrows)
+TEST_F(LocationEPlaythroughTest, TheBalanceGivesTheHeavyRockThatLightsTheTable)
 {
     mRun.Start();
     ASSERT_TRUE(RunScript("TLocationE.txt"));
@@ -54,11 +57,18 @@ TEST_F(LocationEPlaythroughTest, TheCourtAndTheBalanceAreShownThroughTheArrows)
     EXPECT_EQ(location->GetCurrentSubGame(), &location->mE1);
     EXPECT_FALSE(location->mNewSubScene[TLocationE::kE2]);
     EXPECT_TRUE(location->mNewSubScene[TLocationE::kE3]);
+    EXPECT_TRUE(location->mScaleOnBalance);
+    EXPECT_TRUE(location->mRockOnBalance);
+    EXPECT_EQ(location->mHammerBlowsLeft, 0);
+    EXPECT_FALSE(location->mTableCovered);
+    EXPECT_TRUE(location->mButtonPressed);
+    ASSERT_TRUE(location->mE1ButtonSlot && location->mE1ButtonSlot->mHeldItem);
+    EXPECT_EQ(location->mE1ButtonSlot->mHeldItem->GetName(), "BetterRock");
 
     // Every picture of the five scenes and the location's groups was found.
     for (const std::string& line : mRun.LogLines())
         EXPECT_EQ(line.find("Nie mogę załadować"), std::string::npos) << line;
-    for (const char* picture : {"e-arrival", "e2-balance", "e-back"})
+    for (const char* picture : {"e-arrival", "e2-balance", "e-table-active"})
         EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
             << picture;
 }
