@@ -128,7 +128,7 @@ public:
     void mE1FadeTableSigns(bool lit);
     void mE1FadeWallSigns();
     void mE1AxeFinal();
-    // E2 to E5: bodies come with those sub-scenes (use handlers answer 0).
+    // E2 to E5 (TLocationE2.cpp).
     void mE2RockHit(int blow);
     void mE2RockHitLast();
     void mE2RimClick(ActiveObject& object);
