@@ -79,8 +79,6 @@ LUME_REGISTER_HANDLER(TLocationE, mE4SpawnAxe)
 
 LUME_REGISTER_LOCATION(TLocationE)
 
-const LocationBase::ItemRecord TLocationE::kE1StartItems[3] = {
-    {"Statute", "Statute", "StatuteDef"}, {"Scale", "Scale", "ScaleDef"}, {nullptr, nullptr, nullptr}};
 const LocationBase::ItemRecord TLocationE::kMachete = {"Machete", "Machete", "MacheteDef"};
 const LocationBase::ItemRecord TLocationE::kRock = {"Rock", "Rock", "RockDef"};
 const LocationBase::ItemRecord TLocationE::kBetterRock = {"BetterRock", "Rock", "BetterRockDef"};
@@ -88,29 +86,6 @@ const LocationBase::ItemRecord TLocationE::kRootStick = {"RootStick", "RootStick
 const LocationBase::ItemRecord TLocationE::kAxe = {"Axe", "Axe", "AxeDef"};
 
 namespace {
-
-using LocationERow = LocationBase::ObjectRecord<TLocationE>;
-
-// E1's active objects before the button, then those after it, in creation order.
-const LocationERow kLocationEFirstObjects[] = {
-    {"_root", "E1Tree1", "E1Tree1Def", nullptr, &TLocationE::mE1TreeUse, nullptr},
-    {"_root", "E1Tree2", "E1Tree2Def", nullptr, &TLocationE::mE1TreeUse, nullptr},
-    {"_root", "E1Tree3", "E1Tree3Def", nullptr, &TLocationE::mE1TreeUse, nullptr},
-    {"_root", "E1Table", "E1TableDef", nullptr, &TLocationE::mE1TableUse, &TLocationE::mE1Table},
-};
-
-const LocationERow kLocationELastObjects[] = {
-    {"_root", "E1Lianas", "E1LianasDef", nullptr, &TLocationE::mE1LianasUse, &TLocationE::mE1Lianas},
-    {"_root", "E1GotoE2", "E1GotoE2Def", &TLocationE::mGotoE2, nullptr, nullptr},
-    {"_root", "E1Root", "E1RootDef", nullptr, &TLocationE::mE1RootUse, nullptr},
-    {"_root", "E1Stones", "E1StonesDef", &TLocationE::mE1StonesClick, &TLocationE::mE1StonesUse, nullptr},
-    {"_root", "E1Fruits", "E1FruitsDef", nullptr, nullptr, nullptr},
-    {"_root", "E1Rock01", "E1Rock01Def", nullptr, nullptr, nullptr},
-    {"_root", "E1Rock02", "E1Rock02Def", nullptr, nullptr, nullptr},
-    {"_root", "E1Footprints", "E1FootprintsDef", &TLocationE::mE1FootprintsClick, nullptr,
-     &TLocationE::mE1Footprints},
-    {"_root", "E1Branch", "E1BranchDef", nullptr, &TLocationE::mE1BranchUse, nullptr},
-};
 
 constexpr const char* kLocationETreeSounds[] = {"SND_COMMON_TREES_01", "SND_COMMON_TREES_02",
                                                 "SND_COMMON_TREES_03"};
@@ -237,20 +212,47 @@ void TLocationE::SetUp()
     Reset();
     SelectPlayList();
     SetStatisticsCounts(2, 1);
-    LoadTexts(kTextsE1File);
-    LoadSubScene(mE1, kSceneE1File);
+    // The texts are optional: a missing file is skipped.
+    for (const char* file : kTextFiles)
+        LoadTexts(file, false);
+    for (std::size_t index = 0; index < mSubScenes.size(); ++index) {
+        sSubGame& sub = *mSubScenes[index];
+        if (!sub.mScene)
+            sub.mScene = Scene::Create();
+        sub.mScene->SetOwner(this);
+        // A scene that fails to parse has logged why; the set-up goes on with what was read.
+        sub.mScene->Load(kSceneFiles[index]);
+    }
+    if (mHOListE5)
+        SetUpSearchList(*mHOListE5, mE5.mScene.get(),
+                        {{"HO_R", "R"}, {"HO_RR", "RR"}, {"HO_G", "G"}, {"HO_Y", "Y"}}, 4);
+    if (mHOListE4)
+        SetUpSearchList(
+            *mHOListE4, mE4.mScene.get(),
+            {{"HO_Bat", "Bat"}, {"HO_Bird", "Bird"}, {"HO_Spider", "Spider"}, {"HO_Snake", "Snake"}}, 3);
+    PlaceLocationEParts(mE1, nullptr);
+    PlaceLocationEParts(mE2, nullptr);
+    PlaceLocationEParts(mE3, nullptr);
+    PlaceLocationEParts(mE4, mHOListE4);
+    PlaceLocationEParts(mE5, mHOListE5);
+    if (mHOListE5)
+        mHOListE5->SetOnCompleted(Lume::BindMember(&TLocationE::mE5Win, this));
+
     ClearPuzzleState();
     mTableCovered = true;
     mHammerBlowsLeft = 5;
     SetUpE1();
+    SetUpE2();
+    SetUpE3();
+    SetUpE4();
+    SetUpE5();
+
     mNewSubScene.fill(true);
-    // The later sub-scenes' set-up leaves E5 current, so that the switch to E1
-    // below is a real entry; with E1 still current it is marked entered here.
-    mNewSubScene[kE1] = false;
     ShowMajorHint(true);
     if (mMenu)
         mMenu->ResetHint();
     GoToSubScene(mE1);
+    AddLocationEHints();
     for (std::size_t index = 0; index < mMajorHintScenes.size(); ++index) {
         mMajorHintScenes[index] = Scene::Create();
         mMajorHintScenes[index]->SetOwner(this);
@@ -264,49 +266,43 @@ void TLocationE::SetUp()
     RequestSaveState();
 }
 
-void TLocationE::SetUpE1()
+void TLocationE::SetUpSearchList(HiddenObjectsList& list, const Scene* scene,
+                                 std::initializer_list<std::pair<const char*, const char*>> kinds, int count)
 {
-    SetCurrentSubGame(&mE1);
-    if (!mE1.mObjectsContainer)
-        mE1.mObjectsContainer = std::make_shared<ObjectsContainer>();
-    std::shared_ptr<Item> machete;
-    GiveItem(kMachete.Names(), machete);
-    if (machete)
-        machete->SetUseAnimation(&ItemsUseAnimations::mMacheteAnim);
+    for (const auto& [variable, type] : kinds)
+        list.AddHiddenType(scene != nullptr ? scene->GetWString(variable, std::wstring()) : std::wstring(),
+                           type, count);
+    list.SetLayoutFlag(false);
+    list.SetColumnSize(1);
+    list.mbStrikeFound = true;
+    list.mColor = Lume::Color(255, 255, 255, 255);
+    if (Lume::LumeAppBase* app = AppOrGlobal(); app != nullptr && app->mpResourceManager)
+        HiddenObjectsList::SetStrikeImage(
+            app->mpResourceManager->GetImage("IMAGE_GUI_CRUSH_LINE").GetImage());
+    list.LayoutColumns();
+}
 
-    CreateObjects<TLocationE>(this, kLocationEFirstObjects);
-    mE1ButtonSlot = CreateItemSlotFromDef(
-        "_root", "E1Button", "E1ButtonDef", std::make_unique<ItemTypeCondition>("Rock"),
-        std::make_unique<ItemTypeCondition>("Rock"), Lume::BindMember(&TLocationE::mE1ButSlotFun, this));
-    if (mE1ButtonSlot)
-        mE1ButtonSlot->SetRenderFlags(1);
-    static constexpr const char* kGates[kGateCount][2] = {
-        {"E1Gate1", "E1Gate1Def"}, {"E1Gate2", "E1Gate2Def"}, {"E1Gate3", "E1Gate3Def"}};
-    for (int gate = 0; gate < kGateCount; ++gate) {
-        mE1Gates[gate] = CreateActiveObjectFromDef("_root", kGates[gate][0], kGates[gate][1]);
-        if (gate != 1)
-            SetUseHandler(mE1Gates[gate], Lume::BindMember(&TLocationE::mE1GatesTest, this));
-    }
-    CreateObjects<TLocationE>(this, kLocationELastObjects);
-
-    const std::shared_ptr<ActiveObject> toE2 = CurrentObjectNamed("E1GotoE2");
-    mArrowE2 = CreateChangeLocationPtr("ArrowE2", "Arrow", "", toE2, true);
-    mArrowE5 = CreateChangeLocationPtr("ArrowE5", "Arrow", "SND_COMMON_LOCATION_PTR", mE1Lianas, false);
-    mArrowG1 = CreateChangeLocationPtr("ArrowG1", "Arrow", "SND_COMMON_LOCATION_PTR", mE1Gates[0], false);
-    mArrowG2 = CreateChangeLocationPtr("ArrowG2", "ArrowL", "SND_COMMON_MACRO_PTR", mE1Gates[1], false);
-    mArrowG3 = CreateChangeLocationPtr("ArrowG3", "Arrow", "SND_COMMON_LOCATION_PTR", mE1Gates[2], false);
-    static constexpr const char* kPointers[kGateCount] = {"M1", "M2", "M3"};
-    for (int gate = 0; gate < kGateCount; ++gate)
-        mMinigamePointers[gate] = CreateMinigamePointer(kPointers[gate], mE1Gates[gate], false);
-
-    if (mE1ButtonSlot) {
-        mE1ButtonSlot->mOnClick = Lume::BindMember(&TLocationE::mE1ButtonClick, this);
-        mE1ButtonSlot->mOnUse = Lume::BindMember(&TLocationE::mE1ButtonUse, this);
-        mE1ButtonSlot->mbSnapItem = true;
-    }
-    for (const ItemRecord& record : ItemGroup(kE1StartItems, 0))
-        if (const std::shared_ptr<Item> item = CreateItemFromDef(record.Names()))
-            PlaceItemOnScreen(item, 0.0f, 0.0f, true);
+void TLocationE::PlaceLocationEParts(sSubGame& sub, const std::shared_ptr<HiddenObjectsList>& list)
+{
+    if (!sub.mScene)
+        return;
+    Scene& scene = *sub.mScene;
+    const auto place = [&scene](const char* path, LocationPart::Kind kind, std::int32_t subScene,
+                                std::shared_ptr<Lume::TRenderable> part, const char* name,
+                                bool keepTransform) {
+        if (part)
+            scene.PlaceObject(path, std::make_shared<LocationPart>(kind, subScene, part), name,
+                              keepTransform);
+    };
+    // The list stands in the scene itself, as every hung list does.
+    if (list)
+        scene.PlaceObject("_root.List", list, "List", true);
+    place("_root.Menu", LocationPart::Kind::Menu, 0, mMenu, "Menu", false);
+    place("_root.Inventory", LocationPart::Kind::Inventory, 0, mInventory, "Inventory", true);
+    // E1 is current while the parts are placed: its objects container stands in all five scenes.
+    place("_root.Items", LocationPart::Kind::Items, SubGameIndexOf(&mE1), mE1.mObjectsContainer, "Items",
+          false);
+    scene.PlaceObject(kPickedPath, nullptr, "Picked", false);
 }
 
 // --- Small helpers ------------------------------------------------------------------------

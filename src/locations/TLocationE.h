@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -54,6 +55,19 @@ public:
     static const ItemRecord kBetterRock;
     static const ItemRecord kRootStick;
     static const ItemRecord kAxe;
+    static const ItemRecord kBowlWater;
+    static const ItemRecord kFruits;
+    static const ItemRecord kE2StartItems[3];
+    static const ItemRecord kFigureRecord;
+    static const ItemRecord kE3StartItems[2];
+    static const ItemRecord kE4HiddenItems[13];
+    static const ItemRecord kE5HiddenItems[17];
+    static constexpr const char* kSceneFiles[kSubSceneCount] = {
+        "properties\\SceneE1.xml", "properties\\SceneE2.xml", "properties\\SceneE3.xml",
+        "properties\\SceneE4.xml", "properties\\SceneE5.xml"};
+    static constexpr const char* kTextFiles[kSubSceneCount] = {
+        "properties\\localized\\E1.xml", "properties\\localized\\E2.xml", "properties\\localized\\E3.xml",
+        "properties\\localized\\E4.xml", "properties\\localized\\E5.xml"};
 
     explicit TLocationE(Lume::LumeAppBase* app);
     // For a saved location: the sub-scene records, each with an empty scene.
@@ -114,7 +128,7 @@ public:
     void mE1FadeTableSigns(bool lit);
     void mE1FadeWallSigns();
     void mE1AxeFinal();
-    // E2 to E5: bodies come with those sub-scenes (use handlers answer 0).
+    // E2 to E5 (TLocationE2.cpp).
     void mE2RockHit(int blow);
     void mE2RockHitLast();
     void mE2RimClick(ActiveObject& object);
@@ -133,6 +147,12 @@ public:
     void mE4OpenPostument();
     void mE5Win();
     void mE4SpawnAxe();
+
+    // --- Unregistered members of E2 to E5 ---
+    // A pair of the statues is complete: the table opens once more.
+    void OpenE3Table();
+    // The figure on a shelf: the E4 search starts.
+    void StartE4HiddenObjects();
 
     // --- Unregistered members of E1 and the departure ---
     void RevealFootprints(ActiveObject& object, bool award);
@@ -292,6 +312,32 @@ private:
     // The menu bar back to the inventory panel, the inventory active at its end.
     void ChangeBarToInventory();
     void SetUpE1();
+    void SetUpE2();
+    void SetUpE3();
+    void SetUpE4();
+    void SetUpE5();
+    void SetUpSearchList(HiddenObjectsList& list, const Scene* scene,
+                         std::initializer_list<std::pair<const char*, const char*>> kinds, int count);
+    void PlaceLocationEParts(sSubGame& sub, const std::shared_ptr<HiddenObjectsList>& list);
+    void AddLocationEHints();
+    // True when the current scene defines it; otherwise logged (the scene and
+    // the definition) and false: the object or item is left out.
+    bool DefinitionPresent(const char* definition) const;
+    void CreateLocationEObjects(std::span<const ObjectRecord<TLocationE>> rows);
+    // The record's item when the current scene defines it.
+    std::shared_ptr<Item> MakeLocationEItem(const ItemRecord& record, const char* clipPath = nullptr);
+    // The back arrow of the current sub-scene on its GotoE1 object.
+    void CreateBackArrow(std::size_t index, const char* owner);
+    // The sub-scene's text of that name; empty when missing.
+    std::wstring TextOf(const sSubGame& sub, const char* name) const;
+    void SayFrom(const sSubGame& sub, const char* name);
+    void ShowClipIn(sSubGame& sub, const std::string& path, bool visible);
+    // The clip of the sub-scene moved at that speed; nothing when it is missing.
+    void MoveClipIn(sSubGame& sub, const std::string& path, float vx, float vy, float seconds);
+    void FillStatuePlace(const char* effectVariable, const std::string& place, const char* sound);
+    eUseResult LayFigure(std::shared_ptr<Item>& item);
+    // The menu bar back to the inventory panel, the inventory made active at its end.
+    void ChangeBarToInventoryAfter();
     // The current sub-scene's object of that name; empty when there is none.
     std::shared_ptr<ActiveObject> CurrentObjectNamed(const std::string& name) const;
 

@@ -15,6 +15,7 @@
 #include "game/ChangeLocationPtr.h"
 #include "game/Hint.h"
 #include "game/MinigamePointer.h"
+#include "game/TakeUseHints.h"
 #include "minigames/HiddenMatching.h"
 #include "minigames/SlidersMinigame.h"
 #include "minigames/TwoMatching.h"
@@ -40,10 +41,13 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +145,7 @@ public:
     }
     // The item in the hand, as a take leaves it.
     void Hold(std::shared_ptr<Item> item) { mHeldItem = std::move(item); }
+    std::shared_ptr<Item>& Hand() { return mHeldItem; }
     void ClearSounds()
     {
         mPlayed.clear();
@@ -1646,6 +1651,725 @@ TEST_F(LocationETest, ASavedPointerListLongerThanTheCapIsRefused)
         ClearPendingFixups();
         EXPECT_TRUE(items.empty());
     }
+}
+
+// --- Sub-scenes E2 to E5 ----------------------------------------------------------------------
+
+// The location moved to the sub-scene, its messages and sounds forgotten.
+void LocationEEnter(RecordingLocationE& location, TakeUseGamesBase::sSubGame& sub)
+{
+    // The bar's change back from the set-up's visit of E5 ends with the inventory on.
+    if (const auto bar = std::dynamic_pointer_cast<CampBar>(location.GetMenu()))
+        bar->EndModeChange();
+    if (location.GetInventory())
+        location.GetInventory()->mSetActive(true);
+    location.GoToSubScene(sub);
+    location.mMessages.clear();
+    location.ClearSounds();
+}
+
+std::shared_ptr<Item> LocationEItemIn(const TakeUseGamesBase::sSubGame& sub, const std::string& name)
+{
+    if (!sub.mObjectsContainer)
+        return nullptr;
+    for (const std::shared_ptr<BaseObject>& object : sub.mObjectsContainer->GetObjects())
+        if (auto item = std::dynamic_pointer_cast<Item>(object); item && item->GetName() == name)
+            return item;
+    return nullptr;
+}
+
+// The arrow is on: its object lights it up under the cursor.
+bool LocationEArrowOn(const std::shared_ptr<ChangeLocationPtr>& arrow)
+{
+    const auto* object = arrow ? dynamic_cast<const ActiveObject*>(arrow->GetArrowObject().get()) : nullptr;
+    return object != nullptr && bool(object->mOnMouseEnter);
+}
+
+// The object moves with its scene clip.
+bool LocationEFollows(const BaseObject& object)
+{
+    const std::shared_ptr<ClipBase> clip = object.GetClip();
+    const auto delegate =
+        clip ? std::dynamic_pointer_cast<BaseObject::BaseRenderDelegate>(clip->GetContent()) : nullptr;
+    return delegate && delegate->GetFollow();
+}
+
+// The item made from the first sub-scene that defines it, as if carried from there.
+std::shared_ptr<Item> Carried(TLocationE& location, const LocationBase::ItemRecord& record)
+{
+    TakeUseGamesBase::sSubGame* const before = location.GetCurrentSubGame();
+    std::shared_ptr<Item> item;
+    for (TakeUseGamesBase::sSubGame* sub :
+         {&location.mE1, &location.mE2, &location.mE3, &location.mE4, &location.mE5}) {
+        location.SetCurrentSubGame(sub);
+        if ((item = location.CreateItemFromDef(record.Names())))
+            break;
+    }
+    location.SetCurrentSubGame(before);
+    return item;
+}
+
+bool LocationEInInventory(const TakeUseGamesBase& location, const std::string& name)
+{
+    const std::shared_ptr<Inventory>& inventory = location.GetInventory();
+    if (!inventory)
+        return false;
+    for (int place = 0; place < Inventory::kPlaceCount; ++place)
+        for (const std::shared_ptr<Item>& item : inventory->GetGroup(place).mItems)
+            if (item && item->GetName() == name)
+                return true;
+    // Or still flying into its place.
+    for (const Inventory::sFloating& flying : inventory->GetIncoming())
+        if (flying.mItem && flying.mItem->GetName() == name)
+            return true;
+    return false;
+}
+
+TEST_F(LocationETest, TheSetUpLeavesE1CurrentWithEveryLaterSubSceneBuiltAndWaiting)
+{
+    const std::shared_ptr<RecordingLocationE> location = ArriveE();
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->mE1);
+    EXPECT_TRUE(LocationEInInventory(*location, "Machete"));
+    // Only the way to E2 and the four ways back are open.
+    EXPECT_TRUE(LocationEArrowOn(location->mArrowE2));
+    for (const auto* arrow :
+         {&location->mArrowE5, &location->mArrowG1, &location->mArrowG2, &location->mArrowG3})
+        EXPECT_TRUE(*arrow && !LocationEArrowOn(*arrow));
+    for (const auto& arrow : location->mBackArrows)
+        EXPECT_TRUE(LocationEArrowOn(arrow));
+    EXPECT_EQ(location->mNewSubScene, (std::array<bool, 5>{false, true, true, true, true}));
+    EXPECT_TRUE(location->mTableCovered);
+    EXPECT_FALSE(location->mScaleOnBalance || location->mRockOnBalance || location->mE4SearchActive ||
+                 location->mE5Done);
+    EXPECT_EQ(location->mHammerBlowsLeft, 5);
+
+    struct Row {
+        TakeUseGamesBase::sSubGame* sub;
+        const char* object;
+        const char* click;
+        const char* use;
+    };
+    const Row rows[] = {
+        {&location->mE2, "E2Balance", "", "TLocationE::mE2Balance1Use"},
+        {&location->mE2, "E2Root", "", "TLocationE::mE2RootUse"},
+        {&location->mE2, "E2Tree", "", "TLocationE::mE2TreeUse"},
+        {&location->mE2, "E2Stream", "", "TLocationE::mE2StreamUse"},
+        {&location->mE2, "E2GotoE1", "TLocationE::mGotoE1", ""},
+        {&location->mE2, "E2Rim", "TLocationE::mE2RimClick", ""},
+        {&location->mE2, "E1Rock03", "", ""},
+        {&location->mE3, "E3Statute1", "", "TLocationE::mE3Statute1Use"},
+        {&location->mE3, "E3Statute2", "", "TLocationE::mE3Statute2Use"},
+        {&location->mE3, "E3Cabinet", "TLocationE::mE3CabinetClick", "TLocationE::mE3CabinetUse"},
+        {&location->mE3, "E3Pedestal", "", "TLocationE::mE3PedestalUse"},
+        {&location->mE3, "E3GotoE1", "TLocationE::mGotoE1", ""},
+        {&location->mE4, "E4StoneShelf1", "", "TLocationE::mE4Shelf1Use"},
+        {&location->mE4, "E4StoneShelf2", "", "TLocationE::mE4Shelf2Use"},
+        {&location->mE4, "E4GotoE1", "TLocationE::mGotoE1", ""},
+        {&location->mE5, "E5GotoE1", "TLocationE::mGotoE1", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.object);
+        const std::shared_ptr<ActiveObject> object = ObjectNamed(*row.sub, row.object);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(BoundHandlerName(object->mOnClick), row.click);
+        EXPECT_EQ(BoundHandlerName(object->mOnUse), row.use);
+    }
+    EXPECT_EQ(location->mE3Pedestal, ObjectNamed(location->mE3, "E3Pedestal"));
+    EXPECT_EQ(location->mE4Shelves[1], ObjectNamed(location->mE4, "E4StoneShelf2"));
+    for (const char* statue : {"E3Statute1", "E3Statute2"})
+        EXPECT_TRUE(LocationEFollows(*ObjectNamed(location->mE3, statue))) << statue;
+
+    // Start items of E2 and E3, the hammer with its animation.
+    for (const auto& [sub, name] : {std::pair{&location->mE2, "Hammer"}, std::pair{&location->mE2, "Hat"},
+                                    std::pair{&location->mE3, "Bowl"}})
+        EXPECT_TRUE(LocationEItemIn(*sub, name)) << name;
+    const std::shared_ptr<Item> hammer = LocationEItemIn(location->mE2, "Hammer");
+    ASSERT_TRUE(hammer);
+    EXPECT_TRUE(hammer->mUseAnimation);
+    // The figure follows its clip and waits for the table.
+    ASSERT_TRUE(location->mFigure);
+    EXPECT_EQ(location->mFigure, LocationEItemIn(location->mE3, "Figure"));
+    EXPECT_FALSE(location->mFigure->mbTakeable);
+    EXPECT_TRUE(LocationEFollows(*location->mFigure));
+    // E4's twelve wait for the figure, E5's sixteen are there to take; none glimmers.
+    ASSERT_EQ(location->mE4HiddenItems.size(), 12u);
+    for (std::size_t index = 0; index < 12; ++index) {
+        const std::shared_ptr<Item>& item = location->mE4HiddenItems[index];
+        EXPECT_EQ(item->GetName(), TLocationE::kE4HiddenItems[index].name);
+        EXPECT_FALSE(item->mbTakeable);
+        EXPECT_FALSE(item->IsGlimmering());
+    }
+    for (const LocationBase::ItemRecord& record : LocationBase::ItemGroup(TLocationE::kE5HiddenItems, 0)) {
+        const std::shared_ptr<Item> item = LocationEItemIn(location->mE5, record.name);
+        ASSERT_TRUE(item) << record.name;
+        EXPECT_TRUE(item->mbTakeable);
+        EXPECT_FALSE(item->IsGlimmering());
+    }
+    // The lists: four kinds each, named from their scenes, the E5 one reporting to mE5Win.
+    ASSERT_TRUE(location->mHOListE4 && location->mHOListE5);
+    ASSERT_EQ(location->mHOListE4->GetTypes().size(), 4u);
+    EXPECT_EQ(location->mHOListE4->GetTypes()[0].mName, L"Bats");
+    ASSERT_EQ(location->mHOListE5->GetTypes().size(), 4u);
+    EXPECT_EQ(BoundHandlerName(location->mHOListE5->GetOnCompleted()), "TLocationE::mE5Win");
+    EXPECT_FALSE(location->mHOListE4->GetOnCompleted());
+    // E1's objects container stands in all five scenes.
+    for (TakeUseGamesBase::sSubGame* sub :
+         {&location->mE1, &location->mE2, &location->mE3, &location->mE4, &location->mE5}) {
+        const std::shared_ptr<ClipBase> items = sub->mScene->FindObject("_root.Items");
+        ASSERT_TRUE(items);
+        const auto part = std::dynamic_pointer_cast<LocationPart>(items->GetContent());
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->GetPart(), location->mE1.mObjectsContainer);
+    }
+    // The set-up's own visit of E2 leaves no water running.
+    EXPECT_EQ(location->Played(TLocationE::kWaterSound), 0);
+    DropLocation();
+}
+
+TEST_F(LocationETest, TheHintTableHasItsOrderCountsAndConditions)
+{
+    const std::shared_ptr<RecordingLocationE> location = ArriveE();
+    std::vector<std::pair<int, int>> idsAndCounts;
+    std::map<int, std::shared_ptr<TakeUseGamesBase::cHintBase>> byId;
+    int locationHints = 0;
+    for (const auto& hint : location->GetHints()) {
+        if (dynamic_cast<const TakeUseGamesBase::cLocationHint*>(hint.get()) != nullptr) {
+            ++locationHints;
+            continue;
+        }
+        idsAndCounts.emplace_back(hint->GetId(), hint->GetCount());
+        byId[hint->GetId()] = hint;
+    }
+    std::vector<int> expectedIds = {5, 6, 10, 20, 30, 35, 31, 40, 50, 60, 65, 70, 80, 90};
+    for (int id = 91; id <= 98; ++id)
+        expectedIds.push_back(id);
+    expectedIds.push_back(100);
+    for (int id = 101; id <= 108; ++id)
+        expectedIds.push_back(id);
+    for (int id : {110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 205, 210})
+        expectedIds.push_back(id);
+    for (int id = 211; id <= 223; ++id)
+        expectedIds.push_back(id);
+    expectedIds.push_back(230);
+    expectedIds.push_back(240);
+    ASSERT_EQ(idsAndCounts.size(), expectedIds.size());
+    for (std::size_t index = 0; index < expectedIds.size(); ++index)
+        EXPECT_EQ(idsAndCounts[index].first, expectedIds[index]) << index;
+    EXPECT_EQ(locationHints, 8);
+    const std::map<int, int> counts = {{35, 99999}, {240, 99}, {60, 5}, {230, 3}, {10, 1}, {221, 1}};
+    for (const auto& [id, count] : counts)
+        EXPECT_EQ(byId.at(id)->GetCount(), count) << id;
+    const auto* snake = dynamic_cast<const TakeUseGamesBase::cPickHint*>(byId.at(221).get());
+    ASSERT_TRUE(snake);
+    EXPECT_EQ(snake->GetObjectName(), "Snake1");
+
+    struct Case {
+        std::vector<int> done;
+        int hint;
+        bool open;
+    };
+    const Case cases[] = {
+        {{}, 5, true},
+        {{}, 6, true},
+        {{6}, 5, false},
+        {{5}, 6, false},
+        {{65}, 70, false},
+        {{6, 65}, 70, true},
+        {{190}, 205, true},
+        {{190, 210}, 205, false},
+        {{190, 205}, 210, false},
+        {{190}, 211, false},
+        {{205}, 211, true},
+        {{210}, 223, true},
+        {{140, 150, 160}, 190, false},
+        {{140, 150, 160, 180}, 190, true},
+        {{40}, 50, false},
+        {{40, 30}, 50, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "hint " << c.hint << " after " << ::testing::PrintToString(c.done));
+        for (const auto& [id, hint] : byId)
+            hint->SetDone(false);
+        for (int id : c.done)
+            byId.at(id)->SetDone(true);
+        EXPECT_EQ(byId.at(c.hint)->IsConditionMet(), c.open);
+    }
+    DropLocation();
+}
+
+TEST_F(LocationETest, TheBalanceTakesThePanTheRockAndFiveBlowsInOrder)
+{
+    const std::shared_ptr<RecordingLocationE> location = ArriveE();
+    LocationEEnter(*location, location->mE2);
+    const std::shared_ptr<ActiveObject> balance = ObjectNamed(location->mE2, "E2Balance");
+    ASSERT_TRUE(balance);
+    const Scene& scene = *location->mE2.mScene;
+    struct Step {
+        const LocationBase::ItemRecord* record;
+        eUseResult result;
+        const wchar_t* message;
+        bool consumed;
+        std::vector<const char*> shown;
+    };
+    const Step steps[] = {
+        {&TLocationE::kRock, eUseWarning, L"NoScaleHint", false, {"_root.Balance1"}},
+        {&TLocationE::kE2StartItems[0], eUseWarning, L"BalanceHammerWarning1", false, {"_root.Balance1"}},
+        {&TLocationE::kE1StartItems[1], eUseUsed, L"ScaleOkHint1", true, {"_root.Balance2"}},
+        // The heavy rock is of type "Rock" but is not the rock.
+        {&TLocationE::kBetterRock, eUseNotTaken, nullptr, false, {"_root.Balance2"}},
+        {&TLocationE::kE2StartItems[0], eUseWarning, L"BalanceHammerWarning1", false, {"_root.Balance2"}},
+        {&TLocationE::kMachete, eUseWarning, L"MacheteBalanceWarning", false, {"_root.Balance2"}},
+        {&TLocationE::kRock,
+         eUseUsed,
+         L"TooHeavyHint",
+         true,
+         {"_root.Balance3", "_root.Rope3", "_root.Rock1"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.record->name);
+        location->mMessages.clear();
+        std::shared_ptr<Item> item = Carried(*location, *step.record);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(balance->Use(item), step.result);
+        EXPECT_EQ(item == nullptr, step.consumed);
+        if (step.message != nullptr)
+            EXPECT_EQ(location->mMessages, std::vector<std::wstring>{step.message});
+        else
+            EXPECT_TRUE(location->mMessages.empty());
+        for (const char* clip : step.shown)
+            EXPECT_TRUE(LocationEIsShown(scene, clip)) << clip;
+    }
+    EXPECT_FALSE(LocationEIsShown(scene, "_root.Balance1"));
+    EXPECT_FALSE(LocationEIsShown(scene, "_root.Balance2"));
+    EXPECT_EQ(balance->GetMessageText(), L"BalanceHint2");
+    EXPECT_EQ(location->Played("SND_COMMON_SCALE_OK"), 1);
+    EXPECT_EQ(location->Played(TLocationE::kRockSound), 1);
+
+    // Blows 1 to 4: one rock stage further each, half a second after the swing.
+    const std::shared_ptr<Item> hammer = Carried(*location, TLocationE::kE2StartItems[0]);
+    for (int blow = 1; blow <= 4; ++blow) {
+        SCOPED_TRACE(blow);
+        location->ClearSounds();
+        location->mMessages.clear();
+        std::shared_ptr<Item> held = hammer;
+        EXPECT_EQ(balance->Use(held), eUseUsed);
+        EXPECT_EQ(location->mHammerBlowsLeft, 5 - blow);
+        ASSERT_EQ(location->mPlayed.size(), 1u);
+        EXPECT_EQ(location->mPlayed[0].name, "SND_COMMON_HAMER_HIT");
+        EXPECT_FLOAT_EQ(location->mPlayed[0].delay, 0.5f);
+        Run(40);
+        EXPECT_TRUE(LocationEIsShown(scene, "_root.Rock" + std::to_string(blow)));
+        Run(20);
+        EXPECT_FALSE(LocationEIsShown(scene, "_root.Rock" + std::to_string(blow)));
+        EXPECT_TRUE(LocationEIsShown(scene, "_root.Rock" + std::to_string(blow + 1)));
+        EXPECT_EQ(location->mMessages, std::vector<std::wstring>{L"TooHeavyHint"});
+    }
+
+    // The fifth: this hammer leaves the hand, even when another item took its place meanwhile.
+    location->Hold(hammer);
+    EXPECT_EQ(balance->Use(location->Hand()), eUseUsed);
+    EXPECT_EQ(location->mHammerBlowsLeft, 0);
+    EXPECT_FALSE(location->IsUseEnabled());
+    EXPECT_TRUE(balance->GetMessageText().empty());
+    EXPECT_EQ(location->Hand(), hammer);
+    Run(60);
+    EXPECT_NE(location->Hand(), hammer);
+    EXPECT_TRUE(location->IsUseEnabled());
+    for (const char* clip : {"_root.Balance4", "_root.Rope4"})
+        EXPECT_TRUE(LocationEIsShown(scene, clip)) << clip;
+    for (const char* clip : {"_root.Balance3", "_root.Rope3", "_root.Rock5"})
+        EXPECT_FALSE(LocationEIsShown(scene, clip)) << clip;
+    EXPECT_TRUE(LocationEItemIn(location->mE2, "BetterRock"));
+    EXPECT_EQ(location->mMessages.back(), L"WeightOkHint");
+    // No sixth blow.
+    std::shared_ptr<Item> again = Carried(*location, TLocationE::kE2StartItems[0]);
+    EXPECT_EQ(balance->Use(again), eUseWarning);
+    DropLocation();
+}
+
+TEST_F(LocationETest, TheFifthBlowTakesTheHammerNotWhatTheHandHoldsLater)
+{
+    const std::shared_ptr<RecordingLocationE> location = ArriveE();
+    LocationEEnter(*location, location->mE2);
+    location->mScaleOnBalance = true;
+    location->mRockOnBalance = true;
+    location->mHammerBlowsLeft = 1;
+    const std::shared_ptr<ActiveObject> balance = ObjectNamed(location->mE2, "E2Balance");
+    const std::shared_ptr<Item> hammer = Carried(*location, TLocationE::kE2StartItems[0]);
+    const std::shared_ptr<Item> hat = Carried(*location, TLocationE::kE2StartItems[1]);
+    ASSERT_TRUE(balance && hammer && hat);
+    location->Hold(hammer);
+    ASSERT_EQ(balance->Use(location->Hand()), eUseUsed);
+    // The hammer is set down and the hat taken before the half second is over.
+    location->Hold(hat);
+    Run(60);
+    EXPECT_EQ(location->Hand(), hat);
+    DropLocation();
+}
+
+TEST_F(LocationETest, TheRootTheStreamAndTheRimOfE2ActOnce)
+{
+    const std::shared_ptr<RecordingLocationE> location = ArriveE();
+    LocationEEnter(*location, location->mE2);
+    const std::shared_ptr<ActiveObject> root = ObjectNamed(location->mE2, "E2Root");
+    const std::shared_ptr<ActiveObject> stream = ObjectNamed(location->mE2, "E2Stream");
+    const std::shared_ptr<ActiveObject> rim = ObjectNamed(location->mE2, "E2Rim");
+    ASSERT_TRUE(root && stream && rim);
+
+    std::shared_ptr<Item> hammer = Carried(*location, TLocationE::kE2StartItems[0]);
+    EXPECT_EQ(root->Use(hammer), eUseWarning);
+    const std::shared_ptr<Item> machete = Carried(*location, TLocationE::kMachete);
+    location->Hold(machete);
+    EXPECT_EQ(root->Use(location->Hand()), eUseUsed);
+    const std::size_t objectsBefore = location->mE2.mObjectsContainer->GetObjects().size();
+    EXPECT_EQ(location->Hand(), machete);
+    EXPECT_TRUE(location->mE2RootCut);
+    EXPECT_FALSE(LocationEIsShown(*location->mE2.mScene, "_root.RootImg"));
+    EXPECT_FALSE(root->IsActive());
+    EXPECT_EQ(root->GetMessageText(), L"RootUseles");
+    Run(100);
+    EXPECT_TRUE(LocationEInInventory(*location, "RootStick"));
+    // Inactive now; its handler, reached anyway, cuts nothing more.
+    location->mMessages.clear();
+    EXPECT_EQ(location->mE2RootUse(*root, location->Hand()), eUseUsed);
+    EXPECT_EQ(location->mMessages, std::vector<std::wstring>{L"RootUseles"});
+    EXPECT_EQ(location->Hand(), machete);
+    EXPECT_EQ(location->mE2RootUse(*root, hammer), eUseNotTaken);
+    EXPECT_EQ(location->mE2.mObjectsContainer->GetObjects().size(), objectsBefore);
+
+    std::shared_ptr<Item> scale = Carried(*location, TLocationE::kE1StartItems[1]);
+    EXPECT_EQ(stream->Use(scale), eUseWarning);
+    std::shared_ptr<Item> bowl = Carried(*location, TLocationE::kE3StartItems[0]);
+    location->Hand().reset();
+    EXPECT_EQ(stream->Use(bowl), eUseUsed);
+    EXPECT_FALSE(bowl);
+    Run(100);
+    EXPECT_TRUE(LocationEInInventory(*location, "BowlWater"));
+
+    ASSERT_TRUE(rim->mOnClick);
+    rim->mOnClick(*rim);
+    EXPECT_FALSE(rim->mOnClick);
+    DropLocation();
+}
+
+TEST_F(LocationETest, EachPairOnTheStatuesOpensTheTableAndTheSecondFreesTheFigureFourSecondsLater)
+{
+    struct Use {
+        const char* statue;
+        const LocationBase::ItemRecord* record;
+    };
+    const Use hand{"E3Statute1", &TLocationE::kE1StartItems[0]};
+    const Use hat{"E3Statute2", &TLocationE::kE2StartItems[1]};
+    const Use water{"E3Statute1", &TLocationE::kBowlWater};
+    const Use fruits{"E3Statute2", &TLocationE::kFruits};
+    const std::vector<std::vector<Use>> orders = {{hand, hat, water, fruits}, {fruits, water, hat, hand}};
+    for (const std::vector<Use>& order : orders) {
+        SCOPED_TRACE(order.front().record->name);
+        const std::shared_ptr<RecordingLocationE> location = ArriveE();
+        LocationEEnter(*location, location->mE3);
+        Scene& scene = *location->mE3.mScene;
+        const float leftX = scene.FindTransform("_root.TableLeft")->GetPosition().x;
+        const float centreY = scene.FindTransform("_root.TableCenter")->GetPosition().y;
+        const std::shared_ptr<Item> figure = location->mFigure;
+        ASSERT_TRUE(figure);
+        for (std::size_t step = 0; step < order.size(); ++step) {
+            const std::shared_ptr<ActiveObject> statue = ObjectNamed(location->mE3, order[step].statue);
+            std::shared_ptr<Item> item = Carried(*location, *order[step].record);
+            location->ClearSounds();
+            ASSERT_EQ(statue->Use(item), eUseUsed) << step;
+            EXPECT_FALSE(item);
+            const int openings = step < 1 ? 0 : (step < 3 ? 1 : 2);
+            EXPECT_EQ(location->mTableOpenings, openings) << step;
+            if (step == 1 || step == 3) {
+                EXPECT_EQ(location->Played(TLocationE::kGateMoveSound), 1);
+                EXPECT_EQ(location->mE3Pedestal->GetMessageText(),
+                          L"PedestalHint" + std::to_wstring(openings + 1));
+            }
+            if (step == 1) {
+                Run(400);
+                EXPECT_NEAR(scene.FindTransform("_root.TableLeft")->GetPosition().x, leftX - 10.0f, 0.5f);
+            }
+        }
+        EXPECT_FALSE(figure->mbTakeable);
+        Run(300);
+        EXPECT_FALSE(figure->mbTakeable);
+        Run(110);
+        EXPECT_TRUE(figure->mbTakeable);
+        EXPECT_FALSE(LocationEFollows(*figure));
+        EXPECT_FALSE(location->mFigure);
+        EXPECT_NEAR(scene.FindTransform("_root.TableCenter")->GetPosition().y, centreY - 52.0f, 0.5f);
+        if (order.front().record == hand.record)
+            DrawWindowPng(OutputPath("e3-table-open.png"));
+        DropLocation();
+    }
+}
+
+TEST_F(LocationETest, StatuesWarnForTheOtherPairsItemsAndSetTheirHints)
+{
+    const std::shared_ptr<RecordingLocationE> location = ArriveE();
+    LocationEEnter(*location, location->mE3);
+    struct Case {
+        const char* statue;
+        const LocationBase::ItemRecord* record;
+        eUseResult result;
+        const wchar_t* message;
+    };
+    const LocationBase::ItemRecord bowl = TLocationE::kE3StartItems[0];
+    const Case cases[] = {
+        {"E3Statute1", &TLocationE::kE2StartItems[1], eUseWarning, L"WrongMatchWarning"},
+        {"E3Statute2", &TLocationE::kE1StartItems[0], eUseWarning, L"WrongMatchWarning"},
+        {"E3Statute1", &bowl, eUseWarning, L"EmptyBowlWarning"},
+        {"E3Statute2", &bowl, eUseWarning, L"WaterStatuteBWarning"},
+        {"E3Statute2", &TLocationE::kBowlWater, eUseWarning, L"WaterStatuteBWarning"},
+        {"E3Statute1", &TLocationE::kFruits, eUseWarning, L"FruitsStatuteWarning"},
+        {"E3Pedestal", &TLocationE::kMachete, eUseWarning, L"MachetePedestalWarning"},
+        {"E3Cabinet", &TLocationE::kAxe, eUseWarning, L"AxeCabinetWarning"},
+        {"E3Cabinet", &TLocationE::kRock, eUseNotTaken, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.statue << " " << c.record->name);
+        location->mMessages.clear();
+        std::shared_ptr<Item> item = Carried(*location, *c.record);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(ObjectNamed(location->mE3, c.statue)->Use(item), c.result);
+        EXPECT_TRUE(item);
+        if (c.message != nullptr)
+            EXPECT_EQ(location->mMessages, std::vector<std::wstring>{c.message});
+    }
+    // The statuette first leaves a hint for the bowl; the bowl after it clears it.
+    const std::shared_ptr<ActiveObject> statue1 = ObjectNamed(location->mE3, "E3Statute1");
+    std::shared_ptr<Item> statuette = Carried(*location, TLocationE::kE1StartItems[0]);
+    ASSERT_EQ(statue1->Use(statuette), eUseUsed);
+    EXPECT_EQ(statue1->GetMessageText(), L"StatuteHint2");
+    EXPECT_TRUE(location->mStatue1Hand);
+    std::shared_ptr<Item> water = Carried(*location, TLocationE::kBowlWater);
+    ASSERT_EQ(statue1->Use(water), eUseUsed);
+    EXPECT_TRUE(statue1->GetMessageText().empty());
+    EXPECT_EQ(location->mTableOpenings, 0);
+    DropLocation();
+}
+
+TEST_F(LocationETest, TheFigureOnEitherShelfStartsTheSearchAndItsEndBringsTheAxe)
+{
+    for (const char* shelf : {"E4StoneShelf1", "E4StoneShelf2"}) {
+        SCOPED_TRACE(shelf);
+        UseCampBar();
+        const std::shared_ptr<RecordingLocationE> location = ArriveE();
+        LocationEEnter(*location, location->mE4);
+        TakeModeCalls();
+        for (const auto& object : location->mE4Shelves)
+            object->SetMessageText(L"shelf");
+        const std::shared_ptr<ActiveObject> target = ObjectNamed(location->mE4, shelf);
+        std::shared_ptr<Item> machete = Carried(*location, TLocationE::kMachete);
+        const bool first = std::string(shelf) == "E4StoneShelf1";
+        EXPECT_EQ(target->Use(machete), first ? eUseWarning : eUseNotTaken);
+        const std::vector<std::shared_ptr<Item>> hidden = location->mE4HiddenItems;
+        std::shared_ptr<Item> figure = Carried(*location, TLocationE::kFigureRecord);
+        ASSERT_EQ(target->Use(figure), eUseUsed);
+        EXPECT_FALSE(figure);
+        for (const std::shared_ptr<Item>& item : hidden)
+            EXPECT_TRUE(item->mbTakeable);
+        EXPECT_TRUE(location->mE4HiddenItems.empty());
+        EXPECT_TRUE(location->mE4SearchActive);
+        EXPECT_TRUE(location->mHOListE4->IsRunning());
+        EXPECT_FALSE(location->mHOListE4->IsActive());
+        EXPECT_FALSE(location->GetInventory()->IsActive());
+        EXPECT_EQ(TakeModeCalls(), std::vector<std::string>{"ChangeMode 1"});
+        EXPECT_EQ(location->mMessages.back(), L"StartHOHint");
+        EXPECT_EQ(BoundHandlerName(location->mHOListE4->GetOnCompleted()), "TLocationE::mE4OpenPostument");
+        Run(200);
+        if (first)
+            DrawWindowPng(OutputPath("e4-search.png"));
+        EXPECT_TRUE(location->mE4Shelves[0]->GetMessageText().empty());
+        EXPECT_EQ(location->mE4Shelves[1]->GetMessageText(), L"shelf");
+
+        // Completed, then the player walks back to E1 before the axe comes.
+        location->ClearSounds();
+        location->mHOListE4->GetOnCompleted()();
+        EXPECT_FALSE(location->mE4SearchActive);
+        location->GoToSubScene(location->mE1);
+        EXPECT_FALSE(LocationEItemIn(location->mE4, "Axe"));
+        Run(110);
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->mE1);
+        const std::shared_ptr<Item> axe = LocationEItemIn(location->mE4, "Axe");
+        ASSERT_TRUE(axe);
+        EXPECT_TRUE(axe->mUseAnimation);
+        EXPECT_TRUE(LocationEIsShown(*location->mE4.mScene, "_root.AxeGlow"));
+        EXPECT_EQ(location->Played("SND_COMMON_AXE"), 1);
+        EXPECT_TRUE(location->mE4Shelves[1]->GetMessageText().empty());
+        DropLocation();
+    }
+}
+
+TEST_F(LocationETest, TheE5SearchEndsWithTheFruitsAndTheInventoryBack)
+{
+    UseCampBar();
+    const std::shared_ptr<RecordingLocationE> location = ArriveE();
+    LocationEEnter(*location, location->mE5);
+    TakeModeCalls();
+    Run(50);
+    DrawWindowPng(OutputPath("e5-search.png"));
+    const std::shared_ptr<Item> machete = Carried(*location, TLocationE::kMachete);
+    location->Hold(machete);
+    ASSERT_TRUE(location->mHOListE5->GetOnCompleted());
+    location->mHOListE5->GetOnCompleted()();
+    EXPECT_TRUE(location->mE5Done);
+    EXPECT_EQ(TakeModeCalls(), std::vector<std::string>{"ChangeMode 0"});
+    Run(100);
+    EXPECT_TRUE(LocationEInInventory(*location, "Fruits") ||
+                (location->Hand() && location->Hand()->GetName() == "Fruits"));
+    // Done: leaving and entering E5 again changes no panel.
+    location->GoToSubScene(location->mE1);
+    location->GoToSubScene(location->mE5);
+    EXPECT_TRUE(TakeModeCalls().empty());
+    DropLocation();
+}
+
+TEST_F(LocationETest, ASceneMissingAnyOneDefinitionStillSetsUpAndPlaysTheRest)
+{
+    struct Case {
+        const char* file;
+        const char* definition;
+        // What the missing definition takes away.
+        std::function<bool(TLocationE&)> lacks;
+    };
+    const Case cases[] = {
+        {"SceneE1.xml", "E1ButtonDef", [](TLocationE& e) { return !e.mE1ButtonSlot; }},
+        {"SceneE1.xml", "E1GotoE2Def", [](TLocationE& e) { return !e.mArrowE2; }},
+        {"SceneE1.xml", "E1Gate2Def",
+         [](TLocationE& e) { return !e.mE1Gates[1] && !e.mArrowG2 && !e.mMinigamePointers[1]; }},
+        {"SceneE1.xml", "E1LianasDef", [](TLocationE& e) { return !e.mE1Lianas && !e.mArrowE5; }},
+        {"SceneE2.xml", "E2GotoE1Def", [](TLocationE& e) { return !e.mBackArrows[0]; }},
+        {"SceneE2.xml", "E2BalanceDef", [](TLocationE& e) { return !ObjectNamed(e.mE2, "E2Balance"); }},
+        {"SceneE2.xml", "HammerDef", [](TLocationE& e) { return !LocationEItemIn(e.mE2, "Hammer"); }},
+        {"SceneE3.xml", "E3Statute1Def", [](TLocationE& e) { return !ObjectNamed(e.mE3, "E3Statute1"); }},
+        {"SceneE3.xml", "E3PedestalDef", [](TLocationE& e) { return !e.mE3Pedestal; }},
+        {"SceneE3.xml", "FigureDef", [](TLocationE& e) { return !e.mFigure; }},
+        {"SceneE4.xml", "E4StoneShelf1Def", [](TLocationE& e) { return !e.mE4Shelves[0]; }},
+        {"SceneE4.xml", "Bat2Def", [](TLocationE& e) { return e.mE4HiddenItems.size() == 11; }},
+        {"SceneE5.xml", "E5GotoE1Def", [](TLocationE& e) { return !e.mBackArrows[3]; }},
+        {"SceneE5.xml", "R1Def", [](TLocationE& e) { return !LocationEItemIn(e.mE5, "R1"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.file << " without " << c.definition);
+        const fs::path file = fs::path("properties") / c.file;
+        std::ifstream in(file);
+        ASSERT_TRUE(in) << file;
+        std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        std::string lacking;
+        std::istringstream lines(original);
+        int removed = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(std::string("name=\"") + c.definition + "\"") != std::string::npos) {
+                ++removed;
+                continue;
+            }
+            lacking += line + "\n";
+        }
+        ASSERT_EQ(removed, 1);
+        std::ofstream(file, std::ios::trunc) << lacking;
+
+        std::shared_ptr<RecordingLocationE> location;
+        {
+            CapturedLog log;
+            location = ArriveE();
+            const std::vector<std::string>& lines = log.Lines();
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(c.definition) != std::string::npos;
+            }));
+        }
+        ASSERT_TRUE(location);
+        EXPECT_TRUE(c.lacks(*location));
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->mE1);
+        EXPECT_EQ(location->GetHints().size(), 66u);
+        // What remains still plays: every sub-scene, both pairs, the shelf, both searches.
+        for (auto* sub : {&location->mE2, &location->mE3, &location->mE4, &location->mE5, &location->mE1})
+            location->GoToSubScene(*sub);
+        location->GoToSubScene(location->mE3);
+        location->OpenE3Table();
+        location->OpenE3Table();
+        location->GoToSubScene(location->mE4);
+        location->StartE4HiddenObjects();
+        location->mE4OpenPostument();
+        location->GoToSubScene(location->mE5);
+        location->mE5Win();
+        location->GoToSubScene(location->mE1);
+        Run(150);
+        EXPECT_TRUE(LocationEItemIn(location->mE4, "Axe"));
+        DropLocation();
+        location.reset();
+        std::ofstream(file, std::ios::trunc) << original;
+    }
+}
+
+TEST_F(LocationETest, AStateSavedDuringTheE4SearchLoadsAndTheSearchEndsWithTheAxe)
+{
+    std::shared_ptr<TLocationE> first = ArrivePlain();
+    first->GetInventory()->mSetActive(true);
+    // E2: the pan, the rock and five blows leave the heavy rock on the balance.
+    first->GoToSubScene(first->mE2);
+    // Nothing of the first location may outlive it: the second one reuses the object places.
+    std::shared_ptr<ActiveObject> balance = ObjectNamed(first->mE2, "E2Balance");
+    ASSERT_TRUE(balance);
+    for (const LocationBase::ItemRecord* record : {&TLocationE::kE1StartItems[1], &TLocationE::kRock}) {
+        std::shared_ptr<Item> item = Carried(*first, *record);
+        ASSERT_EQ(balance->Use(item), eUseUsed) << record->name;
+    }
+    {
+        const std::shared_ptr<Item> hammer = Carried(*first, TLocationE::kE2StartItems[0]);
+        for (int blow = 0; blow < 5; ++blow) {
+            std::shared_ptr<Item> held = hammer;
+            ASSERT_EQ(balance->Use(held), eUseUsed) << blow;
+            Run(60);
+        }
+    }
+    ASSERT_TRUE(LocationEItemIn(first->mE2, "BetterRock"));
+    balance.reset();
+    // E3: both pairs.
+    first->GoToSubScene(first->mE3);
+    for (const auto& [statue, record] :
+         {std::pair{"E3Statute1", &TLocationE::kE1StartItems[0]},
+          std::pair{"E3Statute2", &TLocationE::kE2StartItems[1]},
+          std::pair{"E3Statute1", &TLocationE::kBowlWater}, std::pair{"E3Statute2", &TLocationE::kFruits}}) {
+        std::shared_ptr<Item> item = Carried(*first, *record);
+        ASSERT_EQ(ObjectNamed(first->mE3, statue)->Use(item), eUseUsed) << record->name;
+    }
+    Run(410);
+    // E4: the figure on the shelf starts the search.
+    first->GoToSubScene(first->mE4);
+    {
+        std::shared_ptr<Item> figure = Carried(*first, TLocationE::kFigureRecord);
+        ASSERT_EQ(first->mE4Shelves[0]->Use(figure), eUseUsed);
+    }
+    ASSERT_TRUE(first->mE4SearchActive);
+    first->SaveLocation();
+    first.reset();
+    DropLocation();
+
+    const std::shared_ptr<TLocationE> second = ArrivePlain();
+    EXPECT_TRUE(second->mScaleOnBalance && second->mRockOnBalance);
+    EXPECT_EQ(second->mHammerBlowsLeft, 0);
+    EXPECT_EQ(second->mTableOpenings, 2);
+    EXPECT_TRUE(second->mStatue1Hand && second->mStatue1Bowl && second->mStatue2Hat &&
+                second->mStatue2Fruits);
+    EXPECT_TRUE(second->mE4SearchActive);
+    EXPECT_TRUE(second->mE4HiddenItems.empty());
+    EXPECT_TRUE(LocationEItemIn(second->mE2, "BetterRock"));
+    EXPECT_TRUE(LocationEIsShown(*second->mE2.mScene, "_root.Balance4"));
+    ASSERT_TRUE(second->mHOListE4);
+    EXPECT_TRUE(second->mHOListE4->IsRunning());
+    const std::shared_ptr<Item> bat = LocationEItemIn(second->mE4, "Bat1");
+    ASSERT_TRUE(bat);
+    EXPECT_TRUE(bat->mbTakeable);
+    // The loaded completion call acts on the live location.
+    ASSERT_EQ(BoundHandlerName(second->mHOListE4->GetOnCompleted()), "TLocationE::mE4OpenPostument");
+    second->mHOListE4->GetOnCompleted()();
+    EXPECT_FALSE(second->mE4SearchActive);
+    Run(110);
+    EXPECT_TRUE(LocationEItemIn(second->mE4, "Axe"));
+    DropLocation();
 }
 
 } // namespace
