@@ -6,6 +6,9 @@
 #include "locations/support/LocationTestSupport.h"
 
 #include "game/TakeUseHints.h"
+#include "minigames/SlidersMinigame.h"
+#include "minigames/TwoMatching.h"
+#include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemSlot.h"
 #include "registry/BinaryArchive.h"
@@ -37,6 +40,11 @@ public:
     {
         mSounds.push_back("stop " + name);
         TLocationK::StopSound(name, fade);
+    }
+    void UseBar(std::shared_ptr<TMenuIntereface> menu, std::shared_ptr<Inventory> inventory)
+    {
+        mMenu = std::move(menu);
+        mInventory = std::move(inventory);
     }
     int Count(const std::string& entry) const
     {
@@ -466,6 +474,40 @@ TEST_F(LocationKTest, ADoorWinSetsItsFlagAndEndsItsHint)
         location->mK1StartDoorMinigame(door);
         EXPECT_FALSE(location->mDoorMinigames[std::size_t(flag - TLocationK::kDoor1Won)]);
     }
+}
+
+TEST_F(LocationKTest, AnOpenGatesDoorOrItsPointerMakesTheDoorGameOnceAndReturnsThroughK)
+{
+    const std::shared_ptr<RecordingLocationK> location = MakeK();
+    location->SetFlag(TLocationK::kK1GateOpen, true);
+    ActiveObject pointer;
+    pointer.SetName("M2");
+    location->mK1DoorClick(pointer);
+    const std::shared_ptr<TakeUseGamesBase> pairs = location->mDoorMinigames[0];
+    ASSERT_TRUE(std::dynamic_pointer_cast<TwoMatchingMinigame>(pairs));
+    EXPECT_EQ(BoundHandlerName(pairs->GetOnRemoved()), "TLocationK::mKReturnFromMinigame");
+    EXPECT_EQ(location->Count("stop SOUND_GATE_MOVE"), 1);
+    location->mK1DoorClick(*location->mK1SecretDoors[0]);
+    EXPECT_EQ(location->mDoorMinigames[0], pairs) << "the game is made once";
+    EXPECT_FALSE(location->mDoorMinigames[1]);
+
+    location->mK1DoorClick(*location->mK1SecretDoors[1]);
+    EXPECT_TRUE(std::dynamic_pointer_cast<SlidersMinigame>(location->mDoorMinigames[1]));
+}
+
+TEST_F(LocationKTest, TheReturnFromAMinigameShowsTheBarAndActivatesTheInventoryOnlyWhenItsChangeEnds)
+{
+    const std::shared_ptr<RecordingLocationK> location = MakeK();
+    const auto bar = std::make_shared<CampBar>();
+    const auto inventory = std::make_shared<Inventory>();
+    inventory->mSetActive(true);
+    location->UseBar(bar, inventory);
+    location->mKReturnFromMinigame();
+    EXPECT_EQ(bar->mModeCalls, (std::vector<std::string>{"SetMode 2", "ChangeMode 0"}));
+    EXPECT_FALSE(inventory->IsActive());
+    bar->EndModeChange();
+    EXPECT_TRUE(inventory->IsActive());
+    location->UseBar(nullptr, nullptr);
 }
 
 // --- Sub-scene switch ------------------------------------------------------------------------
