@@ -567,12 +567,24 @@ TEST_F(LocationKTest, SavedStateKeepsTheCountAndTheFlagsAndBadBytesAreRefused)
     EXPECT_EQ(mPlayLists, std::vector<std::string>{"TLocationK_2"}) << "a load selects the music";
     EXPECT_EQ(StateOf(*fresh), bytes);
 
-    StateBytes cut(bytes.begin(), bytes.end() - 1);
-    const auto other = std::make_shared<TLocationK>(&mApp);
-    other->mWeakSelf = other;
-    EXPECT_NE(other->LoadStateFromBytes(cut, "k-cut"), TakeUseGamesBase::LoadResult::Loaded);
-    EXPECT_EQ(other->miFiguresPlaced, 0);
-    EXPECT_FALSE(other->Flag(TLocationK::kCutsceneSeen));
+    // The cutscene's flag byte made 2, and the state cut by one byte: each refused, K left fresh.
+    location->SetFlag(TLocationK::kCutsceneSeen, false);
+    const StateBytes unseen = StateOf(*location);
+    ASSERT_EQ(unseen.size(), bytes.size());
+    const auto differing = std::mismatch(bytes.begin(), bytes.end(), unseen.begin());
+    ASSERT_NE(differing.first, bytes.end());
+    StateBytes flipped = bytes;
+    flipped[std::size_t(differing.first - bytes.begin())] = 2;
+    const StateBytes cut(bytes.begin(), bytes.end() - 1);
+    for (const StateBytes* bad : {static_cast<const StateBytes*>(&flipped), &cut}) {
+        SCOPED_TRACE(bad == &cut ? "cut" : "flipped");
+        const auto other = std::make_shared<TLocationK>(&mApp);
+        other->mWeakSelf = other;
+        EXPECT_NE(other->LoadStateFromBytes(*bad, "k-bad"), TakeUseGamesBase::LoadResult::Loaded);
+        EXPECT_EQ(other->miFiguresPlaced, 0);
+        EXPECT_FALSE(other->Flag(TLocationK::kCutsceneSeen));
+        EXPECT_FALSE(other->mK1GateHint);
+    }
 }
 
 } // namespace
