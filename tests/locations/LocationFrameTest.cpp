@@ -212,7 +212,7 @@ TEST_F(LocationFrameTest, AClassWithoutAMakerStaysAndMayTryAgain)
         const char* line;
     };
     const Case cases[] = {
-        {"TLocationL", "Location class 'TLocationL' is not available\n"},
+        {"TLocationY", "Location class 'TLocationY' is not available\n"},
         {"TLocationZ", "Location class 'TLocationZ' is not a location\n"},
     };
     const std::shared_ptr<TLocTest> location = ArriveTLocTest();
