@@ -295,7 +295,8 @@ void TLocationL::mL1LaunchMinigame1(ActiveObject& chest)
         if (mL1Objects[kChest].get() == &chest)
             object = mL1Objects[kChest];
         else
-            Lume::LogFormat("TLocationL: the chest's puzzle was opened from an object that is not the chest\n");
+            Lume::LogFormat(
+                "TLocationL: the chest's puzzle was opened from an object that is not the chest\n");
         mRotateGame->mOnStage = [this, object](int solved, bool all) {
             if (const std::shared_ptr<ActiveObject> live = object.lock())
                 mL1ChestGameWin(*live, solved, all);
