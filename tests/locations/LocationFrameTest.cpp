@@ -212,9 +212,11 @@ TEST_F(LocationFrameTest, AClassWithoutAMakerStaysAndMayTryAgain)
         const char* line;
     };
     const Case cases[] = {
-        {"TLocationY", "Location class 'TLocationY' is not available\n"},
+        {"TLocationL", "Location class 'TLocationL' is not available\n"},
         {"TLocationZ", "Location class 'TLocationZ' is not a location\n"},
     };
+    // A known class whose maker is gone; the test's maker scope restores it.
+    ASSERT_TRUE(RegisterLocationClass("TLocationL", {}));
     const std::shared_ptr<TLocTest> location = ArriveTLocTest();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

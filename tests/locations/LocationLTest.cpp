@@ -96,13 +96,14 @@ protected:
     // The sample data's properties folder is the current one, as the game's data folder is.
     SamplePropertiesFolder mFolder{mEnvironment.Path() / "last"};
 
-    // The sample data has no opening cutscene of L yet: a short one of the
-    // sample data stands in under its name.
+    // The sample data has no cutscenes of L yet, and its credits need the
+    // game's texts: a short cutscene of the sample data stands in for each.
     void UseStandInCutscene()
     {
         const std::filesystem::path folder = mEnvironment.Path() / "last" / "properties" / "Cutscenes";
-        std::filesystem::copy_file(folder / "Cutscene1.xml", folder / "Cutscene9.xml",
-                                   std::filesystem::copy_options::overwrite_existing);
+        for (const char* name : {"Cutscene9.xml", "Cutscene10.xml", "Credits.xml"})
+            std::filesystem::copy_file(folder / "Cutscene1.xml", folder / name,
+                                       std::filesystem::copy_options::overwrite_existing);
     }
     void LoadCutsceneBackdrop()
     {
@@ -364,6 +365,51 @@ TEST_F(LocationLTest, TheRatRunsFromItsClipAndAMissingRatQueuesNothing)
     ASSERT_TRUE(bare->UseScene("<scene name=\"Bare\"><root/></scene>"));
     bare->mL1RatAnim();
     EXPECT_TRUE(bare->GetCommandManager().GetCommands().empty());
+}
+
+// --- The end of the game --------------------------------------------------------------------------
+
+TEST_F(LocationLTest, TheOpenedInnerDoorResetsTheProfilePlaysBothCutscenesAndLeavesTheScreenBeneath)
+{
+    LoadCutsceneBackdrop();
+    UseStandInCutscene();
+    mApp.mActivateAfterRemoval = true;
+    const std::shared_ptr<PlayerProfile> profile = UseProfile();
+    profile->SetBool(TLocationL::kCutsceneSeen, true);
+    profile->SetBool("SomethingDone", true);
+    const auto beneath = std::make_shared<Widget>();
+    mApp.PushScreen(beneath, false);
+    std::weak_ptr<RecordingLocationL> weak;
+    {
+        const std::shared_ptr<RecordingLocationL> location = PushL();
+        weak = location;
+        for (int step = 0; step < 1000 && location->GetSetUpCount() == 0; ++step)
+            Run(1);
+        ASSERT_EQ(location->GetSetUpCount(), 1);
+        ASSERT_EQ(mApp.mScreens.back(), location);
+        location->mDoors2Open();
+    }
+    const std::size_t logMark = mApp.mScreenLog.size();
+    // The cutscenes that were on top, in order; each once.
+    std::vector<std::weak_ptr<Cutscene>> shown;
+    for (int step = 0; step < 6000 && !weak.expired(); ++step) {
+        Run(1);
+        const auto top = std::dynamic_pointer_cast<Cutscene>(mApp.mScreens.back());
+        if (top && (shown.empty() || shown.back().lock() != top))
+            shown.push_back(top);
+    }
+    Run(10);
+    EXPECT_TRUE(weak.expired()) << "the location left the stack and nothing holds it";
+    ASSERT_FALSE(mApp.mScreens.empty());
+    EXPECT_EQ(mApp.mScreens.back(), beneath);
+    EXPECT_EQ(mApp.mScreens.size(), 1u);
+    // Cutscene10, then the credits; both left the stack.
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_FALSE(profile->GetBool(TLocationL::kCutsceneSeen, false));
+    EXPECT_FALSE(profile->GetBool("SomethingDone", false));
+    EXPECT_EQ(profile->msCurLocation, "");
+    const std::vector<std::string> log = ScreenLogFrom(logMark);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "level end 1"), 1);
 }
 
 // --- Saved fields -------------------------------------------------------------------------------------
