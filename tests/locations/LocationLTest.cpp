@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,20 +43,7 @@ public:
     }
     void SaveLocation() override {}
 
-    // The small scene of the tests, current, with the five kept objects
-    // made from their definitions, all active.
-    bool UseScene(const std::string& text)
-    {
-        sSubGame& sub = MainScene();
-        if (!sub.mScene->LoadText(text, "SceneL1Test.xml"))
-            return false;
-        SetCurrentSubGame(&sub);
-        const char* names[kObjectCount] = {"L1Chest", "L1Fence", "L1Doormat2", "L1Doors2", "L1Figures"};
-        for (int index = 0; index < kObjectCount; ++index)
-            mL1Objects[std::size_t(index)] = CreateActiveObject(
-                "_root", names[index], 10.0f * float(index) + 0.7f, 20.5f, 40, 40, std::wstring(), {});
-        return true;
-    }
+    bool UseScene(const std::string& text);
     std::shared_ptr<Item> MakeItem(const char* name)
     {
         return CreateItemFromDef({name, name, std::string(name) + "Def"});
@@ -64,6 +52,27 @@ public:
     std::vector<std::string> mSounds;
     std::vector<std::wstring> mMessages;
 };
+
+// The small scene of the tests, current, with the five kept objects made
+// from their definitions, all active.
+bool LocationLUseScene(TLocationL& location, const std::string& text)
+{
+    TakeUseGamesBase::sSubGame& sub = location.MainScene();
+    if (!sub.mScene->LoadText(text, "SceneL1Test.xml"))
+        return false;
+    location.SetCurrentSubGame(&sub);
+    const char* names[TLocationL::kObjectCount] = {"L1Chest", "L1Fence", "L1Doormat2", "L1Doors2",
+                                                   "L1Figures"};
+    for (int index = 0; index < TLocationL::kObjectCount; ++index)
+        location.mL1Objects[std::size_t(index)] = location.CreateActiveObject(
+            "_root", names[index], 10.0f * float(index) + 0.7f, 20.5f, 40, 40, std::wstring(), {});
+    return true;
+}
+
+bool RecordingLocationL::UseScene(const std::string& text)
+{
+    return LocationLUseScene(*this, text);
+}
 
 const char* const kLocationLTestScene = R"(<?xml version="1.0" encoding="utf-8"?>
 <scene name="L1Test">
@@ -428,6 +437,34 @@ TEST_F(LocationLTest, TheRecorderListsTheFiveGroupsInOrder)
         expected.push_back({"mbFlags", "flag"});
     expected.push_back({"miChestLevelsSolved", "counter"});
     EXPECT_EQ(location.RecordFields(), expected);
+}
+
+TEST_F(LocationLTest, APuzzleStateReloadsEqualReservedFlagIncludedAndSavesTheSameBytes)
+{
+    UseProfile();
+    StateBytes saved;
+    {
+        const auto first = std::make_shared<TLocationL>(&mApp);
+        first->mWeakSelf = first;
+        ASSERT_TRUE(LocationLUseScene(*first, kLocationLTestScene));
+        first->mL1Objects[TLocationL::kFence]->mSetActive(false);
+        first->mbFlags = {false, true, false, true, false};
+        first->miChestLevelsSolved = 1;
+        saved = StateOf(*first);
+    }
+    ASSERT_FALSE(saved.empty());
+    WriteFileBytes(ProfileStatePath(), saved);
+    const auto location = std::make_shared<TLocationL>(&mApp);
+    location->mWeakSelf = location;
+    ASSERT_TRUE(LocationLUseScene(*location, kLocationLTestScene));
+    ASSERT_TRUE(location->LoadLocationState());
+    EXPECT_EQ(location->mbFlags, (std::array<bool, 5>{false, true, false, true, false}));
+    EXPECT_EQ(location->miChestLevelsSolved, 1);
+    ASSERT_TRUE(location->mL1Objects[TLocationL::kFence]);
+    EXPECT_FALSE(location->mL1Objects[TLocationL::kFence]->IsActive());
+    EXPECT_FALSE(location->GetRotateGame());
+    EXPECT_FALSE(location->GetTrapGame());
+    EXPECT_EQ(StateOf(*location), saved);
 }
 
 } // namespace
