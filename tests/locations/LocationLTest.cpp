@@ -310,6 +310,35 @@ TEST_F(LocationLTest, TheKeyOpensTheDoorsAndThePincersCutTheFence)
     EXPECT_EQ(location->mSounds.back(), "SND_ML_FENCE_CUT");
 }
 
+TEST_F(LocationLTest, TheToolboxGivesThePincersOnceAndTheDoormatRevealsTheKey)
+{
+    const std::shared_ptr<RecordingLocationL> location = SceneL();
+    auto& objects = location->mL1Objects;
+    // The figures stand in for the toolbox, the chest for the first doormat.
+    ActiveObject& toolbox = *objects[TLocationL::kFigures];
+    toolbox.mOnClick = [](ActiveObject&) {};
+    location->mL1ToolboxClick(toolbox);
+    EXPECT_FALSE(toolbox.mOnClick) << "later clicks only show the text";
+    EXPECT_EQ(toolbox.GetMessageText(), L"chest hint");
+    // The pincers are collected into the bar at once.
+    EXPECT_EQ(location->mSounds,
+              (std::vector<std::string>{"SND_ML_GETTING_TOOL", "SND_COMMON_ITEM_COLLECT"}));
+
+    ActiveObject& doormat = *objects[TLocationL::kChest];
+    objects[TLocationL::kDoormat2]->mSetActive(false);
+    location->mL1DoormatClick(doormat);
+    EXPECT_FALSE(doormat.IsActive());
+    EXPECT_TRUE(objects[TLocationL::kDoormat2]->IsActive());
+    EXPECT_EQ(location->mSounds.back(), "SND_ML_KEY_REVEAL");
+    EXPECT_EQ(location->mMessages, std::vector<std::wstring>{L"mat hint"});
+
+    // The outer doors' click only tries the lock.
+    const std::size_t messages = location->mMessages.size();
+    location->mL1DoorsClick(doormat);
+    EXPECT_EQ(location->mSounds.back(), "SND_COMMON_CHEST_TRY");
+    EXPECT_EQ(location->mMessages.size(), messages);
+}
+
 TEST_F(LocationLTest, TheChestOpensOnlyOnTheLastLevelAndLaterReportsDoNothing)
 {
     const std::shared_ptr<RecordingLocationL> location = SceneL();
