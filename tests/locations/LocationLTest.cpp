@@ -9,6 +9,7 @@
 #include "clips/cutscene/Cutscene.h"
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"
+#include "minigames/Trap.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "profiles/PlayerProfile.h"
@@ -390,6 +391,25 @@ TEST_F(LocationLTest, TheInnerDoorTakesTheHandleOnlyAfterTheTrapIsWon)
     EXPECT_FALSE(handle);
     EXPECT_FALSE(door.IsActive());
     EXPECT_EQ(location->mSounds, std::vector<std::string>{"SND_COMMON_SCALE_OK"});
+}
+
+TEST_F(LocationLTest, TheInnerDoorLaunchesTheTrapOnceAndReusesItUntilItIsWon)
+{
+    const std::shared_ptr<RecordingLocationL> location = SceneL();
+    ActiveObject& door = *location->mL1Objects[TLocationL::kDoors2];
+    location->mL1Doors2Click(door);
+    EXPECT_TRUE(location->mbFlags[TLocationL::kTrapGameStarted]);
+    EXPECT_FALSE(location->mbFlags[TLocationL::kLaunching]);
+    const std::shared_ptr<TrapMiniGame> trap = location->GetTrapGame();
+    ASSERT_TRUE(trap);
+    location->mL1Doors2Click(door);
+    EXPECT_EQ(location->GetTrapGame(), trap) << "the game is made once";
+
+    location->mL1TrapGameWin();
+    location->mMessages.clear();
+    location->mL1Doors2Click(door);
+    EXPECT_EQ(location->mMessages.size(), 1u) << "the won door only shows its text";
+    EXPECT_EQ(location->GetTrapGame(), trap);
 }
 
 TEST_F(LocationLTest, TheRatRunsFromItsClipAndAMissingRatQueuesNothing)
