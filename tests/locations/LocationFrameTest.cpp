@@ -215,6 +215,8 @@ TEST_F(LocationFrameTest, AClassWithoutAMakerStaysAndMayTryAgain)
         {"TLocationL", "Location class 'TLocationL' is not available\n"},
         {"TLocationZ", "Location class 'TLocationZ' is not a location\n"},
     };
+    // A known class whose maker is gone; the test's maker scope restores it.
+    ASSERT_TRUE(RegisterLocationClass("TLocationL", {}));
     const std::shared_ptr<TLocTest> location = ArriveTLocTest();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
