@@ -900,9 +900,23 @@ void TLocationH::mMakeBat(float delay)
 
 // --- Handlers whose bodies come with H2, H3 and the ending --------------------------------------
 
-void TLocationH::mH3Trace(ActiveObject&) {}
+void TLocationH::mH3Trace(ActiveObject& object)
+{
+    RevealH3Trace(object, false);
+}
 
-void TLocationH::mH3Observation2(ActiveObject&) {}
+void TLocationH::mH3Observation2(ActiveObject& object)
+{
+    object.mOnClick = nullptr;
+    if (mbObservation2Found)
+        return;
+    const Lume::LumeVector2 at = object.GetPosition();
+    RevealObservable(at.x, at.y, "H3", "H_Observation2", LocalText("H_NOTE_OBS_2"),
+                     mCurrentSubGame != nullptr ? SceneText(*mCurrentSubGame, "Observation2")
+                                                : std::wstring(),
+                     kMessageFade);
+    mbObservation2Found = true;
+}
 
 void TLocationH::mGoToH1(ActiveObject&)
 {
@@ -1094,7 +1108,17 @@ void TLocationH::OnChestOpened(int chest)
     AddCommand(Lume::BindMember(&TLocationH::mH2SpawnFigure, this, at.x, at.y), 0.0f, kStatueDelay);
 }
 
-void TLocationH::RevealH3Trace() {}
+void TLocationH::RevealH3Trace(ActiveObject& object, bool alreadyCounted)
+{
+    if (mbTraceFound)
+        return;
+    object.mOnClick = nullptr;
+    mbTraceFound = true;
+    const Lume::LumeVector2 at = object.GetPosition();
+    RevealTrace(at.x, at.y, "H3", "H_SignHint0", LocalText("H_NOTE_TRACE_1"),
+                mCurrentSubGame != nullptr ? SceneText(*mCurrentSubGame, "Trace1Hint") : std::wstring(),
+                kMessageFade, alreadyCounted);
+}
 
 eUseResult TLocationH::TestGateKey(ActiveObject&, std::shared_ptr<Item>&, int)
 {

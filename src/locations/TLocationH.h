@@ -170,7 +170,8 @@ public:
     eUseResult TestH2Chest(ActiveObject& object, std::shared_ptr<Item>& item, int chest);
     void OpenChestMinigame(int chest);
     void OnChestOpened(int chest);
-    void RevealH3Trace();
+    // Once: the trace note, counted unless alreadyCounted.
+    void RevealH3Trace(ActiveObject& object, bool alreadyCounted);
     eUseResult TestGateKey(ActiveObject& object, std::shared_ptr<Item>& item, int hole);
     void InsertGateGems();
     // The set-up's hint table, 50 entries.

@@ -1060,6 +1060,36 @@ TEST_F(LocationHTest, FourStonesBuildTheStairsAndOpenTheWayToChestThree)
     EXPECT_EQ(location->GetCurrentSubGame(), &location->H1());
 }
 
+// --- H3: the paintings and the trace ----------------------------------------------------------
+
+TEST_F(LocationHTest, ThePaintingsRevealTheObservationOnceAndTheTraceOnce)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    location->SwitchSubScene(&location->H3());
+    location->CloseMessages();
+    ASSERT_NO_FATAL_FAILURE(Click(location->H3(), "Painting1"));
+    EXPECT_TRUE(location->mbObservation2Found);
+    EXPECT_EQ(Message(*location), L"Observation2");
+    EXPECT_FALSE(Object(location->H3(), "Painting1")->mOnClick);
+    location->CloseMessages();
+    location->ShowMessage(L"before", 0.0f);
+    ASSERT_NO_FATAL_FAILURE(Click(location->H3(), "Painting2"));
+    EXPECT_EQ(Message(*location), L"before") << "the second painting reveals nothing more";
+    EXPECT_FALSE(Object(location->H3(), "Painting2")->mOnClick);
+
+    const std::shared_ptr<ActiveObject> trace = location->mH3TraceObject;
+    ASSERT_TRUE(trace && trace->mOnClick);
+    location->CloseMessages();
+    trace->mOnClick(*trace);
+    EXPECT_TRUE(location->mbTraceFound);
+    EXPECT_EQ(Message(*location), L"Trace1Hint");
+    EXPECT_FALSE(trace->mOnClick);
+    location->CloseMessages();
+    location->ShowMessage(L"before", 0.0f);
+    location->RevealH3Trace(*trace, true);
+    EXPECT_EQ(Message(*location), L"before") << "once";
+}
+
 // --- The bat -------------------------------------------------------------------------------------
 
 TEST_F(LocationHTest, TheBatFliesFirstAfterFiveSecondsThenTenToTwentyAfterEachFlight)
