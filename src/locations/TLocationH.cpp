@@ -12,6 +12,9 @@
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"
 #include "minigames/H1OrderGame.h"
+#include "minigames/HiddenMatching.h"
+#include "minigames/RotateGame.h"
+#include "minigames/SlidersMinigame.h"
 #include "minigames/Trap.h"
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
@@ -82,6 +85,7 @@ LUME_REGISTER_LOCATION(TLocationH)
 const LocationBase::ItemRecord TLocationH::kMachete = {"Machete", "Machete", "MacheteDef"};
 const LocationBase::ItemRecord TLocationH::kSmallKey = {"SmallKey", "SmallKey", "SmallKeyDef"};
 const LocationBase::ItemRecord TLocationH::kKey = {"Key", "Key", "KeyDef"};
+const LocationBase::ItemRecord TLocationH::kStatue = {"Statute", "Statute", "StatuteDef"};
 // The H1 stones, then the H2 stones.
 const LocationBase::ItemRecord TLocationH::kStones[6] = {
     {"Stone1", "Stone", "Stone1Def"}, {"Stone2", "Stone", "Stone2Def"}, {nullptr, nullptr, nullptr},
@@ -896,30 +900,71 @@ void TLocationH::mMakeBat(float delay)
 
 // --- Handlers whose bodies come with H2, H3 and the ending --------------------------------------
 
-void TLocationH::mH3Trace(ActiveObject&) {}
+void TLocationH::mH3Trace(ActiveObject& object)
+{
+    RevealH3Trace(object, false);
+}
 
-void TLocationH::mH3Observation2(ActiveObject&) {}
+void TLocationH::mH3Observation2(ActiveObject& object)
+{
+    object.mOnClick = nullptr;
+    if (mbObservation2Found)
+        return;
+    const Lume::LumeVector2 at = object.GetPosition();
+    RevealObservable(at.x, at.y, "H3", "H_Observation2", LocalText("H_NOTE_OBS_2"),
+                     mCurrentSubGame != nullptr ? SceneText(*mCurrentSubGame, "Observation2")
+                                                : std::wstring(),
+                     kMessageFade);
+    mbObservation2Found = true;
+}
 
-void TLocationH::mGoToH1(ActiveObject&) {}
+void TLocationH::mGoToH1(ActiveObject&)
+{
+    SwitchSubScene(&mH1);
+}
 
 void TLocationH::mGoToH3(ActiveObject&) {}
 
 void TLocationH::mGateClick(ActiveObject&) {}
 
-void TLocationH::mChest1Minigame(ActiveObject&) {}
+void TLocationH::mChest1Minigame(ActiveObject&)
+{
+    OpenChestMinigame(0);
+}
 
-void TLocationH::mChest2Minigame(ActiveObject&) {}
+void TLocationH::mChest2Minigame(ActiveObject&)
+{
+    OpenChestMinigame(1);
+}
 
-void TLocationH::mChest3Minigame(ActiveObject&) {}
+void TLocationH::mChest3Minigame(ActiveObject&)
+{
+    if (miStairsBuilt == 4)
+        OpenChestMinigame(2);
+}
 
 eUseResult TLocationH::mGateTest(ActiveObject&, std::shared_ptr<Item>&)
 {
     return eUseNotTaken;
 }
 
-eUseResult TLocationH::mStairsTest(ActiveObject&, std::shared_ptr<Item>&)
+eUseResult TLocationH::mStairsTest(ActiveObject& object, std::shared_ptr<Item>& item)
 {
-    return eUseNotTaken;
+    if (miStairsBuilt >= 4 || !LocationHIsOfType(item, "Stone"))
+        return eUseNotTaken;
+    ++miStairsBuilt;
+    SetVisibleIn(LocationHIndexed("_root.Stairs%d", miStairsBuilt), mH2.mScene.get(), true);
+    item.reset();
+    PlaySound(kStairsSound, 0, 1.0, false, 0.0f, false);
+    if (miStairsBuilt == 4) {
+        object.SetMessageText(std::wstring());
+        ShowMessage(SceneText(mH2, "StairsFinished"), kMessageFade);
+        if (mChestPointers[2])
+            mChestPointers[2]->mMinigamePointerEnable(true);
+        if (mChests[2])
+            mChests[2]->SetMessageText(std::wstring());
+    }
+    return eUseUsed;
 }
 
 eUseResult TLocationH::mGateKeyTest1(ActiveObject&, std::shared_ptr<Item>&)
@@ -937,26 +982,40 @@ eUseResult TLocationH::mGateKeyTest3(ActiveObject&, std::shared_ptr<Item>&)
     return eUseNotTaken;
 }
 
-eUseResult TLocationH::mH2ChestsTest1(ActiveObject&, std::shared_ptr<Item>&)
+eUseResult TLocationH::mH2ChestsTest1(ActiveObject& object, std::shared_ptr<Item>& item)
 {
-    return eUseNotTaken;
+    return TestH2Chest(object, item, 0);
 }
 
-eUseResult TLocationH::mH2ChestsTest2(ActiveObject&, std::shared_ptr<Item>&)
+eUseResult TLocationH::mH2ChestsTest2(ActiveObject& object, std::shared_ptr<Item>& item)
 {
-    return eUseNotTaken;
+    return TestH2Chest(object, item, 1);
 }
 
-eUseResult TLocationH::mH2ChestsTest3(ActiveObject&, std::shared_ptr<Item>&)
+eUseResult TLocationH::mH2ChestsTest3(ActiveObject& object, std::shared_ptr<Item>& item)
 {
-    return eUseNotTaken;
+    return TestH2Chest(object, item, 2);
 }
 
-void TLocationH::mChestCallback3(int, bool) {}
+void TLocationH::mChestCallback3(int result, bool won)
+{
+    miChest3Result = result;
+    if (won)
+        OnChestOpened(2);
+}
 
-void TLocationH::mChestCallback2() {}
+void TLocationH::mChestCallback2()
+{
+    miChest2Result = -1;
+    OnChestOpened(1);
+}
 
-void TLocationH::mChestCallback1(bool) {}
+void TLocationH::mChestCallback1(bool won)
+{
+    miChest1Result = -1;
+    if (won)
+        OnChestOpened(0);
+}
 
 void TLocationH::mOnHiddenCompleted() {}
 
@@ -964,7 +1023,17 @@ void TLocationH::mSpawnItemsAfterHO() {}
 
 void TLocationH::mMakeEyes() {}
 
-void TLocationH::mH2SpawnFigure(float, float) {}
+void TLocationH::mH2SpawnFigure(float x, float y)
+{
+    PlaySound(kStatueSound, 0, 1.0, false, 0.0f, false);
+    ShowMessage(SceneText(mH2, "GotStatute"), kMessageFade);
+    const bool wasActive = mInventory && mInventory->IsActive();
+    if (mInventory)
+        mInventory->mSetActive(true);
+    CreateAndPlaceItem(kStatue.Names(), int(x), int(y), true);
+    if (mInventory)
+        mInventory->mSetActive(wasActive);
+}
 
 void TLocationH::mFinalAction() {}
 
@@ -972,16 +1041,84 @@ void TLocationH::mShowCutsceneOnEnd() {}
 
 void TLocationH::mGoNextScene() {}
 
-eUseResult TLocationH::TestH2Chest(ActiveObject&, std::shared_ptr<Item>&, int)
+eUseResult TLocationH::TestH2Chest(ActiveObject&, std::shared_ptr<Item>& item, int chest)
 {
+    if (chest < 0 || chest >= int(mChests.size()) || mbChestOpen[std::size_t(chest)])
+        return eUseNotTaken;
+    if (LocationHIsNamed(item, "Machete")) {
+        ShowMessage(SceneText(mH2, "ChestsWarning1"), kMessageFade);
+        return eUseWarning;
+    }
+    if (LocationHIsNamed(item, "Key")) {
+        if (chest == 2 && miStairsBuilt != 4) {
+            if (mChests[2])
+                ShowMessage(mChests[2]->GetMessageText(), kMessageFade);
+        } else {
+            PlaySound(kWrongKeySound, 0, 1.0, false, 0.0f, false);
+        }
+        return eUseWarning;
+    }
     return eUseNotTaken;
 }
 
-void TLocationH::OpenChestMinigame(int) {}
+void TLocationH::OpenChestMinigame(int chest)
+{
+    if (chest < 0 || chest >= int(mChestGames.size()) || mbChestOpen[std::size_t(chest)])
+        return;
+    std::shared_ptr<TakeUseGamesBase>& game = mChestGames[std::size_t(chest)];
+    if (!game) {
+        if (chest == 2) {
+            auto rotate = std::make_shared<TRotateGame>(GetApp(), kRotateSceneFile);
+            rotate->mOnStage = Lume::BindMember(&TLocationH::mChestCallback3, this);
+            game = rotate;
+        } else if (chest == 1) {
+            auto sliders = std::make_shared<SlidersMinigame>(GetApp(), kSlidersInstance);
+            sliders->SetFinishCallback(Lume::BindMember(&TLocationH::mChestCallback2, this));
+            game = sliders;
+        } else {
+            auto matching = std::make_shared<HiddenMatchingElements>(GetApp());
+            // The game reports 1 for a win.
+            matching->SetFinishCallback([this](int result) { mChestCallback1(result == 1); });
+            game = matching;
+        }
+        game->mWeakSelf = game;
+        game->SetOnRemoved(Lume::BindMember(&TLocationH::mHReturnFromMinigame, this));
+    }
+    PushAfterFade(game);
+    StopSound(kGateSound, false);
+}
 
-void TLocationH::OnChestOpened(int) {}
+void TLocationH::OnChestOpened(int chest)
+{
+    if (chest < 0 || chest >= int(mChests.size()) || mbChestOpen[std::size_t(chest)])
+        return;
+    const std::size_t i = std::size_t(chest);
+    mbChestOpen[i] = true;
+    if (mChestHints[i])
+        mChestHints[i]->SetCount(0);
+    if (mChestPointers[i])
+        mChestPointers[i]->mMinigamePointerEnable(false);
+    if (mChests[i]) {
+        mChests[i]->mOnClick = nullptr;
+        mChests[i]->SetMessageText(SceneText(mH2, "EmptyChest"));
+    }
+    Lume::LumeVector2 at{};
+    GetObjectPosition(LocationHIndexed("_root.Chest%d", chest + 1).c_str(), at);
+    SetVisibleIn(LocationHIndexed("_root.Chest%dImg", chest + 1), mH2.mScene.get(), true);
+    AddCommand(Lume::BindMember(&TLocationH::mH2SpawnFigure, this, at.x, at.y), 0.0f, kStatueDelay);
+}
 
-void TLocationH::RevealH3Trace() {}
+void TLocationH::RevealH3Trace(ActiveObject& object, bool alreadyCounted)
+{
+    if (mbTraceFound)
+        return;
+    object.mOnClick = nullptr;
+    mbTraceFound = true;
+    const Lume::LumeVector2 at = object.GetPosition();
+    RevealTrace(at.x, at.y, "H3", "H_SignHint0", LocalText("H_NOTE_TRACE_1"),
+                mCurrentSubGame != nullptr ? SceneText(*mCurrentSubGame, "Trace1Hint") : std::wstring(),
+                kMessageFade, alreadyCounted);
+}
 
 eUseResult TLocationH::TestGateKey(ActiveObject&, std::shared_ptr<Item>&, int)
 {

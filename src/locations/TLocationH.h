@@ -50,6 +50,12 @@ public:
     static constexpr const char* kFigureSound = "SND_MH_FIGURE_INSERT";
     static constexpr const char* kGateSound = "SOUND_GATE_MOVE";
     static constexpr const char* kBatSound = "SND_COMMON_NETOPEREK";
+    static constexpr const char* kStatueSound = "SND_MH_CHEST_OPEN";
+    static constexpr const char* kStairsSound = "SND_MH_ROCK_STAIRS";
+    static constexpr const char* kSlidersInstance = "Second";
+    static constexpr const char* kRotateSceneFile = "properties/SceneH_Rotate1.xml";
+    // The statue appears this long after a chest opens.
+    static constexpr float kStatueDelay = 2.2f;
     static constexpr const char* kBatPath = "_root.Bat";
     static constexpr float kWaterLevelDefault = 400.0f;
     // The stalactites shake this long; the fragments fall this long.
@@ -71,6 +77,7 @@ public:
     static const ItemRecord kMachete;
     static const ItemRecord kSmallKey;
     static const ItemRecord kKey;
+    static const ItemRecord kStatue;
     static const ItemRecord kStones[6];
 
     explicit TLocationH(Lume::LumeAppBase* app);
@@ -163,7 +170,8 @@ public:
     eUseResult TestH2Chest(ActiveObject& object, std::shared_ptr<Item>& item, int chest);
     void OpenChestMinigame(int chest);
     void OnChestOpened(int chest);
-    void RevealH3Trace();
+    // Once: the trace note, counted unless alreadyCounted.
+    void RevealH3Trace(ActiveObject& object, bool alreadyCounted);
     eUseResult TestGateKey(ActiveObject& object, std::shared_ptr<Item>& item, int hole);
     void InsertGateGems();
     // The set-up's hint table, 50 entries.

@@ -14,6 +14,9 @@
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"
 #include "minigames/H1OrderGame.h"
+#include "minigames/HiddenMatching.h"
+#include "minigames/RotateGame.h"
+#include "minigames/SlidersMinigame.h"
 #include "minigames/Trap.h"
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
@@ -145,7 +148,8 @@ protected:
         for (const char* id :
              {TLocationH::kMacheteSound, TLocationH::kCounterSound, TLocationH::kChestTrySound,
               TLocationH::kChestOpenSound, TLocationH::kWrongKeySound, TLocationH::kFigureSound,
-              TLocationH::kGateSound, TLocationH::kBatSound, "SND_COMMON_LOCATION_PTR"})
+              TLocationH::kGateSound, TLocationH::kBatSound, "SND_COMMON_LOCATION_PTR",
+              TLocationH::kStatueSound, TLocationH::kStairsSound})
             manifest += std::string("<Sound id=\"") + id + "\" path=\"" + base + "silent\"/>\n";
         for (const char* id :
              {"PARTICLE_COMMON_HINT", "PARTICLE_COMMON_OBSERVABLE", TLocationH::kWaterSparkle})
@@ -245,6 +249,25 @@ protected:
         const std::shared_ptr<TrapMiniGame> trap = location.mTrapGame;
         ASSERT_TRUE(trap && trap->mOnWon);
         trap->mOnWon();
+    }
+
+    // Clicks a chest, lets its game come up over H and takes it away again;
+    // the bar's turn back to the inventory is ended.
+    void PlayChestAndLeave(TLocationH& location, int chest)
+    {
+        ASSERT_NO_FATAL_FAILURE(Click(location.H2(), ("Chest" + std::to_string(chest)).c_str()));
+        const std::shared_ptr<TakeUseGamesBase> game = location.mChestGames[std::size_t(chest - 1)];
+        ASSERT_TRUE(game);
+        Run(60);
+        EXPECT_EQ(mApp.mScreens.back(), game) << "pushed after the fade";
+        EXPECT_NE(std::find(mApp.mScreens.begin(), mApp.mScreens.end(), location.mWeakSelf.lock()),
+                  mApp.mScreens.end())
+            << "H stays beneath";
+        mApp.mActivateAfterRemoval = true;
+        mApp.RemoveScreen(game.get());
+        Run(2);
+        if (RecordingMenu* bar = BarOf(location))
+            bar->EndModeChange();
     }
 
     SamplePropertiesFolder mFolder{mEnvironment.Path() / "cave"};
@@ -853,6 +876,218 @@ TEST_F(LocationHTest, TheCorridorOpensTheTrapOnceItsWinShowsTheWayAndTheReturnTu
     ASSERT_NO_FATAL_FAILURE(Click(location->H1(), "Corridor"));
     EXPECT_EQ(location->GetCurrentSubGame(), &location->H3());
     EXPECT_FALSE(location->mTrapGame);
+}
+
+// --- H2: the chests, the statues and the stairs ------------------------------------------------
+
+TEST_F(LocationHTest, ItemsOnTheH2ChestsAnswerAsTheTableSays)
+{
+    struct Case {
+        int chest;
+        const char* item;
+        const char* type;
+        bool open;
+        int stairs;
+        eUseResult answer;
+        const wchar_t* message; // nullptr: no message
+        bool wrongKeySound;
+    };
+    const Case cases[] = {
+        {1, "Machete", "Machete", false, 0, eUseWarning, L"ChestsWarning1", false},
+        {3, "Machete", "Machete", false, 4, eUseWarning, L"ChestsWarning1", false},
+        {1, "Key", "Key", false, 0, eUseWarning, nullptr, true},
+        {2, "Key", "Key", false, 0, eUseWarning, nullptr, true},
+        {3, "Key", "Key", false, 3, eUseWarning, L"Chest3Far", false},
+        {3, "Key", "Key", false, 4, eUseWarning, nullptr, true},
+        {2, "Stone1", "Stone", false, 0, eUseNotTaken, nullptr, false},
+        {1, "Machete", "Machete", true, 0, eUseNotTaken, nullptr, false},
+        {2, "Key", "Key", true, 0, eUseNotTaken, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.item) + " on chest " + std::to_string(c.chest) +
+                     (c.open ? " (open)" : "") + ", stairs " + std::to_string(c.stairs));
+        const std::shared_ptr<RecordingLocationH> location = ArriveH();
+        std::shared_ptr<Item> item =
+            MakeItem(*location, c.item, c.type, (std::string(c.item) + "Def").c_str());
+        ASSERT_TRUE(item);
+        location->SwitchSubScene(&location->H2());
+        location->CloseMessages();
+        location->mSounds.clear();
+        location->mbChestOpen[std::size_t(c.chest - 1)] = c.open;
+        location->miStairsBuilt = c.stairs;
+        const std::shared_ptr<ActiveObject> chest = Object(location->H2(), "Chest" + std::to_string(c.chest));
+        ASSERT_TRUE(chest && chest->mOnUse);
+        EXPECT_EQ(chest->mOnUse(*chest, item), c.answer);
+        EXPECT_EQ(Message(*location), c.message != nullptr ? std::wstring(c.message) : std::wstring());
+        EXPECT_EQ(location->Played(TLocationH::kWrongKeySound), c.wrongKeySound ? 1 : 0);
+        EXPECT_TRUE(item) << "the player keeps the item";
+        DropLocation();
+    }
+}
+
+TEST_F(LocationHTest, EachChestGameIsMadeOnceWithItsCallbacksAndChestThreeWaitsForTheStairs)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    location->SwitchSubScene(&location->H2());
+    ASSERT_NO_FATAL_FAILURE(Click(location->H2(), "Chest3"));
+    EXPECT_FALSE(location->mChestGames[2]) << "out of reach before four stones";
+    location->miStairsBuilt = 4;
+    for (const int chest : {1, 2, 3})
+        ASSERT_NO_FATAL_FAILURE(PlayChestAndLeave(*location, chest));
+    EXPECT_TRUE(std::dynamic_pointer_cast<HiddenMatchingElements>(location->mChestGames[0]));
+    const auto sliders = std::dynamic_pointer_cast<SlidersMinigame>(location->mChestGames[1]);
+    ASSERT_TRUE(sliders);
+    EXPECT_EQ(sliders->GetInstance(), "Second");
+    const auto rotate = std::dynamic_pointer_cast<TRotateGame>(location->mChestGames[2]);
+    ASSERT_TRUE(rotate);
+    EXPECT_EQ(rotate->GetSceneFile(), "properties/SceneH_Rotate1.xml");
+    EXPECT_EQ(BoundHandlerName(rotate->mOnStage), "TLocationH::mChestCallback3");
+    for (const auto& game : location->mChestGames)
+        EXPECT_EQ(BoundHandlerName(game->GetOnRemoved()), "TLocationH::mHReturnFromMinigame");
+    const auto games = location->mChestGames;
+    for (const int chest : {1, 2, 3})
+        ASSERT_NO_FATAL_FAILURE(PlayChestAndLeave(*location, chest));
+    EXPECT_EQ(location->mChestGames, games) << "made once";
+}
+
+TEST_F(LocationHTest, GameResultsOpenTheChestsAsTheTableSays)
+{
+    struct Case {
+        int chest;
+        int value; // chest 3's stage value
+        bool won;  // chests 1 and 3
+        bool opens;
+    };
+    const Case cases[] = {
+        {1, 0, true, true}, {1, 0, false, false}, {2, 0, false, true},
+        {3, 7, true, true}, {3, 5, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("chest " + std::to_string(c.chest) + (c.won ? " won" : " lost"));
+        const std::shared_ptr<RecordingLocationH> location = ArriveH();
+        location->SwitchSubScene(&location->H2());
+        location->miStairsBuilt = 4;
+        const std::size_t i = std::size_t(c.chest - 1);
+        ASSERT_NO_FATAL_FAILURE(PlayChestAndLeave(*location, c.chest));
+        const std::shared_ptr<TakeUseGamesBase> game = location->mChestGames[i];
+        ASSERT_TRUE(game);
+        location->mChestPointers[i]->mMinigamePointerEnable(true);
+        if (c.chest == 1)
+            location->mChestCallback1(c.won);
+        else if (c.chest == 2)
+            location->mChestCallback2();
+        else
+            location->mChestCallback3(c.value, c.won);
+        EXPECT_EQ(location->mbChestOpen[i], c.opens);
+        EXPECT_EQ(location->mChestPointers[i]->IsEnabled(), !c.opens);
+        EXPECT_EQ(ImageVisible(location->H2(), "_root.Chest" + std::to_string(c.chest) + "Img"), c.opens);
+        EXPECT_EQ(location->mChestGames[i], game) << "a lost game is kept for the next try";
+        if (c.chest == 3)
+            EXPECT_EQ(location->miChest3Result, c.value);
+        else
+            EXPECT_EQ(c.chest == 1 ? location->miChest1Result : location->miChest2Result, -1);
+        DropLocation();
+    }
+}
+
+TEST_F(LocationHTest, AnOpenedChestGivesItsStatueAfterTwoSecondsAndOpensOnlyOnce)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    location->SwitchSubScene(&location->H2());
+    location->CloseMessages();
+    location->mSounds.clear();
+    location->GetInventory()->mSetActive(false);
+    const std::shared_ptr<ActiveObject> chest = location->mChests[1];
+    ASSERT_TRUE(chest && chest->mOnClick);
+    if (location->mChestHints[1])
+        location->mChestHints[1]->SetCount(3);
+    location->OnChestOpened(1);
+    EXPECT_FALSE(chest->mOnClick);
+    EXPECT_EQ(chest->GetMessageText(), L"EmptyChest");
+    if (location->mChestHints[1])
+        EXPECT_EQ(location->mChestHints[1]->GetCount(), 0);
+    EXPECT_TRUE(ImageVisible(location->H2(), "_root.Chest2Img"));
+    EXPECT_FALSE(ImageVisible(location->H2(), "_root.Chest1Img"));
+    Run(210);
+    EXPECT_EQ(location->Played(TLocationH::kStatueSound), 0) << "not before 2.2 s";
+    Run(20);
+    EXPECT_EQ(location->Played(TLocationH::kStatueSound), 1);
+    EXPECT_EQ(Message(*location), L"GotStatute");
+    const auto& incoming = location->GetInventory()->GetIncoming();
+    ASSERT_EQ(incoming.size(), 1u);
+    ASSERT_TRUE(incoming[0].mItem);
+    EXPECT_EQ(incoming[0].mItem->GetName(), "Statute");
+    EXPECT_EQ(incoming[0].mItem->msType, "Statute");
+    EXPECT_FALSE(location->GetInventory()->IsActive()) << "the bar's flag as before";
+    // A second report (e.g. after a load) changes nothing.
+    chest->SetMessageText(L"x");
+    location->OnChestOpened(1);
+    Run(300);
+    EXPECT_EQ(location->Played(TLocationH::kStatueSound), 1);
+    EXPECT_EQ(chest->GetMessageText(), L"x");
+}
+
+TEST_F(LocationHTest, FourStonesBuildTheStairsAndOpenTheWayToChestThree)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    const std::shared_ptr<ActiveObject> stairs = Object(location->H2(), "Stairs");
+    ASSERT_TRUE(stairs && stairs->mOnUse);
+    std::shared_ptr<Item> machete = MakeItem(*location, "Machete", "Machete", "MacheteDef");
+    EXPECT_EQ(stairs->mOnUse(*stairs, machete), eUseNotTaken);
+    EXPECT_EQ(location->mChests[2]->GetMessageText(), L"Chest3Far");
+    for (int n = 1; n <= 4; ++n) {
+        SCOPED_TRACE(n);
+        std::shared_ptr<Item> stone = MakeItem(*location, "Stone1", "Stone", "Stone1Def");
+        ASSERT_TRUE(stone);
+        EXPECT_EQ(stairs->mOnUse(*stairs, stone), eUseUsed);
+        EXPECT_FALSE(stone) << "consumed";
+        EXPECT_EQ(location->miStairsBuilt, n);
+        EXPECT_EQ(location->Played(TLocationH::kStairsSound), n);
+        for (int shown = 1; shown <= 4; ++shown)
+            EXPECT_EQ(ImageVisible(location->H2(), "_root.Stairs" + std::to_string(shown)), shown <= n)
+                << shown;
+        EXPECT_EQ(location->mChestPointers[2]->IsEnabled(), n == 4);
+    }
+    EXPECT_EQ(Message(*location), L"StairsFinished");
+    EXPECT_EQ(stairs->GetMessageText(), L"");
+    EXPECT_EQ(location->mChests[2]->GetMessageText(), L"");
+    std::shared_ptr<Item> fifth = MakeItem(*location, "Stone2", "Stone", "Stone2Def");
+    EXPECT_EQ(stairs->mOnUse(*stairs, fifth), eUseNotTaken);
+    EXPECT_TRUE(fifth);
+    // The entrance leads back to H1.
+    location->SwitchSubScene(&location->H2());
+    ASSERT_NO_FATAL_FAILURE(Click(location->H2(), "Entrance"));
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H1());
+}
+
+// --- H3: the paintings and the trace ----------------------------------------------------------
+
+TEST_F(LocationHTest, ThePaintingsRevealTheObservationOnceAndTheTraceOnce)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    location->SwitchSubScene(&location->H3());
+    location->CloseMessages();
+    ASSERT_NO_FATAL_FAILURE(Click(location->H3(), "Painting1"));
+    EXPECT_TRUE(location->mbObservation2Found);
+    EXPECT_EQ(Message(*location), L"Observation2");
+    EXPECT_FALSE(Object(location->H3(), "Painting1")->mOnClick);
+    location->CloseMessages();
+    location->ShowMessage(L"before", 0.0f);
+    ASSERT_NO_FATAL_FAILURE(Click(location->H3(), "Painting2"));
+    EXPECT_EQ(Message(*location), L"before") << "the second painting reveals nothing more";
+    EXPECT_FALSE(Object(location->H3(), "Painting2")->mOnClick);
+
+    const std::shared_ptr<ActiveObject> trace = location->mH3TraceObject;
+    ASSERT_TRUE(trace && trace->mOnClick);
+    location->CloseMessages();
+    trace->mOnClick(*trace);
+    EXPECT_TRUE(location->mbTraceFound);
+    EXPECT_EQ(Message(*location), L"Trace1Hint");
+    EXPECT_FALSE(trace->mOnClick);
+    location->CloseMessages();
+    location->ShowMessage(L"before", 0.0f);
+    location->RevealH3Trace(*trace, true);
+    EXPECT_EQ(Message(*location), L"before") << "once";
 }
 
 // --- The bat -------------------------------------------------------------------------------------
