@@ -125,7 +125,7 @@ void TLocationD::mD1BlackRubyFromFire(std::weak_ptr<ActiveObject> slot,
     std::shared_ptr<Item> held = std::move(mHeldItem);
     mHeldItem.reset();
     const Lume::LumeVector2 at = live ? live->GetPosition() : Lume::LumeVector2{};
-    CreateAndPlaceItem(kBlackRuby.Names(), int(at.x), int(at.y), true);
+    CreateAndPlaceItem(kBlackRuby.Names(), int(at.x), int(at.y), false);
     if (++miBlackRubiesTaken == 3)
         mD1ChangeFireHint(3);
     PlaySound("SOUND_D_RUBY_FROM_FIRE");
