@@ -2240,6 +2240,47 @@ TEST_F(LocationDDepartureTest, TheExitWaitsForTheTraceMessageBeforeLeaving)
     EXPECT_EQ(d.SoundCount(LocationBase::kNextLocationSound), 1);
 }
 
+TEST_F(LocationDDepartureTest, ABlackRubyOnItsWayAndTheExitsWaitGoOnOnceAfterALoad)
+{
+    // Saved as a plain D: the test's subclass is not a saved class.
+    mLocation.reset();
+    DropLocation();
+    const auto use = [](TLocationD& d, const char* name, std::shared_ptr<Item>& item) {
+        const std::shared_ptr<ActiveObject> object = Object(d.D1(), name);
+        return object->mOnUse(*object, item);
+    };
+    {
+        const std::shared_ptr<TLocationD> first = ArriveD();
+        Bar(*first)->EndModeChange();
+        std::shared_ptr<Item> ruby = Ruby(*first, false);
+        ASSERT_EQ(use(*first, "Fire2", ruby), eUseUsed);
+        first->mD1WheelsGameWon();
+        Run(310);
+        first->CloseMessages();
+        std::shared_ptr<Item> machete = first->CreateItemFromDef(TLocationD::kMachete.Names());
+        ASSERT_EQ(use(*first, "Fire2", machete), eUseWarning);
+        first->mExit->mOnClick(*first->mExit);
+        Run(60);
+        ASSERT_EQ(LocationDPendingCalls(*first, "TLocationD::mD1BlackRubyFromFire"), 1u);
+        ASSERT_EQ(LocationDPendingCalls(*first, "TLocationD::mD1CheckExitTrace"), 1u);
+        first->SaveLocation();
+    }
+    DropLocation();
+
+    const std::shared_ptr<TLocationD> d = ArriveD();
+    EXPECT_EQ(LocationDPendingCalls(*d, "TLocationD::mD1BlackRubyFromFire"), 1u);
+    EXPECT_EQ(LocationDPendingCalls(*d, "TLocationD::mD1CheckExitTrace"), 1u);
+    EXPECT_TRUE(d->mbScratchTraceFound);
+    Run(100);
+    EXPECT_EQ(d->miBlackRubiesTaken, 1) << "given on the live D";
+    EXPECT_TRUE(Object(d->D1(), "Fire2")->IsActive());
+    d->CloseMessages();
+    for (int step = 0; step < 200 && !d->IsDeparting(); ++step)
+        Run(1);
+    EXPECT_TRUE(d->IsDeparting());
+    EXPECT_TRUE(d->mbLeaving);
+}
+
 // --- Reset and saved state -------------------------------------------------------------------
 
 TEST_F(LocationDTest, ResetReleasesTheObjectsButKeepsThePuzzleFlags)
