@@ -10,8 +10,8 @@
 // sub-scenes, the set-up with its hint table, the observation tutorial and the
 // registered handlers. The faces, doors, cubby-holes and the button search are
 // in TLocationDFaces.cpp, the ambient animations in TLocationDAmbience.cpp.
-// The bodies of the hall puzzles come with those puzzles; until then their
-// registered members do nothing.
+// The hall puzzles of D1, the departure and the warning handlers are in
+// TLocationDHall.cpp.
 #pragma once
 
 #include "locations/LocationBase.h"
@@ -117,6 +117,23 @@ public:
     static constexpr float kSpiderPauseMin = 10.0f;
     static constexpr float kSpiderPauseMax = 15.0f;
 
+    // The hall of D1.
+    static constexpr float kFireChangeSeconds = 3.0f;
+    static constexpr float kRubyChangeMessageDelay = 2.0f;
+    static constexpr float kRubyChangeMessageFade = 0.5f;
+    // The black ruby is given this long after the machete took it.
+    static constexpr float kBlackRubyTakeDelay = 0.8f;
+    // The gate rises 155 px in 3 s.
+    static constexpr float kGateRise = 155.0f;
+    static constexpr float kGateRiseSeconds = 3.0f;
+    static constexpr float kScratchTraceX = 620.0f;
+    static constexpr float kScratchTraceY = 60.0f;
+    // The exit waits for the trace message, checking on every update.
+    static constexpr float kExitCheckSeconds = 1000.0f;
+    static constexpr float kExitCheckDelay = 0.5f;
+    static constexpr const char* kCutsceneFile = "properties\\Cutscenes\\Cutscene3.xml";
+    static constexpr const char* kNextLocationClass = "TLocationE";
+
     // The item records the handlers use.
     static const ItemRecord kBlackRuby;
     static const ItemRecord kRubies[3];
@@ -213,6 +230,15 @@ public:
 
     // The fire slots' click handler (not registered).
     void D1FireClick(ActiveObject& object);
+
+    // The hall (not registered): the glows of the filled axes, or with the
+    // third wheel the wheels game made ready; the gate raised once the game is
+    // won; the scratch's trace (without points when noPoints); the sound, the
+    // fade and then the closing cutscene, once (the frame's latch).
+    void RefreshWheelGlows();
+    void OpenGate();
+    void RevealScratchTrace(ActiveObject& object, bool noPoints);
+    void LeaveLocation();
 
     // The button search of D3 (not registered).
     void StartButtonHunt();
@@ -365,6 +391,10 @@ private:
     void RejectRedRubies(ActiveObject& face, std::initializer_list<const char*> images,
                          std::initializer_list<int> offsets);
     void PushMinigameAfterFade(std::weak_ptr<Lume::Widget> game);
+    // The scene text of D1 by key; empty when missing.
+    std::wstring HallText(const char* key) const;
+    // The key's scene text and a warning for the machete; not taken otherwise.
+    eUseResult MacheteWarning(const std::shared_ptr<Item>& item, const char* key);
     void CubbyGameWon(const std::shared_ptr<MinigamePointer>& pointer,
                       const std::shared_ptr<ActiveObject>& cubby, int n);
     // Missing eye images stop the eyes for the life of this object.

@@ -11,6 +11,7 @@
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
+#include "clips/cutscene/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/Hint.h"
 #include "game/MinigamePointer.h"
@@ -19,6 +20,7 @@
 #include "game/TutorialArrow.h"
 #include "minigames/RiddleGame.h"
 #include "minigames/TwoMatching.h"
+#include "minigames/Wheels2D.h"
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
@@ -41,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -1085,6 +1088,7 @@ public:
         const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
         return clip ? std::dynamic_pointer_cast<TFaderInf>(clip->GetContent()) : nullptr;
     }
+    void Hold(std::shared_ptr<Item> item) { mHeldItem = std::move(item); }
     std::vector<Sound> mSounds;
     std::vector<Sound> mDelayedSounds;
     std::vector<std::pair<std::wstring, float>> mMessages;
@@ -1838,6 +1842,443 @@ TEST_F(LocationDHallTest, ARubyOnItsWayBackAndTheAmbientLoopsGoOnOnceAfterALoad)
     Run(300);
     EXPECT_EQ(rubiesInBar(), before + 1) << "the ruby came back";
     DropLocation();
+}
+
+// --- The hall of D1 and the departure ----------------------------------------------------------
+
+class LocationDD1Test : public LocationDHallTest {
+protected:
+    std::shared_ptr<Item> Made(const LocationBase::ItemRecord& record)
+    {
+        return mLocation->CreateItemFromDef(record.Names());
+    }
+    static std::shared_ptr<TImageExRenderable> Image(TLocationD& location, const std::string& path)
+    {
+        const std::shared_ptr<ClipBase> clip = location.D1().mScene->FindObject(path);
+        return clip ? std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()) : nullptr;
+    }
+    eUseResult Use(const char* object, std::shared_ptr<Item>& item)
+    {
+        const std::shared_ptr<ActiveObject> target = Object(mLocation->D1(), object);
+        EXPECT_TRUE(target && target->mOnUse) << object;
+        return target && target->mOnUse ? target->mOnUse(*target, item) : eUseNotTaken;
+    }
+    bool EyesRunning(int n)
+    {
+        const auto fader =
+            NotingLocationD::FaderAt(*mLocation->D1().mScene, "_root.Eyes" + std::to_string(n));
+        return fader && fader->IsRunning();
+    }
+    // The wheels on axes 2 to 4.
+    void FillAxes()
+    {
+        for (const char* axis : {"Axis2", "Axis3", "Axis4"}) {
+            std::shared_ptr<Item> wheel = Made(TLocationD::kWheel);
+            ASSERT_EQ(Use(axis, wheel), eUseUsed) << axis;
+        }
+    }
+    std::size_t Logged(const std::string& line) const
+    {
+        return std::size_t(std::count(mApp.mScreenLog.begin(), mApp.mScreenLog.end(), line));
+    }
+    void SetUp() override { mLocation = ArriveIn(&TLocationD::D1); }
+    void TearDown() override
+    {
+        mLocation.reset();
+        DropLocation();
+        LocationDHallTest::TearDown();
+    }
+    std::shared_ptr<NotingLocationD> mLocation;
+};
+
+TEST_F(LocationDD1Test, ARubyTurnsBlackInThreeSecondsAndTheMacheteTakesItFromNinetyFivePercent)
+{
+    NotingLocationD& d = *mLocation;
+    const std::shared_ptr<ActiveObject> slot = Object(d.D1(), "Fire1");
+    const auto red = Image(d, "_root.Fire1.red");
+    const auto black = Image(d, "_root.Fire1.black");
+    ASSERT_TRUE(slot && red && black);
+
+    std::shared_ptr<Item> machete = Made(TLocationD::kMachete);
+    EXPECT_EQ(Use("Fire1", machete), eUseWarning) << "no black ruby yet";
+    EXPECT_TRUE(d.Shown(L"UseMacheteFire"));
+    std::shared_ptr<Item> wheel = Made(TLocationD::kWheel);
+    EXPECT_EQ(Use("Fire1", wheel), eUseNotTaken);
+
+    std::shared_ptr<Item> ruby = Ruby(d, false);
+    ASSERT_EQ(Use("Fire1", ruby), eUseUsed);
+    EXPECT_FALSE(ruby) << "consumed";
+    EXPECT_EQ(d.SoundCount("SOUND_D_RUBY_INTO_FIRE"), 1);
+    EXPECT_TRUE(red->IsVisible() && black->IsVisible());
+    EXPECT_EQ(red->GetFader()->GetAlpha(), 1.0f);
+    EXPECT_EQ(black->GetFader()->GetAlpha(), 0.0f);
+    std::shared_ptr<Item> second = Ruby(d, false);
+    d.mMessages.clear();
+    EXPECT_EQ(Use("Fire1", second), eUseWarning) << "the slot is taken";
+    EXPECT_TRUE(second);
+    EXPECT_TRUE(d.mMessages.empty());
+
+    Run(195);
+    EXPECT_FALSE(d.Shown(L"D1_RUBY_CHANGE_COLOR")) << "not before 2 s";
+    Run(10);
+    ASSERT_TRUE(d.Shown(L"D1_RUBY_CHANGE_COLOR"));
+    EXPECT_EQ(d.mMessages.back().second, 0.5f);
+    EXPECT_EQ(slot->GetMessageText(), L"D1_FIRE_HINT2");
+    Run(100);
+    EXPECT_NEAR(red->GetFader()->GetAlpha(), 0.0f, 1e-3f);
+    EXPECT_NEAR(black->GetFader()->GetAlpha(), 1.0f, 1e-3f);
+
+    black->GetFader()->SetAlpha(0.94f);
+    EXPECT_EQ(Use("Fire1", machete), eUseWarning);
+    EXPECT_TRUE(slot->IsActive()) << "still fading: nothing happens";
+    EXPECT_EQ(LocationDPendingCalls(d, "TLocationD::mD1BlackRubyFromFire"), 0u);
+
+    black->GetFader()->SetAlpha(0.95f);
+    d.Hold(machete);
+    EXPECT_EQ(Use("Fire1", machete), eUseWarning);
+    EXPECT_FALSE(slot->IsActive()) << "closed while the ruby comes out";
+    EXPECT_EQ(LocationDPendingCalls(d, "TLocationD::mD1BlackRubyFromFire"), 1u);
+    Run(78);
+    EXPECT_TRUE(d.mTakenFromFloor.empty()) << "not before 0.8 s";
+    Run(4);
+    ASSERT_EQ(d.mTakenFromFloor.size(), 1u);
+    EXPECT_EQ(d.mTakenFromFloor[0].first, "BlackRuby");
+    const LumeVector2 at = slot->GetPosition();
+    EXPECT_EQ(d.mTakenFromFloor[0].second, LumeVector2(float(int(at.x)), float(int(at.y))));
+    EXPECT_EQ(d.GetHeldItem(), machete) << "the machete is still in the hand";
+    EXPECT_TRUE(slot->IsActive());
+    EXPECT_FALSE(red->IsVisible() || black->IsVisible()) << "the slot is empty again";
+    EXPECT_EQ(d.SoundCount("SOUND_D_RUBY_FROM_FIRE"), 1);
+    EXPECT_EQ(d.miBlackRubiesTaken, 1);
+}
+
+TEST_F(LocationDD1Test, TheThirdBlackRubyClearsEveryFireSlotsHint)
+{
+    NotingLocationD& d = *mLocation;
+    d.mD1ChangeFireHint(2);
+    for (int taken = 1; taken <= 3; ++taken) {
+        const std::string name = "Fire" + std::to_string(taken);
+        const std::shared_ptr<ActiveObject> slot = Object(d.D1(), name);
+        d.mD1BlackRubyFromFire(std::weak_ptr<ActiveObject>(slot), Image(d, "_root." + name + ".red"),
+                               Image(d, "_root." + name + ".black"));
+        ASSERT_EQ(d.miBlackRubiesTaken, taken);
+        for (const std::shared_ptr<ActiveObject>& any : d.mFireSlots) {
+            EXPECT_EQ(any->GetMessageText().empty(), taken == 3) << any->GetName() << " after " << taken;
+            if (taken == 3)
+                EXPECT_FALSE(any->IsGlimmering()) << any->GetName();
+        }
+    }
+}
+
+TEST_F(LocationDD1Test, AxesTakeWheelsOnlyOnTheEmptyOnesAndWarnAboutOtherItems)
+{
+    struct Case {
+        const char* axis;
+        const LocationBase::ItemRecord* item;
+        bool filledBefore;
+        eUseResult answer;
+        const wchar_t* message;
+    };
+    const Case cases[] = {
+        {"Axis2", &TLocationD::kWheel, false, eUseUsed, nullptr},
+        {"Axis1", &TLocationD::kWheel, false, eUseWarning, L"D1_WHEEL_ALREADY_INSERTED"},
+        {"Axis3", &TLocationD::kWheel, true, eUseWarning, L"D1_WHEEL_ALREADY_INSERTED"},
+        {"Axis4", &TLocationD::kMachete, false, eUseWarning, L"UseMacheteAxis"},
+        {"Axis2", &TLocationD::kRubies[0], false, eUseWarning, L"UseRubyAxis"},
+        {"Axis3", &TLocationD::kBlackRuby, false, eUseWarning, L"UseRubyAxis"},
+    };
+    NotingLocationD& d = *mLocation;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.axis) + " " + c.item->name);
+        d.mbAxisHasWheel = {true, false, false, false};
+        d.miWheelsOnAxes = 0;
+        const int n = c.axis[4] - '0';
+        d.mbAxisHasWheel[std::size_t(n - 1)] = d.mbAxisHasWheel[std::size_t(n - 1)] || c.filledBefore;
+        for (const std::shared_ptr<ActiveObject>& circle : d.mCircles)
+            circle->mSetActive(false);
+        d.mMessages.clear();
+        d.mSounds.clear();
+        std::shared_ptr<Item> item = Made(*c.item);
+        EXPECT_EQ(Use(c.axis, item), c.answer);
+        EXPECT_EQ(!item, c.answer == eUseUsed) << "consumed only when used";
+        if (c.message != nullptr)
+            EXPECT_TRUE(d.Shown(c.message));
+        else
+            EXPECT_TRUE(d.mMessages.empty());
+        EXPECT_EQ(d.miWheelsOnAxes, c.answer == eUseUsed ? 1 : 0);
+        if (c.answer == eUseUsed) {
+            EXPECT_TRUE(d.mbAxisHasWheel[std::size_t(n - 1)]);
+            EXPECT_TRUE(d.mCircles[std::size_t(n - 2)]->IsActive()) << "its circle wakes";
+            EXPECT_TRUE(NotingLocationD::FaderAt(*d.D1().mScene, "_root.WheelOnBoard" + std::to_string(n))
+                            ->IsRunning());
+            EXPECT_TRUE(NotingLocationD::FaderAt(*d.D1().mScene, "_root.WheelGlowIns1")->IsRunning())
+                << "the filled axes blink";
+            EXPECT_EQ(d.SoundNames(), std::vector<std::string>{"SOUND_D_WHEEL_INTO_AXIS"});
+        }
+    }
+    std::shared_ptr<Item> other = Made(TLocationD::kWheel);
+    other->msType = "Stone";
+    other->SetName("Stone");
+    ASSERT_EQ(other->GetName(), "Stone");
+    EXPECT_EQ(Use("Axis4", other), eUseNotTaken);
+}
+
+TEST_F(LocationDD1Test, TheThirdWheelReadiesTheTableWhichOpensTheGameUntilItIsWon)
+{
+    NotingLocationD& d = *mLocation;
+    const std::shared_ptr<ActiveObject> table = Object(d.D1(), "Table");
+    const std::shared_ptr<ActiveObject> circle = Object(d.D1(), "CentralCircle");
+    ASSERT_TRUE(table && table->mOnClick && circle && circle->mOnClick && d.mWheelsPointer);
+    table->mOnClick(*table);
+    circle->mOnClick(*circle);
+    Run(60);
+    EXPECT_FALSE(d.mWheelsGame) << "nothing before the third wheel";
+
+    ASSERT_NO_FATAL_FAILURE(FillAxes());
+    EXPECT_TRUE(d.mbWheelsReady);
+    EXPECT_TRUE(d.mWheelsPointer->IsEnabled()) << "M1";
+    EXPECT_TRUE(d.Shown(L"D1_TABLE_HINT2"));
+    EXPECT_TRUE(d.mTable->GetMessageText().empty());
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(
+            NotingLocationD::FaderAt(*d.D1().mScene, "_root.WheelGlow" + std::to_string(i))->IsRunning());
+    EXPECT_TRUE(EyesRunning(4));
+
+    mApp.mActivateAfterRemoval = true;
+    for (const std::shared_ptr<ActiveObject>& opener : {table, circle}) {
+        opener->mOnClick(*opener);
+        Run(150);
+        ASSERT_TRUE(d.mWheelsGame);
+        EXPECT_EQ(std::count(mApp.mScreens.begin(), mApp.mScreens.end(), ScreenRef(d.mWheelsGame)), 1)
+            << opener->GetName() << " pushes the game after the fade";
+        mApp.RemoveScreenLater(d.mWheelsGame.get());
+        Run(10);
+    }
+    const std::shared_ptr<TMinigameWheels2D> game = d.mWheelsGame;
+
+    d.mD1WheelsGameWon();
+    EXPECT_FALSE(d.mbWheelsReady);
+    EXPECT_FALSE(d.mWheelsPointer->IsEnabled());
+    table->mOnClick(*table);
+    circle->mOnClick(*circle);
+    Run(60);
+    EXPECT_EQ(std::count(mApp.mScreens.begin(), mApp.mScreens.end(), ScreenRef(game)), 0)
+        << "not after the win";
+}
+
+TEST_F(LocationDD1Test, TheWonGameRaisesTheGateAndOpensTheWayToE)
+{
+    NotingLocationD& d = *mLocation;
+    const std::shared_ptr<TTransform> gate = d.D1().mScene->FindTransform("_root.Gate");
+    ASSERT_TRUE(gate && d.mArrowToE && d.mExit);
+    const LumeVector2 from = gate->GetPosition();
+    d.mD1WheelsGameWon();
+    EXPECT_TRUE(d.mbGateOpen);
+    EXPECT_EQ(d.SoundCount("SND_COMMON_MACRO_PTR"), 1) << "the arrow to E is enabled";
+    EXPECT_TRUE(d.mExit->IsActive());
+    EXPECT_EQ(BoundHandlerName(d.mExit->mOnClick), "TLocationD::mD1ExitClick");
+    EXPECT_TRUE(d.mExit->GetMessageText().empty());
+    EXPECT_EQ(d.mSounds.back().name, "SOUND_GATE_MOVE");
+    EXPECT_TRUE(d.mSounds.back().tracked);
+    EXPECT_EQ(d.mSounds.back().stopAfter, 3.0f);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(EyesRunning(i));
+    Run(300);
+    EXPECT_NEAR(gate->GetPosition().y, from.y - 155.0f, 1e-3f);
+    EXPECT_NEAR(gate->GetPosition().x, from.x, 1e-3f);
+    DrawWindowPng((mEnvironment.Path() / "location-d-gate-raised.png").string());
+
+    // Back in D1 after the gate: the fire plays, the shadow stays away.
+    d.GoToSubScene(d.D2());
+    d.mSounds.clear();
+    d.GoToSubScene(d.D1());
+    EXPECT_EQ(d.SoundCount(TLocationD::kFireSound), 1);
+    EXPECT_FALSE(d.mShadowCommand);
+    EXPECT_EQ(LocationDPendingCalls(d, "TLocationD::mMakeMovingShadow"), 0u);
+}
+
+TEST_F(LocationDD1Test, LeavingTheWheelsGameLightsTheEyesFromItsValueDown)
+{
+    const struct {
+        int value;
+        std::vector<int> lit;
+    } cases[] = {{1, {1}}, {3, {1, 2, 3}}, {4, {1, 2, 3, 4}}, {0, {}}, {5, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        for (int i = 1; i <= 4; ++i)
+            NotingLocationD::FaderAt(*mLocation->D1().mScene, "_root.Eyes" + std::to_string(i))
+                ->SetFinished(true);
+        mLocation->mD1WheelsGameExit(c.value);
+        for (int i = 1; i <= 4; ++i)
+            EXPECT_EQ(EyesRunning(i), std::count(c.lit.begin(), c.lit.end(), i) == 1) << "Eyes" << i;
+    }
+}
+
+TEST_F(LocationDD1Test, TheMacheteGetsItsTextFromEveryWarningHandlerAndOtherItemsNothing)
+{
+    using Handler = eUseResult (TLocationD::*)(ActiveObject&, std::shared_ptr<Item>&);
+    const struct {
+        Handler handler;
+        const wchar_t* text;
+    } cases[] = {
+        {&TLocationD::mD1CircleUse, L"UseMacheteCircle"},
+        {&TLocationD::mD1CentralCircleUse, L"UseMacheteCentralCircle"},
+        {&TLocationD::mD1ScratchUse, L"UseMacheteScratch1"},
+        {&TLocationD::mD2ReliefsUse, L"UseMacheteReliefs"},
+        {&TLocationD::mD2SkeletonUse, L"UseMacheteSkeleton"},
+        {&TLocationD::mD2StonyPlateUse, L"UseMacheteStonyPlate"},
+        {&TLocationD::mD2CubbyUse, L"UseMacheteCubby"},
+        {&TLocationD::mD3PaintingsUse, L"UseMachetePaintings"},
+        {&TLocationD::mD3CubbyUse, L"UseMacheteCubby"},
+    };
+    NotingLocationD& d = *mLocation;
+    ActiveObject& any = *Object(d.D1(), "Scratch");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text, c.text + std::wcslen(c.text)));
+        d.mMessages.clear();
+        std::shared_ptr<Item> machete = Made(TLocationD::kMachete);
+        EXPECT_EQ((d.*c.handler)(any, machete), eUseWarning);
+        EXPECT_TRUE(machete) << "it stays in the hand";
+        EXPECT_TRUE(d.Shown(c.text));
+        std::shared_ptr<Item> ruby = Ruby(d, false);
+        d.mMessages.clear();
+        EXPECT_EQ((d.*c.handler)(any, ruby), eUseNotTaken);
+        EXPECT_TRUE(d.mMessages.empty());
+    }
+    d.mbScratchTraceFound = true;
+    std::shared_ptr<Item> machete = Made(TLocationD::kMachete);
+    EXPECT_EQ(d.mD1ScratchUse(any, machete), eUseWarning);
+    EXPECT_TRUE(d.Shown(L"UseMacheteScratch2")) << "after the trace";
+}
+
+class LocationDDepartureTest : public LocationDD1Test {
+protected:
+    LocationDDepartureTest()
+    {
+        LoadSolidImages("MacroDCutscene", {{"IMAGE_BLACK_PIXEL", 1, 1, 0xFF000000u}});
+        // Location E's stand-in.
+        RegisterLocationClass("TLocationE", [this](LumeAppBase* app) {
+            return LocationTest::Made(LocationBase::MakeArrival<TLocTest2>(app));
+        });
+    }
+    void OpenGate()
+    {
+        mLocation->mD1WheelsGameWon();
+        Run(310);
+        mLocation->CloseMessages();
+    }
+    void ClickExit() { mLocation->mExit->mOnClick(*mLocation->mExit); }
+    // Steps until the cutscene is shown; at most limit steps.
+    void RunUntilCutscene(int limit)
+    {
+        for (int step = 0; step < limit && !mLocation->mCutscene; ++step)
+            Run(1);
+    }
+};
+
+TEST_F(LocationDDepartureTest, TheExitWithTheTraceKnownLeavesThroughTheCutsceneToE)
+{
+    NotingLocationD& d = *mLocation;
+    ASSERT_NO_FATAL_FAILURE(OpenGate());
+    d.mbScratchTraceFound = true;
+    ClickExit();
+    ClickExit();
+    EXPECT_TRUE(d.IsDeparting()) << "at once";
+    EXPECT_EQ(d.SoundCount(LocationBase::kNextLocationSound), 1) << "one departure";
+    RunUntilCutscene(200);
+    ASSERT_TRUE(d.mCutscene);
+    EXPECT_EQ(mApp.mScreens.back(), d.mCutscene);
+    const auto& notes = mHost.mNotebook.GetNotes();
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+                            [](const sNotebookNote& note) { return note.msName == "CUTSCENE3_TEXT"; }));
+    const std::weak_ptr<Cutscene> cutscene = d.mCutscene;
+    for (int step = 0; step < 1000 && Logged("change screen TLocTest2") == 0; ++step)
+        Run(1);
+    EXPECT_EQ(Logged("change screen TLocTest2"), 1u);
+    Run(20);
+    for (const ScreenRef& screen : mApp.mScreens) {
+        EXPECT_NE(screen.get(), static_cast<Widget*>(&d)) << "D removed";
+        EXPECT_NE(screen.get(), static_cast<Widget*>(cutscene.lock().get())) << "the cutscene removed";
+    }
+}
+
+TEST_F(LocationDDepartureTest, WithoutTheTraceTheExitRevealsItAndLeavesOnceTheMessageHasClosed)
+{
+    NotingLocationD& d = *mLocation;
+    ASSERT_NO_FATAL_FAILURE(OpenGate());
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_TRUE(profile);
+    const int points = profile->miPoints;
+    ClickExit();
+    EXPECT_TRUE(d.mbScratchTraceFound);
+    EXPECT_TRUE(d.IsMessageBoxVisible()) << "the trace's message";
+    EXPECT_EQ(profile->miPoints, points) << "no points from the exit";
+    // A second click while the message shows and the pending check start one departure.
+    ClickExit();
+    Run(100);
+    mLocation->CloseMessages();
+    Run(100);
+    EXPECT_TRUE(d.IsDeparting());
+    Run(50);
+    EXPECT_EQ(d.SoundCount(LocationBase::kNextLocationSound), 1);
+}
+
+TEST_F(LocationDDepartureTest, TheExitWaitsForTheTraceMessageBeforeLeaving)
+{
+    NotingLocationD& d = *mLocation;
+    ASSERT_NO_FATAL_FAILURE(OpenGate());
+    ClickExit();
+    Run(100);
+    EXPECT_FALSE(d.IsDeparting()) << "the message still shows";
+    d.CloseMessages();
+    for (int step = 0; step < 200 && !d.IsDeparting(); ++step) {
+        Run(1);
+        EXPECT_TRUE(!d.IsDeparting() || !d.IsMessageBoxVisible()) << "not while the box still shows";
+    }
+    EXPECT_TRUE(d.IsDeparting());
+    EXPECT_TRUE(d.mbLeaving);
+    EXPECT_EQ(d.SoundCount(LocationBase::kNextLocationSound), 1);
+}
+
+TEST_F(LocationDDepartureTest, ABlackRubyOnItsWayAndTheExitsWaitGoOnOnceAfterALoad)
+{
+    // Saved as a plain D: the test's subclass is not a saved class.
+    mLocation.reset();
+    DropLocation();
+    const auto use = [](TLocationD& d, const char* name, std::shared_ptr<Item>& item) {
+        const std::shared_ptr<ActiveObject> object = Object(d.D1(), name);
+        return object->mOnUse(*object, item);
+    };
+    {
+        const std::shared_ptr<TLocationD> first = ArriveD();
+        Bar(*first)->EndModeChange();
+        std::shared_ptr<Item> ruby = Ruby(*first, false);
+        ASSERT_EQ(use(*first, "Fire2", ruby), eUseUsed);
+        first->mD1WheelsGameWon();
+        Run(310);
+        first->CloseMessages();
+        std::shared_ptr<Item> machete = first->CreateItemFromDef(TLocationD::kMachete.Names());
+        ASSERT_EQ(use(*first, "Fire2", machete), eUseWarning);
+        first->mExit->mOnClick(*first->mExit);
+        Run(60);
+        ASSERT_EQ(LocationDPendingCalls(*first, "TLocationD::mD1BlackRubyFromFire"), 1u);
+        ASSERT_EQ(LocationDPendingCalls(*first, "TLocationD::mD1CheckExitTrace"), 1u);
+        first->SaveLocation();
+    }
+    DropLocation();
+
+    const std::shared_ptr<TLocationD> d = ArriveD();
+    EXPECT_EQ(LocationDPendingCalls(*d, "TLocationD::mD1BlackRubyFromFire"), 1u);
+    EXPECT_EQ(LocationDPendingCalls(*d, "TLocationD::mD1CheckExitTrace"), 1u);
+    EXPECT_TRUE(d->mbScratchTraceFound);
+    Run(100);
+    EXPECT_EQ(d->miBlackRubiesTaken, 1) << "given on the live D";
+    EXPECT_TRUE(Object(d->D1(), "Fire2")->IsActive());
+    d->CloseMessages();
+    for (int step = 0; step < 200 && !d->IsDeparting(); ++step)
+        Run(1);
+    EXPECT_TRUE(d->IsDeparting());
+    EXPECT_TRUE(d->mbLeaving);
 }
 
 // --- Reset and saved state -------------------------------------------------------------------
