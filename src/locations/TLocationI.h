@@ -44,6 +44,14 @@ public:
     static constexpr const char* kSlidersInstance = "Third";
     static constexpr const char* kRotateSceneFile = "properties/SceneI_Rotate.xml";
     static constexpr const char* kBarrelSound = "SND_MI_BARREL_CRUSH";
+    static constexpr const char* kBushCutSound = "SND_COMMON_BUSH_CUT_01";
+    static constexpr const char* kBridgeSound = "SND_MI_MBRIDGE_REPAIR";
+    static constexpr const char* kStalsIslandsSound = "SND_MI_STALS_ISLANDS";
+    static constexpr const char* kRootsStalsSound = "SND_MI_ROOTS_STALS";
+    static constexpr const char* kPlankRaftSound = "SND_MI_PLANK_RAFT";
+    static constexpr const char* kSwimSound = "SND_MI_SWIM";
+    static constexpr const char* kCutsceneFile = "properties\\Cutscenes\\Cutscene7.xml";
+    static constexpr const char* kNextLocationClass = "TLocationJ";
     // The cursor over objects that open something.
     static constexpr int kOpenCursor = 13;
     // The seconds from the search's win to the stalactites dropped in I1.
@@ -268,6 +276,9 @@ protected:
 private:
     // The construction steps both constructors share.
     void Construct();
+    // The record's item made and placed at the object's world position, with
+    // the held item set aside meanwhile.
+    void CutAndPlace(ActiveObject& object, const ItemRecord& record);
     void SetUpScene();
     // The scene text of that name in the current scene; empty when missing.
     std::wstring CurrentSceneText(const char* name) const;
