@@ -8,11 +8,11 @@
 // It opens the trap game, the sliding-block game behind the I2 door, the
 // rotation game behind the I3 door and the hidden-matching game at the gate.
 //
-// This file holds the class, its saved fields, the handlers of I1 (the trap,
-// the doors, the stalactite search, the barrel, the trace), the ways between
-// the sub-scenes, the ambient sound loops, the fish and the particle timers of
-// I1. The handlers of I2 and I3, the departure and the full scene set-up come
-// with those sub-scenes; until then their registered members do nothing.
+// The class, its saved fields and every handler: I1 (the trap, the doors, the
+// stalactite search, the barrel, the trace), I2 (the roots, the bridge), I3
+// (the root, the island search, the raft, the crossing, the relief, the gate),
+// the departure through cutscene 7 to J, the ways between the sub-scenes, the
+// ambient sound loops, the fish and the particle timers of I1.
 #pragma once
 
 #include "game/HOSubgame.h"
