@@ -642,46 +642,290 @@ void TLocationI::mI1ParticleEff7()
 
 // --- I2, I3 and the departure (their bodies come with those sub-scenes) -------------------------
 
+// --- I2: the roots and the bridge -----------------------------------------------------------------
+
+void TLocationI::CutAndPlace(ActiveObject& object, const ItemRecord& record)
+{
+    // The held item is set aside while the cut piece is made, then put back.
+    const std::shared_ptr<Item> held = mHeldItem;
+    mHeldItem.reset();
+    const Lume::LumeVector2 at = object.GetPosition();
+    CreateAndPlaceItem(record.Names(), int(at.x), int(at.y), false);
+    mHeldItem = held;
+    RefreshHeldItem();
+}
+
+eUseResult TLocationI::mRootsTest(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    if (!LocationIIsNamed(item, "Machete"))
+        return eUseNotTaken;
+    object.mOnUse = nullptr;
+    object.mSetActive(false);
+    SetVisibleIn("_root.RootsImg", GetCurrentScene(), false);
+    CutAndPlace(object, kThinRoots);
+    ShowMessage(CurrentSceneText("RootsPickup"), kMessageFade);
+    PlaySound(kBushCutSound, 0, 1.0, false, 0.0f, false);
+    return eUseUsed;
+}
+
+eUseResult TLocationI::mBridgeTest(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    if (!item || item->msType != "Board")
+        return WarnIfItemIs(item, "Machete", "MacheteBridgeWarning", false) ? eUseWarning : eUseNotTaken;
+    ++miBoardsPlaced;
+    char path[32];
+    std::snprintf(path, sizeof(path), "_root.Board%d", int(miBoardsPlaced));
+    SetVisibleIn(path, GetCurrentScene(), true);
+    if (miBoardsPlaced >= 3) {
+        object.mOnUse = nullptr;
+        if (mPlankTrigg)
+            mPlankTrigg->mSetActive(false);
+        ShowMessage(CurrentSceneText("AllBoardOK"), kMessageFade);
+    }
+    PlaySound(kBridgeSound, 0, 1.0, false, 0.0f, false);
+    item.reset();
+    return eUseUsed;
+}
+
+// --- I3: warnings, the root trigger and the island search ---------------------------------------
+
+eUseResult TLocationI::mI3BridgeTest(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    return WarnIfItemIs(item, "Machete", "MacheteBridgeWarning", false) ? eUseWarning : eUseNotTaken;
+}
+
+eUseResult TLocationI::mI3BigIslandTest(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    return WarnIfItemIs(item, "Machete", "MacheteBigIslandWarning", false) ? eUseWarning : eUseNotTaken;
+}
+
+eUseResult TLocationI::mI3ReliefTest(ActiveObject&, std::shared_ptr<Item>& item)
+{
+    return WarnIfItemIs(item, "Machete", "MacheteReliefWarning1", false) ? eUseWarning : eUseNotTaken;
+}
+
+eUseResult TLocationI::mI3RootTest(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    if (!LocationIIsNamed(item, "Machete"))
+        return eUseNotTaken;
+    object.mSetActive(false);
+    SetVisibleIn("_root.RootImg", GetCurrentScene(), false);
+    CutAndPlace(object, kThickRoot);
+    ShowMessage(CurrentSceneText("RootPickup"), kMessageFade);
+    PlaySound(kBushCutSound, 0, 1.0, false, 0.0f, false);
+    return eUseUsed;
+}
+
 void TLocationI::mIslands1Click(ActiveObject&) {}
-void TLocationI::mIslands2Click(ActiveObject&) {}
-void TLocationI::mI3GateClick(ActiveObject&) {}
-void TLocationI::mI3GateClickNextLocation(ActiveObject&) {}
-void TLocationI::mI3ReliefClick(ActiveObject&) {}
-eUseResult TLocationI::mIslands1Test(ActiveObject&, std::shared_ptr<Item>&)
+
+eUseResult TLocationI::mIslands1Test(ActiveObject&, std::shared_ptr<Item>& item)
 {
+    if (!mbI3HODone && LocationIIsNamed(item, "ThickRoot")) {
+        item.reset();
+        mI3StartHO();
+        return eUseUsed;
+    }
+    if (WarnIfItemIs(item, "LongPlank", "PlankIslands1Warning", false))
+        return eUseWarning;
+    if (WarnIfItemIs(item, "Machete", "MacheteIslands1Warning", false))
+        return eUseWarning;
     return eUseNotTaken;
 }
-eUseResult TLocationI::mIslands2Test(ActiveObject&, std::shared_ptr<Item>&)
+
+void TLocationI::mI3StartHO()
 {
+    if (mbI3HODone)
+        return;
+    const float t = FadeIn();
+    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
+    if (!command)
+        return;
+    command->AddFinishCallback([this] { GoToSubGame(&mIslandsHO.GetSubGame()); });
+    command->AddFinishCallback([this] { mIslandsHO.SetActiveScene(&mIslandsHO.GetSubGame()); });
+}
+
+void TLocationI::mI3WinHO()
+{
+    if (mbI3HODone)
+        return;
+    ReturnFromSearch(mI3, mIslandsHO);
+    if (Lume::LumeAppBase* app = AppOrGlobal())
+        app->SetCursor(0);
+    QueueDelayedCall(
+        [this] {
+            if (Lume::LumeAppBase* app = AppOrGlobal())
+                app->SetCursor(0);
+        },
+        0.1f);
+    if (mI3Island)
+        mI3Island->mSetActive(false);
+    if (mIsland2)
+        mIsland2->mSetActive(true);
+    SetVisibleIn("_root.Islands1", GetCurrentScene(), false);
+    SetVisibleIn("_root.Islands2", GetCurrentScene(), true);
+    mbI3HODone = true;
+    ShowMessage(CurrentSceneText("HOWin"), kMessageFade);
+}
+
+// --- I3: the raft ---------------------------------------------------------------------------------
+
+eUseResult TLocationI::mIslands2Test(ActiveObject& object, std::shared_ptr<Item>& item)
+{
+    if (meRaftState == kRaftNothing && LocationIIsNamed(item, "StalsAll")) {
+        item.reset();
+        SetVisibleIn("_root.Islands2", GetCurrentScene(), false);
+        SetVisibleIn("_root.Islands3", GetCurrentScene(), true);
+        meRaftState = kRaftStals;
+        PlaySound(kStalsIslandsSound, 0, 1.0, false, 0.0f, false);
+        return eUseUsed;
+    }
+    if (LocationIIsNamed(item, "ThinRoots")) {
+        if (meRaftState == kRaftStals) {
+            item.reset();
+            SetVisibleIn("_root.Islands3", GetCurrentScene(), false);
+            SetVisibleIn("_root.Islands4", GetCurrentScene(), true);
+            meRaftState = kRaftFinished;
+            PlaySound(kRootsStalsSound, 0, 1.0, false, 0.0f, false);
+            ShowMessage(CurrentSceneText("RaftFinished"), kMessageFade);
+            object.SetMessageText(std::wstring());
+            if (!mbRaftStick)
+                object.SetMessageText(CurrentSceneText("RaftStickNeeded"));
+            else
+                SetMajorHintScene(mCriticalMoments);
+        } else if (meRaftState == kRaftNothing) {
+            // The roots stay in the hand; the answer still counts the use.
+            ShowMessage(CurrentSceneText("StalsNeeded"), kMessageFade);
+        }
+        return eUseUsed;
+    }
+    if (LocationIIsNamed(item, "LongPlank")) {
+        item.reset();
+        PlaySound(kPlankRaftSound, 0, 1.0, false, 0.0f, false);
+        mbRaftStick = true;
+        SetVisibleIn("_root.IslandsStick", GetCurrentScene(), true);
+        if (meRaftState == kRaftFinished) {
+            object.SetMessageText(std::wstring());
+            SetMajorHintScene(mCriticalMoments);
+        }
+        ShowMessage(CurrentSceneText("RaftStick"), kMessageFade);
+        return eUseUsed;
+    }
+    if (WarnIfItemIs(item, "Machete", "MacheteIslands2Warning", false))
+        return eUseWarning;
+    if (WarnIfItemIs(item, "Board", "BoardIslands2Warning", false))
+        return eUseWarning;
     return eUseNotTaken;
 }
-eUseResult TLocationI::mRootsTest(ActiveObject&, std::shared_ptr<Item>&)
+
+void TLocationI::mIslands2Click(ActiveObject& object)
 {
-    return eUseNotTaken;
+    if (meRaftState != kRaftFinished || !mbRaftStick)
+        return;
+    PlaySound(kSwimSound, 0, 1.0, false, 0.0f, false);
+    LocationIEmptyHint(mI3Gate);
+    LocationIEmptyHint(mI3Stairs);
+    if (mI1Trigg)
+        mI1Trigg->mSetActive(false);
+    if (mI3ArrowI1)
+        mI3ArrowI1->SetEnabled(false);
+    const char* const faders[3] = {"_root.Raft", "_root.Islands4", "_root.IslandsStick"};
+    for (int i = 0; i < 3; ++i) {
+        if (Scene* scene = GetCurrentScene()) {
+            const std::shared_ptr<ClipBase> clip = scene->FindObject(faders[i]);
+            if (const auto fader =
+                    clip ? std::dynamic_pointer_cast<Lume::TFaderInf>(clip->GetContent()) : nullptr)
+                fader->Restart();
+        }
+        if (i == 0 && mMovedRaft)
+            mMovedRaft->mSetActive(true);
+    }
+    object.mSetActive(false);
+    mbOnGateIsland = true;
+    mGateMinigamePointer = CreateMinigamePointer("GateMinigamepointer", mI3Gate, true);
 }
-eUseResult TLocationI::mI3RootTest(ActiveObject&, std::shared_ptr<Item>&)
+
+// --- I3: the relief and the gate ------------------------------------------------------------------
+
+void TLocationI::mI3ReliefClick(ActiveObject& object)
 {
-    return eUseNotTaken;
+    if (!mbOnGateIsland)
+        return;
+    object.mOnClick = nullptr;
+    object.SetMessageText(std::wstring());
+    const Lume::LumeVector2 at = object.GetPosition();
+    const Lume::LumeAppBase* app = AppOrGlobal();
+    RevealObservable(at.x, at.y, "I3", "I3_Observation1",
+                     app ? app->GetString("I3_NOTE_OBS_1") : std::wstring(), CurrentSceneText("Reliefhint2"),
+                     0.2f);
 }
-eUseResult TLocationI::mBridgeTest(ActiveObject&, std::shared_ptr<Item>&)
+
+void TLocationI::mI3GateClick(ActiveObject&)
 {
-    return eUseNotTaken;
+    if (!mbOnGateIsland)
+        return;
+    if (!mGateGame) {
+        mGateGame = std::make_shared<HiddenMatchingElements>(GetApp());
+        mGateGame->mWeakSelf = mGateGame;
+        mGateGame->SetFinishCallback([this](int) { mI3OnGateMinigameFinished(); });
+    }
+    const float t = FadeIn();
+    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
+    if (!command)
+        return;
+    command->AddFinishCallback([this, game = std::weak_ptr<HiddenMatchingElements>(mGateGame)] {
+        Lume::LumeAppBase* app = AppOrGlobal();
+        if (const std::shared_ptr<HiddenMatchingElements> live = game.lock(); live && app != nullptr)
+            app->PushScreen(live, false);
+    });
 }
-eUseResult TLocationI::mI3BridgeTest(ActiveObject&, std::shared_ptr<Item>&)
+
+void TLocationI::mI3OnGateMinigameFinished()
 {
-    return eUseNotTaken;
+    if (mGateMinigamePointer)
+        mGateMinigamePointer->mMinigamePointerEnable(false);
+    if (mArrowJ)
+        mArrowJ->SetEnabled(true);
+    if (mI3Gate)
+        mI3Gate->mOnClick = Lume::BindMember(&TLocationI::mI3GateClickNextLocation, this);
 }
-eUseResult TLocationI::mI3BigIslandTest(ActiveObject&, std::shared_ptr<Item>&)
+
+// --- The departure --------------------------------------------------------------------------------
+
+void TLocationI::mI3GateClickNextLocation(ActiveObject&)
 {
-    return eUseNotTaken;
+    LeaveLocation();
 }
-eUseResult TLocationI::mI3ReliefTest(ActiveObject&, std::shared_ptr<Item>&)
+
+void TLocationI::LeaveLocation()
 {
-    return eUseNotTaken;
+    if (!TakeDepartureLatch("the departure"))
+        return;
+    PlaySound(kNextLocationSound, 0, 1.0, false, 0.0f, false);
+    const float t = FadeIn();
+    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
+    if (command)
+        command->AddFinishCallback([this] { mShowCutsceneOnEnd(); });
 }
-void TLocationI::mI3StartHO() {}
-void TLocationI::mI3WinHO() {}
-void TLocationI::mI3OnGateMinigameFinished() {}
-void TLocationI::mShowCutsceneOnEnd() {}
-void TLocationI::LeaveLocation() {}
-void TLocationI::GoToLocationJ() {}
+
+void TLocationI::mShowCutsceneOnEnd()
+{
+    AddMultiPartNote("CUTSCENE7_TEXT", "I1");
+    try {
+        mCutscene = std::make_shared<Cutscene>(GetApp(), kCutsceneFile);
+    } catch (const std::exception& error) {
+        // Without the cutscene the way on stays open.
+        Lume::LogFormat("TLocationI: the cutscene cannot be shown - %s", error.what());
+        GoToLocationJ();
+        return;
+    }
+    mCutscene->mWeakSelf = mCutscene;
+    mCutscene->SetUseFade(true);
+    mCutscene->SetOnFinished(Lume::BindMember(&TLocationI::GoToLocationJ, this));
+    if (Lume::LumeAppBase* app = AppOrGlobal())
+        app->PushScreen(mCutscene, false);
+}
+
+void TLocationI::GoToLocationJ()
+{
+    GoToNextLocationAfterCutscene(kNextLocationClass, mCutscene.get(), true);
+}

@@ -8,11 +8,11 @@
 // It opens the trap game, the sliding-block game behind the I2 door, the
 // rotation game behind the I3 door and the hidden-matching game at the gate.
 //
-// This file holds the class, its saved fields, the handlers of I1 (the trap,
-// the doors, the stalactite search, the barrel, the trace), the ways between
-// the sub-scenes, the ambient sound loops, the fish and the particle timers of
-// I1. The handlers of I2 and I3, the departure and the full scene set-up come
-// with those sub-scenes; until then their registered members do nothing.
+// The class, its saved fields and every handler: I1 (the trap, the doors, the
+// stalactite search, the barrel, the trace), I2 (the roots, the bridge), I3
+// (the root, the island search, the raft, the crossing, the relief, the gate),
+// the departure through cutscene 7 to J, the ways between the sub-scenes, the
+// ambient sound loops, the fish and the particle timers of I1.
 #pragma once
 
 #include "game/HOSubgame.h"
@@ -44,6 +44,14 @@ public:
     static constexpr const char* kSlidersInstance = "Third";
     static constexpr const char* kRotateSceneFile = "properties/SceneI_Rotate.xml";
     static constexpr const char* kBarrelSound = "SND_MI_BARREL_CRUSH";
+    static constexpr const char* kBushCutSound = "SND_COMMON_BUSH_CUT_01";
+    static constexpr const char* kBridgeSound = "SND_MI_MBRIDGE_REPAIR";
+    static constexpr const char* kStalsIslandsSound = "SND_MI_STALS_ISLANDS";
+    static constexpr const char* kRootsStalsSound = "SND_MI_ROOTS_STALS";
+    static constexpr const char* kPlankRaftSound = "SND_MI_PLANK_RAFT";
+    static constexpr const char* kSwimSound = "SND_MI_SWIM";
+    static constexpr const char* kCutsceneFile = "properties\\Cutscenes\\Cutscene7.xml";
+    static constexpr const char* kNextLocationClass = "TLocationJ";
     // The cursor over objects that open something.
     static constexpr int kOpenCursor = 13;
     // The seconds from the search's win to the stalactites dropped in I1.
@@ -268,6 +276,9 @@ protected:
 private:
     // The construction steps both constructors share.
     void Construct();
+    // The record's item made and placed at the object's world position, with
+    // the held item set aside meanwhile.
+    void CutAndPlace(ActiveObject& object, const ItemRecord& record);
     void SetUpScene();
     // The scene text of that name in the current scene; empty when missing.
     std::wstring CurrentSceneText(const char* name) const;

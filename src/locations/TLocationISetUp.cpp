@@ -1,8 +1,7 @@
-// The set-up of location I as far as the handlers of I1 need it: the three
-// scenes with the shared parts, I1's objects, pointers and arrows, the ways
-// back from I2 and I3, the stone, the stalactite search, the timers and I1's
-// click hints. The objects of I2 and I3, the island search, the rest of the
-// hint table and the critical moments come with those sub-scenes.
+// The set-up of location I: the three scenes with the shared parts, the
+// objects, pointers and arrows of I1, I2 and I3, the machete, the plank and the
+// stone, both searches, the timers, the hint table, the critical moments, the
+// notebook, the music and the statistics, then the saved state asked for.
 
 #include "locations/TLocationI.h"
 
@@ -15,6 +14,8 @@
 #include "objects/ItemsUseAnimations.h"
 #include "objects/ObjectsContainer.h"
 
+#include <span>
+
 namespace {
 
 using LocationIRow = LocationBase::ObjectRecord<TLocationI>;
@@ -24,6 +25,29 @@ const LocationIRow kLocationII1Objects[] = {
     {"_root", "Barrel", "BarrelDef", nullptr, &TLocationI::mBarrelTest, nullptr},
     {"_root", "I1Trace", "I1TraceDefDef", &TLocationI::mI1Trace, nullptr, &TLocationI::mTraceObject},
     {"_root", "BigRockTrigg", "BigRockTriggDef", nullptr, nullptr, &TLocationI::mBigRockTrigg, false},
+};
+
+const LocationIRow kLocationII2Objects[] = {
+    {"_root", "Cliff", "CliffDef"},   {"_root", "Roots", "RootsDef", nullptr, &TLocationI::mRootsTest},
+    {"_root", "Island", "IslandDef"}, {"_root", "Bridge", "BridgeDef", nullptr, &TLocationI::mBridgeTest},
+    {"_root", "Stairs", "StairsDef"}, {"_root", "Gate", "GateDef"},
+    {"_root", "Relief", "ReliefDef"},
+};
+
+const LocationIRow kLocationII3Objects[] = {
+    {"_root", "Cliff", "CliffDef"},
+    {"_root", "I3Island", "I3IslandDef", &TLocationI::mIslands1Click, &TLocationI::mIslands1Test,
+     &TLocationI::mI3Island},
+    {"_root", "Island2", "Island2Def", &TLocationI::mIslands2Click, &TLocationI::mIslands2Test,
+     &TLocationI::mIsland2, false},
+    {"_root", "BigIsland", "BigIslandDef", nullptr, &TLocationI::mI3BigIslandTest},
+    {"_root", "MovedRaft", "MovedRaftDef", nullptr, nullptr, &TLocationI::mMovedRaft, false},
+    {"_root", "Bridge", "BridgeDef", nullptr, &TLocationI::mI3BridgeTest},
+    {"_root", "I3Gate", "I3GateDef", &TLocationI::mI3GateClick, nullptr, &TLocationI::mI3Gate},
+    {"_root", "Stairs", "StairsDef", nullptr, nullptr, &TLocationI::mI3Stairs},
+    {"_root", "RootTrigg", "RootTriggDef", nullptr, &TLocationI::mI3RootTest},
+    {"_root", "Relief", "ReliefDef", &TLocationI::mI3ReliefClick, &TLocationI::mI3ReliefTest,
+     &TLocationI::mI3Relief},
 };
 
 const char* const kLocationIStatues[3][2] = {
@@ -75,18 +99,25 @@ void TLocationI::SetUpScene()
     if (mBigRockTrigg)
         mBigRockTrigg->mSetActive(false);
 
-    // I2: the way back.
+    // I2: the roots, the bridge, the way back and the plank.
     GoToSubGame(&mI2);
+    CreateObjects<TLocationI>(this, std::span(kLocationII2Objects).first(1));
     const std::shared_ptr<ActiveObject> shelf =
         SetClickHandler(CreateActiveObjectFromDef("_root", "Shelf", "ShelfDef"),
                         Lume::BindMember(&TLocationI::mShelfClick, this));
+    CreateObjects<TLocationI>(this, std::span(kLocationII2Objects).subspan(1));
     mI2ArrowI1 = CreateChangeLocationPtr("ArrowI1", "Arrow", "", shelf, true);
+    if (const std::shared_ptr<Item> plank = CreateItemFromDef(kLongPlank.Names()))
+        PlaceItemOnScreen(plank, 0.0f, 0.0f, true);
+    mPlankTrigg = CreateActiveObjectFromDef("_root", "PlankTrigg", "PlankTriggDef");
 
-    // I3: the way back and the stone.
+    // I3: the islands, the raft, the gate, the ways and the stone.
     GoToSubGame(&mI3);
     mI1Trigg = SetClickHandler(CreateActiveObjectFromDef("_root", "I1Trigg", "I1TriggDef"),
                                Lume::BindMember(&TLocationI::mGotoI1Click, this));
+    CreateObjects<TLocationI>(this, kLocationII3Objects);
     mI3ArrowI1 = CreateChangeLocationPtr("ArrowI1", "Arrow", "", mI1Trigg, true);
+    mArrowJ = CreateChangeLocationPtr("ArrowJ", "ArrowL", "SND_COMMON_MACRO_PTR", mI3Gate, false);
     for (const ItemRecord& record : ItemGroup(kStones, 0))
         if (const std::shared_ptr<Item> stone = CreateItemFromDef(record.Names()))
             PlaceItemOnScreen(stone, 0.0f, 0.0f, true);
@@ -95,6 +126,10 @@ void TLocationI::SetUpScene()
     GoToSubGame(&mStalsHO.GetSubGame());
     mStalsHO.LoadElements(kStalsSearchFile, GetSharedThis());
     mStalsHO.SetOnFinished(Lume::BindMember(&TLocationI::mStalsWin, this));
+    // The island search.
+    GoToSubGame(&mIslandsHO.GetSubGame());
+    mIslandsHO.LoadElements(kIslandsSearchFile, GetSharedThis());
+    mIslandsHO.SetOnFinished(Lume::BindMember(&TLocationI::mI3WinHO, this));
 
     GoToSubGame(&mI1);
     ShowMajorHint(true);
@@ -110,6 +145,25 @@ void TLocationI::SetUpScene()
     mStalsHint = AddClickHint(20, &mI1, "BrokenStals", 99999);
     mDoorHints[0] = AddClickHint(30, &mI1, "I2Door", 99999);
     mDoorHints[1] = AddClickHint(40, &mI1, "I3Door", 99999);
+    AddPickHint(50, &mI3, "Stone", 1);
+    AddUseHint(60, &mI1, "Stone", "Barrel", 1, MakeRequiredHint(50));
+    AddPickHint(70, &mI1, "Board", 3, MakeRequiredHint(60));
+    AddUseHint(80, &mI2, "Board", "Bridge", 3, MakeRequiredHint(70));
+    AddPickHint(90, &mI2, "LongPlank", 1, MakeRequiredHint(80));
+    AddUseHint(100, &mI2, "Machete", "Roots", 1);
+    AddUseHint(110, &mI3, "Machete", "RootTrigg", 1);
+    AddUseHint(120, &mI3, "ThickRoot", "I3Island", 1);
+    AddUseHint(130, &mI3, "StalsAll", "Island2", 1, MakeRequiredHint(120));
+    AddUseHint(140, &mI3, "LongPlank", "Island2", 1, MakeRequiredHint(120));
+    AddUseHint(150, &mI3, "ThinRoots", "Island2", 1, MakeRequiredHint(120));
+    AddClickHint(160, &mI3, "Island2", 1, MakeAndRequired(MakeAndRequired(MakeRequiredHint(130), 140), 150));
+    AddClickHint(170, &mI3, "I3Gate", 1, MakeRequiredHint(160));
+    AddLocationHint(&mI1, "I2Door", &mI2);
+    AddLocationHint(&mI1, "I3Door", &mI3);
+    AddLocationHint(&mI2, "Shelf", nullptr);
+    AddLocationHint(&mI3, "I1Trigg", nullptr);
+
+    LoadCriticalMoments(kCriticalMomentsFile);
 
     DiscoverInNotebook("I1");
     mMakeAnimalSound();

@@ -1,7 +1,8 @@
 // Location I (TLocationI) on the sample data's own files: how it is built, its
 // registered handlers and their saved forms, the trap, the doors and their
 // games, the trace, the stalactite search, the barrel, the ambient loops, the
-// fish and the particle timers of I1, and its saved state.
+// fish and the particle timers of I1, its saved state, the roots and bridge of
+// I2, the island search, the raft, the crossing, the gate and the departure.
 
 #include "locations/TLocationI.h"
 #include "locations/support/LocationTestSupport.h"
@@ -16,6 +17,7 @@
 #include "game/MinigamePointer.h"
 #include "game/OverlayScreens.h"
 #include "game/TakeUseHints.h"
+#include "minigames/HiddenMatching.h"
 #include "minigames/RotateGame.h"
 #include "minigames/SlidersMinigame.h"
 #include "minigames/Trap.h"
@@ -37,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -65,6 +68,8 @@ public:
         bool operator==(const Played&) const = default;
     };
     std::vector<Played> mPlayed;
+    using TLocationI::mHeldItem;
+    using TLocationI::mMajorHintScreen;
     using TLocationI::mOnMessageClosed;
 };
 
@@ -1194,6 +1199,437 @@ TEST_F(LocationITest, AScenewithoutItsObjectsAndClipsIsSkippedWithoutACrash)
     EXPECT_EQ(location->mBarrelTest(stand, nothing), eUseNotTaken);
     Run(300);
     location->SaveLocation();
+    DropLocation();
+}
+
+// --- I2 and I3 ------------------------------------------------------------------------------------
+
+// The record's item, made from its definition in the sub-scene that holds it
+// (I1 for the boards and the stalactites, I2 for the roots and the plank, I3
+// for the thick root), then the sub-scene `at` made current.
+std::shared_ptr<Item> LocationIItem(TLocationI& location, const LocationBase::ItemRecord& record,
+                                    TakeUseGamesBase::sSubGame& from, TakeUseGamesBase::sSubGame& at)
+{
+    location.GoToSubGame(&from);
+    std::shared_ptr<Item> item = location.CreateItemFromDef(record.Names());
+    location.GoToSubGame(&at);
+    return item;
+}
+
+std::shared_ptr<Item> LocationIMachete(TLocationI& location)
+{
+    for (const auto& item : location.GetInventory()->GetGroup(0).mItems)
+        if (item && item->GetName() == "Machete")
+            return item;
+    return nullptr;
+}
+
+std::vector<std::string> LocationISounds(const WatchedLocationI& location)
+{
+    std::vector<std::string> names;
+    for (const auto& played : location.mPlayed)
+        names.push_back(played.name);
+    return names;
+}
+
+TEST_F(LocationITest, TheSetUpBuildsI2AndI3WithTheirWaysClosedAndTheFullHintTable)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    for (const char* name :
+         {"Cliff", "Shelf", "Roots", "Island", "Bridge", "Stairs", "Gate", "Relief", "PlankTrigg"})
+        EXPECT_TRUE(ObjectNamed(location->I2(), name)) << name;
+    for (const char* name : {"I1Trigg", "Cliff", "I3Island", "Island2", "BigIsland", "MovedRaft", "Bridge",
+                             "I3Gate", "Stairs", "RootTrigg", "Relief"})
+        EXPECT_TRUE(ObjectNamed(location->I3(), name)) << name;
+    EXPECT_FALSE(location->mIsland2->IsActive());
+    EXPECT_FALSE(location->mMovedRaft->IsActive());
+    EXPECT_TRUE(location->mI3Island->IsActive());
+    EXPECT_TRUE(location->mArrowJ);
+    EXPECT_FALSE(LocationIArrowEnabled(location->mArrowJ));
+    EXPECT_TRUE(LocationIArrowEnabled(location->mI2ArrowI1));
+    EXPECT_TRUE(LocationIArrowEnabled(location->mI3ArrowI1));
+    EXPECT_EQ(ItemsNamed(*location->I2().mObjectsContainer, "LongPlank"), 1);
+    EXPECT_TRUE(location->GetCriticalMoments());
+    EXPECT_EQ(location->IslandsSearch().GetSubGame().mScene ? 1 : 0, 1);
+    std::vector<int> ids;
+    for (const auto& hint : location->GetHints())
+        if (hint && hint->GetId() >= 10 && hint->GetId() <= 170)
+            ids.push_back(hint->GetId());
+    EXPECT_EQ(ids,
+              (std::vector<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170}));
+    DropLocation();
+}
+
+TEST_F(LocationITest, TheMacheteCutsTheRootsOnceAndThreeBoardsMendTheBridge)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    location->GoToSubGame(&location->I2());
+    const std::shared_ptr<ActiveObject> roots = ObjectNamed(location->I2(), "Roots");
+    const std::shared_ptr<ActiveObject> bridge = ObjectNamed(location->I2(), "Bridge");
+    ASSERT_TRUE(roots && roots->mOnUse && bridge && bridge->mOnUse);
+    const std::shared_ptr<Item> machete = LocationIMachete(*location);
+    ASSERT_TRUE(machete);
+
+    // Anything but the machete leaves the roots alone.
+    std::shared_ptr<Item> board =
+        LocationIItem(*location, TLocationI::kBoards[0], location->I1(), location->I2());
+    EXPECT_EQ(roots->mOnUse(*roots, board), eUseNotTaken);
+    EXPECT_TRUE(board);
+    location->mPlayed.clear();
+    std::shared_ptr<Item> held = machete;
+    location->mHeldItem = machete;
+    EXPECT_EQ(roots->mOnUse(*roots, held), eUseUsed);
+    EXPECT_EQ(held, machete);
+    EXPECT_EQ(location->GetHeldItem(), machete);
+    EXPECT_FALSE(roots->IsActive());
+    EXPECT_FALSE(roots->mOnUse);
+    EXPECT_FALSE(LocationIImageShown(*location->I2().mScene, "_root.RootsImg"));
+    EXPECT_EQ(MessageText(*location), L"RootsPickup");
+    EXPECT_EQ(LocationISounds(*location).back(), "SND_COMMON_BUSH_CUT_01");
+    location->mHeldItem.reset();
+    Run(100);
+    EXPECT_TRUE(InBar(*location, "ThinRoots"));
+
+    // The machete on the bridge only warns.
+    held = machete;
+    EXPECT_EQ(bridge->mOnUse(*bridge, held), eUseWarning);
+    EXPECT_EQ(MessageText(*location), L"MacheteBridgeWarning");
+    EXPECT_EQ(location->miBoardsPlaced, 0);
+
+    location->ShowMessage(L"before", 0.0f);
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        std::shared_ptr<Item> next =
+            LocationIItem(*location, TLocationI::kBoards[n - 1], location->I1(), location->I2());
+        ASSERT_TRUE(next);
+        location->mPlayed.clear();
+        EXPECT_EQ(bridge->mOnUse(*bridge, next), eUseUsed);
+        EXPECT_FALSE(next);
+        EXPECT_EQ(location->miBoardsPlaced, n);
+        const std::string path = "_root.Board" + std::to_string(n);
+        EXPECT_TRUE(LocationIImageShown(*location->I2().mScene, path.c_str()));
+        if (n < 3)
+            EXPECT_FALSE(
+                LocationIImageShown(*location->I2().mScene, ("_root.Board" + std::to_string(n + 1)).c_str()));
+        EXPECT_EQ(LocationISounds(*location), (std::vector<std::string>{"SND_MI_MBRIDGE_REPAIR"}));
+        EXPECT_EQ(bool(bridge->mOnUse), n < 3);
+        EXPECT_EQ(location->mPlankTrigg->IsActive(), n < 3);
+        EXPECT_EQ(MessageText(*location), n < 3 ? L"before" : L"AllBoardOK");
+    }
+    DropLocation();
+}
+
+TEST_F(LocationITest, TheRootTriggerGivesTheThickRootAndKeepsItsUseHandler)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    location->GoToSubGame(&location->I3());
+    const std::shared_ptr<ActiveObject> trigger = ObjectNamed(location->I3(), "RootTrigg");
+    ASSERT_TRUE(trigger && trigger->mOnUse);
+    std::shared_ptr<Item> plank =
+        LocationIItem(*location, TLocationI::kLongPlank, location->I2(), location->I3());
+    EXPECT_EQ(trigger->mOnUse(*trigger, plank), eUseNotTaken);
+    std::shared_ptr<Item> held = LocationIMachete(*location);
+    location->mPlayed.clear();
+    EXPECT_EQ(trigger->mOnUse(*trigger, held), eUseUsed);
+    EXPECT_TRUE(held);
+    EXPECT_FALSE(trigger->IsActive());
+    EXPECT_TRUE(trigger->mOnUse);
+    EXPECT_FALSE(LocationIImageShown(*location->I3().mScene, "_root.RootImg"));
+    EXPECT_EQ(MessageText(*location), L"RootPickup");
+    EXPECT_EQ(LocationISounds(*location).back(), "SND_COMMON_BUSH_CUT_01");
+    Run(100);
+    EXPECT_TRUE(InBar(*location, "ThickRoot"));
+
+    // The machete warnings of I3.
+    struct Warning {
+        const char* object;
+        const char* key;
+    };
+    for (const Warning& warning :
+         {Warning{"Bridge", "MacheteBridgeWarning"}, Warning{"BigIsland", "MacheteBigIslandWarning"},
+          Warning{"Relief", "MacheteReliefWarning1"}}) {
+        SCOPED_TRACE(warning.object);
+        const std::shared_ptr<ActiveObject> object = ObjectNamed(location->I3(), warning.object);
+        ASSERT_TRUE(object && object->mOnUse);
+        held = LocationIMachete(*location);
+        EXPECT_EQ(object->mOnUse(*object, held), eUseWarning);
+        EXPECT_EQ(MessageText(*location), std::wstring(warning.key, warning.key + std::strlen(warning.key)));
+        EXPECT_EQ(object->mOnUse(*object, plank), eUseNotTaken);
+    }
+    DropLocation();
+}
+
+TEST_F(LocationITest, TheThickRootOpensTheIslandSearchWhoseWinFreesIsland2Once)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    location->GoToSubGame(&location->I3());
+    const std::shared_ptr<ActiveObject> island = location->mI3Island;
+    ASSERT_TRUE(island && island->mOnUse);
+    struct Use {
+        const char* what;
+        std::shared_ptr<Item> item;
+        eUseResult result;
+        const wchar_t* message;
+    };
+    const std::vector<Use> warnings = {
+        {"plank", LocationIItem(*location, TLocationI::kLongPlank, location->I2(), location->I3()),
+         eUseWarning, L"PlankIslands1Warning"},
+        {"machete", LocationIMachete(*location), eUseWarning, L"MacheteIslands1Warning"},
+        {"board", LocationIItem(*location, TLocationI::kBoards[0], location->I1(), location->I3()),
+         eUseNotTaken, L"none"},
+    };
+    for (Use use : warnings) {
+        SCOPED_TRACE(use.what);
+        location->ShowMessage(L"none", 0.0f);
+        EXPECT_EQ(island->mOnUse(*island, use.item), use.result);
+        EXPECT_TRUE(use.item);
+        EXPECT_EQ(MessageText(*location), use.message);
+    }
+    std::shared_ptr<Item> root =
+        LocationIItem(*location, TLocationI::kThickRoot, location->I3(), location->I3());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(island->mOnUse(*island, root), eUseUsed);
+    EXPECT_FALSE(root);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I3());
+    Run(100);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->IslandsSearch().GetSubGame());
+
+    RecordingMenu& bar = *Bar(*location);
+    bar.mModeCalls.clear();
+    location->mI3WinHO();
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I3());
+    EXPECT_TRUE(location->mbI3HODone);
+    EXPECT_FALSE(location->mI3Island->IsActive());
+    EXPECT_TRUE(location->mIsland2->IsActive());
+    EXPECT_FALSE(LocationIImageShown(*location->I3().mScene, "_root.Islands1"));
+    EXPECT_TRUE(LocationIImageShown(*location->I3().mScene, "_root.Islands2"));
+    EXPECT_EQ(MessageText(*location), L"HOWin");
+    EXPECT_EQ(bar.mModeCalls, (std::vector<std::string>{"ChangeMode 0"}));
+    bar.EndModeChange();
+    EXPECT_TRUE(location->GetInventory()->IsActive());
+    // Once: a second win and a second root change nothing.
+    location->ShowMessage(L"after", 0.0f);
+    location->mIsland2->mSetActive(false);
+    location->mI3WinHO();
+    EXPECT_FALSE(location->mIsland2->IsActive());
+    EXPECT_EQ(MessageText(*location), L"after");
+    root = LocationIItem(*location, TLocationI::kThickRoot, location->I3(), location->I3());
+    EXPECT_EQ(island->mOnUse(*island, root), eUseNotTaken);
+    EXPECT_TRUE(root);
+    DropLocation();
+}
+
+TEST_F(LocationITest, TheRaftAnswersEachItemByItsState)
+{
+    enum What { kStals, kRoots, kPlank, kMachete, kBoard };
+    struct Row {
+        const char* name;
+        std::int32_t state;
+        bool stick;
+        What item;
+        eUseResult result;
+        bool consumed;
+        std::int32_t stateAfter;
+        const wchar_t* message;
+        const char* sound;         // empty: none
+        const char* shown;         // image shown after, or empty
+        const wchar_t* objectText; // Island2's hint text after
+        bool majorHint;            // the critical moments shown
+    };
+    const Row rows[] = {
+        {"stals on empty", 0, false, kStals, eUseUsed, true, 1, L"-", "SND_MI_STALS_ISLANDS",
+         "_root.Islands3", L"x", false},
+        {"stals again", 1, false, kStals, eUseNotTaken, false, 1, L"-", "", "", L"x", false},
+        {"stals on tied", 2, false, kStals, eUseNotTaken, false, 2, L"-", "", "", L"x", false},
+        {"roots, no pole", 1, false, kRoots, eUseUsed, true, 2, L"RaftFinished", "SND_MI_ROOTS_STALS",
+         "_root.Islands4", L"RaftStickNeeded", false},
+        {"roots, pole", 1, true, kRoots, eUseUsed, true, 2, L"RaftFinished", "SND_MI_ROOTS_STALS",
+         "_root.Islands4", L"", true},
+        {"roots on empty", 0, false, kRoots, eUseUsed, false, 0, L"StalsNeeded", "", "", L"x", false},
+        {"roots on tied", 2, false, kRoots, eUseUsed, false, 2, L"-", "", "", L"x", false},
+        {"pole on empty", 0, false, kPlank, eUseUsed, true, 0, L"RaftStick", "SND_MI_PLANK_RAFT",
+         "_root.IslandsStick", L"x", false},
+        {"pole on tied", 2, false, kPlank, eUseUsed, true, 2, L"RaftStick", "SND_MI_PLANK_RAFT",
+         "_root.IslandsStick", L"", true},
+        {"machete", 1, false, kMachete, eUseWarning, false, 1, L"MacheteIslands2Warning", "", "", L"x",
+         false},
+        {"board", 0, false, kBoard, eUseWarning, false, 0, L"BoardIslands2Warning", "", "", L"x", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::shared_ptr<WatchedLocationI> location = ArriveI();
+        location->mI3WinHO();
+        location->GoToSubGame(&location->I3());
+        const std::shared_ptr<ActiveObject> raft = location->mIsland2;
+        ASSERT_TRUE(raft && raft->mOnUse);
+        location->meRaftState = row.state;
+        location->mbRaftStick = row.stick;
+        raft->SetMessageText(L"x");
+        std::shared_ptr<Item> item;
+        switch (row.item) {
+        case kStals:
+            item = LocationIItem(*location, TLocationI::kStalsAll, location->I1(), location->I3());
+            break;
+        case kRoots:
+            item = LocationIItem(*location, TLocationI::kThinRoots, location->I2(), location->I3());
+            break;
+        case kPlank:
+            item = LocationIItem(*location, TLocationI::kLongPlank, location->I2(), location->I3());
+            break;
+        case kMachete:
+            item = LocationIMachete(*location);
+            break;
+        case kBoard:
+            item = LocationIItem(*location, TLocationI::kBoards[0], location->I1(), location->I3());
+            break;
+        }
+        ASSERT_TRUE(item);
+        location->ShowMessage(L"-", 0.0f);
+        location->mPlayed.clear();
+        EXPECT_EQ(raft->mOnUse(*raft, item), row.result);
+        EXPECT_EQ(!item, row.consumed);
+        EXPECT_EQ(location->meRaftState, row.stateAfter);
+        EXPECT_EQ(MessageText(*location), row.message);
+        EXPECT_EQ(LocationISounds(*location),
+                  *row.sound ? std::vector<std::string>{row.sound} : std::vector<std::string>{});
+        if (*row.shown)
+            EXPECT_TRUE(LocationIImageShown(*location->I3().mScene, row.shown));
+        EXPECT_EQ(raft->GetMessageText(), row.objectText);
+        EXPECT_EQ(location->mbRaftStick, row.stick || row.item == kPlank);
+        EXPECT_EQ(location->mMajorHintScreen &&
+                      location->mMajorHintScreen->GetScene() == location->GetCriticalMoments(),
+                  row.majorHint);
+        DropLocation();
+    }
+}
+
+TEST_F(LocationITest, TheCrossingNeedsTheTiedRaftAndItsPoleThenOpensTheReliefAndTheGate)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    location->mI3WinHO();
+    location->GoToSubGame(&location->I3());
+    const std::shared_ptr<ActiveObject> raft = location->mIsland2;
+    ASSERT_TRUE(raft && raft->mOnClick);
+    const std::shared_ptr<ActiveObject> relief = location->mI3Relief;
+    ASSERT_TRUE(relief && relief->mOnClick);
+    relief->SetMessageText(L"relief");
+    const std::size_t screens = mApp.mScreenLog.size();
+    // Before the crossing the gate and the relief do nothing.
+    Click(location->mI3Gate);
+    Click(relief);
+    EXPECT_FALSE(location->mGateGame);
+    EXPECT_EQ(relief->GetMessageText(), L"relief");
+    // Not yet: the raft without its pole, or the pole on an untied raft.
+    for (auto [state, stick] : {std::pair{1, true}, std::pair{2, false}}) {
+        location->meRaftState = state;
+        location->mbRaftStick = stick;
+        location->mPlayed.clear();
+        Click(raft);
+        EXPECT_FALSE(location->mbOnGateIsland);
+        EXPECT_TRUE(location->mPlayed.empty());
+    }
+    location->meRaftState = TLocationI::kRaftFinished;
+    location->mbRaftStick = true;
+    location->mI3Gate->SetMessageText(L"gate");
+    location->mI3Stairs->SetMessageText(L"stairs");
+    location->mPlayed.clear();
+    Click(raft);
+    EXPECT_TRUE(location->mbOnGateIsland);
+    EXPECT_EQ(LocationISounds(*location).front(), "SND_MI_SWIM");
+    EXPECT_EQ(location->mI3Gate->GetMessageText(), L"");
+    EXPECT_EQ(location->mI3Stairs->GetMessageText(), L"");
+    EXPECT_FALSE(location->mI1Trigg->IsActive());
+    EXPECT_FALSE(LocationIArrowEnabled(location->mI3ArrowI1));
+    EXPECT_TRUE(location->mMovedRaft->IsActive());
+    EXPECT_FALSE(raft->IsActive());
+    const auto fader =
+        std::dynamic_pointer_cast<TFaderInf>(location->I3().mScene->FindObject("_root.Raft")->GetContent());
+    ASSERT_TRUE(fader);
+    EXPECT_TRUE(fader->IsRunning());
+    ASSERT_TRUE(location->mGateMinigamePointer);
+    EXPECT_TRUE(location->mGateMinigamePointer->IsEnabled());
+
+    // The relief: one observation.
+    Click(relief);
+    EXPECT_EQ(MessageText(*location), L"Reliefhint2");
+    EXPECT_EQ(relief->GetMessageText(), L"");
+    EXPECT_FALSE(relief->mOnClick);
+    std::string code, name;
+    std::int32_t type = 0;
+    ASSERT_TRUE(mHost.mNotebook.GetLastNote(code, name, type));
+    EXPECT_EQ(code, "I3");
+    EXPECT_EQ(name, "I3_Observation1");
+
+    // The gate: its game made once and pushed on every click.
+    Click(location->mI3Gate);
+    const std::shared_ptr<HiddenMatchingElements> game = location->mGateGame;
+    ASSERT_TRUE(game);
+    Run(100);
+    EXPECT_EQ(Pushes(screens), 1u);
+    DropPushedScreen(game);
+    Click(location->mI3Gate);
+    EXPECT_EQ(location->mGateGame, game);
+    DropLocation();
+}
+
+class LocationIDepartureTest : public LocationITest {
+protected:
+    LocationIDepartureTest()
+    {
+        LoadSolidImages("LocationIDepartureTest", {{"IMAGE_BLACK_PIXEL", 1, 1, 0xFF000000u}});
+        // The next location's stand-in.
+        RegisterLocationClass("TLocationJ", [this](LumeAppBase* app) {
+            return Made(LocationBase::MakeArrival<TLocTest2>(app));
+        });
+    }
+};
+
+TEST_F(LocationIDepartureTest, TheWonGateLeavesThroughCutsceneSevenToJ)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    location->GoToSubGame(&location->I3());
+    location->mGateMinigamePointer =
+        location->CreateMinigamePointer("GateMinigamepointer", location->mI3Gate, true);
+    // The puzzle's finish (the puzzle is played in its own tests).
+    location->mI3OnGateMinigameFinished();
+    EXPECT_FALSE(location->mGateMinigamePointer->IsEnabled());
+    EXPECT_TRUE(LocationIArrowEnabled(location->mArrowJ));
+    EXPECT_EQ(BoundHandlerName(location->mI3Gate->mOnClick), "TLocationI::mI3GateClickNextLocation");
+
+    location->mPlayed.clear();
+    const std::size_t screens = mApp.mScreenLog.size();
+    Click(location->mI3Gate);
+    EXPECT_EQ(LocationISounds(*location), (std::vector<std::string>{"SND_COMMON_NEXT_LOCATION"}));
+    // A second click while leaving does nothing.
+    Click(location->mI3Gate);
+    EXPECT_EQ(location->mPlayed.size(), 1u);
+    EXPECT_FALSE(location->mCutscene);
+    for (int step = 0; step < 50 && !location->mCutscene; ++step)
+        Run(10);
+    ASSERT_TRUE(location->mCutscene);
+    EXPECT_EQ(Pushes(screens), 1u);
+    std::string code, name;
+    std::int32_t type = 0;
+    ASSERT_TRUE(mHost.mNotebook.GetLastNote(code, name, type));
+    EXPECT_EQ(code, "I1");
+    EXPECT_EQ(name, "CUTSCENE7_TEXT");
+    // The cutscene's end hands over to J.
+    CapturedLog levelLog;
+    location->GoToLocationJ();
+    Run(5);
+    ASSERT_FALSE(mMade.empty());
+    const std::shared_ptr<GamesBase> next = mMade.back().lock();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->GetTypeName(), "TLocTest2");
+    const std::vector<std::string> log = ScreenLogFrom(screens);
+    // The cutscene and I removed, J shown in their place.
+    EXPECT_EQ(std::count(log.begin(), log.end(), "change screen TLocTest2"), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "remove later"), 2);
+    EXPECT_EQ(std::count_if(levelLog.Lines().begin(), levelLog.Lines().end(),
+                            [](const std::string& line) {
+                                return line.rfind("LevelEvent : LevelEnd on 'TLocationI' '1'", 0) == 0;
+                            }),
+              1);
     DropLocation();
 }
 
