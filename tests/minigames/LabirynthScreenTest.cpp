@@ -90,6 +90,11 @@ protected:
         // The opening locations hold the labyrinth's pictures loaded.
         if (!mApp.mpResourceManager->LoadResources(TLabirynth::kGroup))
             throw std::runtime_error("the labyrinth's group does not load");
+        // Marked loaded, so the screen's own queued load skips it: a background
+        // load would bring back a picture a test has deleted, at a time that
+        // depends on the machine's load.
+        if (ResourceGroup* group = mPassageHost.FindGroupExtractor(TLabirynth::kGroup).GetGroup())
+            group->mLoaded = true;
         RegisterLocationClass(kNextLocation, [this](LumeAppBase* app) {
             auto next = std::make_shared<NextLocationStandIn>(app);
             mNextMade.push_back(next);
