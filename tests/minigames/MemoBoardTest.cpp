@@ -654,6 +654,8 @@ TEST_F(MemoBoardTest, TheSceneDrawsTheTrayAndTheGemsWhereTheirBodiesAre)
 TEST_F(MemoBoardTest, AGemDraggedThroughTheWindowFollowsTheCursorInsideTheBoardsRectangle)
 {
     MemoTestBoard& board = Arrive();
+    // Without the tutorial's boxes, which take the window's clicks.
+    board.mbPickupTutorialShown = board.mbVerifyTutorialShown = true;
     ASSERT_TRUE(DropTray());
     Target(0, 7);
     mApp.Step(2);
