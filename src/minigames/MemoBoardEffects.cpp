@@ -29,8 +29,8 @@ struct MemoStarHalfCircle {
     float radius;
     float startAngle;
 };
-constexpr MemoStarHalfCircle kMemoStarSpiral[] = {{50.0f, 0.0f},  {50.0f, 180.0f}, {40.0f, 0.0f},
-                                                  {30.0f, 180.0f}, {20.0f, 0.0f},  {10.0f, 180.0f}};
+constexpr MemoStarHalfCircle kMemoStarSpiral[] = {{50.0f, 0.0f},   {50.0f, 180.0f}, {40.0f, 0.0f},
+                                                  {30.0f, 180.0f}, {20.0f, 0.0f},   {10.0f, 180.0f}};
 constexpr const char* kMemoSparkleParticle = "PARTICLE_JEWEL_SPARKLE";
 constexpr const char* kMemoSignSparkle = "PARTICLE_SIGN_SPARKLE2";
 
@@ -130,6 +130,11 @@ void TMemoBoard::HideGlows()
     for (int i = 0; i < miGemCount && i < kKindCount; ++i) {
         const std::string path = MemoGlowPath(miKinds[std::size_t(i)]);
         SetAlpha(path + ".glow", false, true);
+        // The turn alone would fade down from the pulse's level: the level goes to 0 now.
+        const std::shared_ptr<ClipBase> glow = mScene ? mScene->FindObject(path + ".glow") : nullptr;
+        if (const auto fader =
+                glow ? std::dynamic_pointer_cast<Lume::TFaderInf>(glow->GetContent()) : nullptr)
+            fader->SetAlpha(0.0f);
         SetVisible(path, false);
     }
 }
@@ -168,7 +173,8 @@ void TMemoBoard::ShowStageImages(int stage, bool fade)
         if (!fade)
             continue;
         const std::shared_ptr<ClipBase> clip = mScene->FindObject(path);
-        const auto image = clip ? std::dynamic_pointer_cast<Lume::TImageExRenderable>(clip->GetContent()) : nullptr;
+        const auto image =
+            clip ? std::dynamic_pointer_cast<Lume::TImageExRenderable>(clip->GetContent()) : nullptr;
         if (image)
             Lume::QueueFaderCommand(image->GetFader(), GetCommandManager(), true, kStageImageFade, 0.0f);
     }

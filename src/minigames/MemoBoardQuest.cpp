@@ -110,15 +110,17 @@ void TMemoBoard::LaunchMemoGame(ActiveObject& object)
 
 void TMemoBoard::PointAtAcceptButton()
 {
-    PointTutorialArrowAtObject(mAcceptButton.get(), [this] { HideTutorial(); }, 0);
+    PointTutorialArrowAtObject(
+        mAcceptButton.get(), [this] { HideTutorial(); }, 0);
 }
 
 void TMemoBoard::ShowPickupTutorial()
 {
     if (mbPickupTutorialShown)
         return;
-    AddCommand([this] { ShowTutorialText(MemoQuestText(AppOrGlobal(), "MEMO_TUT_PICKUP_GEMS"), nullptr, true); },
-               0.0f, kPickupTutorialDelay);
+    AddCommand(
+        [this] { ShowTutorialText(MemoQuestText(AppOrGlobal(), "MEMO_TUT_PICKUP_GEMS"), nullptr, true); },
+        0.0f, kPickupTutorialDelay);
     mbPickupTutorialShown = true;
 }
 
@@ -128,7 +130,8 @@ void TMemoBoard::ShowVerifyTutorial()
         return;
     mbVerifyTutorialOpen = true;
     ShowTutorialText(MemoQuestText(AppOrGlobal(), "MEMO_TUT_VERIFY"), nullptr, false);
-    PointTutorialArrowAtObject(mAcceptButton.get(), [this] { ShowResetTutorial(); }, 0);
+    PointTutorialArrowAtObject(
+        mAcceptButton.get(), [this] { ShowResetTutorial(); }, 0);
     mbVerifyTutorialShown = true;
 }
 
@@ -136,8 +139,9 @@ void TMemoBoard::ShowResetTutorial()
 {
     mbVerifyTutorialOpen = false;
     HideTutorial();
-    ShowTutorialTextAt(MemoQuestText(AppOrGlobal(), "MEMO_TUT_RESET"), kResetTutorialX, kResetTutorialY,
-                       [this] { OnTutorialDone(); }, true);
+    ShowTutorialTextAt(
+        MemoQuestText(AppOrGlobal(), "MEMO_TUT_RESET"), kResetTutorialX, kResetTutorialY,
+        [this] { OnTutorialDone(); }, true);
     if (mAcceptButton)
         mAcceptButton->mSetActive(false);
 }

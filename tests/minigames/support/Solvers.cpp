@@ -222,9 +222,8 @@ void DragGem(Playthrough& play, TMemoBoard& board, const LumeVector2& from)
     play.App().Window().InjectMouseButton(Platform::MouseButton::Left, true, int(from.x), int(from.y));
     play.Wait(Playthrough::kStepMs);
     const auto held = std::find(board.mvGemBodies.begin(), board.mvGemBodies.end(), board.mDragged);
-    const LumeVector2 to = held != board.mvGemBodies.end()
-                               ? board.TargetPoint(int(held - board.mvGemBodies.begin()))
-                               : from;
+    const LumeVector2 to =
+        held != board.mvGemBodies.end() ? board.TargetPoint(int(held - board.mvGemBodies.begin())) : from;
     play.PointAt(int(to.x), int(to.y));
     play.Wait(Playthrough::kStepMs);
     play.App().Window().InjectMouseButton(Platform::MouseButton::Left, false, int(to.x), int(to.y));
