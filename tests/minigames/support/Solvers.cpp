@@ -213,17 +213,38 @@ bool FreePointOfGem(const TMemoBoard& board, int gem, LumeVector2& out, bool onl
     return false;
 }
 
+// A hole point of the tray that no gem covers and no gem has as its target.
+bool SpareHole(const TMemoBoard& board, LumeVector2& out)
+{
+    const LumeVector2 centre = board.BoardCentre();
+    for (const auto& hole : TMemoBoard::HoleTable()) {
+        const LumeVector2 p(centre.x + float(hole.first), centre.y + float(hole.second));
+        bool taken = false;
+        for (int i = 0; i < int(board.mvGemBodies.size()) && !taken; ++i)
+            taken = board.TargetPoint(i) == p ||
+                    TMemoBoard::BoundsHold(board.mvGemBodies[std::size_t(i)]->GetBounds(), p);
+        if (!taken) {
+            out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
 // A gem carried as a hand does it: pressed on its button (where no other gem
 // lies over it when there is such a point), moved to the target of the gem
-// the press took up (read live from the tray), let go there.
-void DragGem(Playthrough& play, TMemoBoard& board, const LumeVector2& from)
+// the press took up (read live from the tray), let go there. A gem in place
+// taken up instead of the one under it is set aside in a spare hole.
+void DragGem(Playthrough& play, TMemoBoard& board, int gem, const LumeVector2& from)
 {
     play.PointAt(int(from.x), int(from.y));
     play.App().Window().InjectMouseButton(Platform::MouseButton::Left, true, int(from.x), int(from.y));
     play.Wait(Playthrough::kStepMs);
     const auto held = std::find(board.mvGemBodies.begin(), board.mvGemBodies.end(), board.mDragged);
-    const LumeVector2 to =
-        held != board.mvGemBodies.end() ? board.TargetPoint(int(held - board.mvGemBodies.begin())) : from;
+    const int taken = held != board.mvGemBodies.end() ? int(held - board.mvGemBodies.begin()) : -1;
+    LumeVector2 to = taken >= 0 ? board.TargetPoint(taken) : from;
+    if (taken >= 0 && taken != gem)
+        SpareHole(board, to);
     play.PointAt(int(to.x), int(to.y));
     play.Wait(Playthrough::kStepMs);
     play.App().Window().InjectMouseButton(Platform::MouseButton::Left, false, int(to.x), int(to.y));
@@ -308,6 +329,17 @@ bool SolveMemoBoard(Playthrough& play, GamesBase& game)
                                          [](const auto& gem) { return gem->IsStopped(); });
         int misplaced = -1;
         LumeVector2 from;
+        // First a gem whose hole no other gem lies on.
+        const auto targetFree = [board](int i) {
+            for (int other = 0; other < int(board->mvGemBodies.size()); ++other)
+                if (other != i && TMemoBoard::BoundsHold(board->mvGemBodies[std::size_t(other)]->GetBounds(),
+                                                         board->TargetPoint(i)))
+                    return false;
+            return true;
+        };
+        for (int i = 0; i < int(board->mvGemBodies.size()) && misplaced < 0; ++i)
+            if (!board->IsGemInPlace(i) && targetFree(i) && FreePointOfGem(*board, i, from))
+                misplaced = i;
         for (int i = 0; i < int(board->mvGemBodies.size()) && misplaced < 0; ++i)
             if (!board->IsGemInPlace(i) && FreePointOfGem(*board, i, from))
                 misplaced = i;
@@ -316,11 +348,17 @@ bool SolveMemoBoard(Playthrough& play, GamesBase& game)
         for (int i = 0; i < int(board->mvGemBodies.size()) && misplaced < 0; ++i)
             if (!board->IsGemInPlace(i) && FreePointOfGem(*board, i, from, true))
                 misplaced = i;
+        // Covered whole by a gem in place: the press takes that one, which is set aside.
+        for (int i = 0; i < int(board->mvGemBodies.size()) && misplaced < 0; ++i)
+            if (!board->IsGemInPlace(i)) {
+                misplaced = i;
+                from = board->mvGemBodies[std::size_t(i)]->GetPosition();
+            }
         if (!resting || misplaced < 0) {
             play.Wait(Playthrough::kStepMs);
             continue;
         }
-        DragGem(play, *board, from);
+        DragGem(play, *board, misplaced, from);
     }
     return true;
 }
