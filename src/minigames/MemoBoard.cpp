@@ -72,11 +72,6 @@ public:
     }
 };
 
-std::string MemoGlowPath(int kind)
-{
-    return "_root.Glow" + std::to_string(kind);
-}
-
 } // namespace
 
 const std::array<std::pair<int, int>, TMemoBoard::kHoleCount>& TMemoBoard::HoleTable()
@@ -297,8 +292,11 @@ void TMemoBoard::SetUpScene()
     // 6., 7.
     CreateActiveObjectFromDef("_root", "Column1", "Column1");
     CreateActiveObjectFromDef("_root", "Column2", "Column2");
-    if (!mbCrystalPlaced)
+    if (!mbCrystalPlaced) {
+        mChink = SetClickHandler(CreateActiveObjectFromDef("_root", "Chink", "Chink"),
+                                 [this](ActiveObject& object) { TakeCrystal(object); });
         SetVisible("_root.Chink.hiddenCrystal", true);
+    }
     // 8. The board objects.
     for (std::shared_ptr<ActiveObject>& object : mvBoardObjects) {
         if (object) {
@@ -317,6 +315,9 @@ void TMemoBoard::SetUpScene()
     SetVisible("_root.AcceptButton.buttonImage", false);
     // 10.
     CreateSpider();
+    // 11. The water runs once the crystal is in.
+    if (mbCrystalPlaced)
+        FireParticles("_root.WaterParticle");
     // 12.
     GetCommandManager().AddCall([this] { BatLoop(); }, 0.0f, 5.0f + Lume::RandomFloat(10.0f));
     GetCommandManager().AddCall([this] { SparkleLoop(); }, 0.0f, 1.0f + Lume::RandomFloat(3.0f));
@@ -347,7 +348,7 @@ void TMemoBoard::SetUpScene()
         if (mInventory)
             mInventory->mSetActive(false);
         SetVisible("_root.AcceptButton.buttonImage", true);
-        LoadQuestionHintsOnce(*this, kQuestionHints, 0);
+        LoadMemoQuestionHints();
         PlaySound("SOUND_MEMO_WATER", 0, 0.1, true, FLT_MAX, false);
     }
     if (mbInMemoGame && menu)
@@ -609,14 +610,13 @@ void TMemoBoard::SetUpStage()
         mResetButton->mSetActive(false);
     }
     const bool stageShown[3] = {mbEnded || miGemCount > 2, mbEnded || miGemCount > 3, mbEnded};
-    for (int stage = 0; stage < 3; ++stage) {
-        if (!stageShown[stage])
-            continue;
-        for (const char* half : {"a", "b"})
-            SetVisible("_root.shake3.stage" + std::to_string(stage + 1) + half, true);
-    }
+    for (int stage = 0; stage < 3; ++stage)
+        if (stageShown[stage])
+            ShowStageImages(stage + 1, false);
+    CreateCrystalQuest();
     OpenMajorHint(true);
     GoToSubGame(&mSubGame);
+    AddLocationHints();
     // 10. A game that is over lifts its tray away again and opens the exit.
     if (mbEnded) {
         mbBoardActive = false;
@@ -635,6 +635,7 @@ void TMemoBoard::StartStage()
     GetCommandManager().AddCall([this] { PrepareDrop(); }, 0.0f, kPrepareDropDelay);
     if (mAcceptButton)
         mAcceptButton->mSetActive(false);
+    ShowPickupTutorial();
     const auto& table = HoleTable();
     for (int i = 0; i < miGemCount && i < int(mvHoles.size()); ++i) {
         const auto found = std::find(table.begin(), table.end(), mvHoles[std::size_t(i)]);
@@ -705,6 +706,7 @@ void TMemoBoard::DropGem()
     if (FindFreeHole(point, mDragged->GetBounds())) {
         mDragged->SetPosition(point);
         mDragged->Stop();
+        ShowVerifyTutorial();
         const auto found = std::find(mvGemBodies.begin(), mvGemBodies.end(), mDragged);
         const int i = int(found - mvGemBodies.begin());
         if (IsGemInPlace(i)) {
@@ -780,9 +782,7 @@ void TMemoBoard::OnStageSolved()
     if (!mbBoardActive)
         return;
     mbBoardActive = false;
-    const int stage = miGemCount - 1;
-    for (const char* half : {"a", "b"})
-        SetVisible("_root.shake3.stage" + std::to_string(stage) + half, true);
+    ShowStageImages(miGemCount - 1, true);
     if (mAcceptButton)
         mAcceptButton->mSetActive(false);
     if (miGemCount < kMaxGems) {
@@ -860,8 +860,14 @@ void TMemoBoard::OnMemoGameEnded()
         ReportStatsFlag(mbSolved);
     }
     mbInMemoGame = false;
-    if (const std::shared_ptr<TMenuIntereface> menu = GetMenu())
-        menu->SetMode(0);
+    if (const std::shared_ptr<TMenuIntereface> menu = GetMenu()) {
+        menu->SetMode(2);
+        std::weak_ptr<Inventory> inventory = mInventory;
+        menu->ChangeMode(0, [inventory] {
+            if (const std::shared_ptr<Inventory> live = inventory.lock())
+                live->mSetActive(true);
+        });
+    }
 }
 
 void TMemoBoard::SkipGame()
@@ -917,42 +923,4 @@ void TMemoBoard::WriteProfile()
     profile->SetBool(kKeyCrystal, mbCrystalPlaced);
     profile->SetBool(kKeyVerifyTutorial, mbVerifyTutorialShown);
     profile->SetBool(kKeyPickupTutorial, mbPickupTutorialShown);
-}
-
-// --- Gem effects ---------------------------------------------------------------------------
-
-void TMemoBoard::FlyStarsToGems(const char* particle)
-{
-    (void)particle;
-    ShowGems();
-}
-
-void TMemoBoard::SpawnParticleOnGems(const char* particle, int n)
-{
-    for (int i = 0; i < n && i < int(mvGemBodies.size()); ++i) {
-        const Lume::LumeVector2 position = mvGemBodies[std::size_t(i)]->GetPosition();
-        SpawnParticles(particle, position.x, position.y, true);
-    }
-}
-
-void TMemoBoard::ShowGems()
-{
-    for (const std::shared_ptr<Lume::TImageRenderable>& image : mvGemImages)
-        image->SetVisible(true);
-}
-
-void TMemoBoard::HideGems()
-{
-    for (const std::shared_ptr<Lume::TImageRenderable>& image : mvGemImages)
-        image->SetVisible(false);
-    HideGlows();
-}
-
-void TMemoBoard::HideGlows()
-{
-    for (int i = 0; i < miGemCount && i < kKindCount; ++i) {
-        const std::string path = MemoGlowPath(miKinds[std::size_t(i)]);
-        SetAlpha(path + ".glow", false, true);
-        SetVisible(path, false);
-    }
 }

@@ -23,7 +23,10 @@
 #include <vector>
 
 class ActiveObject;
+class BaseObject;
 class ChangeLocationPtr;
+class Item;
+class MinigamePointer;
 class ClipBase;
 class PathWalker;
 class Scene;
@@ -156,16 +159,57 @@ public:
     void ReadProfile();
     void WriteProfile();
 
-    // --- Gem effects (MemoBoard.cpp) ---
-    // Shows the gems at once (the stars come later).
+    // --- The crystal quest, the launch, the tutorial and the hints (MemoBoardQuest.cpp) ---
+    static constexpr const char* kCrystalItem = "HiddenCrystal";
+    static constexpr float kResetTutorialX = 506.0f;
+    static constexpr float kResetTutorialY = 65.0f;
+    // The accept button's place while the tray rests at (kBoardX, kBoardY).
+    static constexpr float kHintMarkerX = 506.0f;
+    static constexpr float kHintMarkerY = 238.0f;
+    static constexpr float kHintDistance = 10.0f;
+    static constexpr float kPickupTutorialDelay = 1.4f;
+    static constexpr float kEndButtonSeconds = 60.0f;
+    // Location hint ids.
+    static constexpr int kHintChink = 10;
+    static constexpr int kHintCrystalSlot = 20;
+    static constexpr int kHintLaunch = 30;
+    static constexpr int kHintExit = 40;
+
+    // Click handler of "Chink": the crystal goes to the inventory, water runs.
+    void TakeCrystal(BaseObject& object);
+    // Use handler of "HiddenCrystalSlot": only the crystal is taken.
+    eUseResult UseOnCrystalSlot(ActiveObject& object, std::shared_ptr<Item>& item);
+    void CreateLaunchSpot();
+    // Click handler of "M2": the game starts.
+    void LaunchMemoGame(ActiveObject& object);
+    void PointAtAcceptButton();
+    void ShowPickupTutorial();
+    void ShowVerifyTutorial();
+    void ShowResetTutorial();
+    void OnTutorialDone();
+    void CheckEndButton();
+    // The chink and the crystal slot, made by the stage set-up until the launch.
+    void CreateCrystalQuest();
+    // The location hints, once per board.
+    void AddLocationHints();
+    bool ChooseHint() override;
+    // Loads the board's question hints into the bar when it has none yet.
+    void LoadMemoQuestionHints();
+
+    // --- Gem effects (MemoBoardEffects.cpp) ---
+    static constexpr float kStarOffset = 40.0f;
+    static constexpr float kStarSpeed = 300.0f;
+    static constexpr float kStageImageFade = 1.0f;
     void FlyStarsToGems(const char* particle);
     void SpawnParticleOnGems(const char* particle, int n);
     void ShowGems();
     void HideGems();
-    void ShowGlows() {}
-    void PlaceGlow(int gem) { (void)gem; }
+    void ShowGlows();
+    void PlaceGlow(int gem);
     void HideGlows();
-    void SparkleLoop() {}
+    void SparkleLoop();
+    // The two images of a stage (1..3) shown, faded in over kStageImageFade when fade.
+    void ShowStageImages(int stage, bool fade);
 
     // --- Motion (MemoBoardMotion.cpp) ---
     void LiftBoard(float vy);
@@ -217,6 +261,12 @@ public:
     bool mbHintsAdded = false;
     int miFreeMistakes = 1;
     std::shared_ptr<TCommand> mNextStageCommand;
+
+    // --- Members: the crystal quest ---
+    std::shared_ptr<ActiveObject> mChink;
+    std::shared_ptr<ActiveObject> mCrystalSlot;
+    std::shared_ptr<ActiveObject> mLaunchSpot;
+    std::shared_ptr<MinigamePointer> mLaunchPointer;
 
     // --- Members: motion ---
     std::shared_ptr<Lume::TTransformTree> mBoardNode;

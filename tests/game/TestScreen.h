@@ -113,6 +113,12 @@ public:
         if (const Callback onChanged = std::exchange(mOnModeChanged, nullptr))
             onChanged();
     }
+    // The limit of every count-down started, in order.
+    void StartTimer(Callback onTimeOut, float limit) override
+    {
+        (void)onTimeOut;
+        mTimerLimits.push_back(limit);
+    }
     bool IsTooltipVisible() const override { return mTooltipVisible; }
     int GetMode() const override { return mMode; }
     // Its mode, as an int32.
@@ -137,6 +143,7 @@ public:
     bool mButtonsLocked = false;
     std::int32_t mMode = 0;
     std::vector<std::string> mModeCalls;
+    std::vector<float> mTimerLimits;
     std::int32_t mPendingMode = 0;
     Callback mOnModeChanged;
     bool mTooltipVisible = false;

@@ -8,19 +8,31 @@
 #include "app/common/Format.h"
 #include "app/common/MersenneTwister.h"
 #include "app/common/RuntimeRand.h"
+#include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
+#include "game/Hint.h"
+#include "game/MinigamePointer.h"
+#include "game/TakeUseHints.h"
 #include "game/TestScreen.h"
 #include "graphics/MemoryImage.h"
 #include "objects/ActiveObject.h"
+#include "objects/Inventory.h"
+#include "objects/Item.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
+#include "resources/ResourceManager.h"
+#include "scene/Fader.h"
+#include "scene/ImageExRenderable.h"
 #include "scene/ImageRenderables.h"
+#include "scene/ParticleSystem.h"
 #include "scene/SimplePhysic.h"
 #include "scene/TransformTree.h"
 #include "screens/LocationFactory.h"
+#include "support/FakeFont.h"
+#include "widgets/ButtonEx.h"
 #include "widgets/ButtonWidget.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +80,7 @@ public:
                                                            bool flag) override
     {
         mParticles.push_back(FormatString("%s %g %g", id.c_str(), double(x), double(y)));
-        return nullptr;
+        return mbRealParticles ? TMemoBoard::SpawnParticles(id, x, y, flag) : nullptr;
     }
 
     Strings TakeSounds() { return std::exchange(mSounds, {}); }
@@ -82,6 +94,8 @@ public:
 
     Strings mSounds;
     Strings mParticles;
+    // Set: the effects are really made (ids of LoadMemoParticles).
+    bool mbRealParticles = false;
 };
 
 // The stand-in of location D that the exit hands over to.
@@ -103,9 +117,24 @@ protected:
         std::filesystem::create_directories(folder / "properties");
         std::filesystem::copy_file(std::filesystem::path(LUME_SAMPLE_PROPERTIES_DIR) / "SceneMemo.xml",
                                    folder / "properties" / "SceneMemo.xml");
+        std::filesystem::create_directories(folder / "properties" / "localized");
+        std::filesystem::copy_file(std::filesystem::path(LUME_SAMPLE_PROPERTIES_DIR) / "localized" / "C.xml",
+                                   folder / "properties" / "localized" / "C.xml");
         mPreviousFolder = Platform::CurrentFolder();
         EXPECT_TRUE(Platform::ChangeFolder(folder.string()));
-        std::vector<SolidImage> images = {{"IMAGE_BOARD_ITEM", 300, 300, 0xff806040u}};
+        std::vector<SolidImage> images = {{"IMAGE_BOARD_ITEM", 300, 300, 0xff806040u},
+                                          {"IMAGE_MEMO_BIG_CRYSTAL_IN_HOLE", 30, 30, 0xff40c0ffu},
+                                          {"IMAGE_CAMP_MACHETE", 30, 30, 0xff808080u},
+                                          {"IMAGE_MEMO_GOLD_SIGN_LEFT", 20, 20, 0xffffd000u},
+                                          {"IMAGE_MEMO_GOLD_SIGN_RIGHT", 20, 20, 0xffffd000u},
+                                          {"IMAGE_MEMO_GREEN_SIGN_LEFT", 20, 20, 0xff00c000u},
+                                          {"IMAGE_MEMO_GREEN_SIGN_RIGHT", 20, 20, 0xff00c000u},
+                                          {"IMAGE_MEMO_RED_SIGN_LEFT", 20, 20, 0xffc00000u},
+                                          {"IMAGE_MEMO_RED_SIGN_RIGHT", 20, 20, 0xffc00000u},
+                                          {"IMAGE_BUTTON_ACCEPT_NORMAL", 60, 40, 0xff30a030u},
+                                          {"IMAGE_BUTTON_ACCEPT_OVER", 60, 40, 0xff50d050u},
+                                          {"QUESTION_JEWEL_GLOW", 50, 50, 0xffffffa0u},
+                                          {"IMAGE_MINIGAME_POINTER", 30, 30, 0xffffffffu}};
         for (int kind = 1; kind <= 7; ++kind)
             mGemImageIds.push_back("IMAGE_ITEM" + std::to_string(kind));
         for (int kind = 1; kind <= 6; ++kind)
@@ -122,11 +151,14 @@ protected:
             return d;
         });
         Lume::TSimplePhysic::SetGravity(9.8f);
+        // The boxes keep their texts only with a font.
+        Hint::SetHintFont(&mFont);
         SetLogHandler(
             [this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
     }
     ~MemoBoardTest() override
     {
+        Hint::SetHintFont(nullptr);
         SetLogHandler(nullptr);
         SetLocationMakers(mMakers);
         Platform::ChangeFolder(mPreviousFolder);
@@ -194,6 +226,66 @@ protected:
         return profile;
     }
 
+    // The board leaves the stack (and writes its keys to the profile active now).
+    void LeaveBoard()
+    {
+        if (mBoard)
+            mApp.RemoveScreen(mBoard.get());
+        mBoard.reset();
+    }
+    // The board's effects and the minigame hint marker as the test harness's one-second effect.
+    void LoadMemoParticles()
+    {
+        const std::string effect = (mEnvironment.Path() / "test.ppf").string();
+        std::string manifest =
+            "<ResourceManifest>\n<Resources id=\"MemoEffects\">\n<SetDefaults path=\"/\" idprefix=\"\"/>\n";
+        for (const char* id : {"PARTICLE_CRYSTALS_APPEAR", "PARTICLE_SIGN_SPARKLE2", "PARTICLE_JEWEL_SPARKLE",
+                               "PARTICLE_COMMON_HINT_ON_MINIGAME"})
+            manifest += std::string("<Particle id=\"") + id + "\" path=\"" + effect + "\"/>\n";
+        manifest += "</Resources>\n</ResourceManifest>\n";
+        ASSERT_TRUE(mApp.mpResourceManager->ParseResourcesText(manifest, "MemoEffects_res.xml"));
+        ASSERT_TRUE(mApp.mpResourceManager->LoadResources("MemoEffects"))
+            << mApp.mpResourceManager->GetErrorText();
+    }
+    // The clip at the path is shown: an extended image's flag, else the clip's.
+    bool Shown(const std::string& path) const
+    {
+        const std::shared_ptr<ClipBase> clip = mBoard->mScene->FindObject(path);
+        if (!clip)
+            return false;
+        if (const auto image = std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()))
+            return image->IsVisible();
+        const auto* plain = dynamic_cast<const Clip*>(clip.get());
+        return plain != nullptr && plain->IsVisible();
+    }
+    std::shared_ptr<TFaderInf> GlowFader(int gem) const
+    {
+        const std::shared_ptr<ClipBase> clip = mBoard->mScene->FindObject(
+            "_root.Glow" + std::to_string(mBoard->miKinds[std::size_t(gem)]) + ".glow");
+        return clip ? std::dynamic_pointer_cast<TFaderInf>(clip->GetContent()) : nullptr;
+    }
+    // The children of the scene's root.
+    std::vector<std::shared_ptr<ClipBase>> RootChildren() const
+    {
+        std::vector<std::shared_ptr<ClipBase>> children;
+        const std::shared_ptr<ClipBase> root = mBoard->mScene->FindObject("_root");
+        for (int i = 0; i < root->GetChildCount(); ++i)
+            children.push_back(root->GetChild(i));
+        return children;
+    }
+    // After a step: the box takes its text at its next update.
+    std::wstring MessageText()
+    {
+        mApp.Step(1);
+        return mBoard->IsMessageBoxVisible() ? mBoard->GetMessageBox()->GetText() : std::wstring();
+    }
+    RecordingMenu& Bar() const { return *BarOf(*mBoard); }
+    // The crystal made as the chink makes it.
+    std::shared_ptr<Item> MakeItem(const char* name, const char* definition)
+    {
+        return mBoard->CreateItemFromDef({name, name, definition});
+    }
+
     // The window drawn; written as a PNG under the build tree.
     uint32_t PixelAfterDraw(const std::string& name, const LumeVector2& at)
     {
@@ -208,6 +300,7 @@ protected:
         return picture.GetBits()[std::size_t(int(at.y)) * 1024 + std::size_t(int(at.x))] | 0xFF000000u;
     }
 
+    TestSupport::FakeFont mFont;
     std::shared_ptr<MemoTestBoard> mBoard;
     std::vector<std::string> mGemImageIds;
     LocationMakerTable mMakers;
@@ -654,6 +747,8 @@ TEST_F(MemoBoardTest, TheSceneDrawsTheTrayAndTheGemsWhereTheirBodiesAre)
 TEST_F(MemoBoardTest, AGemDraggedThroughTheWindowFollowsTheCursorInsideTheBoardsRectangle)
 {
     MemoTestBoard& board = Arrive();
+    // Without the tutorial's boxes, which take the window's clicks.
+    board.mbPickupTutorialShown = board.mbVerifyTutorialShown = true;
     ASSERT_TRUE(DropTray());
     Target(0, 7);
     mApp.Step(2);
@@ -923,6 +1018,413 @@ TEST_F(MemoBoardTest, TheExitBuildsOneLocationDAfterTheFadeAndLeavingReportsTheS
     EXPECT_EQ(TakeStatsEvents(), (Strings{"StageFailed", "MinigameLeft"}));
     third.Leave();
     EXPECT_TRUE(TakeStatsEvents().empty()) << "one leave";
+}
+
+// --- The crystal quest, the launch and the tutorial ------------------------------------------
+
+TEST_F(MemoBoardTest, TheCrystalFromTheChinkGoesOnlyIntoItsSlotWhichOpensTheLaunchSpot)
+{
+    ActivateTestProfile();
+    MemoTestBoard& board = Arrive();
+    ASSERT_TRUE(board.mChink);
+    ASSERT_TRUE(board.mCrystalSlot);
+    EXPECT_TRUE(Shown("_root.Chink.hiddenCrystal"));
+    EXPECT_FALSE(board.mAcceptButton->IsActive()) << "no game before the launch";
+
+    board.TakeSounds();
+    board.TakeCrystal(*board.mChink);
+    EXPECT_FALSE(board.mChink->IsActive());
+    EXPECT_FALSE(board.mChink->IsVisible());
+    EXPECT_FALSE(Shown("_root.Chink.hiddenCrystal"));
+    BaseObjectRef ref;
+    auto* taken = dynamic_cast<Item*>(ref.FindByName(TMemoBoard::kCrystalItem).Get());
+    ASSERT_NE(taken, nullptr) << "the crystal is made on the screen";
+    EXPECT_EQ(board.Count(board.TakeSounds(), "SOUND_MEMO_WATER"), 1);
+    ASSERT_TRUE(board.mCrystalSlot->IsActive());
+
+    // Another item is not taken and changes nothing; the crystal opens the launch spot.
+    struct Case {
+        const char* item;
+        const char* definition;
+        eUseResult result;
+    };
+    for (const Case& c : {Case{"Machete", "MacheteDef", eUseNotTaken},
+                          Case{TMemoBoard::kCrystalItem, "HiddenCrystalDef", eUseUsed}}) {
+        SCOPED_TRACE(c.item);
+        std::shared_ptr<Item> item = MakeItem(c.item, c.definition);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(board.UseOnCrystalSlot(*board.mCrystalSlot, item), c.result);
+        const bool used = c.result == eUseUsed;
+        EXPECT_EQ(item == nullptr, used) << "the crystal is used up";
+        EXPECT_EQ(board.mCrystalSlot->IsActive(), !used);
+        EXPECT_EQ(board.mCrystalSlot->IsVisible(), !used);
+        EXPECT_EQ(Shown("_root.AcceptButton.buttonImage"), used);
+        EXPECT_EQ(board.mLaunchSpot != nullptr, used);
+        ASSERT_EQ(board.mLaunchPointer != nullptr, used);
+        EXPECT_EQ(board.Count(board.TakeSounds(), "SOUND_MEMO_BIG_JEWEL_INSERT"), used ? 1 : 0);
+    }
+    EXPECT_EQ(board.mLaunchSpot->GetName(), "M2");
+    EXPECT_TRUE(board.mLaunchSpot->IsActive());
+    EXPECT_TRUE(board.mLaunchPointer->IsEnabled());
+    EXPECT_TRUE(board.mvBoardObjects[0]->GetMessageText().empty()) << "the gate's text is gone";
+    EXPECT_FALSE(board.mbCrystalPlaced) << "placed only by the launch";
+}
+
+TEST_F(MemoBoardTest, TheLaunchStartsTheGameWithTheTutorialTextOrWithTheCountDown)
+{
+    for (const bool completed : {false, true}) {
+        SCOPED_TRACE(completed ? "the tutorial was completed" : "a new player");
+        const std::shared_ptr<PlayerProfile> profile = ActivateTestProfile();
+        if (completed)
+            profile->AddCompleted(TMemoBoard::kTutorialName);
+        MemoTestBoard& board = Arrive();
+        EXPECT_EQ(board.mbPickupTutorialShown, completed);
+        EXPECT_EQ(board.mbVerifyTutorialShown, completed);
+        board.CreateLaunchSpot();
+        ASSERT_TRUE(board.mLaunchSpot);
+        board.TakeSounds();
+        TakeStatsEvents();
+        Bar().mModeCalls.clear();
+        board.LaunchMemoGame(*board.mLaunchSpot);
+
+        EXPECT_TRUE(board.mbCrystalPlaced);
+        EXPECT_TRUE(board.mbInMemoGame);
+        EXPECT_FALSE(board.mLaunchSpot->IsActive());
+        EXPECT_FALSE(board.mLaunchPointer->IsEnabled());
+        EXPECT_TRUE(board.mAcceptButton->IsActive());
+        EXPECT_FALSE(board.GetInventory()->IsActive());
+        EXPECT_EQ(board.TakeSounds(), Strings{"SND_COMMON_MG_START 0 1"});
+        EXPECT_EQ(TakeStatsEvents(), Strings{"StageStart"});
+        for (int i = 0; i < board.miGemCount; ++i)
+            EXPECT_TRUE(Shown("_root.Glow" + std::to_string(board.miKinds[std::size_t(i)]))) << i;
+        EXPECT_EQ(Bar().mModeCalls, Strings{"ChangeMode 2"});
+        Bar().EndModeChange();
+        if (completed) {
+            EXPECT_EQ(MessageText(), L"");
+            EXPECT_EQ(Bar().mTimerLimits, std::vector<float>{60.0f}) << "the end button's count-down";
+        } else {
+            EXPECT_EQ(MessageText(), L"MEMO_TUT_LAUNCH");
+            EXPECT_TRUE(Bar().mTimerLimits.empty());
+        }
+        // The launch is saved; a board rebuilt after it skips the quest.
+        board.WriteProfile();
+        EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyCrystal, false));
+        MemoTestBoard& again = Arrive();
+        EXPECT_TRUE(again.mbCrystalPlaced);
+        EXPECT_FALSE(again.mChink);
+        EXPECT_FALSE(again.mCrystalSlot);
+        LeaveBoard();
+    }
+}
+
+TEST_F(MemoBoardTest, TheTutorialLeadsFromTheLaunchThroughPickUpVerifyAndResetToTheCountDown)
+{
+    const std::shared_ptr<PlayerProfile> profile = ActivateTestProfile();
+    MemoTestBoard& board = Arrive();
+    board.CreateLaunchSpot();
+    board.LaunchMemoGame(*board.mLaunchSpot);
+    Bar().EndModeChange();
+    ASSERT_EQ(MessageText(), L"MEMO_TUT_LAUNCH");
+    // Accept (where the arrow points) closes the text and starts the stage.
+    board.HideTutorial();
+    board.PressAccept();
+    EXPECT_TRUE(board.mbPickupTutorialShown);
+    EXPECT_FALSE(board.mAcceptButton->IsActive()) << "the stage started";
+    Run(1.3f);
+    EXPECT_NE(MessageText(), L"MEMO_TUT_PICKUP_GEMS");
+    Run(0.1f);
+    EXPECT_EQ(MessageText(), L"MEMO_TUT_PICKUP_GEMS") << "1.4 s after the stage start";
+    board.HideTutorial();
+    for (int step = 0; step < 2000 && !board.mbBoardActive; ++step)
+        mApp.Step(1);
+    ASSERT_TRUE(board.mbBoardActive);
+
+    // The first snap: the verify text with the arrow at accept; the hint marks accept.
+    Target(0, 7);
+    Target(1, 9);
+    Carry(0, Hole(7));
+    EXPECT_TRUE(board.mbVerifyTutorialOpen);
+    EXPECT_TRUE(board.mbVerifyTutorialShown);
+    EXPECT_EQ(MessageText(), L"MEMO_TUT_VERIFY");
+    EXPECT_TRUE(board.ChooseHint());
+    // Accept, where the arrow points, runs the reset text.
+    board.ShowResetTutorial();
+    EXPECT_FALSE(board.mbVerifyTutorialOpen);
+    EXPECT_EQ(MessageText(), L"MEMO_TUT_RESET");
+    EXPECT_FALSE(board.mAcceptButton->IsActive());
+    EXPECT_TRUE(Bar().mTimerLimits.empty());
+    EXPECT_FALSE(profile->HasCompleted(TMemoBoard::kTutorialName));
+    // A later snap shows no text.
+    Carry(1, Hole(3));
+    EXPECT_EQ(MessageText(), L"MEMO_TUT_RESET");
+
+    // Its close ends the tutorial: completed, the count-down, accept back.
+    board.HideTutorial();
+    Run(0.5f);
+    EXPECT_EQ(MessageText(), L"");
+    EXPECT_TRUE(profile->HasCompleted(TMemoBoard::kTutorialName));
+    EXPECT_EQ(Bar().mTimerLimits, std::vector<float>{60.0f});
+    EXPECT_TRUE(board.mAcceptButton->IsActive());
+}
+
+TEST_F(MemoBoardTest, TheHintListComesBeforeTheLaunchAndTheBoardPointsAtAcceptOrTheFirstMisplacedGem)
+{
+    ActivateTestProfile();
+    LoadMemoParticles();
+    MemoTestBoard& board = Arrive();
+    struct Listed {
+        int id, count;
+    };
+    std::vector<std::pair<int, int>> hints;
+    for (const auto& hint : board.GetHints())
+        hints.emplace_back(hint->GetId(), hint->GetCount());
+    EXPECT_EQ(hints, (std::vector<std::pair<int, int>>{{10, 1}, {20, 1}, {30, 1}, {40, 99}}));
+    // A second stage set-up adds nothing.
+    board.SetUpStage();
+    EXPECT_EQ(board.GetHints().size(), 4u);
+    // A board arriving in its game lists only the exit.
+    {
+        LeaveBoard();
+        const std::shared_ptr<PlayerProfile> saved = SavedProfile(true, 3, false, true);
+        MemoTestBoard& running = Arrive();
+        ASSERT_EQ(running.GetHints().size(), 1u);
+        EXPECT_EQ(running.GetHints()[0]->GetId(), 40);
+        EXPECT_EQ(running.GetHints()[0]->GetCount(), 99);
+    }
+    MemoTestBoard& game = Arrive();
+    game.mbPickupTutorialShown = game.mbVerifyTutorialShown = true;
+    const auto markersAfter = [this](const std::function<bool()>& choose, bool& result) {
+        const std::size_t before = RootChildren().size();
+        result = choose();
+        std::vector<LumeVector2> made;
+        const auto children = RootChildren();
+        for (std::size_t i = before; i < children.size(); ++i)
+            made.push_back(children[i]->GetPosition());
+        return made;
+    };
+    bool result = false;
+    // Shown gems, board not active: the accept button's place (the circle starts a radius left).
+    std::vector<LumeVector2> made = markersAfter([&game] { return game.ChooseHint(); }, result);
+    EXPECT_TRUE(result);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_NEAR(made[0].x, 506.0f - 35.0f, 1e-3);
+    EXPECT_NEAR(made[0].y, 238.0f, 1e-3);
+
+    ASSERT_TRUE(DropTray());
+    struct Case {
+        const char* name;
+        LumeVector2 offset0, offset1;
+        bool hinted;
+        int gem;
+    };
+    const std::vector<Case> cases = {
+        {"gem 0 away", {40.0f, 0.0f}, {0.0f, 0.0f}, true, 0},
+        {"gem 0 just within, gem 1 away", {7.0f, 7.0f}, {0.0f, 11.0f}, true, 1},
+        {"both within 10 px", {7.0f, 7.0f}, {-9.9f, 0.0f}, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 2; i < game.miGemCount; ++i)
+            game.mvGemBodies[std::size_t(i)]->SetPosition(game.TargetPoint(i));
+        game.mvGemBodies[0]->SetPosition(Plus(game.TargetPoint(0), c.offset0));
+        game.mvGemBodies[1]->SetPosition(Plus(game.TargetPoint(1), c.offset1));
+        made = markersAfter([&game] { return game.ChooseHint(); }, result);
+        EXPECT_EQ(result, c.hinted);
+        if (!c.hinted) {
+            EXPECT_TRUE(made.empty()) << "nothing shown, nothing charged";
+            continue;
+        }
+        // The circle at the gem (a radius left of it), the spiral at its target.
+        ASSERT_EQ(made.size(), 2u);
+        const LumeVector2 gem = game.mvGemBodies[std::size_t(c.gem)]->GetPosition();
+        EXPECT_NEAR(made[0].x, gem.x - 35.0f, 1e-3);
+        EXPECT_NEAR(made[0].y, gem.y, 1e-3);
+        EXPECT_NEAR(made[1].y, game.TargetPoint(c.gem).y, 1e-3);
+    }
+}
+
+TEST_F(MemoBoardTest, TheHolesOfTheTargetsGlimmerFromTheStageStartUntilTheirGemDropsIn)
+{
+    MemoTestBoard& board = Arrive();
+    board.mbPickupTutorialShown = board.mbVerifyTutorialShown = true;
+    Target(0, 7);
+    Target(1, 12);
+    const auto glimmering = [&board] {
+        std::vector<int> holes;
+        for (int j = 0; j < TMemoBoard::kHoleCount; ++j)
+            if (board.mvBoardObjects[std::size_t(j + 1)]->IsGlimmering())
+                holes.push_back(j);
+        return holes;
+    };
+    EXPECT_TRUE(glimmering().empty());
+    ASSERT_TRUE(DropTray());
+    EXPECT_EQ(glimmering(), (std::vector<int>{7, 12}));
+    Carry(1, Hole(7));
+    EXPECT_EQ(glimmering(), (std::vector<int>{7, 12})) << "a wrong gem in the hole";
+    Carry(1, Hole(12));
+    EXPECT_EQ(glimmering(), (std::vector<int>{7}));
+    board.SetUpScene();
+    EXPECT_TRUE(glimmering().empty()) << "the scene set-up clears every flag";
+}
+
+// --- Gem effects -----------------------------------------------------------------------------
+
+TEST_F(MemoBoardTest, TheStarsSpiralFromFortyPixelsLeftOntoEachGemThenSparkleShowTheGemsAndTheGlows)
+{
+    LoadMemoParticles();
+    const std::shared_ptr<PlayerProfile> profile = SavedProfile(true, 3, false, true);
+    MemoTestBoard& board = Arrive();
+    ASSERT_EQ(board.miGemCount, 3);
+    board.mbRealParticles = true;
+    board.HideGems();
+    board.TakeSounds();
+    board.TakeParticles();
+    const std::size_t before = RootChildren().size();
+    board.FlyStarsToGems("PARTICLE_CRYSTALS_APPEAR");
+    const auto children = RootChildren();
+    ASSERT_EQ(children.size(), before + 3) << "a star per gem under the root";
+    std::vector<LumeVector2> gems;
+    for (int i = 0; i < 3; ++i) {
+        gems.push_back(Gem(i));
+        EXPECT_NEAR(children[before + std::size_t(i)]->GetPosition().x, gems.back().x - 40.0f, 1e-3) << i;
+        EXPECT_NEAR(children[before + std::size_t(i)]->GetPosition().y, gems.back().y, 1e-3) << i;
+    }
+    EXPECT_EQ(board.TakeSounds(), Strings{"SOUND_MEMO_STARS_FLYING 0 1"});
+    const float d = board.CreateParticleSystem("PARTICLE_CRYSTALS_APPEAR", 0.0f, 0.0f)->GetDuration();
+    Run(0.5f);
+    PixelAfterDraw("memo-stars.png", gems[0]);
+    EXPECT_FALSE(board.mvGemImages[0]->IsVisible());
+    Run(d - 0.5f + 0.02f);
+    const Strings particles = board.TakeParticles();
+    EXPECT_EQ(board.Count(particles, "PARTICLE_SIGN_SPARKLE2"), 9) << "3 per gem, once per gem's arrival";
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(board.mvGemImages[std::size_t(i)]->IsVisible());
+        EXPECT_TRUE(Shown("_root.Glow" + std::to_string(board.miKinds[std::size_t(i)])));
+    }
+    EXPECT_EQ(board.TakeSounds(), Strings{"SOUND_MEMO_JEWEL_SHOW 0 1"});
+    EXPECT_EQ(RootChildren().size(), before) << "the stars' clips are gone after the effect";
+    // The walk goes on to its end (2 pi 100 / 300 s): the star lies on its gem.
+    Run(2.2f - d);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(children[before + std::size_t(i)]->GetPosition().x, gems[std::size_t(i)].x, 1e-3) << i;
+        EXPECT_NEAR(children[before + std::size_t(i)]->GetPosition().y, gems[std::size_t(i)].y, 1e-3) << i;
+    }
+}
+
+TEST_F(MemoBoardTest, GlowsRestartTheirPulseAtTheGemsAndHideAtAlphaZero)
+{
+    const std::shared_ptr<PlayerProfile> profile = SavedProfile(true, 3, false, true);
+    MemoTestBoard& board = Arrive();
+    ASSERT_EQ(board.miGemCount, 3);
+    board.ShowGlows();
+    Run(0.3f);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::shared_ptr<TFaderInf> fader = GlowFader(i);
+        ASSERT_TRUE(fader);
+        EXPECT_TRUE(fader->IsRunning()) << "pulsing";
+        // Somewhere in a later phase, for the restart below.
+        fader->SetRising(false);
+        fader->SetTime(0.7f);
+    }
+    board.HideGlows();
+    board.mvGemBodies[0]->SetPosition(100.0f, 100.0f);
+    mApp.Step(1);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string glow = "_root.Glow" + std::to_string(board.miKinds[std::size_t(i)]);
+        EXPECT_FLOAT_EQ(GlowFader(i)->GetAlpha(), 0.0f);
+        EXPECT_FALSE(Shown(glow));
+    }
+    board.ShowGlows();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string glow = "_root.Glow" + std::to_string(board.miKinds[std::size_t(i)]);
+        EXPECT_TRUE(Shown(glow));
+        EXPECT_TRUE(GlowFader(i)->GetRising());
+        EXPECT_FLOAT_EQ(GlowFader(i)->GetPhaseTime(), 0.0f) << "from time 0";
+        EXPECT_EQ(board.mScene->FindObject(glow)->GetPosition(),
+                  board.mvGemNodes[std::size_t(i)]->GetPosition());
+    }
+}
+
+TEST_F(MemoBoardTest, StageImagesShowWithTheProgressAndASolvedStageFadesItsPairIn)
+{
+    struct Case {
+        int count;
+        bool ended;
+        std::vector<int> stages;
+    };
+    for (const Case& c :
+         {Case{2, false, {}}, Case{3, false, {1}}, Case{4, false, {1, 2}}, Case{4, true, {1, 2, 3}}}) {
+        SCOPED_TRACE(testing::Message() << c.count << (c.ended ? " ended" : ""));
+        LeaveBoard();
+        SavedProfile(!c.ended, c.count, c.ended, true);
+        Arrive();
+        for (int stage = 1; stage <= 3; ++stage) {
+            const bool expected = std::find(c.stages.begin(), c.stages.end(), stage) != c.stages.end();
+            for (const char* half : {"a", "b"})
+                EXPECT_EQ(Shown("_root.shake3.stage" + std::to_string(stage) + half), expected)
+                    << stage << half;
+        }
+    }
+    LeaveBoard();
+    SavedProfile(true, 3, false, true);
+    MemoTestBoard& board = Arrive();
+    board.mbPickupTutorialShown = board.mbVerifyTutorialShown = true;
+    ASSERT_TRUE(DropTray());
+    for (int i = 0; i < 3; ++i)
+        board.mvGemBodies[std::size_t(i)]->SetPosition(board.TargetPoint(i));
+    board.Verify();
+    const auto alpha = [&board](const char* half) {
+        const auto image = std::dynamic_pointer_cast<TImageExRenderable>(
+            board.mScene->FindObject(std::string("_root.shake3.stage2") + half)->GetContent());
+        return image->GetFader()->GetAlpha();
+    };
+    EXPECT_TRUE(Shown("_root.shake3.stage2a"));
+    EXPECT_TRUE(Shown("_root.shake3.stage2b"));
+    EXPECT_NEAR(alpha("a"), 0.0f, 0.02f);
+    Run(0.5f);
+    EXPECT_NEAR(alpha("b"), 0.5f, 0.02f);
+    PixelAfterDraw("memo-stage-images.png", LumeVector2(180.0f, 120.0f));
+    Run(0.52f);
+    EXPECT_NEAR(alpha("a"), 1.0f, 1e-3);
+    EXPECT_NEAR(alpha("b"), 1.0f, 1e-3);
+}
+
+TEST_F(MemoBoardTest, TheSparkleHangsUnderARandomGemForItsLifetimeAndLoopsAlsoWhileTheGemsAreAway)
+{
+    LoadMemoParticles();
+    SavedProfile(true, 3, false, true);
+    MemoTestBoard& board = Arrive();
+    board.mbRealParticles = true;
+    board.MoveGemsAway();
+    const auto sparkles = [&board] {
+        int n = 0;
+        for (const auto& node : board.mvGemNodes)
+            n += node->GetChildCount();
+        return n;
+    };
+    SeedRandom(11);
+    const int first = RandomInt(3);
+    SeedRandom(11);
+    board.TakeParticles();
+    board.SparkleLoop();
+    EXPECT_EQ(board.mvGemNodes[std::size_t(first)]->GetChildCount(), 1) << "under the chosen gem";
+    EXPECT_EQ(sparkles(), 1);
+    const Strings spawned = board.TakeParticles();
+    EXPECT_EQ(board.Count(spawned, "PARTICLE_JEWEL_SPARKLE"), 1);
+    const float life =
+        board.CreateParticleSystem("PARTICLE_JEWEL_SPARKLE", 0.0f, 0.0f)->GetInfo().mfSystemLife;
+    const std::shared_ptr<TTransformTree> sparkle = board.mvGemNodes[std::size_t(first)]->GetChild(0);
+    Run(life + 0.02f);
+    for (const auto& node : board.mvGemNodes)
+        for (int k = 0; k < node->GetChildCount(); ++k)
+            EXPECT_NE(node->GetChild(k), sparkle) << "taken away after the emitter's lifetime";
+    // The next loop comes within 1 to 4 s of the last.
+    Run(4.0f - life);
+    EXPECT_GE(board.Count(board.TakeParticles(), "PARTICLE_JEWEL_SPARKLE"), 1)
+        << "looping while the gems are away";
 }
 
 } // namespace

@@ -268,5 +268,41 @@ TEST_F(SolverPlaythroughTest, TheMemoBoardSolverPlaysTheThreeStagesAndTakesTheEx
     EXPECT_FALSE(profile->GetBool(TMemoBoard::kKeyInGame, true));
 }
 
+TEST_F(SolverPlaythroughTest, TheMemoBoardSolverFindsTheCrystalAndFollowsTheTutorialOnANewProfile)
+{
+    StartWithProfile();
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    // A new player arriving at the board: nothing of it is saved yet.
+    profile->SetCurrentLocation(TMemoBoard::kTypeName);
+    ASSERT_TRUE(mRun.App().mpResourceManager->LoadResources(TMemoBoard::kGroup));
+    mRun.Play();
+    try {
+        mRun.WaitUntil([&] { return mRun.TopScreenName() == TMemoBoard::kTypeName; }, 60000,
+                       "the board on top");
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+    }
+    Solve();
+    EXPECT_EQ(mLocationsD, 1);
+    EXPECT_EQ(mRun.TopScreenName(), TMemoBoard::kNextLocationClass);
+    EXPECT_TRUE(mRun.Played("SOUND_MEMO_WATER"));
+    EXPECT_TRUE(mRun.Played("SOUND_MEMO_BIG_JEWEL_INSERT"));
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_START"));
+    // The four tutorial texts, in the order the play met them.
+    std::vector<std::wstring> tutorial;
+    for (const std::wstring& message : mRun.Messages())
+        if (message.rfind(L"MEMO_TUT_", 0) == 0)
+            tutorial.push_back(message);
+    ASSERT_EQ(tutorial.size(), 4u);
+    EXPECT_NE(tutorial[0].find(L"MEMO_TUT_LAUNCH"), std::wstring::npos);
+    EXPECT_NE(tutorial[1].find(L"MEMO_TUT_PICKUP_GEMS"), std::wstring::npos);
+    EXPECT_NE(tutorial[2].find(L"MEMO_TUT_VERIFY"), std::wstring::npos);
+    EXPECT_NE(tutorial[3].find(L"MEMO_TUT_RESET"), std::wstring::npos);
+    EXPECT_TRUE(profile->HasCompleted(TMemoBoard::kTutorialName));
+    EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyCrystal, false));
+    EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyEnded, false));
+}
+
 } // namespace
 } // namespace Lume::Testing

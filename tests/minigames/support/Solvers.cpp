@@ -14,6 +14,8 @@
 #include "minigames/support/PairsSolver.h"
 #include "minigames/support/WheelsBoardSolver.h"
 #include "objects/ActiveObject.h"
+#include "objects/BaseObject.h"
+#include "objects/Item.h"
 #include "platform/HeadlessWindow.h"
 #include "scene/SimplePhysic.h"
 #include "widgets/ButtonEx.h"
@@ -188,9 +190,10 @@ bool ObjectButtonCentre(const ActiveObject* object, int& x, int& y)
     return true;
 }
 
-// A point of the gem that no other gem covers (the top gem takes a press);
-// false when the others cover all of it.
-bool FreePointOfGem(const TMemoBoard& board, int gem, LumeVector2& out)
+// A point of the gem that no other gem covers (the top gem takes a press),
+// or with onlyPlaced none of the gems already in place; false when they
+// cover all of it.
+bool FreePointOfGem(const TMemoBoard& board, int gem, LumeVector2& out, bool onlyPlaced = false)
 {
     const TRect<int> bounds = board.mvGemBodies[std::size_t(gem)]->GetBounds();
     for (int fy = 1; fy <= 7; ++fy) {
@@ -199,8 +202,8 @@ bool FreePointOfGem(const TMemoBoard& board, int gem, LumeVector2& out)
                                 float(bounds.mY + bounds.mHeight * fy / 8));
             bool covered = false;
             for (std::size_t other = 0; other < board.mvGemBodies.size() && !covered; ++other)
-                covered =
-                    int(other) != gem && TMemoBoard::BoundsHold(board.mvGemBodies[other]->GetBounds(), p);
+                covered = int(other) != gem && (!onlyPlaced || board.IsGemInPlace(int(other))) &&
+                          TMemoBoard::BoundsHold(board.mvGemBodies[other]->GetBounds(), p);
             if (!covered) {
                 out = p;
                 return true;
@@ -210,35 +213,95 @@ bool FreePointOfGem(const TMemoBoard& board, int gem, LumeVector2& out)
     return false;
 }
 
-// A gem carried as a hand does it: pressed on its button where no other gem
-// lies over it, moved to its target (read live from the tray), let go there.
+// A hole point of the tray that no gem covers and no gem has as its target.
+bool SpareHole(const TMemoBoard& board, LumeVector2& out)
+{
+    const LumeVector2 centre = board.BoardCentre();
+    for (const auto& hole : TMemoBoard::HoleTable()) {
+        const LumeVector2 p(centre.x + float(hole.first), centre.y + float(hole.second));
+        bool taken = false;
+        for (int i = 0; i < int(board.mvGemBodies.size()) && !taken; ++i)
+            taken = board.TargetPoint(i) == p ||
+                    TMemoBoard::BoundsHold(board.mvGemBodies[std::size_t(i)]->GetBounds(), p);
+        if (!taken) {
+            out = p;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A gem carried as a hand does it: pressed on its button (where no other gem
+// lies over it when there is such a point), moved to the target of the gem
+// the press took up (read live from the tray), let go there. A gem in place
+// taken up instead of the one under it is set aside in a spare hole.
 void DragGem(Playthrough& play, TMemoBoard& board, int gem, const LumeVector2& from)
 {
     play.PointAt(int(from.x), int(from.y));
     play.App().Window().InjectMouseButton(Platform::MouseButton::Left, true, int(from.x), int(from.y));
     play.Wait(Playthrough::kStepMs);
-    const LumeVector2 to = board.TargetPoint(gem);
+    const auto held = std::find(board.mvGemBodies.begin(), board.mvGemBodies.end(), board.mDragged);
+    const int taken = held != board.mvGemBodies.end() ? int(held - board.mvGemBodies.begin()) : -1;
+    LumeVector2 to = taken >= 0 ? board.TargetPoint(taken) : from;
+    if (taken >= 0 && taken != gem)
+        SpareHole(board, to);
     play.PointAt(int(to.x), int(to.y));
     play.Wait(Playthrough::kStepMs);
     play.App().Window().InjectMouseButton(Platform::MouseButton::Left, false, int(to.x), int(to.y));
     play.Wait(Playthrough::kStepMs);
 }
 
-// The memory board: accept on each shown stage, the tray's fall waited out,
-// each gem carried into its hole (the last drop wins the stage), three
-// stages; then the exit to location D once it opens.
+// Before the memory game: the crystal taken from the chink, brought from the
+// bar to its slot, then the launch spot clicked.
+void LaunchMemoGame(Playthrough& play, TMemoBoard& board)
+{
+    play.WaitUntil([&board] { return board.mChink && board.mCrystalSlot; }, 10000, "the chink and the slot");
+    // The location's start hint first.
+    play.Wait(500);
+    if (board.IsMessageBoxVisible() || board.IsTutorialBoxVisible())
+        play.CloseBox();
+    play.ClickObject("Chink");
+    play.WaitUntil(
+        [] {
+            BaseObjectRef ref;
+            const auto* crystal = dynamic_cast<const Item*>(ref.FindByName(TMemoBoard::kCrystalItem).Get());
+            return crystal != nullptr && crystal->GetState() == Item::kStateInInventory;
+        },
+        10000, "the crystal in the bar");
+    play.Wait(200);
+    play.TakeFromBar(TMemoBoard::kCrystalItem);
+    play.UseHeldOn("HiddenCrystalSlot");
+    play.WaitUntil([&board] { return board.mLaunchSpot != nullptr; }, 2000, "the launch spot");
+    play.ClickObject("M2");
+    play.WaitUntil([&board] { return board.mbInMemoGame; }, 2000, "the launch");
+}
+
+// The memory board from a fresh arrival: the crystal quest and the launch;
+// then accept on each shown stage (also where the tutorial's arrow points at
+// it), the tutorial's other boxes closed, the tray's fall waited out, each
+// gem carried into its hole (the last drop wins the stage), three stages;
+// then the exit to location D once it opens.
 bool SolveMemoBoard(Playthrough& play, GamesBase& game)
 {
     auto* board = dynamic_cast<TMemoBoard*>(&game);
     const ScreenRef entry = StackEntry(play, game);
     if (board == nullptr || !entry)
         return false;
+    play.WaitUntil([board] { return board->mBoardBody != nullptr; }, 10000, "the board's set-up");
+    if (!board->mbCrystalPlaced && !board->mbEnded)
+        LaunchMemoGame(play, *board);
     bool exitClicked = false;
     for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
         if (waited > kSolverLimitMs)
             return false;
         int x = 0;
         int y = 0;
+        if (board->mbVerifyTutorialOpen && board->mAcceptButton &&
+            ObjectButtonCentre(board->mAcceptButton.get(), x, y)) {
+            // The arrow points at accept: it alone takes the click.
+            play.ClickAt(x, y);
+            continue;
+        }
         if (board->mbEnded) {
             if (!exitClicked && board->mExit && board->mExit->IsActive() &&
                 ObjectButtonCentre(board->mExit.get(), x, y)) {
@@ -258,13 +321,39 @@ bool SolveMemoBoard(Playthrough& play, GamesBase& game)
                 play.Wait(Playthrough::kStepMs);
             continue;
         }
+        if (board->IsMessageBoxVisible() || board->IsTutorialBoxVisible()) {
+            play.CloseBox();
+            continue;
+        }
         const bool resting = std::all_of(board->mvGemBodies.begin(), board->mvGemBodies.end(),
                                          [](const auto& gem) { return gem->IsStopped(); });
         int misplaced = -1;
         LumeVector2 from;
+        // First a gem whose hole no other gem lies on.
+        const auto targetFree = [board](int i) {
+            for (int other = 0; other < int(board->mvGemBodies.size()); ++other)
+                if (other != i && TMemoBoard::BoundsHold(board->mvGemBodies[std::size_t(other)]->GetBounds(),
+                                                         board->TargetPoint(i)))
+                    return false;
+            return true;
+        };
+        for (int i = 0; i < int(board->mvGemBodies.size()) && misplaced < 0; ++i)
+            if (!board->IsGemInPlace(i) && targetFree(i) && FreePointOfGem(*board, i, from))
+                misplaced = i;
         for (int i = 0; i < int(board->mvGemBodies.size()) && misplaced < 0; ++i)
             if (!board->IsGemInPlace(i) && FreePointOfGem(*board, i, from))
                 misplaced = i;
+        // Misplaced gems lying on each other: whichever lies on top is taken
+        // up, on a point where no gem in place covers it.
+        for (int i = 0; i < int(board->mvGemBodies.size()) && misplaced < 0; ++i)
+            if (!board->IsGemInPlace(i) && FreePointOfGem(*board, i, from, true))
+                misplaced = i;
+        // Covered whole by a gem in place: the press takes that one, which is set aside.
+        for (int i = 0; i < int(board->mvGemBodies.size()) && misplaced < 0; ++i)
+            if (!board->IsGemInPlace(i)) {
+                misplaced = i;
+                from = board->mvGemBodies[std::size_t(i)]->GetPosition();
+            }
         if (!resting || misplaced < 0) {
             play.Wait(Playthrough::kStepMs);
             continue;
