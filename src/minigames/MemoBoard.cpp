@@ -44,7 +44,6 @@ constexpr float kMemoNextStageDelay = 5.0f;
 constexpr float kMemoLiftDelay = 1.0f;
 constexpr float kMemoFinishSoundDelay = 2.0f;
 constexpr float kMemoEndedDelay = 3.0f;
-constexpr float kMemoSoundStopFade = 0.01f;
 
 const char* const kMemoLoopingSounds[] = {"SOUND_MEMO_WATER", "SOUND_D_FIRE", "SOUND_MEMO_GATE_MOVE"};
 
