@@ -1,7 +1,7 @@
 // The excavation camp played on the whole game from a new profile, on the
 // built sample data, with a stand-in for location B. Pictures go to
 // playthrough/ in the build tree.
-#include "locations/support/Playthrough.h"
+#include "locations/support/PlaythroughScript.h"
 
 #include "locations/TLocTest.h"
 #include "locations/TLocationA.h"
@@ -28,19 +28,7 @@ protected:
 
     bool RunScript(const std::string& name)
     {
-        try {
-            mRun.RunScript(fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name);
-            return true;
-        } catch (const PlaythroughError& error) {
-            const std::vector<std::string> lines = mRun.LogLines();
-            std::string tail;
-            for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
-                tail += "\n  " + lines[i];
-            ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName()
-                          << "\nlast log lines:" << tail
-                          << "\nscreens: " << ::testing::PrintToString(mRun.Screens());
-            return false;
-        }
+        return RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name);
     }
 
     TLocationA* Camp() const { return dynamic_cast<TLocationA*>(mRun.TopGameScreen()); }

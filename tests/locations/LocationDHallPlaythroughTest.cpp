@@ -3,7 +3,7 @@
 // and the pair matching behind the two cubby-holes (won by their solvers),
 // then the search for the ten buttons of D3 and the wheel behind its doors.
 // Pictures go to playthrough/ in the build tree.
-#include "locations/support/Playthrough.h"
+#include "locations/support/PlaythroughScript.h"
 
 #include "locations/TLocationD.h"
 #include "objects/HiddenObjectsList.h"
@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,24 +35,14 @@ protected:
 
     bool RunScript(const std::string& name)
     {
-        try {
-            mRun.RunScript(fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name);
-            return true;
-        } catch (const PlaythroughError& error) {
-            const std::vector<std::string> lines = mRun.LogLines();
-            std::string tail;
-            for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
-                tail += "\n  " + lines[i];
+        return RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name, [this] {
             const GamesBase* top = mRun.TopGameScreen();
-            ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName() << " (message box "
-                          << (top != nullptr && top->IsMessageBoxVisible()) << ", tutorial box "
-                          << (top != nullptr && top->IsTutorialBoxVisible()) << ", mask sound "
-                          << mRun.Played("SOUND_D_RUBY_INTO_MASK") << ", messages "
-                          << ::testing::PrintToString(mRun.Messages()) << ")"
-                          << "\nlast log lines:" << tail
-                          << "\nscreens: " << ::testing::PrintToString(mRun.Screens());
-            return false;
-        }
+            std::ostringstream more;
+            more << " (message box " << (top != nullptr && top->IsMessageBoxVisible()) << ", tutorial box "
+                 << (top != nullptr && top->IsTutorialBoxVisible()) << ", mask sound "
+                 << mRun.Played("SOUND_D_RUBY_INTO_MASK") << ")";
+            return more.str();
+        });
     }
 
     Playthrough mRun{"playthrough-d-hall", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};

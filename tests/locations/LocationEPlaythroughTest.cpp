@@ -2,7 +2,7 @@
 // data: it is entered in place of the camp, the balance of E2 is solved and
 // the heavy rock brought back to the court's button. Pictures go to
 // playthrough/ in the build tree.
-#include "locations/support/Playthrough.h"
+#include "locations/support/PlaythroughScript.h"
 
 #include "locations/TLocationE.h"
 #include "objects/Item.h"
@@ -30,19 +30,7 @@ protected:
 
     bool RunScript(const std::string& name)
     {
-        try {
-            mRun.RunScript(fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name);
-            return true;
-        } catch (const PlaythroughError& error) {
-            const std::vector<std::string> lines = mRun.LogLines();
-            std::string tail;
-            for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
-                tail += "\n  " + lines[i];
-            ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName()
-                          << "\nlast log lines:" << tail
-                          << "\nscreens: " << ::testing::PrintToString(mRun.Screens());
-            return false;
-        }
+        return RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name);
     }
 
     Playthrough mRun{"playthrough-e", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};

@@ -32,14 +32,8 @@ protected:
     // A new profile moved on to the wall, as a profile saved there reads, then Play.
     void ArriveAtTheWall()
     {
-        mRun.NewProfile("Wall");
-        const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
-        if (!profile)
-            throw PlaythroughError("no active profile");
-        profile->SetCurrentLocation("TLocationF");
-        mRun.Play();
-        mRun.WaitUntil([this] { return Wall() != nullptr && Wall()->GetSetUpCount() > 0; }, 60000,
-                       "the wall set up");
+        mRun.NewProfileAt("Wall", "TLocationF");
+        mRun.PlayUntilSetUp<TLocationF>(60000, "the wall set up");
     }
 
     // The script run; a failing step fails the test with its file and line.
@@ -56,12 +50,8 @@ protected:
 
     void Report(const PlaythroughError& error)
     {
-        const std::vector<std::string> lines = mRun.LogLines();
-        std::string tail;
-        for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
-            tail += "\n  " + lines[i];
         ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName()
-                      << "\nlast log lines:" << tail
+                      << "\nlast log lines:" << mRun.LogTail()
                       << "\nscreens: " << ::testing::PrintToString(mRun.Screens())
                       << "\nmessages: " << ::testing::PrintToString(mRun.Messages());
         try {
@@ -90,21 +80,14 @@ TEST_F(LocationFPlaythroughTest, PlayFromAProfileAtTheWallArrivesWithTheMacheteA
     try {
         mRun.Start();
         // A new profile moved on to the wall, as a profile saved there reads.
-        mRun.NewProfile("Wall");
-        const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+        const std::shared_ptr<PlayerProfile> profile = mRun.NewProfileAt("Wall", "TLocationF");
         ASSERT_TRUE(profile);
-        profile->SetCurrentLocation("TLocationF");
         ASSERT_EQ(profile->msCurLocation, "TLocationF");
-        mRun.Play();
-        mRun.WaitUntil([this] { return Wall() != nullptr && Wall()->GetSetUpCount() > 0; }, 60000,
-                       "the wall set up");
+        mRun.PlayUntilSetUp<TLocationF>(60000, "the wall set up");
         mRun.Wait(1000, true);
     } catch (const PlaythroughError& error) {
-        const std::vector<std::string> lines = mRun.LogLines();
-        std::string tail;
-        for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
-            tail += "\n  " + lines[i];
-        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName() << "\nlast log lines:" << tail;
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName()
+               << "\nlast log lines:" << mRun.LogTail();
     }
     TLocationF* wall = Wall();
     ASSERT_NE(wall, nullptr);

@@ -2,7 +2,7 @@
 // stand at location G, Play, the arrival in the dungeon and the walk into the
 // cenote; then the whole location played by its script to the hand-over, on the
 // built sample data. Pictures go to playthrough/ in the build tree.
-#include "locations/support/Playthrough.h"
+#include "locations/support/PlaythroughScript.h"
 
 #include "game/GameHost.h"
 #include "locations/TLocTest.h"
@@ -37,20 +37,7 @@ protected:
 
     bool RunScript(const std::string& name)
     {
-        try {
-            mRun.RunScript(fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name);
-            return true;
-        } catch (const PlaythroughError& error) {
-            const std::vector<std::string> lines = mRun.LogLines();
-            std::string tail;
-            for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
-                tail += "\n  " + lines[i];
-            ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName()
-                          << "\nlast log lines:" << tail
-                          << "\nscreens: " << ::testing::PrintToString(mRun.Screens())
-                          << "\nmessages: " << ::testing::PrintToString(mRun.Messages());
-            return false;
-        }
+        return RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name);
     }
 
     // The index of the first log line starting with prefix; -1 when there is none.
@@ -68,15 +55,10 @@ protected:
 
 TEST_F(LocationGPlaythroughTest, ANewProfileAtGArrivesInTheDungeonAndWalksIntoTheCenote)
 {
-    mRun.Start();
-    mRun.NewProfile("Ann");
-    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
-    ASSERT_TRUE(profile);
-    profile->SetCurrentLocation("TLocationG");
     try {
-        mRun.Play();
-        mRun.WaitUntil([this] { return Dungeon() != nullptr && Dungeon()->GetSetUpCount() > 0; }, 10000,
-                       "location G set up");
+        mRun.Start();
+        mRun.NewProfileAt("Ann", "TLocationG");
+        mRun.PlayUntilSetUp<TLocationG>(10000, "location G set up");
         mRun.Wait(1000, true);
     } catch (const PlaythroughError& error) {
         FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
@@ -123,12 +105,9 @@ protected:
     void StartAtG()
     {
         RegisterLocationClass("TLocationH", &LocationBase::MakeArrival<TLocTest2>);
-        mRun.Start();
-        mRun.NewProfile("Ann");
-        const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
-        ASSERT_TRUE(profile);
-        profile->SetCurrentLocation("TLocationG");
         try {
+            mRun.Start();
+            mRun.NewProfileAt("Ann", "TLocationG");
             mRun.Play();
         } catch (const PlaythroughError& error) {
             FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
@@ -192,9 +171,7 @@ TEST_F(LocationGScriptTest, SavedAfterTheFiguresAndReloadedTheScriptEndsTheSameW
     try {
         mRun.Save();
         mRun.Reload();
-        mRun.Play();
-        mRun.WaitUntil([this] { return Dungeon() != nullptr && Dungeon()->GetSetUpCount() > 0; }, 30000,
-                       "location G set up again");
+        mRun.PlayUntilSetUp<TLocationG>(30000, "location G set up again");
         mRun.Wait(2000);
         if (Dungeon()->IsTutorialBoxVisible() || Dungeon()->IsMessageBoxVisible())
             mRun.CloseBox();

@@ -33,13 +33,8 @@ TEST_F(LocationHPlaythroughTest, TheMacheteTheMelodyAndTheThickStalactiteLeadInt
 {
     try {
         mRun.Start();
-        mRun.NewProfile("Cave");
-        const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
-        ASSERT_TRUE(profile);
-        profile->SetCurrentLocation("TLocationH");
-        mRun.Play();
-        mRun.WaitUntil([this] { return Cave() != nullptr && Cave()->GetSetUpCount() > 0; }, 60000,
-                       "the cave set up");
+        mRun.NewProfileAt("Cave", "TLocationH");
+        mRun.PlayUntilSetUp<TLocationH>(60000, "the cave set up");
         mRun.Wait(1000, true);
         mRun.Screenshot("location-h-arrival");
         mRun.CloseBox();
@@ -55,11 +50,8 @@ TEST_F(LocationHPlaythroughTest, TheMacheteTheMelodyAndTheThickStalactiteLeadInt
         mRun.Wait(500, true);
         mRun.Screenshot("location-h-h2");
     } catch (const PlaythroughError& error) {
-        const std::vector<std::string> lines = mRun.LogLines();
-        std::string tail;
-        for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
-            tail += "\n  " + lines[i];
-        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName() << "\nlast log lines:" << tail;
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName()
+               << "\nlast log lines:" << mRun.LogTail();
     }
     TLocationH* cave = Cave();
     ASSERT_NE(cave, nullptr) << "the cave on top";

@@ -3,7 +3,7 @@
 // through the ten pieces, the gate's search, the trace and the labyrinth (by
 // its registered solver) to the next location, here a stand-in under its
 // name. The pictures go to playthrough/ in the build tree.
-#include "locations/support/Playthrough.h"
+#include "locations/support/PlaythroughScript.h"
 
 #include "game/GamesBase.h"
 #include "locations/TLocationJ.h"
@@ -47,38 +47,21 @@ protected:
     void ArriveAtJ()
     {
         mRun.Start();
-        mRun.NewProfile("Court");
-        const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+        const std::shared_ptr<PlayerProfile> profile = mRun.NewProfileAt("Court", "TLocationJ");
         ASSERT_TRUE(profile);
-        profile->SetCurrentLocation("TLocationJ");
         // As a profile that played up to J: the trophy, search and labyrinth
         // tutorials (the labyrinth's first level comes after F) are behind it.
         profile->AddCompleted("Trophy");
         profile->AddCompleted("HOTutorial");
         profile->AddCompleted(TLabirynth::kTypeName);
-        mRun.Play();
-        mRun.WaitUntil([this] { return Court() != nullptr && Court()->GetSetUpCount() > 0; }, 60000,
-                       "location J set up");
+        mRun.PlayUntilSetUp<TLocationJ>(60000, "location J set up");
         mRun.Wait(1000);
     }
 
     // The script; a failing step fails the test with the log's tail.
     bool RunScript(const std::string& name)
     {
-        try {
-            mRun.RunScript(fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name);
-            return true;
-        } catch (const PlaythroughError& error) {
-            const std::vector<std::string> lines = mRun.LogLines();
-            std::string tail;
-            for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i)
-                tail += "\n  " + lines[i];
-            const std::vector<std::string>& screens = mRun.Screens();
-            ADD_FAILURE() << error.what()
-                          << "\nscreens: " << (screens.empty() ? std::string() : screens.back())
-                          << "\nlast log lines:" << tail;
-            return false;
-        }
+        return RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / name);
     }
 
     // The labyrinth on top, on J's level and leading to K, solved by its

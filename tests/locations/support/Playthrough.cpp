@@ -14,6 +14,7 @@
 #include "objects/Item.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessWindow.h"
+#include "profiles/PlayerProfile.h"
 #include "resources/ResourceGroups.h"
 #include "resources/ResourceManager.h"
 #include "screens/MenuScreen.h"
@@ -394,6 +395,25 @@ void Playthrough::NewProfile(const std::string& name)
     Key(kPlaythroughEnterKey);
     if (menu->IsNameEntryMode())
         throw PlaythroughError("the profile '" + name + "' was not made");
+}
+
+std::shared_ptr<PlayerProfile> Playthrough::NewProfileAt(const std::string& name, const std::string& location)
+{
+    NewProfile(name);
+    std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    if (!profile)
+        throw PlaythroughError("no active profile after making '" + name + "'");
+    profile->SetCurrentLocation(location);
+    return profile;
+}
+
+std::string Playthrough::LogTail(std::size_t count) const
+{
+    const std::vector<std::string> lines = LogLines();
+    std::string tail;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+        tail += "\n  " + lines[i];
+    return tail;
 }
 
 void Playthrough::Play()

@@ -20,6 +20,7 @@
 class GamesBase;
 class Item;
 class BaseObject;
+class PlayerProfile;
 
 namespace Lume::Platform {
 class HeadlessWindow;
@@ -110,6 +111,25 @@ public:
     void NewProfile(const std::string& name);
     void Play();
     void Key(uint32_t code);
+    // A new profile typed in and moved on to the named location class, as a
+    // profile saved there reads; returned so a test can set more before Play.
+    std::shared_ptr<PlayerProfile> NewProfileAt(const std::string& name, const std::string& location);
+    // Play pressed, then steps until the top game screen is a Location that
+    // has run its set-up (fails with what after limitMs); that location.
+    template <class Location> Location* PlayUntilSetUp(int limitMs, const std::string& what)
+    {
+        Play();
+        Location* location = nullptr;
+        WaitUntil(
+            [this, &location] {
+                location = dynamic_cast<Location*>(TopGameScreen());
+                return location != nullptr && location->GetSetUpCount() > 0;
+            },
+            limitMs, what);
+        return location;
+    }
+    // The last count log lines, each on a new line indented by two spaces.
+    std::string LogTail(std::size_t count = 30) const;
 
     // Runs a step list; the failing step's file and line come with the error.
     // One step a line, "#" starts a comment:
