@@ -368,8 +368,7 @@ TEST_F(LocationFTest, OnArrivalTheMacheteIsHeldAndTheBowlAndTranslucentGoldLieIn
     float displayTime = 0.0f;
     EXPECT_TRUE(location->GetCriticalMoments()->GetVarFloat("DisplayTime", displayTime, 0.0f));
     EXPECT_EQ(displayTime, 1.0f);
-    const auto& discovered = mHost.mNotebook.GetDiscoveredLocations();
-    EXPECT_TRUE(std::find(discovered.begin(), discovered.end(), "F") != discovered.end());
+    EXPECT_TRUE(Discovered("F"));
 }
 
 TEST_F(LocationFTest, TheHintTableOffersTheWebFirstAndOpensHintsAsTheTableSays)
@@ -894,34 +893,22 @@ TEST_F(LocationFTest, ATruncatedOrMutatedStateIsRefusedAndTheWallStartsFresh)
     first.reset();
     DropLocation();
     ASSERT_EQ(plain.size(), opened.size());
-    std::size_t flag = plain.size();
-    for (std::size_t at = 0; at < plain.size(); ++at)
-        if (plain[at] != opened[at]) {
-            flag = at;
-            break;
-        }
+    const std::size_t flag = FirstDifference(plain, opened);
     ASSERT_LT(flag, plain.size());
     StateBytes mutated = oiled;
     mutated[flag] = 2;
-    struct Case {
-        const char* name;
-        StateBytes bytes;
-    };
-    const Case cases[] = {
+    const DamagedState cases[] = {
         {"a flag byte of 2", mutated},
         {"cut before the last byte", StateBytes(oiled.begin(), oiled.end() - 1)},
         {"cut at half", StateBytes(oiled.begin(), oiled.begin() + std::ptrdiff_t(oiled.size() / 2))},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(ProfileStatePath() + ".bad");
-        WriteFileBytes(ProfileStatePath(), c.bytes);
+    ForEachDamagedState(cases, [&](const StateBytes& bytes) {
         const std::shared_ptr<TLocationF> location = ArriveF();
         EXPECT_FALSE(location->mbMaskOiled);
         EXPECT_EQ(location->GetTrackedSounds().size(), 1u) << "one water loop";
-        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), bytes);
         DropLocation();
-    }
+    });
 }
 
 TEST_F(LocationFTest, ShownAgainTheWallRestartsOneWaterLoop)
