@@ -52,20 +52,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Location F noting the sounds it plays; it does not save, so that only the play is under test.
-class RecordingLocationF : public TLocationF {
+class RecordingLocationF : public NotingLocation<TLocationF> {
 public:
-    using TLocationF::TLocationF;
-    bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
-                   bool fadeOnStop) override
-    {
-        mSounds.push_back(name);
-        return TLocationF::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
-    }
-    float ShowMessage(const std::wstring& text, float fade) override
-    {
-        mMessages.push_back(text);
-        return TLocationF::ShowMessage(text, fade);
-    }
+    using NotingLocation<TLocationF>::NotingLocation;
     void SaveLocation() override { ++mSaves; }
     // The held item's pick-up, drop and gather sounds as each return into the bar begins.
     void RefreshHeldItem() override
@@ -82,9 +71,7 @@ public:
         return int(std::count(mSounds.begin(), mSounds.end(), name));
     }
 
-    std::vector<std::string> mSounds;
     std::vector<std::array<std::string, 3>> mRefreshSounds;
-    std::vector<std::wstring> mMessages;
     int mSaves = 0;
 };
 

@@ -147,6 +147,27 @@ private:
     std::string mPreviousFolder;
 };
 
+// A location noting the names of the sounds it plays and the messages it
+// shows, in order; both still play and show.
+template <class Location> class NotingLocation : public Location {
+public:
+    using Location::Location;
+    bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
+                   bool fadeOnStop) override
+    {
+        mSounds.push_back(name);
+        return Location::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
+    }
+    float ShowMessage(const std::wstring& text, float fade) override
+    {
+        mMessages.push_back(text);
+        return Location::ShowMessage(text, fade);
+    }
+
+    std::vector<std::string> mSounds;
+    std::vector<std::wstring> mMessages;
+};
+
 // The factory's table as the program's static registrations left it: a
 // fixture lists it as a base before LocationTest, which puts the test
 // locations in.
