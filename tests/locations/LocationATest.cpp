@@ -420,8 +420,7 @@ TEST_F(LocationATest, TheSetUpFindsTheClipsAndMakesThePointerAndArrow)
     EXPECT_EQ(displayTime, 1.0f);
     EXPECT_TRUE(location->MainScene().mbNoWalkSnd);
     EXPECT_EQ(location->GetCurrentSubGame(), &location->MainScene());
-    const auto& discovered = mHost.mNotebook.GetDiscoveredLocations();
-    EXPECT_TRUE(std::find(discovered.begin(), discovered.end(), "A") != discovered.end());
+    EXPECT_TRUE(Discovered("A"));
     DropLocation();
     SetMenuSpawner(&mSpawner);
 }
@@ -598,29 +597,22 @@ TEST_F(LocationAStateTest, ADamagedStateIsMovedAsideAndTheCampStartsFresh)
     const auto cut = [&](std::size_t size) {
         return StateBytes(opened.begin(), opened.begin() + std::ptrdiff_t(size));
     };
-    struct Case {
-        const char* name;
-        StateBytes bytes;
-    };
-    const Case cases[] = {
+    const DamagedState cases[] = {
         {"cut after the class name", cut(40)},
         {"cut in the middle", cut(opened.size() / 2)},
         {"cut before the last byte", cut(opened.size() - 1)},
         {"flag byte 2", flagTwo},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(ProfileStatePath() + ".bad");
-        WriteFileBytes(ProfileStatePath(), c.bytes);
+    ForEachDamagedState(cases, [&](const StateBytes& bytes) {
         const std::shared_ptr<TLocationA> location = ArriveA();
         EXPECT_FALSE(location->mbChestOpened);
         EXPECT_TRUE(location->mbCasketLocked);
         EXPECT_TRUE(location->mbSignNoteAdded);
         EXPECT_TRUE(fs::exists(ProfileStatePath() + ".bad"));
-        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), bytes);
         EXPECT_FALSE(fs::exists(ProfileStatePath()));
         DropLocation();
-    }
+    });
 }
 
 // --- The camp's play: handlers, tutorial, help text, ambience ------------------------

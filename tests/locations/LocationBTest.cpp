@@ -56,18 +56,6 @@ public:
     int mFlights = 0;
 };
 
-// An extended image by its own flag, any other clip by the clip's.
-bool LocationBIsShown(const Scene& scene, const std::string& path)
-{
-    const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
-    if (!clip)
-        return false;
-    if (const auto image = std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()))
-        return image->mbVisible;
-    const auto plain = std::dynamic_pointer_cast<Clip>(clip);
-    return plain && plain->IsVisible();
-}
-
 class LocationBTest : public StaticLocationMakers, public LocationTest {
 protected:
     // The scene's and the items' pictures, which the game's groups hold.
@@ -373,8 +361,7 @@ TEST_F(LocationBTest, TheSetUpStartsWithTheGreenEyeFilledAndTheOtherItemsInPlace
     EXPECT_TRUE(location->GetCriticalMoments()->GetVarFloat("DisplayTime", displayTime, 0.0f));
     EXPECT_EQ(displayTime, 1.0f);
     EXPECT_EQ(location->GetCurrentSubGame(), &location->MainScene());
-    const auto& discovered = mHost.mNotebook.GetDiscoveredLocations();
-    EXPECT_TRUE(std::find(discovered.begin(), discovered.end(), "B") != discovered.end());
+    EXPECT_TRUE(Discovered("B"));
     DropLocation();
 }
 
@@ -524,9 +511,9 @@ TEST_F(LocationBTest, TheToothOpensTheLeftSnake)
     EXPECT_EQ(location->mSnake1->GetMessageText(), L"");
     const Scene& scene = *location->MainScene().mScene;
     for (const char* shown : {"_root.Sign_Pole_1", "_root.Sign_Pole_2", "_root.SnakeToothOK"})
-        EXPECT_TRUE(LocationBIsShown(scene, shown)) << shown;
+        EXPECT_TRUE(ClipShown(scene, shown)) << shown;
     for (const char* hidden : {"_root.Sign_Pole_3", "_root.SnakeScaleOK"})
-        EXPECT_FALSE(LocationBIsShown(scene, hidden)) << hidden;
+        EXPECT_FALSE(ClipShown(scene, hidden)) << hidden;
     EXPECT_TRUE(LocationLogHas(log, " Oczy lewego węża się otwierają ;]"));
     DropLocation();
 }
@@ -660,8 +647,8 @@ TEST_F(LocationBTest, TheTrunkTheStatueAndTheLockerGiveTheirItems)
     ASSERT_TRUE(itemNamed("OrCrys"));
     EXPECT_EQ(itemNamed("OrCrys")->GetPosition(), trunk->GetPosition());
     const Scene& scene = *location->MainScene().mScene;
-    EXPECT_FALSE(LocationBIsShown(scene, "_root.TreeTrunk_1"));
-    EXPECT_TRUE(LocationBIsShown(scene, "_root.TreeTrunk_2"));
+    EXPECT_FALSE(ClipShown(scene, "_root.TreeTrunk_1"));
+    EXPECT_TRUE(ClipShown(scene, "_root.TreeTrunk_2"));
 
     const std::shared_ptr<ActiveObject> statue = Object(*location, "UseStatue_ShowTooth");
     statue->mOnClick(*statue);
@@ -673,7 +660,7 @@ TEST_F(LocationBTest, TheTrunkTheStatueAndTheLockerGiveTheirItems)
     std::shared_ptr<Item> rock = MakeItem(*location, TLocationB::kPlacedItems[2]);
     std::shared_ptr<Item> stick = MakeItem(*location, TLocationB::kPlacedItems[3]);
     ASSERT_EQ(UseOn(*location, "StoneLocker", rock), eUseUsed);
-    EXPECT_FALSE(LocationBIsShown(scene, "_root.Temple_Hole"));
+    EXPECT_FALSE(ClipShown(scene, "_root.Temple_Hole"));
     EXPECT_TRUE(locker->IsActive());
     ASSERT_EQ(UseOn(*location, "StoneLocker", stick), eUseUsed);
     EXPECT_FALSE(stick);
@@ -832,28 +819,21 @@ TEST_F(LocationBTest, ADamagedEyeRecordOrATruncatedStateIsRefused)
     const auto cut = [&](std::size_t size) {
         return StateBytes(saved.begin(), saved.begin() + std::ptrdiff_t(size));
     };
-    struct Case {
-        const char* name;
-        StateBytes bytes;
-    };
-    const Case cases[] = {
+    const DamagedState cases[] = {
         {"first guard changed", changed(firstGuard)},
         {"last guard changed", changed(lastGuard)},
         {"cut in the eyes", cut(lastGuard)},
         {"cut before the last byte", cut(saved.size() - 1)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(ProfileStatePath() + ".bad");
-        WriteFileBytes(ProfileStatePath(), c.bytes);
+    ForEachDamagedState(cases, [&](const StateBytes& bytes) {
         const std::shared_ptr<TLocationB> location = ArriveB();
         EXPECT_FALSE(location->mHoleOpened);
         EXPECT_FALSE(location->mEyeSlots[TLocationB::kBlueEye]);
         EXPECT_EQ(location->mCorrectCrystals, 1);
         EXPECT_TRUE(fs::exists(ProfileStatePath() + ".bad"));
-        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), bytes);
         DropLocation();
-    }
+    });
 }
 
 // --- The gate sequence, the trace, the hand-over, the ambience and the help text ----------

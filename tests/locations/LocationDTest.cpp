@@ -180,12 +180,6 @@ protected:
         object->mOnClick(*object);
     }
 
-    bool Discovered(const std::string& letter)
-    {
-        const auto& discovered = mHost.mNotebook.GetDiscoveredLocations();
-        return std::find(discovered.begin(), discovered.end(), letter) != discovered.end();
-    }
-
     SamplePropertiesFolder mFolder{mEnvironment.Path() / "halls"};
     Font* mHintFont = nullptr;
 };
@@ -2408,33 +2402,27 @@ TEST_F(LocationDTest, ATruncatedStateOrABadFlagByteIsRefusedAndDStartsFresh)
     DropLocation();
     // The first flag of the class's own part is the one byte that differs.
     ASSERT_EQ(plain.size(), flagged.size());
-    const auto differs = std::mismatch(plain.begin(), plain.end(), flagged.begin()).first - plain.begin();
-    ASSERT_LT(std::size_t(differs), plain.size());
-    ASSERT_EQ(flagged[std::size_t(differs)], 1);
+    const std::size_t differs = FirstDifference(plain, flagged);
+    ASSERT_LT(differs, plain.size());
+    ASSERT_EQ(flagged[differs], 1);
 
     StateBytes badFlag = saved;
-    badFlag[std::size_t(differs)] = 2;
-    struct Case {
-        const char* name;
-        StateBytes bytes;
-    };
-    const Case cases[] = {
+    badFlag[differs] = 2;
+    const DamagedState cases[] = {
         {"flag byte 2", badFlag},
-        {"cut inside the class's fields", StateBytes(saved.begin(), saved.begin() + differs + 20)},
+        {"cut inside the class's fields",
+         StateBytes(saved.begin(), saved.begin() + std::ptrdiff_t(differs + 20))},
         {"cut before the last byte", StateBytes(saved.begin(), saved.end() - 1)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(ProfileStatePath() + ".bad");
-        WriteFileBytes(ProfileStatePath(), c.bytes);
+    ForEachDamagedState(cases, [&](const StateBytes& bytes) {
         const std::shared_ptr<TLocationD> location = ArriveD();
         EXPECT_FALSE(location->mbWheelsReady || location->mbGateOpen);
         EXPECT_EQ(location->mFireSlots.size(), 8u);
         EXPECT_TRUE(location->mSetUpDone);
         EXPECT_EQ(location->GetCurrentSubGame(), &location->D1());
-        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), bytes);
         DropLocation();
-    }
+    });
 }
 
 } // namespace

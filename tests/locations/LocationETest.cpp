@@ -178,17 +178,6 @@ struct LocationESlidersPeek : SlidersMinigame {
     }
 };
 
-bool LocationEIsShown(const Scene& scene, const std::string& path)
-{
-    const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
-    if (!clip)
-        return false;
-    if (const auto image = std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()))
-        return image->mbVisible;
-    const auto plain = std::dynamic_pointer_cast<Clip>(clip);
-    return plain && plain->IsVisible();
-}
-
 class LocationETest : public StaticLocationMakers, public LocationTest {
 protected:
     LocationETest()
@@ -1022,8 +1011,8 @@ TEST_F(LocationETest, ThreeAxeBlowsCutTheRootAndTheAxeGoesWhereverItIs)
     EXPECT_TRUE(location->IsUseEnabled());
     EXPECT_EQ(BoundHandlerName(location->mE1Gates[1]->mOnClick), "TLocationE::mE1EndGateClick");
     EXPECT_TRUE(location->mMinigamePointers[1]->IsEnabled());
-    EXPECT_FALSE(LocationEIsShown(*location->mE1.mScene, "_root.Root"));
-    EXPECT_TRUE(LocationEIsShown(*location->mE1.mScene, "_root.Gate2Particle"));
+    EXPECT_FALSE(ClipShown(*location->mE1.mScene, "_root.Root"));
+    EXPECT_TRUE(ClipShown(*location->mE1.mScene, "_root.Gate2Particle"));
     EXPECT_EQ(location->mAxeBlows, 3);
     DropLocation();
 }
@@ -1119,9 +1108,9 @@ TEST_F(LocationETest, TakingTheHeavyRockInE2ShowsTheEmptyPanEachTime)
         rock->SetName("BetterRock");
         location->Hold(rock);
         location->OnItemUsed();
-        EXPECT_FALSE(LocationEIsShown(e2, "_root.Balance4"));
-        EXPECT_FALSE(LocationEIsShown(e2, "_root.Rope4"));
-        EXPECT_TRUE(LocationEIsShown(e2, "_root.Balance2"));
+        EXPECT_FALSE(ClipShown(e2, "_root.Balance4"));
+        EXPECT_FALSE(ClipShown(e2, "_root.Rope4"));
+        EXPECT_TRUE(ClipShown(e2, "_root.Balance2"));
     }
     DropLocation();
 }
@@ -1184,7 +1173,7 @@ TEST_F(LocationETest, AStateSavedMidE1LoadsIntoAFreshLocationAndSavesTheSameByte
     ASSERT_TRUE(stones);
     EXPECT_EQ(BoundHandlerName(stones->mOnClick), "TLocationE::mE1StonesClick");
     stones->Click();
-    EXPECT_FALSE(LocationEIsShown(*second->mE1.mScene, "_root.StoneImage")) << "the live location acted";
+    EXPECT_FALSE(ClipShown(*second->mE1.mScene, "_root.StoneImage")) << "the live location acted";
     // The reloaded handlers act on the live location: the rock taken raises the button.
     ASSERT_TRUE(second->mE1ButtonSlot->TakeHeldItem());
     Run(310);
@@ -1200,32 +1189,25 @@ TEST_F(LocationETest, ATruncatedOrDamagedStateIsRefusedAndKeptAside)
     const StateBytes saved = StateOf(*first);
     first.reset();
     DropLocation();
-    struct Case {
-        const char* what;
-        StateBytes bytes;
-    };
     StateBytes badFlag = saved;
     // mButtonPressed as 2: a flag byte other than 0 or 1.
     badFlag[saved.size() - 4 - 12 - 22 + 1] = 2;
-    const Case cases[] = {
+    const DamagedState cases[] = {
         {"cut one byte short", StateBytes(saved.begin(), saved.end() - 1)},
         {"cut in the objects", StateBytes(saved.begin(), saved.begin() + std::ptrdiff_t(saved.size() / 2))},
         {"a flag byte of 2", badFlag},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        fs::remove(ProfileStatePath() + ".bad");
-        WriteFileBytes(ProfileStatePath(), c.bytes);
+    ForEachDamagedState(cases, [&](const StateBytes& bytes) {
         const std::shared_ptr<TLocationE> location = ArrivePlain();
         EXPECT_TRUE(location->mTableCovered) << "the fresh state is kept";
         EXPECT_FALSE(location->mGateOpen[0]);
-        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), bytes);
         // The next save is whole again.
         location->SaveLocation();
         const StateBytes again = ReadFileBytes(ProfileStatePath());
         EXPECT_EQ(again, StateOf(*location));
         DropLocation();
-    }
+    });
 }
 
 TEST_F(LocationETest, AfterALoadInE4TheWayBackToE1StillWorks)
@@ -1378,8 +1360,8 @@ TEST_F(LocationETest, StonesFootprintsAndTheBranchChangeE1AsTheirHandlersSay)
     EXPECT_TRUE(stones->Click());
     EXPECT_FALSE(stones->mOnClick);
     EXPECT_EQ(stones->GetMessageText(), L"StonesHint1");
-    EXPECT_FALSE(LocationEIsShown(scene, "_root.StoneImage"));
-    EXPECT_FALSE(LocationEIsShown(scene, "_root.StonePickImg"));
+    EXPECT_FALSE(ClipShown(scene, "_root.StoneImage"));
+    EXPECT_FALSE(ClipShown(scene, "_root.StonePickImg"));
     // The rock is taken at once: into the hand, or flying into the bar.
     bool rockTaken = location->GetHeldItem() && location->GetHeldItem()->GetName() == "Rock";
     for (const auto& flying : location->GetInventory()->GetIncoming())
@@ -1404,8 +1386,8 @@ TEST_F(LocationETest, StonesFootprintsAndTheBranchChangeE1AsTheirHandlersSay)
     EXPECT_EQ(UseOn(*location, "E1Branch", stick), eUseUsed);
     EXPECT_FALSE(stick) << "used up";
     EXPECT_FALSE(Object(*location, "E1Branch")->IsActive());
-    EXPECT_TRUE(LocationEIsShown(scene, "_root.Branch"));
-    EXPECT_TRUE(LocationEIsShown(scene, "_root.ArrowE5"));
+    EXPECT_TRUE(ClipShown(scene, "_root.Branch"));
+    EXPECT_TRUE(ClipShown(scene, "_root.ArrowE5"));
     EXPECT_EQ(BoundHandlerName(location->mE1Lianas->mOnClick), "TLocationE::mGotoE5");
     EXPECT_EQ(location->mE1Lianas->GetTooltipText(), L"E1_GOTOE5_CONTEXT");
     EXPECT_EQ(location->Played("SND_COMMON_BRANCH_FILL"), 1);
@@ -1437,13 +1419,13 @@ TEST_F(LocationETest, TheAxeTakenFirstInE4InstallsItsMajorHintOnce)
     axe->SetName("Axe");
     location->Hold(axe);
     location->OnItemUsed();
-    EXPECT_FALSE(LocationEIsShown(e4, "_root.AxeGlow"));
+    EXPECT_FALSE(ClipShown(e4, "_root.AxeGlow"));
     EXPECT_TRUE(location->mAxeHintShown);
     // Taken again with the glow back on: nothing more happens.
     location->SetVisibleIn("_root.AxeGlow", &e4, true);
     location->Hold(axe);
     location->OnItemUsed();
-    EXPECT_TRUE(LocationEIsShown(e4, "_root.AxeGlow"));
+    EXPECT_TRUE(ClipShown(e4, "_root.AxeGlow"));
     DropLocation();
 }
 
@@ -1938,10 +1920,10 @@ TEST_F(LocationETest, TheBalanceTakesThePanTheRockAndFiveBlowsInOrder)
         else
             EXPECT_TRUE(location->mMessages.empty());
         for (const char* clip : step.shown)
-            EXPECT_TRUE(LocationEIsShown(scene, clip)) << clip;
+            EXPECT_TRUE(ClipShown(scene, clip)) << clip;
     }
-    EXPECT_FALSE(LocationEIsShown(scene, "_root.Balance1"));
-    EXPECT_FALSE(LocationEIsShown(scene, "_root.Balance2"));
+    EXPECT_FALSE(ClipShown(scene, "_root.Balance1"));
+    EXPECT_FALSE(ClipShown(scene, "_root.Balance2"));
     EXPECT_EQ(balance->GetMessageText(), L"BalanceHint2");
     EXPECT_EQ(location->Played("SND_COMMON_SCALE_OK"), 1);
     EXPECT_EQ(location->Played(TLocationE::kRockSound), 1);
@@ -1959,10 +1941,10 @@ TEST_F(LocationETest, TheBalanceTakesThePanTheRockAndFiveBlowsInOrder)
         EXPECT_EQ(location->mPlayed[0].name, "SND_COMMON_HAMER_HIT");
         EXPECT_FLOAT_EQ(location->mPlayed[0].delay, 0.5f);
         Run(40);
-        EXPECT_TRUE(LocationEIsShown(scene, "_root.Rock" + std::to_string(blow)));
+        EXPECT_TRUE(ClipShown(scene, "_root.Rock" + std::to_string(blow)));
         Run(20);
-        EXPECT_FALSE(LocationEIsShown(scene, "_root.Rock" + std::to_string(blow)));
-        EXPECT_TRUE(LocationEIsShown(scene, "_root.Rock" + std::to_string(blow + 1)));
+        EXPECT_FALSE(ClipShown(scene, "_root.Rock" + std::to_string(blow)));
+        EXPECT_TRUE(ClipShown(scene, "_root.Rock" + std::to_string(blow + 1)));
         EXPECT_EQ(location->mMessages, std::vector<std::wstring>{L"TooHeavyHint"});
     }
 
@@ -1977,9 +1959,9 @@ TEST_F(LocationETest, TheBalanceTakesThePanTheRockAndFiveBlowsInOrder)
     EXPECT_NE(location->Hand(), hammer);
     EXPECT_TRUE(location->IsUseEnabled());
     for (const char* clip : {"_root.Balance4", "_root.Rope4"})
-        EXPECT_TRUE(LocationEIsShown(scene, clip)) << clip;
+        EXPECT_TRUE(ClipShown(scene, clip)) << clip;
     for (const char* clip : {"_root.Balance3", "_root.Rope3", "_root.Rock5"})
-        EXPECT_FALSE(LocationEIsShown(scene, clip)) << clip;
+        EXPECT_FALSE(ClipShown(scene, clip)) << clip;
     EXPECT_TRUE(LocationEItemIn(location->mE2, "BetterRock"));
     EXPECT_EQ(location->mMessages.back(), L"WeightOkHint");
     // No sixth blow.
@@ -2025,7 +2007,7 @@ TEST_F(LocationETest, TheRootTheStreamAndTheRimOfE2ActOnce)
     const std::size_t objectsBefore = location->mE2.mObjectsContainer->GetObjects().size();
     EXPECT_EQ(location->Hand(), machete);
     EXPECT_TRUE(location->mE2RootCut);
-    EXPECT_FALSE(LocationEIsShown(*location->mE2.mScene, "_root.RootImg"));
+    EXPECT_FALSE(ClipShown(*location->mE2.mScene, "_root.RootImg"));
     EXPECT_FALSE(root->IsActive());
     EXPECT_EQ(root->GetMessageText(), L"RootUseles");
     Run(100);
@@ -2195,7 +2177,7 @@ TEST_F(LocationETest, TheFigureOnEitherShelfStartsTheSearchAndItsEndBringsTheAxe
         const std::shared_ptr<Item> axe = LocationEItemIn(location->mE4, "Axe");
         ASSERT_TRUE(axe);
         EXPECT_TRUE(axe->mUseAnimation);
-        EXPECT_TRUE(LocationEIsShown(*location->mE4.mScene, "_root.AxeGlow"));
+        EXPECT_TRUE(ClipShown(*location->mE4.mScene, "_root.AxeGlow"));
         EXPECT_EQ(location->Played("SND_COMMON_AXE"), 1);
         EXPECT_TRUE(location->mE4Shelves[1]->GetMessageText().empty());
         DropLocation();
@@ -2357,7 +2339,7 @@ TEST_F(LocationETest, AStateSavedDuringTheE4SearchLoadsAndTheSearchEndsWithTheAx
     EXPECT_TRUE(second->mE4SearchActive);
     EXPECT_TRUE(second->mE4HiddenItems.empty());
     EXPECT_TRUE(LocationEItemIn(second->mE2, "BetterRock"));
-    EXPECT_TRUE(LocationEIsShown(*second->mE2.mScene, "_root.Balance4"));
+    EXPECT_TRUE(ClipShown(*second->mE2.mScene, "_root.Balance4"));
     ASSERT_TRUE(second->mHOListE4);
     EXPECT_TRUE(second->mHOListE4->IsRunning());
     const std::shared_ptr<Item> bat = LocationEItemIn(second->mE4, "Bat1");

@@ -52,20 +52,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Location F noting the sounds it plays; it does not save, so that only the play is under test.
-class RecordingLocationF : public TLocationF {
+class RecordingLocationF : public NotingLocation<TLocationF> {
 public:
-    using TLocationF::TLocationF;
-    bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
-                   bool fadeOnStop) override
-    {
-        mSounds.push_back(name);
-        return TLocationF::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
-    }
-    float ShowMessage(const std::wstring& text, float fade) override
-    {
-        mMessages.push_back(text);
-        return TLocationF::ShowMessage(text, fade);
-    }
+    using NotingLocation<TLocationF>::NotingLocation;
     void SaveLocation() override { ++mSaves; }
     // The held item's pick-up, drop and gather sounds as each return into the bar begins.
     void RefreshHeldItem() override
@@ -82,9 +71,7 @@ public:
         return int(std::count(mSounds.begin(), mSounds.end(), name));
     }
 
-    std::vector<std::string> mSounds;
     std::vector<std::array<std::string, 3>> mRefreshSounds;
-    std::vector<std::wstring> mMessages;
     int mSaves = 0;
 };
 
@@ -368,8 +355,7 @@ TEST_F(LocationFTest, OnArrivalTheMacheteIsHeldAndTheBowlAndTranslucentGoldLieIn
     float displayTime = 0.0f;
     EXPECT_TRUE(location->GetCriticalMoments()->GetVarFloat("DisplayTime", displayTime, 0.0f));
     EXPECT_EQ(displayTime, 1.0f);
-    const auto& discovered = mHost.mNotebook.GetDiscoveredLocations();
-    EXPECT_TRUE(std::find(discovered.begin(), discovered.end(), "F") != discovered.end());
+    EXPECT_TRUE(Discovered("F"));
 }
 
 TEST_F(LocationFTest, TheHintTableOffersTheWebFirstAndOpensHintsAsTheTableSays)
@@ -894,34 +880,22 @@ TEST_F(LocationFTest, ATruncatedOrMutatedStateIsRefusedAndTheWallStartsFresh)
     first.reset();
     DropLocation();
     ASSERT_EQ(plain.size(), opened.size());
-    std::size_t flag = plain.size();
-    for (std::size_t at = 0; at < plain.size(); ++at)
-        if (plain[at] != opened[at]) {
-            flag = at;
-            break;
-        }
+    const std::size_t flag = FirstDifference(plain, opened);
     ASSERT_LT(flag, plain.size());
     StateBytes mutated = oiled;
     mutated[flag] = 2;
-    struct Case {
-        const char* name;
-        StateBytes bytes;
-    };
-    const Case cases[] = {
+    const DamagedState cases[] = {
         {"a flag byte of 2", mutated},
         {"cut before the last byte", StateBytes(oiled.begin(), oiled.end() - 1)},
         {"cut at half", StateBytes(oiled.begin(), oiled.begin() + std::ptrdiff_t(oiled.size() / 2))},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(ProfileStatePath() + ".bad");
-        WriteFileBytes(ProfileStatePath(), c.bytes);
+    ForEachDamagedState(cases, [&](const StateBytes& bytes) {
         const std::shared_ptr<TLocationF> location = ArriveF();
         EXPECT_FALSE(location->mbMaskOiled);
         EXPECT_EQ(location->GetTrackedSounds().size(), 1u) << "one water loop";
-        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), bytes);
         DropLocation();
-    }
+    });
 }
 
 TEST_F(LocationFTest, ShownAgainTheWallRestartsOneWaterLoop)

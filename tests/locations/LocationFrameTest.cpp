@@ -144,8 +144,7 @@ TEST_F(LocationFrameTest, TheSetUpBuildsTheSubScenesWithTheSharedParts)
     EXPECT_TRUE(location->IsMajorHintShown());
     EXPECT_TRUE(location->GetCriticalMoments());
     EXPECT_EQ(location->GetHints().size(), 2u);
-    const std::vector<std::string>& discovered = mHost.mNotebook.GetDiscoveredLocations();
-    EXPECT_NE(std::find(discovered.begin(), discovered.end(), "A"), discovered.end());
+    EXPECT_TRUE(Discovered("A"));
     EXPECT_FALSE(location->IsLoadRequested());
 }
 

@@ -960,26 +960,19 @@ TEST_F(LocationGTest, ATruncatedOrMutatedStateIsRefusedAndGStartsFresh)
     ASSERT_EQ(saved[armed], 1);
     StateBytes mutated = saved;
     mutated[armed] = 2;
-    struct Case {
-        const char* name;
-        StateBytes bytes;
-    };
-    const Case cases[] = {
+    const DamagedState cases[] = {
         {"a flag byte that is no flag", mutated},
         {"cut before the last byte", StateBytes(saved.begin(), saved.end() - 1)},
         {"cut inside the fields", StateBytes(saved.begin(), saved.end() - 20)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(ProfileStatePath() + ".bad");
-        WriteFileBytes(ProfileStatePath(), c.bytes);
+    ForEachDamagedState(cases, [&](const StateBytes& bytes) {
         const std::shared_ptr<TLocationG> location = ArrivePlain();
         EXPECT_FALSE(location->mbStoneMoved);
         EXPECT_EQ(location->GetCurrentSubGame(), &location->Dungeon());
         EXPECT_TRUE(location->mbCenoteDiscoveryDue);
-        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), bytes);
         DropLocation();
-    }
+    });
 }
 
 // --- The dungeon's and the cenote's puzzles ---------------------------------------------------------

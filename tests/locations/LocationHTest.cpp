@@ -1362,30 +1362,20 @@ TEST_F(LocationHTest, ATruncatedOrFlippedStateIsRefusedKeptAsideAndTheNextSaveIs
     first.reset();
     DropLocation();
     ASSERT_EQ(plain.size(), won.size());
-    std::size_t flag = plain.size();
-    for (std::size_t at = 0; at < plain.size() && flag == plain.size(); ++at)
-        if (plain[at] != won[at])
-            flag = at;
+    const std::size_t flag = FirstDifference(plain, won);
     ASSERT_LT(flag, plain.size());
     StateBytes flipped = won;
     flipped[flag] = 0xFE;
-    struct Case {
-        const char* name;
-        StateBytes bytes;
-    };
-    const Case cases[] = {
+    const DamagedState cases[] = {
         {"a flag byte flipped", flipped},
         {"cut before the last byte", StateBytes(won.begin(), won.end() - 1)},
         {"cut at half", StateBytes(won.begin(), won.begin() + std::ptrdiff_t(won.size() / 2))},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(ProfileStatePath() + ".bad");
-        WriteFileBytes(ProfileStatePath(), c.bytes);
+    ForEachDamagedState(cases, [&](const StateBytes& bytes) {
         std::shared_ptr<TLocationH> location = ArrivePlainH();
         EXPECT_FALSE(location->mbTrapWon) << "fresh state kept";
         EXPECT_EQ(location->miStalactitesLeft, 4);
-        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), bytes);
         location.reset();
         DropLocation();
         // The set-up's save after the refusal is good: the next arrival reads it.
@@ -1394,9 +1384,9 @@ TEST_F(LocationHTest, ATruncatedOrFlippedStateIsRefusedKeptAsideAndTheNextSaveIs
         next.reset();
         DropLocation();
         EXPECT_FALSE(fs::exists(ProfileStatePath() + ".bad") &&
-                     ReadFileBytes(ProfileStatePath() + ".bad") != c.bytes)
+                     ReadFileBytes(ProfileStatePath() + ".bad") != bytes)
             << "nothing else was set aside";
-    }
+    });
 }
 
 // --- A scene lacking its clips ---------------------------------------------------------------------

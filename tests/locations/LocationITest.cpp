@@ -217,12 +217,6 @@ protected:
         return delays;
     }
 
-    bool Discovered(const std::string& letter)
-    {
-        const auto& discovered = mHost.mNotebook.GetDiscoveredLocations();
-        return std::find(discovered.begin(), discovered.end(), letter) != discovered.end();
-    }
-
     std::wstring MessageText(TLocationI& location) { return location.GetMessageBox()->GetText(); }
 
     SamplePropertiesFolder mFolder{mEnvironment.Path() / "cave"};
@@ -1030,32 +1024,26 @@ TEST_F(LocationITest, ATruncatedOrFlippedStateIsRefusedAndIStartsFresh)
     first.reset();
     DropLocation();
     ASSERT_EQ(plain.size(), won.size());
-    const auto differs = std::mismatch(plain.begin(), plain.end(), won.begin()).first - plain.begin();
-    ASSERT_LT(std::size_t(differs), plain.size());
+    const std::size_t differs = FirstDifference(plain, won);
+    ASSERT_LT(differs, plain.size());
     StateBytes flipped = won;
-    flipped[std::size_t(differs)] = 2;
-    struct Case {
-        const char* name;
-        StateBytes bytes;
-    };
-    const Case cases[] = {
+    flipped[differs] = 2;
+    const DamagedState cases[] = {
         {"flag byte 2", flipped},
-        {"cut inside the class's fields", StateBytes(won.begin(), won.begin() + differs + 10)},
+        {"cut inside the class's fields",
+         StateBytes(won.begin(), won.begin() + std::ptrdiff_t(differs + 10))},
         {"cut before the last byte", StateBytes(won.begin(), won.end() - 1)},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(ProfileStatePath() + ".bad");
-        WriteFileBytes(ProfileStatePath(), c.bytes);
+    ForEachDamagedState(cases, [&](const StateBytes& bytes) {
         const std::shared_ptr<TLocationI> location = ArrivePlain();
         EXPECT_FALSE(location->mbTrapWon);
         EXPECT_TRUE(location->mI1MinigamePointers[0] && location->mI1MinigamePointers[0]->IsEnabled());
-        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+        EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), bytes);
         // The next save is good again.
         location->SaveLocation();
         EXPECT_EQ(ReadFileBytes(ProfileStatePath()), StateOf(*location));
         DropLocation();
-    }
+    });
 }
 
 // --- I1 played through ----------------------------------------------------------------------------

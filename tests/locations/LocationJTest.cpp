@@ -368,8 +368,7 @@ TEST_F(LocationJTest, OnArrivalTheMacheteIsHeldTheTenPiecesLieAtTheirClipsAndThe
     EXPECT_EQ(BoundHandlerName(location->GetHoSubgame().GetOnFinished()), "TLocationJ::mJ1OnHoCompletedDel");
     EXPECT_EQ(location->GetHoSubgame().GetItems().size(), 3u);
     EXPECT_TRUE(location->GetCriticalMoments());
-    const auto& discovered = mHost.mNotebook.GetDiscoveredLocations();
-    EXPECT_TRUE(std::find(discovered.begin(), discovered.end(), "J") != discovered.end());
+    EXPECT_TRUE(Discovered("J"));
     // The gate shows only with the tenth piece.
     ASSERT_TRUE(FaderAt(*location, "_root.Gate1"));
     EXPECT_FALSE(FaderRunning(*location, "_root.Gate1"));
@@ -854,33 +853,21 @@ TEST_F(LocationJTest, ATruncatedOrMutatedStateIsRefusedAndJStartsFresh)
     first.reset();
     DropLocation();
     ASSERT_EQ(plain.size(), observed.size());
-    std::size_t flag = plain.size();
-    for (std::size_t at = 0; at < plain.size(); ++at)
-        if (plain[at] != observed[at]) {
-            flag = at;
-            break;
-        }
+    const std::size_t flag = FirstDifference(plain, observed);
     ASSERT_LT(flag, plain.size());
     StateBytes mutated = traced;
     mutated[flag] = 2;
-    struct Case {
-        const char* name;
-        StateBytes bytes;
-    };
-    const Case cases[] = {
+    const DamagedState cases[] = {
         {"a flag byte of 2", mutated},
         {"cut before the last byte", StateBytes(traced.begin(), traced.end() - 1)},
         {"cut at half", StateBytes(traced.begin(), traced.begin() + std::ptrdiff_t(traced.size() / 2))},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(ProfileStatePath() + ".bad");
-        WriteFileBytes(ProfileStatePath(), c.bytes);
+    ForEachDamagedState(cases, [&](const StateBytes& bytes) {
         {
             const std::shared_ptr<TLocationJ> location = ArriveJ();
             EXPECT_FALSE(location->mbTraceFound);
             EXPECT_EQ(location->miPiecesMissing[0], 2);
-            EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), c.bytes);
+            EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), bytes);
             // The next save is good: it loads.
             location->mbTraceFound = true;
             location->SaveLocation();
@@ -890,7 +877,7 @@ TEST_F(LocationJTest, ATruncatedOrMutatedStateIsRefusedAndJStartsFresh)
         EXPECT_TRUE(again->mbTraceFound);
         DropLocation();
         fs::remove(ProfileStatePath());
-    }
+    });
 }
 
 } // namespace

@@ -28,20 +28,9 @@ namespace Lume::Testing {
 namespace {
 
 // Location L noting the sounds it plays and the messages it shows.
-class RecordingLocationL : public TLocationL {
+class RecordingLocationL : public NotingLocation<TLocationL> {
 public:
-    using TLocationL::TLocationL;
-    bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
-                   bool fadeOnStop) override
-    {
-        mSounds.push_back(name);
-        return TLocationL::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
-    }
-    float ShowMessage(const std::wstring& text, float fade) override
-    {
-        mMessages.push_back(text);
-        return TLocationL::ShowMessage(text, fade);
-    }
+    using NotingLocation<TLocationL>::NotingLocation;
     void SaveLocation() override {}
 
     bool UseScene(const std::string& text);
@@ -49,9 +38,6 @@ public:
     {
         return CreateItemFromDef({name, name, std::string(name) + "Def"});
     }
-
-    std::vector<std::string> mSounds;
-    std::vector<std::wstring> mMessages;
 };
 
 // The small scene of the tests, current, with the five kept objects made

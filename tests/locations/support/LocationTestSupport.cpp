@@ -1,5 +1,7 @@
 #include "locations/support/LocationTestSupport.h"
 
+#include "clips/Clip.h"
+#include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "locations/TLocationA.h"
 
@@ -15,6 +17,7 @@
 #include "profiles/ProfileFiles.h"
 #include "profiles/StatsListener.h"
 #include "registry/SavedState.h"
+#include "scene/ImageExRenderable.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +190,23 @@ std::string LocationTest::ProfileStatePath()
     return ProfilePath("Profile_01", ".locsave");
 }
 
+bool LocationTest::Discovered(const std::string& letter)
+{
+    const std::vector<std::string>& discovered = mHost.mNotebook.GetDiscoveredLocations();
+    return std::find(discovered.begin(), discovered.end(), letter) != discovered.end();
+}
+
+void LocationTest::ForEachDamagedState(std::span<const DamagedState> cases,
+                                       const std::function<void(const StateBytes&)>& arriveAndCheck)
+{
+    for (const DamagedState& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(ProfileStatePath() + ".bad");
+        WriteFileBytes(ProfileStatePath(), c.bytes);
+        arriveAndCheck(c.bytes);
+    }
+}
+
 StateBytes LocationTest::StateOf(TakeUseGamesBase& location)
 {
     StateBytes bytes;
@@ -266,6 +286,26 @@ std::size_t FindInBytes(const StateBytes& bytes, const std::string& text, std::s
         return std::string::npos;
     const auto at = std::search(bytes.begin() + std::ptrdiff_t(from), bytes.end(), text.begin(), text.end());
     return at == bytes.end() ? std::string::npos : std::size_t(at - bytes.begin());
+}
+
+std::size_t FirstDifference(const StateBytes& a, const StateBytes& b)
+{
+    const std::size_t length = std::min(a.size(), b.size());
+    for (std::size_t at = 0; at < length; ++at)
+        if (a[at] != b[at])
+            return at;
+    return a.size();
+}
+
+bool ClipShown(const Scene& scene, const std::string& path)
+{
+    const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
+    if (!clip)
+        return false;
+    if (const auto image = std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()))
+        return image->mbVisible;
+    const auto plain = std::dynamic_pointer_cast<Clip>(clip);
+    return plain && plain->IsVisible();
 }
 
 SamplePropertiesFolder::SamplePropertiesFolder(const std::filesystem::path& folder)

@@ -120,6 +120,19 @@ StateBytes ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const StateBytes& bytes);
 // Where the text first stands in the bytes at or after from; npos when it does not.
 std::size_t FindInBytes(const StateBytes& bytes, const std::string& text, std::size_t from);
+// The index of the first byte where the two differ; a.size() when none does
+// within a's length.
+std::size_t FirstDifference(const StateBytes& a, const StateBytes& b);
+
+// A saved state spoilt on purpose, named by what was done to it.
+struct DamagedState {
+    const char* name;
+    StateBytes bytes;
+};
+
+// An extended image by its own flag, any other clip by the clip's; false when
+// the scene has no clip at that path.
+bool ClipShown(const Scene& scene, const std::string& path);
 
 // While it lives, the sample data's properties folder, copied into folder,
 // is the current folder, as the game's data folder is.
@@ -132,6 +145,27 @@ public:
 
 private:
     std::string mPreviousFolder;
+};
+
+// A location noting the names of the sounds it plays and the messages it
+// shows, in order; both still play and show.
+template <class Location> class NotingLocation : public Location {
+public:
+    using Location::Location;
+    bool PlaySound(const std::string& name, int pan, double volume, bool loop, float stopAfter,
+                   bool fadeOnStop) override
+    {
+        mSounds.push_back(name);
+        return Location::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
+    }
+    float ShowMessage(const std::wstring& text, float fade) override
+    {
+        mMessages.push_back(text);
+        return Location::ShowMessage(text, fade);
+    }
+
+    std::vector<std::string> mSounds;
+    std::vector<std::wstring> mMessages;
 };
 
 // The factory's table as the program's static registrations left it: a
@@ -171,6 +205,13 @@ protected:
                                                      const std::string& name);
     // The entries of the screen log from index on.
     std::vector<std::string> ScreenLogFrom(std::size_t index) const;
+    // The notebook lists the location's letter as discovered.
+    bool Discovered(const std::string& letter);
+    // Each case in turn, under its name: its bytes written as the active
+    // profile's location state, with no ".bad" file left from an earlier case,
+    // then arriveAndCheck run with those bytes.
+    static void ForEachDamagedState(std::span<const DamagedState> cases,
+                                    const std::function<void(const StateBytes&)>& arriveAndCheck);
 
     // A location the factory made: the fade image set, noted in mMade.
     std::shared_ptr<GamesBase> Made(std::shared_ptr<GamesBase> location);
