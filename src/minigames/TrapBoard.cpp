@@ -268,9 +268,11 @@ void TrapMiniGame::MoveHero(int dir)
         ShowMessage(scene != nullptr ? scene->GetWString("BadMove", L"") : std::wstring(), 1.0f);
         MoveOnBoard(nextX, nextY, heroX, heroY, true, kStepTime, false, true);
         PlaySound("SOUND_MINIGAME_TRAP_FIRE_LINE");
+        // The two sides across the refused step (a list chosen inside the loop
+        // header would not outlive the header's expression).
+        const int trapAcross[2][2] = {{eTrapLeft, eTrapRight}, {eTrapDown, eTrapUp}};
         const bool vertical = dir == eTrapUp || dir == eTrapDown;
-        for (const int scanDir : vertical ? std::initializer_list<int>{eTrapLeft, eTrapRight}
-                                          : std::initializer_list<int>{eTrapDown, eTrapUp}) {
+        for (const int scanDir : trapAcross[vertical ? 0 : 1]) {
             Lume::LumeVector2 statue;
             if (ScanForKind(scanDir, nextX, nextY, eSquareFigureFire, eSquareObstacle, statue))
                 FlameOnLineAt(int(statue.x), int(statue.y));
