@@ -207,6 +207,9 @@ protected:
 
     // Closes the latch; false (and the refusal logged) when it was closed.
     bool TakeDepartureLatch(const char* what);
+    // The next screen pushed, this one removed, the level reported completed
+    // (unless the class reported it already).
+    void FinishHandOver(const std::shared_ptr<GamesBase>& next, bool reportLevelEnd = true);
 
     std::vector<std::pair<std::string, Lume::ResourceGroupRef>> mGroups;
     std::shared_ptr<Scene> mCriticalMoments;
@@ -214,10 +217,6 @@ protected:
 private:
     // The next location from the factory; empty (logged) for a class it has no maker for.
     std::shared_ptr<GamesBase> BuildNextLocation(const std::string& nextClass);
-    // The next location pushed, this one removed, the level reported completed
-    // (unless the class reported it already).
-    void FinishHandOver(const std::shared_ptr<GamesBase>& next, bool reportLevelEnd = true);
-
     bool mbDeparting = false;
     int miSetUps = 0;
     std::weak_ptr<GamesBase> mNextLocation;

@@ -1020,12 +1020,7 @@ bool TLocationF::LeaveToLabyrinth()
     const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
     if (!command)
         return false;
-    command->AddFinishCallback([labyrinth] { Lume::GetGameHost().ChangeScreen(labyrinth); });
-    command->AddFinishCallback([this] {
-        if (Lume::LumeAppBase* owner = AppOrGlobal())
-            owner->RemoveScreenLater(this);
-    });
-    command->AddFinishCallback([this] { ReportLevelEnd(true); });
+    command->AddFinishCallback([this, labyrinth] { FinishHandOver(labyrinth); });
     return true;
 }
 

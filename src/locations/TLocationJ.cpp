@@ -442,10 +442,5 @@ void TLocationJ::mJ1NextLevel()
     labyrinth->mNextScreen = std::move(next);
     if (!command)
         return;
-    command->AddFinishCallback([labyrinth] { Lume::GetGameHost().ChangeScreen(labyrinth); });
-    command->AddFinishCallback([this] {
-        if (Lume::LumeAppBase* owner = AppOrGlobal())
-            owner->RemoveScreenLater(this);
-    });
-    command->AddFinishCallback([this] { ReportLevelEnd(true); });
+    command->AddFinishCallback([this, labyrinth] { FinishHandOver(labyrinth); });
 }
