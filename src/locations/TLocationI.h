@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 
 class ChangeLocationPtr;
@@ -280,6 +281,15 @@ private:
     // the held item set aside meanwhile.
     void CutAndPlace(ActiveObject& object, const ItemRecord& record);
     void SetUpScene();
+    // Whether the current scene defines it; a missing one is logged with its
+    // sub-scene, and the set-up leaves its object out.
+    bool DefinitionPresent(const char* definition) const;
+    // The rows whose definition the current scene has.
+    void CreateLocationIObjects(std::span<const ObjectRecord<TLocationI>> rows);
+    // The object from its definition, empty (logged) when the scene lacks it.
+    std::shared_ptr<ActiveObject> ObjectIfDefined(const char* name, const char* definition);
+    // The record's item placed in the current scene when the scene defines it.
+    void PlaceItemIfDefined(const ItemRecord& record);
     // The scene text of that name in the current scene; empty when missing.
     std::wstring CurrentSceneText(const char* name) const;
     // True while I2 or I3 is the current sub-scene.

@@ -55,6 +55,39 @@ const char* const kLocationIStatues[3][2] = {
 
 } // namespace
 
+bool TLocationI::DefinitionPresent(const char* definition) const
+{
+    const Scene* scene = mCurrentSubGame != nullptr ? mCurrentSubGame->mScene.get() : nullptr;
+    if (scene != nullptr && definition != nullptr && scene->FindVariable(definition) != nullptr)
+        return true;
+    Lume::LogFormat("TLocationI: sub-scene I%d has no definition '%s' - left out\n",
+                    SubGameIndexOf(mCurrentSubGame) + 1, definition != nullptr ? definition : "");
+    return false;
+}
+
+void TLocationI::CreateLocationIObjects(std::span<const ObjectRecord<TLocationI>> rows)
+{
+    for (const ObjectRecord<TLocationI>& row : rows) {
+        if (DefinitionPresent(row.definition))
+            CreateObjects<TLocationI>(this, std::span(&row, 1));
+        else if (row.member != nullptr)
+            (this->*(row.member)).reset();
+    }
+}
+
+std::shared_ptr<ActiveObject> TLocationI::ObjectIfDefined(const char* name, const char* definition)
+{
+    return DefinitionPresent(definition) ? CreateActiveObjectFromDef("_root", name, definition) : nullptr;
+}
+
+void TLocationI::PlaceItemIfDefined(const ItemRecord& record)
+{
+    if (!DefinitionPresent(record.definition))
+        return;
+    if (const std::shared_ptr<Item> item = CreateItemFromDef(record.Names()))
+        PlaceItemOnScreen(item, 0.0f, 0.0f, true);
+}
+
 void TLocationI::SetUpScene()
 {
     Reset();
@@ -99,28 +132,29 @@ void TLocationI::SetUpScene()
     if (mBigRockTrigg)
         mBigRockTrigg->mSetActive(false);
 
-    // I2: the roots, the bridge, the way back and the plank.
+    // I2: the roots, the bridge, the way back and the plank. An object whose
+    // definition the scene lacks is left out, and so is what hangs on it.
     GoToSubGame(&mI2);
-    CreateObjects<TLocationI>(this, std::span(kLocationII2Objects).first(1));
-    const std::shared_ptr<ActiveObject> shelf =
-        SetClickHandler(CreateActiveObjectFromDef("_root", "Shelf", "ShelfDef"),
-                        Lume::BindMember(&TLocationI::mShelfClick, this));
-    CreateObjects<TLocationI>(this, std::span(kLocationII2Objects).subspan(1));
-    mI2ArrowI1 = CreateChangeLocationPtr("ArrowI1", "Arrow", "", shelf, true);
-    if (const std::shared_ptr<Item> plank = CreateItemFromDef(kLongPlank.Names()))
-        PlaceItemOnScreen(plank, 0.0f, 0.0f, true);
-    mPlankTrigg = CreateActiveObjectFromDef("_root", "PlankTrigg", "PlankTriggDef");
+    CreateLocationIObjects(std::span(kLocationII2Objects).first(1));
+    const std::shared_ptr<ActiveObject> shelf = SetClickHandler(
+        ObjectIfDefined("Shelf", "ShelfDef"), Lume::BindMember(&TLocationI::mShelfClick, this));
+    CreateLocationIObjects(std::span(kLocationII2Objects).subspan(1));
+    if (shelf)
+        mI2ArrowI1 = CreateChangeLocationPtr("ArrowI1", "Arrow", "", shelf, true);
+    PlaceItemIfDefined(kLongPlank);
+    mPlankTrigg = ObjectIfDefined("PlankTrigg", "PlankTriggDef");
 
     // I3: the islands, the raft, the gate, the ways and the stone.
     GoToSubGame(&mI3);
-    mI1Trigg = SetClickHandler(CreateActiveObjectFromDef("_root", "I1Trigg", "I1TriggDef"),
+    mI1Trigg = SetClickHandler(ObjectIfDefined("I1Trigg", "I1TriggDef"),
                                Lume::BindMember(&TLocationI::mGotoI1Click, this));
-    CreateObjects<TLocationI>(this, kLocationII3Objects);
-    mI3ArrowI1 = CreateChangeLocationPtr("ArrowI1", "Arrow", "", mI1Trigg, true);
-    mArrowJ = CreateChangeLocationPtr("ArrowJ", "ArrowL", "SND_COMMON_MACRO_PTR", mI3Gate, false);
+    CreateLocationIObjects(kLocationII3Objects);
+    if (mI1Trigg)
+        mI3ArrowI1 = CreateChangeLocationPtr("ArrowI1", "Arrow", "", mI1Trigg, true);
+    if (mI3Gate)
+        mArrowJ = CreateChangeLocationPtr("ArrowJ", "ArrowL", "SND_COMMON_MACRO_PTR", mI3Gate, false);
     for (const ItemRecord& record : ItemGroup(kStones, 0))
-        if (const std::shared_ptr<Item> stone = CreateItemFromDef(record.Names()))
-            PlaceItemOnScreen(stone, 0.0f, 0.0f, true);
+        PlaceItemIfDefined(record);
 
     // The stalactite search.
     GoToSubGame(&mStalsHO.GetSubGame());

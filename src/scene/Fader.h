@@ -94,6 +94,8 @@ public:
     void SetRising(bool rising) { mRising = rising; }
     bool GetRising() const { return mRising; }
     void SetEnabled(bool running) { mRunning = running; }
+    // Whether it draws at all (a paused fader still draws, at its alpha).
+    bool IsEnabled() const { return mRunning; }
     void SetFinished(bool finished) { mFinished = finished; }
     void SetLoop(bool looping) { mLooping = looping; }
     void SetRepeatCount(int count) { mRepeatCount = count; }

@@ -42,8 +42,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -92,11 +95,14 @@ bool InBar(TLocationI& location, const std::string& name)
     return false;
 }
 
-// Whether the scene's image at path shows.
+// Whether the scene's image or fader at path shows.
 bool LocationIImageShown(Scene& scene, const char* path)
 {
     const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
-    const auto image = clip ? std::dynamic_pointer_cast<TImageExRenderable>(clip->GetContent()) : nullptr;
+    const std::shared_ptr<TClipContent> content = clip ? clip->GetContent() : nullptr;
+    if (const auto fader = std::dynamic_pointer_cast<TFaderInf>(content))
+        return fader->IsEnabled();
+    const auto image = std::dynamic_pointer_cast<TImageExRenderable>(content);
     return image && image->IsVisible();
 }
 
@@ -1530,10 +1536,17 @@ TEST_F(LocationITest, TheCrossingNeedsTheTiedRaftAndItsPoleThenOpensTheReliefAnd
     EXPECT_FALSE(LocationIArrowEnabled(location->mI3ArrowI1));
     EXPECT_TRUE(location->mMovedRaft->IsActive());
     EXPECT_FALSE(raft->IsActive());
-    const auto fader =
-        std::dynamic_pointer_cast<TFaderInf>(location->I3().mScene->FindObject("_root.Raft")->GetContent());
-    ASSERT_TRUE(fader);
-    EXPECT_TRUE(fader->IsRunning());
+    // The raft fades in at the gate, the tied raft and its pole fade out where they lay.
+    for (const auto& [path, rising] : {std::pair{"_root.Raft", true}, std::pair{"_root.Islands4", false},
+                                       std::pair{"_root.IslandsStick", false}}) {
+        SCOPED_TRACE(path);
+        const std::shared_ptr<ClipBase> clip = location->I3().mScene->FindObject(path);
+        const auto fader = clip ? std::dynamic_pointer_cast<TFaderInf>(clip->GetContent()) : nullptr;
+        ASSERT_TRUE(fader);
+        EXPECT_TRUE(fader->IsRunning());
+        EXPECT_EQ(fader->GetRising(), rising);
+        EXPECT_FALSE(fader->GetLoop());
+    }
     ASSERT_TRUE(location->mGateMinigamePointer);
     EXPECT_TRUE(location->mGateMinigamePointer->IsEnabled());
 
@@ -1558,6 +1571,176 @@ TEST_F(LocationITest, TheCrossingNeedsTheTiedRaftAndItsPoleThenOpensTheReliefAnd
     Click(location->mI3Gate);
     EXPECT_EQ(location->mGateGame, game);
     DropLocation();
+}
+
+TEST_F(LocationITest, EachHintIsOfferedOnlyOnceTheHintsItNeedsAreDone)
+{
+    const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    const auto hintWithId = [&](int id) -> std::shared_ptr<TakeUseGamesBase::cHintBase> {
+        for (const auto& hint : location->GetHints())
+            if (hint && hint->GetId() == id)
+                return hint;
+        return nullptr;
+    };
+    struct Row {
+        int id;
+        std::vector<int> needs; // every one of them done; none: no condition
+        int count;
+    };
+    const Row rows[] = {
+        {50, {}, 1},     {60, {50}, 1},   {70, {60}, 3},   {80, {70}, 3},
+        {90, {80}, 1},   {100, {}, 1},    {110, {}, 1},    {120, {}, 1},
+        {130, {120}, 1}, {140, {120}, 1}, {150, {120}, 1}, {160, {130, 140, 150}, 1},
+        {170, {160}, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        const std::shared_ptr<TakeUseGamesBase::cHintBase> hint = hintWithId(row.id);
+        ASSERT_TRUE(hint);
+        EXPECT_EQ(hint->GetCount(), row.count);
+        const auto& condition = hint->GetCondition();
+        if (row.needs.empty()) {
+            EXPECT_FALSE(condition);
+            continue;
+        }
+        ASSERT_TRUE(condition);
+        // Everything else done: the condition looks only at its own hints.
+        std::vector<std::uint8_t> done(TakeUseGamesBase::kHintDoneSize, 1);
+        EXPECT_TRUE(condition->Evaluate(done.data()));
+        for (const int missing : row.needs) {
+            SCOPED_TRACE(missing);
+            done[std::size_t(missing)] = 0;
+            EXPECT_FALSE(condition->Evaluate(done.data()));
+            done[std::size_t(missing)] = 1;
+        }
+    }
+    // In play: hint 160 (the raft's crossing) opens with the last of the three raft uses.
+    const auto& raftCrossing = hintWithId(160)->GetCondition();
+    for (const int id : {130, 150, 140}) {
+        EXPECT_FALSE(raftCrossing->Evaluate(location->GetHintDone().data())) << "before " << id;
+        hintWithId(id)->SetDone(true);
+    }
+    EXPECT_TRUE(raftCrossing->Evaluate(location->GetHintDone().data()));
+    DropLocation();
+}
+
+// --- I2 and I3 with a definition missing ---------------------------------------------------------
+
+TEST_F(LocationITest, AnI2OrI3SceneMissingAnyOneDefinitionLeavesItsObjectOutAndPlaysTheRest)
+{
+    struct Case {
+        const char* file;
+        const char* definition;
+        // What the missing definition takes away.
+        std::function<bool(TLocationI&)> lacks;
+    };
+    const auto noneIn = [](bool i3, const char* name) {
+        return [=](TLocationI& i) { return !ObjectNamed(i3 ? i.I3() : i.I2(), name); };
+    };
+    const Case cases[] = {
+        {"SceneI2.xml", "CliffDef", noneIn(false, "Cliff")},
+        {"SceneI2.xml", "ShelfDef",
+         [](TLocationI& i) { return !ObjectNamed(i.I2(), "Shelf") && !i.mI2ArrowI1; }},
+        {"SceneI2.xml", "RootsDef", noneIn(false, "Roots")},
+        {"SceneI2.xml", "IslandDef", noneIn(false, "Island")},
+        {"SceneI2.xml", "BridgeDef", noneIn(false, "Bridge")},
+        {"SceneI2.xml", "StairsDef", noneIn(false, "Stairs")},
+        {"SceneI2.xml", "GateDef", noneIn(false, "Gate")},
+        {"SceneI2.xml", "ReliefDef", noneIn(false, "Relief")},
+        {"SceneI2.xml", "PlankTriggDef", [](TLocationI& i) { return !i.mPlankTrigg; }},
+        {"SceneI2.xml", "LongPlankDef",
+         [](TLocationI& i) { return ItemsNamed(*i.I2().mObjectsContainer, "LongPlank") == 0; }},
+        {"SceneI3.xml", "I1TriggDef", [](TLocationI& i) { return !i.mI1Trigg && !i.mI3ArrowI1; }},
+        {"SceneI3.xml", "CliffDef", noneIn(true, "Cliff")},
+        {"SceneI3.xml", "I3IslandDef", [](TLocationI& i) { return !i.mI3Island; }},
+        {"SceneI3.xml", "Island2Def", [](TLocationI& i) { return !i.mIsland2; }},
+        {"SceneI3.xml", "BigIslandDef", noneIn(true, "BigIsland")},
+        {"SceneI3.xml", "MovedRaftDef", [](TLocationI& i) { return !i.mMovedRaft; }},
+        {"SceneI3.xml", "BridgeDef", noneIn(true, "Bridge")},
+        {"SceneI3.xml", "I3GateDef", [](TLocationI& i) { return !i.mI3Gate && !i.mArrowJ; }},
+        {"SceneI3.xml", "StairsDef", [](TLocationI& i) { return !i.mI3Stairs; }},
+        {"SceneI3.xml", "RootTriggDef", noneIn(true, "RootTrigg")},
+        {"SceneI3.xml", "ReliefDef", [](TLocationI& i) { return !i.mI3Relief; }},
+        {"SceneI3.xml", "StoneDef",
+         [](TLocationI& i) { return ItemsNamed(*i.I3().mObjectsContainer, "Stone") == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.file << " without " << c.definition);
+        const fs::path file = fs::path("properties") / c.file;
+        std::ifstream in(file);
+        ASSERT_TRUE(in) << file;
+        const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        std::string lacking;
+        std::istringstream lines(original);
+        int removed = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(std::string("name=\"") + c.definition + "\"") != std::string::npos) {
+                ++removed;
+                continue;
+            }
+            lacking += line + "\n";
+        }
+        ASSERT_EQ(removed, 1);
+        std::ofstream(file, std::ios::trunc) << lacking;
+
+        std::shared_ptr<WatchedLocationI> location;
+        {
+            CapturedLog log;
+            location = ArriveI();
+            const std::string expected = std::string("has no definition '") + c.definition + "'";
+            EXPECT_EQ(std::count_if(
+                          log.Lines().begin(), log.Lines().end(),
+                          [&](const std::string& line) { return line.find(expected) != std::string::npos; }),
+                      1);
+        }
+        ASSERT_TRUE(location);
+        EXPECT_TRUE(c.lacks(*location));
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+        EXPECT_EQ(location->GetHints().size(), 21u);
+
+        // What remains still plays: the roots and the bridge, the root, the
+        // search's win, the raft, the crossing, the relief and the gate.
+        const auto use = [&](TakeUseGamesBase::sSubGame& sub, const char* name, std::shared_ptr<Item> item) {
+            const std::shared_ptr<ActiveObject> object = ObjectNamed(sub, name);
+            if (object && object->mOnUse && item)
+                object->mOnUse(*object, item);
+        };
+        const auto click = [&](TakeUseGamesBase::sSubGame& sub, const char* name) {
+            const std::shared_ptr<ActiveObject> object = ObjectNamed(sub, name);
+            if (object && object->mOnClick)
+                object->mOnClick(*object);
+        };
+        location->GoToSubGame(&location->I2());
+        use(location->I2(), "Roots", LocationIMachete(*location));
+        for (int board = 0; board < 3; ++board)
+            use(location->I2(), "Bridge",
+                LocationIItem(*location, TLocationI::kBoards[board], location->I1(), location->I2()));
+        location->GoToSubGame(&location->I3());
+        use(location->I3(), "RootTrigg", LocationIMachete(*location));
+        location->mI3WinHO();
+        location->GoToSubGame(&location->I3());
+        use(location->I3(), "Island2",
+            LocationIItem(*location, TLocationI::kStalsAll, location->I1(), location->I3()));
+        use(location->I3(), "Island2",
+            LocationIItem(*location, TLocationI::kThinRoots, location->I2(), location->I3()));
+        use(location->I3(), "Island2",
+            LocationIItem(*location, TLocationI::kLongPlank, location->I2(), location->I3()));
+        click(location->I3(), "Island2");
+        click(location->I3(), "Relief");
+        click(location->I3(), "I3Gate");
+        Run(100);
+        DropPushedScreen(location->mGateGame);
+        location->mI3OnGateMinigameFinished();
+        Run(100);
+        EXPECT_EQ(location->miBoardsPlaced, ObjectNamed(location->I2(), "Bridge") ? 3 : 0);
+        EXPECT_EQ(location->mbOnGateIsland, location->mIsland2 != nullptr);
+        EXPECT_EQ(location->mGateGame != nullptr, location->mIsland2 && location->mI3Gate);
+        location->SaveLocation();
+        DropLocation();
+        location.reset();
+        std::ofstream(file, std::ios::trunc) << original;
+    }
 }
 
 class LocationIDepartureTest : public LocationITest {
@@ -1619,6 +1802,191 @@ TEST_F(LocationIDepartureTest, TheWonGateLeavesThroughCutsceneSevenToJ)
                             }),
               1);
     DropLocation();
+}
+
+class LocationIResumeTest : public LocationIDepartureTest {
+protected:
+    // How far I2 and I3 have come, as a player would see it.
+    static std::string LocationIProgress(TLocationI& i)
+    {
+        const auto active = [](const std::shared_ptr<ActiveObject>& object) {
+            return !object ? "-" : object->IsActive() ? "on" : "off";
+        };
+        const std::shared_ptr<ActiveObject> roots = ObjectNamed(i.I2(), "Roots");
+        const std::shared_ptr<ActiveObject> rootTrigg = ObjectNamed(i.I3(), "RootTrigg");
+        std::ostringstream out;
+        out << "boards " << i.miBoardsPlaced << " roots " << active(roots) << " planktrigg "
+            << active(i.mPlankTrigg) << " roottrigg " << active(rootTrigg) << " search " << i.mbI3HODone
+            << " island " << active(i.mI3Island) << " raft " << i.meRaftState << " pole " << i.mbRaftStick
+            << " island2 " << active(i.mIsland2) << " moved " << active(i.mMovedRaft) << " crossed "
+            << i.mbOnGateIsland << " i1trigg " << active(i.mI1Trigg) << " gate pointer "
+            << (i.mGateMinigamePointer ? (i.mGateMinigamePointer->IsEnabled() ? "on" : "off") : "-")
+            << " islands2 " << LocationIImageShown(*i.I3().mScene, "_root.Islands2") << " islands4 "
+            << LocationIImageShown(*i.I3().mScene, "_root.Islands4") << " stick "
+            << LocationIImageShown(*i.I3().mScene, "_root.IslandsStick");
+        return out.str();
+    }
+
+    // One step of I2 and I3 as a player takes it; each begins where the last ended.
+    enum Step { kBridge, kSearchBegun, kSearchWon, kRaft, kCrossing, kStepCount };
+
+    void Play(TLocationI& location, Step step)
+    {
+        switch (step) {
+        case kBridge: {
+            location.GoToSubGame(&location.I2());
+            std::shared_ptr<Item> machete = LocationIMachete(location);
+            const std::shared_ptr<ActiveObject> roots = ObjectNamed(location.I2(), "Roots");
+            ASSERT_TRUE(roots && roots->mOnUse);
+            ASSERT_EQ(roots->mOnUse(*roots, machete), eUseUsed);
+            const std::shared_ptr<ActiveObject> bridge = ObjectNamed(location.I2(), "Bridge");
+            for (int board = 0; board < 3; ++board) {
+                std::shared_ptr<Item> item =
+                    LocationIItem(location, TLocationI::kBoards[board], location.I1(), location.I2());
+                ASSERT_TRUE(bridge && bridge->mOnUse);
+                ASSERT_EQ(bridge->mOnUse(*bridge, item), eUseUsed);
+            }
+            Run(100);
+            break;
+        }
+        case kSearchBegun: {
+            location.GoToSubGame(&location.I3());
+            std::shared_ptr<Item> machete = LocationIMachete(location);
+            const std::shared_ptr<ActiveObject> rootTrigg = ObjectNamed(location.I3(), "RootTrigg");
+            ASSERT_TRUE(rootTrigg && rootTrigg->mOnUse);
+            ASSERT_EQ(rootTrigg->mOnUse(*rootTrigg, machete), eUseUsed);
+            std::shared_ptr<Item> root =
+                LocationIItem(location, TLocationI::kThickRoot, location.I3(), location.I3());
+            ASSERT_EQ(location.mI3Island->mOnUse(*location.mI3Island, root), eUseUsed);
+            Run(100);
+            ASSERT_EQ(location.GetCurrentSubGame(), &location.IslandsSearch().GetSubGame());
+            Bar(location)->EndModeChange();
+            TakeIslandPiece(location, "IslandPiece1");
+            break;
+        }
+        case kSearchWon:
+            ASSERT_EQ(location.GetCurrentSubGame(), &location.IslandsSearch().GetSubGame());
+            Bar(location)->EndModeChange();
+            TakeIslandPiece(location, "IslandPiece2");
+            for (int step = 0; step < 600 && !location.mbI3HODone; ++step)
+                Run(1);
+            ASSERT_TRUE(location.mbI3HODone);
+            Bar(location)->EndModeChange();
+            ASSERT_EQ(location.GetCurrentSubGame(), &location.I3());
+            break;
+        case kRaft:
+            location.GoToSubGame(&location.I3());
+            for (const LocationBase::ItemRecord* record :
+                 {&TLocationI::kStalsAll, &TLocationI::kThinRoots, &TLocationI::kLongPlank}) {
+                std::shared_ptr<Item> item = LocationIItem(
+                    location, *record, record == &TLocationI::kStalsAll ? location.I1() : location.I2(),
+                    location.I3());
+                ASSERT_EQ(location.mIsland2->mOnUse(*location.mIsland2, item), eUseUsed) << record->name;
+            }
+            Run(100);
+            break;
+        case kCrossing:
+            location.GoToSubGame(&location.I3());
+            Click(location.mIsland2);
+            Click(location.mI3Relief);
+            Click(location.mI3Gate);
+            Run(100);
+            ASSERT_TRUE(location.mGateGame);
+            // The puzzle's own win (it is played in its own tests).
+            DropPushedScreen(location.mGateGame);
+            ASSERT_TRUE(location.mGateGame->mFinishCallback);
+            location.mGateGame->mFinishCallback(1);
+            break;
+        case kStepCount:
+            break;
+        }
+    }
+
+    void TakeIslandPiece(TLocationI& location, const char* name)
+    {
+        HOSubgame& search = location.IslandsSearch();
+        ASSERT_TRUE(search.GetList());
+        std::shared_ptr<Item> piece;
+        for (const auto& object : search.GetSubGame().mObjectsContainer->GetObjects())
+            if (object->GetName() == name)
+                piece = std::dynamic_pointer_cast<Item>(object);
+        ASSERT_TRUE(piece) << name;
+        const int left = search.GetList()->GetRemaining();
+        ASSERT_TRUE(location.TakeItem(piece.get()));
+        piece.reset();
+        for (int step = 0; step < 800 && search.GetList()->GetRemaining() == left; ++step)
+            Run(1);
+        ASSERT_EQ(search.GetList()->GetRemaining(), left - 1);
+    }
+
+    // The gate's click to the hand-over; the progress seen before it.
+    void LeaveToJ(TLocationI& location, std::string& progress)
+    {
+        progress = LocationIProgress(location);
+        const std::size_t screens = mApp.mScreenLog.size();
+        CapturedLog levelLog;
+        Click(location.mI3Gate);
+        for (int step = 0; step < 50 && !location.mCutscene; ++step)
+            Run(10);
+        ASSERT_TRUE(location.mCutscene);
+        location.GoToLocationJ();
+        Run(5);
+        const std::vector<std::string> log = ScreenLogFrom(screens);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "change screen TLocTest2"), 1);
+        EXPECT_EQ(std::count_if(levelLog.Lines().begin(), levelLog.Lines().end(),
+                                [](const std::string& line) {
+                                    return line.rfind("LevelEvent : LevelEnd on 'TLocationI' '1'", 0) == 0;
+                                }),
+                  1);
+    }
+};
+
+TEST_F(LocationIResumeTest, SavedAfterTheBridgeDuringTheSearchOrAfterTheRaftItGoesOnToTheSameHandOver)
+{
+    // Played without a break: the progress at each save point and at the gate.
+    std::string atStep[kStepCount];
+    std::string uninterrupted;
+    {
+        const fs::path pictures = LUME_LOCATION_I_OUTPUT_DIR;
+        fs::create_directories(pictures);
+        const std::shared_ptr<TLocationI> location = ArrivePlain();
+        for (int step = 0; step < kStepCount; ++step) {
+            ASSERT_NO_FATAL_FAILURE(Play(*location, Step(step)));
+            atStep[step] = LocationIProgress(*location);
+            const char* picture = step == kBridge     ? "i2-bridge.png"
+                                  : step == kRaft     ? "i3-raft.png"
+                                  : step == kCrossing ? "i3-gate-island.png"
+                                                      : nullptr;
+            if (picture != nullptr) {
+                Run(60);
+                DrawWindowPng((pictures / picture).string());
+                EXPECT_TRUE(fs::exists(pictures / picture)) << picture;
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(LeaveToJ(*location, uninterrupted));
+        DropLocation();
+    }
+    for (const Step savedAfter : {kBridge, kSearchBegun, kRaft}) {
+        SCOPED_TRACE(::testing::Message() << "saved after step " << int(savedAfter));
+        {
+            std::shared_ptr<TLocationI> first = ArrivePlain();
+            for (int step = 0; step <= savedAfter; ++step)
+                ASSERT_NO_FATAL_FAILURE(Play(*first, Step(step)));
+            first->SaveLocation();
+            first.reset();
+            DropLocation();
+        }
+        const std::shared_ptr<TLocationI> location = ArrivePlain();
+        EXPECT_EQ(LocationIProgress(*location), atStep[savedAfter]);
+        if (savedAfter == kSearchBegun)
+            EXPECT_EQ(location->IslandsSearch().GetList()->GetRemaining(), 1);
+        for (int step = savedAfter + 1; step < kStepCount; ++step)
+            ASSERT_NO_FATAL_FAILURE(Play(*location, Step(step)));
+        std::string progress;
+        ASSERT_NO_FATAL_FAILURE(LeaveToJ(*location, progress));
+        EXPECT_EQ(progress, uninterrupted);
+        DropLocation();
+    }
 }
 
 } // namespace
