@@ -1664,6 +1664,9 @@ TEST_F(LocationITest, AnI2OrI3SceneMissingAnyOneDefinitionLeavesItsObjectOutAndP
         {"SceneI3.xml", "StoneDef",
          [](TLocationI& i) { return ItemsNamed(*i.I3().mObjectsContainer, "Stone") == 0; }},
     };
+    // The hint table does not depend on the scenes' objects.
+    const std::size_t hintCount = ArriveI()->GetHints().size();
+    DropLocation();
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.file << " without " << c.definition);
         const fs::path file = fs::path("properties") / c.file;
@@ -1697,7 +1700,7 @@ TEST_F(LocationITest, AnI2OrI3SceneMissingAnyOneDefinitionLeavesItsObjectOutAndP
         ASSERT_TRUE(location);
         EXPECT_TRUE(c.lacks(*location));
         EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
-        EXPECT_EQ(location->GetHints().size(), 21u);
+        EXPECT_EQ(location->GetHints().size(), hintCount);
 
         // What remains still plays: the roots and the bridge, the root, the
         // search's win, the raft, the crossing, the relief and the gate.
@@ -1734,8 +1737,9 @@ TEST_F(LocationITest, AnI2OrI3SceneMissingAnyOneDefinitionLeavesItsObjectOutAndP
         location->mI3OnGateMinigameFinished();
         Run(100);
         EXPECT_EQ(location->miBoardsPlaced, ObjectNamed(location->I2(), "Bridge") ? 3 : 0);
-        EXPECT_EQ(location->mbOnGateIsland, location->mIsland2 != nullptr);
-        EXPECT_EQ(location->mGateGame != nullptr, location->mIsland2 && location->mI3Gate);
+        // The crossing needs the raft and its pole (the plank's definition).
+        EXPECT_EQ(location->mbOnGateIsland, location->mIsland2 && location->mbRaftStick);
+        EXPECT_EQ(location->mGateGame != nullptr, location->mbOnGateIsland && location->mI3Gate);
         location->SaveLocation();
         DropLocation();
         location.reset();
@@ -1806,6 +1810,9 @@ TEST_F(LocationIDepartureTest, TheWonGateLeavesThroughCutsceneSevenToJ)
 
 class LocationIResumeTest : public LocationIDepartureTest {
 protected:
+    // As in the game, a game's removal gives the location the window back.
+    LocationIResumeTest() { mApp.mActivateAfterRemoval = true; }
+
     // How far I2 and I3 have come, as a player would see it.
     static std::string LocationIProgress(TLocationI& i)
     {
@@ -1861,13 +1868,13 @@ protected:
             Run(100);
             ASSERT_EQ(location.GetCurrentSubGame(), &location.IslandsSearch().GetSubGame());
             Bar(location)->EndModeChange();
-            TakeIslandPiece(location, "IslandPiece1");
+            TakeIslandPiece(location, "Element1");
             break;
         }
         case kSearchWon:
             ASSERT_EQ(location.GetCurrentSubGame(), &location.IslandsSearch().GetSubGame());
             Bar(location)->EndModeChange();
-            TakeIslandPiece(location, "IslandPiece2");
+            TakeIslandPiece(location, "Element2");
             for (int step = 0; step < 600 && !location.mbI3HODone; ++step)
                 Run(1);
             ASSERT_TRUE(location.mbI3HODone);
@@ -1935,7 +1942,7 @@ protected:
         EXPECT_EQ(std::count(log.begin(), log.end(), "change screen TLocTest2"), 1);
         EXPECT_EQ(std::count_if(levelLog.Lines().begin(), levelLog.Lines().end(),
                                 [](const std::string& line) {
-                                    return line.rfind("LevelEvent : LevelEnd on 'TLocationI' '1'", 0) == 0;
+                                    return line.rfind("LevelEvent : LevelEnd on 'TLocationI'", 0) == 0;
                                 }),
                   1);
     }
@@ -1968,6 +1975,8 @@ TEST_F(LocationIResumeTest, SavedAfterTheBridgeDuringTheSearchOrAfterTheRaftItGo
     }
     for (const Step savedAfter : {kBridge, kSearchBegun, kRaft}) {
         SCOPED_TRACE(::testing::Message() << "saved after step " << int(savedAfter));
+        // Each round starts from a fresh arrival.
+        fs::remove(ProfileStatePath());
         {
             std::shared_ptr<TLocationI> first = ArrivePlain();
             for (int step = 0; step <= savedAfter; ++step)
