@@ -1164,11 +1164,12 @@ TEST_F(LocationITest, AScenewithoutItsObjectsAndClipsIsSkippedWithoutACrash)
 {
     // I1 without any of its definitions, clips or texts.
     {
-        std::ofstream file("SceneI1.xml", std::ios::trunc);
+        std::ofstream file(fs::path("properties") / "SceneI1.xml", std::ios::trunc);
         file << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<scene name=\"SceneI1\"><root>"
                 "<clip name=\"Menu\"/><clip name=\"Items\"/><clip name=\"Inventory\"/></root></scene>\n";
     }
     const std::shared_ptr<WatchedLocationI> location = ArriveI();
+    ASSERT_FALSE(location->I1().mScene->FindObject("_root.M1")) << "the stripped I1 is the one read";
     location->StartTrap();
     Run(100);
     DropPushedScreen(location->mTrapGame);
