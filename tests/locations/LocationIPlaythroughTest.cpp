@@ -1,7 +1,7 @@
 // Location I played as a player plays it from a profile standing there: the
 // whole game on the built sample data, the script of scripts/TLocationI.txt
-// from the arrival into the trap game. The pictures go to playthrough/ in the
-// build tree.
+// from the arrival, through a save and a new start of the game, into the trap
+// game. The pictures go to playthrough/ in the build tree.
 #include "locations/support/PlaythroughScript.h"
 
 #include "locations/TLocationI.h"
@@ -45,11 +45,14 @@ protected:
     Playthrough mRun{"playthrough-i", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
 
-TEST_F(LocationIPlaythroughTest, TheCaveSetsUpFromTheSampleDataAndItsFirstPointerOpensTheTrap)
+TEST_F(LocationIPlaythroughTest, TheCaveSetsUpFromTheSampleDataComesBackAfterARestartAndOpensTheTrap)
 {
     ASSERT_NO_FATAL_FAILURE(ArriveAtI());
     ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationI.txt"));
     EXPECT_EQ(mRun.TopScreenName(), "TrapMiniGame");
+    const std::vector<std::string> lines = mRun.LogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Wczytano stan gry!"), 1)
+        << "the restart read I's state";
     EXPECT_FALSE(Logged("Nie mogę załadować"));
     EXPECT_FALSE(Logged("has no definition"));
     EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "i-arrival.png"));
