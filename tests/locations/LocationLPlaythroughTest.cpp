@@ -82,7 +82,7 @@ TEST_F(LocationLPlaythroughTest, TheToolboxTheDoormatTheFenceAndTheChestGameGive
     ASSERT_NO_FATAL_FAILURE(ExpectHandleFromTheChest());
     EXPECT_EQ(Count("AddedToManager - Cutscene"), 1) << "Cutscene9 once";
     EXPECT_FALSE(Logged("Nie mogę załadować"));
-    for (const char* picture : {"l1-start", "l1-fence-cut"})
+    for (const char* picture : {"l-arrival", "l1-start", "l1-fence-cut"})
         EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
             << picture;
 }
