@@ -137,13 +137,6 @@ void TLocationL::mShowCutscene()
     GetCommandManager().AddCall([this] { Start(); }, 0.0f, 0.0f);
 }
 
-// The scene's objects, items and hints are built by the set-up of the scene
-// file; until then the location shows its only sub-scene.
-void TLocationL::SetUp()
-{
-    SetCurrentSubGame(&mL1);
-}
-
 // --- Texts and screens ----------------------------------------------------------------------
 
 std::wstring TLocationL::SceneText(const char* name) const

@@ -38,6 +38,11 @@ public:
     static constexpr float kRatRunSeconds = 16.0f;
     static constexpr float kRatSpeedX = -80.0f;
     static constexpr float kRatSpeedY = 5.0f;
+    static constexpr const char* kNotebookLetter = "L";
+    // The chest's and the inner door's hints stay open until their puzzle is won.
+    static constexpr int kChestHintId = 60;
+    static constexpr int kInnerDoorHintId = 70;
+    static constexpr int kOpenHintCount = 9999;
 
     // Objects of sub-scene L1 by index in mL1Objects.
     enum ObjectIndex { kChest = 0, kFence = 1, kDoormat2 = 2, kDoors2 = 3, kFigures = 4, kObjectCount = 5 };
@@ -54,6 +59,7 @@ public:
     static const ItemRecord kPincers;
     static const ItemRecord kKey;
     static const ItemRecord kDoorHandle;
+    static const ItemRecord kMachete;
 
     explicit TLocationL(Lume::LumeAppBase* app);
     // For a saved location: the same records, groups and font; no file read.
@@ -124,10 +130,16 @@ protected:
     // Cutscene9 on a profile's first arrival (and always without a profile),
     // the set-up after it; otherwise the set-up at once.
     void OnArrival() override;
+    // The fresh state of L1 (its texts, scene, objects, hints and rat), then
+    // the profile's saved state asked for at the next update.
     void SetUp() override;
 
 private:
     void BuildLocationL();
+    // The eight objects of L1 with their handlers; one lacking its
+    // definition is logged and left out.
+    void CreateLocationLObjects();
+    void AddHintTable();
     // The current scene's text of that name; empty when missing.
     std::wstring SceneText(const char* name) const;
     void ShowSceneText(const char* name);

@@ -5,22 +5,32 @@
 #include "locations/TLocationL.h"
 #include "locations/support/LocationTestSupport.h"
 
+#include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "clips/cutscene/Cutscene.h"
+#include "game/Hint.h"
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"
+#include "minigames/RotateGame.h"
 #include "minigames/Trap.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "profiles/PlayerProfile.h"
+#include "profiles/TrophyBase.h"
+#include "profiles/TrophyTable.h"
 #include "registry/BinaryArchive.h"
+#include "resources/ResourceManager.h"
+#include "sound/MusicInterface.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -92,8 +102,8 @@ protected:
     // The sample data's properties folder is the current one, as the game's data folder is.
     SamplePropertiesFolder mFolder{mEnvironment.Path() / "last"};
 
-    // The sample data has no cutscenes of L yet, and its credits need the
-    // game's texts: a short cutscene of the sample data stands in for each.
+    // The credits' texts need the game's default font, which these tests do
+    // not load: a short cutscene of the sample data stands in for each of L's.
     void UseStandInCutscene()
     {
         const std::filesystem::path folder = mEnvironment.Path() / "last" / "properties" / "Cutscenes";
@@ -418,42 +428,78 @@ TEST_F(LocationLTest, TheOpenedInnerDoorResetsTheProfilePlaysBothCutscenesAndLea
     LoadCutsceneBackdrop();
     UseStandInCutscene();
     mApp.mActivateAfterRemoval = true;
-    const std::shared_ptr<PlayerProfile> profile = UseProfile();
-    profile->SetBool(TLocationL::kCutsceneSeen, true);
-    profile->SetBool("SomethingDone", true);
-    const auto beneath = std::make_shared<Widget>();
-    mApp.PushScreen(beneath, false);
-    std::weak_ptr<RecordingLocationL> weak;
-    {
-        const std::shared_ptr<RecordingLocationL> location = PushL();
-        weak = location;
-        for (int step = 0; step < 1000 && location->GetSetUpCount() == 0; ++step)
-            Run(1);
-        ASSERT_EQ(location->GetSetUpCount(), 1);
-        ASSERT_EQ(mApp.mScreens.back(), location);
-        location->mDoors2Open();
-    }
-    const std::size_t logMark = mApp.mScreenLog.size();
-    // The cutscenes that were on top, in order; each once.
-    std::vector<std::weak_ptr<Cutscene>> shown;
-    for (int step = 0; step < 6000 && !weak.expired(); ++step) {
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active ? "active profile" : "no active profile");
+        const std::shared_ptr<PlayerProfile> profile = UseProfile();
+        profile->SetBool(TLocationL::kCutsceneSeen, true);
+        profile->SetBool("SomethingDone", true);
+        profile->msCurLocation = "TLocationL";
+        BuildTrophyTable(profile);
+        ASSERT_GT(profile->mTrophies.size(), 3u);
+        const std::shared_ptr<Trophy> won = profile->mTrophies[3];
+        const std::shared_ptr<Trophy> failed = profile->mTrophies[0];
+        dynamic_cast<TrophyBase&>(*won).bFinished = true;
+        dynamic_cast<TrophyBase&>(*failed).bFailed = true;
+        const auto beneath = std::make_shared<Widget>();
+        mApp.PushScreen(beneath, false);
+        std::weak_ptr<RecordingLocationL> weak;
+        {
+            const std::shared_ptr<RecordingLocationL> location = PushL();
+            weak = location;
+            for (int step = 0; step < 1000 && location->GetSetUpCount() == 0; ++step)
+                Run(1);
+            ASSERT_EQ(location->GetSetUpCount(), 1);
+            ASSERT_EQ(mApp.mScreens.back(), location);
+            if (!active)
+                GamesBase::ClearActiveProfile();
+            location->mDoors2Open();
+        }
+        // The cutscenes that were on top, in order; each once.
+        std::vector<std::weak_ptr<Cutscene>> shown;
+        std::vector<std::string> lines;
+        {
+            // Saving the reset profile rewires its statistics listeners: the
+            // level's end is read from the log.
+            CapturedLog log;
+            for (int step = 0; step < 6000 && !weak.expired(); ++step) {
+                Run(1);
+                const auto top = std::dynamic_pointer_cast<Cutscene>(mApp.mScreens.back());
+                if (top && (shown.empty() || shown.back().lock() != top))
+                    shown.push_back(top);
+            }
+            Run(10);
+            lines = log.Lines();
+        }
+        EXPECT_TRUE(weak.expired()) << "the location left the stack and nothing holds it";
+        ASSERT_FALSE(mApp.mScreens.empty());
+        EXPECT_EQ(mApp.mScreens.back(), beneath);
+        EXPECT_EQ(mApp.mScreens.size(), 1u);
+        // Cutscene10, then the credits; both left the stack.
+        EXPECT_EQ(shown.size(), 2u);
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.find("LevelEnd on 'TLocationL'") != std::string::npos;
+                                }),
+                  active ? 1 : 0);
+        if (active) {
+            EXPECT_FALSE(profile->GetBool(TLocationL::kCutsceneSeen, false));
+            EXPECT_FALSE(profile->GetBool("SomethingDone", false));
+            EXPECT_EQ(profile->msCurLocation, "");
+            EXPECT_EQ(profile->mTrophies.front(), won) << "the won trophy is kept, in front";
+            EXPECT_EQ(std::find(profile->mTrophies.begin(), profile->mTrophies.end(), failed),
+                      profile->mTrophies.end())
+                << "the unfinished one starts fresh";
+        } else {
+            EXPECT_TRUE(profile->GetBool(TLocationL::kCutsceneSeen, false))
+                << "nothing reset without a profile";
+            EXPECT_TRUE(profile->GetBool("SomethingDone", false));
+            EXPECT_EQ(profile->msCurLocation, "TLocationL");
+            EXPECT_EQ(profile->mTrophies[3], won);
+            EXPECT_EQ(profile->mTrophies[0], failed);
+        }
+        mApp.RemoveScreen(beneath.get());
         Run(1);
-        const auto top = std::dynamic_pointer_cast<Cutscene>(mApp.mScreens.back());
-        if (top && (shown.empty() || shown.back().lock() != top))
-            shown.push_back(top);
     }
-    Run(10);
-    EXPECT_TRUE(weak.expired()) << "the location left the stack and nothing holds it";
-    ASSERT_FALSE(mApp.mScreens.empty());
-    EXPECT_EQ(mApp.mScreens.back(), beneath);
-    EXPECT_EQ(mApp.mScreens.size(), 1u);
-    // Cutscene10, then the credits; both left the stack.
-    EXPECT_EQ(shown.size(), 2u);
-    EXPECT_FALSE(profile->GetBool(TLocationL::kCutsceneSeen, false));
-    EXPECT_FALSE(profile->GetBool("SomethingDone", false));
-    EXPECT_EQ(profile->msCurLocation, "");
-    const std::vector<std::string> log = ScreenLogFrom(logMark);
-    EXPECT_EQ(std::count(log.begin(), log.end(), "level end 1"), 1);
 }
 
 // --- Saved fields -------------------------------------------------------------------------------------
@@ -500,6 +546,412 @@ TEST_F(LocationLTest, APuzzleStateReloadsEqualReservedFlagIncludedAndSavesTheSam
     EXPECT_FALSE(location->GetRotateGame());
     EXPECT_FALSE(location->GetTrapGame());
     EXPECT_EQ(StateOf(*location), saved);
+}
+
+// --- The scene set-up on the sample scene -------------------------------------------------------
+
+// The play-lists asked for, in order.
+class LocationLPlayLists : public MusicInterface {
+public:
+    explicit LocationLPlayLists(std::vector<std::string>& lists) : mLists(lists) {}
+    void SelectPlayList(const std::string& name) override { mLists.push_back(name); }
+    std::vector<std::string>& mLists;
+};
+
+class LocationLSetUpTest : public LocationLTest {
+protected:
+    LocationLSetUpTest()
+    {
+        std::vector<SolidImage> images;
+        for (const char* id : {"IMAGE_ML_BACKGROUND",   "IMAGE_ML_PLANT",          "IMAGE_ML_TOOLBOX_OPEN",
+                               "IMAGE_ML_DOORMAT_1",    "IMAGE_ML_DOORMAT_2",      "IMAGE_ML_DOORS1_CLOSED",
+                               "IMAGE_ML_DOORS1_OPEN",  "IMAGE_ML_PADLOCK1",       "IMAGE_ML_PADLOCK2",
+                               "IMAGE_ML_GRILLE",       "IMAGE_ML_CHEST_CLOSE",    "IMAGE_ML_DOORS2_CLOSED",
+                               "IMAGE_ML_DOORHANDLE",   "IMAGE_ML_DOORHANDLE_ICO", "IMAGE_ML_DOORHANDLE_LAY",
+                               "IMAGE_ML_PALM_RIGHT",   "IMAGE_ML_RAT_ANIMATION",  "IMAGE_ML_KEY",
+                               "IMAGE_ML_KEY_ICO",      "IMAGE_ML_KEY_LAY",        "IMAGE_ML_PINCERS",
+                               "IMAGE_ML_PINCERS_ICO",  "IMAGE_ML_PINCERS_LAY",    "IMAGE_CAMP_MACHETE",
+                               "IMAGE_MINIGAME_POINTER"})
+            images.push_back({id, 20, 20, 0xFF808080u});
+        LoadSolidImages("LocationLSetUpTest", images);
+        mProfile = UseProfile();
+        mProfile->SetBool(TLocationL::kCutsceneSeen, true);
+        mSavedMusic = std::move(mApp.mpMusic);
+        mApp.mpMusic = std::make_unique<LocationLPlayLists>(mPlayLists);
+        mHintFont = Hint::GetHintFont();
+        Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
+        // A game taken off the stack gives L its updates back.
+        mApp.mActivateAfterRemoval = true;
+    }
+    ~LocationLSetUpTest() override { Hint::SetHintFont(mHintFont); }
+    void TearDown() override
+    {
+        if (mSavedMusic)
+            mApp.mpMusic = std::move(mSavedMusic);
+        LocationLTest::TearDown();
+    }
+
+    std::shared_ptr<TLocationL> ArriveL()
+    {
+        return std::static_pointer_cast<TLocationL>(Arrive(std::make_shared<TLocationL>(&mApp)));
+    }
+    static std::shared_ptr<Item> MakeItem(TLocationL& location, const LocationBase::ItemRecord& record)
+    {
+        return location.CreateItemFromDef(record.Names());
+    }
+    static std::wstring MessageText(TLocationL& location) { return location.GetMessageBox()->GetText(); }
+
+    static std::filesystem::path SceneCopyPath()
+    {
+        return std::filesystem::path("properties") / "SceneL1.xml";
+    }
+    // The sample scene as the folder holds it.
+    static std::string SampleScene()
+    {
+        std::ifstream in(SceneCopyPath(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The folder's scene replaced by that text.
+    static void WriteScene(const std::string& text)
+    {
+        std::ofstream(SceneCopyPath(), std::ios::binary | std::ios::trunc) << text;
+    }
+
+    static void Click(const std::shared_ptr<ActiveObject>& object)
+    {
+        ASSERT_TRUE(object && object->mOnClick);
+        object->mOnClick(*object);
+    }
+    static eUseResult Use(const std::shared_ptr<ActiveObject>& object, std::shared_ptr<Item> item)
+    {
+        if (!object || !object->mOnUse)
+            return eUseNotTaken;
+        return object->mOnUse(*object, item);
+    }
+    static std::vector<std::string> Held(TakeUseGamesBase& location)
+    {
+        std::vector<std::string> names;
+        for (int place = 0; place < Inventory::kPlaceCount; ++place)
+            for (const std::shared_ptr<Item>& item : location.GetInventory()->GetGroup(place).mItems)
+                names.push_back(item->GetName());
+        return names;
+    }
+    // The hints of L1, in order.
+    static std::vector<std::shared_ptr<TakeUseGamesBase::cHintBase>> Hints(TLocationL& location)
+    {
+        std::vector<std::shared_ptr<TakeUseGamesBase::cHintBase>> hints;
+        for (const std::shared_ptr<TakeUseGamesBase::cHintBase>& hint : location.GetHints())
+            if (hint->GetScene() == location.MainScene().mScene)
+                hints.push_back(hint);
+        return hints;
+    }
+    // The key on the outer doors and the pincers on the fence, through the objects' handlers.
+    void CutTheFence(TLocationL& location)
+    {
+        ASSERT_EQ(Use(ObjectNamed(location.MainScene(), "L1Doors"), MakeItem(location, TLocationL::kKey)),
+                  eUseUsed);
+        ASSERT_EQ(Use(location.mL1Objects[TLocationL::kFence], MakeItem(location, TLocationL::kPincers)),
+                  eUseUsed);
+        Run(150);
+    }
+
+    std::shared_ptr<PlayerProfile> mProfile;
+    std::unique_ptr<MusicInterface> mSavedMusic;
+    std::vector<std::string> mPlayLists;
+    Font* mHintFont = nullptr;
+};
+
+TEST_F(LocationLSetUpTest, ANewGameHoldsTheMacheteAndOnlyTheToolboxDoormatAndOuterDoorsAnswer)
+{
+    const std::shared_ptr<TLocationL> location = ArriveL();
+    EXPECT_EQ(Held(*location), std::vector<std::string>{"Machete"});
+    for (int place = 0; place < Inventory::kPlaceCount; ++place)
+        for (const std::shared_ptr<Item>& item : location->GetInventory()->GetGroup(place).mItems)
+            EXPECT_TRUE(item->mUseAnimation) << "the machete swings";
+
+    struct Row {
+        const char* name;
+        bool active;
+        int stored;
+        const char* click;
+        const char* use;
+    };
+    const Row rows[] = {
+        {"L1Toolbox", true, -1, "TLocationL::mL1ToolboxClick", "TLocationL::mL1ToolboxUse"},
+        {"L1Doormat", true, -1, "TLocationL::mL1DoormatClick", "TLocationL::mL1DoormatUse"},
+        {"L1Doormat2", false, TLocationL::kDoormat2, "", "TLocationL::mL1DoormatUse"},
+        {"L1Chest", false, TLocationL::kChest, "TLocationL::mL1ChestClick", "TLocationL::mL1ChestUse"},
+        {"L1Figures", false, TLocationL::kFigures, "", "TLocationL::mL1FiguresUse"},
+        {"L1Doors2", false, TLocationL::kDoors2, "TLocationL::mL1Doors2Click", "TLocationL::mL1Doors2Use"},
+        {"L1Fence", false, TLocationL::kFence, "", "TLocationL::mL1FenceUse"},
+        {"L1Doors", true, -1, "TLocationL::mL1DoorsClick", "TLocationL::mL1DoorsUse"},
+    };
+    std::vector<std::string> made;
+    for (const std::shared_ptr<ActiveObject>& object : location->MainScene().mObjects)
+        made.push_back(object->GetName());
+    std::vector<std::string> names;
+    for (const Row& row : rows)
+        names.push_back(row.name);
+    EXPECT_EQ(made, names) << "the eight objects, in order, and nothing else";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::shared_ptr<ActiveObject> object = ObjectNamed(location->MainScene(), row.name);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->IsActive(), row.active);
+        EXPECT_EQ(BoundHandlerName(object->mOnClick), row.click);
+        EXPECT_EQ(BoundHandlerName(object->mOnUse), row.use);
+        if (row.stored >= 0)
+            EXPECT_EQ(location->mL1Objects[std::size_t(row.stored)], object);
+    }
+    EXPECT_TRUE(location->MainScene().mItemSlots.empty());
+    EXPECT_FALSE(location->mL1MinigamePointers[0] || location->mL1MinigamePointers[1]);
+    EXPECT_FALSE(location->HasMainHOList());
+    EXPECT_TRUE(std::none_of(location->mbFlags.begin(), location->mbFlags.end(), [](bool f) { return f; }));
+
+    const HintRow hints[] = {
+        {10, "click", "L1Toolbox", nullptr, 1, -1},   {20, "click", "L1Doormat", nullptr, 1, -1},
+        {30, "pick", "Key", nullptr, 1, -1},          {40, "use", "L1Doors", "Key", 1, -1},
+        {50, "use", "L1Fence", "Pincers", 1, 40},     {60, "click", "L1Chest", nullptr, 9999, 50},
+        {70, "click", "L1Doors2", nullptr, 9999, 50}, {80, "use", "L1Doors2", "DoorHandle", 9999, -1},
+    };
+    const auto table = Hints(*location);
+    ASSERT_NO_FATAL_FAILURE(ExpectHintTable(table, hints));
+    EXPECT_EQ(location->mL1Hints[0], table[5]);
+    EXPECT_EQ(location->mL1Hints[1], table[6]);
+
+    EXPECT_TRUE(Discovered("L"));
+    EXPECT_EQ(mPlayLists, std::vector<std::string>{"TLocationL"});
+    EXPECT_TRUE(std::filesystem::exists(ProfileStatePath())) << "the save asked for ran";
+
+    // The rat runs left from its clip at once.
+    const std::shared_ptr<ClipBase> rat = location->MainScene().mScene->FindObject("_root.rat");
+    ASSERT_TRUE(rat);
+    const float startX = rat->GetWorldPosition().x;
+    Run(100);
+    EXPECT_LT(rat->GetWorldPosition().x, startX - 40.0f);
+}
+
+TEST_F(LocationLSetUpTest, AResumedLocationShowsTheCutFenceItsPointersAndFreshGames)
+{
+    {
+        const std::shared_ptr<TLocationL> first = ArriveL();
+        ASSERT_NO_FATAL_FAILURE(CutTheFence(*first));
+        first->mL1Hints[1]->SetCount(3);
+        first->SaveLocation();
+        DropLocation();
+    }
+    const std::shared_ptr<TLocationL> location = ArriveL();
+    EXPECT_EQ(mApp.mScreens.back(), location) << "no arrival cutscene on the way back";
+    const auto& objects = location->mL1Objects;
+    ASSERT_TRUE(objects[TLocationL::kFence] && objects[TLocationL::kChest] && objects[TLocationL::kDoors2]);
+    EXPECT_FALSE(objects[TLocationL::kFence]->IsActive());
+    for (const int index : {TLocationL::kChest, TLocationL::kFigures, TLocationL::kDoors2})
+        EXPECT_TRUE(objects[std::size_t(index)]->IsActive()) << index;
+    EXPECT_FALSE(ObjectNamed(location->MainScene(), "L1Doors")->IsActive());
+    EXPECT_TRUE(location->mL1MinigamePointers[0] && location->mL1MinigamePointers[1]);
+    ASSERT_TRUE(location->mL1Hints[1]);
+    EXPECT_EQ(location->mL1Hints[1]->GetCount(), 3);
+    EXPECT_FALSE(location->GetRotateGame() || location->GetTrapGame());
+}
+
+TEST_F(LocationLSetUpTest, ADamagedStateIsRefusedSetAsideAndTheNextSaveIsGood)
+{
+    StateBytes plain;
+    StateBytes reserved;
+    {
+        const std::shared_ptr<TLocationL> first = ArriveL();
+        plain = StateOf(*first);
+        first->mbFlags[TLocationL::kReserved] = true;
+        reserved = StateOf(*first);
+        DropLocation();
+    }
+    ASSERT_EQ(plain.size(), reserved.size());
+    const std::size_t flag = FirstDifference(plain, reserved);
+    ASSERT_LT(flag, plain.size());
+    StateBytes flipped = reserved;
+    flipped[flag] = 0x7F;
+    const DamagedState cases[] = {
+        {"a flag byte flipped", flipped},
+        {"cut before the last byte", StateBytes(reserved.begin(), reserved.end() - 1)},
+        {"cut at half", StateBytes(reserved.begin(), reserved.begin() + std::ptrdiff_t(reserved.size() / 2))},
+    };
+    ForEachDamagedState(cases, [&](const StateBytes& bytes) {
+        {
+            const std::shared_ptr<TLocationL> location = ArriveL();
+            EXPECT_FALSE(location->mbFlags[TLocationL::kReserved]);
+            ASSERT_TRUE(location->mL1Objects[TLocationL::kFence]);
+            EXPECT_FALSE(location->mL1Objects[TLocationL::kFence]->IsActive());
+            EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), bytes);
+            location->mbFlags[TLocationL::kReserved] = true;
+            location->SaveLocation();
+            DropLocation();
+        }
+        const std::shared_ptr<TLocationL> again = ArriveL();
+        EXPECT_TRUE(again->mbFlags[TLocationL::kReserved]) << "the next save loads";
+        DropLocation();
+        std::filesystem::remove(ProfileStatePath());
+    });
+}
+
+TEST_F(LocationLSetUpTest, ASceneLackingADefinitionStillSetsUpWithOneLineAndTheStoryGoesOn)
+{
+    const std::string sample = SampleScene();
+    ASSERT_FALSE(sample.empty());
+    for (const char* definition : {"L1ToolboxDef", "L1DoormatDef", "L1Doormat2Def", "L1ChestDef",
+                                   "L1FiguresDef", "L1Doors2Def", "L1FenceDef", "L1DoorsDef"}) {
+        SCOPED_TRACE(definition);
+        const std::regex line("\\s*<struct name=\"" + std::string(definition) + "\"[^\\n]*");
+        const std::string lacking = std::regex_replace(sample, line, "");
+        ASSERT_NE(lacking, sample);
+        WriteScene(lacking);
+        std::filesystem::remove(ProfileStatePath());
+        std::shared_ptr<TLocationL> location;
+        std::vector<std::string> lines;
+        {
+            CapturedLog log;
+            location = ArriveL();
+            for (const std::string& text : log.Lines())
+                if (text.find(definition) != std::string::npos)
+                    lines.push_back(text);
+        }
+        EXPECT_EQ(lines.size(), 1u);
+        EXPECT_EQ(location->MainScene().mObjects.size(), 7u);
+        // The story's handlers skip the missing object.
+        const auto doors = ObjectNamed(location->MainScene(), "L1Doors");
+        Use(doors ? doors : location->mL1Objects[TLocationL::kFigures],
+            MakeItem(*location, TLocationL::kKey));
+        Use(location->mL1Objects[TLocationL::kFence], MakeItem(*location, TLocationL::kPincers));
+        location->mL1DoormatClick(*location->MainScene().mObjects.front());
+        location->mL1TrapGameWin();
+        Run(150);
+        DropLocation();
+    }
+    WriteScene(sample);
+}
+
+TEST_F(LocationLSetUpTest, WithoutAnyNamedClipTheStoryRunsToTheOpenInnerDoor)
+{
+    std::string bare = SampleScene();
+    const std::size_t root = bare.find("<root>");
+    const std::size_t end = bare.find("</root>");
+    ASSERT_TRUE(root != std::string::npos && end != std::string::npos);
+    bare.replace(root, end - root,
+                 "<root><clip name=\"Items\"/><clip name=\"Inventory\" transx=\"300\" transy=\"700\"/>"
+                 "<clip name=\"Menu\"/><clip name=\"Picked\"/>");
+    WriteScene(bare);
+    const std::shared_ptr<TLocationL> location = ArriveL();
+    auto& objects = location->mL1Objects;
+    ASSERT_NO_FATAL_FAILURE(Click(ObjectNamed(location->MainScene(), "L1Toolbox")));
+    ASSERT_NO_FATAL_FAILURE(Click(ObjectNamed(location->MainScene(), "L1Doormat")));
+    ASSERT_NO_FATAL_FAILURE(CutTheFence(*location));
+    EXPECT_FALSE(location->mL1MinigamePointers[0] || location->mL1MinigamePointers[1])
+        << "no placeholders, no pointers";
+    location->mL1ChestGameWin(*objects[TLocationL::kChest], 3, true);
+    location->mL1TrapGameWin();
+    Run(300);
+    EXPECT_EQ(Use(objects[TLocationL::kDoors2], MakeItem(*location, TLocationL::kDoorHandle)), eUseUsed);
+    Run(150);
+    EXPECT_FALSE(objects[TLocationL::kDoors2]->IsActive());
+    EXPECT_EQ(MessageText(*location), L"LevelWin");
+}
+
+TEST_F(LocationLSetUpTest, TheSampleCutscenesParseAndTheCreditsFindTheGamesTexts)
+{
+    LoadCutsceneBackdrop();
+    // The game's default font, as the game's manifests name it.
+    ResourceManager& resources = *mApp.mpResourceManager;
+    const std::string manifest =
+        "<ResourceManifest><Resources id=\"LocationLFont\"><Font id=\"FONT_DEFAULT\" path=\"" +
+        (mEnvironment.Path() / "font.txt").string() + "\"/></Resources></ResourceManifest>";
+    ASSERT_TRUE(resources.ParseResourcesText(manifest, "LocationLFont_res.xml")) << resources.GetErrorText();
+    ASSERT_TRUE(resources.LoadResources("LocationLFont")) << resources.GetErrorText();
+    ASSERT_TRUE(mApp.LoadProperties("properties\\localized\\MainMenu.xml", true));
+    EXPECT_FALSE(mApp.GetString("CREDITS_TITLE").empty());
+    for (const char* file :
+         {TLocationL::kArrivalCutscene, TLocationL::kClosingCutscene, TLocationL::kCreditsCutscene}) {
+        SCOPED_TRACE(file);
+        std::shared_ptr<Cutscene> cutscene;
+        EXPECT_NO_THROW(cutscene = std::make_shared<Cutscene>(&mApp, file));
+        if (!cutscene)
+            continue;
+        EXPECT_TRUE(cutscene->Load());
+        ASSERT_EQ(cutscene->GetFrames().size(), 2u);
+        float total = 0.0f;
+        for (const Cutscene::Frame& frame : cutscene->GetFrames())
+            total += frame.mTime;
+        EXPECT_LE(total, 6.0f) << "the sample cutscenes stay short";
+    }
+}
+
+// --- The puzzles' games -----------------------------------------------------------------------------
+
+TEST_F(LocationLSetUpTest, TheChestOpensARealRotationGameOnceAndItsReportsOpenTheChest)
+{
+    const std::shared_ptr<TLocationL> location = ArriveL();
+    ASSERT_NO_FATAL_FAILURE(CutTheFence(*location));
+    const std::shared_ptr<ActiveObject> chest = location->mL1Objects[TLocationL::kChest];
+    const std::size_t logStart = mApp.mScreenLog.size();
+    const auto pushes = [&] {
+        const std::vector<std::string> log = ScreenLogFrom(logStart);
+        return std::count(log.begin(), log.end(), "push keep");
+    };
+    ASSERT_NO_FATAL_FAILURE(Click(chest));
+    const std::shared_ptr<TRotateGame> rotate = location->GetRotateGame();
+    ASSERT_TRUE(rotate);
+    EXPECT_EQ(rotate->GetSceneFile(), TLocationL::kRotateScene);
+    EXPECT_EQ(BoundHandlerName(rotate->mOnExit), "TLocationL::mOnMinigameExit");
+    ASSERT_TRUE(rotate->mOnStage);
+    EXPECT_EQ(pushes(), 0) << "not before the fade";
+    Run(100);
+    EXPECT_EQ(pushes(), 1);
+
+    rotate->mOnStage(1, false);
+    EXPECT_EQ(location->miChestLevelsSolved, 1);
+    EXPECT_FALSE(location->mbFlags[TLocationL::kChestGameWon]);
+    mApp.RemoveScreen(rotate.get());
+    Run(1);
+    ASSERT_NO_FATAL_FAILURE(Click(chest));
+    EXPECT_EQ(location->GetRotateGame(), rotate) << "made once, reused with its progress";
+    Run(100);
+    EXPECT_EQ(pushes(), 2);
+
+    rotate->mOnStage(3, true);
+    mApp.RemoveScreen(rotate.get());
+    EXPECT_TRUE(location->mbFlags[TLocationL::kChestGameWon]);
+    EXPECT_FALSE(chest->mOnClick || chest->mOnUse);
+    EXPECT_EQ(chest->GetMessageText(), L"ChestHint2");
+    EXPECT_EQ(location->mL1Hints[0]->GetCount(), 0);
+    EXPECT_FALSE(location->mL1MinigamePointers[0]->IsEnabled());
+    EXPECT_TRUE(location->mL1MinigamePointers[1]->IsEnabled());
+    Run(300);
+    const std::vector<std::string> held = Held(*location);
+    EXPECT_NE(std::find(held.begin(), held.end(), "DoorHandle"), held.end()) << "collected 2.2 s later";
+}
+
+TEST_F(LocationLSetUpTest, TheTrapWonThroughItsCallbackLetsTheHandleOpenTheInnerDoor)
+{
+    const std::shared_ptr<TLocationL> location = ArriveL();
+    ASSERT_NO_FATAL_FAILURE(CutTheFence(*location));
+    const std::shared_ptr<ActiveObject> door = location->mL1Objects[TLocationL::kDoors2];
+    ASSERT_NO_FATAL_FAILURE(Click(door));
+    const std::shared_ptr<TrapMiniGame> trap = location->GetTrapGame();
+    ASSERT_TRUE(trap);
+    EXPECT_EQ(BoundHandlerName(trap->mOnWon), "TLocationL::mL1TrapGameWin");
+    EXPECT_EQ(BoundHandlerName(trap->mOnExit), "TLocationL::mOnMinigameExit");
+    Run(100);
+    ASSERT_EQ(mApp.mScreens.back(), trap);
+    trap->mOnWon();
+    mApp.RemoveScreen(trap.get());
+    Run(1);
+    EXPECT_EQ(MessageText(*location), L"TrapWinHint");
+    EXPECT_FALSE(location->mL1MinigamePointers[1]->IsEnabled());
+    EXPECT_EQ(location->mL1Hints[1]->GetCount(), 0);
+
+    ASSERT_NO_FATAL_FAILURE(Click(door));
+    EXPECT_EQ(MessageText(*location), L"L1_INNER_DOOR") << "the text of L1.xml";
+    EXPECT_EQ(location->GetTrapGame(), trap);
+    EXPECT_EQ(Use(door, MakeItem(*location, TLocationL::kDoorHandle)), eUseUsed);
+    EXPECT_FALSE(door->IsActive());
 }
 
 } // namespace
