@@ -111,9 +111,9 @@ public:
     // A level's pair found: a stage end, or on the last level the bar's end
     // button hidden (its own flag kept).
     virtual void ReportLevelDone();
-    // The dust between levels; the board effects come with the screen's
-    // effects and draw nothing yet.
-    virtual void SpawnDust() {}
+    // The dust between levels and on a skip: seven clouds over the board and
+    // their sound (TwoMatchingEffects.cpp).
+    virtual void SpawnDust();
 
     const std::shared_ptr<TwoMatchingGame>& GetGame() const { return mGame; }
     const std::string& GetLevelSet() const { return msLevelSet; }

@@ -29,13 +29,6 @@ constexpr float kTwoMatchingTurnedScale = 0.8f;
 // The click area is this part of the picture's size on screen.
 constexpr float kTwoMatchingHitPart = 0.9f;
 
-Lume::Image* TwoMatchingImage(TwoMatchingMinigame* owner, const std::string& id)
-{
-    Lume::LumeAppBase* app = owner != nullptr ? owner->AppOrGlobal() : nullptr;
-    return app != nullptr && app->mpResourceManager ? app->mpResourceManager->GetImage(id).GetImage()
-                                                    : nullptr;
-}
-
 } // namespace
 
 TwoMatchingMinigame::TwoMatchingGame::TwoMatchingGame(Lume::WidgetContainer* buttonParent,
@@ -92,6 +85,13 @@ TwoMatchingMinigame::TwoMatchingGame::Level* TwoMatchingMinigame::TwoMatchingGam
     return miLevel < mvLevels.size() ? &mvLevels[miLevel] : nullptr;
 }
 
+Lume::Image* TwoMatchingMinigame::TwoMatchingGame::OwnerImage(const std::string& id) const
+{
+    Lume::LumeAppBase* app = mpOwner != nullptr ? mpOwner->AppOrGlobal() : nullptr;
+    return app != nullptr && app->mpResourceManager ? app->mpResourceManager->GetImage(id).GetImage()
+                                                    : nullptr;
+}
+
 Scene* TwoMatchingMinigame::TwoMatchingGame::OwnerScene() const
 {
     return mpOwner != nullptr ? mpOwner->GetCurrentScene() : nullptr;
@@ -145,6 +145,8 @@ void TwoMatchingMinigame::TwoMatchingGame::SetLevel(unsigned int n)
 
 void TwoMatchingMinigame::TwoMatchingGame::BuildLevelBoard()
 {
+    // A correct pair's first picture keeps its glow until the board goes.
+    StopGlowCommands();
     mpSelected = nullptr;
     Level* level = CurrentLevel();
     if (level == nullptr)
@@ -163,10 +165,9 @@ void TwoMatchingMinigame::TwoMatchingGame::BuildLevelBoard()
     for (std::size_t k = 0; k < level->mvElems.size(); ++k) {
         Elem& elem = level->mvElems[k];
         const std::shared_ptr<Clip> cell = Clip::Create("");
-        cell->AddChild(
-            std::make_shared<Lume::TImageExRenderable>(TwoMatchingImage(mpOwner, kTwoMatchingSupport)),
-            "ElemSupport");
-        Lume::Image* picture = TwoMatchingImage(mpOwner, elem.msImageName);
+        cell->AddChild(std::make_shared<Lume::TImageExRenderable>(OwnerImage(kTwoMatchingSupport)),
+                       "ElemSupport");
+        Lume::Image* picture = OwnerImage(elem.msImageName);
         const std::shared_ptr<ClipBase> pictureClip =
             cell->AddChild(std::make_shared<Lume::TImageExRenderable>(picture), "ElemImage");
 
@@ -284,12 +285,9 @@ void TwoMatchingMinigame::TwoMatchingGame::PutTokenInSlot(const Elem& elem, bool
     fader->SetAlpha(0.0f);
     if (mpOwner != nullptr)
         Lume::QueueFaderCommand(fader, mpOwner->GetCommandManager(), true, kTokenFadeTime, 0.0f);
-    token->AddChild(
-        std::make_shared<Lume::TImageExRenderable>(TwoMatchingImage(mpOwner, kTwoMatchingCounterSupport)),
-        "");
+    token->AddChild(std::make_shared<Lume::TImageExRenderable>(OwnerImage(kTwoMatchingCounterSupport)), "");
     if (const std::shared_ptr<ClipBase> picture = token->AddChild(
-            std::make_shared<Lume::TImageExRenderable>(TwoMatchingImage(mpOwner, elem.msImageName)),
-            "ElemImage"))
+            std::make_shared<Lume::TImageExRenderable>(OwnerImage(elem.msImageName)), "ElemImage"))
         picture->SetTranslation(0.0f, -5.0f);
     token->SetFader(fader);
     // The clip holds its fader weakly; the model keeps it for the token's life.

@@ -16,6 +16,7 @@ class TCommand;
 
 namespace Lume {
 class ButtonWidget;
+class Image;
 class TFader;
 class WidgetContainer;
 } // namespace Lume
@@ -104,24 +105,29 @@ public:
     void SetGameClip(std::shared_ptr<ClipBase> clip) { mGameClip = std::move(clip); }
     const std::shared_ptr<ClipBase>& GetLevelsClip() const { return mLevelsClip; }
 
-    // The board effects; they come with the screen's effects and, until
-    // then, show nothing. AnimateMatchedPair answers the flight's length, so
-    // the timeline of a correct pair holds.
-    void ShowSelectionGlow(Elem& elem) { (void)elem; }
-    void HideSelectionGlow(Elem& elem) { (void)elem; }
-    void SpawnSelectionParticle(Elem& elem) { (void)elem; }
-    float AnimateMatchedPair(Elem& first, Elem& second)
-    {
-        (void)first;
-        (void)second;
-        return kMatchTime;
-    }
-    float ShakeElements(Elem& first, Elem& second)
-    {
-        (void)first;
-        (void)second;
-        return 0.0f;
-    }
+    // --- The board's effects (TwoMatchingEffects.cpp) ---
+    // A "Glow" clip under the picture, its two images cross-fading for as
+    // long as the picture stays picked.
+    void ShowSelectionGlow(Elem& elem);
+    // One cross-fade of the two glow images over 2.0 s; the next, the other
+    // way, 2.05 s later.
+    void SwapGlowFade(std::shared_ptr<Lume::TFader> a, std::shared_ptr<Lume::TFader> b);
+    // Every glow command stopped and the picture's "Glow" clip removed.
+    void HideSelectionGlow(Elem& elem);
+    // A sparkle circling from 75 px left of the picture to 75 px right and
+    // back over the effect's life, then removed.
+    void SpawnSelectionParticle(Elem& elem);
+    // A correct pair grows for 0.8 s, then shrinks to half size while it
+    // flies on an arc into the level's stage slot, trails on both; answers
+    // the flight's length, kMatchTime.
+    float AnimateMatchedPair(Elem& first, Elem& second);
+    // The effect on the picture's clip after delay, paused duration later.
+    void AttachParticle(const std::string& particle, Elem& elem, float delay, float duration);
+    // The wobble of a wrong pick: +-15 degrees and back over 0.8 s, answered.
+    float ShakeElement(Elem& elem);
+    float ShakeElements(Elem& first, Elem& second);
+    // The glow commands still queued; finished ones are dropped at each swap.
+    const std::vector<std::shared_ptr<TCommand>>& GetGlowCommands() const { return mvGlowCommands; }
 
 private:
     Level* CurrentLevel();
@@ -129,6 +135,10 @@ private:
     void PlayOwnerSound(const char* name);
     // f after delay on the owner's command list, while this model lives.
     void QueueStep(std::function<void(TwoMatchingGame&)> f, float delay);
+    // The owner's image of that id; null without one.
+    Lume::Image* OwnerImage(const std::string& id) const;
+    // Every glow command switched off and forgotten.
+    void StopGlowCommands();
 
     std::vector<Level> mvLevels;
     unsigned int miLevel = 0;

@@ -320,13 +320,6 @@ void TMinigameWheels2D::SetUpScene()
 
     // 5. The background of the opening location.
     SetUpBackground();
-    for (int target = 1; target <= kOrientations; ++target) {
-        SetVisible(Lume::FormatString("_root.Table.CenterWheel%d", target), target == miTarget + 1);
-        SetVisible(Lume::FormatString("_root.Table.CenterGlow%d", target), false);
-        SetVisible(Lume::FormatString("_root.Eyes%d", target), false);
-        for (const char sign : {'a', 'b', 'c'})
-            SetVisible(Lume::FormatString("_root.Table.Sign%d%c", target, sign), false);
-    }
 
     // 6., 7. One wheel button per arm; arms not yet in play take no clicks.
     for (int arm = 1; arm <= miMaxWheels; ++arm) {
@@ -417,12 +410,16 @@ void TMinigameWheels2D::OnWheelRightClicked(ActiveObject& object)
 void TMinigameWheels2D::OnStageSolved(bool instant, bool report)
 {
     const int solved = miTarget + 1;
-    // The stage-solved effects: the centre glow and signs of the solved target, the sound.
-    SetVisible(Lume::FormatString("_root.Table.CenterGlow%d", solved), true);
-    for (const char sign : {'a', 'b', 'c'})
-        SetVisible(Lume::FormatString("_root.Table.Sign%d%c", solved, sign), true);
-    SetVisible(Lume::FormatString("_root.Eyes%d", solved), true);
+    // The stage-solved effects: the solved target's centre glow fades in, its
+    // signs sparkle, the sound, and its eyes light up.
+    Fade(Lume::FormatString("_root.Table.CenterGlow%d", solved), 0.0f, false);
+    for (const char sign : {'a', 'b', 'c'}) {
+        const std::string path = Lume::FormatString("_root.Table.Sign%d%c", solved, sign);
+        FireParticles(path);
+        SetParticlesPaused(path, false);
+    }
     PlaySound("SOUND_WHEELS2D_LEVEL_FINISHED", 0, 1.0);
+    Fade(Lume::FormatString("_root.Eyes%d", solved), 0.0f, false);
     AdvanceTarget();
     if (instant)
         StartNextStage(true, report);
@@ -436,13 +433,12 @@ void TMinigameWheels2D::StartNextStage(bool instant, bool report)
     miSavedWheels = miWheels;
     const int solved = miTarget == 0 ? kOrientations : miTarget;
     for (const char sign : {'a', 'b', 'c'})
-        SetVisible(Lume::FormatString("_root.Table.Sign%d%c", solved, sign), false);
+        SetParticlesPaused(Lume::FormatString("_root.Table.Sign%d%c", solved, sign), true);
     if (miWheels > miMaxWheels) {
         Finish();
         return;
     }
-    for (int target = 1; target <= kOrientations; ++target)
-        SetVisible(Lume::FormatString("_root.Table.CenterWheel%d", target), target == miTarget + 1);
+    Fade(Lume::FormatString("_root.Table.CenterWheel%d", miTarget + 1), 0.0f, false);
     if (!instant) {
         BuildLinks();
         Scramble(miComplexity);

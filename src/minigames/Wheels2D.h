@@ -10,6 +10,7 @@
 
 #include "game/TakeUseGamesBase.h"
 
+#include <array>
 #include <memory>
 
 #include <cstdint>
@@ -20,6 +21,11 @@
 class ActiveObject;
 class ClipBase;
 class Scene;
+class TCommand;
+
+namespace Lume {
+class TImageExRenderable;
+}
 
 class TMinigameWheels2D : public TakeUseGamesBase {
 public:
@@ -186,6 +192,10 @@ protected:
     // The wheel's clip, "_root.Table.Arm<wheel + 1>.Wheel"; null when missing.
     std::shared_ptr<ClipBase> WheelClip(int wheel) const;
     std::shared_ptr<ClipBase> FindClip(const std::string& path) const;
+    // The wheel's (0-based) glow fades to shown or hidden over 1.0 s, its
+    // visible flag following at 0.95 s; a change still running on that glow
+    // is dropped first, so an earlier fade cannot hide a glow shown since.
+    void QueueGoodGlowChange(int wheel, const std::shared_ptr<Lume::TImageExRenderable>& image, bool show);
 
     sSubGame mSubGame;
     std::vector<std::shared_ptr<ActiveObject>> mvWheelButtons;
@@ -207,6 +217,8 @@ protected:
     float mfResetTime = kDefaultResetTime;
     std::function<void()> mOnWon;
     std::function<void(int)> mOnExit;
+    // Per wheel, the fade and the visible-flag step of its glow's last change.
+    std::array<std::array<std::shared_ptr<TCommand>, 2>, kMostWheels> mGoodGlowCommands;
 };
 
 // --- The table's angles, in degrees ---

@@ -9,6 +9,8 @@
 #include "clips/Scene.h"
 #include "objects/ActiveObject.h"
 #include "scene/CommandBuilders.h"
+#include "scene/CommandManager.h"
+#include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
 
 #include <algorithm>
@@ -232,37 +234,67 @@ std::shared_ptr<Lume::TImageExRenderable> Wheels2DGlowImage(const ClipBase& clip
     return std::dynamic_pointer_cast<Lume::TImageExRenderable>(clip.GetContent());
 }
 
-void Wheels2DShowGlow(ClipBase& clip, bool visible)
-{
-    if (const std::shared_ptr<Lume::TImageExRenderable> image = Wheels2DGlowImage(clip))
-        image->SetVisible(visible);
-    else
-        clip.SetVisible(visible);
-}
+// A glow fades in or out over this long; its visible flag follows a little before the end.
+constexpr float kWheels2DGlowFade = 1.0f;
+constexpr float kWheels2DGlowFlag = 0.95f;
 
 } // namespace
 
 void TMinigameWheels2D::UpdateGoodGlows(bool animate)
 {
-    (void)animate;
-    for (int wheel = 0; wheel < kMostWheels; ++wheel) {
-        const std::shared_ptr<ClipBase> glow =
+    for (int wheel = 0; wheel < miWheels && wheel < kMostWheels; ++wheel) {
+        const std::shared_ptr<ClipBase> clip =
             FindClip(Lume::FormatString("_root.Table.Arm%d.Wheel.GoodGlow", wheel + 1));
-        if (!glow)
+        const std::shared_ptr<Lume::TImageExRenderable> image = clip ? Wheels2DGlowImage(*clip) : nullptr;
+        if (!image)
             continue;
-        const bool good = wheel < miWheels && size_t(wheel) < mviOrientation.size() &&
-                          mviOrientation[size_t(wheel)] == miTarget;
+        const bool good = size_t(wheel) < mviOrientation.size() && mviOrientation[size_t(wheel)] == miTarget;
         // The picture is white; the target's colour tints it.
-        if (const std::shared_ptr<Lume::TImageExRenderable> image = Wheels2DGlowImage(*glow))
-            image->SetBaseColor(Lume::Color(miTargetColor));
-        Wheels2DShowGlow(*glow, good);
+        image->SetBaseColor(Lume::Color(miTargetColor));
+        if (!animate) {
+            image->SetVisible(good);
+            // A glow faded out before shows at full strength when set at once.
+            image->GetFader()->SetAlpha(good ? 1.0f : 0.0f);
+            continue;
+        }
+        if (good)
+            image->SetVisible(true);
+        QueueGoodGlowChange(wheel, image, good);
     }
 }
 
 void TMinigameWheels2D::FadeOutGoodGlows()
 {
-    for (int wheel = 0; wheel < kMostWheels; ++wheel)
-        if (const std::shared_ptr<ClipBase> glow =
-                FindClip(Lume::FormatString("_root.Table.Arm%d.Wheel.GoodGlow", wheel + 1)))
-            Wheels2DShowGlow(*glow, false);
+    for (int wheel = 0; wheel < miWheels && wheel < kMostWheels; ++wheel) {
+        const std::shared_ptr<ClipBase> clip =
+            FindClip(Lume::FormatString("_root.Table.Arm%d.Wheel.GoodGlow", wheel + 1));
+        const std::shared_ptr<Lume::TImageExRenderable> image = clip ? Wheels2DGlowImage(*clip) : nullptr;
+        if (!image || !image->IsVisible())
+            continue;
+        image->GetFader()->SetAlpha(1.0f);
+        QueueGoodGlowChange(wheel, image, false);
+    }
+}
+
+void TMinigameWheels2D::QueueGoodGlowChange(int wheel, const std::shared_ptr<Lume::TImageExRenderable>& image,
+                                            bool show)
+{
+    std::array<std::shared_ptr<TCommand>, 2>& pending = mGoodGlowCommands[size_t(wheel)];
+    for (std::shared_ptr<TCommand>& command : pending) {
+        if (!command)
+            continue;
+        // Off at once: a removal alone would still let it run in the next pass.
+        command->SetAlive(false);
+        GetCommandManager().Remove(command);
+        command.reset();
+    }
+    pending[0] =
+        Lume::QueueFaderCommand(image->GetFader(), GetCommandManager(), show, kWheels2DGlowFade, 0.0f);
+    const std::weak_ptr<Lume::TImageExRenderable> weak = image;
+    pending[1] = AddCommand(
+        [weak, show] {
+            if (const std::shared_ptr<Lume::TImageExRenderable> glow = weak.lock())
+                glow->mSetVisible(show);
+        },
+        0.0f, kWheels2DGlowFlag);
 }

@@ -12,7 +12,10 @@
 #include "game/TestScreen.h"
 #include "graphics/Image.h"
 #include "profiles/PlayerProfile.h"
+#include "resources/ResourceManager.h"
+#include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/ParticleSystem.h"
 #include "scene/Transform.h"
 #include "scene/Updatables.h"
 #include "widgets/ButtonWidget.h"
@@ -25,6 +28,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,10 +68,16 @@ public:
         mEvents.push_back("level done");
         TwoMatchingMinigame::ReportLevelDone();
     }
-    void SpawnDust() override { mEvents.push_back("dust"); }
+    void SpawnDust() override
+    {
+        mEvents.push_back("dust");
+        if (mRealDust)
+            TwoMatchingMinigame::SpawnDust();
+    }
 
     Strings TakeEvents() { return std::exchange(mEvents, {}); }
     Strings mEvents;
+    bool mRealDust = false;
 };
 
 class PairsVariables : public NamedVariables {
@@ -90,7 +100,9 @@ protected:
                          {"IMAGE_PAIR_RED", 40, 20, 0xFFC02020u},
                          {"IMAGE_PAIR_GREEN", 50, 30, 0xFF20C040u},
                          {"IMAGE_MINIGAME_TWOMATCHING_SUPPORT", 48, 16, 0xFF808080u},
-                         {"IMAGE_MINIGAME_TWOMATCHING_STAGE_COUNTER_SUPPORT", 30, 30, 0xFF606060u}});
+                         {"IMAGE_MINIGAME_TWOMATCHING_STAGE_COUNTER_SUPPORT", 30, 30, 0xFF606060u},
+                         {"IMAGE_MINIGAME_TWOMATCHING_GLOW1", 60, 40, 0xFFF0E070u},
+                         {"IMAGE_MINIGAME_TWOMATCHING_GLOW2", 60, 40, 0xFF70D0F0u}});
         mApp.mpVariables = std::make_shared<PairsVariables>();
         SetLogHandler(
             [this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
@@ -159,6 +171,59 @@ protected:
             ids.push_back(image && image->GetImage() ? image->GetImage()->mFilePath : "?");
         }
         return ids;
+    }
+    // The board's effects as the harness's one-second effect.
+    void LoadPairParticles()
+    {
+        const std::string effect = (mEnvironment.Path() / "test.ppf").string();
+        std::string manifest =
+            "<ResourceManifest>\n<Resources id=\"PairEffects\">\n<SetDefaults path=\"/\" idprefix=\"\"/>\n";
+        for (const char* id : {"PARTICLE_FIND_TWO_MATCH_ONE_TYPED", "PARTICLE_FIND_TWO_MATCH_TWO_MATCHED",
+                               "PARTICLE_FIND_TWO_MATCH_DUST_ENTER_R", "PARTICLE_FIND_TWO_MATCH_DUST_ENTER_L",
+                               "PARTICLE_FIND_TWO_MATCH_DUST_COAT", "PARTICLE_FIND_TWO_MATCH_DUST_COAT_SMALL",
+                               "PARTICLE_FIND_TWO_MATCH_SHINY_STAR"})
+            manifest += std::string("<Particle id=\"") + id + "\" path=\"" + effect + "\"/>\n";
+        manifest += "</Resources>\n</ResourceManifest>\n";
+        ASSERT_TRUE(mApp.mpResourceManager->ParseResourcesText(manifest, "PairEffects_res.xml"));
+        ASSERT_TRUE(mApp.mpResourceManager->LoadResources("PairEffects"))
+            << mApp.mpResourceManager->GetErrorText();
+    }
+    // The particle clips directly under the board, in order.
+    std::vector<std::shared_ptr<ClipBase>> BoardParticles() const
+    {
+        std::vector<std::shared_ptr<ClipBase>> clips;
+        const std::shared_ptr<ClipBase> board = mScene->FindObject("_root.Board");
+        for (int i = 0; board && i < board->GetChildCount(); ++i)
+            if (std::dynamic_pointer_cast<TParticleControler>(board->GetChild(i)->GetContent()))
+                clips.push_back(board->GetChild(i));
+        return clips;
+    }
+    // The effect a clip carries among its children; null without one.
+    static std::shared_ptr<Pfx::pfxParticleSystem> CarriedParticles(const ClipBase& clip)
+    {
+        for (int i = 0; i < clip.GetChildCount(); ++i)
+            if (const auto controller =
+                    std::dynamic_pointer_cast<TParticleControler>(clip.GetChild(i)->GetContent()))
+                return controller->GetParticleSystem();
+        return nullptr;
+    }
+    // The two faders of a picture's glow; empty without a glow.
+    static std::vector<std::shared_ptr<TFader>> GlowFaders(const ClipBase& cell)
+    {
+        std::vector<std::shared_ptr<TFader>> faders;
+        if (cell.GetChildCount() == 0 || cell.GetChild(0)->GetName() != "Glow")
+            return faders;
+        const std::shared_ptr<ClipBase> glow = cell.GetChild(0);
+        for (int i = 0; i < glow->GetChildCount(); ++i)
+            if (const auto image =
+                    std::dynamic_pointer_cast<TImageExRenderable>(glow->GetChild(i)->GetContent()))
+                faders.push_back(image->GetFader());
+        return faders;
+    }
+    static float Degrees(const ClipBase& clip)
+    {
+        return const_cast<ClipBase&>(clip).GetTransform()->GetLocalTransform().GetRotation() * 180.0f /
+               3.1415927f;
     }
     bool Logged(const std::string& part) const
     {
@@ -643,6 +708,195 @@ TEST_F(TwoMatchingTest, TheBoardScalesMirrorsAndTurnsThePictures)
     // A rebuild keeps one level clip and new buttons.
     game.BuildLevelBoard();
     EXPECT_EQ(game.GetLevelsClip()->GetChildCount(), 1);
+}
+
+// --- The board's effects ------------------------------------------------------------------
+
+TEST_F(TwoMatchingTest, ThePickedPicturesGlowCrossFadesUntilItIsPickedAgain)
+{
+    Open();
+    Game& game = Load();
+    game.StartAtLevel(0);
+    Click(0);
+    const Game::Elem& elem = game.GetLevels()[0].mvElems[0];
+    const std::vector<std::shared_ptr<TFader>> faders = GlowFaders(*elem.mClip);
+    ASSERT_EQ(faders.size(), 2u) << "a \"Glow\" clip first under the picture with two images";
+    const struct {
+        float at;
+        float glow1, glow2;
+    } samples[] = {{0.0f, 0.0f, 1.0f}, {1.0f, 0.5f, 0.5f}, {2.0f, 1.0f, 0.0f}, {3.05f, 0.5f, 0.5f}};
+    float now = 0.0f;
+    for (const auto& sample : samples) {
+        Run(sample.at - now);
+        now = sample.at;
+        SCOPED_TRACE(FormatString("at %.2f s", now));
+        EXPECT_NEAR(faders[0]->GetAlpha(), sample.glow1, 0.02f);
+        EXPECT_NEAR(faders[1]->GetAlpha(), sample.glow2, 0.02f);
+    }
+    // Picked for a minute: the finished fades do not pile up.
+    std::size_t most = 0;
+    for (int second = 0; second < 60; ++second) {
+        Run(1.0f);
+        most = std::max(most, game.GetGlowCommands().size());
+    }
+    EXPECT_LE(most, 4u);
+
+    Click(0);
+    EXPECT_TRUE(GlowFaders(*elem.mClip).empty()) << "the glow clip is removed";
+    EXPECT_TRUE(game.GetGlowCommands().empty());
+    const float glow1 = faders[0]->GetAlpha();
+    const float glow2 = faders[1]->GetAlpha();
+    Run(5.0f);
+    EXPECT_EQ(faders[0]->GetAlpha(), glow1) << "no fade runs after the glow is gone";
+    EXPECT_EQ(faders[1]->GetAlpha(), glow2);
+}
+
+TEST_F(TwoMatchingTest, TheSelectionSparkleCirclesThereAndBackThenLeavesTheBoard)
+{
+    LoadPairParticles();
+    Open();
+    Game& game = Load();
+    game.StartAtLevel(0);
+    Click(0);
+    const Game::Elem& elem = game.GetLevels()[0].mvElems[0];
+    const std::vector<std::shared_ptr<ClipBase>> sparkles = BoardParticles();
+    ASSERT_EQ(sparkles.size(), 1u);
+    const std::shared_ptr<ClipBase> sparkle = sparkles.front();
+    // The harness's effect lives 1.0 s and its particles 0.5 s more.
+    const struct {
+        float at;
+        float dx;
+        bool onBoard;
+    } samples[] = {{0.0f, -75.0f, true}, {0.5f, 75.0f, true}, {1.0f, -75.0f, true}, {1.55f, -75.0f, false}};
+    float now = 0.0f;
+    for (const auto& sample : samples) {
+        Run(sample.at - now);
+        now = sample.at;
+        SCOPED_TRACE(FormatString("at %.2f s", now));
+        EXPECT_NEAR(sparkle->GetPosition().x, elem.mfX + sample.dx, 0.5f);
+        EXPECT_NEAR(sparkle->GetPosition().y, elem.mfY, 0.5f);
+        EXPECT_EQ(BoardParticles().size(), sample.onBoard ? 1u : 0u);
+    }
+}
+
+TEST_F(TwoMatchingTest, ACorrectPairGrowsThenFliesIntoItsSlotAtHalfSizeWithItsTrails)
+{
+    LoadPairParticles();
+    const std::shared_ptr<PlayerProfile> profile = ActivateTestProfile();
+    profile->AddCompleted("TwoMatchingMinigame");
+    Open();
+    Game& game = Load();
+    // Element 1 is mirrored: it grows to -1.6 and lands at -0.5.
+    game.GetLevels()[0].mvElems[1].mfScale = -1.2f;
+    game.StartAtLevel(0);
+    const Game::Level& level = game.GetLevels()[0];
+    const Game::Elem& first = level.mvElems[1];
+    const Game::Elem& second = level.mvElems[3];
+    Click(1);
+    Click(3);
+    mScreen->TakeEvents();
+    ASSERT_EQ(GlowFaders(*second.mClip).size(), 2u) << "the second picture glows";
+    EXPECT_EQ(BoardParticles().size(), 2u) << "a sparkle for each pick";
+    const int count = level.mClip->GetChildCount();
+    EXPECT_EQ(level.mClip->GetChild(count - 2), first.mClip) << "the pair drawn over the others";
+    EXPECT_EQ(level.mClip->GetChild(count - 1), second.mClip);
+
+    const LumeVector2 slot = mScene->FindObject("_root.Slot1")->GetWorldPosition();
+    const auto scaleOf = [](const Game::Elem& elem) {
+        return elem.mClip->GetTransform()->GetLocalTransform().GetSignedScale();
+    };
+    const struct {
+        float at;
+        float firstX, secondX;
+    } scales[] = {{0.8f, -1.6f, 1.4f}, {2.0f, -0.5f, 0.5f}};
+    float now = 0.0f;
+    for (const auto& sample : scales) {
+        Run(sample.at - now);
+        now = sample.at;
+        SCOPED_TRACE(FormatString("at %.1f s", now));
+        EXPECT_NEAR(scaleOf(first).x, sample.firstX, 2e-3f);
+        EXPECT_NEAR(scaleOf(first).y, std::fabs(sample.firstX), 2e-3f);
+        EXPECT_NEAR(scaleOf(second).x, sample.secondX, 2e-3f);
+    }
+    for (const Game::Elem* elem : {&first, &second}) {
+        const LumeVector2 at = elem->mClip->GetWorldPosition();
+        EXPECT_NEAR(at.x, slot.x, 1e-2f) << "in the slot at 2.0 s";
+        EXPECT_NEAR(at.y, slot.y, 1e-2f);
+    }
+    // Each trail joins its picture in the pass after 0.8 s and pauses 1.2 s later.
+    Run(0.05f);
+    for (const Game::Elem* elem : {&first, &second}) {
+        const std::shared_ptr<Pfx::pfxParticleSystem> trail = CarriedParticles(*elem->mClip);
+        ASSERT_TRUE(trail) << "a trail rides on each picture";
+        EXPECT_TRUE(trail->IsPaused()) << "and pauses on arrival";
+    }
+    EXPECT_EQ(mScreen->TakeEvents(), (Strings{"sound SOUND_MINIGAME_TWOMATCHING_END_LEVEL", "dust"}));
+}
+
+TEST_F(TwoMatchingTest, AWrongPairWobblesBothPicturesAndDropsTheFirstGlow)
+{
+    Open();
+    Game& game = Load();
+    game.StartAtLevel(0);
+    const Game::Elem& first = game.GetLevels()[0].mvElems[0];
+    const Game::Elem& second = game.GetLevels()[0].mvElems[3];
+    Click(0);
+    Click(3);
+    EXPECT_TRUE(GlowFaders(*first.mClip).empty()) << "the first picture's glow is gone at once";
+    // The turns each step ends at, in the order they come.
+    std::vector<float> turns;
+    float last = 0.0f;
+    int direction = 0;
+    for (int step = 0; step < 100; ++step) {
+        Run(0.01f);
+        const float now = Degrees(*first.mClip);
+        EXPECT_NEAR(Degrees(*second.mClip), now, 1e-4f) << "both wobble alike";
+        const int moving = now > last + 1e-4f ? 1 : (now < last - 1e-4f ? -1 : 0);
+        if (moving != 0 && direction != 0 && moving != direction)
+            turns.push_back(last);
+        if (moving != 0)
+            direction = moving;
+        last = now;
+    }
+    turns.push_back(last);
+    ASSERT_EQ(turns.size(), 8u) << ::testing::PrintToString(turns);
+    const float sign = turns[0] > 0.0f ? 1.0f : -1.0f;
+    const float expected[] = {15.0f, -15.0f, 15.0f, -15.0f, 15.0f, -15.0f, 15.0f, 0.0f};
+    for (std::size_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(turns[i], sign * expected[i], 1e-3f) << "step " << i + 1;
+}
+
+TEST_F(TwoMatchingTest, TheDustSpawnsSevenCloudsAndItsSound)
+{
+    LoadPairParticles();
+    Open();
+    Load();
+    const auto spawned = [this] {
+        std::multiset<std::string> places;
+        const Pfx::pfxParticleManager& manager = *mScreen->GetParticleManager();
+        for (int i = 0; i < manager.GetCount(); ++i) {
+            float x = 0.0f, y = 0.0f;
+            manager.GetSystem(i)->GetPosition(x, y);
+            places.insert(FormatString("%g %g", x, y));
+        }
+        return places;
+    };
+    const std::multiset<std::string> before = spawned();
+    mScreen->mRealDust = true;
+    mScreen->SpawnDust();
+    EXPECT_EQ(mScreen->TakeEvents(), (Strings{"dust", "sound SOUND_MINIGAME_TWOMATCHING_DUST"}));
+    Run(0.05f);
+    std::multiset<std::string> now = spawned();
+    EXPECT_EQ(now.size(), before.size() + 2) << "the two entering clouds at once";
+    EXPECT_EQ(now.count("1000 600"), 1u);
+    EXPECT_EQ(now.count("20 600"), 1u);
+    Run(1.1f);
+    EXPECT_EQ(spawned().size(), before.size() + 2) << "the coats and the star come at 1.2 s";
+    Run(0.1f);
+    now = spawned();
+    EXPECT_EQ(now.count("330 330"), 2u) << "a coat and a small coat on each side";
+    EXPECT_EQ(now.count("670 330"), 2u);
+    EXPECT_EQ(now.count("512 330"), 1u) << "the star in the middle";
 }
 
 } // namespace

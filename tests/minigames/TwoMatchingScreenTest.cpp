@@ -45,7 +45,11 @@ public:
         mSounds.push_back(name);
         return TwoMatchingMinigame::PlaySound(name, pan, volume, loop, stopAfter, fadeOnStop);
     }
-    void SpawnDust() override { ++mDust; }
+    void SpawnDust() override
+    {
+        ++mDust;
+        TwoMatchingMinigame::SpawnDust();
+    }
 
     int Count(const std::string& sound) const
     {
@@ -242,16 +246,36 @@ TEST_F(TwoMatchingScreenTest, ANewProfilePlaysTheTutorialThenTheSolverEndsTheSet
         ASSERT_EQ(game.GetLevelIndex(), level);
         TakeStatsEvents();
         const int points = profile->miPoints;
-        SolveBoard();
+        // On the second board the effects are pictured: the first picture's
+        // glow at 1.0 s, the pair's flight 1.4 s after the pair, the dust at 3.2 s.
+        const bool pictured = level == 1;
+        ButtonWidget* first = nullptr;
+        ButtonWidget* second = nullptr;
+        ASSERT_TRUE(NextPairButtons(*Screen(), first, second));
+        PressButton(*first);
+        if (pictured) {
+            Run(1.0f);
+            WritePicture("pairs-glow.png");
+        }
+        PressButton(*second);
         const Strings events = TakeStatsEvents();
         EXPECT_EQ(std::count(events.begin(), events.end(), "MoveCorrect"), 1);
         EXPECT_EQ(profile->miPoints, points + 100);
-        Run(1.65f);
+        if (pictured) {
+            Run(1.4f);
+            WritePicture("pairs-flight.png");
+        }
+        Run(pictured ? 0.25f : 1.65f);
         EXPECT_EQ(TokensIn(int(level) + 1), 0);
         Run(0.1f);
         EXPECT_EQ(TokensIn(int(level) + 1), 1) << "the token at 1.7 s";
-        if (level < 2)
+        if (pictured) {
+            Run(1.45f);
+            WritePicture("pairs-dust.png");
+            Run(1.85f);
+        } else if (level < 2) {
             Run(3.3f);
+        }
     }
     EXPECT_FALSE(Bar().IsEndButtonOut()) << "the last pair takes the end button away";
     EXPECT_EQ(screen.Count("SOUND_MINIGAME_TWOMATCHING_END_LEVEL"), 3);

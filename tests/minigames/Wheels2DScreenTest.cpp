@@ -15,7 +15,10 @@
 #include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileTestSupport.h"
+#include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/ParticleSystem.h"
+#include "scene/Updatables.h"
 #include "screens/MenuWidget.h"
 #include "widgets/ButtonEx.h"
 
@@ -455,6 +458,65 @@ TEST_F(Wheels2DScreenTest, TheResetScramblesFromTheSolvedPositionAndKeepsTheLink
     // The links stay through a reset; the scramble is undone by the solver.
     SolveStage();
     EXPECT_EQ(screen.GetLinks(), links);
+}
+
+TEST_F(Wheels2DScreenTest, ASolvedTargetLightsItsGlowSignsAndEyesAndTheWheelGlowsFadeOverASecond)
+{
+    UseProfile({"TMinigameWheels2D"});
+    PushWheelsOpener("D");
+    WheelsHostScreen& screen = Launch();
+    Scene& scene = *screen.GetCurrentScene();
+    const auto fader = [&](const std::string& path) {
+        const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
+        return clip ? std::dynamic_pointer_cast<TFaderInf>(clip->GetContent()) : nullptr;
+    };
+    const auto lit = [&](const std::string& path) {
+        const std::shared_ptr<TFaderInf> f = fader(path);
+        return f && f->IsRunning();
+    };
+    const auto sparkling = [&](const std::string& path) {
+        const std::shared_ptr<ClipBase> clip = scene.FindObject(path);
+        const auto controller =
+            clip ? std::dynamic_pointer_cast<TParticleControler>(clip->GetContent()) : nullptr;
+        return controller && controller->GetParticleSystem() && !controller->GetParticleSystem()->IsPaused();
+    };
+    const auto glowAlpha = [&](int arm) { return GlowImage(arm, "GoodGlow")->GetFader()->GetAlpha(); };
+    ASSERT_NE(fader("_root.Table.CenterGlow2"), nullptr) << "the sample scene's centre glows are faders";
+    EXPECT_FALSE(lit("_root.Table.CenterGlow2"));
+    EXPECT_FALSE(lit("_root.Eyes2"));
+    EXPECT_FALSE(lit("_root.Table.CenterWheel3"));
+
+    // The solver's clicks come 0.52 s apart, closer than a glow's fade: a
+    // glow faded out by one click and shown again by the next stays shown.
+    SolveStage();
+    ASSERT_FALSE(HasFatalFailure());
+    Run(screen.GetRotationTime() + 0.3f);
+    for (int arm = 1; arm <= 4; ++arm)
+        EXPECT_TRUE(GlowImage(arm, "GoodGlow")->IsVisible()) << arm;
+    // The stage-solved effects of target 2 only.
+    EXPECT_TRUE(lit("_root.Table.CenterGlow2"));
+    EXPECT_TRUE(lit("_root.Eyes2"));
+    for (const char* sign : {"_root.Table.Sign2a", "_root.Table.Sign2b", "_root.Table.Sign2c"})
+        EXPECT_TRUE(sparkling(sign)) << sign;
+    EXPECT_FALSE(sparkling("_root.Table.Sign1a"));
+    EXPECT_FALSE(lit("_root.Table.CenterGlow1"));
+    EXPECT_FALSE(lit("_root.Eyes3"));
+    Run(1.0f);
+    for (int arm = 1; arm <= 4; ++arm)
+        EXPECT_NEAR(glowAlpha(arm), 1.0f, 1e-3f) << arm;
+
+    // The next stage: the glows fade out over 1.0 s and are hidden at 0.95 s;
+    // the signs stop and the new target's centre symbol fades in.
+    Run(4.0f - 1.3f + 0.5f);
+    for (int arm = 1; arm <= 4; ++arm) {
+        EXPECT_TRUE(GlowImage(arm, "GoodGlow")->IsVisible()) << arm;
+        EXPECT_NEAR(glowAlpha(arm), 0.5f, 0.03f) << arm;
+    }
+    EXPECT_FALSE(sparkling("_root.Table.Sign2a"));
+    EXPECT_TRUE(lit("_root.Table.CenterWheel3"));
+    Run(0.47f);
+    for (int arm = 1; arm <= 5; ++arm)
+        EXPECT_FALSE(GlowImage(arm, "GoodGlow")->IsVisible()) << arm;
 }
 
 TEST_F(Wheels2DScreenTest, TheHoverGlowShowsWhileThePointerIsOverAWheel)

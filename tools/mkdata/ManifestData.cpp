@@ -40,6 +40,7 @@ public:
 enum class Shape {
     Cels,     // flat cels with a border (the default)
     SoftDisc, // black, opaque over the inner half, fading softly to clear at the rim
+    Glow,     // the same disc in the colour
     Panel,    // a translucent panel in the colour with a light frame
     Arrow,    // an arrow pointing up, in the colour with a dark outline
     MouseLeft,
@@ -52,7 +53,7 @@ enum class Shape {
     CursorHand,
     CursorGrab,
     CursorMagnify,
-    Numbered,  // a card shading from the colour to a darker one, showing the number the id ends in
+    Numbered, // a card shading from the colour to a darker one, showing the number the id ends in
     // A column of round stones, each with a light marker that walks a quarter
     // turn clockwise from position k - 1 to position k (k quarter turns from
     // the top: 1 right, 2 bottom, 3 left, 4 top) down the strip: a ring's
@@ -80,14 +81,24 @@ struct CelLook {
 bool ParseShape(const std::string& text, Shape& shape)
 {
     static const std::map<std::string, Shape> kShapes = {
-        {"softdisc", Shape::SoftDisc},    {"panel", Shape::Panel},           {"arrow", Shape::Arrow},
-        {"mouse-left", Shape::MouseLeft}, {"mouse-right", Shape::MouseRight}, {"mouse-none", Shape::MouseNone},
-        {"cursor-arrow", Shape::CursorArrow}, {"cursor-hand", Shape::CursorHand}, {"cursor-grab", Shape::CursorGrab},
+        {"softdisc", Shape::SoftDisc},
+        {"glow", Shape::Glow},
+        {"panel", Shape::Panel},
+        {"arrow", Shape::Arrow},
+        {"mouse-left", Shape::MouseLeft},
+        {"mouse-right", Shape::MouseRight},
+        {"mouse-none", Shape::MouseNone},
+        {"cursor-arrow", Shape::CursorArrow},
+        {"cursor-hand", Shape::CursorHand},
+        {"cursor-grab", Shape::CursorGrab},
         {"cursor-magnify", Shape::CursorMagnify},
         {"numbered", Shape::Numbered},
-        {"marker-1", Shape::Marker1},     {"marker-2", Shape::Marker2},      {"marker-3", Shape::Marker3},
+        {"marker-1", Shape::Marker1},
+        {"marker-2", Shape::Marker2},
+        {"marker-3", Shape::Marker3},
         {"marker-4", Shape::Marker4},
-        {"pipe-elbow", Shape::PipeElbow}, {"pipe-straight", Shape::PipeStraight},
+        {"pipe-elbow", Shape::PipeElbow},
+        {"pipe-straight", Shape::PipeStraight},
         {"lab-walls", Shape::LabWalls},
     };
     const auto found = kShapes.find(text);
@@ -130,7 +141,8 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
         };
         if (cross == std::string::npos || !number_(std::string_view(size).substr(0, cross), look.width) ||
             !number_(std::string_view(size).substr(cross + 1), look.height))
-            throw std::runtime_error(path + ":" + std::to_string(number) + ": expected: id WIDTHxHEIGHT [#RRGGBB]");
+            throw std::runtime_error(path + ":" + std::to_string(number) +
+                                     ": expected: id WIDTHxHEIGHT [#RRGGBB]");
         if (!color.empty()) {
             if (color.size() != 7 || color[0] != '#' || !HexStringToInt(color.substr(1), look.color))
                 throw std::runtime_error(path + ":" + std::to_string(number) + ": \"" + color +
@@ -138,10 +150,11 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
             look.hasColor = true;
         }
         if (!shape.empty() && !ParseShape(shape, look.shape))
-            throw std::runtime_error(path + ":" + std::to_string(number) + ": \"" + shape +
-                                     "\" is not a shape (softdisc, panel, arrow, mouse-left, mouse-right, mouse-none, "
-                                     "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered, "
-                                     "marker-1 .. marker-4, pipe-elbow, pipe-straight, lab-walls)");
+            throw std::runtime_error(
+                path + ":" + std::to_string(number) + ": \"" + shape +
+                "\" is not a shape (softdisc, glow, panel, arrow, mouse-left, mouse-right, mouse-none, "
+                "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered, "
+                "marker-1 .. marker-4, pipe-elbow, pipe-straight, lab-walls)");
         looks[id] = look;
     }
     return looks;
@@ -184,8 +197,22 @@ std::vector<uint32_t> DrawCels(const std::string& id, const CelLook& look, int r
 // The wall patterns of a labyrinth cell in the order of the board's tile
 // codes: top left, top right, bottom left, bottom right; 1 is a wall.
 constexpr std::array<std::array<uint8_t, 4>, 16> kMkdataLabPatterns = {{
-    {1, 1, 0, 0}, {0, 0, 1, 1}, {1, 0, 1, 0}, {0, 1, 0, 1}, {1, 0, 0, 0}, {0, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 1},
-    {1, 1, 0, 1}, {1, 1, 1, 0}, {1, 0, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}, {0, 1, 1, 0}, {1, 0, 0, 1}, {0, 0, 0, 0},
+    {1, 1, 0, 0},
+    {0, 0, 1, 1},
+    {1, 0, 1, 0},
+    {0, 1, 0, 1},
+    {1, 0, 0, 0},
+    {0, 0, 1, 0},
+    {0, 1, 0, 0},
+    {0, 0, 0, 1},
+    {1, 1, 0, 1},
+    {1, 1, 1, 0},
+    {1, 0, 1, 1},
+    {0, 1, 1, 1},
+    {1, 1, 1, 1},
+    {0, 1, 1, 0},
+    {1, 0, 0, 1},
+    {0, 0, 0, 0},
 }};
 
 // Rows x cols opaque cels; cel k (row by row) shows pattern k, cels past the
@@ -202,7 +229,8 @@ std::vector<uint32_t> DrawLabWalls(const CelLook& look, int rows, int cols)
             const size_t cel = size_t((y / look.height) * cols + x / look.width);
             const int quarter =
                 (2 * (y % look.height) >= look.height ? 2 : 0) + (2 * (x % look.width) >= look.width ? 1 : 0);
-            const bool isWall = cel < kMkdataLabPatterns.size() && kMkdataLabPatterns[cel][size_t(quarter)] != 0;
+            const bool isWall =
+                cel < kMkdataLabPatterns.size() && kMkdataLabPatterns[cel][size_t(quarter)] != 0;
             pixels[size_t(y) * size_t(width) + size_t(x)] = isWall ? wall : floor;
         }
     }
@@ -211,7 +239,8 @@ std::vector<uint32_t> DrawLabWalls(const CelLook& look, int rows, int cols)
 
 bool IsMarker(Shape shape)
 {
-    return shape == Shape::Marker1 || shape == Shape::Marker2 || shape == Shape::Marker3 || shape == Shape::Marker4;
+    return shape == Shape::Marker1 || shape == Shape::Marker2 || shape == Shape::Marker3 ||
+           shape == Shape::Marker4;
 }
 
 // The marker strip: rows x cols cels of a stone disc in the colour with a dark
@@ -373,21 +402,24 @@ std::vector<uint32_t> DrawNumbered(const std::string& id, const CelLook& look)
     std::vector<uint32_t> pixels;
     pixels.reserve(image.pixels.size());
     for (const Rgba& pixel : image.pixels)
-        pixels.push_back(uint32_t(pixel.a) << 24 | uint32_t(pixel.r) << 16 | uint32_t(pixel.g) << 8 | pixel.b);
+        pixels.push_back(uint32_t(pixel.a) << 24 | uint32_t(pixel.r) << 16 | uint32_t(pixel.g) << 8 |
+                         pixel.b);
     return pixels;
 }
 
 std::vector<uint32_t> DrawShape(const CelLook& look)
 {
-    if (look.shape == Shape::CursorArrow || look.shape == Shape::CursorHand || look.shape == Shape::CursorGrab ||
-        look.shape == Shape::CursorMagnify)
+    if (look.shape == Shape::CursorArrow || look.shape == Shape::CursorHand ||
+        look.shape == Shape::CursorGrab || look.shape == Shape::CursorMagnify)
         return DrawCursor(look);
 
     const int width = look.width;
     const int height = look.height;
     const uint32_t color = look.hasColor ? look.color : 0xE0C040u;
     std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0u);
-    const auto put = [&](int x, int y, uint32_t pixel) { pixels[size_t(y) * size_t(width) + size_t(x)] = pixel; };
+    const auto put = [&](int x, int y, uint32_t pixel) {
+        pixels[size_t(y) * size_t(width) + size_t(x)] = pixel;
+    };
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const double px = x + 0.5, py = y + 0.5;
@@ -404,13 +436,15 @@ std::vector<uint32_t> DrawShape(const CelLook& look)
             case Shape::Marker4:
             case Shape::LabWalls:
                 break;
-            case Shape::SoftDisc: {
+            case Shape::SoftDisc:
+            case Shape::Glow: {
                 // Clear along the outermost pixels.
                 const double distance =
                     std::hypot(px - width / 2.0, py - height / 2.0) / (std::min(width, height) / 2.0 - 1.0);
                 const double ramp = Clamp01(2.0 * (1.0 - distance));
                 const double soft = ramp * ramp * (3.0 - 2.0 * ramp);
-                put(x, y, uint32_t(std::lround(255.0 * soft)) << 24);
+                const uint32_t rgb = look.shape == Shape::Glow ? (color & 0xFFFFFFu) : 0u;
+                put(x, y, uint32_t(std::lround(255.0 * soft)) << 24 | rgb);
                 break;
             }
             case Shape::Panel: {
@@ -421,11 +455,13 @@ std::vector<uint32_t> DrawShape(const CelLook& look)
             case Shape::Arrow: {
                 // Head: the top half's triangle; shaft: the middle third of the bottom half.
                 const double cx = width / 2.0;
-                const bool head = py <= height / 2.0 && std::abs(px - cx) <= (py / (height / 2.0)) * (width / 2.0);
+                const bool head =
+                    py <= height / 2.0 && std::abs(px - cx) <= (py / (height / 2.0)) * (width / 2.0);
                 const bool shaft = py > height / 2.0 && std::abs(px - cx) <= width / 6.0;
-                const bool inner = (py > 3.0 && py <= height / 2.0 &&
-                                    std::abs(px - cx) <= ((py - 3.0) / (height / 2.0)) * (width / 2.0) - 1.5) ||
-                                   (py > height / 2.0 && py < height - 2.0 && std::abs(px - cx) <= width / 6.0 - 2.0);
+                const bool inner =
+                    (py > 3.0 && py <= height / 2.0 &&
+                     std::abs(px - cx) <= ((py - 3.0) / (height / 2.0)) * (width / 2.0) - 1.5) ||
+                    (py > height / 2.0 && py < height - 2.0 && std::abs(px - cx) <= width / 6.0 - 2.0);
                 if (head || shaft)
                     put(x, y, inner ? 0xFF000000u | color : 0xFF302010u);
                 break;
@@ -501,7 +537,8 @@ constexpr const char* kDotName = "dot.png";
 
 // The sample effects, by file name: a fountain (gravity, three colours, drawn
 // additively), a spark trail for an emitter that walks a path, the burst
-// shown where the player noticed something, and the sparkles of a hint marker.
+// shown where the player noticed something, the sparkles of a hint marker, a
+// two-second sparkle and a cloud of dust.
 Pfx::TPfxParticleSystemInfo SampleEffect(const std::string& fileName, const std::string& id)
 {
     Pfx::TPfxParticleSystemInfo info;
@@ -584,8 +621,42 @@ Pfx::TPfxParticleSystemInfo SampleEffect(const std::string& fileName, const std:
         info.mbAdditive = true;
         return info;
     }
+    if (fileName == "sparkle.psi") {
+        // Lives two seconds, the length of one circling of a picked picture.
+        info.mfSystemLife = 2.0f;
+        info.mfEmissionRate = 45.0f;
+        info.mfLifeMin = 0.3f;
+        info.mfLifeMax = 0.6f;
+        info.mfSpread = 6.2831855f;
+        info.mfSpeedMin = 0.2f;
+        info.mfSpeedMax = 0.5f;
+        info.mfSizeFrom = 0.9f;
+        info.mfSizeTo = 0.1f;
+        info.mColors[0] = {1.0f, 1.0f, 0.8f, 1.0f};
+        info.mColors[1] = {1.0f, 0.8f, 0.3f, 0.0f};
+        info.miColorCount = 2;
+        info.mbAdditive = true;
+        return info;
+    }
+    if (fileName == "dust.psi") {
+        // A slow brown cloud of large, soft particles for 2.5 s.
+        info.mfSystemLife = 2.5f;
+        info.mfEmissionRate = 40.0f;
+        info.mfLifeMin = 1.0f;
+        info.mfLifeMax = 1.5f;
+        info.mfSpread = 6.2831855f;
+        info.mfSpeedMin = 1.0f;
+        info.mfSpeedMax = 2.5f;
+        info.mfSizeFrom = 5.0f;
+        info.mfSizeTo = 10.0f;
+        info.mfSizeVar = 0.5f;
+        info.mColors[0] = {0.75f, 0.65f, 0.5f, 0.7f};
+        info.mColors[1] = {0.6f, 0.5f, 0.4f, 0.0f};
+        info.miColorCount = 2;
+        return info;
+    }
     throw std::runtime_error("no sample effect for \"" + fileName + "\" of " + id +
-                             " (fountain.psi, path.psi, observable.psi or hint.psi)");
+                             " (fountain.psi, path.psi, observable.psi, hint.psi, sparkle.psi or dust.psi)");
 }
 
 class Writer {
@@ -640,8 +711,8 @@ public:
         const fs::path target = fs::path(mOptions.outputFolder) / name;
         fs::create_directories(target.parent_path());
         const double frequency = 220.0 + double(HashId(id) % 660);
-        const SoundMaking::Bytes bytes =
-            SoundMaking::WaveFile(SoundMaking::Pcm16Bytes(SoundMaking::Tone(0.1, 22050, 1, frequency)), 1, 22050, 16);
+        const SoundMaking::Bytes bytes = SoundMaking::WaveFile(
+            SoundMaking::Pcm16Bytes(SoundMaking::Tone(0.1, 22050, 1, frequency)), 1, 22050, 16);
         std::ofstream out(target, std::ios::binary);
         out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         if (!out)
@@ -658,7 +729,8 @@ public:
             if (!Pfx::SaveParticleInfo(info, target.string()))
                 throw std::runtime_error("cannot write \"" + target.string() + "\"");
         }
-        WriteImage((path.parent_path() / kDotName).generic_string(), DrawSoftDot(kDotSize), kDotSize, kDotSize);
+        WriteImage((path.parent_path() / kDotName).generic_string(), DrawSoftDot(kDotSize), kDotSize,
+                   kDotSize);
     }
 
     std::vector<std::string> Written() const { return {mWritten.begin(), mWritten.end()}; }
@@ -717,12 +789,14 @@ std::vector<std::string> WriteManifestData(const ManifestDataOptions& options)
             writer.WriteImage(relative, DrawShape(look), width, height);
             continue;
         }
-        writer.WriteImage(relative, DrawCels(id, look, res->mRows, res->mCols, !res->mAutoFindAlpha), width, height);
+        writer.WriteImage(relative, DrawCels(id, look, res->mRows, res->mCols, !res->mAutoFindAlpha), width,
+                          height);
         if (!res->mAlphaImage.empty())
-            writer.WriteImage(writer.Relative(res->mAlphaImage, id), DrawAlphaRamp(width, height), width, height);
+            writer.WriteImage(writer.Relative(res->mAlphaImage, id), DrawAlphaRamp(width, height), width,
+                              height);
         if (!res->mAlphaGridImage.empty())
-            writer.WriteImage(writer.Relative(res->mAlphaGridImage, id), DrawAlphaRamp(look.width, look.height),
-                              look.width, look.height);
+            writer.WriteImage(writer.Relative(res->mAlphaGridImage, id),
+                              DrawAlphaRamp(look.width, look.height), look.width, look.height);
     }
     for (const auto& [id, res] : reader.mSoundMap) {
         if (res->mFromProgram || res->mPath.empty() || res->mPath[0] == '!')
