@@ -43,6 +43,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -1177,6 +1179,7 @@ TEST_F(LocationHTest, TheSetUpLaysTheSixteenGemsDimmedInH3AndTheGateWaits)
 
 TEST_F(LocationHTest, TheFirstGateClickStartsTheSearchOnceAndTheLastGemEndsIt)
 {
+    fs::create_directories(LUME_LOCATION_H_OUTPUT_DIR);
     const std::shared_ptr<RecordingLocationH> location = ArriveH();
     RecordingMenu* bar = BarOf(*location);
     ASSERT_TRUE(bar);
@@ -1203,6 +1206,8 @@ TEST_F(LocationHTest, TheFirstGateClickStartsTheSearchOnceAndTheLastGemEndsIt)
     EXPECT_EQ(bar->mModeCalls, std::vector<std::string>{"ChangeMode 1"});
     bar->EndModeChange();
     EXPECT_TRUE(location->mGemList->IsActive()) << "the list comes on with the bar";
+    Run(10);
+    DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h3-gem-search.png");
     ASSERT_NO_FATAL_FAILURE(Click(location->H3(), "GateKeyAct2"));
     EXPECT_EQ(bar->mModeCalls.size(), 1u) << "a second click starts nothing";
 
@@ -1303,6 +1308,7 @@ TEST_F(LocationHTest, ItemsOnTheGateAnswerAsTheStateTableSays)
 
 TEST_F(LocationHTest, TheGemsOpenTheHolesAndTheThirdKeyLiftsTheGate)
 {
+    fs::create_directories(LUME_LOCATION_H_OUTPUT_DIR);
     const std::shared_ptr<RecordingLocationH> location = ArriveH();
     TakeUseGamesBase::sSubGame& h3 = location->H3();
     location->SwitchSubScene(&h3);
@@ -1892,6 +1898,60 @@ TEST_F(LocationHTest, HandlersSkipClipsAndObjectsTheSceneLacks)
     EXPECT_TRUE(location->GetTrackedSounds().empty()) << "no doors, no gate sound";
     Run(600);
     DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h1-lacking.png");
+}
+
+TEST_F(LocationHTest, ADefinitionMissingFromAScenesCopyLeavesTheSetUpAndTheGateStanding)
+{
+    struct Case {
+        const char* file;
+        const char* definition;
+    };
+    const Case cases[] = {
+        {"properties/SceneH1.xml", "CorridorDef"}, {"properties/SceneH2.xml", "ChestDef3"},
+        {"properties/SceneH3.xml", "GateDef"},     {"properties/SceneH3.xml", "GateKeyDef"},
+        {"properties/SceneH3.xml", "Ametyst2Def"}, {"properties/SceneH3.xml", "AllGemsDef"},
+        {"properties/SceneH3.xml", "SmallKeyDef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " without " + c.definition);
+        std::ifstream in(c.file);
+        const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        std::string text = original;
+        const std::size_t at = text.find("<struct name=\"" + std::string(c.definition) + "\"");
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at, text.find("/>", at) + 2 - at);
+        std::ofstream(c.file, std::ios::trunc) << text;
+
+        const std::shared_ptr<RecordingLocationH> location = ArriveH();
+        EXPECT_EQ(location->GetSetUpCount(), 1);
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->H1());
+        EXPECT_EQ(location->GetHints().size(), 50u);
+        // The gem search, its end and the gate run on with whatever was made.
+        location->mbNewH3 = false;
+        location->SwitchSubScene(&location->H3());
+        if (location->mGate)
+            location->mGateClick(*location->mGate);
+        EXPECT_TRUE(location->mbGemSearchStarted);
+        BarOf(*location)->EndModeChange();
+        location->mOnHiddenCompleted();
+        BarOf(*location)->EndModeChange();
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->H3());
+        location->InsertGateGems();
+        EXPECT_EQ(location->meGateState, 1);
+        location->SwitchSubScene(&location->H1());
+        std::vector<std::shared_ptr<Item>> keys;
+        for (int n = 0; n < 3; ++n)
+            keys.push_back(MakeItem(*location, "Key", "Key", "KeyDef"));
+        location->SwitchSubScene(&location->H3());
+        for (int n = 0; n < 3; ++n)
+            if (keys[std::size_t(n)] && location->mKeyHoles[std::size_t(n)])
+                location->TestGateKey(*location->mKeyHoles[std::size_t(n)], keys[std::size_t(n)], n);
+        EXPECT_EQ(location->meGateState, 2);
+        Run(100);
+        DropLocation();
+        std::ofstream(c.file, std::ios::trunc) << original;
+    }
 }
 
 // --- H1 played through ------------------------------------------------------------------------------
