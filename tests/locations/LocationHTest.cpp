@@ -1833,6 +1833,102 @@ TEST_F(LocationHTest, AStateMidwayLoadsIntoAFreshLocationEqualAndSavesTheSameByt
                        saved.begin() + std::ptrdiff_t(std::min(differ + 40, saved.size())));
 }
 
+TEST_F(LocationHTest, AStateSavedDuringTheSearchOrAfterTheSecondKeyGoesOnAfterTheNextArrival)
+{
+    const auto gemsLying = [](TLocationH& location) {
+        std::vector<std::shared_ptr<Item>> gems;
+        for (const std::shared_ptr<BaseObject>& object : location.H3().mObjectsContainer->GetObjects())
+            if (const auto item = std::dynamic_pointer_cast<Item>(object))
+                for (const LocationBase::ItemRecord& record : TLocationH::kGems)
+                    if (item->GetName() == record.name && item->GetState() == Item::kStateInScene)
+                        gems.push_back(item);
+        return gems;
+    };
+    fs::remove(ProfileStatePath());
+
+    // During the search, five gems found.
+    {
+        std::shared_ptr<TLocationH> first = ArrivePlainH();
+        first->SwitchSubScene(&first->H3());
+        first->mGateClick(*first->mGate);
+        BarOf(*first)->EndModeChange();
+        std::vector<std::shared_ptr<Item>> gems = gemsLying(*first);
+        ASSERT_EQ(gems.size(), 16u);
+        for (std::size_t n = 0; n < 5; ++n)
+            ASSERT_TRUE(first->TakeItem(gems[n].get()));
+        Run(800);
+        ASSERT_EQ(first->mGemList->GetRemaining(), 11);
+        first->SaveLocation();
+        // The items go before their location.
+        gems.clear();
+        first.reset();
+        DropLocation();
+    }
+    {
+        std::shared_ptr<TLocationH> second = ArrivePlainH();
+        EXPECT_TRUE(second->mbGemSearchStarted);
+        EXPECT_FALSE(second->mbGemSearchDone);
+        ASSERT_TRUE(second->mGemList);
+        EXPECT_TRUE(second->mGemList->IsRunning());
+        EXPECT_EQ(second->mGemList->GetRemaining(), 11);
+        second->SwitchSubScene(&second->H3());
+        if (RecordingMenu* bar = BarOf(*second))
+            bar->EndModeChange();
+        std::vector<std::shared_ptr<Item>> rest = gemsLying(*second);
+        ASSERT_EQ(rest.size(), 11u);
+        for (const std::shared_ptr<Item>& gem : rest) {
+            EXPECT_TRUE(gem->mbTakeable);
+            ASSERT_TRUE(second->TakeItem(gem.get()));
+        }
+        for (int step = 0; step < 1500 && !second->mbGemSearchDone; ++step)
+            Run(1);
+        EXPECT_TRUE(second->mbGemSearchDone) << "the loaded search completes";
+        rest.clear();
+        second.reset();
+        DropLocation();
+    }
+
+    // After the second key.
+    fs::remove(ProfileStatePath());
+    {
+        std::shared_ptr<TLocationH> first = ArrivePlainH();
+        first->mbGemSearchStarted = true;
+        first->mbGemSearchDone = true;
+        std::vector<std::shared_ptr<Item>> keys;
+        for (int n = 0; n < 2; ++n)
+            keys.push_back(first->CreateItemFromDef(TLocationH::kKey.Names()));
+        first->SwitchSubScene(&first->H3());
+        first->InsertGateGems();
+        for (int hole = 0; hole < 2; ++hole)
+            ASSERT_EQ(first->TestGateKey(*first->mKeyHoles[std::size_t(hole)], keys[std::size_t(hole)], hole),
+                      eUseUsed);
+        Run(100);
+        first->SaveLocation();
+        keys.clear();
+        first.reset();
+        DropLocation();
+    }
+    std::shared_ptr<TLocationH> second = ArrivePlainH();
+    EXPECT_EQ(second->meGateState, 1);
+    EXPECT_EQ(second->miKeysLeft, 1);
+    EXPECT_EQ(second->mbKeyPlaced, (std::array<bool, 3>{true, true, false}));
+    EXPECT_FALSE(second->mKeyHoles[0]->IsActive());
+    EXPECT_FALSE(second->mKeyHoles[1]->IsActive());
+    EXPECT_TRUE(second->mKeyHoles[2]->IsActive()) << "the free hole still takes a key";
+    EXPECT_TRUE(ImageVisible(second->H3(), "_root.GateGems.Hole1"));
+    EXPECT_TRUE(ImageVisible(second->H3(), "_root.GateGems.Hole2"));
+    second->SwitchSubScene(&second->H1());
+    std::shared_ptr<Item> key = second->CreateItemFromDef(TLocationH::kKey.Names());
+    ASSERT_TRUE(key);
+    second->SwitchSubScene(&second->H3());
+    ASSERT_EQ(UseOnIn(second->H3(), "GateAct", key), eUseUsed);
+    EXPECT_EQ(second->meGateState, 2);
+    EXPECT_TRUE(second->mbKeyPlaced[2]);
+    key.reset();
+    second.reset();
+    DropLocation();
+}
+
 TEST_F(LocationHTest, ATruncatedOrFlippedStateIsRefusedKeptAsideAndTheNextSaveIsGood)
 {
     std::shared_ptr<TLocationH> first = ArrivePlainH();
