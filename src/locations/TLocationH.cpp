@@ -919,7 +919,7 @@ void TLocationH::mMakeBat(float delay)
     GetCommandManager().AddCall(Lume::BindMember(&TLocationH::mMakeBat, this, 0.0f), 0.0f, delay);
 }
 
-// --- Handlers whose bodies come with H2, H3 and the ending --------------------------------------
+// --- H2, H3 and the ending ------------------------------------------------------------------------
 
 void TLocationH::mH3Trace(ActiveObject& object)
 {
@@ -952,12 +952,12 @@ void TLocationH::mGateClick(ActiveObject&)
         StartGemSearch();
     if (miKeysLeft >= 1)
         return;
-    if (mbTraceFound) {
+    // Without a trace object there is no message to wait for.
+    if (mbTraceFound || !mH3TraceObject) {
         mFinalAction();
         return;
     }
-    if (mH3TraceObject)
-        RevealH3Trace(*mH3TraceObject, true);
+    RevealH3Trace(*mH3TraceObject, true);
     // The ending follows once the trace's message is closed.
     mOnMessageClosed = Lume::BindMember(&TLocationH::mFinalAction, this);
 }

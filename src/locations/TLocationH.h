@@ -320,7 +320,8 @@ public:
     std::shared_ptr<Cutscene> mCutscene;
 
 protected:
-    // The set-up (see the .cpp for what it builds so far).
+    // The set-up: texts, the three scenes, their objects, arrows and items, the
+    // gems, the hint table, the critical moments, the bat, music and statistics.
     void SetUp() override;
 
 private:
