@@ -810,7 +810,9 @@ protected:
         const auto location = std::static_pointer_cast<Location>(Arrive(std::make_shared<Location>(&mApp)));
         // The hall's notebook texts, as the scene set-up loads them.
         mApp.LoadProperties("properties\\localized\\K1.xml", true);
-        BuildK1Hall(*location);
+        // The hall as the scene set-up builds it, unless K's set-up built it.
+        if (!location->mK1Gate)
+            BuildK1Hall(*location);
         return location;
     }
 
