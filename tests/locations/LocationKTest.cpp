@@ -7,6 +7,7 @@
 #include "locations/support/LocationTestSupport.h"
 
 #include "clips/Scene.h"
+#include "clips/cutscene/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/Hint.h"
 #include "game/MinigamePointer.h"
@@ -781,7 +782,8 @@ protected:
                                "IMAGE_MK1_FISH_HO_ICO", "IMAGE_MK1_FIRE_HO",      "IMAGE_MK1_FIRE_HO_ICO",
                                "IMAGE_MK1_BIRD_HO",     "IMAGE_MK1_BIRD_HO_ICO",  "IMAGE_MK1_ESSENCE",
                                "IMAGE_CAMP_MACHETE",    "IMAGE_MINIGAME_POINTER", "IMAGE_ARROW",
-                               "CRIT_MOM_CRYSTAL_LEFT", "CRIT_MOM_CRYSTAL_RIGHT"})
+                               "CRIT_MOM_CRYSTAL_LEFT", "CRIT_MOM_CRYSTAL_RIGHT", "IMAGE_BLACK_PIXEL",
+                               "CUTSCENE8_FIRSTVIEV",   "CUTSCENE8_KIDNAPERSCS"})
             images.push_back({id, 20, 20, 0xFF8080A0u});
         LoadSolidImages("CrystalHallTest", images);
         const std::string base = mEnvironment.Path().string() + "/";
@@ -1032,6 +1034,32 @@ TEST_F(LocationKSceneTest, EnteringTheWheelsTempleTurnsItsPointerOnHalfASecondLa
         EXPECT_EQ(location->mK3MinigamePointer->IsEnabled(), c.expectOn);
         DropLocation();
     }
+}
+
+TEST_F(LocationKSceneTest, TheFirstStepIntoTheLavaTemplePushesTheSampleEntryCutsceneOverKOnce)
+{
+    const std::shared_ptr<RecordingLocationK> location = ArriveK();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(location->Flag(TLocationK::kCutscenePending)) << "the set-up leaves the cutscene pending";
+    const std::size_t screens = mApp.mScreens.size();
+    location->ChangeSubScene(location->K2());
+    ASSERT_EQ(mApp.mScreens.size(), screens + 1);
+    const auto* cutscene = dynamic_cast<Cutscene*>(mApp.mScreens.back().get());
+    ASSERT_NE(cutscene, nullptr);
+    EXPECT_EQ(cutscene->GetName(), L"Cutscene8");
+    EXPECT_EQ(cutscene->GetFrames().size(), 2u);
+    EXPECT_FALSE(location->Flag(TLocationK::kCutscenePending));
+    EXPECT_EQ(location->Count("stop SOUND_GATE_MOVE"), 1);
+    EXPECT_EQ(location->Count("play SND_MK_LAVA"), 0);
+    // Back to K1 and into K3: no second cutscene, the lava plays.
+    location->ChangeSubScene(location->K1());
+    location->ChangeSubScene(location->K3());
+    EXPECT_EQ(mApp.mScreens.size(), screens + 1);
+    EXPECT_EQ(location->Count("play SND_MK_LAVA"), 1);
+    mApp.mActivateAfterRemoval = true;
+    mApp.RemoveScreen(mApp.mScreens.back().get());
+    Run(2);
+    DropLocation();
 }
 
 TEST_F(LocationKSceneTest, K1PlayedFiguresPylonsGatePaintingsDoorsAndAnEssence)
