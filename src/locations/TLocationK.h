@@ -263,6 +263,9 @@ private:
     std::wstring SceneText(const std::string& name) const;
     std::wstring LocalText(const std::string& id) const;
 
+    // The ambient loops' next calls: a second set-up drops them before it starts the loops again.
+    std::weak_ptr<TCommand> mLavaBlowCall;
+    std::weak_ptr<TCommand> mHandCall;
     sSubGame mK1;
     sSubGame mK2;
     sSubGame mK3;

@@ -18,6 +18,8 @@
 #include "objects/ItemContainer.h"
 #include "objects/ItemSlot.h"
 #include "objects/ItemsUseAnimations.h"
+#include "scene/Command.h"
+#include "scene/CommandManager.h"
 
 #include <memory>
 #include <string>
@@ -113,6 +115,10 @@ void TLocationK::SetUp()
     LoadCriticalMoments(kCriticalMomentsFile);
     DiscoverInNotebook("K1");
     SetFlag(kCutscenePending, true);
+    // A repeated set-up starts the loops anew, not beside the running ones.
+    for (const std::weak_ptr<TCommand>& call : {mLavaBlowCall, mHandCall})
+        if (const std::shared_ptr<TCommand> pending = call.lock())
+            GetCommandManager().Remove(pending);
     mShowLavaBlow(kLocationKAmbientFirstDelay);
     mMoveKidnapperHand(kLocationKAmbientFirstDelay);
     RequestLoadState();

@@ -497,7 +497,7 @@ void TLocationK::mKRotateHeads()
 void TLocationK::mShowLavaBlow(float delay)
 {
     const auto again = [this](float after) {
-        QueueDelayedCall(Lume::BindMember(&TLocationK::mShowLavaBlow, this, 0.0f), after);
+        mLavaBlowCall = QueueDelayedCall(Lume::BindMember(&TLocationK::mShowLavaBlow, this, 0.0f), after);
     };
     if (!InLavaTemple()) {
         again(kAmbientRecheck);
@@ -515,7 +515,7 @@ void TLocationK::mShowLavaBlow(float delay)
 void TLocationK::mMoveKidnapperHand(float delay)
 {
     const auto again = [this](float after) {
-        QueueDelayedCall(Lume::BindMember(&TLocationK::mMoveKidnapperHand, this, 0.0f), after);
+        mHandCall = QueueDelayedCall(Lume::BindMember(&TLocationK::mMoveKidnapperHand, this, 0.0f), after);
     };
     if (!InLavaTemple()) {
         again(kAmbientRecheck);

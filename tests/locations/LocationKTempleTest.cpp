@@ -275,6 +275,13 @@ protected:
         return count;
     }
 
+    // The window drawn into the pictures folder under the build tree.
+    void Picture(const char* name)
+    {
+        fs::create_directories(LUME_LOCATION_K_PICTURES_DIR);
+        DrawWindowPng((fs::path(LUME_LOCATION_K_PICTURES_DIR) / name).string());
+    }
+
     SamplePropertiesFolder mFolder{mEnvironment.Path() / "temple"};
 };
 
@@ -283,6 +290,7 @@ protected:
 TEST_F(LocationKTempleTest, TheSetUpBuildsTheFirstArrivalStateAndASecondOneRebuildsIt)
 {
     const std::shared_ptr<TempleK> k = ArriveK();
+    Picture("k-arrival.png");
     EXPECT_EQ(k->GetCurrentSubGame(), &k->K1());
     EXPECT_EQ(MachetesInBar(*k), 1);
     for (const char* figure : {"HO_Human", "HO_Fish", "HO_Fire", "HO_Bird"})
@@ -353,6 +361,9 @@ TEST_F(LocationKTempleTest, TheSetUpBuildsTheFirstArrivalStateAndASecondOneRebui
     }
     EXPECT_NE(k->mK1Gate, oldGate);
     EXPECT_EQ(MachetesInBar(*k), 1);
+    // The loops do not double.
+    EXPECT_EQ(QueuedDelays(*k, "TLocationK::mShowLavaBlow").size(), 1u);
+    EXPECT_EQ(QueuedDelays(*k, "TLocationK::mMoveKidnapperHand").size(), 1u);
     DropLocation();
 }
 
@@ -564,7 +575,10 @@ TEST_F(LocationKTempleTest, TheFireFallsIntoTheLavaOrHitsTheTargetAlongItsArcs)
         const CirclePath second = c.headsTurned ? CirclePath(350.0f, -135.0f, 44.0f, 300.0f)
                                                 : CirclePath(550.0f, -40.0f, 26.0f, 300.0f);
         const float longest = std::max(first->GetDuration(), second.GetDuration());
-        Run(int(std::ceil(longest * 100.0f)) + 5);
+        Run(30);
+        if (c.headsTurned)
+            Picture("k2-fire-in-flight.png");
+        Run(int(std::ceil(longest * 100.0f)) - 25);
         const LumeVector2 moves[2] = {whole(*first), whole(second)};
         const LumeVector2 ends[2] = {
             LumeVector2(k->mProjectileStart[0].x + moves[0].x, k->mProjectileStart[0].y + moves[0].y),
@@ -637,6 +651,8 @@ TEST_F(LocationKTempleTest, TheExplosionPlaysItsStepsInTimeAndHandsOverToLAfterS
         SCOPED_TRACE(step.ticks);
         Run(step.ticks - now);
         now = step.ticks;
+        if (now == 101)
+            Picture("k2-explosion.png");
         EXPECT_EQ(LocationKRunning(k2, "_root.SnakeFire"), step.snakeRuns);
         for (Scene* scene : {k2, k3}) {
             EXPECT_EQ(LocationKFaderRunning(scene, "_root.Bridge"), step.bridge);
@@ -752,6 +768,8 @@ TEST_F(LocationKTempleTest, WinningTheWheelsTurnsTheHeadsOfBothScenesAndShowsThe
         EXPECT_TRUE(ClipShown(*k3, "_root.Baloon"));
         EXPECT_TRUE(LocationKRunning(k3, "_root.HeadParticle"));
         Run(205);
+        if (carrying)
+            Picture("k3-heads-turned.png");
         // "Rotation" is 30 in the scene: 30 degrees a second for 2 s, each head
         // its own way (a positive speed reads back as a negative rotation).
         EXPECT_NEAR(k2->FindObject("_root.HeadL1")->GetTransform()->GetRotation() - k2Before, -60.0f, 0.5f);
