@@ -80,8 +80,8 @@ struct LocationKWheelsPeek : TMinigameWheels2D {
     }
 };
 
-// A K1 scene with every definition the set-up reads, for the sample data
-// that has none yet.
+// A K1 scene with every definition the set-up reads, drawn with the test
+// pictures.
 std::string LocationKFirstScene()
 {
     std::ostringstream s;
@@ -202,9 +202,8 @@ protected:
         manifest += "</Resources>\n</ResourceManifest>\n";
         EXPECT_TRUE(mApp.mpResourceManager->ParseResourcesText(manifest, "KEffects_res.xml"));
         EXPECT_TRUE(mApp.mpResourceManager->LoadResources("KEffects"));
-        const fs::path k1 = Properties() / "SceneK1.xml";
-        if (!fs::exists(k1))
-            std::ofstream(k1) << LocationKFirstScene();
+        // K1 from the test's own small scene, whatever the sample data's is.
+        std::ofstream(Properties() / "SceneK1.xml") << LocationKFirstScene();
         // L's stand-in.
         RegisterLocationClass("TLocationL", [this](LumeAppBase* app) {
             return Made(LocationBase::MakeArrival<TLocTest2>(app));
@@ -221,8 +220,8 @@ protected:
         std::stringstream whole;
         whole << in.rdbuf();
         in.close();
-        const std::string text =
-            std::regex_replace(whole.str(), std::regex("    <struct name=\"" + name + "\"[^\n]*\n"), "");
+        const std::string text = std::regex_replace(
+            whole.str(), std::regex("[ \t]*<struct name=\"" + name + "\"[^>]*/>[ \t]*\r?\n?"), "");
         ASSERT_NE(text, whole.str()) << name;
         std::ofstream(path) << text;
     }
@@ -423,6 +422,45 @@ TEST_F(LocationKTempleTest, ASceneMissingADefinitionStillSetsUpWithoutThatObject
         Run(50);
         DropLocation();
     }
+}
+
+TEST_F(LocationKTempleTest, AStateSavedAfterTheWheelsComesBackWithItsObjectsAndHandlers)
+{
+    std::shared_ptr<TLocationK> first =
+        std::static_pointer_cast<TLocationK>(Arrive(std::make_shared<TLocationK>(&mApp)));
+    first->SetFlag(TLocationK::kCutscenePending, false);
+    first->SetFlag(TLocationK::kCutsceneSeen, true);
+    first->ChangeSubScene(first->K3());
+    first->mK3WheelsGameWon();
+    Run(10);
+    first->SaveLocation();
+    const StateBytes saved = ReadFileBytes(ProfileStatePath());
+    ASSERT_FALSE(saved.empty());
+    first.reset();
+    DropLocation();
+
+    const std::shared_ptr<TLocationK> k =
+        std::static_pointer_cast<TLocationK>(Arrive(std::make_shared<TLocationK>(&mApp)));
+    EXPECT_TRUE(k->Flag(TLocationK::kWheelsWon));
+    EXPECT_TRUE(k->Flag(TLocationK::kHeadsRotated));
+    EXPECT_TRUE(k->Flag(TLocationK::kCutsceneSeen));
+    EXPECT_FALSE(k->Flag(TLocationK::kCutscenePending));
+    ASSERT_TRUE(k->mK2AltarObject && k->mK3Altar && k->mK2GotoK1 && k->mTargets[0] && k->mTargets[1]);
+    EXPECT_EQ(k->mK2AltarObject, ObjectNamed(k->K2(), "K2Altar"));
+    EXPECT_EQ(k->mK3Altar, ObjectNamed(k->K3(), "K3Altar"));
+    EXPECT_EQ(k->mK2GotoK1, ObjectNamed(k->K2(), "K2GotoK1"));
+    EXPECT_EQ(BoundHandlerName(k->mK2AltarObject->mOnUse), "TLocationK::mK2AltarUse");
+    EXPECT_EQ(BoundHandlerName(k->mK3Altar->mOnClick), "TLocationK::mK3AltarClick");
+    ASSERT_TRUE(k->mK3AltarHint && k->mK3MinigamePointer);
+    EXPECT_EQ(k->mK3AltarHint->GetCount(), 0);
+    EXPECT_FALSE(k->mK3MinigamePointer->IsEnabled());
+    // The fire now closes the way back and hits the target.
+    k->ChangeSubScene(k->K2());
+    std::shared_ptr<Item> fire = Essence("FireEssence");
+    EXPECT_EQ(k->mK2AltarObject->mOnUse(*k->mK2AltarObject, fire), eUseWarning);
+    EXPECT_FALSE(k->mK2GotoK1->IsActive());
+    EXPECT_FALSE(k->mTargets[0]->IsActive());
+    DropLocation();
 }
 
 // --- The altar of K2 ---------------------------------------------------------------------------
