@@ -171,6 +171,7 @@ TEST_F(SolverPlaythroughTest, TheHiddenMatchingSolverPlaysBothBoardsFromWhatTheC
     for (const auto& opening : openings) {
         SCOPED_TRACE(opening.name);
         const std::size_t messagesBefore = mRun.Messages().size();
+        const std::size_t soundsBefore = mRun.Sounds().size();
         const int pointsBefore = profile->miPoints;
         auto screen = std::make_shared<HiddenMatchingElements>(&mRun.App());
         std::vector<int> finished;
@@ -178,7 +179,12 @@ TEST_F(SolverPlaythroughTest, TheHiddenMatchingSolverPlaysBothBoardsFromWhatTheC
         PushOverMenu(screen, HiddenMatchingElements::kTypeName);
         mRun.WaitUntil([&] { return !screen->mvElements.empty(); }, 10000, "the first board");
         EXPECT_EQ(screen->mvElements.size(), opening.firstBoard);
+        // The group's sounds are known by id only while it is loaded.
+        const int newStage = mRun.App().mpResourceManager->GetSound("SOUND_HIDDEN_EL_CHEST_NEW_STAGE");
         Solve();
+        const std::vector<int> sounds = mRun.Sounds();
+        EXPECT_EQ(std::count(sounds.begin() + std::ptrdiff_t(soundsBefore), sounds.end(), newStage), 1)
+            << "the second board's sound (at the set-up when opened again)";
         EXPECT_EQ(finished, std::vector<int>{1});
         EXPECT_FALSE(OnStack(screen));
         EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
@@ -197,7 +203,6 @@ TEST_F(SolverPlaythroughTest, TheHiddenMatchingSolverPlaysBothBoardsFromWhatTheC
                 << id;
     }
     EXPECT_TRUE(profile->HasCompleted(HiddenMatchingElements::kTypeName));
-    EXPECT_TRUE(mRun.Played("SOUND_HIDDEN_EL_CHEST_NEW_STAGE"));
     EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
 }
 

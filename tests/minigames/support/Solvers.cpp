@@ -2,7 +2,6 @@
 // minigame class names. Each acts only through the driver's input path (mouse
 // messages into the window), waits out turns and boards, and returns once its
 // screen has left the stack.
-#include "app/LumeAppBase.h"
 #include "clips/Clip.h"
 #include "game/Hint.h"
 #include "game/TutorialArrow.h"
@@ -377,6 +376,15 @@ bool HiddenSymbolShown(const HiddenMatchingElements::Element& element)
     return symbol != nullptr && symbol->IsVisible();
 }
 
+// A tutorial text that a click anywhere closes: the screen blocker takes it.
+bool HiddenTutorialTextClosesOnClick(const GamesBase& game)
+{
+    if (!game.IsMessageBoxVisible() || !game.GetMessageBox())
+        return false;
+    const std::vector<std::shared_ptr<ButtonEx>> blockers = game.GetBlockers();
+    return blockers.size() > 2 && blockers[2] && blockers[2]->GetHitWhenHidden();
+}
+
 // The hidden matching board played as a player with a good memory plays it:
 // the tutorial's pointed cell clicked and its closing boxes closed; a cell
 // opened, its symbol remembered once shown; a pair clicked as soon as two
@@ -389,11 +397,6 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
     const ScreenRef entry = StackEntry(play, game);
     if (screen == nullptr || !entry)
         return false;
-    LumeAppBase& app = play.App();
-    // The tutorial's boxes that a click anywhere closes.
-    const std::wstring closing[] = {app.GetString("HIDDEN_MATCH_EL_TUTORIAL_4"),
-                                    app.GetString("HIDDEN_MATCH_EL_TUTORIAL_5"),
-                                    app.GetString("HIDDEN_MATCH_EL_TUTORIAL_6")};
     std::vector<const Element*> board;
     std::map<const Element*, int> seen;
     for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
@@ -406,9 +409,7 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
             play.Wait(100);
             continue;
         }
-        if (screen->IsMessageBoxVisible() && screen->GetMessageBox() &&
-            std::find(std::begin(closing), std::end(closing), screen->GetMessageBox()->GetText()) !=
-                std::end(closing)) {
+        if (HiddenTutorialTextClosesOnClick(*screen)) {
             const std::wstring text = screen->GetMessageBox()->GetText();
             const GamesBase::sMessageRect rect = screen->GetMessageRect();
             play.ClickAt(int(rect.x + rect.width / 2), int(rect.y + rect.height / 2));
