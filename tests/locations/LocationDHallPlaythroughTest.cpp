@@ -8,6 +8,8 @@
 // reload after the wheel puzzle. Pictures go to playthrough/ in the build tree.
 #include "locations/support/PlaythroughScript.h"
 
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
 #include "game/GameHost.h"
 #include "locations/TLocationD.h"
 #include "objects/HiddenObjectsList.h"
@@ -16,6 +18,7 @@
 #include "objects/NotebookInfo.h"
 #include "objects/ObjectsContainer.h"
 #include "profiles/PlayerProfile.h"
+#include "scene/Fader.h"
 #include "screens/LocationFactory.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +154,15 @@ protected:
         EXPECT_EQ(location->miWheelsOnAxes, 3);
         EXPECT_TRUE(location->mbGateOpen);
         EXPECT_FALSE(location->mbWheelsReady) << "the table takes no more clicks";
+        // The placed wheels stay shown on the board.
+        for (int axis = 2; axis <= 4; ++axis) {
+            const std::shared_ptr<ClipBase> clip =
+                location->D1().mScene->FindObject("_root.WheelOnBoard" + std::to_string(axis));
+            ASSERT_NE(clip, nullptr);
+            const auto fader = std::dynamic_pointer_cast<TFaderInf>(clip->GetContent());
+            ASSERT_NE(fader, nullptr);
+            EXPECT_FLOAT_EQ(fader->GetAlpha(), 1.0f) << "the wheel on axis " << axis;
+        }
         EXPECT_TRUE(mRun.Played("SOUND_D_RUBY_FROM_FIRE"));
         EXPECT_TRUE(mRun.Played("SOUND_GATE_MOVE"));
     }
