@@ -4,6 +4,7 @@
 // screen has left.
 #include "locations/support/Playthrough.h"
 #include "minigames/H1OrderGame.h"
+#include "minigames/HiddenMatching.h"
 #include "minigames/LabLevel.h"
 #include "minigames/Labirynth.h"
 #include "minigames/MemoBoard.h"
@@ -148,6 +149,61 @@ TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
     EXPECT_TRUE(profile->HasCompleted("TwoMatchingMinigame"));
     EXPECT_EQ(profile->GetInt("FirstTwoMatchingMinigame", -1), 3)
         << "every level of the set is stored as done";
+}
+
+// Both sample levels from a new profile at location E: the tutorial's pointed
+// cell and boxes, then every pair of the 3 x 3 and the 3 x 4 board found from
+// what the opened cells showed; the finish, the leave and the stored stage.
+// Opened again, the finished game plays its last level once more.
+TEST_F(SolverPlaythroughTest, TheHiddenMatchingSolverPlaysBothBoardsFromWhatTheCellsShowed)
+{
+    StartWithProfile();
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    profile->msCurLocation = "TLocationE";
+    // Each pair gives 100 x (stage + 2) points: 6 x 200 on the 3 x 3 board, 9 x 300 on the 3 x 4.
+    const struct {
+        const char* name;
+        std::size_t firstBoard;
+        int points;
+        bool tutorial;
+    } openings[] = {{"new profile", 12, 6 * 200 + 9 * 300, true}, {"opened again", 18, 9 * 300, false}};
+    for (const auto& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        const std::size_t messagesBefore = mRun.Messages().size();
+        const std::size_t soundsBefore = mRun.Sounds().size();
+        const int pointsBefore = profile->miPoints;
+        auto screen = std::make_shared<HiddenMatchingElements>(&mRun.App());
+        std::vector<int> finished;
+        screen->SetFinishCallback([&finished](int won) { finished.push_back(won); });
+        PushOverMenu(screen, HiddenMatchingElements::kTypeName);
+        mRun.WaitUntil([&] { return !screen->mvElements.empty(); }, 10000, "the first board");
+        EXPECT_EQ(screen->mvElements.size(), opening.firstBoard);
+        // The group's sounds are known by id only while it is loaded.
+        const int newStage = mRun.App().mpResourceManager->GetSound("SOUND_HIDDEN_EL_CHEST_NEW_STAGE");
+        Solve();
+        const std::vector<int> sounds = mRun.Sounds();
+        EXPECT_EQ(std::count(sounds.begin() + std::ptrdiff_t(soundsBefore), sounds.end(), newStage), 1)
+            << "the second board's sound (at the set-up when opened again)";
+        EXPECT_EQ(finished, std::vector<int>{1});
+        EXPECT_FALSE(OnStack(screen));
+        EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
+        ASSERT_EQ(screen->mvElements.size(), 18u) << "the 3 x 4 board last";
+        EXPECT_TRUE(std::all_of(screen->mvElements.begin(), screen->mvElements.end(),
+                                [](const auto& element) { return element->mbMatched; }));
+        EXPECT_EQ(profile->miPoints - pointsBefore, opening.points);
+        EXPECT_EQ(profile->GetInt("TLocationEHiddenMatchingElements", -1), 2);
+        // The tutorial's texts: once, on the first opening only.
+        const std::vector<std::wstring> shown(mRun.Messages().begin() + std::ptrdiff_t(messagesBefore),
+                                              mRun.Messages().end());
+        for (const char* id :
+             {"HIDDEN_MATCH_EL_TUTORIAL_2", "HIDDEN_MATCH_EL_TUTORIAL_3", "HIDDEN_MATCH_EL_TUTORIAL_6"})
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), mRun.App().GetString(id)),
+                      opening.tutorial ? 1 : 0)
+                << id;
+    }
+    EXPECT_TRUE(profile->HasCompleted(HiddenMatchingElements::kTypeName));
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
 }
 
 TEST_F(SolverPlaythroughTest, TheMelodySolverFollowsTheTutorialAndRepeatsTheThreeMelodies)
