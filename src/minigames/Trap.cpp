@@ -83,6 +83,7 @@ void TrapMiniGame::Start()
     mCharacterTree.reset();
     mvArrowButtons.clear();
     mvFireFigures.clear();
+    mvFiguresShooting.clear();
     // Every pending call of the old stage goes. Inside an update pass (a
     // restart pushes the screen again from its own leave) a clear would wait
     // for the pass's end and take the set-up queued below with it: there the
@@ -255,6 +256,7 @@ void TrapMiniGame::Reset()
         SpawnParticlesDelayed("PARTICLE_TRAP_NEW_BOARD", float(app->DrawWidth()) / 2.0f,
                               float(app->DrawHeight()) / 2.0f, true, 1.0f);
     mvFireFigures.clear();
+    mvFiguresShooting.clear();
     GetCommandManager().AddCall([this] { SetUpScene(); }, 0.0f, kNextStageSetUpDelay);
     miHeroFacing = eTrapUp;
 }

@@ -344,6 +344,9 @@ protected:
     bool mbShaking = false;
     std::shared_ptr<TCommand> mStageBoltCommands[3];
     bool mbArrowPulseStarted = false;
+    // The statues whose shot is winding up or whose fireball is in the air;
+    // a change seen meanwhile is fired by the flight's repeat.
+    std::vector<const FireFigure*> mvFiguresShooting;
     // Element depth below the root while the sections are read.
     int miReadDepth = 0;
     Lume::ResourceGroupRef mGroup;

@@ -14,6 +14,7 @@
 #include "scene/ParticleSystem.h"
 #include "scene/Updatables.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -101,16 +102,23 @@ void TrapMiniGame::TriggerFires(int x, int y, bool probe)
         if (!figure || (figure->miX != x && figure->miY != y))
             continue;
         const bool wasDue = figure->mbChanged;
-        // A shot still winding up is not fired twice.
-        if (EvaluateFireLine(*figure, probe) && !wasDue && !probe)
+        // A shot still winding up is not fired twice; a change while the
+        // fireball flies is fired by the flight's repeat.
+        const bool shooting = std::find(mvFiguresShooting.begin(), mvFiguresShooting.end(), figure.get()) !=
+                              mvFiguresShooting.end();
+        if (EvaluateFireLine(*figure, probe) && !wasDue && !probe && !shooting)
             Shoot(figure);
     }
 }
 
 void TrapMiniGame::Shoot(const std::shared_ptr<FireFigure>& figure)
 {
-    if (!figure || !figure->mbChanged)
+    if (!figure)
         return;
+    std::erase(mvFiguresShooting, figure.get());
+    if (!figure->mbChanged)
+        return;
+    mvFiguresShooting.push_back(figure.get());
     Lume::LumeVector2 crystal;
     if (ScanForKind(figure->miDir, figure->miX, figure->miY, eSquareCrystals, eSquareFigureWithRock,
                     crystal)) {
