@@ -304,6 +304,8 @@ public:
     bool IsBusy() const { return mbBusy; }
     bool IsShaking() const { return mbShaking; }
     bool IsHintValid() const { return mbHintValid; }
+    // A statue's shot winds up or its fireball flies.
+    bool IsFirePending() const { return !mvFiguresShooting.empty(); }
     float GetBoardSize() const { return mfBoardSize; }
     float GetBlockScale() const { return mfBlockScale; }
     const std::vector<std::shared_ptr<FireFigure>>& GetFireFigures() const { return mvFireFigures; }
