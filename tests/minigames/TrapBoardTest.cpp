@@ -1745,5 +1745,49 @@ TEST_F(TrapTest, TheTutorialStepsOfBothStages)
     SetActiveProfile(nullptr);
 }
 
+TEST_F(TrapTest, AClearedStageWalksHerOutThroughItsGate)
+{
+    // Two stages left: the second gate, a last step of 120 units.
+    ASSERT_TRUE(ReadStage(StageFromPicture({".....", ".....", "...H.", ".....", "....."}), 5, 2));
+    LoadScene();
+    mScreen->SetUpBoard();
+    const std::shared_ptr<ClipBase> hero = mScreen->mScene->FindObject("_root.tremble.BoardBlocks.3/2");
+    ASSERT_TRUE(hero);
+    const LumeVector2 start = hero->GetPosition();
+    // The gate's ends are at y 300; her cell's centre is at 384 in the scene.
+    const float dy = 300.0f - hero->GetWorldPosition().y;
+    mScreen->TrapMiniGame::StageCleared();
+    EXPECT_TRUE(mScreen->GetArrowButtons().empty()) << "no more input this stage";
+    const struct {
+        float at;
+        float x;
+        float y;
+        float slack;
+    } checks[] = {{0.5f, 0.0f, 0.0f, 0.01f},
+                  {1.0f, 85.0f, 0.0f, 2.5f},
+                  {1.5f, 85.0f, dy, 2.5f},
+                  {2.1f, 145.0f, dy, 0.01f}};
+    float now = 0.0f;
+    for (const auto& check : checks) {
+        SCOPED_TRACE(check.at);
+        Run(check.at - now);
+        now = check.at;
+        EXPECT_NEAR(hero->GetPosition().x - start.x, check.x, check.slack);
+        EXPECT_NEAR(hero->GetPosition().y - start.y, check.y, check.slack);
+    }
+}
+
+TEST_F(TrapTest, InTheSecondTutorialStageTheRestartNoticesCloseBringsTheLeverText)
+{
+    mScreen->SetStageForTest(2);
+    mScreen->mTutorial = true;
+    mScreen->mLive = true;
+    SetUpPicture({".....", ".....", "H....", ".....", "....."});
+    mScreen->ShowRestartMessage(2, 2);
+    EXPECT_EQ(Message(), "Restart");
+    mScreen->CloseMessages();
+    EXPECT_EQ(Message(), "TUTORIAL_8");
+}
+
 } // namespace
 } // namespace Lume::Testing
