@@ -28,14 +28,21 @@ constexpr float kTrapHandPhase = 1.0f;
 constexpr float kTrapQuestionTextDx = 30.0f;
 constexpr float kTrapQuestionTextDy = 40.0f;
 
+// A stored coordinate as a column or row; a value no board has (the file may
+// hold anything a number can spell) gives -1, which matches no cell.
+int TrapHintCell(float value)
+{
+    return value >= 0.0f && value < float(TrapMiniGame::kMaxDimension) ? int(value) : -1;
+}
+
 bool TrapHintStartsAt(const TrapGameHint& move, int x, int y)
 {
-    return int(move.mfSx) == x && int(move.mfSy) == y;
+    return TrapHintCell(move.mfSx) == x && TrapHintCell(move.mfSy) == y;
 }
 
 bool TrapHintEndsAt(const TrapGameHint& move, int x, int y)
 {
-    return int(move.mfDx) == x && int(move.mfDy) == y;
+    return TrapHintCell(move.mfDx) == x && TrapHintCell(move.mfDy) == y;
 }
 
 } // namespace
@@ -55,10 +62,16 @@ void TrapMiniGame::ShowHint()
                     kTrapHintMessageFade);
         return;
     }
+    // Moves whose cells are off the board are passed over like moves that go nowhere.
     std::shared_ptr<TrapGameHint> next;
     for (const std::shared_ptr<TrapGameHint>& move : mvHintMoves) {
-        if (move && !move->mbDone &&
-            (int(move->mfSx) != int(move->mfDx) || int(move->mfSy) != int(move->mfDy))) {
+        if (!move || move->mbDone)
+            continue;
+        const int sx = TrapHintCell(move->mfSx);
+        const int sy = TrapHintCell(move->mfSy);
+        const int dx = TrapHintCell(move->mfDx);
+        const int dy = TrapHintCell(move->mfDy);
+        if (IsOnBoard(sx, sy) && IsOnBoard(dx, dy) && (sx != dx || sy != dy)) {
             next = move;
             break;
         }
@@ -69,10 +82,10 @@ void TrapMiniGame::ShowHint()
                     kTrapHintMessageFade);
         return;
     }
-    const int sx = int(next->mfSx);
-    const int sy = int(next->mfSy);
-    const int dx = int(next->mfDx);
-    const int dy = int(next->mfDy);
+    const int sx = TrapHintCell(next->mfSx);
+    const int sy = TrapHintCell(next->mfSy);
+    const int dx = TrapHintCell(next->mfDx);
+    const int dy = TrapHintCell(next->mfDy);
     const bool alongRow = sx != dx;
     const int count = alongRow ? std::abs(dx - sx) : std::abs(dy - sy);
     const int stepX = alongRow ? (dx > sx ? 1 : -1) : 0;
@@ -139,8 +152,8 @@ void TrapMiniGame::TrackHintDeviation(int fromX, int fromY, int toX, int toY)
         corrective->mfDy = float(fromY);
         mvHintMoves.insert(it, corrective);
     };
-    const int column = int(move.mfDx);
-    const int row = int(move.mfDy);
+    const int column = TrapHintCell(move.mfDx);
+    const int row = TrapHintCell(move.mfDy);
     if (column == fromX) {
         // A push along a column that left it.
         if (toX != column) {

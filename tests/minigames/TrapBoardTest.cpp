@@ -1615,7 +1615,17 @@ TEST_F(TrapTest, TheHintShowsTheNextPushAsATrailOrTheLastMoveTextOrRestart)
     EXPECT_TRUE(trail().empty());
     EXPECT_FALSE(mScreen->IsShaking());
 
+    // A stored move off the board (the file may say anything) is passed over.
+    mScreen->DropStage();
+    ASSERT_TRUE(ReadStage(R"(<Hint number="1" sx="1e30" sy="2" dx="2" dy="-7"/>)"));
+    mScreen->TrapMiniGame::UpdateHintProgress(1, 1, 1, 2);
+    EXPECT_TRUE(mScreen->ShowHintNow());
+    EXPECT_EQ(Message(), "TRAP_LAST_MOVE_HINT");
+    Run(1.0f);
+    EXPECT_TRUE(trail().empty());
+
     // No stored move left, or none in the file: the last-move text at once.
+    mScreen->ShowMessage(L"-", 0.0f);
     mScreen->DropStage();
     ASSERT_TRUE(ReadStage(""));
     EXPECT_TRUE(mScreen->ShowHintNow());
