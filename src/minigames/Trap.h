@@ -4,9 +4,9 @@
 // step rules (TrapBoard.cpp), the stage file (TrapStageFile.cpp) and the
 // board's geometry and cell pictures (TrapPictures.cpp) and the screen's
 // life cycle on the minigame frame (Trap.cpp): start, set-up after the
-// fade, the passage to the next stage, skip, leave and the stored stage. The
-// shots, hints and tutorial grow here; their hooks are declared below and do
-// nothing yet.
+// fade, the passage to the next stage, skip, leave and the stored stage; the
+// fire statues' shots and the crushed crystals (TrapFire.cpp); the hint, the
+// restart notice and the tutorial (TrapHints.cpp).
 #pragma once
 
 #include "game/GamesBase.h"
