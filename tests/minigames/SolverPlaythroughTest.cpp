@@ -9,6 +9,7 @@
 #include "minigames/Labirynth.h"
 #include "minigames/MemoBoard.h"
 #include "minigames/RiddleGame.h"
+#include "minigames/Trap.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "profiles/PlayerProfile.h"
@@ -358,6 +359,45 @@ TEST_F(SolverPlaythroughTest, TheMemoBoardSolverFindsTheCrystalAndFollowsTheTuto
     EXPECT_TRUE(profile->HasCompleted(TMemoBoard::kTutorialName));
     EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyCrystal, false));
     EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyEnded, false));
+}
+
+TEST_F(SolverPlaythroughTest, TheTrapSolverPlaysEverySampleLevelToItsWinFollowingTheTutorialOnH)
+{
+    StartWithProfile();
+    const struct {
+        const char* level;
+        int stages;
+    } levels[] = {{"H", 3}, {"I", 2}, {"L", 1}};
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.level);
+        auto trap = std::make_shared<TrapMiniGame>(&mRun.App(), level.level);
+        int won = 0;
+        int exits = 0;
+        trap->SetFinishCallback([&won] { ++won; });
+        trap->mOnExit = [&exits] { ++exits; };
+        PushOverMenu(trap, "TrapMiniGame");
+        Solve();
+        EXPECT_EQ(won, 1);
+        EXPECT_EQ(exits, 1);
+        EXPECT_FALSE(OnStack(trap));
+        EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
+        const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(trap->GetStagesLeft(), 1) << "won on its last stage";
+        EXPECT_EQ(profile->GetInt(std::string(level.level) + "TrapMiniGame", -1), 1)
+            << "a won level starts again at its first stage";
+    }
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_START"));
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+    // The tutorial's texts of both stages, once each, in order, all on H: the
+    // arrows it pointed at were pressed. (The sample stage 2 has no shot at
+    // its crystal pair, so its later steps wait for a restart notice.)
+    std::vector<std::wstring> tutorial;
+    for (const std::wstring& message : mRun.Messages())
+        if (message.rfind(L"TUTORIAL_", 0) == 0 && (tutorial.empty() || tutorial.back() != message))
+            tutorial.push_back(message);
+    EXPECT_EQ(tutorial, (std::vector<std::wstring>{L"TUTORIAL_1", L"TUTORIAL_2", L"TUTORIAL_3", L"TUTORIAL_4",
+                                                   L"TUTORIAL_5", L"TUTORIAL_6"}));
 }
 
 } // namespace

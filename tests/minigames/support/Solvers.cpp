@@ -10,12 +10,12 @@
 #include "minigames/LabLevel.h"
 #include "minigames/LabPlayer.h"
 #include "minigames/Labirynth.h"
-
 #include "minigames/MemoBoard.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "minigames/support/LabSolver.h"
 #include "minigames/support/PairsSolver.h"
+#include "minigames/support/TrapSolver.h"
 #include "minigames/support/WheelsBoardSolver.h"
 #include "objects/ActiveObject.h"
 #include "objects/BaseObject.h"
@@ -471,6 +471,60 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
     return true;
 }
 
+// Every stage: the tutorial followed (its boxes closed, each arrow button it
+// points at pressed), then, whenever the board is still (no step, shake,
+// shot or crush under way), the live board searched for the shortest way to
+// the exit column and the first press of it clicked on its arrow button; the
+// stage's walk-out and the next board waited for, until the screen has left.
+bool SolveTrapScreen(Playthrough& play, GamesBase& game)
+{
+    auto* trap = dynamic_cast<TrapMiniGame*>(&game);
+    const ScreenRef entry = StackEntry(play, game);
+    if (trap == nullptr || !entry)
+        return false;
+    for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
+        if (waited > kSolverLimitMs)
+            return false;
+        if (trap->IsTutorialBoxVisible()) {
+            play.CloseBox();
+            continue;
+        }
+        const std::vector<std::shared_ptr<ButtonWidget>> arrows = trap->GetArrowButtons();
+        const auto pointed = std::find_if(arrows.begin(), arrows.end(), [](const auto& button) {
+            // The tutorial's arrow takes the button's click until it is made.
+            return button->mIsExclusiveHitTarget && button->mClickCallback;
+        });
+        if (pointed != arrows.end() && !trap->IsBusy() && !trap->IsShaking()) {
+            ClickCentre(play, **pointed);
+            play.Wait(100);
+            continue;
+        }
+        if (trap->IsMessageBoxVisible() && pointed == arrows.end()) {
+            play.CloseBox();
+            continue;
+        }
+        if (arrows.empty() || trap->IsBusy() || trap->IsShaking() || trap->IsFirePending() ||
+            !trap->IsBoardComplete()) {
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        const std::optional<std::vector<int>> path = SolveTrap(TrapModelOf(*trap));
+        if (!path || path->empty()) {
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        const auto button = std::find_if(arrows.begin(), arrows.end(), [&path](const auto& arrow) {
+            return arrow->mId == TrapMiniGame::kArrowIdBase + 1 + path->front();
+        });
+        if (button == arrows.end())
+            return false;
+        // One press at a time: the board is searched again once it is still.
+        ClickCentre(play, **button);
+        play.Wait(100);
+    }
+    return true;
+}
+
 // Linked into a playthrough test, the solvers are there before its first step.
 struct SolverRegistration {
     SolverRegistration()
@@ -480,6 +534,7 @@ struct SolverRegistration {
         RegisterMinigameSolver(TLabirynth::kTypeName, SolveLabyrinth);
         RegisterMinigameSolver(TMemoBoard::kTypeName, SolveMemoBoard);
         RegisterMinigameSolver(HiddenMatchingElements::kTypeName, SolveHiddenMatching);
+        RegisterMinigameSolver("TrapMiniGame", SolveTrapScreen);
     }
 } const kSolverRegistration;
 
