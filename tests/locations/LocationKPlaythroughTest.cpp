@@ -1,10 +1,9 @@
 // Location K's crystal hall played as a player plays it from a profile
 // standing at K: the whole game on the built sample data, the script of
-// scripts/TLocationK1.txt through the figures (a wrong one swapped out), the
+// scripts/TLocationK.txt through the figures (a wrong one swapped out), the
 // pylons, the gate, the paintings, the first door's pair game (by its
 // registered solver) and an essence. The pictures go to playthrough/ in the
 // build tree.
-#include "locations/support/LocationKHall.h"
 #include "locations/support/PlaythroughScript.h"
 
 #include "game/GamesBase.h"
@@ -29,10 +28,7 @@ class LocationKPlaythroughTest : public ::testing::Test {
 protected:
     TLocationK* Hall() const { return dynamic_cast<TLocationK*>(mRun.TopGameScreen()); }
 
-    // The game started, a new profile moved on to K, Play, and K set up. While
-    // K's own set-up places nothing in K1, the test builds the hall as the
-    // scene set-up does, gives the machete and
-    // shows the major hint.
+    // The game started, a new profile moved on to K, Play, and K set up.
     void ArriveAtK()
     {
         mRun.Start();
@@ -40,16 +36,7 @@ protected:
         ASSERT_TRUE(profile);
         // As a profile that played up to K: the trophy tutorial is behind it.
         profile->AddCompleted("Trophy");
-        TLocationK* hall = mRun.PlayUntilSetUp<TLocationK>(60000, "location K set up");
-        ASSERT_NE(hall, nullptr);
-        if (!hall->mK1Gate) {
-            ASSERT_NO_FATAL_FAILURE(BuildK1Hall(*hall));
-            std::shared_ptr<Item> machete;
-            ASSERT_TRUE(hall->GiveItem(LocationBase::ItemRecord{"Machete", "Machete", "MacheteDef"}.Names(),
-                                       machete));
-            // The set-up's closing steps: the major hint shown, K1 in view.
-            hall->ShowMajorHint(true);
-        }
+        ASSERT_NE(mRun.PlayUntilSetUp<TLocationK>(60000, "location K set up"), nullptr);
         mRun.Wait(1000);
     }
 
@@ -81,7 +68,7 @@ protected:
 TEST_F(LocationKPlaythroughTest, TheFiguresThePylonsTheGateThePaintingsTheFirstDoorAndAnEssence)
 {
     ASSERT_NO_FATAL_FAILURE(ArriveAtK());
-    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationK1.txt",
+    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationK.txt",
                                 [this] { return BarAndHand(); }));
     TLocationK* hall = Hall();
     ASSERT_NE(hall, nullptr);
