@@ -1,11 +1,14 @@
-// Location K's crystal hall played as a player plays it from a profile
-// standing at K: the whole game on the built sample data, the script of
-// scripts/TLocationK.txt through the figures (a wrong one swapped out), the
-// pylons, the gate, the paintings, the first door's pair game (by its
-// registered solver) and an essence. The pictures go to playthrough/ in the
+// Location K played as a player plays it from a profile standing at K: the
+// whole game on the built sample data, the script of scripts/TLocationK.txt
+// through the hall (the figures, a wrong one swapped out, the pylons, the
+// gate, the paintings, the first door's pair game by its registered solver)
+// and the lava temple behind that door (its entry cutscene skipped, the
+// observations, the water and the fire essences on the altar), up to the
+// second door's sliding-block game. The pictures go to playthrough/ in the
 // build tree.
 #include "locations/support/PlaythroughScript.h"
 
+#include "app/common/TextEncoding.h"
 #include "game/GamesBase.h"
 #include "locations/TLocationK.h"
 #include "objects/Inventory.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -26,7 +30,8 @@ namespace fs = std::filesystem;
 
 class LocationKPlaythroughTest : public ::testing::Test {
 protected:
-    TLocationK* Hall() const { return dynamic_cast<TLocationK*>(mRun.TopGameScreen()); }
+    // K once set up; it stays under the door games it pushes.
+    TLocationK* Hall() const { return mHall; }
 
     // The game started, a new profile moved on to K, Play, and K set up.
     void ArriveAtK()
@@ -36,7 +41,8 @@ protected:
         ASSERT_TRUE(profile);
         // As a profile that played up to K: the trophy tutorial is behind it.
         profile->AddCompleted("Trophy");
-        ASSERT_NE(mRun.PlayUntilSetUp<TLocationK>(60000, "location K set up"), nullptr);
+        mHall = mRun.PlayUntilSetUp<TLocationK>(60000, "location K set up");
+        ASSERT_NE(mHall, nullptr);
         mRun.Wait(1000);
     }
 
@@ -63,9 +69,10 @@ protected:
     }
 
     Playthrough mRun{"playthrough-k", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
+    TLocationK* mHall = nullptr;
 };
 
-TEST_F(LocationKPlaythroughTest, TheFiguresThePylonsTheGateThePaintingsTheFirstDoorAndAnEssence)
+TEST_F(LocationKPlaythroughTest, TheHallThenTheLavaTempleUpToTheSecondDoorsGame)
 {
     ASSERT_NO_FATAL_FAILURE(ArriveAtK());
     ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationK.txt",
@@ -76,10 +83,28 @@ TEST_F(LocationKPlaythroughTest, TheFiguresThePylonsTheGateThePaintingsTheFirstD
     for (const int flag : std::initializer_list<int>{
              TLocationK::kAllFigures, TLocationK::kPylonsDestroyed, TLocationK::kK1GateOpen,
              TLocationK::kDoor1Won, TLocationK::kPaintingSeen1, TLocationK::kPaintingSeen1 + 2,
-             TLocationK::kEssenceTaken})
+             TLocationK::kCutsceneSeen, TLocationK::kK23GateSeen, TLocationK::kObservedK23})
         EXPECT_TRUE(hall->Flag(flag)) << "flag " << flag;
-    EXPECT_FALSE(hall->Flag(TLocationK::kDoor2Won)) << "the sliders door waits for its solver";
-    for (const char* picture : {"k1-figures", "k1-gate-open"})
+    EXPECT_FALSE(hall->Flag(TLocationK::kCutscenePending));
+    EXPECT_FALSE(hall->Flag(TLocationK::kEssenceTaken)) << "both essences went onto the altar";
+    EXPECT_FALSE(hall->Flag(TLocationK::kHeadsRotated));
+    // The entry cutscene was shown over K once.
+    EXPECT_EQ(
+        std::count_if(mRun.Screens().begin(), mRun.Screens().end(),
+                      [](const std::string& stack) { return stack.ends_with("TLocationK > Cutscene"); }),
+        1);
+    // The water essence did nothing; the fire fell into the lava.
+    for (const char* sound :
+         {TLocationK::kBlowSounds[0], TLocationK::kFireBlowSound, TLocationK::kFireToLavaSound})
+        EXPECT_TRUE(mRun.Played(sound)) << sound;
+    EXPECT_FALSE(mRun.Played(TLocationK::kBridgeCrushSound));
+    for (const wchar_t* message : {L"NothingHappened", L"K2_FIRE_ON_ALTAR"})
+        EXPECT_NE(std::find(mRun.Messages().begin(), mRun.Messages().end(), message), mRun.Messages().end())
+            << "message " << Lume::WideToUtf8(message);
+    // The second door's game is up and not won.
+    EXPECT_EQ(mRun.TopScreenName(), "SlidersMinigame");
+    EXPECT_FALSE(hall->Flag(TLocationK::kDoor2Won));
+    for (const char* picture : {"k1-figures", "k1-gate-open", "k2-arrival", "k2-fire-to-lava"})
         EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
             << picture;
 }

@@ -1145,10 +1145,13 @@ TEST_F(LocationKSceneTest, K1PlayedFiguresPylonsGatePaintingsDoorsAndAnEssence)
     LocationKClick(location->mK1EssenceButtons[2]);
     EXPECT_TRUE(location->Flag(TLocationK::kEssenceTaken));
     Run(150);
-    bool carried = false;
+    std::shared_ptr<Item> carried;
     for (int place = 0; place < Inventory::kPlaceCount; ++place)
-        carried = carried || location->GetInventory()->GetGroup(place).msName == "AirEssence";
-    EXPECT_TRUE(carried) << "the air essence, made at its button, flew into the bar";
+        if (const Inventory::sGroup& group = location->GetInventory()->GetGroup(place);
+            group.msName == "AirEssence" && !group.mItems.empty())
+            carried = group.mItems.front();
+    ASSERT_TRUE(carried) << "the air essence, made at its button, flew into the bar";
+    EXPECT_EQ(carried->GetState(), Item::kStateInInventory) << "it can be taken from the bar";
     EXPECT_EQ(location->mEssenceHints[0]->GetCount(), 0);
     LocationKClick(location->mK1EssenceButtons[0]);
     EXPECT_EQ(Message(*location), L"EssenceDeny");
