@@ -4,8 +4,9 @@
 // gate, the paintings, the first door's pair game by its registered solver)
 // and the lava temple behind that door (its entry cutscene skipped, the
 // observations, the water and the fire essences on the altar), up to the
-// second door's sliding-block game. The pictures go to playthrough/ in the
-// build tree.
+// second door's sliding-block game; and, in scripts/TLocationK-resume.txt,
+// left in the lava temple after its cutscene and taken up again in a new
+// start of the game. The pictures go to playthrough/ in the build tree.
 #include "locations/support/PlaythroughScript.h"
 
 #include "app/common/TextEncoding.h"
@@ -30,8 +31,12 @@ namespace fs = std::filesystem;
 
 class LocationKPlaythroughTest : public ::testing::Test {
 protected:
-    // K once set up; it stays under the door games it pushes.
-    TLocationK* Hall() const { return mHall; }
+    // K on top, else K as set up (it stays under the door games it pushes).
+    TLocationK* Hall() const
+    {
+        auto* top = dynamic_cast<TLocationK*>(mRun.TopGameScreen());
+        return top != nullptr ? top : mHall;
+    }
 
     // The game started, a new profile moved on to K, Play, and K set up.
     void ArriveAtK()
@@ -107,6 +112,31 @@ TEST_F(LocationKPlaythroughTest, TheHallThenTheLavaTempleUpToTheSecondDoorsGame)
     for (const char* picture : {"k1-figures", "k1-gate-open", "k2-arrival", "k2-fire-to-lava"})
         EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
             << picture;
+}
+
+TEST_F(LocationKPlaythroughTest, LeftInTheLavaTempleAfterItsCutsceneAndTakenUpAgainInANewStart)
+{
+    ASSERT_NO_FATAL_FAILURE(ArriveAtK());
+    // The first K goes with the reload.
+    mHall = nullptr;
+    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationK-resume.txt",
+                                [this] { return BarAndHand(); }));
+    TLocationK* hall = Hall();
+    ASSERT_NE(hall, nullptr);
+    EXPECT_EQ(hall->miFiguresPlaced, 4);
+    for (const int flag : std::initializer_list<int>{TLocationK::kK1GateOpen, TLocationK::kDoor1Won,
+                                                     TLocationK::kCutsceneSeen})
+        EXPECT_TRUE(hall->Flag(flag)) << "flag " << flag;
+    EXPECT_FALSE(hall->Flag(TLocationK::kCutscenePending)) << "no second cutscene after the reload";
+    EXPECT_FALSE(hall->Flag(TLocationK::kEssenceTaken)) << "the fire essence went onto the altar";
+    EXPECT_EQ(hall->GetCurrentSubGame(), &hall->K1());
+    EXPECT_TRUE(mRun.Played(TLocationK::kFireToLavaSound));
+    EXPECT_NE(std::find(mRun.Messages().begin(), mRun.Messages().end(), L"K2_FIRE_ON_ALTAR"),
+              mRun.Messages().end());
+    EXPECT_EQ(
+        std::count_if(mRun.Screens().begin(), mRun.Screens().end(),
+                      [](const std::string& stack) { return stack.ends_with("TLocationK > Cutscene"); }),
+        1);
 }
 
 } // namespace
