@@ -498,7 +498,8 @@ void TLocationK::mK1PostumentClick(ActiveObject& object)
     CreateItemOnScreen(essence.item.Names(), int(at.x), int(at.y), item, true);
     if (item) {
         item->SetExtraParticle(essence.particle);
-        item->SetState(0);
+        // Hit tested on its image in every state; its state stays the bar's, so it can be taken from there.
+        item->UpdateHitTest(false, true);
     }
     SetFlag(kEssenceTaken, true);
     if (number != 1 && mEssenceHints[0])

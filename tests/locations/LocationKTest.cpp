@@ -3,7 +3,6 @@
 // saved state.
 
 #include "locations/TLocationK.h"
-#include "locations/support/LocationKHall.h"
 #include "locations/support/LocationTestSupport.h"
 
 #include "clips/Scene.h"
@@ -65,8 +64,8 @@ public:
         mMenu = std::move(menu);
         mInventory = std::move(inventory);
     }
-    // As ShowMajorHint leaves it, without the hint's screen.
-    void MarkMajorHintShown() { mMajorHintShown = true; }
+    // As ShowMajorHint leaves it (without the hint's screen), or as before it.
+    void SetMajorHintShown(bool shown) { mMajorHintShown = shown; }
     int Count(const std::string& entry) const
     {
         return int(std::count(mSounds.begin(), mSounds.end(), entry));
@@ -812,9 +811,7 @@ protected:
         const auto location = std::static_pointer_cast<Location>(Arrive(std::make_shared<Location>(&mApp)));
         // The hall's notebook texts, as the scene set-up loads them.
         mApp.LoadProperties("properties\\localized\\K1.xml", true);
-        // The hall as the scene set-up builds it, unless K's set-up built it.
-        if (!location->mK1Gate)
-            BuildK1Hall(*location);
+        EXPECT_TRUE(location->mK1Gate) << "K's set-up builds the hall";
         return location;
     }
 
@@ -1025,8 +1022,7 @@ TEST_F(LocationKSceneTest, EnteringTheWheelsTempleTurnsItsPointerOnHalfASecondLa
         ASSERT_TRUE(location->mK3MinigamePointer);
         location->ChangeSubScene(location->K1());
         location->SetFlag(TLocationK::kWheelsWon, c.wheelsWon);
-        if (c.majorHintShown)
-            location->MarkMajorHintShown();
+        location->SetMajorHintShown(c.majorHintShown);
         location->ChangeSubScene(location->K3());
         Run(45);
         EXPECT_FALSE(location->mK3MinigamePointer->IsEnabled()) << "not before 0.5 s";
@@ -1041,6 +1037,8 @@ TEST_F(LocationKSceneTest, TheFirstStepIntoTheLavaTemplePushesTheSampleEntryCuts
     const std::shared_ptr<RecordingLocationK> location = ArriveK();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(location->Flag(TLocationK::kCutscenePending)) << "the set-up leaves the cutscene pending";
+    // The set-up itself walks through K2 and K3.
+    location->mSounds.clear();
     const std::size_t screens = mApp.mScreens.size();
     location->ChangeSubScene(location->K2());
     ASSERT_EQ(mApp.mScreens.size(), screens + 1);
@@ -1147,10 +1145,13 @@ TEST_F(LocationKSceneTest, K1PlayedFiguresPylonsGatePaintingsDoorsAndAnEssence)
     LocationKClick(location->mK1EssenceButtons[2]);
     EXPECT_TRUE(location->Flag(TLocationK::kEssenceTaken));
     Run(150);
-    bool carried = false;
+    std::shared_ptr<Item> carried;
     for (int place = 0; place < Inventory::kPlaceCount; ++place)
-        carried = carried || location->GetInventory()->GetGroup(place).msName == "AirEssence";
-    EXPECT_TRUE(carried) << "the air essence, made at its button, flew into the bar";
+        if (const Inventory::sGroup& group = location->GetInventory()->GetGroup(place);
+            group.msName == "AirEssence" && !group.mItems.empty())
+            carried = group.mItems.front();
+    ASSERT_TRUE(carried) << "the air essence, made at its button, flew into the bar";
+    EXPECT_EQ(carried->GetState(), Item::kStateInInventory) << "it can be taken from the bar";
     EXPECT_EQ(location->mEssenceHints[0]->GetCount(), 0);
     LocationKClick(location->mK1EssenceButtons[0]);
     EXPECT_EQ(Message(*location), L"EssenceDeny");
@@ -1182,6 +1183,8 @@ TEST_F(LocationKSceneTest, TheHallsObjectsSaveInsideTheStateAndADamagedFileIsSet
         SpyOnPlayLists();
         const auto location =
             std::static_pointer_cast<TLocationK>(Arrive(std::make_shared<TLocationK>(&mApp)));
+        EXPECT_TRUE(location->Flag(TLocationK::kDoor2Won)) << "the arrival loads it";
+        // Loaded again from the copy the arrival saved back.
         mPlayLists.clear();
         ASSERT_TRUE(location->LoadLocationState());
         EXPECT_EQ(mPlayLists, std::vector<std::string>{"TLocationK_2"});
@@ -1214,9 +1217,10 @@ TEST_F(LocationKSceneTest, TheHallsObjectsSaveInsideTheStateAndADamagedFileIsSet
     };
     ForEachDamagedState(cases, [&](const StateBytes& bytes) {
         {
+            // The arrival's own load refuses it.
             const auto location =
                 std::static_pointer_cast<TLocationK>(Arrive(std::make_shared<TLocationK>(&mApp)));
-            EXPECT_FALSE(location->LoadLocationState());
+            EXPECT_TRUE(location->mK1Gate) << "the set-up's hall kept";
             EXPECT_FALSE(location->Flag(TLocationK::kK1GateOpen));
             EXPECT_EQ(location->miFiguresPlaced, 0);
             EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), bytes);
@@ -1225,8 +1229,7 @@ TEST_F(LocationKSceneTest, TheHallsObjectsSaveInsideTheStateAndADamagedFileIsSet
             DropLocation();
         }
         const auto again = std::static_pointer_cast<TLocationK>(Arrive(std::make_shared<TLocationK>(&mApp)));
-        EXPECT_TRUE(again->LoadLocationState());
-        EXPECT_TRUE(again->Flag(TLocationK::kDoor1Won));
+        EXPECT_TRUE(again->Flag(TLocationK::kDoor1Won)) << "the arrival loads the next save";
         DropLocation();
         fs::remove(ProfileStatePath());
     });
