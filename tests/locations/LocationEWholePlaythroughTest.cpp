@@ -8,6 +8,7 @@
 #include "locations/support/PlaythroughScript.h"
 
 #include "locations/TLocationE.h"
+#include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "profiles/PlayerProfile.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -87,7 +89,10 @@ protected:
 
     // The scripts in order, each followed by a save and a restart where
     // restartAfter says so; E as it stands when the last script ends.
-    std::shared_ptr<TLocationE> PlayToTheSecondGate(const std::vector<bool>& restartAfter)
+    // afterRestart sees the new E once it is set up again.
+    std::shared_ptr<TLocationE>
+    PlayToTheSecondGate(const std::vector<bool>& restartAfter,
+                        const std::function<void(std::size_t piece, TLocationE& location)>& afterRestart = {})
     {
         std::shared_ptr<TakeUseGamesBase> location;
         for (std::size_t piece = 0; piece < std::size(kPieces); ++piece) {
@@ -101,6 +106,13 @@ protected:
                 SaveAndComeBack();
                 if (::testing::Test::HasFatalFailure())
                     return nullptr;
+                auto* restarted = dynamic_cast<TLocationE*>(mRun.TopGameScreen());
+                if (restarted == nullptr) {
+                    ADD_FAILURE() << "E is not on top after the restart: " << mRun.TopScreenName();
+                    return nullptr;
+                }
+                if (afterRestart)
+                    afterRestart(piece, *restarted);
             }
         }
         return std::dynamic_pointer_cast<TLocationE>(location);
@@ -131,14 +143,20 @@ protected:
         for (std::size_t sub = 0; sub < location.mNewSubScene.size(); ++sub)
             EXPECT_FALSE(location.mNewSubScene[sub]) << "sub-scene E" << sub + 1 << " visited";
         // Every item made in E has been used up: the machete alone stays in the bar.
+        EXPECT_EQ(Bar(location), std::vector<std::string>{"Machete"});
+        EXPECT_TRUE(location.GetInventory()->IsActive()) << "the bar is back on the inventory";
+        EXPECT_FALSE(Logged("Nie mogę załadować"));
+    }
+
+    // The names of the items in the bar, place by place.
+    static std::vector<std::string> Bar(const TLocationE& location)
+    {
         std::vector<std::string> bar;
         for (int place = 0; place < Inventory::kPlaceCount; ++place)
             for (const std::shared_ptr<Item>& item : location.GetInventory()->GetGroup(place).mItems)
                 if (item)
                     bar.push_back(item->GetName());
-        EXPECT_EQ(bar, std::vector<std::string>{"Machete"});
-        EXPECT_TRUE(location.GetInventory()->IsActive()) << "the bar is back on the inventory";
-        EXPECT_FALSE(Logged("Nie mogę załadować"));
+        return bar;
     }
 
     bool Logged(const std::string& text) const
@@ -166,8 +184,40 @@ TEST_F(LocationEWholePlaythroughTest, TheGatesTheStatuesTheSearchesAndTheAxeLead
 TEST_F(LocationEWholePlaythroughTest, SavedAfterTheHeavyRockMidSearchAndAfterTheAxeItGoesOnToTheSameGate)
 {
     ASSERT_NO_FATAL_FAILURE(ArriveAtE());
-    // After the heavy rock is taken, after the first half of E4's search and after the axe.
-    const std::shared_ptr<TLocationE> location = PlayToTheSecondGate({true, false, true, true});
+    // After the heavy rock is taken, after the first half of E4's search and
+    // after the axe: each time E comes back where it was, with its bar and panel.
+    std::vector<std::size_t> restarts;
+    const auto cameBack = [&restarts](std::size_t piece, TLocationE& location) {
+        restarts.push_back(piece);
+        SCOPED_TRACE("restarted after " + std::string(kPieces[piece]));
+        if (piece == 0) {
+            EXPECT_EQ(location.GetCurrentSubGame(), &location.mE2);
+            EXPECT_TRUE(location.mScaleOnBalance && location.mRockOnBalance);
+            EXPECT_EQ(location.mHammerBlowsLeft, 0);
+            EXPECT_TRUE(location.mTableCovered);
+            const std::vector<std::string> bar = Bar(location);
+            EXPECT_NE(std::find(bar.begin(), bar.end(), "BetterRock"), bar.end());
+            EXPECT_EQ(std::find(bar.begin(), bar.end(), "Hammer"), bar.end())
+                << "the fifth blow took the hammer";
+            EXPECT_TRUE(location.GetInventory()->IsActive());
+        } else if (piece == 2) {
+            EXPECT_EQ(location.GetCurrentSubGame(), &location.mE4);
+            EXPECT_TRUE(location.mE4SearchActive);
+            ASSERT_TRUE(location.mHOListE4);
+            EXPECT_TRUE(location.mHOListE4->IsRunning());
+            EXPECT_EQ(location.mHOListE4->GetRemaining(), 6) << "the bats and birds stay found";
+            EXPECT_TRUE(location.mHOListE4->IsActive()) << "the panel shows the list";
+            EXPECT_FALSE(location.GetInventory()->IsActive());
+        } else if (piece == 3) {
+            EXPECT_EQ(location.GetCurrentSubGame(), &location.mE4);
+            EXPECT_FALSE(location.mE4SearchActive);
+            const std::vector<std::string> bar = Bar(location);
+            EXPECT_NE(std::find(bar.begin(), bar.end(), "Axe"), bar.end());
+            EXPECT_TRUE(location.GetInventory()->IsActive()) << "the panel shows the bar";
+        }
+    };
+    const std::shared_ptr<TLocationE> location = PlayToTheSecondGate({true, false, true, true}, cameBack);
+    EXPECT_EQ(restarts, (std::vector<std::size_t>{0, 2, 3}));
     ASSERT_TRUE(location);
     ExpectAtTheSecondGate(*location);
     const std::vector<std::string> lines = mRun.LogLines();
