@@ -39,7 +39,13 @@ protected:
 TEST_F(LocationEPlaythroughTest, TheBalanceGivesTheHeavyRockThatLightsTheTable)
 {
     mRun.Start();
+    mRun.NewProfile("Ann");
+    mRun.Play();
+    // E's pictures load behind the loading screen; then the fade and the set-up.
+    mRun.WaitUntil([this] { return mRun.TopScreenName() == "TLocationE"; }, 30000, "location E");
+    mRun.Wait(2000);
     ASSERT_TRUE(RunScript("TLocationE.txt"));
+    ASSERT_TRUE(RunScript("TLocationE-table.txt"));
     auto* location = dynamic_cast<TLocationE*>(mRun.TopGameScreen());
     ASSERT_NE(location, nullptr);
     EXPECT_EQ(location->GetCurrentSubGame(), &location->mE1);
