@@ -770,4 +770,227 @@ TEST_F(RegistryRoundTripTest, ALambdaIsSavedAsAnEmptyCallableAndLogged)
     EXPECT_FALSE(loaded);
 }
 
+// --- The edge cases of single names ----------------------------------------------------
+
+// The registered function of the given name and signature.
+template <typename F> F Named(const std::string& name)
+{
+    const auto* info = dynamic_cast<const cFunctionInfo<F>*>(FindFunctionInfoByName(name));
+    EXPECT_NE(info, nullptr) << name << " is not registered with the expected signature";
+    return info != nullptr ? InfoFunction<F>::Of(*info) : F{};
+}
+
+// The bytes of a target's own pointer record, as it follows the size field.
+template <typename Pointer> std::size_t TargetRecordLength(const Pointer& target)
+{
+    Bytes bytes;
+    EXPECT_TRUE(SaveToBytes(bytes, "target", [&](BinaryOArchive& ar) { ar << target; }));
+    return bytes.size() - HeaderSize();
+}
+
+// The bytes of the bound values: everything after the target's record.
+template <typename Pointer> Bytes ValueBytes(const Bytes& bytes, const Pointer& target)
+{
+    const std::size_t at = ReadRecord(bytes).formAt + 8 + TargetRecordLength(target);
+    return at <= bytes.size() ? Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end()) : Bytes{};
+}
+
+struct SavedCase {
+    const char* what;
+    std::function<Bytes()> save; // the record and its value bytes
+    std::function<Bytes(const Bytes&)> values;
+    int form;
+    int size;
+    Bytes valueBytes;
+};
+
+// One member of class C bound as given, saved; its values read back as bytes.
+template <typename C, typename Make>
+SavedCase Case(const char* what, Make make, int form, int size, Bytes valueBytes)
+{
+    auto target = std::make_shared<C>();
+    return SavedCase{what,
+                     [make, target] { return Saved(make(target)); },
+                     [target, form](const Bytes& bytes) {
+                         return form == 3 || form == 5 ? ValueBytes(bytes, target)
+                                                       : ValueBytes(bytes, target.get());
+                     },
+                     form,
+                     size,
+                     std::move(valueBytes)};
+}
+
+TEST_F(RegistryRoundTripTest, SingleNamesSaveInTheirFormsWithTheirValueBytes)
+{
+    using IVoid = void (TLocationI::*)();
+    using IClick = void (TLocationI::*)(ActiveObject&);
+    using LSpawn = void (TLocationL::*)(int, int);
+    using KBaloon = void (TLocationK::*)(int, bool);
+    using KPylons = eUseResult (TLocationK::*)();
+    using FMask = void (TLocationF::*)(bool, int);
+    using HTwoFloats = void (TLocationH::*)(float, float);
+    const IVoid stals = Named<IVoid>("TLocationI::mStalsWin");
+    const IClick gate = Named<IClick>("TLocationI::mGate1Click");
+    const LSpawn spawn = Named<LSpawn>("TLocationL::mL1SpawnDoorhandle");
+    const KBaloon baloon = Named<KBaloon>("TLocationK::mShowBaloonK2");
+    const KPylons pylons = Named<KPylons>("TLocationK::mK1DestroyPylons");
+    const FMask mask = Named<FMask>("TLocationF::mF1SetMaskRotating");
+    ASSERT_EQ(InfosOf<HTwoFloats>().size(), 1u);
+    const HTwoFloats twoFloats = InfoFunction<HTwoFloats>::Of(*InfosOf<HTwoFloats>()[0]);
+    const Bytes three4{3, 0, 0, 0, 4, 0, 0, 0};
+    const Bytes sevenTrue{7, 0, 0, 0, 1};
+    const Bytes trueSeven{1, 7, 0, 0, 0};
+    const Bytes oneHalf{0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x3F};
+    using IPtr = std::shared_ptr<TLocationI>;
+    using LPtr = std::shared_ptr<TLocationL>;
+    using KPtr = std::shared_ptr<TLocationK>;
+    using FPtr = std::shared_ptr<TLocationF>;
+    using HPtr = std::shared_ptr<TLocationH>;
+    const SavedCase cases[] = {
+        Case<TLocationI>("I parameterless, raw",
+                         [=](const IPtr& t) { return std::function<void()>(BindMember(stals, t.get())); }, 4,
+                         4, {}),
+        Case<TLocationI>("I parameterless, shared",
+                         [=](const IPtr& t) { return std::function<void()>(BindMember(stals, t)); }, 5, 8,
+                         {}),
+        Case<TLocationI>(
+            "I click as the set-up binds it",
+            [=](const IPtr& t) { return std::function<void(ActiveObject&)>(BindMember(gate, t.get())); }, 2,
+            4, {}),
+        Case<TLocationI>(
+            "I click, shared",
+            [=](const IPtr& t) { return std::function<void(ActiveObject&)>(BindMember(gate, t)); }, 3, 8, {}),
+        Case<TLocationL>(
+            "L door handle (3, 4), raw",
+            [=](const LPtr& t) { return std::function<void()>(BindMember(spawn, t.get(), 3, 4)); }, 4, 12,
+            three4),
+        Case<TLocationL>(
+            "L door handle (3, 4), shared",
+            [=](const LPtr& t) { return std::function<void()>(BindMember(spawn, t, 3, 4)); }, 5, 16, three4),
+        Case<TLocationK>(
+            "K balloon (7, true), raw",
+            [=](const KPtr& t) { return std::function<void()>(BindMember(baloon, t.get(), 7, true)); }, 4, 9,
+            sevenTrue),
+        Case<TLocationK>(
+            "K balloon (7, true), shared",
+            [=](const KPtr& t) { return std::function<void()>(BindMember(baloon, t, 7, true)); }, 5, 13,
+            sevenTrue),
+        Case<TLocationK>(
+            "K pylons, raw",
+            [=](const KPtr& t) { return std::function<eUseResult()>(BindMember(pylons, t.get())); }, 4, 4,
+            {}),
+        Case<TLocationK>("K pylons, shared",
+                         [=](const KPtr& t) { return std::function<eUseResult()>(BindMember(pylons, t)); }, 5,
+                         8, {}),
+        Case<TLocationF>(
+            "F mask (true, 7), raw",
+            [=](const FPtr& t) { return std::function<void()>(BindMember(mask, t.get(), true, 7)); }, 4, 9,
+            trueSeven),
+        Case<TLocationF>(
+            "F mask (true, 7), shared",
+            [=](const FPtr& t) { return std::function<void()>(BindMember(mask, t, true, 7)); }, 5, 13,
+            trueSeven),
+        Case<TLocationH>(
+            "H two floats (1, 0.5), raw",
+            [=](const HPtr& t) { return std::function<void()>(BindMember(twoFloats, t.get(), 1.0f, 0.5f)); },
+            4, 12, oneHalf),
+    };
+    for (const SavedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bytes bytes = c.save();
+        const Record record = ReadRecord(bytes);
+        EXPECT_EQ(record.form, c.form);
+        EXPECT_EQ(record.size, c.size);
+        EXPECT_EQ(c.values(bytes), c.valueBytes);
+    }
+}
+
+TEST_F(RegistryRoundTripTest, ReferenceNamesAreSavedOpenAndParameterlessOnesOnlyBound)
+{
+    // Taking a reference, these are saved with their arguments open only.
+    EXPECT_NE(dynamic_cast<const cFunctionInfo<bool (TLocationJ::*)(ItemPtr&, int, int)>*>(
+                  FindFunctionInfoByName("TLocationJ::mJ1PieceFun")),
+              nullptr);
+    EXPECT_NE(dynamic_cast<const cFunctionInfo<void (TLocationL::*)(ActiveObject&, int, bool)>*>(
+                  FindFunctionInfoByName("TLocationL::mL1ChestGameWin")),
+              nullptr);
+    EXPECT_NE(dynamic_cast<const cFunctionInfo<eUseResult (TLocationK::*)(ItemPtr&)>*>(
+                  FindFunctionInfoByName("TLocationK::mK2Altar")),
+              nullptr);
+    const auto target = std::make_shared<TLocationL>();
+    using Chest = void (TLocationL::*)(ActiveObject&, int, bool);
+    const Bytes open = Saved(std::function<void(ActiveObject&, int, bool)>(
+        BindMember(Named<Chest>("TLocationL::mL1ChestGameWin"), target.get())));
+    EXPECT_EQ(ReadRecord(open).form, 2);
+    ExpectRefused<void()>(open, "a reference member read fully bound");
+
+    // The pylons' handler has a result but no parameter: a form-3 record is refused.
+    using Pylons = eUseResult (TLocationK::*)();
+    const auto k = std::make_shared<TLocationK>();
+    const Bytes shared =
+        Saved(std::function<eUseResult()>(BindMember(Named<Pylons>("TLocationK::mK1DestroyPylons"), k)));
+    ASSERT_EQ(ReadRecord(shared).form, 5);
+    ExpectRefused<eUseResult()>(Patched(shared, 3, 8), "form 3 of the pylons");
+}
+
+// The same bytes with the name replaced by one of the same length.
+Bytes Renamed(Bytes bytes, const std::string& name)
+{
+    const std::size_t at = HeaderSize() + 5;
+    EXPECT_EQ(ReadRecord(bytes).name.size(), name.size());
+    std::memcpy(bytes.data() + at, name.data(), name.size());
+    return bytes;
+}
+
+TEST_F(RegistryRoundTripTest, GoToAndGotoAreDistinctNames)
+{
+    using Click = void (TLocationK::*)(ActiveObject&);
+    using Step = void (TLocationK::*)();
+    const auto k = std::make_shared<TLocationK>();
+    for (const char* digit : {"1", "2", "3"}) {
+        SCOPED_TRACE(digit);
+        const std::string gotoName = std::string("TLocationK::mGotoK") + digit;
+        const std::string goToName = std::string("TLocationK::mGoToK") + digit;
+        const Click gotoMember = Named<Click>(gotoName);
+        const Step goToMember = Named<Step>(goToName);
+        const Bytes click = Saved(std::function<void(ActiveObject&)>(BindMember(gotoMember, k.get())));
+        const Bytes step = Saved(std::function<void()>(BindMember(goToMember, k.get())));
+        EXPECT_EQ(ReadRecord(click).name, gotoName);
+        EXPECT_EQ(ReadRecord(step).name, goToName);
+        // Each record loads into its own member only.
+        LoadAndCheck<void(ActiveObject&), MemberBinder<Click>>(click, 1, [&](MemberBinder<Click>& binder) {
+            EXPECT_TRUE(binder.member == gotoMember);
+            ResolveRaw(binder.target, k);
+        });
+        LoadAndCheck<void(), BoundMemberBinder<Step>>(step, 1, [&](BoundMemberBinder<Step>& binder) {
+            EXPECT_TRUE(binder.member == goToMember);
+            ResolveRaw(binder.target, k);
+        });
+        // A click record under the parameterless name, and the reverse, are refused.
+        ExpectRefused<void(ActiveObject&)>(Renamed(click, goToName), "click record named mGoTo");
+        ExpectRefused<void()>(Renamed(click, goToName), "click record named mGoTo, read bound");
+        ExpectRefused<void()>(Renamed(step, gotoName), "parameterless record named mGoto");
+        ExpectRefused<void(ActiveObject&)>(Renamed(step, gotoName),
+                                           "parameterless record named mGoto, read open");
+    }
+}
+
+TEST_F(RegistryRoundTripTest, ANullTargetLoadsNullAndIsStillQueued)
+{
+    using Click = void (TLocationI::*)(ActiveObject&);
+    const Click gate = Named<Click>("TLocationI::mGate1Click");
+    const Bytes bytes = Saved(std::function<void(ActiveObject&)>(MemberBinder<Click>{gate, nullptr}));
+    EXPECT_EQ(ReadRecord(bytes).form, 2);
+    std::function<void(ActiveObject&)> loaded;
+    ASSERT_TRUE(LoadFromBytes(bytes, "null", [&](BinaryIArchive& ar) {
+        EXPECT_TRUE(LoadBoostFunction(ar, loaded));
+        EXPECT_EQ(GetPendingFixupCount(), 1);
+        ClearPendingFixups();
+    }));
+    const auto* binder = loaded.target<MemberBinder<Click>>();
+    ASSERT_NE(binder, nullptr);
+    EXPECT_TRUE(binder->member == gate);
+    EXPECT_EQ(binder->target, nullptr);
+}
+
 } // namespace
