@@ -4,6 +4,7 @@
 #include "app/common/Log.h"
 #include "app/common/MersenneTwister.h"
 #include "app/common/RuntimeRand.h"
+#include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "clips/cutscene/Cutscene.h"
@@ -23,6 +24,8 @@
 #include "objects/ObjectsContainer.h"
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
+#include "scene/Fader.h"
+#include "scene/ImageExRenderable.h"
 #include "scene/TransModifiers.h"
 #include "scene/TransformTree.h"
 #include "screens/AmbientAnimations.h"
@@ -86,6 +89,17 @@ const LocationBase::ItemRecord TLocationH::kMachete = {"Machete", "Machete", "Ma
 const LocationBase::ItemRecord TLocationH::kSmallKey = {"SmallKey", "SmallKey", "SmallKeyDef"};
 const LocationBase::ItemRecord TLocationH::kKey = {"Key", "Key", "KeyDef"};
 const LocationBase::ItemRecord TLocationH::kStatue = {"Statute", "Statute", "StatuteDef"};
+const LocationBase::ItemRecord TLocationH::kAllGems = {"Gems", "Gems", "AllGemsDef"};
+const LocationBase::ItemRecord TLocationH::kGems[kGemCount] = {
+    {"Ametyst1", "Ametyst", "Ametyst1Def"}, {"Ametyst2", "Ametyst", "Ametyst2Def"},
+    {"Ametyst3", "Ametyst", "Ametyst3Def"}, {"Ametyst4", "Ametyst", "Ametyst4Def"},
+    {"Emerald1", "Emerald", "Emerald1Def"}, {"Emerald2", "Emerald", "Emerald2Def"},
+    {"Emerald3", "Emerald", "Emerald3Def"}, {"Emerald4", "Emerald", "Emerald4Def"},
+    {"Opal1", "Opal", "Opal1Def"},          {"Opal2", "Opal", "Opal2Def"},
+    {"Opal3", "Opal", "Opal3Def"},          {"Opal4", "Opal", "Opal4Def"},
+    {"Rubin1", "Rubin", "Rubin1Def"},       {"Rubin2", "Rubin", "Rubin2Def"},
+    {"Rubin3", "Rubin", "Rubin3Def"},       {"Rubin4", "Rubin", "Rubin4Def"},
+};
 // The H1 stones, then the H2 stones.
 const LocationBase::ItemRecord TLocationH::kStones[6] = {
     {"Stone1", "Stone", "Stone1Def"}, {"Stone2", "Stone", "Stone2Def"}, {nullptr, nullptr, nullptr},
@@ -475,6 +489,16 @@ void TLocationH::SetUp()
     for (const std::shared_ptr<ActiveObject>& hole : mKeyHoles)
         if (hole)
             hole->mSetActive(false);
+    // The gems lie dimmed and cannot be taken until the search starts.
+    for (std::size_t gem = 0; gem < mGems.size(); ++gem) {
+        mGems[gem] = CreateItemFromDef(kGems[gem].Names());
+        if (!mGems[gem])
+            continue;
+        mGems[gem]->mbTakeable = false;
+        mGems[gem]->SetMessageText(LocalText("H3_GEM_HINT"));
+        mGems[gem]->mColor = Lume::Color(255, 255, 255, 128);
+        PlaceItemOnScreen(mGems[gem], 0.0f, 0.0f, true);
+    }
     mSmallKey = CreateItemFromDef(kSmallKey.Names());
     if (mSmallKey)
         PlaceItemOnScreen(mSmallKey, 0.0f, 0.0f, true);
@@ -528,11 +552,8 @@ void TLocationH::AddHintTable()
     AddClickHint(180, h1, "Corridor", 1, allOf({150, 160, 170}));
     AddClickHint(210, h3, "GateAct", 1);
     // Sixteen gems on fifteen ids: the fifth and sixth share 260.
-    static constexpr const char* kGemNames[kGemCount] = {
-        "Ametyst1", "Ametyst2", "Ametyst3", "Ametyst4", "Emerald1", "Emerald2", "Emerald3", "Emerald4",
-        "Opal1",    "Opal2",    "Opal3",    "Opal4",    "Rubin1",   "Rubin2",   "Rubin3",   "Rubin4"};
     for (int gem = 0; gem < kGemCount; ++gem)
-        AddPickHint(gem < 5 ? 220 + gem * 10 : 210 + gem * 10, h3, kGemNames[gem], 1, required(210));
+        AddPickHint(gem < 5 ? 220 + gem * 10 : 210 + gem * 10, h3, kGems[gem].name, 1, required(210));
     AddPickHint(190, h3, "SmallKey", 1);
     AddUseHint(200, h1, "SmallKey", "Chest", 1);
     AddUseHint(370, h3, "Gems", "GateAct", 1);
@@ -898,7 +919,7 @@ void TLocationH::mMakeBat(float delay)
     GetCommandManager().AddCall(Lume::BindMember(&TLocationH::mMakeBat, this, 0.0f), 0.0f, delay);
 }
 
-// --- Handlers whose bodies come with H2, H3 and the ending --------------------------------------
+// --- H2, H3 and the ending ------------------------------------------------------------------------
 
 void TLocationH::mH3Trace(ActiveObject& object)
 {
@@ -925,7 +946,47 @@ void TLocationH::mGoToH1(ActiveObject&)
 
 void TLocationH::mGoToH3(ActiveObject&) {}
 
-void TLocationH::mGateClick(ActiveObject&) {}
+void TLocationH::mGateClick(ActiveObject&)
+{
+    if (!mbGemSearchStarted)
+        StartGemSearch();
+    if (miKeysLeft >= 1)
+        return;
+    // Without a trace object there is no message to wait for.
+    if (mbTraceFound || !mH3TraceObject) {
+        mFinalAction();
+        return;
+    }
+    RevealH3Trace(*mH3TraceObject, true);
+    // The ending follows once the trace's message is closed.
+    mOnMessageClosed = Lume::BindMember(&TLocationH::mFinalAction, this);
+}
+
+void TLocationH::StartGemSearch()
+{
+    for (std::shared_ptr<Item>& gem : mGems) {
+        if (!gem)
+            continue;
+        gem->mbTakeable = true;
+        gem->SetMessageText(std::wstring());
+        gem->mColor = Lume::Color(255, 255, 255, 255);
+        gem.reset();
+    }
+    RefreshHeldItem();
+    mbGemSearchStarted = true;
+    if (mSmallKey && mSmallKey->GetState() == Item::kStateInScene)
+        mSmallKey->mbTakeable = false;
+    if (mGate && mGate->GetButton())
+        mGate->GetButton()->SetOverCursor(0);
+    if (mGemList) {
+        mGemList->Start();
+        mGemList->mSetActive(false);
+    }
+    if (mInventory)
+        mInventory->mSetActive(false);
+    if (mMenu && mGemList)
+        mMenu->ChangeMode(1, Lume::BindMember(&HiddenObjectsList::mSetActive, mGemList, true));
+}
 
 void TLocationH::mChest1Minigame(ActiveObject&)
 {
@@ -943,8 +1004,34 @@ void TLocationH::mChest3Minigame(ActiveObject&)
         OpenChestMinigame(2);
 }
 
-eUseResult TLocationH::mGateTest(ActiveObject&, std::shared_ptr<Item>&)
+eUseResult TLocationH::mGateTest(ActiveObject& object, std::shared_ptr<Item>& item)
 {
+    if (LocationHIsNamed(item, "Gems") && meGateState == 0) {
+        item.reset();
+        object.SetMessageText(SceneText(mH3, "NeedKeys"));
+        InsertGateGems();
+        PlaySound(kJewelSound, 0, 1.0, false, 0.0f, false);
+        return eUseUsed;
+    }
+    if (LocationHIsOfType(item, "SmallKey")) {
+        ShowMessage(SceneText(mH3, "H3DefaultWarning"), kMessageFade);
+        return eUseWarning;
+    }
+    if (LocationHIsOfType(item, "Key")) {
+        if (meGateState == 0) {
+            ShowMessage(SceneText(mH3, "UselessKey"), kMessageFade);
+        } else if (meGateState == 1) {
+            // The key goes into the first free hole, as if used on it.
+            for (std::size_t hole = 0; hole < mKeyHoles.size(); ++hole)
+                if (!mbKeyPlaced[hole] && mKeyHoles[hole])
+                    return TestGateKey(*mKeyHoles[hole], item, int(hole));
+        }
+        return eUseWarning;
+    }
+    if (LocationHIsOfType(item, "Machete") && meGateState != 2) {
+        ShowMessage(SceneText(mH3, "GateWarning1"), kMessageFade);
+        return eUseWarning;
+    }
     return eUseNotTaken;
 }
 
@@ -967,19 +1054,19 @@ eUseResult TLocationH::mStairsTest(ActiveObject& object, std::shared_ptr<Item>& 
     return eUseUsed;
 }
 
-eUseResult TLocationH::mGateKeyTest1(ActiveObject&, std::shared_ptr<Item>&)
+eUseResult TLocationH::mGateKeyTest1(ActiveObject& object, std::shared_ptr<Item>& item)
 {
-    return eUseNotTaken;
+    return TestGateKey(object, item, 0);
 }
 
-eUseResult TLocationH::mGateKeyTest2(ActiveObject&, std::shared_ptr<Item>&)
+eUseResult TLocationH::mGateKeyTest2(ActiveObject& object, std::shared_ptr<Item>& item)
 {
-    return eUseNotTaken;
+    return TestGateKey(object, item, 1);
 }
 
-eUseResult TLocationH::mGateKeyTest3(ActiveObject&, std::shared_ptr<Item>&)
+eUseResult TLocationH::mGateKeyTest3(ActiveObject& object, std::shared_ptr<Item>& item)
 {
-    return eUseNotTaken;
+    return TestGateKey(object, item, 2);
 }
 
 eUseResult TLocationH::mH2ChestsTest1(ActiveObject& object, std::shared_ptr<Item>& item)
@@ -1017,11 +1104,78 @@ void TLocationH::mChestCallback1(bool won)
         OnChestOpened(0);
 }
 
-void TLocationH::mOnHiddenCompleted() {}
+void TLocationH::mOnHiddenCompleted()
+{
+    mbGemSearchDone = true;
+    ShowMessage(SceneText(mH3, "AllGems"), kMessageFade);
+    if (mMenu)
+        mMenu->ChangeMode(0, Lume::BindMember(&TLocationH::mSpawnItemsAfterHO, this));
+    else
+        mSpawnItemsAfterHO();
+    if (mSmallKey)
+        mSmallKey->mbTakeable = true;
+}
 
-void TLocationH::mSpawnItemsAfterHO() {}
+void TLocationH::mSpawnItemsAfterHO()
+{
+    if (mInventory)
+        mInventory->mSetActive(true);
+    sSubGame* const previous = mCurrentSubGame;
+    SwitchSubScene(&mH3);
+    CreateAndPlaceItem(kAllGems.Names(), kAllGemsX, kAllGemsY, true);
+    SwitchSubScene(previous);
+}
 
-void TLocationH::mMakeEyes() {}
+void TLocationH::mMakeEyes()
+{
+    if (mCurrentSubGame == &mH3 && !ShowEyes())
+        return;
+    AddCommand(Lume::BindMember(&TLocationH::mMakeEyes, this), 0.0f, float(Lume::RuntimeRand() % 5 + 3));
+}
+
+bool TLocationH::ShowEyes()
+{
+    Lume::LumeAppBase* app = AppOrGlobal();
+    Lume::Image* eyes = nullptr;
+    Lume::Image* glow = nullptr;
+    if (app != nullptr && app->mpResourceManager) {
+        eyes = app->mpResourceManager->GetImage(kEyesImage).GetImage();
+        glow = app->mpResourceManager->GetImage(kEyesGlowImage).GetImage();
+    }
+    if (eyes == nullptr || glow == nullptr) {
+        Lume::LogFormat("Nie mogę załadować obrazków dla pEyes");
+        return false;
+    }
+    Scene* scene = GetCurrentScene();
+    const auto eyesClip = [scene](int n) {
+        return std::dynamic_pointer_cast<Clip>(
+            scene != nullptr ? scene->FindObject(LocationHIndexed("_root.Eyes%d", n)) : nullptr);
+    };
+    // A scene without any of the three places shows no eyes; otherwise the
+    // draw is repeated until it names one that is there.
+    if (!eyesClip(1) && !eyesClip(2) && !eyesClip(3))
+        return true;
+    std::shared_ptr<Clip> clip;
+    while (!clip)
+        clip = eyesClip(Lume::RuntimeRand() % 3 + 1);
+    clip->RemoveAllChildren();
+    auto image = std::make_shared<Lume::TImageExRenderable>(eyes);
+    image->Play();
+    image->RestartAnim();
+    auto fader = std::make_shared<Lume::TFaderInf>(glow);
+    fader->SetEnabled(false);
+    fader->SetRising(true);
+    fader->SetLoop(false);
+    fader->SetRepeatCount(1);
+    fader->SetRiseTime(kEyesGlowSeconds);
+    fader->SetFallTime(kEyesGlowSeconds);
+    AddCommand([fader] { fader->Restart(); }, 0.0f, kEyesGlowDelay);
+    AddCommand([image] { image->SetReversed(true); }, 0.0f, kEyesCloseDelay);
+    AddCommand([image] { image->RestartAnim(); }, 0.0f, kEyesCloseDelay);
+    clip->AddChild(std::shared_ptr<Lume::TRenderable>(image), "Img");
+    clip->AddChild(std::shared_ptr<Lume::TRenderable>(fader), "Fader");
+    return true;
+}
 
 void TLocationH::mH2SpawnFigure(float x, float y)
 {
@@ -1035,11 +1189,40 @@ void TLocationH::mH2SpawnFigure(float x, float y)
         mInventory->mSetActive(wasActive);
 }
 
-void TLocationH::mFinalAction() {}
+void TLocationH::mFinalAction()
+{
+    if (!TakeDepartureLatch("the ending"))
+        return;
+    StopTrackedSounds(false);
+    PlaySound(kNextLocationSound, 0, 1.0, false, 0.0f, false);
+    const float t = FadeIn();
+    if (const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t))
+        command->AddFinishCallback(Lume::BindMember(&TLocationH::mShowCutsceneOnEnd, this));
+}
 
-void TLocationH::mShowCutsceneOnEnd() {}
+void TLocationH::mShowCutsceneOnEnd()
+{
+    AddMultiPartNote(kEndNote, "H1");
+    try {
+        mCutscene = std::make_shared<Cutscene>(GetApp(), kEndCutsceneFile);
+    } catch (const std::exception& error) {
+        // Without the cutscene the way on stays open.
+        Lume::LogFormat("TLocationH: the cutscene cannot be shown - %s", error.what());
+        mCutscene.reset();
+        mGoNextScene();
+        return;
+    }
+    mCutscene->mWeakSelf = mCutscene;
+    mCutscene->SetUseFade(true);
+    mCutscene->SetOnFinished(Lume::BindMember(&TLocationH::mGoNextScene, this));
+    if (Lume::LumeAppBase* app = AppOrGlobal())
+        app->PushScreen(mCutscene, false);
+}
 
-void TLocationH::mGoNextScene() {}
+void TLocationH::mGoNextScene()
+{
+    GoToNextLocationAfterCutscene(kNextLocationClass, mCutscene.get(), true);
+}
 
 eUseResult TLocationH::TestH2Chest(ActiveObject&, std::shared_ptr<Item>& item, int chest)
 {
@@ -1120,9 +1303,54 @@ void TLocationH::RevealH3Trace(ActiveObject& object, bool alreadyCounted)
                 kMessageFade, alreadyCounted);
 }
 
-eUseResult TLocationH::TestGateKey(ActiveObject&, std::shared_ptr<Item>&, int)
+eUseResult TLocationH::TestGateKey(ActiveObject& object, std::shared_ptr<Item>& item, int hole)
 {
-    return eUseNotTaken;
+    if (!LocationHIsOfType(item, "Key") || hole < 0 || hole >= int(mKeyHoles.size()))
+        return eUseNotTaken;
+    PlaySound(kKeySound, 0, 1.0, false, 0.0f, false);
+    item.reset();
+    --miKeysLeft;
+    if (miKeysLeft < 1) {
+        if (mGate)
+            mGate->SetMessageText(std::wstring());
+        ShowMessage(SceneText(mH3, "GateUnlocked"), kMessageFade);
+        meGateState = 2;
+        Scene* scene = GetCurrentScene();
+        if (scene != nullptr && scene->FindObject("_root.GateGems")) {
+            MoveTransform(scene->FindTransform("_root.GateGems"), 0.0f, kGateSpeed, kGateSeconds, 0.0f,
+                          false);
+            PlaySound(kGateSound, 0, 1.0, true, kGateSeconds, false);
+            if (mArrowI)
+                mArrowI->SetEnabled(true);
+        }
+    }
+    SetVisibleIn(LocationHIndexed("_root.GateGems.Hole%d", hole + 1), mH3.mScene.get(), true);
+    mbKeyPlaced[std::size_t(hole)] = true;
+    object.mSetActive(false);
+    return eUseUsed;
 }
 
-void TLocationH::InsertGateGems() {}
+void TLocationH::InsertGateGems()
+{
+    if (meGateState != 0)
+        return;
+    if (Scene* scene = GetCurrentScene())
+        SetVisibleIn("_root.Gate", scene, false);
+    // H3's own masks, whichever sub-scene shows when the fade starts.
+    AddCommand([this] { SceneControlHelper::FadeIn("_root.Masks", mH3.mScene.get(), 0.0f, false); }, 0.0f,
+               kMasksFadeDelay);
+    meGateState = 1;
+    miKeysLeft = 3;
+    ShowMessage(SceneText(mH3, "KeysGate"), kMessageFade);
+    Lume::LumeVector2 at{};
+    if (GetObjectPosition("_root.MasksParticles", at)) {
+        const std::wstring text = SceneText(mH3, "MaskParticle");
+        const std::string particle(text.begin(), text.end());
+        for (const auto& [dx, dy] :
+             {std::pair{15.0f, 30.0f}, std::pair{60.0f, 30.0f}, std::pair{38.0f, 105.0f}})
+            SpawnParticles(particle, at.x + dx, at.y + dy, true);
+    }
+    for (const std::shared_ptr<ActiveObject>& hole : mKeyHoles)
+        if (hole)
+            hole->mSetActive(true);
+}

@@ -5,9 +5,10 @@
 // holds three chests with minigames and unfinished stairs; H3 a gate with
 // key holes, two paintings and a trace. The location leads on to I.
 //
-// TLocationH.cpp holds the class, its state, the sub-scene switch, the hint
-// table and the handlers of H1, the corridor and the bat; the handlers of H2,
-// H3 and the ending are registered here with empty bodies until they are built.
+// TLocationH.cpp holds the class, its state, the sub-scene switch, the set-up,
+// the hint table and every handler: H1, the corridor and the bat, the H2
+// chests and stairs, the H3 gem search, gate, key holes, paintings, trace and
+// eyes, and the ending with its cutscene and the hand-over to I.
 #pragma once
 
 #include "locations/LocationBase.h"
@@ -54,6 +55,26 @@ public:
     static constexpr const char* kStairsSound = "SND_MH_ROCK_STAIRS";
     static constexpr const char* kSlidersInstance = "Second";
     static constexpr const char* kRotateSceneFile = "properties/SceneH_Rotate1.xml";
+    static constexpr const char* kJewelSound = "SND_MH_JEWEL_INSERT";
+    static constexpr const char* kKeySound = "SND_MH_KEY_ON_PLACE";
+    static constexpr const char* kEyesImage = "IMAGE_CAVES_3_EYES";
+    static constexpr const char* kEyesGlowImage = "IMAGE_CAVES_3_EYES_2";
+    static constexpr const char* kEndCutsceneFile = "properties\\Cutscenes\\Cutscene6.xml";
+    static constexpr const char* kEndNote = "CUTSCENE6_TEXT";
+    static constexpr const char* kNextLocationClass = "TLocationI";
+    // The eyes' glow rises and falls this long; it starts this long after the
+    // eyes open, and they close this long after.
+    static constexpr float kEyesGlowSeconds = 0.25f;
+    static constexpr float kEyesGlowDelay = 0.5f;
+    static constexpr float kEyesCloseDelay = 1.0f;
+    // The masks fade this long after the gems are in.
+    static constexpr float kMasksFadeDelay = 0.5f;
+    // The gate with the gems rises at 35 px/s for 5 s.
+    static constexpr float kGateSpeed = -35.0f;
+    static constexpr float kGateSeconds = 5.0f;
+    // Where the found gems lie in H3.
+    static constexpr int kAllGemsX = 512;
+    static constexpr int kAllGemsY = 384;
     // The statue appears this long after a chest opens.
     static constexpr float kStatueDelay = 2.2f;
     static constexpr const char* kBatPath = "_root.Bat";
@@ -79,6 +100,9 @@ public:
     static const ItemRecord kKey;
     static const ItemRecord kStatue;
     static const ItemRecord kStones[6];
+    static const ItemRecord kAllGems;
+    // The sixteen gems of H3's search, in the search's order.
+    static const ItemRecord kGems[kGemCount];
 
     explicit TLocationH(Lume::LumeAppBase* app);
     // For a saved location: the records, groups and font, no file read.
@@ -173,6 +197,7 @@ public:
     // Once: the trace note, counted unless alreadyCounted.
     void RevealH3Trace(ActiveObject& object, bool alreadyCounted);
     eUseResult TestGateKey(ActiveObject& object, std::shared_ptr<Item>& item, int hole);
+    // The gems in (once): the masks fade, their sparkles, the key holes open.
     void InsertGateGems();
     // The set-up's hint table, 50 entries.
     void AddHintTable();
@@ -295,7 +320,8 @@ public:
     std::shared_ptr<Cutscene> mCutscene;
 
 protected:
-    // The set-up (see the .cpp for what it builds so far).
+    // The set-up: texts, the three scenes, their objects, arrows and items, the
+    // gems, the hint table, the critical moments, the bat, music and statistics.
     void SetUp() override;
 
 private:
@@ -311,6 +337,10 @@ private:
     void PushAfterFade(const std::shared_ptr<GamesBase>& screen);
     // The gem list through H3's placeholder "_root.List".
     void PlaceGemList();
+    // The first gate click: the gems lit and takeable, the list in the bar.
+    void StartGemSearch();
+    // The eyes in one of H3's "_root.Eyes1..3"; false when an image is missing.
+    bool ShowEyes();
 
     sSubGame mH1;
     sSubGame mH2;

@@ -284,23 +284,7 @@ void TLocationK::ChangeSubScene(sSubGame& target)
                          kWheelsPointerDelay);
 }
 
-// --- Set-up ---------------------------------------------------------------------------
-
-void TLocationK::SetUp()
-{
-    // The objects, slots and tables of the sub-scenes are the scene set-up's,
-    // which a later piece of work fills; this part loads the scenes, the hints
-    // and the state that arrival needs.
-    Reset();
-    LoadSubScene(mK1, kSceneK1);
-    LoadSubScene(mK2, kSceneK2);
-    LoadSubScene(mK3, kSceneK3);
-    GoToSubGame(&mK1);
-    AddHintTable();
-    SetFlag(kCutscenePending, true);
-    LoadCriticalMoments(kCriticalMomentsFile);
-    SelectMusic();
-}
+// --- Hint table ---------------------------------------------------------------------------
 
 void TLocationK::AddHintTable()
 {
@@ -514,7 +498,8 @@ void TLocationK::mK1PostumentClick(ActiveObject& object)
     CreateItemOnScreen(essence.item.Names(), int(at.x), int(at.y), item, true);
     if (item) {
         item->SetExtraParticle(essence.particle);
-        item->SetState(0);
+        // Hit tested on its image in every state; its state stays the bar's, so it can be taken from there.
+        item->UpdateHitTest(false, true);
     }
     SetFlag(kEssenceTaken, true);
     if (number != 1 && mEssenceHints[0])
@@ -568,15 +553,7 @@ void TLocationK::mK1StartDoorMinigame(int door)
         minigame->SetOnRemoved(Lume::BindMember(&TLocationK::mKReturnFromMinigame, this));
     }
     StopSound(kGateSound, false);
-    const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
-    if (!command)
-        return;
-    command->AddFinishCallback([this, pushed = std::weak_ptr<TakeUseGamesBase>(minigame)] {
-        Lume::LumeAppBase* app = AppOrGlobal();
-        if (const std::shared_ptr<TakeUseGamesBase> live = pushed.lock(); live && app != nullptr)
-            app->PushScreen(live, false);
-    });
+    PushAfterFade(minigame);
 }
 
 void TLocationK::mK1DoorMinigameWin(int door)
@@ -613,63 +590,3 @@ void TLocationK::mKReturnFromMinigame()
             live->mSetActive(true);
     });
 }
-
-// --- Sub-scene handlers (the ways between the sub-scenes are filled with K2 and K3) -------------
-
-void TLocationK::mGoToK1() {}
-void TLocationK::mGoToK2() {}
-void TLocationK::mGoToK3() {}
-void TLocationK::mGotoK1(ActiveObject&) {}
-void TLocationK::mGotoK2(ActiveObject&) {}
-void TLocationK::mGotoK3(ActiveObject&) {}
-void TLocationK::mK2K3CutscenFinished() {}
-void TLocationK::mShowLavaBlow(float) {}
-void TLocationK::mMoveKidnapperHand(float) {}
-
-// --- K2 and K3: filled with those sub-scenes ------------------------------------------------
-
-void TLocationK::mK23HeadDecoClick(ActiveObject&) {}
-void TLocationK::mK23TargetClick(ActiveObject&) {}
-void TLocationK::mK23GateClick(ActiveObject&) {}
-eUseResult TLocationK::mK23HeadDecoUse(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-eUseResult TLocationK::mK23BigHeadUse(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-eUseResult TLocationK::mK23TargetUse(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-void TLocationK::mmK2AltarClick(ActiveObject&) {}
-eUseResult TLocationK::mK2AltarUse(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-eUseResult TLocationK::mK2Altar(std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-void TLocationK::mK2FinishScene() {}
-void TLocationK::mK2ClearEssence(int) {}
-void TLocationK::mK2ClearEssences() {}
-void TLocationK::mK2LaunchParticles(bool) {}
-void TLocationK::mK2LaunchParticles2(int) {}
-void TLocationK::mK2StopParticles2(int) {}
-void TLocationK::mK2PauseParticles() {}
-void TLocationK::mK2Explosion() {}
-void TLocationK::mK2ExplosionActions1() {}
-void TLocationK::mK2ExplosionActions2() {}
-void TLocationK::mKRotateHeads() {}
-void TLocationK::mShowBaloonK3(bool) {}
-void TLocationK::mShowBaloonK2(int, bool) {}
-void TLocationK::mK3AltarClick(ActiveObject&) {}
-eUseResult TLocationK::mK3AltarUse(ActiveObject&, std::shared_ptr<Item>&)
-{
-    return eUseNotTaken;
-}
-void TLocationK::mK3LaunchWheelsgame() {}
-void TLocationK::mK3WheelsGameWon() {}
-void TLocationK::mK3WheelsGameExit(int) {}

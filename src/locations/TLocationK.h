@@ -30,6 +30,28 @@ public:
     static constexpr const char* kCrystalsSound = "SND_MK_CRYSTALS";
     static constexpr const char* kCrystalsCrushSound = "SND_MK_CRYSTALS_CRUSH";
     static constexpr const char* kDoorLevel = "Fourth";
+    static constexpr const char* kNextLocation = "TLocationL";
+    static constexpr const char* kWheelsPrefix = "K";
+    static constexpr const char* kFireBlowSound = "SND_MK_FIRE_BLOW";
+    static constexpr const char* kFireToLavaSound = "SND_MK_FIRE_TO_LAVA";
+    static constexpr const char* kBridgeCrushSound = "SND_MK_BRIDGE_CRUSH";
+    static constexpr const char* kCapturedSound = "SND_MK_CAPTURED";
+    static constexpr const char* kStatueMoveSound = "SND_MK_STATUTE_MOVE";
+    // The blow of the water, earth and air essences, by the number the altar passes.
+    static constexpr const char* kBlowSounds[3] = {"SND_MK_WATER_BLOW", "SND_MK_EARTH_BLOW",
+                                                   "SND_MK_AIR_BLOW"};
+    // The essences as the altar of K2 numbers them.
+    static constexpr const char* kAltarEssences[4] = {"Fire", "Water", "Air", "Earth"};
+    static constexpr float kEssenceGlowSeconds = 2.0f;
+    static constexpr float kAltarMessageDelay = 3.0f;
+    static constexpr float kBaloonSeconds = 4.0f;
+    static constexpr float kHeadTurnSeconds = 2.0f;
+    static constexpr float kDefaultHeadRotation = 30.0f;
+    static constexpr float kFinishDelay = 6.0f;
+    // The ambient loops look again this often while the player is in K1.
+    static constexpr float kAmbientRecheck = 5.0f;
+    static constexpr float kHandTurnSpeed = 90.0f;
+    static constexpr float kHandTurnSeconds = 0.5f;
     static constexpr int kPostumentCount = 4;
     static constexpr int kFlagCount = 16;
     static constexpr float kMessageFade = 0.2f;
@@ -218,9 +240,32 @@ protected:
 
 private:
     void BuildLocationK();
+    // The minigame pushed over this location once the screen fade is up.
+    void PushAfterFade(const std::shared_ptr<TakeUseGamesBase>& minigame);
+    // Whether K2 or K3 is the current sub-scene.
+    bool InLavaTemple() const;
+    // The six essence effects of the scene paused.
+    void PauseEssenceEffects(Scene* scene);
+    // "_root.Effect<Up><n>": the form with "Up" while the heads have not turned.
+    std::string EssenceEffectPath(int essence) const;
+    std::wstring K2Text(const std::string& name) const;
+    // The set-up's parts, in order.
+    void SetUpK1();
+    void SetUpK2();
+    void SetUpK3();
+    // True when the current sub-scene's scene defines it; else false, logged.
+    bool DefinitionPresent(const std::string& definition) const;
+    // The object "<name>" of the current sub-scene from "<name>Def" with the
+    // handlers given; empty (logged) without its definition.
+    std::shared_ptr<ActiveObject>
+    CreateKObject(const std::string& name, void (TLocationK::*click)(ActiveObject&),
+                  eUseResult (TLocationK::*use)(ActiveObject&, std::shared_ptr<Item>&));
     std::wstring SceneText(const std::string& name) const;
     std::wstring LocalText(const std::string& id) const;
 
+    // The ambient loops' next calls: a second set-up drops them before it starts the loops again.
+    std::weak_ptr<TCommand> mLavaBlowCall;
+    std::weak_ptr<TCommand> mHandCall;
     sSubGame mK1;
     sSubGame mK2;
     sSubGame mK3;

@@ -10,6 +10,7 @@
 #include "scene/CommandManager.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/TransformTree.h"
+#include "scene/Updatables.h"
 #include "widgets/ButtonWidget.h"
 
 #include <limits>
@@ -82,6 +83,7 @@ void TrapMiniGame::Start()
     mCharacterTree.reset();
     mvArrowButtons.clear();
     mvFireFigures.clear();
+    mvFiguresShooting.clear();
     // Every pending call of the old stage goes. Inside an update pass (a
     // restart pushes the screen again from its own leave) a clear would wait
     // for the pass's end and take the set-up queued below with it: there the
@@ -132,6 +134,7 @@ void TrapMiniGame::SetUpScene()
     }
     ShowMajorHint(false);
     ShowRestartControl(*this);
+    ShowTutorialStep(0);
 }
 
 void TrapMiniGame::LoadStage()
@@ -144,6 +147,7 @@ void TrapMiniGame::LoadStage()
     StartStageBolts();
     SpawnLever();
     SetUpBoard();
+    StartFireFigures();
     mbBusy = false;
     mbShaking = false;
     mbHintValid = true;
@@ -163,7 +167,35 @@ void TrapMiniGame::StageCleared()
         mCharacterTree.reset();
     }
     mvArrowButtons.clear();
+
+    // She walks out through the gate of the stage just cleared.
+    Scene* scene = TrapScene();
+    const int gate = miStagesLeft == 3 ? 1 : miStagesLeft == 2 ? 2 : 3;
+    const std::string gatePath = "_root.tremble.stage_" + std::to_string(gate);
+    const std::shared_ptr<ClipBase> gateA = scene->FindObject(gatePath + "a");
+    const std::shared_ptr<ClipBase> gateB = scene->FindObject(gatePath + "b");
+    const std::shared_ptr<ClipBase> blocks = scene->FindObject("_root.tremble.BoardBlocks");
+    const std::shared_ptr<ClipBase> hero = blocks ? blocks->FindChild(CellName(miHeroX, miHeroY)) : nullptr;
+    if (gateA && gateB && hero && miDimension > 0) {
+        const float cell = mfBoardSize / float(miDimension);
+        const float dy =
+            (gateA->GetWorldPosition().y + gateB->GetWorldPosition().y) / 2.0f - hero->GetWorldPosition().y;
+        AnimateHeroStep(hero, Lume::LumeVector2(2.0f * cell - kWalkOutShort, 0.0f), kStepTime, 0.5f, false,
+                        false);
+        AnimateHeroStep(hero, Lume::LumeVector2(0.0f, 2.0f * dy), kStepTime, 1.0f, false, false);
+        const float last = miStagesLeft == 3   ? 40.0f
+                           : miStagesLeft == 2 ? 120.0f
+                           : miStagesLeft == 1 ? 240.0f
+                                               : 0.0f;
+        if (last > 0.0f)
+            AnimateHeroStep(hero, Lume::LumeVector2(last, 0.0f), kStepTime, 1.5f, false, false);
+    }
     PlaySoundDelayed(0.5f, "SOUND_MINIGAME_TRAP_MOVING", 0, 1.0, true, 1.5f);
+    for (const std::shared_ptr<ClipBase>& end : {gateA, gateB})
+        if (end) {
+            const Lume::LumeVector2 at = end->GetWorldPosition();
+            SpawnParticlesDelayed("PARTICLE_TRAP_CRYSTAL_FLARE", at.x, at.y, true, 2.5f);
+        }
     PlaySoundDelayed(2.5f, "SOUND_MINIGAME_TRAP_CRYSTAL_CRUSH");
     ShakeTremble("_root.tremble", 2.5f);
     PlaySoundDelayed(2.5f, "SOUND_MINIGAME_TRAP_BRIDGE_CRUSH");
@@ -197,8 +229,34 @@ void TrapMiniGame::Reset()
     mvHintMoves.clear();
     mCharacterTree.reset();
     mvArrowButtons.clear();
+    if (Scene* scene = TrapScene()) {
+        // The old board's contents flare out as the board shakes.
+        const std::shared_ptr<ClipBase> effects = scene->FindObject("_root.tremble.BoardEffects");
+        if (effects && IsBoardComplete()) {
+            for (int x = 0; x < miDimension; ++x) {
+                for (int y = 0; y < miDimension; ++y) {
+                    const int kind = mvBoard[size_t(x)][size_t(y)]->miKind;
+                    if (kind == eSquareEmpty || kind == eSquareCharacter)
+                        continue;
+                    const Lume::LumeVector2 at = CellCentreLocal(x, y);
+                    const std::shared_ptr<Pfx::pfxParticleSystem> system =
+                        CreateParticleSystem("PARTICLE_TRAP_NEW_LEVEL", at.x, at.y);
+                    if (!system)
+                        continue;
+                    if (const std::shared_ptr<ClipBase> flare =
+                            effects->AddChild(std::make_shared<Lume::TParticleControler>(system, false), ""))
+                        flare->SetTranslation(at.x, at.y);
+                }
+            }
+        }
+        ShakeClip("_root.tremble", 20, 160.0f, 0.0f);
+    }
     PlaySound("SOUND_MINIGAME_TRAP_BRIDGE_CRUSH");
+    if (Lume::LumeAppBase* app = AppOrGlobal())
+        SpawnParticlesDelayed("PARTICLE_TRAP_NEW_BOARD", float(app->DrawWidth()) / 2.0f,
+                              float(app->DrawHeight()) / 2.0f, true, 1.0f);
     mvFireFigures.clear();
+    mvFiguresShooting.clear();
     GetCommandManager().AddCall([this] { SetUpScene(); }, 0.0f, kNextStageSetUpDelay);
     miHeroFacing = eTrapUp;
 }

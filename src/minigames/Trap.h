@@ -4,9 +4,9 @@
 // step rules (TrapBoard.cpp), the stage file (TrapStageFile.cpp) and the
 // board's geometry and cell pictures (TrapPictures.cpp) and the screen's
 // life cycle on the minigame frame (Trap.cpp): start, set-up after the
-// fade, the passage to the next stage, skip, leave and the stored stage. The
-// shots, hints and tutorial grow here; their hooks are declared below and do
-// nothing yet.
+// fade, the passage to the next stage, skip, leave and the stored stage; the
+// fire statues' shots and the crushed crystals (TrapFire.cpp); the hint, the
+// restart notice and the tutorial (TrapHints.cpp).
 #pragma once
 
 #include "game/GamesBase.h"
@@ -121,6 +121,13 @@ public:
     static constexpr float kEndButtonCountdown = 6.0f;
     static constexpr float kStageClearedTime = 5.5f;
     static constexpr float kNextStageSetUpDelay = 1.5f;
+    // The walk-out's first step stops this short of two cells.
+    static constexpr float kWalkOutShort = 30.0f;
+    // A fireball: the wind-up before it flies; the time from its launch to the statue's next shot.
+    static constexpr float kShotWindUp = 0.5f;
+    static constexpr float kShotRepeat = 1.0f;
+    // The hint's trail: one particle a cell, this far apart.
+    static constexpr float kHintTrailStep = 0.5f;
 
     // The stored stage is read from the active profile (a value below 1 is
     // taken as 1, and logged); the localized texts are loaded when present.
@@ -249,18 +256,42 @@ public:
     void StageBolt(int index, Lume::LumeVector2 a, Lume::LumeVector2 b, float delay);
     void SetStageCleared() { mbStageCleared = true; }
 
-    // --- Hooks of the stage flow, the shots and the hints; empty until they arrive ---
-    // The heroine reached the exit column: the next stage after a pause.
+    // --- The stage flow's end, the shots, the destruction and the hints (virtual: the tests watch them) ---
+    // The heroine reached the exit column: the walk to the stage's gate and the next stage after a pause.
     virtual void StageCleared();
-    virtual void TriggerFires(int x, int y, bool probe) { (void)x, (void)y, (void)probe; }
-    virtual void DestroyBlockAt(int x, int y) { (void)x, (void)y; }
-    virtual void FlameOnLineAt(int x, int y) { (void)x, (void)y; }
-    virtual void ShowRestartMessage(int x, int y) { (void)x, (void)y; }
-    virtual void UpdateHintProgress(int fromX, int fromY, int toX, int toY)
-    {
-        (void)fromX, (void)fromY, (void)toX, (void)toY;
-    }
-    virtual bool IsTutorialActive() const { return false; }
+
+    // --- Fire statues and crystals (TrapFire.cpp) ---
+    // The statues in column x or row y looked at again; a newly due shot is fired (never when probing).
+    virtual void TriggerFires(int x, int y, bool probe);
+    // The statue's line walked from its mouth: reach, length and the due flag; true when a shot is due.
+    bool EvaluateFireLine(FireFigure& figure, bool probe);
+    // One shot when due: the wind-up, a crystal on the line destroyed when the fireball gets there.
+    void Shoot(const std::shared_ptr<FireFigure>& figure);
+    // The fireball of a shot, (stepX, stepY) the statue's direction.
+    void FireballFlight(const std::shared_ptr<FireFigure>& figure, int stepX, int stepY);
+    // The stage's statues probed, then their mouth flames made.
+    void StartFireFigures();
+    void CreateMouthFlame(int x, int y);
+    // The statue's mouth in the board blocks clip.
+    Lume::LumeVector2 MouthPosition(const FireFigure& figure) const;
+    virtual void FlameOnLineAt(int x, int y);
+    // The cell's content crushed: its picture fades, a crystal takes its partner and its beam.
+    virtual void DestroyBlockAt(int x, int y);
+
+    // --- Hints, the restart notice and the tutorial (TrapHints.cpp) ---
+    // Refused (false) during a step or a shake.
+    bool ShowHintNow() override;
+    void ShowHint();
+    virtual void UpdateHintProgress(int fromX, int fromY, int toX, int toY);
+    void TrackHintDeviation(int fromX, int fromY, int toX, int toY);
+    // The main move's start copied into its alternatives.
+    static void SyncHintAlternatives(TrapGameHint& move);
+    virtual void ShowRestartMessage(int x, int y);
+    // Level "H" until the profile has done the puzzle; always without a profile.
+    virtual bool IsTutorialActive() const;
+    void ShowTutorialStep(int step);
+    // The bar's paused timers resumed, else its end-button count-down started.
+    void ReleaseOrStartCountdown();
 
     // --- State, read by the screen and the tests ---
     int GetDimension() const { return miDimension; }
@@ -273,6 +304,8 @@ public:
     bool IsBusy() const { return mbBusy; }
     bool IsShaking() const { return mbShaking; }
     bool IsHintValid() const { return mbHintValid; }
+    // A statue's shot winds up or its fireball flies.
+    bool IsFirePending() const { return !mvFiguresShooting.empty(); }
     float GetBoardSize() const { return mfBoardSize; }
     float GetBlockScale() const { return mfBlockScale; }
     const std::vector<std::shared_ptr<FireFigure>>& GetFireFigures() const { return mvFireFigures; }
@@ -313,6 +346,9 @@ protected:
     bool mbShaking = false;
     std::shared_ptr<TCommand> mStageBoltCommands[3];
     bool mbArrowPulseStarted = false;
+    // The statues whose shot is winding up or whose fireball is in the air;
+    // a change seen meanwhile is fired by the flight's repeat.
+    std::vector<const FireFigure*> mvFiguresShooting;
     // Element depth below the root while the sections are read.
     int miReadDepth = 0;
     Lume::ResourceGroupRef mGroup;

@@ -1,11 +1,13 @@
 // The cave reached as a player reaches it from a new profile moved on to it:
 // the whole game on the built sample data, Play in the main menu, the set-up
 // run; then the machete on the thin stalactite, the melody solved through its
-// screen, and the thick stalactite into H2, all through the window. The
-// pictures go to playthrough/ in the build tree.
+// screen, and the thick stalactite into H2, all through the window; and the
+// script scripts/TLocationH.txt on to the chest games. The pictures go to
+// playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
 
 #include "locations/TLocationH.h"
+#include "locations/support/PlaythroughScript.h"
 #include "minigames/H1OrderGame.h"
 #include "profiles/PlayerProfile.h"
 
@@ -25,6 +27,14 @@ namespace fs = std::filesystem;
 class LocationHPlaythroughTest : public ::testing::Test {
 protected:
     TLocationH* Cave() const { return dynamic_cast<TLocationH*>(mRun.TopGameScreen()); }
+    // The location anywhere on the stack, under the screens pushed over it.
+    TLocationH* CaveOnStack()
+    {
+        for (const auto& screen : mRun.App().mScreens)
+            if (auto* cave = dynamic_cast<TLocationH*>(screen.get()))
+                return cave;
+        return nullptr;
+    }
 
     Playthrough mRun{"playthrough-h", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
@@ -61,6 +71,42 @@ TEST_F(LocationHPlaythroughTest, TheMacheteTheMelodyAndTheThickStalactiteLeadInt
     EXPECT_TRUE(mRun.Played(TLocationH::kMacheteSound));
     const std::vector<std::string> lines = mRun.LogLines();
     for (const std::string& line : lines)
+        EXPECT_EQ(line.find("Nie mogę załadować"), std::string::npos) << line;
+}
+
+TEST_F(LocationHPlaythroughTest, TheScriptBuildsTheStairsAndOpensChestThreesGame)
+{
+    try {
+        mRun.Start();
+        mRun.NewProfileAt("Cave", "TLocationH");
+        mRun.PlayUntilSetUp<TLocationH>(60000, "the cave set up");
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+    }
+    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationH.txt", [this] {
+        TLocationH* cave = CaveOnStack();
+        if (cave == nullptr)
+            return std::string("\nno cave on the stack");
+        const char* sub = cave->GetCurrentSubGame() == &cave->H1()   ? "H1"
+                          : cave->GetCurrentSubGame() == &cave->H2() ? "H2"
+                          : cave->GetCurrentSubGame() == &cave->H3() ? "H3"
+                                                                     : "none";
+        return "\nsub-scene " + std::string(sub) + ", stairs " + std::to_string(cave->miStairsBuilt) +
+               ", chests open " + std::to_string(cave->mbChestOpen[0]) +
+               std::to_string(cave->mbChestOpen[1]) + std::to_string(cave->mbChestOpen[2]);
+    }));
+    EXPECT_EQ(mRun.TopScreenName(), "TRotateGame");
+    TLocationH* cave = CaveOnStack();
+    ASSERT_NE(cave, nullptr) << "the cave beneath chest 3's game";
+    EXPECT_EQ(cave->GetCurrentSubGame(), &cave->H2());
+    EXPECT_EQ(cave->miStairsBuilt, 4);
+    EXPECT_TRUE(mRun.Played(TLocationH::kStairsSound));
+    const std::vector<std::wstring>& messages = mRun.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), L"StairsFinished"), messages.end());
+    ASSERT_TRUE(cave->mChestGames[2]);
+    EXPECT_EQ(cave->mChestGames[2]->GetTypeName(), "TRotateGame");
+    EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "h2-chests.png"));
+    for (const std::string& line : mRun.LogLines())
         EXPECT_EQ(line.find("Nie mogę załadować"), std::string::npos) << line;
 }
 

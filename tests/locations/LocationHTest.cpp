@@ -7,8 +7,10 @@
 #include "locations/support/LocationTestSupport.h"
 
 #include "app/common/RuntimeRand.h"
+#include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
+#include "clips/cutscene/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/Hint.h"
 #include "game/MinigamePointer.h"
@@ -28,6 +30,7 @@
 #include "registry/StoredPointers.h"
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
+#include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/TransModifiers.h"
 #include "scene/TransformTree.h"
@@ -40,6 +43,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -70,6 +75,12 @@ public:
         mDelayed.push_back({name, delay});
         TLocationH::PlaySoundDelayed(delay, name, pan, volume, loop, stopAfter, fadeOnStop);
     }
+    std::shared_ptr<Pfx::pfxParticleSystem> SpawnParticles(const std::string& id, float x, float y,
+                                                           bool flag) override
+    {
+        mParticles.push_back({id, LumeVector2(x, y)});
+        return TLocationH::SpawnParticles(id, x, y, flag);
+    }
     void Hold(std::shared_ptr<Item> item) { mHeldItem = std::move(item); }
     int Played(const std::string& name) const
     {
@@ -78,6 +89,7 @@ public:
 
     std::vector<std::string> mSounds;
     std::vector<std::pair<std::string, float>> mDelayed;
+    std::vector<std::pair<std::string, LumeVector2>> mParticles;
 };
 
 } // namespace Lume::Testing
@@ -140,8 +152,26 @@ protected:
                                "IMAGE_MINIGAME_POINTER",
                                "IMAGE_GUI_CRUSH_LINE",
                                "CRIT_MOM_POSTUMENT",
-                               "IMAGE_NETOPEREK"})
+                               "IMAGE_NETOPEREK",
+                               "IMAGE_CAVES_3_LAYER01",
+                               "IMAGE_CAVES_3_GATE",
+                               "IMAGE_CAVES_3_MASKS",
+                               "IMAGE_CAVES_3_GATEGEMS",
+                               "IMAGE_CAVES_3_KEY_HOLE_LEFT",
+                               "IMAGE_CAVES_3_KEY_HOLE_BOTTOM",
+                               "IMAGE_CAVES_3_KEY_HOLE_RIGHT",
+                               "IMAGE_CAVES_3_GEMS_ALL",
+                               "IMAGE_BLACK_PIXEL"})
             images.push_back({id, 20, 20, 0xFF808080u});
+        std::vector<std::string> gemImages;
+        for (const char* gem : {"AMETYST", "EMERALD", "OPAL", "RUBIN"}) {
+            gemImages.push_back(std::string("IMAGE_CAVES_3_") + gem + "_ICO");
+            for (int n = 1; n <= 4; ++n)
+                gemImages.push_back(std::string("IMAGE_CAVES_3_") + gem + std::to_string(n));
+        }
+        for (const std::string& id : gemImages)
+            images.push_back({id.c_str(), 20, 20, 0xFF808080u});
+        // The eyes' images are left out: the eyes' test loads them itself.
         LoadSolidImages("CaveTest", images);
         const std::string base = mEnvironment.Path().string() + "/";
         std::string manifest = "<ResourceManifest>\n<Resources id=\"CaveSounds\">\n";
@@ -149,10 +179,11 @@ protected:
              {TLocationH::kMacheteSound, TLocationH::kCounterSound, TLocationH::kChestTrySound,
               TLocationH::kChestOpenSound, TLocationH::kWrongKeySound, TLocationH::kFigureSound,
               TLocationH::kGateSound, TLocationH::kBatSound, "SND_COMMON_LOCATION_PTR",
-              TLocationH::kStatueSound, TLocationH::kStairsSound})
+              TLocationH::kStatueSound, TLocationH::kStairsSound, TLocationH::kJewelSound,
+              TLocationH::kKeySound, LocationBase::kNextLocationSound, "SND_COMMON_MACRO_PTR"})
             manifest += std::string("<Sound id=\"") + id + "\" path=\"" + base + "silent\"/>\n";
-        for (const char* id :
-             {"PARTICLE_COMMON_HINT", "PARTICLE_COMMON_OBSERVABLE", TLocationH::kWaterSparkle})
+        for (const char* id : {"PARTICLE_COMMON_HINT", "PARTICLE_COMMON_OBSERVABLE",
+                               TLocationH::kWaterSparkle, "PARTICLE_JEWEL_SPARKLE"})
             manifest += std::string("<Particle id=\"") + id + "\" path=\"" + base + "test.ppf\"/>\n";
         manifest += "</Resources>\n</ResourceManifest>\n";
         ResourceManager& resources = *mApp.mpResourceManager;
@@ -196,6 +227,29 @@ protected:
     static eUseResult UseOn(TLocationH& location, const char* object, std::shared_ptr<Item>& item)
     {
         const std::shared_ptr<ActiveObject> target = Object(location.H1(), object);
+        if (!target || !target->mOnUse)
+            return eUseResult(-1);
+        return target->mOnUse(*target, item);
+    }
+
+    // The location's queued commands that run the registered handler.
+    static std::vector<std::shared_ptr<TCommand>> PendingCalls(TLocationH& location,
+                                                               const std::string& handler)
+    {
+        std::vector<std::shared_ptr<TCommand>> found;
+        const auto& removals = location.GetCommandManager().GetPendingRemovals();
+        for (const std::shared_ptr<TCommand>& command : location.GetCommandManager().GetCommands())
+            if (command && !command->IsFinished() && BoundHandlerName(command->GetFunction()) == handler &&
+                std::count(removals.begin(), removals.end(), command) == 0)
+                found.push_back(command);
+        return found;
+    }
+
+    // The item used on the sub-scene's object through its use handler.
+    static eUseResult UseOnIn(TakeUseGamesBase::sSubGame& sub, const char* object,
+                              std::shared_ptr<Item>& item)
+    {
+        const std::shared_ptr<ActiveObject> target = Object(sub, object);
         if (!target || !target->mOnUse)
             return eUseResult(-1);
         return target->mOnUse(*target, item);
@@ -1090,6 +1144,432 @@ TEST_F(LocationHTest, ThePaintingsRevealTheObservationOnceAndTheTraceOnce)
     EXPECT_EQ(Message(*location), L"before") << "once";
 }
 
+// --- H3: the gems, the gate and the key holes -------------------------------------------------------
+
+TEST_F(LocationHTest, TheSetUpLaysTheSixteenGemsDimmedInH3AndTheGateWaits)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    const std::vector<std::shared_ptr<BaseObject>> inH3 = location->H3().mObjectsContainer->GetObjects();
+    const std::wstring hint = mApp.GetString("H3_GEM_HINT");
+    EXPECT_EQ(hint, L"H3_GEM_HINT") << "the H3 texts are read";
+    for (int gem = 0; gem < TLocationH::kGemCount; ++gem) {
+        SCOPED_TRACE(TLocationH::kGems[gem].name);
+        const std::shared_ptr<Item>& item = location->mGems[std::size_t(gem)];
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->GetName(), TLocationH::kGems[gem].name);
+        EXPECT_EQ(item->msType, TLocationH::kGems[gem].type);
+        EXPECT_FALSE(item->mbTakeable);
+        EXPECT_EQ(item->GetMessageText(), hint);
+        EXPECT_EQ(item->mColor, Color(255, 255, 255, 128));
+        EXPECT_EQ(item->GetState(), Item::kStateInScene);
+        EXPECT_NE(std::find(inH3.begin(), inH3.end(), item), inH3.end()) << "lies in H3";
+        EXPECT_FALSE(location->TakeItem(item.get())) << "cannot be taken yet";
+    }
+    EXPECT_EQ(location->mGemList->GetTypes().size(), 4u);
+    ASSERT_TRUE(location->mGate && location->mGate->GetButton());
+    EXPECT_EQ(location->mGate->GetButton()->mOverCursor, 13);
+    for (const std::shared_ptr<ActiveObject>& hole : location->mKeyHoles) {
+        ASSERT_TRUE(hole);
+        EXPECT_FALSE(hole->IsActive());
+    }
+    ASSERT_TRUE(location->mSmallKey);
+    EXPECT_TRUE(location->mSmallKey->mbTakeable);
+    EXPECT_EQ(location->meGateState, 0);
+}
+
+TEST_F(LocationHTest, TheFirstGateClickStartsTheSearchOnceAndTheLastGemEndsIt)
+{
+    fs::create_directories(LUME_LOCATION_H_OUTPUT_DIR);
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    RecordingMenu* bar = BarOf(*location);
+    ASSERT_TRUE(bar);
+    location->SwitchSubScene(&location->H3());
+    const std::array<std::shared_ptr<Item>, TLocationH::kGemCount> gems = location->mGems;
+    location->Hold(MakeItem(*location, "Key", "Key", "KeyDef"));
+    bar->mModeCalls.clear();
+
+    ASSERT_NO_FATAL_FAILURE(Click(location->H3(), "GateAct"));
+    EXPECT_TRUE(location->mbGemSearchStarted);
+    EXPECT_FALSE(location->GetHeldItem()) << "the held item goes back";
+    for (const std::shared_ptr<Item>& gem : gems) {
+        EXPECT_TRUE(gem->mbTakeable);
+        EXPECT_TRUE(gem->GetMessageText().empty());
+        EXPECT_EQ(gem->mColor, Color(255, 255, 255, 255));
+    }
+    for (const std::shared_ptr<Item>& entry : location->mGems)
+        EXPECT_FALSE(entry) << "the entries are emptied";
+    EXPECT_FALSE(location->mSmallKey->mbTakeable) << "the lying small key waits";
+    EXPECT_EQ(location->mGate->GetButton()->mOverCursor, 0);
+    EXPECT_TRUE(location->mGemList->IsRunning());
+    EXPECT_FALSE(location->mGemList->IsActive());
+    EXPECT_FALSE(location->GetInventory()->IsActive());
+    EXPECT_EQ(bar->mModeCalls, std::vector<std::string>{"ChangeMode 1"});
+    bar->EndModeChange();
+    EXPECT_TRUE(location->mGemList->IsActive()) << "the list comes on with the bar";
+    Run(10);
+    DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h3-gem-search.png");
+    ASSERT_NO_FATAL_FAILURE(Click(location->H3(), "GateKeyAct2"));
+    EXPECT_EQ(bar->mModeCalls.size(), 1u) << "a second click starts nothing";
+
+    // Every gem taken goes to the list (each pulses, then flies there); the
+    // last one's arrival completes it.
+    bar->mModeCalls.clear();
+    for (std::size_t gem = 0; gem < gems.size(); ++gem) {
+        ASSERT_TRUE(location->TakeItem(gems[gem].get())) << gem;
+        EXPECT_FALSE(location->GetHeldItem()) << "collected, not held";
+        if (gem + 2 == gems.size()) {
+            Run(800);
+            EXPECT_EQ(location->mGemList->GetRemaining(), 1);
+            EXPECT_FALSE(location->mbGemSearchDone);
+        }
+    }
+    for (int step = 0; step < 1000 && !location->mbGemSearchDone; ++step)
+        Run(1);
+    ASSERT_TRUE(location->mbGemSearchDone);
+    Run(100);
+    EXPECT_EQ(Message(*location), L"AllGems");
+    EXPECT_TRUE(location->mSmallKey->mbTakeable);
+    EXPECT_EQ(bar->mModeCalls, std::vector<std::string>{"ChangeMode 0"});
+    const auto gemsInBar = [&location] {
+        const Inventory& bar = *location->GetInventory();
+        int count = 0;
+        for (int place = 0; place < Inventory::kPlaceCount; ++place)
+            for (const std::shared_ptr<Item>& item : bar.GetGroup(place).mItems)
+                count += item->GetName() == "Gems" ? 1 : 0;
+        for (const Inventory::sFloating& flying : bar.GetIncoming())
+            count += flying.mItem->GetName() == "Gems" ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(gemsInBar(), 0) << "not before the bar has turned";
+    bar->EndModeChange();
+    EXPECT_TRUE(location->GetInventory()->IsActive());
+    EXPECT_EQ(gemsInBar(), 1) << "the found gems fly into the bar";
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->H3());
+    location->mbGemSearchStarted = false;
+    Run(100);
+}
+
+TEST_F(LocationHTest, ItemsOnTheGateAnswerAsTheStateTableSays)
+{
+    struct Case {
+        const char* name;
+        int state;
+        const char* item; // made from "<item>Def", of type item
+        eUseResult result;
+        const wchar_t* message; // nullptr: the message before stays
+        int stateAfter;
+        const char* sound; // nullptr: none
+    };
+    const Case cases[] = {
+        {"the gems go in while closed", 0, "Gems", eUseUsed, L"KeysGate", 1, TLocationH::kJewelSound},
+        {"a key while closed is useless", 0, "Key", eUseWarning, L"UselessKey", 0, nullptr},
+        {"the small key while closed", 0, "SmallKey", eUseWarning, L"H3DefaultWarning", 0, nullptr},
+        {"the machete while closed", 0, "Machete", eUseWarning, L"GateWarning1", 0, nullptr},
+        {"a stone is not taken", 0, "Stone1", eUseNotTaken, nullptr, 0, nullptr},
+        {"a key while keys are wanted fills a hole", 1, "Key", eUseUsed, nullptr, 1, TLocationH::kKeySound},
+        {"the gems a second time", 1, "Gems", eUseNotTaken, nullptr, 1, nullptr},
+        {"the small key while keys are wanted", 1, "SmallKey", eUseWarning, L"H3DefaultWarning", 1, nullptr},
+        {"the machete while keys are wanted", 1, "Machete", eUseWarning, L"GateWarning1", 1, nullptr},
+        {"a key once unlocked", 2, "Key", eUseWarning, nullptr, 2, nullptr},
+        {"the machete once unlocked", 2, "Machete", eUseNotTaken, nullptr, 2, nullptr},
+        {"the small key once unlocked", 2, "SmallKey", eUseWarning, L"H3DefaultWarning", 2, nullptr},
+    };
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.item;
+        const bool stone = name == "Stone1";
+        // Each item is made in the sub-scene that defines it.
+        location->SwitchSubScene(name == "Gems" || name == "SmallKey" ? &location->H3() : &location->H1());
+        std::shared_ptr<Item> item = MakeItem(*location, c.item, stone ? "Stone" : c.item,
+                                              name == "Gems" ? "AllGemsDef" : (name + "Def").c_str());
+        ASSERT_TRUE(item);
+        location->SwitchSubScene(&location->H3());
+        location->meGateState = c.state;
+        location->miKeysLeft = c.state == 1 ? 3 : (c.state == 2 ? 0 : 3);
+        location->mbKeyPlaced = {};
+        location->CloseMessages();
+        location->ShowMessage(L"before", 0.0f);
+        location->mSounds.clear();
+        EXPECT_EQ(UseOnIn(location->H3(), "GateAct", item), c.result);
+        EXPECT_EQ(Message(*location), c.message != nullptr ? c.message : L"before");
+        EXPECT_EQ(location->meGateState, c.stateAfter);
+        EXPECT_EQ(location->mSounds,
+                  c.sound != nullptr ? std::vector<std::string>{c.sound} : std::vector<std::string>{});
+        EXPECT_EQ(!item, c.result == eUseUsed) << "only a used item is consumed";
+        if (c.state == 1 && name == "Key") {
+            EXPECT_TRUE(location->mbKeyPlaced[0]) << "the first free hole";
+            EXPECT_EQ(location->miKeysLeft, 2);
+        }
+        if (c.state == 0 && name == "Gems")
+            EXPECT_EQ(location->mGate->GetMessageText(), L"NeedKeys");
+    }
+}
+
+TEST_F(LocationHTest, TheGemsOpenTheHolesAndTheThirdKeyLiftsTheGate)
+{
+    fs::create_directories(LUME_LOCATION_H_OUTPUT_DIR);
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    TakeUseGamesBase::sSubGame& h3 = location->H3();
+    location->SwitchSubScene(&h3);
+    std::shared_ptr<Item> gems = MakeItem(*location, "Gems", "Gems", "AllGemsDef");
+    ASSERT_TRUE(gems);
+    const LumeVector2 sparkles = h3.mScene->FindObject("_root.MasksParticles")->GetWorldPosition();
+    const LumeVector2 gate = Position(h3, "_root.GateGems");
+    ASSERT_EQ(UseOnIn(h3, "GateAct", gems), eUseUsed);
+    EXPECT_FALSE(ImageVisible(h3, "_root.Gate")) << "the gate's face is hidden";
+    EXPECT_EQ(location->miKeysLeft, 3);
+    ASSERT_EQ(location->mParticles.size(), 3u);
+    const LumeVector2 offsets[] = {{15.0f, 30.0f}, {60.0f, 30.0f}, {38.0f, 105.0f}};
+    for (std::size_t n = 0; n < 3; ++n) {
+        EXPECT_EQ(location->mParticles[n].first, "PARTICLE_JEWEL_SPARKLE");
+        EXPECT_EQ(location->mParticles[n].second.x, sparkles.x + offsets[n].x);
+        EXPECT_EQ(location->mParticles[n].second.y, sparkles.y + offsets[n].y);
+    }
+    for (const std::shared_ptr<ActiveObject>& hole : location->mKeyHoles)
+        EXPECT_TRUE(hole->IsActive());
+    location->InsertGateGems();
+    EXPECT_EQ(location->mParticles.size(), 3u) << "the gems go in once";
+
+    // A machete on a hole is refused; a key on hole 2, then two on the gate
+    // fill holes 1 and 3 in turn.
+    location->SwitchSubScene(&location->H1());
+    std::shared_ptr<Item> machete = MakeItem(*location, "Machete", "Machete", "MacheteDef");
+    std::vector<std::shared_ptr<Item>> keys;
+    for (int n = 0; n < 3; ++n)
+        keys.push_back(MakeItem(*location, "Key", "Key", "KeyDef"));
+    location->SwitchSubScene(&h3);
+    EXPECT_EQ(UseOnIn(h3, "GateKeyAct1", machete), eUseNotTaken);
+    location->mSounds.clear();
+    struct Step {
+        const char* target;
+        int hole; // 1..3
+        int keysLeft;
+    };
+    const Step steps[] = {{"GateKeyAct2", 2, 2}, {"GateAct", 1, 1}, {"GateAct", 3, 0}};
+    for (std::size_t n = 0; n < 3; ++n) {
+        const Step& step = steps[n];
+        SCOPED_TRACE(std::string(step.target) + " fills hole " + std::to_string(step.hole));
+        const std::string hole = "_root.GateGems.Hole" + std::to_string(step.hole);
+        EXPECT_FALSE(ImageVisible(h3, hole));
+        EXPECT_EQ(UseOnIn(h3, step.target, keys[n]), eUseUsed);
+        EXPECT_FALSE(keys[n]) << "consumed";
+        EXPECT_TRUE(ImageVisible(h3, hole));
+        EXPECT_TRUE(location->mbKeyPlaced[std::size_t(step.hole - 1)]);
+        EXPECT_FALSE(location->mKeyHoles[std::size_t(step.hole - 1)]->IsActive());
+        EXPECT_EQ(location->miKeysLeft, step.keysLeft);
+        EXPECT_EQ(location->meGateState, step.keysLeft == 0 ? 2 : 1);
+    }
+    EXPECT_EQ(location->Played(TLocationH::kKeySound), 3);
+    EXPECT_EQ(Message(*location), L"GateUnlocked");
+    EXPECT_TRUE(location->mGate->GetMessageText().empty());
+    EXPECT_EQ(location->Played(TLocationH::kGateSound), 1);
+    EXPECT_EQ(location->GetTrackedSounds().size(), 1u) << "the gate sound, tracked";
+    EXPECT_TRUE(location->mArrowI->GetSlideCommand()) << "the way to I shows";
+    Run(250);
+    EXPECT_NEAR(Position(h3, "_root.GateGems").y - gate.y, -87.5f, 1.0f) << "halfway";
+    Run(260);
+    EXPECT_NEAR(Position(h3, "_root.GateGems").y - gate.y, -175.0f, 0.5f);
+    EXPECT_EQ(Position(h3, "_root.GateGems").x, gate.x);
+    EXPECT_TRUE(location->GetTrackedSounds().empty()) << "stopped after 5 s";
+    DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h3-gate-open.png");
+}
+
+// --- H3: the eyes in the dark -------------------------------------------------------------------------
+
+TEST_F(LocationHTest, EyesOpenOnlyInH3AndStopForGoodWithoutTheirImages)
+{
+    // Once loaded the images stay in the resources: the case without them comes first.
+    for (const bool images : {false, true}) {
+        SCOPED_TRACE(images ? "with images" : "without images");
+        if (images)
+            LoadSolidImages("CaveEyes", {{TLocationH::kEyesImage, 20, 20, 0xFF808080u},
+                                         {TLocationH::kEyesGlowImage, 20, 20, 0xFF808080u}});
+        CapturedLog log;
+        const std::shared_ptr<RecordingLocationH> location = ArriveH();
+        const auto missingLines = [&log] {
+            return std::count(log.Lines().begin(), log.Lines().end(),
+                              "Nie mogę załadować obrazków dla pEyes");
+        };
+        EXPECT_EQ(missingLines(), 0) << "the set-up's run met H2 and only queued the next";
+        ASSERT_EQ(PendingCalls(*location, "TLocationH::mMakeEyes").size(), 1u);
+        location->GetCommandManager().Clear();
+        location->mMakeEyes();
+        const auto next = PendingCalls(*location, "TLocationH::mMakeEyes");
+        ASSERT_EQ(next.size(), 1u) << "in H1 a run only queues the next";
+        EXPECT_GE(next[0]->GetDelay(), 3.0f);
+        EXPECT_LE(next[0]->GetDelay(), 7.0f);
+
+        location->SwitchSubScene(&location->H3());
+        location->GetCommandManager().Clear();
+        RuntimeSrand(7);
+        const int n = RuntimeRand() % 3 + 1;
+        RuntimeSrand(7);
+        location->mMakeEyes();
+        const auto clip = std::dynamic_pointer_cast<Clip>(
+            location->H3().mScene->FindObject("_root.Eyes" + std::to_string(n)));
+        ASSERT_TRUE(clip);
+        if (!images) {
+            EXPECT_EQ(missingLines(), 1);
+            EXPECT_TRUE(PendingCalls(*location, "TLocationH::mMakeEyes").empty()) << "stopped for good";
+            EXPECT_FALSE(clip->FindChild(std::string("Img")));
+            DropLocation();
+            continue;
+        }
+        EXPECT_EQ(PendingCalls(*location, "TLocationH::mMakeEyes").size(), 1u);
+        const std::shared_ptr<ClipBase> img = clip->FindChild(std::string("Img"));
+        const std::shared_ptr<ClipBase> glow = clip->FindChild(std::string("Fader"));
+        ASSERT_TRUE(img && glow);
+        const auto eyes = std::dynamic_pointer_cast<TImageExRenderable>(img->GetContent());
+        const auto fader = std::dynamic_pointer_cast<TFaderInf>(glow->GetContent());
+        ASSERT_TRUE(eyes && fader);
+        EXPECT_TRUE(eyes->mbPlaying);
+        EXPECT_FALSE(eyes->mbReversed);
+        EXPECT_FALSE(fader->IsRunning());
+        EXPECT_EQ(fader->GetRiseTime(), 0.25f);
+        EXPECT_EQ(fader->GetFallTime(), 0.25f);
+        Run(55);
+        EXPECT_TRUE(fader->IsRunning()) << "the glow rises at 0.5 s";
+        EXPECT_FALSE(eyes->mbReversed);
+        Run(50);
+        EXPECT_TRUE(eyes->mbReversed) << "the eyes close backwards at 1 s";
+        DropLocation();
+    }
+}
+
+TEST_F(LocationHTest, EyesLandInAPlaceThatIsThereAndAnH3WithoutPlacesOnlyQueuesTheNext)
+{
+    LoadSolidImages("CaveEyes", {{TLocationH::kEyesImage, 20, 20, 0xFF808080u},
+                                 {TLocationH::kEyesGlowImage, 20, 20, 0xFF808080u}});
+    const std::shared_ptr<RecordingLocationH> location = ArriveH();
+    location->SwitchSubScene(&location->H3());
+    Scene& scene = *location->H3().mScene;
+    const std::shared_ptr<ClipBase> root = scene.GetRoot();
+    ASSERT_TRUE(root->RemoveChild("Eyes1") && root->RemoveChild("Eyes3"));
+    const auto eyes2 = std::dynamic_pointer_cast<Clip>(scene.FindObject("_root.Eyes2"));
+    ASSERT_TRUE(eyes2);
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        eyes2->RemoveAllChildren();
+        location->GetCommandManager().Clear();
+        RuntimeSrand(seed);
+        location->mMakeEyes();
+        EXPECT_TRUE(eyes2->FindChild(std::string("Img"))) << "seed " << seed << ": the draw is repeated";
+        EXPECT_EQ(PendingCalls(*location, "TLocationH::mMakeEyes").size(), 1u);
+    }
+    ASSERT_TRUE(root->RemoveChild("Eyes2"));
+    location->GetCommandManager().Clear();
+    location->mMakeEyes();
+    EXPECT_EQ(PendingCalls(*location, "TLocationH::mMakeEyes").size(), 1u) << "no place: the next run only";
+}
+
+// --- The ending --------------------------------------------------------------------------------------
+
+// Location H with the location I stand-in registered and the gate unlocked
+// after the search.
+class LocationHEndingTest : public LocationHTest {
+protected:
+    LocationHEndingTest()
+    {
+        RegisterLocationClass("TLocationI", [this](LumeAppBase* app) {
+            return Made(LocationBase::MakeArrival<TLocTest2>(app));
+        });
+    }
+
+    std::shared_ptr<RecordingLocationH> ArriveUnlocked()
+    {
+        const std::shared_ptr<RecordingLocationH> location = ArriveH();
+        location->mbGemSearchStarted = true;
+        location->mbGemSearchDone = true;
+        location->meGateState = 2;
+        location->miKeysLeft = 0;
+        location->SwitchSubScene(&location->H3());
+        location->CloseMessages();
+        location->mSounds.clear();
+        return location;
+    }
+
+    std::size_t ScreenLogged(const std::string& line, std::size_t from) const
+    {
+        return std::size_t(
+            std::count(mApp.mScreenLog.begin() + std::ptrdiff_t(from), mApp.mScreenLog.end(), line));
+    }
+};
+
+TEST_F(LocationHEndingTest, AGateClickOnceUnlockedLeavesAtOnceOrAfterTheTraceMessage)
+{
+    for (const bool traceFound : {true, false}) {
+        SCOPED_TRACE(traceFound ? "the trace found before" : "the trace still hidden");
+        const std::shared_ptr<RecordingLocationH> location = ArriveUnlocked();
+        location->mbTraceFound = traceFound;
+        const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+        ASSERT_TRUE(profile);
+        const int points = profile->miPoints;
+        location->PlaySound(TLocationH::kGateSound, 0, 1.0, true, 5.0f, false);
+        ASSERT_EQ(location->GetTrackedSounds().size(), 1u);
+        location->mSounds.clear();
+
+        ASSERT_NO_FATAL_FAILURE(Click(location->H3(), "GateAct"));
+        if (!traceFound) {
+            EXPECT_TRUE(location->mbTraceFound);
+            EXPECT_EQ(Message(*location), L"Trace1Hint");
+            EXPECT_FALSE(location->mH3TraceObject->mOnClick);
+            EXPECT_EQ(profile->miPoints, points) << "revealed by the gate: no points";
+            Run(100);
+            EXPECT_FALSE(location->IsDeparting()) << "the message still shows";
+            ASSERT_NO_FATAL_FAILURE(Click(location->H3(), "GateAct"));
+            location->CloseMessages();
+        }
+        EXPECT_TRUE(location->IsDeparting());
+        ASSERT_NO_FATAL_FAILURE(Click(location->H3(), "GateAct"));
+        EXPECT_EQ(location->Played(LocationBase::kNextLocationSound), 1) << "one departure";
+        EXPECT_TRUE(location->GetTrackedSounds().empty()) << "the tracked sounds stopped";
+        DropLocation();
+    }
+}
+
+TEST_F(LocationHEndingTest, TheEndingShowsTheCutsceneWritesTheNoteAndHandsOverToI)
+{
+    const std::shared_ptr<RecordingLocationH> location = ArriveUnlocked();
+    location->mbTraceFound = true;
+    const std::size_t from = mApp.mScreenLog.size();
+    CapturedLog log;
+    location->mFinalAction();
+    location->mFinalAction();
+    EXPECT_EQ(location->Played(LocationBase::kNextLocationSound), 1);
+    EXPECT_FALSE(location->mCutscene) << "not before the fade";
+    for (int step = 0; step < 200 && !location->mCutscene; ++step)
+        Run(1);
+    ASSERT_TRUE(location->mCutscene) << "the cutscene comes after the fade";
+    EXPECT_EQ(mApp.mScreens.back(), location->mCutscene);
+    EXPECT_NE(std::find(mApp.mScreens.begin(), mApp.mScreens.end(), location), mApp.mScreens.end())
+        << "H stays beneath";
+    std::size_t endNotes = 0;
+    for (const sNotebookNote& note : mHost.mNotebook.GetNotes())
+        if (note.msName == TLocationH::kEndNote) {
+            ++endNotes;
+            EXPECT_EQ(note.mContent, L"CUTSCENE6_TEXT1\nCUTSCENE6_TEXT2\n");
+        }
+    EXPECT_EQ(endNotes, 1u);
+    EXPECT_EQ(ScreenLogged("change screen TLocTest2", from), 0u) << "I waits for the cutscene's end";
+
+    const std::weak_ptr<Cutscene> cutscene = location->mCutscene;
+    for (int step = 0; step < 1000 && ScreenLogged("change screen TLocTest2", from) == 0; ++step)
+        Run(1);
+    EXPECT_EQ(ScreenLogged("change screen TLocTest2", from), 1u);
+    EXPECT_EQ(std::count_if(log.Lines().begin(), log.Lines().end(),
+                            [](const std::string& line) {
+                                return line.rfind("LevelEvent : LevelEnd on 'TLocationH'", 0) == 0;
+                            }),
+              1);
+    Run(100);
+    for (const ScreenRef& screen : mApp.mScreens) {
+        EXPECT_NE(screen.get(), static_cast<Widget*>(location.get())) << "H removed";
+        EXPECT_NE(screen.get(), static_cast<Widget*>(cutscene.lock().get())) << "the cutscene removed";
+    }
+    EXPECT_EQ(ScreenLogged("change screen TLocTest2", from), 1u) << "handed over once";
+    EXPECT_EQ(location->GetCurrentSubGame(), nullptr);
+}
+
 // --- The bat -------------------------------------------------------------------------------------
 
 TEST_F(LocationHTest, TheBatFliesFirstAfterFiveSecondsThenTenToTwentyAfterEachFlight)
@@ -1353,6 +1833,102 @@ TEST_F(LocationHTest, AStateMidwayLoadsIntoAFreshLocationEqualAndSavesTheSameByt
                        saved.begin() + std::ptrdiff_t(std::min(differ + 40, saved.size())));
 }
 
+TEST_F(LocationHTest, AStateSavedDuringTheSearchOrAfterTheSecondKeyGoesOnAfterTheNextArrival)
+{
+    const auto gemsLying = [](TLocationH& location) {
+        std::vector<std::shared_ptr<Item>> gems;
+        for (const std::shared_ptr<BaseObject>& object : location.H3().mObjectsContainer->GetObjects())
+            if (const auto item = std::dynamic_pointer_cast<Item>(object))
+                for (const LocationBase::ItemRecord& record : TLocationH::kGems)
+                    if (item->GetName() == record.name && item->GetState() == Item::kStateInScene)
+                        gems.push_back(item);
+        return gems;
+    };
+    fs::remove(ProfileStatePath());
+
+    // During the search, five gems found.
+    {
+        std::shared_ptr<TLocationH> first = ArrivePlainH();
+        first->SwitchSubScene(&first->H3());
+        first->mGateClick(*first->mGate);
+        BarOf(*first)->EndModeChange();
+        std::vector<std::shared_ptr<Item>> gems = gemsLying(*first);
+        ASSERT_EQ(gems.size(), 16u);
+        for (std::size_t n = 0; n < 5; ++n)
+            ASSERT_TRUE(first->TakeItem(gems[n].get()));
+        Run(800);
+        ASSERT_EQ(first->mGemList->GetRemaining(), 11);
+        first->SaveLocation();
+        // The items go before their location.
+        gems.clear();
+        first.reset();
+        DropLocation();
+    }
+    {
+        std::shared_ptr<TLocationH> second = ArrivePlainH();
+        EXPECT_TRUE(second->mbGemSearchStarted);
+        EXPECT_FALSE(second->mbGemSearchDone);
+        ASSERT_TRUE(second->mGemList);
+        EXPECT_TRUE(second->mGemList->IsRunning());
+        EXPECT_EQ(second->mGemList->GetRemaining(), 11);
+        second->SwitchSubScene(&second->H3());
+        if (RecordingMenu* bar = BarOf(*second))
+            bar->EndModeChange();
+        std::vector<std::shared_ptr<Item>> rest = gemsLying(*second);
+        ASSERT_EQ(rest.size(), 11u);
+        for (const std::shared_ptr<Item>& gem : rest) {
+            EXPECT_TRUE(gem->mbTakeable);
+            ASSERT_TRUE(second->TakeItem(gem.get()));
+        }
+        for (int step = 0; step < 1500 && !second->mbGemSearchDone; ++step)
+            Run(1);
+        EXPECT_TRUE(second->mbGemSearchDone) << "the loaded search completes";
+        rest.clear();
+        second.reset();
+        DropLocation();
+    }
+
+    // After the second key.
+    fs::remove(ProfileStatePath());
+    {
+        std::shared_ptr<TLocationH> first = ArrivePlainH();
+        first->mbGemSearchStarted = true;
+        first->mbGemSearchDone = true;
+        std::vector<std::shared_ptr<Item>> keys;
+        for (int n = 0; n < 2; ++n)
+            keys.push_back(first->CreateItemFromDef(TLocationH::kKey.Names()));
+        first->SwitchSubScene(&first->H3());
+        first->InsertGateGems();
+        for (int hole = 0; hole < 2; ++hole)
+            ASSERT_EQ(first->TestGateKey(*first->mKeyHoles[std::size_t(hole)], keys[std::size_t(hole)], hole),
+                      eUseUsed);
+        Run(100);
+        first->SaveLocation();
+        keys.clear();
+        first.reset();
+        DropLocation();
+    }
+    std::shared_ptr<TLocationH> second = ArrivePlainH();
+    EXPECT_EQ(second->meGateState, 1);
+    EXPECT_EQ(second->miKeysLeft, 1);
+    EXPECT_EQ(second->mbKeyPlaced, (std::array<bool, 3>{true, true, false}));
+    EXPECT_FALSE(second->mKeyHoles[0]->IsActive());
+    EXPECT_FALSE(second->mKeyHoles[1]->IsActive());
+    EXPECT_TRUE(second->mKeyHoles[2]->IsActive()) << "the free hole still takes a key";
+    EXPECT_TRUE(ImageVisible(second->H3(), "_root.GateGems.Hole1"));
+    EXPECT_TRUE(ImageVisible(second->H3(), "_root.GateGems.Hole2"));
+    second->SwitchSubScene(&second->H1());
+    std::shared_ptr<Item> key = second->CreateItemFromDef(TLocationH::kKey.Names());
+    ASSERT_TRUE(key);
+    second->SwitchSubScene(&second->H3());
+    ASSERT_EQ(UseOnIn(second->H3(), "GateAct", key), eUseUsed);
+    EXPECT_EQ(second->meGateState, 2);
+    EXPECT_TRUE(second->mbKeyPlaced[2]);
+    key.reset();
+    second.reset();
+    DropLocation();
+}
+
 TEST_F(LocationHTest, ATruncatedOrFlippedStateIsRefusedKeptAsideAndTheNextSaveIsGood)
 {
     std::shared_ptr<TLocationH> first = ArrivePlainH();
@@ -1418,6 +1994,60 @@ TEST_F(LocationHTest, HandlersSkipClipsAndObjectsTheSceneLacks)
     EXPECT_TRUE(location->GetTrackedSounds().empty()) << "no doors, no gate sound";
     Run(600);
     DrawWindowPng(std::string(LUME_LOCATION_H_OUTPUT_DIR) + "/h1-lacking.png");
+}
+
+TEST_F(LocationHTest, ADefinitionMissingFromAScenesCopyLeavesTheSetUpAndTheGateStanding)
+{
+    struct Case {
+        const char* file;
+        const char* definition;
+    };
+    const Case cases[] = {
+        {"properties/SceneH1.xml", "CorridorDef"}, {"properties/SceneH2.xml", "ChestDef3"},
+        {"properties/SceneH3.xml", "GateDef"},     {"properties/SceneH3.xml", "GateKeyDef"},
+        {"properties/SceneH3.xml", "Ametyst2Def"}, {"properties/SceneH3.xml", "AllGemsDef"},
+        {"properties/SceneH3.xml", "SmallKeyDef"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " without " + c.definition);
+        std::ifstream in(c.file);
+        const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        std::string text = original;
+        const std::size_t at = text.find("<struct name=\"" + std::string(c.definition) + "\"");
+        ASSERT_NE(at, std::string::npos);
+        text.erase(at, text.find("/>", at) + 2 - at);
+        std::ofstream(c.file, std::ios::trunc) << text;
+
+        const std::shared_ptr<RecordingLocationH> location = ArriveH();
+        EXPECT_EQ(location->GetSetUpCount(), 1);
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->H1());
+        EXPECT_EQ(location->GetHints().size(), 50u);
+        // The gem search, its end and the gate run on with whatever was made.
+        location->mbNewH3 = false;
+        location->SwitchSubScene(&location->H3());
+        if (location->mGate)
+            location->mGateClick(*location->mGate);
+        EXPECT_TRUE(location->mbGemSearchStarted);
+        BarOf(*location)->EndModeChange();
+        location->mOnHiddenCompleted();
+        BarOf(*location)->EndModeChange();
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->H3());
+        location->InsertGateGems();
+        EXPECT_EQ(location->meGateState, 1);
+        location->SwitchSubScene(&location->H1());
+        std::vector<std::shared_ptr<Item>> keys;
+        for (int n = 0; n < 3; ++n)
+            keys.push_back(MakeItem(*location, "Key", "Key", "KeyDef"));
+        location->SwitchSubScene(&location->H3());
+        for (int n = 0; n < 3; ++n)
+            if (keys[std::size_t(n)] && location->mKeyHoles[std::size_t(n)])
+                location->TestGateKey(*location->mKeyHoles[std::size_t(n)], keys[std::size_t(n)], n);
+        EXPECT_EQ(location->meGateState, 2);
+        Run(100);
+        DropLocation();
+        std::ofstream(c.file, std::ios::trunc) << original;
+    }
 }
 
 // --- H1 played through ------------------------------------------------------------------------------

@@ -4,10 +4,12 @@
 // screen has left.
 #include "locations/support/Playthrough.h"
 #include "minigames/H1OrderGame.h"
+#include "minigames/HiddenMatching.h"
 #include "minigames/LabLevel.h"
 #include "minigames/Labirynth.h"
 #include "minigames/MemoBoard.h"
 #include "minigames/RiddleGame.h"
+#include "minigames/Trap.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "profiles/PlayerProfile.h"
@@ -148,6 +150,61 @@ TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
     EXPECT_TRUE(profile->HasCompleted("TwoMatchingMinigame"));
     EXPECT_EQ(profile->GetInt("FirstTwoMatchingMinigame", -1), 3)
         << "every level of the set is stored as done";
+}
+
+// Both sample levels from a new profile at location E: the tutorial's pointed
+// cell and boxes, then every pair of the 3 x 3 and the 3 x 4 board found from
+// what the opened cells showed; the finish, the leave and the stored stage.
+// Opened again, the finished game plays its last level once more.
+TEST_F(SolverPlaythroughTest, TheHiddenMatchingSolverPlaysBothBoardsFromWhatTheCellsShowed)
+{
+    StartWithProfile();
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    profile->msCurLocation = "TLocationE";
+    // Each pair gives 100 x (stage + 2) points: 6 x 200 on the 3 x 3 board, 9 x 300 on the 3 x 4.
+    const struct {
+        const char* name;
+        std::size_t firstBoard;
+        int points;
+        bool tutorial;
+    } openings[] = {{"new profile", 12, 6 * 200 + 9 * 300, true}, {"opened again", 18, 9 * 300, false}};
+    for (const auto& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        const std::size_t messagesBefore = mRun.Messages().size();
+        const std::size_t soundsBefore = mRun.Sounds().size();
+        const int pointsBefore = profile->miPoints;
+        auto screen = std::make_shared<HiddenMatchingElements>(&mRun.App());
+        std::vector<int> finished;
+        screen->SetFinishCallback([&finished](int won) { finished.push_back(won); });
+        PushOverMenu(screen, HiddenMatchingElements::kTypeName);
+        mRun.WaitUntil([&] { return !screen->mvElements.empty(); }, 10000, "the first board");
+        EXPECT_EQ(screen->mvElements.size(), opening.firstBoard);
+        // The group's sounds are known by id only while it is loaded.
+        const int newStage = mRun.App().mpResourceManager->GetSound("SOUND_HIDDEN_EL_CHEST_NEW_STAGE");
+        Solve();
+        const std::vector<int> sounds = mRun.Sounds();
+        EXPECT_EQ(std::count(sounds.begin() + std::ptrdiff_t(soundsBefore), sounds.end(), newStage), 1)
+            << "the second board's sound (at the set-up when opened again)";
+        EXPECT_EQ(finished, std::vector<int>{1});
+        EXPECT_FALSE(OnStack(screen));
+        EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
+        ASSERT_EQ(screen->mvElements.size(), 18u) << "the 3 x 4 board last";
+        EXPECT_TRUE(std::all_of(screen->mvElements.begin(), screen->mvElements.end(),
+                                [](const auto& element) { return element->mbMatched; }));
+        EXPECT_EQ(profile->miPoints - pointsBefore, opening.points);
+        EXPECT_EQ(profile->GetInt("TLocationEHiddenMatchingElements", -1), 2);
+        // The tutorial's texts: once, on the first opening only.
+        const std::vector<std::wstring> shown(mRun.Messages().begin() + std::ptrdiff_t(messagesBefore),
+                                              mRun.Messages().end());
+        for (const char* id :
+             {"HIDDEN_MATCH_EL_TUTORIAL_2", "HIDDEN_MATCH_EL_TUTORIAL_3", "HIDDEN_MATCH_EL_TUTORIAL_6"})
+            EXPECT_EQ(std::count(shown.begin(), shown.end(), mRun.App().GetString(id)),
+                      opening.tutorial ? 1 : 0)
+                << id;
+    }
+    EXPECT_TRUE(profile->HasCompleted(HiddenMatchingElements::kTypeName));
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
 }
 
 TEST_F(SolverPlaythroughTest, TheMelodySolverFollowsTheTutorialAndRepeatsTheThreeMelodies)
@@ -302,6 +359,45 @@ TEST_F(SolverPlaythroughTest, TheMemoBoardSolverFindsTheCrystalAndFollowsTheTuto
     EXPECT_TRUE(profile->HasCompleted(TMemoBoard::kTutorialName));
     EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyCrystal, false));
     EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyEnded, false));
+}
+
+TEST_F(SolverPlaythroughTest, TheTrapSolverPlaysEverySampleLevelToItsWinFollowingTheTutorialOnH)
+{
+    StartWithProfile();
+    const struct {
+        const char* level;
+        int stages;
+    } levels[] = {{"H", 3}, {"I", 2}, {"L", 1}};
+    for (const auto& level : levels) {
+        SCOPED_TRACE(level.level);
+        auto trap = std::make_shared<TrapMiniGame>(&mRun.App(), level.level);
+        int won = 0;
+        int exits = 0;
+        trap->SetFinishCallback([&won] { ++won; });
+        trap->mOnExit = [&exits] { ++exits; };
+        PushOverMenu(trap, "TrapMiniGame");
+        Solve();
+        EXPECT_EQ(won, 1);
+        EXPECT_EQ(exits, 1);
+        EXPECT_FALSE(OnStack(trap));
+        EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
+        const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_EQ(trap->GetStagesLeft(), 1) << "won on its last stage";
+        EXPECT_EQ(profile->GetInt(std::string(level.level) + "TrapMiniGame", -1), 1)
+            << "a won level starts again at its first stage";
+    }
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_START"));
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+    // The tutorial's texts of both stages, once each, in order, all on H: the
+    // arrows it pointed at were pressed. (The sample stage 2 has no shot at
+    // its crystal pair, so its later steps wait for a restart notice.)
+    std::vector<std::wstring> tutorial;
+    for (const std::wstring& message : mRun.Messages())
+        if (message.rfind(L"TUTORIAL_", 0) == 0 && (tutorial.empty() || tutorial.back() != message))
+            tutorial.push_back(message);
+    EXPECT_EQ(tutorial, (std::vector<std::wstring>{L"TUTORIAL_1", L"TUTORIAL_2", L"TUTORIAL_3", L"TUTORIAL_4",
+                                                   L"TUTORIAL_5", L"TUTORIAL_6"}));
 }
 
 } // namespace

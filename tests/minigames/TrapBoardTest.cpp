@@ -3,6 +3,7 @@
 // the board's geometry and cell pictures. Boards are drawn as small pictures
 // that the tests turn into stage files, so every board goes through the reader.
 #include "minigames/Trap.h"
+#include "minigames/support/TrapSolver.h"
 
 #include "app/common/Format.h"
 #include "app/common/Log.h"
@@ -16,6 +17,7 @@
 #include "graphics/ImageAnimInfo.h"
 #include "profiles/PlayerProfile.h"
 #include "resources/ResourceManager.h"
+#include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/Transform.h"
 #include "scene/TransformTree.h"
@@ -56,16 +58,44 @@ public:
         mLog.push_back(FormatString("%s after %.1f", name.c_str(), double(delay)));
     }
     void StageCleared() override { mLog.push_back("StageCleared"); }
-    void DestroyBlockAt(int x, int y) override { mLog.push_back(FormatString("DestroyBlockAt %d,%d", x, y)); }
-    void FlameOnLineAt(int x, int y) override { mLog.push_back(FormatString("FlameOnLineAt %d,%d", x, y)); }
-    void ShowRestartMessage(int x, int y) override { mLog.push_back(FormatString("Restart %d,%d", x, y)); }
+    // The hooks are logged; with mLive they also run.
+    void DestroyBlockAt(int x, int y) override
+    {
+        mLog.push_back(FormatString("DestroyBlockAt %d,%d", x, y));
+        if (mLive)
+            TrapMiniGame::DestroyBlockAt(x, y);
+    }
+    void FlameOnLineAt(int x, int y) override
+    {
+        mLog.push_back(FormatString("FlameOnLineAt %d,%d", x, y));
+        if (mLive)
+            TrapMiniGame::FlameOnLineAt(x, y);
+    }
+    void ShowRestartMessage(int x, int y) override
+    {
+        mLog.push_back(FormatString("Restart %d,%d", x, y));
+        if (mLive)
+            TrapMiniGame::ShowRestartMessage(x, y);
+    }
     void TriggerFires(int x, int y, bool probe) override
     {
         mLog.push_back(FormatString("TriggerFires %d,%d %d", x, y, probe ? 1 : 0));
+        if (mLive)
+            TrapMiniGame::TriggerFires(x, y, probe);
     }
     void UpdateHintProgress(int fromX, int fromY, int toX, int toY) override
     {
         mLog.push_back(FormatString("Hint %d,%d-%d,%d", fromX, fromY, toX, toY));
+        if (mLive)
+            TrapMiniGame::UpdateHintProgress(fromX, fromY, toX, toY);
+    }
+    bool IsTutorialActive() const override { return mTutorial; }
+    std::shared_ptr<Pfx::pfxParticleSystem> SpawnParticles(const std::string& id, float x, float y,
+                                                           bool managerDraws) override
+    {
+        mParticles.push_back(
+            FormatString("%s %.0f,%.0f @%.2f", id.c_str(), double(x), double(y), double(mClock)));
+        return TrapMiniGame::SpawnParticles(id, x, y, managerDraws);
     }
     // The log without the step sounds, which the picture tests check.
     std::vector<std::string> Events() const
@@ -79,9 +109,22 @@ public:
 
     using TrapMiniGame::mScene;
     using TrapMiniGame::mvBoard;
+    using TrapMiniGame::mvHintMoves;
     using TrapMiniGame::mvSafe;
+    void SetStageForTest(int stage) { miStage = stage; }
+    // What a start drops before the stage file is read again.
+    void DropStage()
+    {
+        mvHintMoves.clear();
+        mvFireFigures.clear();
+    }
     std::vector<std::string> mLog;
     int mStarts = 0;
+    bool mLive = false;
+    bool mTutorial = false;
+    // Particle requests with the fixture's clock.
+    std::vector<std::string> mParticles;
+    float mClock = 0.0f;
 };
 
 // The scene: the board blocks clip at the screen's centre, the effects and
@@ -113,6 +156,14 @@ constexpr const char* kTrapTestScene = R"(<scene name="Trap">
   <variables>
     <var name="BoardSize" value="%s"/>
     <var name="BadMove" value="BadMove"/>
+    <var name="Restart" value="Restart"/>
+    <var name="TUTORIAL_1" value="TUTORIAL_1"/>
+    <var name="TUTORIAL_2" value="TUTORIAL_2"/>
+    <var name="TUTORIAL_3" value="TUTORIAL_3"/>
+    <var name="TUTORIAL_4" value="TUTORIAL_4"/>
+    <var name="TUTORIAL_5" value="TUTORIAL_5"/>
+    <var name="TUTORIAL_6" value="TUTORIAL_6"/>
+    <var name="TUTORIAL_8" value="TUTORIAL_8"/>
     <struct name="LeverBtnDef" Image="IMAGE_MINIGAME_TRAP_ARROW_GLOW" UseMask="1" ID="5"/>
   </variables>
 </scene>)";
@@ -278,8 +329,10 @@ protected:
     void Run(float seconds)
     {
         const int steps = int(std::lround(seconds / 0.01f));
-        for (int i = 0; i < steps; ++i)
+        for (int i = 0; i < steps; ++i) {
+            mScreen->mClock += 0.01f;
             mScreen->UpdateFrames(1.0f);
+        }
     }
     std::string Message() const
     {
@@ -1198,129 +1251,6 @@ TEST_F(TrapTest, WithoutTheBoardBlocksClipPicturesGoToAnErrorClip)
 
 // --- The sample stages, played by a search written apart from the board's rules ---
 
-// The board as the search sees it: the kinds, the heroine's cell, and what
-// does not move (fire statues facing their way, crystal pairs).
-struct TrapModel {
-    int n = 0;
-    std::vector<int> kinds;
-    int heroX = 0;
-    int heroY = 0;
-    std::vector<std::array<int, 3>> fires;
-    std::vector<std::array<int, 4>> crystals;
-
-    int& At(int x, int y) { return kinds[size_t(x * n + y)]; }
-    int Kind(int x, int y) const { return kinds[size_t(x * n + y)]; }
-    bool On(int x, int y) const { return x >= 0 && y >= 0 && x < n && y < n; }
-
-    std::vector<bool> Safety() const
-    {
-        std::vector<bool> safe(size_t(n * n), true);
-        const auto mark = [&](int x, int y) {
-            if (On(x, y))
-                safe[size_t(x * n + y)] = false;
-        };
-        for (const auto& [fx, fy, dir] : fires) {
-            if (Kind(fx, fy) != eSquareFigureFire)
-                continue;
-            const int dx = dir == eTrapLeft ? -1 : dir == eTrapRight ? 1 : 0;
-            const int dy = dir == eTrapUp ? -1 : dir == eTrapDown ? 1 : 0;
-            for (int x = fx, y = fy; On(x, y); x += dx, y += dy) {
-                mark(x, y);
-                if (Kind(x, y) == eSquareFigureWithRock)
-                    break;
-            }
-        }
-        for (const auto& [cx, cy, distance, vertical] : crystals)
-            for (int k = 0; k <= distance; ++k)
-                mark(vertical ? cx : cx + k, vertical ? cy + k : cy);
-        for (int x = 0; x < n; ++x) {
-            for (int y = 0; y < n; ++y) {
-                const int kind = Kind(x, y);
-                if (kind == eSquareObstacle) {
-                    mark(x, y);
-                } else if (kind == eSquareFigureSmall || kind == eSquareFigureWithRock) {
-                    // Safe only as the next cell of a push whose far cell is free or off the board.
-                    const int bx = 2 * x - heroX;
-                    const int by = 2 * y - heroY;
-                    const bool adjacent = std::abs(x - heroX) + std::abs(y - heroY) == 1;
-                    if (!adjacent || (On(bx, by) && Kind(bx, by) != eSquareEmpty))
-                        mark(x, y);
-                }
-            }
-        }
-        return safe;
-    }
-    // The model after one arrow press; nothing when the press changes nothing.
-    std::optional<TrapModel> Step(int dir) const
-    {
-        const int dx = dir == eTrapLeft ? -1 : dir == eTrapRight ? 1 : 0;
-        const int dy = dir == eTrapUp ? -1 : dir == eTrapDown ? 1 : 0;
-        const int nx = heroX + dx, ny = heroY + dy, bx = nx + dx, by = ny + dy;
-        if (!On(nx, ny))
-            return std::nullopt;
-        const std::vector<bool> safe = Safety();
-        TrapModel next = *this;
-        const int kind = Kind(nx, ny);
-        const bool movable = kind == eSquareFigureSmall || kind == eSquareFigureWithRock;
-        const auto walk = [&] {
-            next.At(nx, ny) = eSquareCharacter;
-            next.At(heroX, heroY) = eSquareEmpty;
-            next.heroX = nx;
-            next.heroY = ny;
-        };
-        if (safe[size_t(nx * n + ny)]) {
-            if (kind == eSquareEmpty) {
-                walk();
-                return next;
-            }
-            if (!movable || !On(bx, by) || Kind(bx, by) != eSquareEmpty)
-                return std::nullopt;
-            next.At(bx, by) = kind;
-            walk();
-            if (!next.Safety()[size_t(nx * n + ny)]) {
-                next.At(heroX, heroY) = eSquareCharacter;
-                next.At(nx, ny) = eSquareEmpty;
-                next.heroX = heroX;
-                next.heroY = heroY;
-            }
-            return next;
-        }
-        if (kind != eSquareFigureWithRock || !On(bx, by) || Kind(bx, by) != eSquareEmpty)
-            return std::nullopt;
-        TrapModel shielded = *this;
-        shielded.At(bx, by) = kind;
-        shielded.At(nx, ny) = eSquareEmpty;
-        if (!shielded.Safety()[size_t(nx * n + ny)])
-            return std::nullopt;
-        next.At(bx, by) = kind;
-        walk();
-        return next;
-    }
-    std::string Key() const { return std::string(kinds.begin(), kinds.end()) + char(heroX) + char(heroY); }
-};
-
-// The shortest run of presses to the exit column, breadth first.
-std::optional<std::vector<int>> SolveTrap(const TrapModel& start)
-{
-    std::deque<std::pair<TrapModel, std::vector<int>>> open{{start, {}}};
-    std::set<std::string> seen{start.Key()};
-    while (!open.empty()) {
-        auto [model, path] = std::move(open.front());
-        open.pop_front();
-        if (model.heroX == model.n - 1)
-            return path;
-        for (int dir = eTrapUp; dir <= eTrapRight; ++dir) {
-            std::optional<TrapModel> next = model.Step(dir);
-            if (!next || !seen.insert(next->Key()).second)
-                continue;
-            std::vector<int> longer = path;
-            longer.push_back(dir);
-            open.emplace_back(std::move(*next), std::move(longer));
-        }
-    }
-    return std::nullopt;
-}
-
 TEST_F(TrapTest, EverySampleStageIsReadAndPlayedToTheExit)
 {
     const struct {
@@ -1342,20 +1272,7 @@ TEST_F(TrapTest, EverySampleStageIsReadAndPlayedToTheExit)
         mScreen->SetUpBoard();
         ASSERT_EQ(mScreen->GetArrowButtons().size(), 4u);
 
-        TrapModel model;
-        model.n = mScreen->GetDimension();
-        for (int x = 0; x < model.n; ++x) {
-            for (int y = 0; y < model.n; ++y) {
-                const Square& square = *mScreen->GetBoard()[size_t(x)][size_t(y)];
-                model.kinds.push_back(square.miKind);
-                if (square.miKind == eSquareCrystals && square.miDistance > 0)
-                    model.crystals.push_back({x, y, square.miDistance, square.mbVertical ? 1 : 0});
-            }
-        }
-        for (const auto& figure : mScreen->GetFireFigures())
-            model.fires.push_back({figure->miX, figure->miY, figure->miDir});
-        model.heroX = mScreen->GetHeroX();
-        model.heroY = mScreen->GetHeroY();
+        TrapModel model = TrapModelOf(*mScreen);
         EXPECT_EQ(model.heroX, 0) << "the heroine starts in the first column";
         EXPECT_EQ(model.crystals.size(), std::string(stage.level) == "H" && stage.stage == 2 ? 1u : 0u);
 
@@ -1378,6 +1295,508 @@ TEST_F(TrapTest, EverySampleStageIsReadAndPlayedToTheExit)
                 EXPECT_EQ(mScreen->GetBoard()[size_t(x)][size_t(y)]->miKind, model.Kind(x, y))
                     << x << ", " << y;
     }
+}
+
+// --- Fire statues and crystals ---
+
+// The shots so far: each winds up with the blow sound.
+int TrapShots(const std::vector<std::string>& log)
+{
+    return int(std::count(log.begin(), log.end(), "SOUND_MINIGAME_TRAP_FIRE_BLOW after 0.5"));
+}
+
+TEST_F(TrapTest, AStatueShootsOnceForEachNewThingOnItsLineWithinReach)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> picture;
+        std::vector<int> moves;
+        int shots;
+        int range;
+        int hitSounds;
+    } cases[] = {
+        {"a small figure pushed onto the line",
+         {"..v..", ".....", "Hs...", ".....", "....."},
+         {eTrapRight},
+         1,
+         5,
+         0},
+        {"a second figure at another distance",
+         {".....", ">....", "..ss.", "..H..", "....."},
+         {eTrapUp, eTrapDown, eTrapRight, eTrapUp},
+         2,
+         5,
+         0},
+        {"a push into the statue's row with nothing new on its line",
+         {"..v..", "...s.", "...H.", "..s..", "....."},
+         {eTrapUp},
+         0,
+         5,
+         0},
+        {"a statue with rock at distance 3, then a small figure at 4",
+         {"..v..", ".....", ".....", "Hr...", ".s..."},
+         {eTrapRight, eTrapLeft, eTrapDown, eTrapRight},
+         1,
+         3,
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mScreen->mLog.clear();
+        mScreen->DropStage();
+        SetUpPicture(c.picture);
+        mScreen->mLive = true;
+        mScreen->StartFireFigures();
+        for (const int dir : c.moves) {
+            const int heroX = mScreen->GetHeroX();
+            const int heroY = mScreen->GetHeroY();
+            mScreen->MoveHero(dir);
+            EXPECT_TRUE(mScreen->GetHeroX() != heroX || mScreen->GetHeroY() != heroY) << "move " << dir;
+            Run(0.6f);
+        }
+        Run(3.0f);
+        EXPECT_EQ(TrapShots(mScreen->mLog), c.shots);
+        ASSERT_EQ(mScreen->GetFireFigures().size(), 1u);
+        const FireFigure& statue = *mScreen->GetFireFigures()[0];
+        EXPECT_EQ(statue.miShots, c.shots);
+        EXPECT_EQ(statue.miRange, c.range);
+        EXPECT_FALSE(statue.mbChanged);
+        EXPECT_EQ(std::count(mScreen->mLog.begin(), mScreen->mLog.end(),
+                             "SOUND_MINIGAME_TRAP_FIREBALL_HIT_STATUE after 1.0"),
+                  c.hitSounds);
+        mScreen->mLive = false;
+    }
+}
+
+TEST_F(TrapTest, TheFireballFliesAfterTheWindUpAndAChangeInFlightGivesOneMoreShotAtTheRepeat)
+{
+    SetUpPicture({"..v..", ".....", "Hs...", ".....", "....."});
+    mScreen->mLive = true;
+    mScreen->StartFireFigures();
+    const FireFigure& statue = *mScreen->GetFireFigures()[0];
+    // A mouth lies 144 / 2.5 block units from the cell's centre, the way the statue faces.
+    ASSERT_FLOAT_EQ(mScreen->GetBlockScale(), 1.0f);
+    for (const int dir : {eTrapUp, eTrapDown, eTrapLeft, eTrapRight}) {
+        FireFigure facing;
+        facing.miX = 2;
+        facing.miY = 2;
+        facing.miDir = dir;
+        const LumeVector2 mouth = mScreen->MouthPosition(facing);
+        const LumeVector2 centre = mScreen->CellCentreLocal(2, 2);
+        EXPECT_NEAR(mouth.x - centre.x, dir == eTrapLeft ? -57.6f : dir == eTrapRight ? 57.6f : 0.0f, 1e-3);
+        EXPECT_NEAR(mouth.y - centre.y, dir == eTrapUp ? -57.6f : dir == eTrapDown ? 57.6f : 0.0f, 1e-3);
+    }
+
+    mScreen->MoveHero(eTrapRight);
+    EXPECT_TRUE(statue.mbChanged) << "due, winding up";
+    EXPECT_EQ(statue.miShots, 1);
+    Run(0.45f);
+    EXPECT_TRUE(mScreen->mParticles.empty()) << "no fireball during the wind-up";
+    Run(0.1f);
+    ASSERT_EQ(mScreen->mParticles.size(), 1u);
+    EXPECT_EQ(mScreen->mParticles[0].rfind("PARTICLE_TRAP_FIRE_FIGURE ", 0), 0u);
+    EXPECT_NE(mScreen->mParticles[0].find("@0.5"), std::string::npos) << mScreen->mParticles[0];
+    EXPECT_FALSE(statue.mbChanged) << "cleared at the launch";
+
+    // While the fireball flies a second figure comes onto the line.
+    mScreen->mvBoard[2][3]->miKind = eSquareFigureSmall;
+    mScreen->TriggerFires(2, 3, false);
+    EXPECT_TRUE(statue.mbChanged);
+    EXPECT_EQ(statue.miShots, 1) << "not at once: the flight's repeat fires it";
+    Run(0.9f);
+    EXPECT_EQ(statue.miShots, 1);
+    Run(0.1f);
+    EXPECT_EQ(statue.miShots, 2) << "fired 1.0 s after the launch";
+    Run(2.0f);
+    EXPECT_EQ(statue.miShots, 2) << "one more shot, no more";
+    EXPECT_EQ(TrapShots(mScreen->mLog), 2);
+    ASSERT_EQ(mScreen->mParticles.size(), 2u);
+    EXPECT_NE(mScreen->mParticles[1].find("@2.0"), std::string::npos) << mScreen->mParticles[1];
+}
+
+TEST_F(TrapTest, AShotThatFindsACrystalCrushesThePairAndOpensTheBeam)
+{
+    SetUpPicture({".....", ">..C.", ".s...", ".H.C.", "....."});
+    mScreen->mLive = true;
+    mScreen->StartFireFigures();
+    const FireFigure& statue = *mScreen->GetFireFigures()[0];
+    EXPECT_EQ(statue.miRange, 3) << "the crystal sets the reach at the start";
+    const std::shared_ptr<ClipBase> effects = mScreen->mScene->FindObject("_root.tremble.BoardEffects");
+    ASSERT_TRUE(effects && effects->FindChild("31-33"));
+    mScreen->ComputeSafety();
+    EXPECT_FALSE(mScreen->IsSafe(3, 2)) << "the beam";
+
+    mScreen->MoveHero(eTrapUp);
+    EXPECT_EQ(statue.miShots, 1);
+    // The crystal three cells away goes 3 / 5 + 0.5 s after the shot.
+    Run(1.05f);
+    EXPECT_EQ(mScreen->GetBoard()[3][1]->miKind, eSquareCrystals);
+    Run(0.1f);
+    EXPECT_EQ(mScreen->GetBoard()[3][1]->miKind, eSquareEmpty);
+    EXPECT_EQ(mScreen->GetBoard()[3][3]->miKind, eSquareEmpty) << "its partner";
+    EXPECT_EQ(mScreen->GetBoard()[3][1]->miDistance, 0);
+    EXPECT_EQ(mScreen->GetBoard()[3][3]->miDistance, 0);
+    EXPECT_FALSE(mScreen->mScene->FindObject("_root.tremble.BoardBlocks.3/1")) << "renamed at once";
+    EXPECT_FALSE(mScreen->mScene->FindObject("_root.tremble.BoardBlocks.3/3"));
+    EXPECT_TRUE(effects->FindChild("31-33")) << "the beam goes a second later";
+    EXPECT_TRUE(mScreen->IsShaking());
+    EXPECT_EQ(
+        std::count(mScreen->mLog.begin(), mScreen->mLog.end(), "SOUND_MINIGAME_TRAP_CRYSTAL_CRUSH after 1.1"),
+        1);
+    EXPECT_EQ(std::count(mScreen->mLog.begin(), mScreen->mLog.end(), "SOUND_MINIGAME_TRAP_BRIDGE_CRUSH"), 1);
+    Run(1.0f);
+    EXPECT_FALSE(effects->FindChild("31-33"));
+    mScreen->ComputeSafety();
+    EXPECT_TRUE(mScreen->IsSafe(3, 2)) << "the beam cell is walkable";
+    const auto crushed =
+        std::count_if(mScreen->mParticles.begin(), mScreen->mParticles.end(),
+                      [](const std::string& p) { return p.rfind("PARTICLE_TRAP_STATUE_DESTROY", 0) == 0; });
+    EXPECT_EQ(crushed, 1);
+}
+
+TEST_F(TrapTest, AtTheStartAStatueWithRockInReachSoundsOnceAndNothingShoots)
+{
+    SetUpPicture({"v....", ".....", ".....", "r....", ".H..."});
+    mScreen->mLive = true;
+    mScreen->StartFireFigures();
+    Run(3.0f);
+    const FireFigure& statue = *mScreen->GetFireFigures()[0];
+    EXPECT_EQ(statue.miRange, 3);
+    EXPECT_TRUE(statue.mbHit);
+    EXPECT_EQ(statue.miHitX, 0);
+    EXPECT_EQ(statue.miHitY, 3);
+    EXPECT_EQ(statue.miShots, 0);
+    EXPECT_EQ(std::count(mScreen->mLog.begin(), mScreen->mLog.end(),
+                         "SOUND_MINIGAME_TRAP_FIREBALL_HIT_STATUE after 1.0"),
+              1);
+    EXPECT_EQ(TrapShots(mScreen->mLog), 0);
+}
+
+TEST_F(TrapTest, AFigurePushedIntoABeamIsCrushedAndTheCrystalsStay)
+{
+    SetUpPicture({".c..c", "..s..", "..H..", ".....", "....."});
+    mScreen->mLive = true;
+    mScreen->MoveHero(eTrapUp);
+    Run(0.45f);
+    EXPECT_EQ(mScreen->GetBoard()[2][0]->miKind, eSquareFigureSmall);
+    Run(0.1f);
+    EXPECT_EQ(mScreen->GetBoard()[2][0]->miKind, eSquareEmpty);
+    EXPECT_EQ(mScreen->GetBoard()[1][0]->miKind, eSquareCrystals);
+    EXPECT_EQ(mScreen->GetBoard()[4][0]->miKind, eSquareCrystals);
+    Run(1.5f);
+    EXPECT_TRUE(mScreen->mScene->FindObject("_root.tremble.BoardEffects.10-40"));
+    EXPECT_TRUE(mScreen->mScene->FindObject("_root.tremble.BoardBlocks.1/0"));
+    EXPECT_EQ(std::count(mScreen->mLog.begin(), mScreen->mLog.end(), "SOUND_MINIGAME_TRAP_BRIDGE_CRUSH"), 1);
+    ASSERT_EQ(mScreen->mParticles.size(), 1u);
+    EXPECT_EQ(mScreen->mParticles[0].rfind("PARTICLE_TRAP_STATUE_DESTROY", 0), 0u);
+}
+
+// --- Hints ---
+
+// The stored moves, 0-based: "sx,sy>dx,dy" with "+" when done.
+std::string TrapHintList(const std::vector<std::shared_ptr<TrapGameHint>>& moves)
+{
+    std::string text;
+    for (const auto& move : moves)
+        text += FormatString("%s%d,%d>%d,%d%s", text.empty() ? "" : " ", int(move->mfSx), int(move->mfSy),
+                             int(move->mfDx), int(move->mfDy), move->mbDone ? "+" : "");
+    return text;
+}
+
+TEST_F(TrapTest, TheStoredMovesFollowThePushes)
+{
+    const struct {
+        const char* name;
+        const char* hints;                      // 1-based, as in the file
+        std::vector<std::array<int, 4>> pushes; // 0-based from, to
+        const char* after;
+    } cases[] = {
+        {"a stored move ticked when made",
+         R"(<Hint number="1" sx="2" sy="2" dx="2" dy="3"/>)",
+         {{1, 1, 1, 2}},
+         "1,1>1,2+"},
+        {"two of three cells along the line",
+         R"(<Hint number="1" sx="2" sy="1" dx="2" dy="4"/>)",
+         {{1, 0, 1, 1}, {1, 1, 1, 2}},
+         "1,2>1,3"},
+        {"the rest then made",
+         R"(<Hint number="1" sx="2" sy="1" dx="2" dy="4"/>)",
+         {{1, 0, 1, 1}, {1, 1, 1, 2}, {1, 2, 1, 3}},
+         "1,2>1,3+"},
+        {"a vertical move's block pushed sideways",
+         R"(<Hint number="1" sx="2" sy="2" dx="2" dy="4"/>)",
+         {{1, 1, 2, 1}},
+         "2,1>1,1 1,1>1,3"},
+        {"a horizontal move's block pushed sideways",
+         R"(<Hint number="1" sx="2" sy="2" dx="4" dy="2"/>)",
+         {{1, 1, 1, 2}},
+         "1,2>1,1 1,1>3,1"},
+        {"the corrective move made",
+         R"(<Hint number="1" sx="2" sy="2" dx="2" dy="4"/>)",
+         {{1, 1, 2, 1}, {2, 1, 1, 1}},
+         "2,1>1,1+ 1,1>1,3"},
+        {"an alternative with over settles the next move",
+         R"(<Hint number="1" sx="2" sy="2" dx="2" dy="4"><Hint number="2" sx="2" sy="2" dx="2" dy="3" over="true"/></Hint>
+            <Hint number="3" sx="2" sy="3" dx="2" dy="4"/>)",
+         {{1, 1, 1, 2}},
+         "1,1>1,3+ 1,2>1,3+"},
+        {"the next move replaced by its first alternative",
+         R"(<Hint number="1" sx="2" sy="2" dx="2" dy="4"><Hint number="2" sx="2" sy="2" dx="2" dy="3" over="true"/></Hint>
+            <Hint number="3" sx="4" sy="4" dx="4" dy="1"><Hint number="4" sx="4" sy="4" dx="5" dy="4"/></Hint>)",
+         {{1, 1, 1, 2}},
+         "1,1>1,3+ 3,3>4,3"},
+        {"an alternative without over leaves the next move",
+         R"(<Hint number="1" sx="2" sy="2" dx="2" dy="4"><Hint number="2" sx="2" sy="2" dx="2" dy="3"/></Hint>
+            <Hint number="3" sx="2" sy="3" dx="2" dy="4"/>)",
+         {{1, 1, 1, 2}},
+         "1,1>1,3+ 1,2>1,3"},
+        {"a push of another block",
+         R"(<Hint number="1" sx="2" sy="2" dx="2" dy="4"/>)",
+         {{3, 3, 3, 2}},
+         "1,1>1,3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mScreen->DropStage();
+        ASSERT_TRUE(ReadStage(c.hints));
+        for (const auto& push : c.pushes)
+            mScreen->TrapMiniGame::UpdateHintProgress(push[0], push[1], push[2], push[3]);
+        EXPECT_EQ(TrapHintList(mScreen->GetHintMoves()), c.after);
+    }
+}
+
+TEST_F(TrapTest, TheHintShowsTheNextPushAsATrailOrTheLastMoveTextOrRestart)
+{
+    mApp.SetString("TRAP_LAST_MOVE_HINT", L"TRAP_LAST_MOVE_HINT");
+    SetUpPicture({"H....", ".....", ".....", ".....", "....."});
+    const auto trail = [this] {
+        std::vector<std::string> spots;
+        for (const std::string& particle : mScreen->mParticles)
+            if (particle.rfind("PARTICLE_TRAP_HINT ", 0) == 0)
+                spots.push_back(particle.substr(std::string("PARTICLE_TRAP_HINT ").size()));
+        return spots;
+    };
+    // A move already made and one with equal cells are passed over; the
+    // trail runs from the block to its destination, a cell every 0.5 s.
+    mScreen->DropStage();
+    ASSERT_TRUE(ReadStage(R"(<Character row="1" col="1"/>
+        <Hint number="1" sx="1" sy="3" dx="1" dy="4"/><Hint number="2" sx="3" sy="3" dx="3" dy="3"/>
+        <Hint number="3" sx="4" sy="2" dx="2" dy="2"/>)"));
+    mScreen->mvHintMoves[0]->mbDone = true;
+    mScreen->mClock = 0.0f;
+    EXPECT_TRUE(mScreen->ShowHintNow());
+    Run(1.5f);
+    const LumeVector2 a = mScreen->CellCentre(3, 1);
+    const LumeVector2 b = mScreen->CellCentre(2, 1);
+    const LumeVector2 c = mScreen->CellCentre(1, 1);
+    EXPECT_EQ(trail(), (std::vector<std::string>{FormatString("%.0f,%.0f @0.01", double(a.x), double(a.y)),
+                                                 FormatString("%.0f,%.0f @0.51", double(b.x), double(b.y)),
+                                                 FormatString("%.0f,%.0f @1.01", double(c.x), double(c.y))}));
+    EXPECT_EQ(Message(), "");
+
+    // Two of three cells made: two particles.
+    mScreen->mParticles.clear();
+    mScreen->DropStage();
+    ASSERT_TRUE(ReadStage(R"(<Hint number="1" sx="2" sy="1" dx="2" dy="4"/>)"));
+    mScreen->TrapMiniGame::UpdateHintProgress(1, 0, 1, 1);
+    mScreen->TrapMiniGame::UpdateHintProgress(1, 1, 1, 2);
+    EXPECT_TRUE(mScreen->ShowHintNow());
+    Run(1.5f);
+    EXPECT_EQ(trail().size(), 2u);
+
+    // Refused, with nothing shown, during a step or a shake.
+    mScreen->mParticles.clear();
+    mScreen->SetBusy();
+    EXPECT_FALSE(mScreen->ShowHintNow());
+    mScreen->ClearBusy();
+    mScreen->ShakeTremble("_root.tremble", 0.0f);
+    EXPECT_FALSE(mScreen->ShowHintNow());
+    Run(2.0f);
+    EXPECT_TRUE(trail().empty());
+    EXPECT_FALSE(mScreen->IsShaking());
+
+    // A stored move off the board (the file may say anything) is passed over.
+    mScreen->DropStage();
+    ASSERT_TRUE(ReadStage(R"(<Hint number="1" sx="1e30" sy="2" dx="2" dy="-7"/>)"));
+    mScreen->TrapMiniGame::UpdateHintProgress(1, 1, 1, 2);
+    EXPECT_TRUE(mScreen->ShowHintNow());
+    EXPECT_EQ(Message(), "TRAP_LAST_MOVE_HINT");
+    Run(1.0f);
+    EXPECT_TRUE(trail().empty());
+
+    // No stored move left, or none in the file: the last-move text at once.
+    mScreen->ShowMessage(L"-", 0.0f);
+    mScreen->DropStage();
+    ASSERT_TRUE(ReadStage(""));
+    EXPECT_TRUE(mScreen->ShowHintNow());
+    EXPECT_EQ(Message(), "TRAP_LAST_MOVE_HINT");
+    Run(1.0f);
+    EXPECT_TRUE(trail().empty());
+}
+
+TEST_F(TrapTest, ADeadStateShowsTheRestartNoticeWithABlinkingHandAndTheHintOnlySaysRestart)
+{
+    mScreen->DropStage();
+    ASSERT_TRUE(ReadStage(R"(<Character row="3" col="1"/><FigureSmall row="2" col="1" not_movable=""/>
+        <Hint number="1" sx="1" sy="2" dx="1" dy="1"/>)"));
+    LoadScene();
+    mScreen->SetUpBoard();
+    mScreen->mLive = true;
+    const std::shared_ptr<ClipBase> blocks = mScreen->GetBoardBlocks();
+    const int children = blocks->GetChildCount();
+    // Pushed up against the board's top edge, it can never move again.
+    mScreen->MoveHero(eTrapUp);
+    EXPECT_FALSE(mScreen->IsHintValid());
+    EXPECT_EQ(Message(), "Restart");
+    ASSERT_EQ(blocks->GetChildCount(), children + 1);
+    const std::shared_ptr<ClipBase> hand = blocks->GetChild(children);
+    EXPECT_EQ(hand->GetName(), "");
+    const LumeVector2 cell = mScreen->CellCentreLocal(0, 0);
+    EXPECT_NEAR(hand->GetPosition().x, cell.x, 1e-3);
+    EXPECT_NEAR(hand->GetPosition().y, cell.y, 1e-3);
+    const auto fader = std::dynamic_pointer_cast<TFaderInf>(hand->GetRenderable());
+    ASSERT_TRUE(fader);
+    EXPECT_FLOAT_EQ(fader->GetRiseTime(), 1.0f);
+    EXPECT_FLOAT_EQ(fader->GetFallTime(), 1.0f);
+    EXPECT_TRUE(fader->GetRising());
+
+    Run(3.0f);
+    mScreen->CloseMessages();
+    EXPECT_TRUE(mScreen->ShowHintNow());
+    EXPECT_EQ(Message(), "Restart") << "the stored push is not shown";
+    Run(3.0f);
+    EXPECT_EQ(std::count_if(mScreen->mParticles.begin(), mScreen->mParticles.end(),
+                            [](const std::string& p) { return p.rfind("PARTICLE_TRAP_HINT", 0) == 0; }),
+              0);
+}
+
+// --- The tutorial ---
+
+TEST_F(TrapTest, TheTutorialRunsOnLevelHUntilTheProfileHasDoneThePuzzle)
+{
+    const struct {
+        const char* level;
+        bool profile;
+        bool completed;
+        bool active;
+    } cases[] = {{"H", false, false, true},
+                 {"H", true, false, true},
+                 {"H", true, true, false},
+                 {"I", false, false, false},
+                 {"L", true, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(FormatString("%s profile %d completed %d", c.level, c.profile, c.completed));
+        std::shared_ptr<PlayerProfile> profile;
+        if (c.profile) {
+            profile = std::make_shared<PlayerProfile>();
+            if (c.completed)
+                profile->AddCompleted("TrapMiniGame");
+        }
+        SetActiveProfile(profile);
+        EXPECT_EQ(TrapMiniGame(&mApp, c.level).IsTutorialActive(), c.active);
+    }
+    SetActiveProfile(nullptr);
+}
+
+TEST_F(TrapTest, TheTutorialStepsOfBothStages)
+{
+    const auto profile = std::make_shared<PlayerProfile>();
+    SetActiveProfile(profile);
+    mScreen->AddedToManager(nullptr);
+    SetUpPicture({".....", ".....", "H....", ".....", "....."});
+    mScreen->mTutorial = true;
+    const auto tutorial = [this] {
+        const std::shared_ptr<Hint>& box = mScreen->GetTutorialBox();
+        return box ? WideToUtf8(box->GetText()) : std::string();
+    };
+    const std::vector<std::shared_ptr<ButtonWidget>> arrows = mScreen->GetArrowButtons();
+    ASSERT_EQ(arrows.size(), 4u);
+
+    // The start box's close runs the next step; the others show in the message box.
+    mScreen->ShowTutorialStep(0);
+    EXPECT_EQ(tutorial(), "TUTORIAL_1");
+    mScreen->CloseTutorialBox();
+    EXPECT_EQ(Message(), "TUTORIAL_2");
+    EXPECT_TRUE(arrows[0]->mIsExclusiveHitTarget) << "the arrow points at the first button";
+    const float x = arrows[3]->mX;
+    const float y = arrows[3]->mY;
+    mScreen->ShowTutorialStep(2);
+    EXPECT_EQ(Message(), "TUTORIAL_3");
+    EXPECT_TRUE(arrows[3]->mIsExclusiveHitTarget);
+    EXPECT_FLOAT_EQ(arrows[3]->mX, x) << "its anchor back where it was";
+    EXPECT_FLOAT_EQ(arrows[3]->mY, y);
+    mScreen->ShowTutorialStep(3);
+    EXPECT_EQ(Message(), "TUTORIAL_4");
+    EXPECT_FALSE(profile->HasCompleted("TrapMiniGame"));
+
+    // Stage 2; its step 3 also follows a crushed crystal pair and the restart notice.
+    mScreen->SetStageForTest(2);
+    mScreen->ShowTutorialStep(0);
+    EXPECT_EQ(tutorial(), "TUTORIAL_5");
+    mScreen->CloseTutorialBox();
+    EXPECT_EQ(Message(), "TUTORIAL_6");
+    mScreen->ShowTutorialStep(3);
+    EXPECT_EQ(Message(), "TUTORIAL_8");
+    EXPECT_FALSE(profile->HasCompleted("TrapMiniGame"));
+    mScreen->ShowTutorialStep(4);
+    EXPECT_TRUE(profile->HasCompleted("TrapMiniGame"));
+
+    // Later stages, and a screen without the tutorial, show nothing.
+    for (const int stage : {3, 1}) {
+        mScreen->SetStageForTest(stage);
+        mScreen->mTutorial = stage == 3;
+        mScreen->ShowTutorialStart(L"-", nullptr, false, true);
+        mScreen->ShowTutorialText(L"-", nullptr, true);
+        for (int step = 0; step <= 4; ++step)
+            mScreen->ShowTutorialStep(step);
+        EXPECT_EQ(tutorial(), "-") << stage;
+        EXPECT_EQ(Message(), "-") << stage;
+    }
+    SetActiveProfile(nullptr);
+}
+
+TEST_F(TrapTest, AClearedStageWalksHerOutThroughItsGate)
+{
+    // Two stages left: the second gate, a last step of 120 units.
+    ASSERT_TRUE(ReadStage(StageFromPicture({".....", ".....", "...H.", ".....", "....."}), 5, 2));
+    LoadScene();
+    mScreen->SetUpBoard();
+    const std::shared_ptr<ClipBase> hero = mScreen->mScene->FindObject("_root.tremble.BoardBlocks.3/2");
+    ASSERT_TRUE(hero);
+    const LumeVector2 start = hero->GetPosition();
+    // The gate's ends are at y 300; her cell's centre is at 384 in the scene.
+    const float dy = 300.0f - hero->GetWorldPosition().y;
+    mScreen->TrapMiniGame::StageCleared();
+    EXPECT_TRUE(mScreen->GetArrowButtons().empty()) << "no more input this stage";
+    const struct {
+        float at;
+        float x;
+        float y;
+        float slack;
+    } checks[] = {{0.5f, 0.0f, 0.0f, 0.01f},
+                  {1.0f, 85.0f, 0.0f, 2.5f},
+                  {1.5f, 85.0f, dy, 2.5f},
+                  {2.1f, 145.0f, dy, 0.01f}};
+    float now = 0.0f;
+    for (const auto& check : checks) {
+        SCOPED_TRACE(check.at);
+        Run(check.at - now);
+        now = check.at;
+        EXPECT_NEAR(hero->GetPosition().x - start.x, check.x, check.slack);
+        EXPECT_NEAR(hero->GetPosition().y - start.y, check.y, check.slack);
+    }
+}
+
+TEST_F(TrapTest, InTheSecondTutorialStageTheRestartNoticesCloseBringsTheLeverText)
+{
+    mScreen->SetStageForTest(2);
+    mScreen->mTutorial = true;
+    mScreen->mLive = true;
+    SetUpPicture({".....", ".....", "H....", ".....", "....."});
+    mScreen->ShowRestartMessage(2, 2);
+    EXPECT_EQ(Message(), "Restart");
+    mScreen->CloseMessages();
+    EXPECT_EQ(Message(), "TUTORIAL_8");
 }
 
 } // namespace

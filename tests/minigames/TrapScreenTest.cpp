@@ -5,10 +5,12 @@
 #include "minigames/Trap.h"
 
 #include "minigames/support/MinigameTestSupport.h"
+#include "minigames/support/TrapSolver.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileTestSupport.h"
 #include "screens/MenuWidget.h"
 #include "widgets/ButtonEx.h"
+#include "widgets/ButtonWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +138,43 @@ TEST_F(TrapScreenTest, TheBarsRestartControlSetsTheSameStageUpAgain)
     EXPECT_EQ(trap.GetStage(), 2);
     EXPECT_GT(trap.GetDimension(), 0);
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"exit callback", "exit"}));
+}
+
+TEST_F(TrapScreenTest, TheSampleBoardTakesArrowPressesThroughTheWindowAndShowsTheRestartNotice)
+{
+    UseProfile({"TrapMiniGame"}, {});
+    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("TrapMiniGame"));
+    PushOpener([this](MinigameOpener&) {
+        auto trap = std::make_shared<TrapMiniGame>(&mApp, "L");
+        trap->SetImage(mApp.GetImage(kBlackImage));
+        return trap;
+    });
+    TakeStatsEvents();
+    std::vector<std::string> events;
+    PressLaunch();
+    ASSERT_TRUE(RunUntilStageStarts(1, events));
+    TrapMiniGame& trap = *Trap();
+    Run(1.0f);
+    // The sample scene: a 5 x 5 board of 100-unit cells with four arrows around her.
+    ASSERT_EQ(trap.GetDimension(), 5);
+    EXPECT_FLOAT_EQ(trap.GetBlockScale(), 1.0f);
+    const std::vector<std::shared_ptr<ButtonWidget>> arrows = trap.GetArrowButtons();
+    ASSERT_EQ(arrows.size(), 4u);
+    WritePicture(std::string(LUME_TRAP_TEST_OUTPUT_DIR) + "/trap-board.png");
+
+    // The first press of the shortest way, clicked on its arrow: she steps.
+    const std::optional<std::vector<int>> path = SolveTrap(TrapModelOf(trap));
+    ASSERT_TRUE(path && !path->empty());
+    const TrapModel after = *TrapModelOf(trap).Step(path->front());
+    PressButton(*arrows[size_t(path->front())]);
+    Run(0.6f);
+    EXPECT_EQ(trap.GetHeroX(), after.heroX);
+    EXPECT_EQ(trap.GetHeroY(), after.heroY);
+
+    trap.ShowRestartMessage(2, 2);
+    Run(0.5f);
+    WritePicture(std::string(LUME_TRAP_TEST_OUTPUT_DIR) + "/trap-restart.png");
+    EXPECT_TRUE(trap.IsMessageBoxVisible());
 }
 
 } // namespace

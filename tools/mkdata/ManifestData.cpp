@@ -68,6 +68,10 @@ enum class Shape {
     // quarters (top left, top right, bottom left, bottom right) dark where
     // the pattern has a wall, in the colour where it is free.
     LabWalls,
+    // A row of cels of a square plate in the colour with a light frame that
+    // splits down the middle, its halves sliding apart (out of the cel) cel by
+    // cel until the last cel is clear: a plate seen opening.
+    PlateOpen,
 };
 
 struct CelLook {
@@ -100,6 +104,7 @@ bool ParseShape(const std::string& text, Shape& shape)
         {"pipe-elbow", Shape::PipeElbow},
         {"pipe-straight", Shape::PipeStraight},
         {"lab-walls", Shape::LabWalls},
+        {"plate-open", Shape::PlateOpen},
     };
     const auto found = kShapes.find(text);
     if (found == kShapes.end())
@@ -154,7 +159,7 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
                 path + ":" + std::to_string(number) + ": \"" + shape +
                 "\" is not a shape (softdisc, glow, panel, arrow, mouse-left, mouse-right, mouse-none, "
                 "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered, "
-                "marker-1 .. marker-4, pipe-elbow, pipe-straight, lab-walls)");
+                "marker-1 .. marker-4, pipe-elbow, pipe-straight, lab-walls, plate-open)");
         looks[id] = look;
     }
     return looks;
@@ -274,6 +279,39 @@ std::vector<uint32_t> DrawMarkerStrip(const CelLook& look, int rows, int cols)
                 uint32_t pixel = 0xFF000000u | (distance > radius - 3.0 ? rim : color);
                 if (std::hypot(px - mx, py - my) <= markerRadius)
                     pixel = 0xFFF8F0C0u;
+                pixels[size_t(top + y) * size_t(width) + size_t(left + x)] = pixel;
+            }
+        }
+    }
+    return pixels;
+}
+
+// The opening plate: cel i of n has its halves pushed i / (n - 1) of their
+// width out, so the first cel is closed and the last clear.
+std::vector<uint32_t> DrawPlateStrip(const CelLook& look, int rows, int cols)
+{
+    const uint32_t color = look.hasColor ? look.color : 0xD8B040u;
+    const uint32_t shade = (color >> 1) & 0x007F7F7F;
+    const int width = look.width * cols;
+    const int height = look.height * rows;
+    const int cels = rows * cols;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0u);
+    for (int cel = 0; cel < cels; ++cel) {
+        const int left = (cel % cols) * look.width;
+        const int top = (cel / cols) * look.height;
+        const int half = look.width / 2;
+        const int shift = cels > 1 ? half * cel / (cels - 1) : 0;
+        for (int y = 0; y < look.height; ++y) {
+            for (int x = 0; x < look.width; ++x) {
+                // Where the pixel's half of the plate came from before it slid.
+                const int source = x < half ? x + shift : x - shift;
+                if (x < half ? source >= half : source < half)
+                    continue;
+                const int edge = std::min({source, y, look.width - 1 - source, look.height - 1 - y});
+                const bool seam = std::abs(2 * source + 1 - look.width) <= 2;
+                const uint32_t pixel = edge < 3 ? 0xFFF0E0B0u
+                                       : seam   ? 0xFF000000u | shade
+                                                : 0xFF000000u | color;
                 pixels[size_t(top + y) * size_t(width) + size_t(left + x)] = pixel;
             }
         }
@@ -435,6 +473,7 @@ std::vector<uint32_t> DrawShape(const CelLook& look)
             case Shape::Marker3:
             case Shape::Marker4:
             case Shape::LabWalls:
+            case Shape::PlateOpen:
                 break;
             case Shape::SoftDisc:
             case Shape::Glow: {
@@ -779,6 +818,10 @@ std::vector<std::string> WriteManifestData(const ManifestDataOptions& options)
         }
         if (IsMarker(look.shape)) {
             writer.WriteImage(relative, DrawMarkerStrip(look, res->mRows, res->mCols), width, height);
+            continue;
+        }
+        if (look.shape == Shape::PlateOpen) {
+            writer.WriteImage(relative, DrawPlateStrip(look, res->mRows, res->mCols), width, height);
             continue;
         }
         if (look.shape == Shape::LabWalls) {

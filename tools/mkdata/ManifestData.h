@@ -17,7 +17,8 @@ struct ManifestDataOptions {
     // image; others get 64x64 or, for small items, 48x48 cels. A shape (softdisc,
     // panel, arrow, mouse-left, mouse-right, mouse-none, cursor-arrow, cursor-hand,
     // cursor-grab, cursor-magnify, numbered) draws a one-cel image as that;
-    // marker-1 .. marker-4 draw every cel as a stone whose marker turns to position k.
+    // marker-1 .. marker-4 draw every cel as a stone whose marker turns to position k;
+    // plate-open draws the cels of a plate splitting and sliding open.
     std::string sizeList;
     std::vector<std::string> manifests;
 };

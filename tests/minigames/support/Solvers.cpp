@@ -2,16 +2,20 @@
 // minigame class names. Each acts only through the driver's input path (mouse
 // messages into the window), waits out turns and boards, and returns once its
 // screen has left the stack.
+#include "clips/Clip.h"
+#include "game/Hint.h"
+#include "game/TutorialArrow.h"
 #include "locations/support/Playthrough.h"
+#include "minigames/HiddenMatching.h"
 #include "minigames/LabLevel.h"
 #include "minigames/LabPlayer.h"
 #include "minigames/Labirynth.h"
-
 #include "minigames/MemoBoard.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "minigames/support/LabSolver.h"
 #include "minigames/support/PairsSolver.h"
+#include "minigames/support/TrapSolver.h"
 #include "minigames/support/WheelsBoardSolver.h"
 #include "objects/ActiveObject.h"
 #include "objects/BaseObject.h"
@@ -22,6 +26,7 @@
 #include "widgets/ButtonWidget.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 namespace Lume::Testing {
@@ -363,6 +368,163 @@ bool SolveMemoBoard(Playthrough& play, GamesBase& game)
     return true;
 }
 
+// Whether a cell of the hidden matching board shows its symbol: what a
+// player sees of it.
+bool HiddenSymbolShown(const HiddenMatchingElements::Element& element)
+{
+    const auto* symbol = dynamic_cast<const Clip*>(element.mSymbol.get());
+    return symbol != nullptr && symbol->IsVisible();
+}
+
+// A tutorial text that a click anywhere closes: the screen blocker takes it.
+bool HiddenTutorialTextClosesOnClick(const GamesBase& game)
+{
+    if (!game.IsMessageBoxVisible() || !game.GetMessageBox())
+        return false;
+    const std::vector<std::shared_ptr<ButtonEx>> blockers = game.GetBlockers();
+    return blockers.size() > 2 && blockers[2] && blockers[2]->GetHitWhenHidden();
+}
+
+// The hidden matching board played as a player with a good memory plays it:
+// the tutorial's pointed cell clicked and its closing boxes closed; a cell
+// opened, its symbol remembered once shown; a pair clicked as soon as two
+// remembered cells show the same symbol, else a cell not seen yet. Kinds are
+// only read off cells whose symbol is shown. A new board starts a fresh memory.
+bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
+{
+    using Element = HiddenMatchingElements::Element;
+    auto* screen = dynamic_cast<HiddenMatchingElements*>(&game);
+    const ScreenRef entry = StackEntry(play, game);
+    if (screen == nullptr || !entry)
+        return false;
+    std::vector<const Element*> board;
+    std::map<const Element*, int> seen;
+    for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
+        if (waited > kSolverLimitMs)
+            return false;
+        const std::shared_ptr<TutorialArrow>& arrow = screen->GetTutorialArrow(2);
+        if (screen->IsMessageBoxVisible() && arrow && arrow->IsVisible()) {
+            // Only the pointed cell takes the click.
+            play.ClickAt(int(arrow->GetTargetX()), int(arrow->GetTargetY()));
+            play.Wait(100);
+            continue;
+        }
+        if (HiddenTutorialTextClosesOnClick(*screen)) {
+            const std::wstring text = screen->GetMessageBox()->GetText();
+            const GamesBase::sMessageRect rect = screen->GetMessageRect();
+            play.ClickAt(int(rect.x + rect.width / 2), int(rect.y + rect.height / 2));
+            play.WaitUntil(
+                [&] { return !screen->IsMessageBoxVisible() || screen->GetMessageBox()->GetText() != text; },
+                2000, "the tutorial's box to close");
+            continue;
+        }
+        std::vector<const Element*> now;
+        for (const std::shared_ptr<Element>& element : screen->mvElements)
+            now.push_back(element.get());
+        if (now != board) {
+            board = now;
+            seen.clear();
+        }
+        for (const std::shared_ptr<Element>& element : screen->mvElements)
+            if (!element->mbMatched && HiddenSymbolShown(*element))
+                seen[element.get()] = element->miKind;
+        if (screen->mbBusy || board.empty()) {
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        const auto open = [&](int index) {
+            const Element& element = *screen->mvElements[std::size_t(index)];
+            return !element.mbMatched && element.mButton;
+        };
+        const int count = int(board.size());
+        const auto known = [&](int index) { return seen.find(board[std::size_t(index)]) != seen.end(); };
+        const auto kind = [&](int index) { return seen.at(board[std::size_t(index)]); };
+        // The cell to click: the partner of a remembered symbol, else one not seen yet.
+        int next = -1;
+        if (screen->mbFirstRevealed) {
+            const int first = screen->miFirstIndex;
+            if (!known(first)) {
+                // Its symbol is still coming.
+                play.Wait(Playthrough::kStepMs);
+                continue;
+            }
+            for (int i = 0; i < count && next < 0; ++i)
+                if (i != first && open(i) && known(i) && kind(i) == kind(first))
+                    next = i;
+        } else {
+            for (int i = 0; i < count && next < 0; ++i)
+                for (int j = i + 1; j < count && next < 0; ++j)
+                    if (open(i) && open(j) && known(i) && known(j) && kind(i) == kind(j))
+                        next = i;
+        }
+        for (int i = 0; i < count && next < 0; ++i)
+            if (open(i) && !known(i) && !(screen->mbFirstRevealed && i == screen->miFirstIndex))
+                next = i;
+        if (next < 0) {
+            // Every pair found: the stage ends by itself.
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        ClickCentre(play, *screen->mvElements[std::size_t(next)]->mButton);
+        play.Wait(100);
+    }
+    return true;
+}
+
+// Every stage: the tutorial followed (its boxes closed, each arrow button it
+// points at pressed), then, whenever the board is still (no step, shake,
+// shot or crush under way), the live board searched for the shortest way to
+// the exit column and the first press of it clicked on its arrow button; the
+// stage's walk-out and the next board waited for, until the screen has left.
+bool SolveTrapScreen(Playthrough& play, GamesBase& game)
+{
+    auto* trap = dynamic_cast<TrapMiniGame*>(&game);
+    const ScreenRef entry = StackEntry(play, game);
+    if (trap == nullptr || !entry)
+        return false;
+    for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
+        if (waited > kSolverLimitMs)
+            return false;
+        if (trap->IsTutorialBoxVisible()) {
+            play.CloseBox();
+            continue;
+        }
+        const std::vector<std::shared_ptr<ButtonWidget>> arrows = trap->GetArrowButtons();
+        const auto pointed = std::find_if(arrows.begin(), arrows.end(), [](const auto& button) {
+            // The tutorial's arrow takes the button's click until it is made.
+            return button->mIsExclusiveHitTarget && button->mClickCallback;
+        });
+        if (pointed != arrows.end() && !trap->IsBusy() && !trap->IsShaking()) {
+            ClickCentre(play, **pointed);
+            play.Wait(100);
+            continue;
+        }
+        if (trap->IsMessageBoxVisible() && pointed == arrows.end()) {
+            play.CloseBox();
+            continue;
+        }
+        if (arrows.empty() || trap->IsBusy() || trap->IsShaking() || trap->IsFirePending() ||
+            !trap->IsBoardComplete()) {
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        const std::optional<std::vector<int>> path = SolveTrap(TrapModelOf(*trap));
+        if (!path || path->empty()) {
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        const auto button = std::find_if(arrows.begin(), arrows.end(), [&path](const auto& arrow) {
+            return arrow->mId == TrapMiniGame::kArrowIdBase + 1 + path->front();
+        });
+        if (button == arrows.end())
+            return false;
+        // One press at a time: the board is searched again once it is still.
+        ClickCentre(play, **button);
+        play.Wait(100);
+    }
+    return true;
+}
+
 // Linked into a playthrough test, the solvers are there before its first step.
 struct SolverRegistration {
     SolverRegistration()
@@ -371,6 +533,8 @@ struct SolverRegistration {
         RegisterMinigameSolver("TwoMatchingMinigame", SolvePairs);
         RegisterMinigameSolver(TLabirynth::kTypeName, SolveLabyrinth);
         RegisterMinigameSolver(TMemoBoard::kTypeName, SolveMemoBoard);
+        RegisterMinigameSolver(HiddenMatchingElements::kTypeName, SolveHiddenMatching);
+        RegisterMinigameSolver("TrapMiniGame", SolveTrapScreen);
     }
 } const kSolverRegistration;
 
