@@ -58,6 +58,10 @@ Lume::nsFunctionInfo::cFunctionInfo<void (TakeUseGamesBase::*)(std::string, bool
 // archive reaches the screen through this base.
 const boost::serialization::void_cast_detail::void_caster& gTakeUseOwnerCaster =
     boost::serialization::void_cast_register<TakeUseGamesBase, GameObjectOwner>();
+// Calls bound to a GamesBase member (the ambient fish's image switch) save the
+// location as a GamesBase pointer: the archive reaches it through this base too.
+const boost::serialization::void_cast_detail::void_caster& gTakeUseGamesBaseCaster =
+    boost::serialization::void_cast_register<TakeUseGamesBase, GamesBase>();
 
 } // namespace
 
