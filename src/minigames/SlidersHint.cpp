@@ -202,11 +202,12 @@ bool sSlidersState::SameAs(const sSlidersState& other) const
     return std::memcmp(macPositions, other.macPositions, sizeof macPositions) == 0;
 }
 
-std::vector<sSlidersMove> FindSlidersHintMoves(const SlidersMinigame::SlidersGame& board, eSearchState& result)
+std::vector<sSlidersMove> FindSlidersHintMoves(const SlidersMinigame::SlidersGame& board,
+                                               eSearchState& result)
 {
     const sSlidersState start = sSlidersState::FromGrid({}, board, board.GetCells());
-    const sSlidersState goal = sSlidersState::FromGrid({board.KeyIndex(), true, kSlidersHintLastSlide}, board,
-                                                       board.GetGoalCells());
+    const sSlidersState goal =
+        sSlidersState::FromGrid({board.KeyIndex(), true, kSlidersHintLastSlide}, board, board.GetGoalCells());
     // 10,000 nodes of about 120 bytes: kept off the stack.
     const auto search = std::make_unique<TStateSearch<sSlidersState>>();
     search->SetStartAndGoal(start, goal);

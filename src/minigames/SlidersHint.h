@@ -73,7 +73,8 @@ private:
 // The slides from the board's position to the key's last slide into the
 // cubby, which ends the list as {key, forward, 3}; empty when the key is
 // already above the exit. result gets how the search ended.
-std::vector<sSlidersMove> FindSlidersHintMoves(const SlidersMinigame::SlidersGame& board, eSearchState& result);
+std::vector<sSlidersMove> FindSlidersHintMoves(const SlidersMinigame::SlidersGame& board,
+                                               eSearchState& result);
 
 // The arrows shown for a list of that many slides: 1 for 1 - 3, 2 for 4 - 5,
 // 3 for 6, 4 for 7 or more; none for none.

@@ -189,11 +189,13 @@ void SlidersMinigame::ShowTutorialStep(int step)
                     target = sliders[std::size_t(i)].mpForwardButton.get();
             }
         }
-        PointTutorialArrowAt(target, [this] { ShowTutorialStep(2); }, TutorialArrow::kNoPicture);
+        PointTutorialArrowAt(
+            target, [this] { ShowTutorialStep(2); }, TutorialArrow::kNoPicture);
         break;
     }
     case 2:
-        ShowTutorialText(text("SLIDERS_TUT_CANTSTOP"), [this] { ShowTutorialStep(3); }, true);
+        ShowTutorialText(
+            text("SLIDERS_TUT_CANTSTOP"), [this] { ShowTutorialStep(3); }, true);
         break;
     case 3: {
         const sBoardValues& values = BoardValues();
@@ -210,7 +212,8 @@ void SlidersMinigame::ShowTutorialStep(int step)
     }
     case 4:
         ShowTutorialTextAt(
-            text("SLIDERS_TUT_RESET"), kTutorialResetX, kTutorialResetY, [this] { ShowTutorialStep(5); }, true);
+            text("SLIDERS_TUT_RESET"), kTutorialResetX, kTutorialResetY, [this] { ShowTutorialStep(5); },
+            true);
         break;
     case 5:
         MarkProfileCompleted(name);
