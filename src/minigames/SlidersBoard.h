@@ -72,6 +72,12 @@ public:
     // for 0.75 s in a "_root.FlyingKey" clip, with its trail, then fades out.
     // Nothing without a key block.
     void FlyKeyTo(float x, float y);
+    // The hint: the slides from here to the key above the exit searched, and
+    // the first one to four of them shown as arrows gliding along the slide,
+    // one a second, the previous hint's arrows stopped first. False, with the
+    // hint marker and sound, when the search finds none.
+    bool ShowHint();
+    const std::vector<std::shared_ptr<TCommand>>& GetHintCommands() const { return mvHintCommands; }
 
     int GetDimension() const { return miDimension; }
     const Grid& GetCells() const { return mvCells; }

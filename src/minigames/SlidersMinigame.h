@@ -2,8 +2,8 @@
 // nested board class (SlidersBoard.h), the loading of a stage's level file
 // into a new board (SlidersLevel.cpp) and the screen's life cycle on the
 // minigame frame (SlidersScreen.cpp): start, set-up after the fade, stages,
-// reset, finish, skip, leave and the stage kept in the profile. The hint and
-// the tutorial grow here.
+// reset, finish, skip, leave and the stage kept in the profile, and the
+// tutorial; the hint search is in SlidersHint.h.
 #pragma once
 
 #include "game/TakeUseGamesBase.h"
@@ -71,6 +71,16 @@ public:
     void OnResetClicked();
     // The end-button count-down once the tutorial is done.
     void OnTutorialDone();
+    // The board's hint; false without a board.
+    bool ChooseHint() override;
+    // One step of the tutorial, 0 .. 5, each started by the box or the arrow
+    // of the step before; nothing once the profile has completed it, and
+    // nothing for another number.
+    void ShowTutorialStep(int step);
+    // Where the tutorial's cubby and reset texts stand.
+    static constexpr float kTutorialCubbyY = 526.0f;
+    static constexpr float kTutorialResetX = 512.0f;
+    static constexpr float kTutorialResetY = 75.0f;
     bool IsSolved() const { return mbSolved; }
     bool AreAllStagesDone() const { return mbAllStagesDone; }
 

@@ -10,12 +10,15 @@
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/MenuInterface.h"
+#include "game/TutorialArrow.h"
 #include "minigames/MinigameFrame.h"
 #include "minigames/SlidersBoard.h"
+#include "minigames/SlidersHint.h"
 #include "objects/ActiveObject.h"
 #include "scene/CommandBuilders.h"
 #include "scene/CommandManager.h"
 #include "scene/ImageExRenderable.h"
+#include "widgets/ButtonWidget.h"
 
 #include <boost/lexical_cast.hpp>
 
@@ -136,6 +139,8 @@ void SlidersMinigame::SetUpScene()
     if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu())
         menu->ChangeMode(2, [this] { OnTutorialDone(); });
     ShowMajorHint(false);
+    if (!mbTemp)
+        ShowTutorialStep(0);
     PlaySound("SND_COMMON_MG_START");
     LoadQuestionHintsOnce(*this, values.questionHints0, 0);
 }
@@ -146,6 +151,77 @@ void SlidersMinigame::OnTutorialDone()
         return;
     if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu())
         menu->StartTimer(nullptr, kEndButtonCountdown);
+}
+
+bool SlidersMinigame::ChooseHint()
+{
+    return mpGame ? mpGame->ShowHint() : false;
+}
+
+void SlidersMinigame::ShowTutorialStep(int step)
+{
+    const std::string name = SlidersScreenFrameValues().tutorialName;
+    if (ProfileHasCompleted(name))
+        return;
+    Lume::LumeAppBase* app = AppOrGlobal();
+    const auto text = [app](const char* id) { return app != nullptr ? app->GetString(id) : std::wstring(); };
+    switch (step) {
+    case 0:
+        ShowTutorialStart(
+            text("SLIDERS_TUT_LAUNCH"), [this] { ShowTutorialStep(1); }, true, true);
+        break;
+    case 1: {
+        OpenMajorHint(false);
+        ShowTutorialText(text("SLIDERS_TUT_MOVE_BLOCK"), nullptr, false);
+        // The first block that can move: its back arrow when it moves back,
+        // else its forward arrow.
+        Lume::Widget* target = nullptr;
+        if (mpGame) {
+            const SlidersGame& board = *mpGame;
+            sSlidersState back = sSlidersState::FromGrid({}, board, board.GetCells());
+            sSlidersState forward = back;
+            const std::vector<SlidersGame::sSlider>& sliders = board.GetSliders();
+            for (int i = 0; i < int(sliders.size()) && target == nullptr; ++i) {
+                int distance = 0;
+                if (back.SlideInCells(back.macCells, i, -1, distance))
+                    target = sliders[std::size_t(i)].mpBackButton.get();
+                else if (forward.SlideInCells(forward.macCells, i, 1, distance))
+                    target = sliders[std::size_t(i)].mpForwardButton.get();
+            }
+        }
+        PointTutorialArrowAt(
+            target, [this] { ShowTutorialStep(2); }, TutorialArrow::kNoPicture);
+        break;
+    }
+    case 2:
+        ShowTutorialText(
+            text("SLIDERS_TUT_CANTSTOP"), [this] { ShowTutorialStep(3); }, true);
+        break;
+    case 3: {
+        const sBoardValues& values = BoardValues();
+        float x = 0.0f;
+        if (mpGame && mpGame->GetDimension() > 0)
+            x = float(mpGame->GetExitCol()) * values.BoardSize / float(mpGame->GetDimension());
+        if (Scene* scene = GetCurrentScene())
+            if (const std::shared_ptr<ClipBase> board = scene->FindObject("_root.Board"))
+                x += board->GetWorldPosition().x;
+        x -= values.BoardCellSize * 0.5f;
+        ShowTutorialTextAt(
+            text("SLIDERS_TUT_CUBBY"), x, kTutorialCubbyY, [this] { ShowTutorialStep(4); }, true);
+        break;
+    }
+    case 4:
+        ShowTutorialTextAt(
+            text("SLIDERS_TUT_RESET"), kTutorialResetX, kTutorialResetY, [this] { ShowTutorialStep(5); },
+            true);
+        break;
+    case 5:
+        MarkProfileCompleted(name);
+        OnTutorialDone();
+        break;
+    default:
+        break;
+    }
 }
 
 void SlidersMinigame::ShowStageCounters()

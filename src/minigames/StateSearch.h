@@ -170,6 +170,10 @@ public:
         return true;
     }
 
+    // The successors the state's ListSuccessors offered, until the step that
+    // asked for them has taken them in.
+    const std::vector<sSearchNode*>& GetSuccessors() const { return mvSuccessors; }
+
     // The next step fails.
     void RequestCancel() { mbCancel = true; }
     int GetStepCount() const { return miSteps; }

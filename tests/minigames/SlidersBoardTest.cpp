@@ -2,6 +2,7 @@
 // blocks it accepts and their buttons, and the slide rule with its timing and
 // sounds, followed step by step on the screen's command list.
 #include "minigames/SlidersBoard.h"
+#include "minigames/SlidersHint.h"
 
 #include "app/common/Format.h"
 #include "app/common/Log.h"
@@ -12,6 +13,7 @@
 #include "objects/ActiveObject.h"
 #include "platform/Folders.h"
 #include "resources/ResourceManager.h"
+#include "scene/Command.h"
 #include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
 #include "widgets/ButtonWidget.h"
@@ -687,6 +689,297 @@ TEST_F(SlidersLevelTest, EverySampleLevelReadsCleanlyAndIsPlayedOutWithinSixSlid
             }
             screen->UpdateFrames(1.0f);
             EXPECT_EQ(screen->mKeyInCubby, 1) << "the key is out";
+            screen->SetCurrentScene(nullptr);
+            mScene->SetOwner(mScreen.get());
+        }
+    }
+}
+
+// --- The hint -------------------------------------------------------------------------
+
+// On the 6 x 6 board with its exit under column 3: block 0 lies in row 1 at
+// columns 1-2 (goal columns 4-5), the key 1 stands in column 3 at rows 2-3
+// (goal rows 5-6), block 2 lies in row 4 at columns 5-6 (goal columns 1-2)
+// and block 3 stands in column 4 at rows 3-5 (at its goal).
+Board& NewHintFixture(Board& board)
+{
+    board.AddSlider(1, 1, 1, 4, true, 2, false);
+    board.AddSlider(2, 3, 5, 3, false, 2, true);
+    board.AddSlider(4, 5, 4, 1, true, 2, false);
+    board.AddSlider(3, 4, 3, 4, false, 3, false);
+    return board;
+}
+
+std::string SlidersMoveText(const sSlidersMove& move)
+{
+    return FormatString("%d%c%d", move.miSlider, move.mbForward ? '+' : '-', move.miDistance);
+}
+
+TEST_F(SlidersBoardTest, TheHintStateKeepsEachBlocksPlaceAndComparesOnlyThose)
+{
+    Board& board = NewHintFixture(NewBoard());
+    const sSlidersState start = sSlidersState::FromGrid({}, board, board.GetCells());
+    EXPECT_EQ(start.miSide, 8);
+    EXPECT_EQ(start.macCells[2 * 9 + 3], 1);
+    EXPECT_EQ(start.macCells[7 * 9 + 3], Board::eCellExit);
+    // Even blocks in the low half, odd ones in the high half, 15 for none.
+    const uint8_t places[10] = {0x21, 0x35, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(std::vector<uint8_t>(start.macPositions, start.macPositions + 10),
+              std::vector<uint8_t>(places, places + 10));
+    EXPECT_EQ(start.Position(3), 3);
+    EXPECT_EQ(start.Position(4), 15);
+
+    // Block 0 forward and the key forward, in either order, meet in one state.
+    const auto slide = [](sSlidersState state, std::initializer_list<std::pair<int, int>> moves) {
+        for (const auto& [block, step] : moves) {
+            int distance = 0;
+            EXPECT_TRUE(state.SlideInCells(state.macCells, block, step, distance));
+            state = sSlidersState::FromCells({block, step > 0, distance}, state.miSide, *state.mpGameRef,
+                                             state.macCells);
+        }
+        return state;
+    };
+    const sSlidersState first = slide(start, {{0, 1}, {1, 1}});
+    const sSlidersState second = slide(start, {{1, 1}, {0, 1}});
+    EXPECT_TRUE(first.SameAs(second));
+    EXPECT_FALSE(first.SameAs(start));
+    EXPECT_EQ(first.mMove.miSlider, 1);
+    EXPECT_EQ(second.mMove.miSlider, 0) << "the move is no part of the comparison";
+
+    // The key slides towards the exit and stops in front of it: above the exit is the goal.
+    sSlidersState goal = sSlidersState::FromGrid({1, true, 3}, board, board.GetGoalCells());
+    EXPECT_EQ(first.macCells[6 * 9 + 3], 1);
+    EXPECT_EQ(first.macCells[7 * 9 + 3], Board::eCellExit);
+    EXPECT_TRUE(first.MatchesGoal(goal));
+    EXPECT_FALSE(start.MatchesGoal(goal));
+    EXPECT_TRUE(goal.MatchesGoal(goal)) << "the goal grid holds the key at its goal";
+
+    // Per block: distance along its line, 2 per taken cell in between, 20 when
+    // not there: 0: 3 + 20; key: 3 + 20; 2: 4 + 2 (block 3 in between) + 20; 3: 0.
+    EXPECT_FLOAT_EQ(start.EstimateToGoal(goal), 23.0f + 23.0f + 26.0f);
+    EXPECT_FLOAT_EQ(goal.EstimateToGoal(goal), 0.0f);
+}
+
+TEST_F(SlidersBoardTest, AHintStateWithoutAKeyNeverMeetsTheGoal)
+{
+    Board& board = NewBoard();
+    board.AddSlider(5, 3, 5, 3, false, 2, false);
+    sSlidersState goal = sSlidersState::FromGrid({-1, true, 3}, board, board.GetGoalCells());
+    const sSlidersState start = sSlidersState::FromGrid({}, board, board.GetCells());
+    EXPECT_EQ(start.macCells[6 * 9 + 3], 0);
+    EXPECT_FALSE(start.MatchesGoal(goal)) << "a block above the exit is no key";
+}
+
+TEST_F(SlidersBoardTest, SuccessorsAreEveryBlockBackThenForwardWithoutTheParent)
+{
+    Board& board = NewHintFixture(NewBoard());
+    const sSlidersState start = sSlidersState::FromGrid({}, board, board.GetCells());
+    const auto successors = [](const sSlidersState& state, const sSlidersState* parent) {
+        TStateSearch<sSlidersState> search;
+        EXPECT_TRUE(state.ListSuccessors(search, parent));
+        std::vector<std::string> moves;
+        for (const auto* node : search.GetSuccessors())
+            moves.push_back(SlidersMoveText(node->mState.mMove));
+        return moves;
+    };
+    // Block 2 is held by block 3 and the wall; the key stops in front of the exit.
+    EXPECT_EQ(successors(start, nullptr), (std::vector<std::string>{"0+4", "1-1", "1+3", "3-2", "3+1"}));
+
+    int distance = 0;
+    sSlidersState moved = start;
+    ASSERT_TRUE(moved.SlideInCells(moved.macCells, 0, 1, distance));
+    moved = sSlidersState::FromCells({0, true, distance}, moved.miSide, board, moved.macCells);
+    EXPECT_EQ(successors(moved, &start), (std::vector<std::string>{"1-1", "1+3", "3-2", "3+1"}))
+        << "block 0 back is where it came from";
+    EXPECT_EQ(successors(moved, nullptr).front(), "0-4");
+}
+
+TEST(SlidersHint, ArrowCountFollowsTheListsLength)
+{
+    const std::pair<size_t, int> table[] = {{0, 0}, {1, 1}, {3, 1}, {4, 2}, {5, 2}, {6, 3}, {7, 4}, {12, 4}};
+    for (const auto& [moves, arrows] : table)
+        EXPECT_EQ(SlidersHintArrowCount(moves), arrows) << moves << " moves";
+}
+
+// The level's screen with the four hint arrows of the scene.
+class SlidersHintTest : public SlidersLevelTest {
+protected:
+    SlidersHintTest()
+    {
+        for (int n = 1; n <= 4; ++n)
+            mScene->AddClipCopy("_root", Clip::Create(FormatString("Hint%d", n), mScene));
+    }
+    int HintSounds() const
+    {
+        return int(
+            std::count_if(mScreen->mSounds.begin(), mScreen->mSounds.end(),
+                          [](const std::string& line) { return line.rfind("SND_COMMON_HINT", 0) == 0; }));
+    }
+    // The screen's commands for that many seconds, in steps of 0.01 s.
+    void RunScreen(float seconds)
+    {
+        for (int i = 0; i < int(std::lround(seconds / 0.01f)); ++i)
+            mScreen->UpdateFrames(1.0f);
+    }
+    LumeVector2 ArrowAt(int n) const
+    {
+        return mScene->FindObject(FormatString("_root.Hint%d", n))->GetPosition();
+    }
+    float ArrowTurn(int n) const
+    {
+        return mScene->FindObject(FormatString("_root.Hint%d", n))->GetTransform()->GetRotation();
+    }
+};
+
+TEST_F(SlidersHintTest, OneSlideFromTheGoalShowsTheKeyGlidingThreeCellsForward)
+{
+    // The key stands at rows 4-5: its real slide is one cell, the arrow shows three.
+    Load("<slider row=\"1\" col=\"1\" goalRow=\"1\" goalCol=\"1\" isHorizontal=\"true\" length=\"2\"/>\n"
+         "<slider row=\"4\" col=\"3\" goalRow=\"5\" goalCol=\"3\" length=\"2\" isKey=\"true\"/>\n");
+    Board& board = *mScreen->GetGame();
+    eSearchState result = eSearchIdle;
+    const std::vector<sSlidersMove> moves = FindSlidersHintMoves(board, result);
+    EXPECT_EQ(result, eSearchFound);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(SlidersMoveText(moves[0]), "1+3");
+
+    EXPECT_TRUE(mScreen->ChooseHint());
+    EXPECT_EQ(HintSounds(), 0);
+    ASSERT_EQ(board.GetHintCommands().size(), 5u) << "the glide and four emitter switches";
+    // The key's centre is ((3 - 0.5) 70, (4.5 - 0.5) 70) from the anchor (300, 150); the
+    // arrow starts at its lower cell's centre, 35 further down, turned to point down.
+    EXPECT_NEAR(ArrowAt(1).x, 300.0f + 175.0f, 0.01f);
+    EXPECT_NEAR(ArrowAt(1).y, 150.0f + 280.0f + 35.0f, 0.01f);
+    EXPECT_NEAR(std::fabs(ArrowTurn(1)), 90.0f, 0.01f);
+    // 3 cells of 70 px at 200 px/s: 1.05 s, ending (1, 210) further.
+    RunScreen(1.2f);
+    EXPECT_NEAR(ArrowAt(1).x, 475.0f + 1.0f, 0.05f);
+    EXPECT_NEAR(ArrowAt(1).y, 465.0f + 210.0f, 0.05f);
+    EXPECT_EQ(ArrowAt(2).x, 0.0f) << "one arrow only";
+}
+
+TEST_F(SlidersHintTest, ArrowsComeOneASecondAndASecondHintStopsTheFirst)
+{
+    ASSERT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
+    // "Second" stage 1 (6 x 6): a list of four slides or more, two arrows or more.
+    auto screen = std::make_shared<SlidersTestScreen>(&mApp, "Second");
+    screen->mWeakSelf = screen;
+    mScene->SetOwner(screen.get());
+    screen->SetCurrentScene(mScene.get());
+    screen->SetStage(1);
+    screen->LoadLevel(0.0f);
+    ASSERT_TRUE(screen->GetGame());
+    Board& board = *screen->GetGame();
+    eSearchState result = eSearchIdle;
+    const std::vector<sSlidersMove> moves = FindSlidersHintMoves(board, result);
+    ASSERT_EQ(result, eSearchFound);
+    const int arrows = SlidersHintArrowCount(moves.size());
+    ASSERT_GE(arrows, 2) << moves.size() << " moves";
+
+    ASSERT_TRUE(board.ShowHint());
+    const std::vector<std::shared_ptr<TCommand>> first = board.GetHintCommands();
+    ASSERT_EQ(first.size(), size_t(arrows) * 5);
+    const float cell = 420.0f / float(board.GetDimension());
+    for (int n = 1; n <= arrows; ++n) {
+        SCOPED_TRACE(n);
+        const sSlidersMove& move = moves[size_t(n - 1)];
+        const Board::sSlider& block = board.GetSliders()[size_t(move.miSlider)];
+        const LumeVector2 centre = block.mpClip->GetWorldPosition();
+        const float h = (float(block.miLength) * 0.5f - 0.5f) * cell * (move.mbForward ? 1.0f : -1.0f);
+        EXPECT_NEAR(ArrowAt(n).x, centre.x + (block.mbHorizontal ? h : 0.0f), 0.01f);
+        EXPECT_NEAR(ArrowAt(n).y, centre.y + (block.mbHorizontal ? 0.0f : h), 0.01f);
+        // Arrow n waits n - 1 seconds, then glides its slide at 200 px/s.
+        const size_t at = size_t(n - 1) * 5;
+        const float duration = float(move.miDistance) * cell / 200.0f;
+        EXPECT_NEAR(first[at]->GetDelay(), float(n - 1), 1e-4f);
+        EXPECT_NEAR(first[at + 1]->GetDelay(), float(n - 1), 1e-4f);
+        EXPECT_NEAR(first[at + 2]->GetDelay(), float(n - 1) + duration, 1e-4f);
+        EXPECT_NEAR(first[at + 3]->GetDelay(), float(n - 1), 1e-4f);
+        EXPECT_NEAR(first[at + 4]->GetDelay(), float(n - 1) + duration, 1e-4f);
+    }
+
+    // Half a second on, arrow 1 is under way; the second hint stops every
+    // command of the first and places arrow 1 at its start again.
+    const LumeVector2 start = ArrowAt(1);
+    for (int i = 0; i < 50; ++i)
+        screen->UpdateFrames(1.0f);
+    EXPECT_GT(std::fabs(ArrowAt(1).x - start.x) + std::fabs(ArrowAt(1).y - start.y), 10.0f);
+    ASSERT_TRUE(board.ShowHint());
+    for (const std::shared_ptr<TCommand>& command : first)
+        EXPECT_TRUE(!command->GetFunction() && !command->GetProgressFunction()) << "nothing of it runs again";
+    EXPECT_NEAR(ArrowAt(1).x, start.x, 0.01f);
+    EXPECT_NEAR(ArrowAt(1).y, start.y, 0.01f);
+    EXPECT_EQ(board.GetHintCommands().size(), first.size());
+    EXPECT_NE(board.GetHintCommands().front(), first.front());
+    screen->SetCurrentScene(nullptr);
+    mScene->SetOwner(mScreen.get());
+}
+
+TEST_F(SlidersHintTest, KeyAboveTheExitShowsNothingAndABoardWithoutAKeyFails)
+{
+    Load("<slider row=\"5\" col=\"3\" goalRow=\"5\" goalCol=\"3\" length=\"2\" isKey=\"true\"/>\n");
+    EXPECT_TRUE(mScreen->ChooseHint());
+    EXPECT_TRUE(mScreen->GetGame()->GetHintCommands().empty());
+    EXPECT_EQ(HintSounds(), 0);
+
+    Load("<slider row=\"5\" col=\"3\" goalRow=\"5\" goalCol=\"3\" length=\"2\"/>\n"
+         "<slider row=\"1\" col=\"1\" goalRow=\"1\" goalCol=\"1\" isHorizontal=\"true\" length=\"3\"/>\n");
+    EXPECT_FALSE(mScreen->ChooseHint());
+    EXPECT_EQ(HintSounds(), 1);
+    EXPECT_TRUE(mScreen->GetGame()->GetHintCommands().empty());
+
+    // An empty board has nothing to show.
+    Load("");
+    EXPECT_TRUE(mScreen->ChooseHint());
+    EXPECT_EQ(HintSounds(), 1);
+}
+
+TEST_F(SlidersLevelTest, OnEverySampleLevelTheHintsSlidesAreLegalAndBringTheKeyHome)
+{
+    ASSERT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
+    for (const char* instance : {"Zero", "First", "Second", "Third", "Fourth", "TEMP"}) {
+        for (int stage = 1; stage <= 3; ++stage) {
+            SCOPED_TRACE(FormatString("%s %d", instance, stage));
+            auto screen = std::make_shared<SlidersTestScreen>(&mApp, instance);
+            screen->mWeakSelf = screen;
+            mScene->SetOwner(screen.get());
+            screen->SetCurrentScene(mScene.get());
+            screen->SetStage(stage);
+            screen->LoadLevel(0.0f);
+            ASSERT_TRUE(screen->GetGame());
+            Board& board = *screen->GetGame();
+            eSearchState result = eSearchIdle;
+            const std::vector<sSlidersMove> moves = FindSlidersHintMoves(board, result);
+            ASSERT_EQ(result, eSearchFound);
+            ASSERT_FALSE(moves.empty());
+            EXPECT_EQ(SlidersMoveText(moves.back()), FormatString("%d+3", board.KeyIndex()));
+            // Every slide pressed on the board moves its block as far as the hint
+            // says; the last one stands for the key's own way out, pressed below.
+            for (size_t i = 0; i + 1 < moves.size(); ++i) {
+                const sSlidersMove& move = moves[i];
+                const Board::sSlider& block = board.GetSliders()[size_t(move.miSlider)];
+                const int before = block.mbHorizontal ? block.miCol : block.miRow;
+                board.OnButton(move.mbForward ? Board::kForwardButtonBase + move.miSlider
+                                              : Board::kBackButtonBase + move.miSlider);
+                for (int step = 0; step < 200 && board.IsSliding(); ++step)
+                    screen->UpdateFrames(1.0f);
+                const int after = block.mbHorizontal ? block.miCol : block.miRow;
+                EXPECT_EQ(after - before, move.mbForward ? move.miDistance : -move.miDistance)
+                    << "slide " << i << ": " << SlidersMoveText(move);
+            }
+            // The key now stands in the exit's column with nothing between it and the exit.
+            const Board::sSlider& key = board.GetSliders()[size_t(board.KeyIndex())];
+            ASSERT_FALSE(key.mbHorizontal);
+            EXPECT_EQ(key.miCol, board.GetExitCol());
+            for (int row = key.miRow + key.miLength; row < board.GetExitRow(); ++row)
+                EXPECT_EQ(board.GetCells()[size_t(row)][size_t(key.miCol)], Board::eCellEmpty) << row;
+            EXPECT_EQ(screen->mKeyInCubby, 0);
+            // Then the key's own slide takes it out.
+            board.OnButton(Board::kForwardButtonBase + board.KeyIndex());
+            for (int step = 0; step < 200 && board.IsSliding(); ++step)
+                screen->UpdateFrames(1.0f);
+            screen->UpdateFrames(1.0f);
+            EXPECT_EQ(screen->mKeyInCubby, 1);
             screen->SetCurrentScene(nullptr);
             mScene->SetOwner(mScreen.get());
         }

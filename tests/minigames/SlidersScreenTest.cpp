@@ -3,12 +3,15 @@
 // added, one set-up per opening at the stored stage, a stage won and the next
 // one loaded after the counter's fade, the skip, the leave with the
 // statistics as they stood, and the stage kept.
+#include "minigames/SlidersBoard.h"
 #include "minigames/SlidersMinigame.h"
 
 #include "minigames/support/MinigameTestSupport.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileTestSupport.h"
 #include "screens/MenuWidget.h"
+#include "widgets/ButtonEx.h"
+#include "widgets/ButtonWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +152,59 @@ TEST_F(SlidersScreenTest, ASkipRightAfterTheLastStageIsReportedAsAllDoneAndFinis
     mApp.Step(400);
     EXPECT_EQ(CallNames(), (std::vector<std::string>{"finish", "exit"}));
     EXPECT_EQ(mApp.mScreens.back().get(), &sliders);
+}
+
+TEST_F(SlidersScreenTest, ANewProfileIsWalkedThroughTheFiveTextsOnceAndNeverAgain)
+{
+    const std::shared_ptr<PlayerProfile> profile = UseProfile();
+    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("SlidersGame"));
+    PushSlidersOpener();
+    std::vector<std::string> events;
+    PressLaunch();
+    ASSERT_TRUE(RunUntilStageStarts(1, events));
+    SlidersMinigame& sliders = *Sliders();
+    auto* bar = dynamic_cast<TMenuWidget*>(sliders.GetMenu().get());
+    ASSERT_NE(bar, nullptr);
+    const auto pressBlocker = [&](size_t index) {
+        const std::shared_ptr<ButtonEx> catcher = sliders.GetBlockers()[index];
+        ASSERT_TRUE(catcher && catcher->GetHitWhenHidden()) << "the text takes no click";
+        PressButton(*catcher);
+    };
+
+    EXPECT_EQ(ShownTutorialText(sliders), mApp.GetString("SLIDERS_TUT_LAUNCH"));
+    pressBlocker(4);
+    EXPECT_EQ(ShownTutorialText(sliders), mApp.GetString("SLIDERS_TUT_MOVE_BLOCK"));
+    // The arrow on the first block that moves: back before forward.
+    const auto& blocks = sliders.GetGame()->GetSliders();
+    const ButtonWidget* target = nullptr;
+    for (const auto& block : blocks) {
+        if (block.mpBackButton->mIsExclusiveHitTarget || block.mpForwardButton->mIsExclusiveHitTarget) {
+            target = block.mpBackButton->mIsExclusiveHitTarget ? block.mpBackButton.get()
+                                                               : block.mpForwardButton.get();
+            break;
+        }
+    }
+    ASSERT_NE(target, nullptr) << "the tutorial points at a block's arrow";
+    mApp.Step(1);
+    PressButton(*target);
+    EXPECT_EQ(ShownTutorialText(sliders), mApp.GetString("SLIDERS_TUT_CANTSTOP"));
+    pressBlocker(2);
+    EXPECT_EQ(ShownTutorialText(sliders), mApp.GetString("SLIDERS_TUT_CUBBY"));
+    pressBlocker(2);
+    EXPECT_EQ(ShownTutorialText(sliders), mApp.GetString("SLIDERS_TUT_RESET"));
+    EXPECT_FALSE(profile->HasCompleted("SlidersMinigame"));
+    pressBlocker(2);
+    Run(0.5f);
+    EXPECT_TRUE(profile->HasCompleted("SlidersMinigame"));
+    EXPECT_TRUE(bar->IsFilling() || bar->GetTimeLeft() > 0.0f) << "the end button's count-down runs";
+
+    // Opened again: no tutorial.
+    sliders.SkipGame();
+    ASSERT_TRUE(RunUntilBack());
+    events.clear();
+    PressLaunch();
+    ASSERT_TRUE(RunUntilStageStarts(1, events));
+    EXPECT_EQ(ShownTutorialText(sliders), std::wstring());
 }
 
 } // namespace
