@@ -152,7 +152,7 @@ bool LocationKLying(const TakeUseGamesBase::sSubGame& sub, const std::string& na
     return false;
 }
 
-bool LocationKArrowOn(const std::shared_ptr<ChangeLocationPtr>& arrow)
+bool LocationKTempleArrowShown(const std::shared_ptr<ChangeLocationPtr>& arrow)
 {
     const auto clip = arrow ? std::dynamic_pointer_cast<Clip>(arrow->GetPlacedClip()) : nullptr;
     return clip && clip->IsVisible();
@@ -324,9 +324,9 @@ TEST_F(LocationKTempleTest, TheSetUpBuildsTheFirstArrivalStateAndASecondOneRebui
     }
     for (const auto& arrow : k->mK1Arrows) {
         ASSERT_TRUE(arrow);
-        EXPECT_FALSE(LocationKArrowOn(arrow));
+        EXPECT_FALSE(LocationKTempleArrowShown(arrow));
     }
-    EXPECT_TRUE(LocationKArrowOn(k->mK2ArrowK1));
+    EXPECT_TRUE(LocationKTempleArrowShown(k->mK2ArrowK1));
     const auto k3Back = ObjectNamed(k->K3(), "K3GotoK1");
     ASSERT_TRUE(k3Back);
     EXPECT_EQ(BoundHandlerName(k3Back->mOnClick), "TLocationK::mGotoK1");
@@ -585,7 +585,7 @@ TEST_F(LocationKTempleTest, TheFireFallsIntoTheLavaOrHitsTheTargetAlongItsArcs)
         EXPECT_TRUE(LocationKRunning(k2, "_root.Projectile1"));
         EXPECT_TRUE(LocationKRunning(k2, "_root.Projectile2"));
         EXPECT_EQ(k->mK2GotoK1->IsActive(), !c.headsTurned);
-        EXPECT_EQ(LocationKArrowOn(k->mK2ArrowK1), !c.headsTurned);
+        EXPECT_EQ(LocationKTempleArrowShown(k->mK2ArrowK1), !c.headsTurned);
         EXPECT_EQ(k->mTargets[0]->IsActive(), !c.headsTurned);
         EXPECT_EQ(k->mTargets[1]->IsActive(), !c.headsTurned);
         EXPECT_EQ(ClipShown(*k2, "_root.Baloon1"), !c.headsTurned);
