@@ -46,7 +46,9 @@ EngineState& Engine()
     return state;
 }
 
-std::once_flag gSeedOnce;
+// Whether the engine's generator has taken its seed in this run.
+std::mutex gSeedMutex;
+bool gSeeded = false;
 
 constexpr double kRandomScale = 1.5259021893143654e-05;
 constexpr double kHalfPi = 1.5707963705062866;
@@ -82,7 +84,17 @@ void SeedRandom(uint32_t seed)
 
 void SeedRandomOnce()
 {
-    std::call_once(gSeedOnce, [] { SeedRandom(0); });
+    const std::lock_guard<std::mutex> lock(gSeedMutex);
+    if (gSeeded)
+        return;
+    gSeeded = true;
+    SeedRandom(0);
+}
+
+void ForgetRandomSeed()
+{
+    const std::lock_guard<std::mutex> lock(gSeedMutex);
+    gSeeded = false;
 }
 
 uint32_t GetRandomSeed()

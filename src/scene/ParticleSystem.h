@@ -29,6 +29,10 @@ void SeedRandom(uint32_t seed);
 float RandomFloat(float min, float max);
 // Seeds once per process with 0 (the framework generator's next value).
 void SeedRandomOnce();
+// The next SeedRandomOnce seeds again, as in a new process: an application
+// made after another in one process then draws the particles a run of its
+// own draws.
+void ForgetRandomSeed();
 uint32_t GetRandomSeed();
 
 // The process-wide quality factor in [0, 1] and the measured frame rate.

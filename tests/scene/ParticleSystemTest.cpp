@@ -1,5 +1,6 @@
 #include "scene/ParticleSystem.h"
 
+#include "app/common/MersenneTwister.h"
 #include "registry/SavedState.h"
 #include "scene/ParticleRenderable.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace Pfx {
 namespace {
@@ -26,6 +28,29 @@ TEST(ParticleGeneratorTest, SeedOneGivesTheKnownSequence)
     EXPECT_EQ(GetRandomSeed() >> 16, 6334u);
     SeedRandom(0);
     EXPECT_NE(GetRandomSeed(), 0u);
+}
+
+// A second application in one process (a recorded run and its replay) draws
+// its particles as a process of its own: once forgotten, the seed is taken
+// again from the framework's generator by the next system made, and only by
+// that one.
+TEST(ParticleGeneratorTest, AForgottenSeedIsTakenAgainFromTheFrameworkGenerator)
+{
+    const pfxParticleSystem earlier; // the process's own seeding, whenever it was
+    std::vector<uint32_t> seeds;
+    for (int run = 0; run < 2; ++run) {
+        Lume::SeedRandom(1234);
+        ForgetRandomSeed();
+        const pfxParticleSystem first;
+        seeds.push_back(GetRandomSeed());
+        RandomFloat(0.0f, 1.0f);
+        const uint32_t advanced = GetRandomSeed();
+        const pfxParticleSystem second;
+        EXPECT_EQ(GetRandomSeed(), advanced);
+    }
+    EXPECT_EQ(seeds[0], seeds[1]);
+    Lume::SeedRandom(1234);
+    EXPECT_EQ(seeds[0], Lume::RandomNext());
 }
 
 TEST(ParticleGeneratorTest, FastReciprocalSqrt)

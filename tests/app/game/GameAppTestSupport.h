@@ -61,26 +61,40 @@ public:
     bool DrawFrame() override { return true; }
 
     // One whole update step per pass, as the game harness runs the loop: the
-    // clock set for the step, queued messages, the step, the elapsed frame.
-    // Without the focus a pass does nothing but counts, so the tick goes on.
+    // clock set for the step, queued messages, the recorded input of a demo
+    // being played, the step, the elapsed frame. Without the focus a pass does
+    // nothing but counts, so the tick goes on.
+    // A demo being played holds the step until the loading thread has ended
+    // where the recording saw it end: such a pass reports no update (the game's
+    // own per-tick work waits too) after a short real-time rest. A demo used
+    // up holds for good; those passes end the tick so that a caller can stop.
     bool TickStep(bool* updated) override
     {
         if (mbExitToTop)
             return false;
+        bool stepped = true;
         if (mbHasFocus) {
-            ++mSteps;
+            const long step = mSteps + 1;
             gStepMs = 10.0f;
-            gGameTimeMs = int(mSteps * 10);
-            gGameTimeMsF = float(mSteps * 10);
+            gGameTimeMs = int(step * 10);
+            gGameTimeMsF = float(step * 10);
             gGameTimeSeconds = gGameTimeMsF * 0.001f;
             PumpWindowMessages();
+            PlayDemoInput();
             DispatchQueuedMessages(false);
-            UpdateOneStep();
-            UpdatePartialStep(1.0f);
+            stepped = UpdateOneStep();
+            if (stepped) {
+                mSteps = step;
+                UpdatePartialStep(1.0f);
+            }
             ProcessDeferredDeletes();
         }
+        const bool loadingHeld =
+            !stepped && mbPlayingDemo && !mbDemoStopped && mbLoaded != mbDemoLoadingComplete;
+        if (loadingHeld)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (updated != nullptr)
-            *updated = true;
+            *updated = !loadingHeld;
         return true;
     }
 

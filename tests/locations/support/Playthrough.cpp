@@ -1,9 +1,8 @@
 #include "locations/support/Playthrough.h"
 #include "locations/support/MinigameSolvers.h"
 
-#include "locations/support/MinigameSolvers.h"
-
 #include "app/AppGlobals.h"
+#include "app/common/Crc32.h"
 #include "app/common/HostPath.h"
 #include "clips/cutscene/Cutscene.h"
 #include "game/GamesBase.h"
@@ -15,8 +14,10 @@
 #include "platform/Folders.h"
 #include "platform/HeadlessWindow.h"
 #include "profiles/PlayerProfile.h"
+#include "profiles/ProfileFiles.h"
 #include "resources/ResourceGroups.h"
 #include "resources/ResourceManager.h"
+#include "scene/ParticleSystem.h"
 #include "screens/MenuScreen.h"
 #include "support/ForwardingSoundManager.h"
 #include "widgets/ButtonEx.h"
@@ -86,6 +87,13 @@ Platform::HeadlessWindow& PlaythroughApp::Window()
     return dynamic_cast<Platform::HeadlessWindow&>(*mpWindow);
 }
 
+uint32_t FrameCrc(MemoryImage& image)
+{
+    const std::size_t bytes =
+        std::size_t(image.GetWidth()) * std::size_t(image.GetHeight()) * sizeof(*image.GetBits());
+    return CRC32Update(bytes, 0, image.GetBits());
+}
+
 void RegisterMinigameSolver(const std::string& className, MinigameSolver solver)
 {
     if (solver)
@@ -108,17 +116,46 @@ Playthrough::~Playthrough()
     Platform::ChangeFolder(mPreviousFolder);
 }
 
+void Playthrough::RecordDemo(const fs::path& file)
+{
+    mDemoSwitches = "-record -demofile=" + file.string();
+}
+
+void Playthrough::PlayDemo(const fs::path& file)
+{
+    mDemoSwitches = "-play -demofile=" + file.string();
+}
+
+int Playthrough::UpdateCount() const
+{
+    return mApp ? mApp->miUpdateCount : 0;
+}
+
+void Playthrough::Stop()
+{
+    if (!mApp)
+        return;
+    const std::vector<std::string> lines = mApp->Lines();
+    mOldLines.insert(mOldLines.end(), lines.begin(), lines.end());
+    mOldSounds.insert(mOldSounds.end(), mApp->mSoundIds.begin(), mApp->mSoundIds.end());
+    mApp.reset();
+}
+
 void Playthrough::Start(int limitMs)
 {
-    if (mApp) {
-        const std::vector<std::string> lines = mApp->Lines();
-        mOldLines.insert(mOldLines.end(), lines.begin(), lines.end());
-        mOldSounds.insert(mOldSounds.end(), mApp->mSoundIds.begin(), mApp->mSoundIds.end());
-        mApp.reset();
-    }
+    // A demo is one application's run: a second start would write or read it anew.
+    if (mApp && !mDemoSwitches.empty())
+        throw PlaythroughError("a demo run cannot start the application again");
+    Stop();
     ResetGameProcessState();
+    // Each application draws its particles as a process of its own would.
+    Pfx::ForgetRandomSeed();
     mApp = std::make_unique<PlaythroughApp>(mData);
+    if (!mDemoSwitches.empty())
+        mApp->msCommandLine = "lume " + mDemoSwitches;
     mApp->Init();
+    if (!mDemoSwitches.empty() && !mApp->mbRecordingDemo && !mApp->mbPlayingDemo)
+        throw PlaythroughError("the demo switches '" + mDemoSwitches + "' were not taken");
     mApp->WrapSoundManager();
     WaitUntil([this] { return mApp->mbLoadingStarted.load(); }, limitMs, "the title screen");
     if (!mApp->TickUntilLoaded())
@@ -139,9 +176,49 @@ void Playthrough::Step(bool draw)
     mApp->Tick();
     if (draw) {
         MemoryImage image;
-        mApp->DrawScreens(image);
+        DrawFrame(image);
     }
     Record();
+}
+
+void Playthrough::DrawFrame(MemoryImage& image)
+{
+    mApp->DrawScreens(image);
+    mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}});
+}
+
+void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
+{
+    if (!mApp || !mApp->mbPlayingDemo)
+        throw PlaythroughError("no demo is being played");
+    const int length = mApp->miDemoLength;
+    std::size_t next = 0;
+    for (;;) {
+        const int update = mApp->miUpdateCount;
+        for (; next < recorded.size() && recorded[next].update == update; ++next) {
+            if (recorded[next].kind == PlaythroughEvent::Kind::Save) {
+                Save();
+            } else {
+                MemoryImage image;
+                DrawFrame(image);
+            }
+        }
+        if (next < recorded.size() && recorded[next].update < update)
+            throw PlaythroughError("the replay passed update " + std::to_string(recorded[next].update) +
+                                   " without stopping there");
+        if (update >= length)
+            break;
+        Step(false);
+        if (mApp->mbDemoStopped || mApp->mbShutdown)
+            throw PlaythroughError("the replay stopped at update " + std::to_string(mApp->miUpdateCount) +
+                                   " of " + std::to_string(length));
+        if (mApp->miUpdateCount == update)
+            throw PlaythroughError("the replay holds at update " + std::to_string(update) + " of " +
+                                   std::to_string(length));
+    }
+    if (next != recorded.size())
+        throw PlaythroughError("the replay ended at update " + std::to_string(length) + " before update " +
+                               std::to_string(recorded[next].update));
 }
 
 void Playthrough::WaitForBackgroundLoading()
@@ -364,6 +441,13 @@ void Playthrough::Save()
     if (game == nullptr)
         throw PlaythroughError("no game screen to save");
     game->SaveLocation();
+    PlaythroughEvent saved{PlaythroughEvent::Kind::Save, mApp->miUpdateCount, 0, {}};
+    if (const std::shared_ptr<PlayerProfile> profile = GetActiveProfile()) {
+        std::ifstream file(ToHostPath(ProfilePath(profile->GetFileBase(), ".locsave")), std::ios::binary);
+        saved.savedBytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+        saved.crc = CRC32Update(saved.savedBytes.size(), 0, saved.savedBytes.data());
+    }
+    mEvents.push_back(std::move(saved));
 }
 
 void Playthrough::Reload(int limitMs)
@@ -374,7 +458,9 @@ void Playthrough::Reload(int limitMs)
 fs::path Playthrough::Screenshot(const std::string& name)
 {
     const fs::path path = mOutput / (name + ".png");
-    mApp->WritePicture(path.string());
+    MemoryImage image;
+    DrawFrame(image);
+    Platform::WritePng(path.string(), image.GetBits(), 1024, 768);
     return path;
 }
 

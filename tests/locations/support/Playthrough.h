@@ -38,6 +38,21 @@ using MinigameSolver = std::function<bool(Playthrough&, GamesBase&)>;
 // an earlier one, an empty solver removes it.
 void RegisterMinigameSolver(const std::string& className, MinigameSolver solver);
 
+// What the driver itself did at an update step, in order: a frame drawn (with
+// the CRC32 of its pixels) or the game's state saved (with the saved file's
+// bytes). A replay of a recorded demo does the same at the same steps.
+struct PlaythroughEvent {
+    enum class Kind { Frame, Save };
+    Kind kind = Kind::Frame;
+    int update = 0;
+    uint32_t crc = 0;
+    std::string savedBytes;
+    bool operator==(const PlaythroughEvent&) const = default;
+};
+
+// The CRC32 of a drawn frame's pixels, as the driver records it.
+uint32_t FrameCrc(MemoryImage& image);
+
 // A failed step: what went wrong, in the script's words.
 struct PlaythroughError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -71,6 +86,20 @@ public:
     // A new application on the same folders: Init, the splashes, the loading
     // and the main menu (at most limitMs of game time).
     void Start(int limitMs = 60000);
+
+    // Demo runs, chosen before Start: the application records its run into
+    // file ("-record"), or plays the run recorded there ("-play") and hears
+    // no live input.
+    void RecordDemo(const std::filesystem::path& file);
+    void PlayDemo(const std::filesystem::path& file);
+    // The played demo run to its end (its recorded update count): at each
+    // update the recording's frames are drawn and its saves made, in the
+    // recording's order, so that Events() can be compared with recorded.
+    // Fails when the demo holds before its end or the application stops.
+    void Replay(const std::vector<PlaythroughEvent>& recorded);
+    // The application closed (a recording writes its demo file); what it
+    // logged and played stays readable.
+    void Stop();
 
     // --- Steps (each throws PlaythroughError when it cannot be done) ---
     // Game time in 10 ms steps; the screens are drawn after each step only
@@ -155,6 +184,10 @@ public:
     const std::vector<std::wstring>& Messages() const { return mMessages; }
     // Each change of the stack, its screens' names from the bottom joined by " > ".
     const std::vector<std::string>& Screens() const { return mScreens; }
+    // The frames drawn and the saves made, each at its update step.
+    const std::vector<PlaythroughEvent>& Events() const { return mEvents; }
+    // The application's update steps so far.
+    int UpdateCount() const;
     const std::filesystem::path& Folder() const { return mEnvironment.Path(); }
     std::filesystem::path AppDataFolder() const;
 
@@ -164,6 +197,8 @@ public:
 
 private:
     void Step(bool draw);
+    // The screens drawn onto image, the frame's CRC noted.
+    void DrawFrame(MemoryImage& image);
     // Waits (in real time, at most kBackgroundLoadLimitSeconds) for the
     // resource-group worker to finish.
     void WaitForBackgroundLoading();
@@ -180,6 +215,8 @@ private:
     std::unique_ptr<PlaythroughApp> mApp;
     std::vector<std::wstring> mMessages;
     std::vector<std::string> mScreens;
+    std::vector<PlaythroughEvent> mEvents;
+    std::string mDemoSwitches;
     std::string mPreviousFolder;
     std::vector<std::string> mOldLines;
     std::vector<int> mOldSounds;
