@@ -228,7 +228,7 @@ void TRotateGame::SetUpBoard()
     LinkTerminal(mStart);
     LinkTerminal(mEnd);
 
-    HideTutorial();
+    StopTutorial();
     ShowMajorHint(mbFirstSetUp);
     ShowRestartControl(*this);
     // A board the scramble happened to solve completes at once.

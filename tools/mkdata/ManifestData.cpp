@@ -68,6 +68,9 @@ enum class Shape {
     // quarters (top left, top right, bottom left, bottom right) dark where
     // the pattern has a wall, in the colour where it is free.
     LabWalls,
+    // A strip of cels of oil pouring down: cel k of n fills the middle third
+    // of the cel from the top down to (k + 1) / n of its height, clear elsewhere.
+    OilPour,
 };
 
 struct CelLook {
@@ -100,6 +103,7 @@ bool ParseShape(const std::string& text, Shape& shape)
         {"pipe-elbow", Shape::PipeElbow},
         {"pipe-straight", Shape::PipeStraight},
         {"lab-walls", Shape::LabWalls},
+        {"oil-pour", Shape::OilPour},
     };
     const auto found = kShapes.find(text);
     if (found == kShapes.end())
@@ -154,7 +158,7 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
                 path + ":" + std::to_string(number) + ": \"" + shape +
                 "\" is not a shape (softdisc, glow, panel, arrow, mouse-left, mouse-right, mouse-none, "
                 "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered, "
-                "marker-1 .. marker-4, pipe-elbow, pipe-straight, lab-walls)");
+                "marker-1 .. marker-4, pipe-elbow, pipe-straight, lab-walls, oil-pour)");
         looks[id] = look;
     }
     return looks;
@@ -232,6 +236,27 @@ std::vector<uint32_t> DrawLabWalls(const CelLook& look, int rows, int cols)
             const bool isWall =
                 cel < kMkdataLabPatterns.size() && kMkdataLabPatterns[cel][size_t(quarter)] != 0;
             pixels[size_t(y) * size_t(width) + size_t(x)] = isWall ? wall : floor;
+        }
+    }
+    return pixels;
+}
+
+// Rows x cols cels (row by row) of a stream growing down, in the colour.
+std::vector<uint32_t> DrawOilPour(const CelLook& look, int rows, int cols)
+{
+    const uint32_t oil = 0xFF000000u | (look.hasColor ? look.color : 0xB4E632u);
+    const int cels = rows * cols;
+    const int width = look.width * cols;
+    const int height = look.height * rows;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0u);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int cel = (y / look.height) * cols + x / look.width;
+            const int cx = x % look.width;
+            const int cy = y % look.height;
+            const bool inStream = 3 * cx >= look.width && 3 * cx < 2 * look.width;
+            if (inStream && cy * cels < (cel + 1) * look.height)
+                pixels[size_t(y) * size_t(width) + size_t(x)] = oil;
         }
     }
     return pixels;
@@ -435,6 +460,7 @@ std::vector<uint32_t> DrawShape(const CelLook& look)
             case Shape::Marker3:
             case Shape::Marker4:
             case Shape::LabWalls:
+            case Shape::OilPour:
                 break;
             case Shape::SoftDisc:
             case Shape::Glow: {
@@ -783,6 +809,10 @@ std::vector<std::string> WriteManifestData(const ManifestDataOptions& options)
         }
         if (look.shape == Shape::LabWalls) {
             writer.WriteImage(relative, DrawLabWalls(look, res->mRows, res->mCols), width, height);
+            continue;
+        }
+        if (look.shape == Shape::OilPour) {
+            writer.WriteImage(relative, DrawOilPour(look, res->mRows, res->mCols), width, height);
             continue;
         }
         if (look.shape != Shape::Cels && res->mRows == 1 && res->mCols == 1) {
