@@ -334,8 +334,10 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     ASSERT_NE(Bar().GetQuestionButton(), nullptr);
     EXPECT_FALSE(Bar().GetQuestionButton()->mIsExclusiveHitTarget);
     EXPECT_TRUE(rotate.GetTutorialArrow(2)->IsVisible());
-    CloseTutorialText();
-    EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_7");
+    const int openFirst = rotate.mGrid.Cell(0, 0).miOpenA;
+    PressButton(*Bar().GetQuestionButton());
+    EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_7") << "a click on the button shown closes the text";
+    EXPECT_EQ(rotate.mGrid.Cell(0, 0).miOpenA, openFirst);
     EXPECT_FALSE(profile->HasCompleted("TRotateGame"));
     CloseTutorialText();
     mApp.Step(30);
