@@ -318,6 +318,8 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_2") << "only the click on the pipe moves on";
     EXPECT_TRUE(rotate.mbTutorialMode);
     EXPECT_TRUE(rotate.mFirstButton->mIsExclusiveHitTarget) << "the arrow marks the first pipe";
+    EXPECT_FLOAT_EQ(rotate.GetTutorialArrow(2)->GetTargetX(),
+                    rotate.mFirstButton->mX + rotate.mFirstButton->mWidth / 2.0f);
     Widget& firstPipe = CellButton(rotate, 0, 0);
     const int openA = rotate.mGrid.Cell(0, 0).miOpenA;
     PressButton(*rotate.mFirstButton);
@@ -338,6 +340,9 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     PressButton(*Bar().GetQuestionButton());
     EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_7") << "a click on the button shown closes the text";
     EXPECT_EQ(rotate.mGrid.Cell(0, 0).miOpenA, openFirst);
+    // The last arrow points at the middle of the screen's bottom.
+    EXPECT_FLOAT_EQ(rotate.GetTutorialArrow(2)->GetTargetX(), 512.0f);
+    EXPECT_FLOAT_EQ(rotate.GetTutorialArrow(2)->GetTargetY(), 708.0f);
     EXPECT_FALSE(profile->HasCompleted("TRotateGame"));
     CloseTutorialText();
     mApp.Step(30);
