@@ -70,6 +70,8 @@ public:
     void AddedToManager(Lume::WidgetManager* manager) override;
     // Stops the oil sound and stores the stage index before the base.
     void RemovedFromManager(Lume::WidgetManager* manager) override;
+    // The base's tick, then a redraw: the board is drawn every tick.
+    void UpdateTick() override;
     void Draw(Lume::Graphics* g) override;
     // A new set-up of the same stage, with the reset sound.
     void Start() override;

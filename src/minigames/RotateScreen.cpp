@@ -117,6 +117,12 @@ void TRotateGame::RemovedFromManager(Lume::WidgetManager* manager)
     TakeUseGamesBase::RemovedFromManager(manager);
 }
 
+void TRotateGame::UpdateTick()
+{
+    TakeUseGamesBase::UpdateTick();
+    MarkDirty();
+}
+
 void TRotateGame::Draw(Lume::Graphics* g)
 {
     DrawSceneParticlesOverlays(*this, GetCurrentScene(), g);
