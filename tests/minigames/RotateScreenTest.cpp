@@ -344,9 +344,13 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     EXPECT_FLOAT_EQ(rotate.GetTutorialArrow(2)->GetTargetX(), 512.0f);
     EXPECT_FLOAT_EQ(rotate.GetTutorialArrow(2)->GetTargetY(), 708.0f);
     EXPECT_FALSE(profile->HasCompleted("TRotateGame"));
+    EXPECT_FALSE(Bar().IsFilling() || Bar().IsDraining()) << "no count-down during the tutorial";
     CloseTutorialText();
     mApp.Step(30);
     EXPECT_TRUE(profile->HasCompleted("TRotateGame"));
+    // The tutorial's end starts the end button's 60 s count-down.
+    EXPECT_TRUE(Bar().IsFilling() || Bar().IsDraining());
+    EXPECT_FLOAT_EQ(Bar().GetTimeLimit(), 60.0f);
     EXPECT_TRUE(rotate.mbResetLocked) << "a tutorial stage keeps the reset area locked";
 
     // Stage 0 solved by the clicks.
