@@ -551,7 +551,7 @@ TEST_F(RotateScreenTest, TheResetAreaRebuildsTheStageOnlyAfterItsLock)
 }
 
 // Bad scene data stops the set-up after the bar is placed: no board, no
-// buttons, and the puzzle still leaves.
+// buttons, and the pause menu still leaves.
 TEST_F(RotateScreenTest, ASceneWithoutHingesOrAMissingPictureBuildsNoBoard)
 {
     struct sCase {
@@ -585,8 +585,15 @@ TEST_F(RotateScreenTest, ASceneWithoutHingesOrAMissingPictureBuildsNoBoard)
         EXPECT_EQ(rotate.mFirstButton, nullptr);
         if (*c.logLine != '\0')
             EXPECT_EQ(CountOf(log.Lines(), c.logLine), 1);
-        rotate.SkipGame();
-        ASSERT_TRUE(RunUntilBack());
+        // The pause menu still leaves.
+        PressButton(*Bar().GetPauseMenuButton());
+        PressButton(*Bar().GetExitButton());
+        PressButton(*Bar().GetYesButton());
+        EXPECT_TRUE(rotate.IsClosingScreen());
+        ASSERT_TRUE(StepUntil([&] {
+            return std::none_of(mApp.mScreens.begin(), mApp.mScreens.end(),
+                                [&](const auto& screen) { return screen.get() == &rotate; });
+        }));
     }
 }
 
