@@ -70,6 +70,8 @@ public:
     void AddedToManager(Lume::WidgetManager* manager) override;
     // Stops the oil sound and stores the stage index before the base.
     void RemovedFromManager(Lume::WidgetManager* manager) override;
+    // The base's tick, then a redraw: the board is drawn every tick.
+    void UpdateTick() override;
     void Draw(Lume::Graphics* g) override;
     // A new set-up of the same stage, with the reset sound.
     void Start() override;
@@ -93,6 +95,8 @@ public:
     void OnButtonEvent(int id) override;
     // Sparks along the stage's solution path, one step after the other.
     bool ShowHintNow() override;
+    // No held item follows the pointer over the board's buttons.
+    void ButtonMouseMove(int id, int x, int y) override { (void)id, (void)x, (void)y; }
 
     // --- Stage-finish animation (RotateScreen.cpp) ---
     // Moves hinge a's clips and its tube to the hinge's column of this stage.
@@ -155,6 +159,9 @@ public:
     // One-stage mode; set by the opening location after construction.
     bool mbOneStage = false;
     bool mbTutorial = false;
+    // The tutorial's chain is running: set by its first step, cleared when a
+    // set-up stops it.
+    bool mbTutorialMode = false;
     bool mbBoardLocked = false;
     bool mbResetLocked = false;
     bool mbFirstSetUp = true;
@@ -176,6 +183,8 @@ protected:
     // The set-up's board: cells, clips, scramble, buttons, scaling.
     void BuildBoard(int x0, int y0);
     void RemoveCellButtons();
+    // Ends a running tutorial: its pending callbacks, box and arrow.
+    void StopTutorial();
 
     // The queued set-up of the next stage, called off by a skip.
     std::shared_ptr<TCommand> mNextStage;

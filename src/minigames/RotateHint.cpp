@@ -58,8 +58,15 @@ bool TRotateGame::ShowHintNow()
     return true;
 }
 
+void TRotateGame::StopTutorial()
+{
+    ClearTutorialState();
+    mbTutorialMode = false;
+}
+
 void TRotateGame::StartTutorial()
 {
+    mbTutorialMode = true;
     ShowTutorialStart(
         RotateText(AppOrGlobal(), "ROTATE_HINT_1"), [this] { TutorialPointPipe(); }, true, true);
 }
@@ -95,6 +102,10 @@ void TRotateGame::TutorialPointReset()
 
 void TRotateGame::TutorialAfterReset()
 {
+    // The arrow's mark on the first pipe goes: it takes no click of its own
+    // when the tutorial next lets a single widget take the mouse.
+    if (mFirstButton)
+        mFirstButton->mIsExclusiveHitTarget = false;
     mFirstButton.reset();
     HideTutorial();
     AddCommand([this] { TutorialPointHinge(); }, 0.0f, kRotateTutorialStepDelay);
@@ -117,8 +128,11 @@ void TRotateGame::TutorialPointHinge()
 void TRotateGame::TutorialPointQuestion()
 {
     const std::shared_ptr<TMenuIntereface>& menu = GetMenu();
-    if (const std::shared_ptr<Lume::ButtonEx> question = menu ? menu->GetQuestionButton() : nullptr)
+    if (const std::shared_ptr<Lume::ButtonEx> question = menu ? menu->GetQuestionButton() : nullptr) {
         PointTutorialArrowAt(question.get(), nullptr, TutorialArrow::kNoPicture);
+        // The arrow only shows the button: the click that moves on closes the text.
+        question->mIsExclusiveHitTarget = false;
+    }
     ShowTutorialText(
         RotateText(AppOrGlobal(), "ROTATE_HINT_6"), [this] { TutorialPointBottom(); }, true);
 }

@@ -117,6 +117,12 @@ void TRotateGame::RemovedFromManager(Lume::WidgetManager* manager)
     TakeUseGamesBase::RemovedFromManager(manager);
 }
 
+void TRotateGame::UpdateTick()
+{
+    TakeUseGamesBase::UpdateTick();
+    MarkDirty();
+}
+
 void TRotateGame::Draw(Lume::Graphics* g)
 {
     DrawSceneParticlesOverlays(*this, GetCurrentScene(), g);
@@ -228,7 +234,7 @@ void TRotateGame::SetUpBoard()
     LinkTerminal(mStart);
     LinkTerminal(mEnd);
 
-    HideTutorial();
+    StopTutorial();
     ShowMajorHint(mbFirstSetUp);
     ShowRestartControl(*this);
     // A board the scramble happened to solve completes at once.

@@ -4,9 +4,11 @@
 // with its callbacks and statistics, and the stage index kept in the profile.
 #include "minigames/RotateGame.h"
 
+#include "app/AppGlobals.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/Hint.h"
+#include "game/TutorialArrow.h"
 #include "graphics/Color.h"
 #include "graphics/MemoryImage.h"
 #include "minigames/MinigameFrame.h"
@@ -174,6 +176,24 @@ protected:
         EXPECT_TRUE(std::filesystem::exists(path));
     }
     int ParticlesAlive() const { return int(Rotate()->GetParticleManager()->GetCount()); }
+    // The window drawn once with 0.1 s gone since the last frame: cell
+    // animations advance while drawing.
+    void DrawFrameAfter100Ms()
+    {
+        MemoryImage picture;
+        picture.Create(1024, 768);
+        const int elapsedBefore = gFrameElapsedMs;
+        gFrameElapsedMs = 100;
+        mApp.DrawWidgets(picture);
+        gFrameElapsedMs = elapsedBefore;
+    }
+    TImageExRenderable* ImageOf(const std::string& path) const
+    {
+        const std::shared_ptr<ClipBase> clip = Object(path);
+        return clip ? dynamic_cast<TImageExRenderable*>(clip->GetContent().get()) : nullptr;
+    }
+    TMenuWidget& Bar() const { return dynamic_cast<TMenuWidget&>(*Rotate()->GetMenu()); }
+    bool EndButtonOut() const { return Bar().IsEndButtonOut() && Bar().GetEndButton()->GetHitWhenHidden(); }
 
     std::string mSceneFile = MinigameFixturePath("rotate_minigame.xml");
 };
@@ -296,6 +316,11 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_2");
     mApp.Step(100);
     EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_2") << "only the click on the pipe moves on";
+    EXPECT_TRUE(rotate.mbTutorialMode);
+    EXPECT_TRUE(rotate.mFirstButton->mIsExclusiveHitTarget) << "the arrow marks the first pipe";
+    EXPECT_FLOAT_EQ(rotate.GetTutorialArrow(2)->GetTargetX(),
+                    rotate.mFirstButton->mX + rotate.mFirstButton->mWidth / 2.0f);
+    Widget& firstPipe = CellButton(rotate, 0, 0);
     const int openA = rotate.mGrid.Cell(0, 0).miOpenA;
     PressButton(*rotate.mFirstButton);
     EXPECT_EQ(rotate.mGrid.Cell(0, 0).miOpenA, (openA + 1) % 4) << "the tutorial's click turns the pipe";
@@ -304,12 +329,28 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_4");
     CloseTutorialText();
     EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_6");
-    CloseTutorialText();
-    EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_7");
+    // The arrow shows the question button, but neither it nor the first pipe
+    // takes a click of its own while the text is up.
+    EXPECT_EQ(rotate.mFirstButton, nullptr);
+    EXPECT_FALSE(firstPipe.mIsExclusiveHitTarget);
+    ASSERT_NE(Bar().GetQuestionButton(), nullptr);
+    EXPECT_FALSE(Bar().GetQuestionButton()->mIsExclusiveHitTarget);
+    EXPECT_TRUE(rotate.GetTutorialArrow(2)->IsVisible());
+    const int openFirst = rotate.mGrid.Cell(0, 0).miOpenA;
+    PressButton(*Bar().GetQuestionButton());
+    EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_7") << "a click on the button shown closes the text";
+    EXPECT_EQ(rotate.mGrid.Cell(0, 0).miOpenA, openFirst);
+    // The last arrow points at the middle of the screen's bottom.
+    EXPECT_FLOAT_EQ(rotate.GetTutorialArrow(2)->GetTargetX(), 512.0f);
+    EXPECT_FLOAT_EQ(rotate.GetTutorialArrow(2)->GetTargetY(), 708.0f);
     EXPECT_FALSE(profile->HasCompleted("TRotateGame"));
+    EXPECT_FALSE(Bar().IsFilling() || Bar().IsDraining()) << "no count-down during the tutorial";
     CloseTutorialText();
     mApp.Step(30);
     EXPECT_TRUE(profile->HasCompleted("TRotateGame"));
+    // The tutorial's end starts the end button's 60 s count-down.
+    EXPECT_TRUE(Bar().IsFilling() || Bar().IsDraining());
+    EXPECT_FLOAT_EQ(Bar().GetTimeLimit(), 60.0f);
     EXPECT_TRUE(rotate.mbResetLocked) << "a tutorial stage keeps the reset area locked";
 
     // Stage 0 solved by the clicks.
@@ -321,6 +362,21 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     EXPECT_EQ(TintOf("_root.Rotate.FinalTubes.Tube1"), Color(180, 230, 50, 255));
     EXPECT_EQ(SoundsMade("SND_ROT_STAGE_FINISH"), 1);
     EXPECT_TRUE(rotate.mbBoardLocked);
+    // The spout's pour: a strip of four cels, played once from the first,
+    // one cel each 0.1 s, staying on the last.
+    TImageExRenderable* pour = ImageOf("_root.Rotate.OilAnim");
+    ASSERT_NE(pour, nullptr);
+    ASSERT_NE(pour->GetImage(), nullptr);
+    EXPECT_EQ(pour->miCellCount, 4);
+    EXPECT_EQ(pour->GetImage()->GetWidth(), 4 * pour->GetImage()->GetCelWidth());
+    EXPECT_TRUE(Visible("_root.Rotate.OilAnim"));
+    EXPECT_FALSE(Visible("_root.Rotate.Spout"));
+    std::vector<int> cels;
+    for (int k = 0; k < 5; ++k) {
+        DrawFrameAfter100Ms();
+        cels.push_back(pour->miCurrentCell);
+    }
+    EXPECT_EQ(cels, (std::vector<int>{0, 1, 2, 3, 3}));
     // A click after the win turns nothing and plays nothing.
     const int turnsBefore = SoundsMade("SND_ROT_TURN");
     const int openBefore = rotate.mGrid.Cell(1, 1).miOpenA;
@@ -344,6 +400,7 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     EXPECT_EQ(rotate.miLevel, 1);
     EXPECT_TRUE(Visible("_root.Rotate.Hinges.Hinge1")) << "the stage before's hinge stays open";
     EXPECT_FALSE(rotate.mbTutorial);
+    EXPECT_FALSE(rotate.mbTutorialMode) << "the set-up stops the tutorial";
 
     // Stage 1 solved: the finish sound after 0.5 s, the leave after 3.0 s.
     SolveStage(rotate);
@@ -358,6 +415,53 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
     EXPECT_EQ(CallNames(),
               (std::vector<std::string>{"stage", "stage, all done", "exit callback", "finish", "exit"}));
     EXPECT_EQ(profile->GetInt(mSceneFile + "TRotateGame", 0), 2);
+}
+
+// The bar's end button, out 60 s after the first set-up of a player who has
+// seen the tutorial: hidden during the pause after a won stage, back with the
+// next stage, and pressed there it ends every stage at once (the location
+// hears count + 1), leaves, and the statistics get no completed stage.
+TEST_F(RotateScreenTest, TheBarsEndButtonSkipsThePuzzleAndIsHiddenBetweenStages)
+{
+    mSceneFile = "properties/SceneH_Rotate1.xml";
+    const std::shared_ptr<PlayerProfile> profile = UseProfile({"TRotateGame"});
+    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("RotateGame"));
+    PushRotateOpener();
+    PressLaunch();
+    ASSERT_TRUE(RunUntilRotatePlaying());
+    TRotateGame& rotate = *Rotate();
+    ASSERT_FALSE(rotate.mbTutorial);
+    mApp.Step(5500);
+    EXPECT_FALSE(EndButtonOut()) << "not before the 60 s count-down ends";
+    ASSERT_TRUE(StepUntil([&] { return EndButtonOut(); }, 700));
+    mApp.Step(60);
+
+    // Stage 0 won: the button goes for the pause; a click where it was
+    // skips nothing and the next stage comes.
+    SolveStage(rotate);
+    ASSERT_EQ(CallNames(), std::vector<std::string>{"stage"});
+    mApp.Step(60);
+    EXPECT_FALSE(Bar().GetEndButton()->GetHitWhenHidden());
+    PressButton(*Bar().GetEndButton());
+    EXPECT_EQ(CallNames(), std::vector<std::string>{"stage"});
+    ASSERT_TRUE(
+        StepUntil([&] { return rotate.miLevel == 1 && !rotate.mbStageDone && rotate.miCols == 4; }, 400));
+    TakeStatsEvents();
+
+    ASSERT_TRUE(StepUntil([&] { return EndButtonOut(); }, 100)) << "the end button is back with stage 1";
+    mApp.Step(60);
+    PressButton(*Bar().GetEndButton());
+    // The finish comes at once: the leave's exit callback, then the finish.
+    ASSERT_EQ(CallNames(), (std::vector<std::string>{"stage", "stage, all done", "exit callback", "finish"}));
+    EXPECT_EQ(mOpener->mCalls[1].argument, 3) << "count + 1";
+    EXPECT_EQ(CountOf(TakeStatsEvents(), "StageStart"), 0) << "no stage after the skip";
+    ASSERT_TRUE(RunUntilBack());
+    EXPECT_EQ(CallNames(),
+              (std::vector<std::string>{"stage", "stage, all done", "exit callback", "finish", "exit"}));
+    const std::vector<std::string> events = TakeStatsEvents();
+    EXPECT_EQ(CountOf(events, "StageFailed"), 1) << "a skip is no completed stage";
+    EXPECT_EQ(CountOf(events, "StageSolved"), 0);
+    EXPECT_EQ(profile->GetInt(mSceneFile + "TRotateGame", 0), 3);
 }
 
 // Location A's casket plays one stage: index 1 with hinges 1 and 3 open at
@@ -447,7 +551,7 @@ TEST_F(RotateScreenTest, TheResetAreaRebuildsTheStageOnlyAfterItsLock)
 }
 
 // Bad scene data stops the set-up after the bar is placed: no board, no
-// buttons, and the puzzle still leaves.
+// buttons, and the pause menu still leaves.
 TEST_F(RotateScreenTest, ASceneWithoutHingesOrAMissingPictureBuildsNoBoard)
 {
     struct sCase {
@@ -481,8 +585,15 @@ TEST_F(RotateScreenTest, ASceneWithoutHingesOrAMissingPictureBuildsNoBoard)
         EXPECT_EQ(rotate.mFirstButton, nullptr);
         if (*c.logLine != '\0')
             EXPECT_EQ(CountOf(log.Lines(), c.logLine), 1);
-        rotate.SkipGame();
-        ASSERT_TRUE(RunUntilBack());
+        // The pause menu still leaves.
+        PressButton(*Bar().GetPauseMenuButton());
+        PressButton(*Bar().GetExitButton());
+        PressButton(*Bar().GetYesButton());
+        EXPECT_TRUE(rotate.IsClosingScreen());
+        ASSERT_TRUE(StepUntil([&] {
+            return std::none_of(mApp.mScreens.begin(), mApp.mScreens.end(),
+                                [&](const auto& screen) { return screen.get() == &rotate; });
+        }));
     }
 }
 

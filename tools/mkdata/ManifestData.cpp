@@ -72,6 +72,9 @@ enum class Shape {
     // splits down the middle, its halves sliding apart (out of the cel) cel by
     // cel until the last cel is clear: a plate seen opening.
     PlateOpen,
+    // A strip of cels of oil pouring down: cel k of n fills the middle third
+    // of the cel from the top down to (k + 1) / n of its height, clear elsewhere.
+    OilPour,
 };
 
 struct CelLook {
@@ -105,6 +108,7 @@ bool ParseShape(const std::string& text, Shape& shape)
         {"pipe-straight", Shape::PipeStraight},
         {"lab-walls", Shape::LabWalls},
         {"plate-open", Shape::PlateOpen},
+        {"oil-pour", Shape::OilPour},
     };
     const auto found = kShapes.find(text);
     if (found == kShapes.end())
@@ -159,7 +163,7 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
                 path + ":" + std::to_string(number) + ": \"" + shape +
                 "\" is not a shape (softdisc, glow, panel, arrow, mouse-left, mouse-right, mouse-none, "
                 "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered, "
-                "marker-1 .. marker-4, pipe-elbow, pipe-straight, lab-walls, plate-open)");
+                "marker-1 .. marker-4, pipe-elbow, pipe-straight, lab-walls, plate-open, oil-pour)");
         looks[id] = look;
     }
     return looks;
@@ -237,6 +241,27 @@ std::vector<uint32_t> DrawLabWalls(const CelLook& look, int rows, int cols)
             const bool isWall =
                 cel < kMkdataLabPatterns.size() && kMkdataLabPatterns[cel][size_t(quarter)] != 0;
             pixels[size_t(y) * size_t(width) + size_t(x)] = isWall ? wall : floor;
+        }
+    }
+    return pixels;
+}
+
+// Rows x cols cels (row by row) of a stream growing down, in the colour.
+std::vector<uint32_t> DrawOilPour(const CelLook& look, int rows, int cols)
+{
+    const uint32_t oil = 0xFF000000u | (look.hasColor ? look.color : 0xB4E632u);
+    const int cels = rows * cols;
+    const int width = look.width * cols;
+    const int height = look.height * rows;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0u);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int cel = (y / look.height) * cols + x / look.width;
+            const int cx = x % look.width;
+            const int cy = y % look.height;
+            const bool inStream = 3 * cx >= look.width && 3 * cx < 2 * look.width;
+            if (inStream && cy * cels < (cel + 1) * look.height)
+                pixels[size_t(y) * size_t(width) + size_t(x)] = oil;
         }
     }
     return pixels;
@@ -474,6 +499,7 @@ std::vector<uint32_t> DrawShape(const CelLook& look)
             case Shape::Marker4:
             case Shape::LabWalls:
             case Shape::PlateOpen:
+            case Shape::OilPour:
                 break;
             case Shape::SoftDisc:
             case Shape::Glow: {
@@ -826,6 +852,10 @@ std::vector<std::string> WriteManifestData(const ManifestDataOptions& options)
         }
         if (look.shape == Shape::LabWalls) {
             writer.WriteImage(relative, DrawLabWalls(look, res->mRows, res->mCols), width, height);
+            continue;
+        }
+        if (look.shape == Shape::OilPour) {
+            writer.WriteImage(relative, DrawOilPour(look, res->mRows, res->mCols), width, height);
             continue;
         }
         if (look.shape != Shape::Cels && res->mRows == 1 && res->mCols == 1) {

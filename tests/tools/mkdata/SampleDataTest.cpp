@@ -106,6 +106,10 @@ TEST(SampleDataTest, TheOverlayImagesHaveTheirShapes)
         {"dragging_cursor.png", 64, 64, {{32, 34, 0xf0d0b0ff}, {32, 20, 0}}},
         // The lens: see-through in the middle, a rim in the colour, the handle down to the right.
         {"game_magnify_cursor.png", 64, 64, {{32, 32, 0xffffff60}, {32, 24, 0xc09040ff}, {20, 50, 0}, {46, 46, 0xc09040ff}}},
+        // The rotation puzzle's oil pour: four 40 x 80 cels, the stream in the
+        // middle third reaching a quarter further down in each, clear beside it.
+        {"../RotateGame/rotate_oil_anim.png", 160, 80,
+         {{20, 10, 0xb4e632ff}, {20, 30, 0}, {4, 10, 0}, {60, 30, 0xb4e632ff}, {60, 50, 0}, {140, 79, 0xb4e632ff}}},
     };
     // The images the manifests name are packed; their staged copies are read here.
     const fs::path folder = fs::path(LUME_SAMPLE_STAGE_DIR) / "Game" / "Common";
