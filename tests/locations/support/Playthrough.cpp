@@ -319,17 +319,27 @@ void Playthrough::UseHeldOn(const std::string& name)
 void Playthrough::CloseBox()
 {
     GamesBase* game = TopGameScreen();
+    // A closed box fades out for a moment, still shown: a text chained to the
+    // close can take its place before it is gone. Such a box counts as closed
+    // once it holds another text.
+    const auto closedOrReplaced = [](const std::shared_ptr<Hint>& box, const std::wstring& text) {
+        return !box || !box->IsVisible() || box->GetText() != text;
+    };
     if (game != nullptr && game->IsTutorialBoxVisible()) {
+        const std::shared_ptr<Hint>& box = game->GetTutorialBox();
+        const std::wstring text = box->GetText();
         // The tutorial box stands at its centre point; a click there closes it.
         ClickAt(GamesBase::kDefaultTutorialCentreX, GamesBase::kDefaultTutorialCentreY);
-        WaitUntil([game] { return !game->IsTutorialBoxVisible(); }, 2000, "the tutorial box to close");
+        WaitUntil([&] { return closedOrReplaced(box, text); }, 2000, "the tutorial box to close");
         return;
     }
     if (game == nullptr || !game->IsMessageBoxVisible())
         throw PlaythroughError("no box is open");
+    const std::shared_ptr<Hint>& box = game->GetMessageBox();
+    const std::wstring text = box->GetText();
     const GamesBase::sMessageRect rect = game->GetMessageRect();
     ClickAt(int(rect.x + rect.width / 2), int(rect.y + rect.height / 2));
-    WaitUntil([game] { return !game->IsMessageBoxVisible(); }, 2000, "the message box to close");
+    WaitUntil([&] { return closedOrReplaced(box, text); }, 2000, "the message box to close");
 }
 
 void Playthrough::SkipCutscene()

@@ -95,7 +95,8 @@ public:
     void TakeFromBar(const std::string& name);
     // The held item brought to the named object and clicked there.
     void UseHeldOn(const std::string& name);
-    // The message or tutorial box of the top game screen closed by a click.
+    // The message or tutorial box of the top game screen closed by a click;
+    // a text that the close chains into the same box counts as its close.
     void CloseBox();
     // The skip button of the cutscene on top.
     void SkipCutscene();
