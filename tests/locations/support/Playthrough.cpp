@@ -256,13 +256,18 @@ Item& Playthrough::FindItem(const std::string& name) const
     return *item;
 }
 
-void Playthrough::ClickObject(const std::string& name)
+void Playthrough::ClickObject(const std::string& name, bool right)
 {
     BaseObject& object = FindObject(name);
     const std::shared_ptr<ButtonEx>& button = object.GetButton();
     if (!button)
         throw PlaythroughError("the object '" + name + "' has no button");
-    ClickAt(int(button->mX) + button->mWidth / 2, int(button->mY) + button->mHeight / 2);
+    const int x = int(button->mX) + button->mWidth / 2;
+    const int y = int(button->mY) + button->mHeight / 2;
+    if (right)
+        RightClickAt(x, y);
+    else
+        ClickAt(x, y);
 }
 
 void Playthrough::PickItem(const std::string& name)
@@ -487,6 +492,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         WaitUntil([this, &text] { return mApp->Logged(text); }, number(1), "the log line '" + text + "'");
     } else if (verb == "click")
         ClickObject(argument());
+    else if (verb == "right-click")
+        ClickObject(argument(), true);
     else if (verb == "click-at")
         ClickAt(number(1), number(2));
     else if (verb == "pick")
