@@ -3,8 +3,8 @@
 // playthrough/ in the build tree.
 #include "locations/support/PlaythroughScript.h"
 
-#include "locations/TLocTest.h"
 #include "locations/TLocationA.h"
+#include "locations/TLocationB.h"
 #include "objects/Item.h"
 #include "profiles/PlayerProfile.h"
 #include "screens/LocationFactory.h"
@@ -23,8 +23,14 @@ namespace fs = std::filesystem;
 
 class LocationAPlaythroughTest : public ::testing::Test {
 protected:
-    // Location A stays the program's own; B is a stand-in until it exists.
-    LocationAPlaythroughTest() { RegisterLocationClass("TLocationB", &LocationBase::MakeArrival<TLocTest2>); }
+    // A and the real B, whatever other tests of this program put in the
+    // factory's table for their names; the table is put back afterwards.
+    LocationAPlaythroughTest()
+    {
+        RegisterLocationClass("TLocationA", &LocationBase::MakeArrival<TLocationA>);
+        RegisterLocationClass("TLocationB", &LocationBase::MakeArrival<TLocationB>);
+    }
+    ~LocationAPlaythroughTest() override { SetLocationMakers(mSavedMakers); }
 
     bool RunScript(const std::string& name)
     {
@@ -33,6 +39,25 @@ protected:
 
     TLocationA* Camp() const { return dynamic_cast<TLocationA*>(mRun.TopGameScreen()); }
 
+    // B on top, A gone with its level ended, and A done for the profile.
+    void ExpectHandedOverToB()
+    {
+        EXPECT_NE(dynamic_cast<TLocationB*>(mRun.TopGameScreen()), nullptr);
+        ASSERT_FALSE(mRun.Screens().empty());
+        EXPECT_EQ(mRun.Screens().back().find("TLocationA"), std::string::npos) << mRun.Screens().back();
+        const std::vector<std::string> lines = mRun.LogLines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.find("LevelEvent : LevelEnd on 'TLocationA'") !=
+                                           std::string::npos;
+                                }),
+                  1);
+        const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+        ASSERT_NE(profile, nullptr);
+        EXPECT_TRUE(profile->HasCompleted("TLocationA"));
+    }
+
+    const LocationMakerTable mSavedMakers = GetLocationMakers();
     Playthrough mRun{"playthrough-a", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
 
@@ -41,8 +66,9 @@ protected:
 // cutscene plays over the camp, and the script plays on into the search. The
 // search's trophy turns its pop-up into the tutorial at the hat, which opens
 // the trophy room over the camp; its Exit comes back to the camp, where the
-// chest key from the bar opens the chest.
-TEST_F(LocationAPlaythroughTest, ANewProfileLearnsTheCampAndPlaysOnToTheMachete)
+// chest key from the bar opens the chest, and the casket's puzzle (its
+// tutorial too) is won. The shed, the torch and the path then lead to B.
+TEST_F(LocationAPlaythroughTest, ANewProfileLearnsTheCampAndPlaysOnToLocationB)
 {
     mRun.Start();
     ASSERT_TRUE(RunScript("TLocationA.txt"));
@@ -71,10 +97,42 @@ TEST_F(LocationAPlaythroughTest, ANewProfileLearnsTheCampAndPlaysOnToTheMachete)
     EXPECT_EQ(std::count(stacks.begin(), stacks.end(), *room), 1);
     EXPECT_EQ(stacks.back(), "TMenuScreen > TLocationA");
 
-    // The key from the bar opened the chest, and its machete is in the bar.
+    // The key from the bar opened the chest, and its machete is in the bar;
+    // the won puzzle opened the casket, and its shed key flew into the bar.
     EXPECT_TRUE(camp->mbChestOpened);
     ASSERT_NE(camp->mMachete, nullptr);
     EXPECT_EQ(camp->mMachete->GetState(), Item::kStateInInventory);
+    EXPECT_TRUE(camp->mbCasketOpened);
+    ASSERT_NE(camp->mShedKey, nullptr);
+    EXPECT_EQ(camp->mShedKey->GetState(), Item::kStateInInventory);
+    EXPECT_TRUE(camp->ProfileHasCompleted("TRotateGame"));
+
+    ASSERT_TRUE(RunScript("TLocationA-end.txt"));
+    ExpectHandedOverToB();
+    for (const char* picture : {"location-a-search", "location-a-casket", "location-a-path"})
+        EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
+            << picture;
+}
+
+// Saved with the casket just opened, the game started again on the same
+// player folders: Play brings the camp back as it was (the shed key in the
+// bar, the puzzle not offered again), and the same steps reach B.
+TEST_F(LocationAPlaythroughTest, SavedAfterTheCasketAndReloadedItGoesOnToTheSameHandOver)
+{
+    mRun.Start();
+    ASSERT_TRUE(RunScript("TLocationA.txt"));
+    ASSERT_TRUE(RunScript("TLocationA-resume.txt"));
+    TLocationA* camp = Camp();
+    ASSERT_NE(camp, nullptr);
+    EXPECT_TRUE(camp->mbCasketOpened);
+    EXPECT_TRUE(camp->mbTutorialDone);
+    ASSERT_NE(camp->mShedKey, nullptr);
+    EXPECT_EQ(camp->mShedKey->GetState(), Item::kStateInInventory);
+    const std::vector<std::string> lines = mRun.LogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Wczytano stan gry!"), 1)
+        << "the restart read A's state";
+    ASSERT_TRUE(RunScript("TLocationA-end.txt"));
+    ExpectHandedOverToB();
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "minigames/MemoBoard.h"
 #include "minigames/RiddleGame.h"
 #include "minigames/Trap.h"
+
+#include "minigames/RotateGame.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "profiles/PlayerProfile.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Lume::Testing {
@@ -289,6 +292,39 @@ TEST_F(SolverPlaythroughTest, TheRiddleSolverFollowsTheTutorialAndOpensTheChest)
     ASSERT_NE(profile, nullptr);
     EXPECT_TRUE(profile->HasCompleted("AncientChest"));
     EXPECT_EQ(profile->GetInt("FTRiddleGame", -1), 3);
+}
+
+// A new player meets the tutorial in the first stage: six texts, each closed
+// as a player closes it, though the next one takes the closing box's place
+// while it still fades out. The later stages come without it.
+TEST_F(SolverPlaythroughTest, TheRotationSolverFollowsTheWholeTutorialAndWinsEveryStage)
+{
+    StartWithProfile();
+    auto rotate = std::make_shared<TRotateGame>(&mRun.App(), "properties/SceneL_Rotate.xml");
+    int finished = 0;
+    std::vector<std::pair<int, bool>> stages;
+    rotate->SetFinishCallback([&finished] { ++finished; });
+    rotate->mOnStage = [&stages](int stage, bool allDone) { stages.emplace_back(stage, allDone); };
+    PushOverMenu(rotate, "RotateGame");
+    Solve();
+    EXPECT_EQ(stages, (std::vector<std::pair<int, bool>>{{1, false}, {2, false}, {3, true}}));
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(OnStack(rotate));
+    EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+    // The tutorial's texts, each once and in the chain's order.
+    std::vector<std::wstring> expected;
+    for (const char* id : {"ROTATE_HINT_1", "ROTATE_HINT_2", "ROTATE_HINT_3", "ROTATE_HINT_4",
+                           "ROTATE_HINT_6", "ROTATE_HINT_7"})
+        expected.push_back(mRun.App().GetString(id));
+    std::vector<std::wstring> shown;
+    for (const std::wstring& message : mRun.Messages())
+        if (std::find(expected.begin(), expected.end(), message) != expected.end())
+            shown.push_back(message);
+    EXPECT_EQ(shown, expected);
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->HasCompleted("TRotateGame"));
 }
 
 TEST_F(SolverPlaythroughTest, TheMemoBoardSolverPlaysTheThreeStagesAndTakesTheExitToLocationD)

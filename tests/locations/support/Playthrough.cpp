@@ -333,13 +333,18 @@ Item& Playthrough::FindItem(const std::string& name) const
     return *item;
 }
 
-void Playthrough::ClickObject(const std::string& name)
+void Playthrough::ClickObject(const std::string& name, bool right)
 {
     BaseObject& object = FindObject(name);
     const std::shared_ptr<ButtonEx>& button = object.GetButton();
     if (!button)
         throw PlaythroughError("the object '" + name + "' has no button");
-    ClickAt(int(button->mX) + button->mWidth / 2, int(button->mY) + button->mHeight / 2);
+    const int x = int(button->mX) + button->mWidth / 2;
+    const int y = int(button->mY) + button->mHeight / 2;
+    if (right)
+        RightClickAt(x, y);
+    else
+        ClickAt(x, y);
 }
 
 void Playthrough::PickItem(const std::string& name)
@@ -396,17 +401,27 @@ void Playthrough::UseHeldOn(const std::string& name)
 void Playthrough::CloseBox()
 {
     GamesBase* game = TopGameScreen();
+    // A closed box fades out for a moment, still shown: a text chained to the
+    // close can take its place before it is gone. Such a box counts as closed
+    // once it holds another text.
+    const auto closedOrReplaced = [](const std::shared_ptr<Hint>& box, const std::wstring& text) {
+        return !box || !box->IsVisible() || box->GetText() != text;
+    };
     if (game != nullptr && game->IsTutorialBoxVisible()) {
+        const std::shared_ptr<Hint>& box = game->GetTutorialBox();
+        const std::wstring text = box->GetText();
         // The tutorial box stands at its centre point; a click there closes it.
         ClickAt(GamesBase::kDefaultTutorialCentreX, GamesBase::kDefaultTutorialCentreY);
-        WaitUntil([game] { return !game->IsTutorialBoxVisible(); }, 2000, "the tutorial box to close");
+        WaitUntil([&] { return closedOrReplaced(box, text); }, 2000, "the tutorial box to close");
         return;
     }
     if (game == nullptr || !game->IsMessageBoxVisible())
         throw PlaythroughError("no box is open");
+    const std::shared_ptr<Hint>& box = game->GetMessageBox();
+    const std::wstring text = box->GetText();
     const GamesBase::sMessageRect rect = game->GetMessageRect();
     ClickAt(int(rect.x + rect.width / 2), int(rect.y + rect.height / 2));
-    WaitUntil([game] { return !game->IsMessageBoxVisible(); }, 2000, "the message box to close");
+    WaitUntil([&] { return closedOrReplaced(box, text); }, 2000, "the message box to close");
 }
 
 void Playthrough::SkipCutscene()
@@ -563,6 +578,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         WaitUntil([this, &text] { return mApp->Logged(text); }, number(1), "the log line '" + text + "'");
     } else if (verb == "click")
         ClickObject(argument());
+    else if (verb == "right-click")
+        ClickObject(argument(), true);
     else if (verb == "click-at")
         ClickAt(number(1), number(2));
     else if (verb == "pick")

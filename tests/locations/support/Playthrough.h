@@ -116,15 +116,17 @@ public:
     void ClickAt(int x, int y);
     // The same with the right button.
     void RightClickAt(int x, int y);
-    // The centre of the named object's button.
-    void ClickObject(const std::string& name);
+    // The centre of the named object's button; a right click there puts a
+    // held item back into the bar.
+    void ClickObject(const std::string& name, bool right = false);
     // A lying item clicked, then the wait until it is in the bar.
     void PickItem(const std::string& name);
     // An item of the bar clicked into the hand.
     void TakeFromBar(const std::string& name);
     // The held item brought to the named object and clicked there.
     void UseHeldOn(const std::string& name);
-    // The message or tutorial box of the top game screen closed by a click.
+    // The message or tutorial box of the top game screen closed by a click;
+    // a text that the close chains into the same box counts as its close.
     void CloseBox();
     // The skip button of the cutscene on top.
     void SkipCutscene();
@@ -166,6 +168,7 @@ public:
     //   until-screen CLASS LIMIT_MS      the top screen's GetTypeName
     //   until-log LIMIT_MS TEXT          a log line holding TEXT
     //   click NAME | click-at X Y        an object's button centre | a point
+    //   right-click NAME                 an object's button centre (a held item back to the bar)
     //   pick ITEM | take ITEM            a lying item into the bar | from the bar into the hand
     //   use NAME                         the held item on an object
     //   close-box | skip-cutscene | solve | save | reload
