@@ -9,9 +9,8 @@
 #include "minigames/Labirynth.h"
 #include "minigames/MemoBoard.h"
 #include "minigames/RiddleGame.h"
-#include "minigames/Trap.h"
-
 #include "minigames/RotateGame.h"
+#include "minigames/Trap.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "profiles/PlayerProfile.h"
