@@ -423,6 +423,9 @@ void TLocationL::mFinalAction()
     const float t = FadeIn();
     if (const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t))
         command->AddFinishCallback(Lume::BindMember(&TLocationL::mShowCutsceneOnEnd, this));
+    // The finished game's state is not kept: without this, the closing
+    // cutscene covering L would write the ".locsave" the reset below deletes.
+    RequestSave(false);
     if (const std::shared_ptr<PlayerProfile> profile = GetActiveProfile()) {
         RebuildTrophies(profile);
         if (!profile->ResetGameProgress())

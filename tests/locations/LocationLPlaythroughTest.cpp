@@ -1,14 +1,17 @@
 // Location L played as a player plays it from a profile standing there: the
 // whole game on the built sample data, the script of scripts/TLocationL.txt
-// through the toolbox, the doormat, the outer doors, the fence and the chest's
-// rotation game (by its registered solver). The pictures go to playthrough/ in
-// the build tree.
+// through the toolbox, the doormat, the outer doors, the fence, the chest's
+// rotation game and the inner door's trap game (each by its registered
+// solver), the handle on the inner door, then the closing cutscene and the
+// credits to the menu beneath. The pictures go to playthrough/ in the build
+// tree.
 #include "locations/support/PlaythroughScript.h"
 
 #include "locations/TLocationL.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "profiles/PlayerProfile.h"
+#include "profiles/TrophyBase.h"
 
 #include <gtest/gtest.h>
 
@@ -75,14 +78,54 @@ protected:
     std::shared_ptr<PlayerProfile> mProfile;
 };
 
-TEST_F(LocationLPlaythroughTest, TheToolboxTheDoormatTheFenceAndTheChestGameGiveTheDoorHandle)
+TEST_F(LocationLPlaythroughTest, LPlayedToTheCreditsEndsOnTheMenuWithTheFinishedProfileReset)
 {
     ASSERT_NO_FATAL_FAILURE(ArriveWithNewProfile());
     ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationL.txt"));
-    ASSERT_NO_FATAL_FAILURE(ExpectHandleFromTheChest());
-    EXPECT_EQ(Count("AddedToManager - Cutscene"), 1) << "Cutscene9 once";
+    // Let the last deferred calls run: L is gone and the menu it stood on is on top.
+    mRun.Wait(1000);
+    EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen") << mRun.LogTail(60);
+    EXPECT_EQ(Yard(), nullptr);
+
+    // The way there: the trap over L, then the closing cutscene and the
+    // credits over L, and at the end the menu alone.
+    const std::vector<std::string>& screens = mRun.Screens();
+    const auto firstAt = [&screens](const std::string& stack) {
+        return std::find(screens.begin(), screens.end(), stack) - screens.begin();
+    };
+    const std::ptrdiff_t trap = firstAt("TMenuScreen > TLocationL > TrapMiniGame");
+    ASSERT_LT(trap, std::ssize(screens)) << ::testing::PrintToString(screens);
+    const auto cutsceneAfterTrap =
+        std::find(screens.begin() + trap, screens.end(), "TMenuScreen > TLocationL > Cutscene");
+    EXPECT_NE(cutsceneAfterTrap, screens.end()) << ::testing::PrintToString(screens);
+    EXPECT_EQ(screens.back(), "TMenuScreen") << ::testing::PrintToString(screens);
+    // Cutscene9 (skipped), Cutscene10 and the credits: each made once, and no
+    // location built after L.
+    EXPECT_EQ(Count("AddedToManager - Cutscene"), 3);
+    EXPECT_EQ(Count("AddedToManager - TLocationL"), 1);
     EXPECT_FALSE(Logged("Nie mogę załadować"));
-    for (const char* picture : {"l-arrival", "l1-start", "l1-fence-cut"})
+    EXPECT_TRUE(mRun.Played("SND_COMMON_NEXT_LOCATION"));
+
+    // The finished game: the profile starts over, its won trophies kept, and
+    // L's level is reported ended once.
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile, mProfile);
+    EXPECT_EQ(profile->msCurLocation, "");
+    EXPECT_TRUE(profile->m_vars.empty()) << ::testing::PrintToString(profile->m_vars);
+    EXPECT_FALSE(profile->GetBool(TLocationL::kCutsceneSeen, false));
+    EXPECT_TRUE(std::any_of(profile->mTrophies.begin(), profile->mTrophies.end(), [](const auto& trophy) {
+        const auto* base = dynamic_cast<const TrophyBase*>(trophy.get());
+        return base != nullptr && base->bFinished;
+    })) << "the trophy the chest's game won is kept";
+    for (const fs::directory_entry& entry : fs::directory_iterator(mRun.AppDataFolder()))
+        EXPECT_NE(entry.path().extension(), ".locsave") << entry.path();
+    std::ptrdiff_t levelEnds = 0;
+    for (const std::string& line : mRun.LogLines())
+        levelEnds += line.find("LevelEnd on 'TLocationL'") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(levelEnds, 1);
+
+    for (const char* picture : {"l-arrival", "l1-start", "l1-fence-cut", "l1-inner-door-open", "l-credits"})
         EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
             << picture;
 }

@@ -855,6 +855,44 @@ TEST_F(LocationLSetUpTest, WithoutAnyNamedClipTheStoryRunsToTheOpenInnerDoor)
     EXPECT_EQ(MessageText(*location), L"LevelWin");
 }
 
+// The set-up asks for a save whenever L is covered; the closing cutscene
+// covers it after the profile's progress was reset, and must not write the
+// finished game's state back (the next game would find L's state there).
+TEST_F(LocationLSetUpTest, TheFinishedGameLeavesNoLocationStateBehind)
+{
+    LoadCutsceneBackdrop();
+    UseStandInCutscene();
+    const auto beneath = std::make_shared<Widget>();
+    mApp.PushScreen(beneath, false);
+    std::weak_ptr<TLocationL> weak;
+    {
+        const std::shared_ptr<TLocationL> location = ArriveL();
+        weak = location;
+        ASSERT_TRUE(std::filesystem::exists(ProfileStatePath()));
+        ASSERT_TRUE(location->IsSaveRequested()) << "a covered L saves itself";
+        location->mDoors2Open();
+    }
+    // The test host's stack does not tell the covered screen; the game's does,
+    // on every push: told here when the closing cutscene comes over L.
+    bool covered = false;
+    for (int step = 0; step < 6000 && !weak.expired(); ++step) {
+        Run(1);
+        const std::shared_ptr<Widget> top = mApp.mScreens.back();
+        const std::shared_ptr<TLocationL> location = weak.lock();
+        if (!covered && location && std::dynamic_pointer_cast<Cutscene>(top)) {
+            location->ScreenCovered(top.get());
+            covered = true;
+        }
+    }
+    Run(10);
+    EXPECT_TRUE(covered) << "the closing cutscene came over L";
+    EXPECT_TRUE(weak.expired()) << "L left the stack";
+    EXPECT_EQ(mProfile->msCurLocation, "");
+    EXPECT_FALSE(mProfile->GetBool(TLocationL::kCutsceneSeen, false));
+    EXPECT_FALSE(std::filesystem::exists(ProfileStatePath())) << "the reset's deletion stands";
+    mApp.RemoveScreen(beneath.get());
+}
+
 TEST_F(LocationLSetUpTest, TheSampleCutscenesParseAndTheCreditsFindTheGamesTexts)
 {
     LoadCutsceneBackdrop();
