@@ -8,6 +8,8 @@
 #include "graphics/MemoryImage.h"
 #include "widgets/SysFont.h"
 
+#include "FrameCopyBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -67,16 +69,6 @@ void BM_DrawOverlays(benchmark::State& state)
 }
 BENCHMARK(BM_DrawOverlays)->Unit(benchmark::kMillisecond);
 
-void BM_MemcpyOfTheFrame(benchmark::State& state)
-{
-    std::vector<uint32_t> source(std::size_t(kWidth) * kHeight, 0xFF60A060u);
-    std::vector<uint32_t> target(source.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), source.size() * sizeof(uint32_t));
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(target[source.size() / 2]);
-}
 BENCHMARK(BM_MemcpyOfTheFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "scene/ParticleSystem.h"
 #include "widgets/ButtonWidget.h"
 
+#include "FrameCopyBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -102,17 +104,7 @@ void BM_DrawPairScreenAtTheDustsPeak(benchmark::State& state)
 }
 BENCHMARK(BM_DrawPairScreenAtTheDustsPeak)->Unit(benchmark::kMillisecond);
 
-void BM_CopyOfA3MBFrame(benchmark::State& state)
-{
-    std::vector<uint32_t> source(std::size_t(kWidth) * kHeight, 0xFF60A060u);
-    std::vector<uint32_t> target(source.size());
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), source.size() * sizeof(uint32_t));
-        benchmark::ClobberMemory();
-    }
-    benchmark::DoNotOptimize(target[source.size() / 2]);
-}
-BENCHMARK(BM_CopyOfA3MBFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemcpyOfTheFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1670,23 +1670,8 @@ TEST_F(LocationITest, AnI2OrI3SceneMissingAnyOneDefinitionLeavesItsObjectOutAndP
     DropLocation();
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.file << " without " << c.definition);
-        const fs::path file = fs::path("properties") / c.file;
-        std::ifstream in(file);
-        ASSERT_TRUE(in) << file;
-        const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        in.close();
-        std::string lacking;
-        std::istringstream lines(original);
-        int removed = 0;
-        for (std::string line; std::getline(lines, line);) {
-            if (line.find(std::string("name=\"") + c.definition + "\"") != std::string::npos) {
-                ++removed;
-                continue;
-            }
-            lacking += line + "\n";
-        }
-        ASSERT_EQ(removed, 1);
-        std::ofstream(file, std::ios::trunc) << lacking;
+        const SceneWithoutDefinition lacking(fs::path("properties") / c.file, c.definition);
+        ASSERT_EQ(lacking.Removed(), 1);
 
         std::shared_ptr<WatchedLocationI> location;
         {
@@ -1744,7 +1729,6 @@ TEST_F(LocationITest, AnI2OrI3SceneMissingAnyOneDefinitionLeavesItsObjectOutAndP
         location->SaveLocation();
         DropLocation();
         location.reset();
-        std::ofstream(file, std::ios::trunc) << original;
     }
 }
 

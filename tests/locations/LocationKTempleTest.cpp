@@ -35,7 +35,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,20 +210,6 @@ protected:
     }
 
     fs::path Properties() const { return mEnvironment.Path() / "temple" / "properties"; }
-
-    // The scene file with the line defining name taken out.
-    void RemoveDefinition(const char* file, const std::string& name)
-    {
-        const fs::path path = Properties() / file;
-        std::ifstream in(path);
-        std::stringstream whole;
-        whole << in.rdbuf();
-        in.close();
-        const std::string text = std::regex_replace(
-            whole.str(), std::regex("[ \t]*<struct name=\"" + name + "\"[^>]*/>[ \t]*\r?\n?"), "");
-        ASSERT_NE(text, whole.str()) << name;
-        std::ofstream(path) << text;
-    }
 
     std::shared_ptr<TempleK> ArriveK()
     {
@@ -408,7 +393,8 @@ TEST_F(LocationKTempleTest, ASceneMissingADefinitionStillSetsUpWithoutThatObject
         SCOPED_TRACE(c.definition);
         for (const char* file : {"SceneK1.xml", "SceneK2.xml", "SceneK3.xml"})
             fs::copy_file(saved / file, Properties() / file, fs::copy_options::overwrite_existing);
-        ASSERT_NO_FATAL_FAILURE(RemoveDefinition(c.file, c.definition));
+        const SceneWithoutDefinition lacking(Properties() / c.file, c.definition);
+        ASSERT_EQ(lacking.Removed(), 1);
         CapturedLog log;
         const std::shared_ptr<TempleK> k = ArriveK();
         EXPECT_TRUE(LocationLogHas(log, c.logLine));

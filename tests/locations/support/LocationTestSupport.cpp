@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include <cstring>
 #include <stdexcept>
@@ -306,6 +307,33 @@ bool ClipShown(const Scene& scene, const std::string& path)
         return image->mbVisible;
     const auto plain = std::dynamic_pointer_cast<Clip>(clip);
     return plain && plain->IsVisible();
+}
+
+SceneWithoutDefinition::SceneWithoutDefinition(std::filesystem::path file, const std::string& definition)
+    : mFile(std::move(file))
+{
+    std::ifstream in(mFile);
+    if (!in)
+        return;
+    mOriginal.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    in.close();
+    const std::string named = "name=\"" + definition + "\"";
+    std::istringstream lines(mOriginal);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(named) != std::string::npos) {
+            ++mRemoved;
+            continue;
+        }
+        kept += line + "\n";
+    }
+    std::ofstream(mFile, std::ios::trunc) << kept;
+}
+
+SceneWithoutDefinition::~SceneWithoutDefinition()
+{
+    if (!mOriginal.empty())
+        std::ofstream(mFile, std::ios::trunc) << mOriginal;
 }
 
 SamplePropertiesFolder::SamplePropertiesFolder(const std::filesystem::path& folder)

@@ -134,6 +134,23 @@ struct DamagedState {
 // the scene has no clip at that path.
 bool ClipShown(const Scene& scene, const std::string& path);
 
+// While it lives, the scene file lacks the lines that hold name="definition";
+// the file's text comes back when it goes.
+class SceneWithoutDefinition {
+public:
+    SceneWithoutDefinition(std::filesystem::path file, const std::string& definition);
+    ~SceneWithoutDefinition();
+    SceneWithoutDefinition(const SceneWithoutDefinition&) = delete;
+    SceneWithoutDefinition& operator=(const SceneWithoutDefinition&) = delete;
+    // How many lines went (0 when the file could not be read).
+    int Removed() const { return mRemoved; }
+
+private:
+    std::filesystem::path mFile;
+    std::string mOriginal;
+    int mRemoved = 0;
+};
+
 // While it lives, the sample data's properties folder, copied into folder,
 // is the current folder, as the game's data folder is.
 class SamplePropertiesFolder {
