@@ -533,7 +533,7 @@ bool SolveTrapScreen(Playthrough& play, GamesBase& game)
 // closed, the arrow it points at pressed), then, whenever the board is still,
 // the live board searched for the slides that bring the key home and the
 // first of them pressed on its block's arrow; the arrows stand where their
-// blocks were last drawn, so the frames are drawn while waiting. The key's
+// blocks were last drawn, so a frame is drawn before each press. The key's
 // flight and the next board are waited for, until the screen has left.
 bool SolveSliders(Playthrough& play, GamesBase& game)
 {
@@ -555,9 +555,9 @@ bool SolveSliders(Playthrough& play, GamesBase& game)
                     if (button != nullptr && button->mIsExclusiveHitTarget && button->mClickCallback)
                         pointed = button;
             if (pointed != nullptr) {
-                play.Wait(100, true);
+                play.Wait(Playthrough::kStepMs, true);
                 ClickCentre(play, *pointed);
-                play.Wait(100, true);
+                play.Wait(100);
                 continue;
             }
         }
@@ -569,18 +569,25 @@ bool SolveSliders(Playthrough& play, GamesBase& game)
                 const GamesBase::sMessageRect rect = sliders->GetMessageRect();
                 play.ClickAt(int(rect.x + rect.width / 2), int(rect.y + rect.height / 2));
             }
-            play.Wait(300, true);
+            play.Wait(300);
             continue;
         }
-        if (!board || board->IsSliding()) {
-            play.Wait(Playthrough::kStepMs, true);
+        const auto homing = [&board] {
+            // The key on its way into the cubby takes the arrows away.
+            const auto& blocks = board->GetSliders();
+            return std::any_of(blocks.begin(), blocks.end(), [](const auto& block) {
+                return block.mpForwardButton && block.mpForwardButton->mDisabled;
+            });
+        };
+        if (!board || board->IsSliding() || homing()) {
+            play.Wait(Playthrough::kStepMs);
             continue;
         }
         eSearchState result = eSearchIdle;
         const std::vector<sSlidersMove> moves = FindSlidersHintMoves(*board, result);
         if (moves.empty()) {
             // The key is home: its flight and the next board come by themselves.
-            play.Wait(Playthrough::kStepMs, true);
+            play.Wait(Playthrough::kStepMs);
             continue;
         }
         const sSlidersMove& move = moves.front();
@@ -591,14 +598,10 @@ bool SolveSliders(Playthrough& play, GamesBase& game)
             move.mbForward ? block.mpForwardButton : block.mpBackButton;
         if (!button)
             return false;
-        if (button->mDisabled) {
-            // The key is on its way into the cubby.
-            play.Wait(Playthrough::kStepMs, true);
-            continue;
-        }
         // One slide at a time: the board is searched again once it is still.
+        play.Wait(Playthrough::kStepMs, true);
         ClickCentre(play, *button);
-        play.Wait(100, true);
+        play.Wait(100);
     }
     return true;
 }
