@@ -73,6 +73,8 @@ public:
     void OnTutorialDone();
     // The board's hint; false without a board.
     bool ChooseHint() override;
+    // Every press reaches the board, whose arrows slide its blocks.
+    void OnButtonEvent(int id) override;
     // One step of the tutorial, 0 .. 5, each started by the box or the arrow
     // of the step before; nothing once the profile has completed it, and
     // nothing for another number.

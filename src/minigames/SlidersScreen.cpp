@@ -158,6 +158,13 @@ bool SlidersMinigame::ChooseHint()
     return mpGame ? mpGame->ShowHint() : false;
 }
 
+void SlidersMinigame::OnButtonEvent(int id)
+{
+    TakeUseGamesBase::OnButtonEvent(id);
+    if (mpGame)
+        mpGame->OnButton(id);
+}
+
 void SlidersMinigame::ShowTutorialStep(int step)
 {
     const std::string name = SlidersScreenFrameValues().tutorialName;

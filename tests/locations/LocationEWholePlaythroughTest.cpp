@@ -2,7 +2,8 @@
 // whole game on the built sample data, its scripts one after another (the
 // balance, the lit table, the first and third gates with their minigames won
 // by the registered solvers, E3, E5, E4's search, the axe and the root) to
-// the second gate's sliding-block puzzle. Then the same with the game saved
+// the second gate's sliding-block puzzle, won by its solver, and through the
+// gate to location F. Then the same with the game saved
 // and started again after the heavy rock, in the middle of E4's search and
 // after the axe. Pictures go to playthrough/ in the build tree.
 #include "locations/support/PlaythroughScript.h"
@@ -118,17 +119,19 @@ protected:
         return std::dynamic_pointer_cast<TLocationE>(location);
     }
 
-    // Where the scripts leave E: the first and third gates open, both
-    // statues complete, both searches done, the root cut by the axe's
-    // three blows, and the second gate's puzzle on top of E.
-    void ExpectAtTheSecondGate(const TLocationE& location)
+    // Where the scripts leave E: all three gates open, both statues
+    // complete, both searches done, the root cut by the axe's three blows,
+    // the level's end reported and location F on top in E's place.
+    void ExpectPastTheSecondGate(const TLocationE& location)
     {
-        EXPECT_EQ(mRun.TopScreenName(), "SlidersMinigame");
-        ASSERT_FALSE(mRun.Screens().empty());
-        EXPECT_NE(mRun.Screens().back().find("TLocationE > SlidersMinigame"), std::string::npos)
-            << mRun.Screens().back();
+        EXPECT_EQ(mRun.TopScreenName(), "TLocationF");
+        const auto& screens = mRun.App().mScreens;
+        EXPECT_TRUE(std::none_of(screens.begin(), screens.end(), [&location](const auto& screen) {
+            return screen.get() == &location;
+        })) << "E has left the stack";
+        EXPECT_TRUE(Logged("LevelEvent : LevelEnd on 'TLocationE'"));
         EXPECT_TRUE(location.mGateOpen[0]);
-        EXPECT_FALSE(location.mGateOpen[1]);
+        EXPECT_TRUE(location.mGateOpen[1]);
         EXPECT_TRUE(location.mGateOpen[2]);
         EXPECT_TRUE(location.mButtonPressed);
         EXPECT_FALSE(location.mTableCovered);
@@ -139,7 +142,7 @@ protected:
         EXPECT_TRUE(location.mE5Done);
         EXPECT_FALSE(location.mE4SearchActive);
         EXPECT_EQ(location.mAxeBlows, 3);
-        EXPECT_EQ(location.GetCurrentSubGame(), &location.mE1);
+        EXPECT_EQ(location.GetCurrentSubGame(), nullptr) << "E let its sub-scenes go when it left";
         for (std::size_t sub = 0; sub < location.mNewSubScene.size(); ++sub)
             EXPECT_FALSE(location.mNewSubScene[sub]) << "sub-scene E" << sub + 1 << " visited";
         // Every item made in E has been used up: the machete alone stays in the bar.
@@ -169,19 +172,19 @@ protected:
     Playthrough mRun{"playthrough-e-whole", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
 
-TEST_F(LocationEWholePlaythroughTest, TheGatesTheStatuesTheSearchesAndTheAxeLeadToTheSecondGate)
+TEST_F(LocationEWholePlaythroughTest, TheGatesTheStatuesTheSearchesAndTheAxeLeadThroughTheSecondGateToF)
 {
     ASSERT_NO_FATAL_FAILURE(ArriveAtE());
     const std::shared_ptr<TLocationE> location = PlayToTheSecondGate({});
     ASSERT_TRUE(location);
-    ExpectAtTheSecondGate(*location);
+    ExpectPastTheSecondGate(*location);
     for (const char* picture :
          {"e5-search-running", "e3-figure-free", "e4-search-running", "e4-axe", "e-root-cut"})
         EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
             << picture;
 }
 
-TEST_F(LocationEWholePlaythroughTest, SavedAfterTheHeavyRockMidSearchAndAfterTheAxeItGoesOnToTheSameGate)
+TEST_F(LocationEWholePlaythroughTest, SavedAfterTheHeavyRockMidSearchAndAfterTheAxeItGoesOnThroughTheSameGate)
 {
     ASSERT_NO_FATAL_FAILURE(ArriveAtE());
     // After the heavy rock is taken, after the first half of E4's search and
@@ -219,7 +222,7 @@ TEST_F(LocationEWholePlaythroughTest, SavedAfterTheHeavyRockMidSearchAndAfterThe
     const std::shared_ptr<TLocationE> location = PlayToTheSecondGate({true, false, true, true}, cameBack);
     EXPECT_EQ(restarts, (std::vector<std::size_t>{0, 2, 3}));
     ASSERT_TRUE(location);
-    ExpectAtTheSecondGate(*location);
+    ExpectPastTheSecondGate(*location);
     const std::vector<std::string> lines = mRun.LogLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Wczytano stan gry!"), 3)
         << "each restart read E's state";

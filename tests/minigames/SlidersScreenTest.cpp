@@ -207,5 +207,56 @@ TEST_F(SlidersScreenTest, ANewProfileIsWalkedThroughTheFiveTextsOnceAndNeverAgai
     EXPECT_EQ(ShownTutorialText(sliders), std::wstring());
 }
 
+// A press on a block's arrow through the window slides the block that way
+// until the next cell is taken, with the slide's sound; the board's cells
+// follow. Either arrow, on a stage where the tutorial is done.
+TEST_F(SlidersScreenTest, ABlocksArrowPressedThroughTheWindowSlidesItThatWay)
+{
+    UseProfile({"SlidersMinigame"});
+    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("SlidersGame"));
+    PushSlidersOpener();
+    std::vector<std::string> events;
+    PressLaunch();
+    ASSERT_TRUE(RunUntilStageStarts(1, events));
+    SlidersMinigame& sliders = *Sliders();
+    ASSERT_NE(sliders.GetGame(), nullptr);
+    const SlidersMinigame::SlidersGame& board = *sliders.GetGame();
+    // Free cells in front of a block's end on that side.
+    const auto freeRun = [&board](const SlidersMinigame::SlidersGame::sSlider& block, int direction) {
+        const int lead = direction > 0 ? block.miLength - 1 : 0;
+        int row = block.miRow + (block.mbHorizontal ? 0 : lead);
+        int col = block.miCol + (block.mbHorizontal ? lead : 0);
+        int free = 0;
+        for (;;) {
+            row += block.mbHorizontal ? 0 : direction;
+            col += block.mbHorizontal ? direction : 0;
+            if (board.GetCells()[std::size_t(row)][std::size_t(col)] !=
+                SlidersMinigame::SlidersGame::eCellEmpty)
+                return free;
+            ++free;
+        }
+    };
+    for (const int direction : {-1, 1}) {
+        SCOPED_TRACE(direction);
+        Run(0.5f); // the arrows stand where their blocks were drawn
+        const auto& blocks = board.GetSliders();
+        int index = 0;
+        while (index < int(blocks.size()) && freeRun(blocks[std::size_t(index)], direction) == 0)
+            ++index;
+        ASSERT_LT(index, int(blocks.size())) << "a block free to move that way";
+        const SlidersMinigame::SlidersGame::sSlider before = blocks[std::size_t(index)];
+        const int run = freeRun(before, direction);
+        const int moves = SoundsMade("SOUND_SLIDERS_MOVING_BLOCK");
+        PressButton(direction > 0 ? *before.mpForwardButton : *before.mpBackButton);
+        Run(1.0f);
+        const SlidersMinigame::SlidersGame::sSlider& after = board.GetSliders()[std::size_t(index)];
+        EXPECT_EQ(after.miRow, before.miRow + (before.mbHorizontal ? 0 : direction * run));
+        EXPECT_EQ(after.miCol, before.miCol + (before.mbHorizontal ? direction * run : 0));
+        EXPECT_EQ(board.GetCells()[std::size_t(after.miRow)][std::size_t(after.miCol)], index);
+        EXPECT_EQ(SoundsMade("SOUND_SLIDERS_MOVING_BLOCK"), moves + 1);
+        EXPECT_FALSE(board.IsSliding());
+    }
+}
+
 } // namespace
 } // namespace Lume::Testing

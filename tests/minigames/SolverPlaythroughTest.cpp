@@ -10,6 +10,7 @@
 #include "minigames/MemoBoard.h"
 #include "minigames/RiddleGame.h"
 #include "minigames/RotateGame.h"
+#include "minigames/SlidersMinigame.h"
 #include "minigames/Trap.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
@@ -433,6 +434,36 @@ TEST_F(SolverPlaythroughTest, TheTrapSolverPlaysEverySampleLevelToItsWinFollowin
             tutorial.push_back(message);
     EXPECT_EQ(tutorial, (std::vector<std::wstring>{L"TUTORIAL_1", L"TUTORIAL_2", L"TUTORIAL_3", L"TUTORIAL_4",
                                                    L"TUTORIAL_5", L"TUTORIAL_6"}));
+}
+
+// "First" from a new profile: the tutorial's five texts followed (the block's
+// arrow it points at pressed), the three stages won by slides pressed on the
+// blocks' arrows, then the finish, the leave and the last stage stored.
+TEST_F(SolverPlaythroughTest, TheSlidersSolverFollowsTheTutorialAndBringsTheKeyHomeOnAllThreeStages)
+{
+    StartWithProfile();
+    auto sliders = std::make_shared<SlidersMinigame>(&mRun.App(), "First");
+    int finished = 0;
+    sliders->SetFinishCallback([&finished] { ++finished; });
+    PushOverMenu(sliders, "SlidersGame");
+    Solve();
+    EXPECT_EQ(finished, 1);
+    EXPECT_TRUE(sliders->IsSolved());
+    EXPECT_TRUE(sliders->AreAllStagesDone());
+    EXPECT_EQ(sliders->GetStage(), SlidersMinigame::kStages);
+    EXPECT_FALSE(OnStack(sliders));
+    EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
+    EXPECT_TRUE(mRun.Played("SOUND_SLIDERS_MOVING_BLOCK"));
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+    for (const char* id : {"SLIDERS_TUT_LAUNCH", "SLIDERS_TUT_MOVE_BLOCK", "SLIDERS_TUT_CANTSTOP",
+                           "SLIDERS_TUT_CUBBY", "SLIDERS_TUT_RESET"}) {
+        const std::wstring text = mRun.App().GetString(id);
+        EXPECT_NE(std::count(mRun.Messages().begin(), mRun.Messages().end(), text), 0) << id;
+    }
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->HasCompleted("SlidersMinigame"));
+    EXPECT_EQ(profile->GetInt(sliders->ProfileKey(), -1), SlidersMinigame::kStages);
 }
 
 } // namespace

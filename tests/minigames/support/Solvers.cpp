@@ -11,6 +11,9 @@
 #include "minigames/LabPlayer.h"
 #include "minigames/Labirynth.h"
 #include "minigames/MemoBoard.h"
+#include "minigames/SlidersBoard.h"
+#include "minigames/SlidersHint.h"
+#include "minigames/SlidersMinigame.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "minigames/support/LabSolver.h"
@@ -24,6 +27,7 @@
 #include "scene/SimplePhysic.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/ButtonWidget.h"
+#include "widgets/WidgetManager.h"
 
 #include <algorithm>
 #include <map>
@@ -525,6 +529,83 @@ bool SolveTrapScreen(Playthrough& play, GamesBase& game)
     return true;
 }
 
+// Every stage of the sliding-block puzzle: the tutorial followed (its boxes
+// closed, the arrow it points at pressed), then, whenever the board is still,
+// the live board searched for the slides that bring the key home and the
+// first of them pressed on its block's arrow; the arrows stand where their
+// blocks were last drawn, so a frame is drawn before each press. The key's
+// flight and the next board are waited for, until the screen has left.
+bool SolveSliders(Playthrough& play, GamesBase& game)
+{
+    auto* sliders = dynamic_cast<SlidersMinigame*>(&game);
+    const ScreenRef entry = StackEntry(play, game);
+    if (sliders == nullptr || !entry)
+        return false;
+    for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
+        if (waited > kSolverLimitMs)
+            return false;
+        const std::shared_ptr<SlidersMinigame::SlidersGame> board = sliders->GetGame();
+        const bool exclusive =
+            sliders->mWidgetManager != nullptr && sliders->mWidgetManager->mExclusiveHitMode;
+        if (board && exclusive) {
+            // The tutorial's arrow: only the button it points at takes the click.
+            const ButtonWidget* pointed = nullptr;
+            for (const auto& block : board->GetSliders())
+                for (const ButtonWidget* button : {block.mpBackButton.get(), block.mpForwardButton.get()})
+                    if (button != nullptr && button->mIsExclusiveHitTarget && button->mClickCallback)
+                        pointed = button;
+            if (pointed != nullptr) {
+                play.Wait(Playthrough::kStepMs, true);
+                ClickCentre(play, *pointed);
+                play.Wait(100);
+                continue;
+            }
+        }
+        if (sliders->IsTutorialBoxVisible() || sliders->IsMessageBoxVisible()) {
+            // Each text's close may show the next one in the same box.
+            if (sliders->IsTutorialBoxVisible())
+                play.ClickAt(GamesBase::kDefaultTutorialCentreX, GamesBase::kDefaultTutorialCentreY);
+            else {
+                const GamesBase::sMessageRect rect = sliders->GetMessageRect();
+                play.ClickAt(int(rect.x + rect.width / 2), int(rect.y + rect.height / 2));
+            }
+            play.Wait(300);
+            continue;
+        }
+        const auto homing = [&board] {
+            // The key on its way into the cubby takes the arrows away.
+            const auto& blocks = board->GetSliders();
+            return std::any_of(blocks.begin(), blocks.end(), [](const auto& block) {
+                return block.mpForwardButton && block.mpForwardButton->mDisabled;
+            });
+        };
+        if (!board || board->IsSliding() || homing()) {
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        eSearchState result = eSearchIdle;
+        const std::vector<sSlidersMove> moves = FindSlidersHintMoves(*board, result);
+        if (moves.empty()) {
+            // The key is home: its flight and the next board come by themselves.
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        const sSlidersMove& move = moves.front();
+        if (move.miSlider < 0 || move.miSlider >= int(board->GetSliders().size()))
+            return false;
+        const auto& block = board->GetSliders()[std::size_t(move.miSlider)];
+        const std::shared_ptr<ButtonWidget>& button =
+            move.mbForward ? block.mpForwardButton : block.mpBackButton;
+        if (!button)
+            return false;
+        // One slide at a time: the board is searched again once it is still.
+        play.Wait(Playthrough::kStepMs, true);
+        ClickCentre(play, *button);
+        play.Wait(100);
+    }
+    return true;
+}
+
 // Linked into a playthrough test, the solvers are there before its first step.
 struct SolverRegistration {
     SolverRegistration()
@@ -535,6 +616,7 @@ struct SolverRegistration {
         RegisterMinigameSolver(TMemoBoard::kTypeName, SolveMemoBoard);
         RegisterMinigameSolver(HiddenMatchingElements::kTypeName, SolveHiddenMatching);
         RegisterMinigameSolver("TrapMiniGame", SolveTrapScreen);
+        RegisterMinigameSolver("SlidersMinigame", SolveSliders);
     }
 } const kSolverRegistration;
 
