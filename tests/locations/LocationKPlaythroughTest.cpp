@@ -4,7 +4,10 @@
 // gate, the paintings, the first door's pair game by its registered solver)
 // and the lava temple behind that door (its entry cutscene skipped, the
 // observations, the water and the fire essences on the altar), up to the
-// second door's sliding-block game; and, in scripts/TLocationK-resume.txt,
+// second door's sliding-block game, then (scripts/TLocationK-end.txt) that game
+// and the wheels temple's game by their solvers, the fire on the altar with
+// the heads turned, the explosion and the hand-over to location L; and, in
+// scripts/TLocationK-resume.txt,
 // left in the lava temple after its cutscene and taken up again in a new
 // start of the game. The pictures go to playthrough/ in the build tree.
 #include "locations/support/PlaythroughScript.h"
@@ -15,6 +18,7 @@
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "profiles/PlayerProfile.h"
+#include "resources/ResourceManager.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,8 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Lume::Testing {
 namespace {
@@ -73,11 +79,25 @@ protected:
         return out;
     }
 
+    bool Logged(const std::string& text) const
+    {
+        const std::vector<std::string> lines = mRun.LogLines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+
+    std::ptrdiff_t CountLogged(const std::string& text) const
+    {
+        const std::vector<std::string> lines = mRun.LogLines();
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& line) { return line.find(text) != std::string::npos; });
+    }
+
     Playthrough mRun{"playthrough-k", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
     TLocationK* mHall = nullptr;
 };
 
-TEST_F(LocationKPlaythroughTest, TheHallThenTheLavaTempleUpToTheSecondDoorsGame)
+TEST_F(LocationKPlaythroughTest, TheHallTheLavaTempleTheWheelsTempleAndTheExplosionLeadToL)
 {
     ASSERT_NO_FATAL_FAILURE(ArriveAtK());
     ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationK.txt",
@@ -109,7 +129,36 @@ TEST_F(LocationKPlaythroughTest, TheHallThenTheLavaTempleUpToTheSecondDoorsGame)
     // The second door's game is up and not won.
     EXPECT_EQ(mRun.TopScreenName(), "SlidersMinigame");
     EXPECT_FALSE(hall->Flag(TLocationK::kDoor2Won));
-    for (const char* picture : {"k1-figures", "k1-gate-open", "k2-arrival", "k2-fire-to-lava"})
+
+    // On through the second door and the wheels to the explosion and L. K's
+    // sounds go with its resources: their ids are taken while K is here.
+    const std::weak_ptr<TakeUseGamesBase> k = hall->GetSharedThis();
+    std::vector<std::pair<std::string, int>> endSounds;
+    for (const char* sound :
+         {TLocationK::kStatueMoveSound, TLocationK::kBridgeCrushSound, TLocationK::kCapturedSound}) {
+        endSounds.emplace_back(sound, mRun.App().mpResourceManager->GetSound(sound));
+        ASSERT_GE(endSounds.back().second, 0) << sound;
+    }
+    hall = nullptr;
+    mHall = nullptr;
+    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationK-end.txt",
+                                [this] { return BarAndHand(); }));
+    // Let the last deferred calls run: K is gone and L is up in its place.
+    mRun.Wait(1000);
+    EXPECT_TRUE(k.expired()) << "K is gone after the hand-over";
+    ASSERT_FALSE(mRun.Screens().empty());
+    const std::string& last = mRun.Screens().back();
+    EXPECT_NE(last.find("TLocationL"), std::string::npos) << last;
+    EXPECT_EQ(last.find("TLocationK"), std::string::npos) << "K gone: " << last;
+    EXPECT_EQ(CountLogged("LevelEvent : LevelEnd on 'TLocationK'"), 1) << mRun.LogTail(60);
+    EXPECT_EQ(CountLogged("AddedToManager - TLocationL"), 1);
+    EXPECT_FALSE(Logged("Nie mogę załadować"));
+    // The heads turned, the bridge fell, the kidnapper was caught.
+    const std::vector<int> played = mRun.Sounds();
+    for (const auto& [sound, id] : endSounds)
+        EXPECT_NE(std::find(played.begin(), played.end(), id), played.end()) << sound;
+    for (const char* picture : {"k1-figures", "k1-gate-open", "k2-arrival", "k2-fire-to-lava", "k3-arrival",
+                                "k3-heads-turned", "k2-fire-in-flight", "k2-explosion", "l-after-k"})
         EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
             << picture;
 }
