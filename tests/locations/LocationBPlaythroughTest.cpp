@@ -1,7 +1,8 @@
 // The temple entrance (location B) played from a profile that has reached it,
 // on the built sample data: the statue, the snakes, the trunk and the locker
-// give their stones and crystals, and the three crystals go into their eyes.
-// Pictures go to playthrough/ in the build tree.
+// give their stones and crystals, and the three crystals go into their eyes;
+// then the lit gate's search of three hidden things. Pictures go to
+// playthrough/ in the build tree.
 #include "locations/support/PlaythroughScript.h"
 
 #include "clips/ClipBase.h"
@@ -58,7 +59,7 @@ protected:
     Playthrough mRun{"playthrough-b", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
 
-TEST_F(LocationBPlaythroughTest, TheEntrancePuzzleFillsTheFourEyesAndLightsTheGate)
+TEST_F(LocationBPlaythroughTest, TheEntrancePuzzleLightsTheGateAndItsSearchIsPlayedThrough)
 {
     ASSERT_NO_FATAL_FAILURE(ArriveAtB());
     ASSERT_TRUE(RunScript("TLocationB.txt"));
@@ -81,6 +82,12 @@ TEST_F(LocationBPlaythroughTest, TheEntrancePuzzleFillsTheFourEyesAndLightsTheGa
     EXPECT_EQ(entrance->mGateButt->GetMessageText(), L"");
     EXPECT_EQ(entrance->mGateButt->GetButton()->mOverCursor, TLocationB::kLitGateCursor);
     EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "location-b-eyes.png"));
+
+    // The lit gate opens the search; its three finds bring the player back
+    // to the entrance with the search done.
+    ASSERT_TRUE(RunScript("TLocationB-search.txt"));
+    EXPECT_TRUE(entrance->mHoDone);
+    EXPECT_EQ(entrance->GetCurrentSubGame(), &entrance->MainScene());
 }
 
 } // namespace
