@@ -1,7 +1,8 @@
 // Location I played as a player plays it from a profile standing there: the
 // whole game on the built sample data, the script of scripts/TLocationI.txt
-// from the arrival, through a save and a new start of the game, into the trap
-// game. The pictures go to playthrough/ in the build tree.
+// from the arrival, through a save and a new start of the game, the trap and
+// both doors' games won by their solvers. The pictures go to playthrough/ in
+// the build tree.
 #include "locations/support/PlaythroughScript.h"
 
 #include "locations/TLocationI.h"
@@ -45,17 +46,32 @@ protected:
     Playthrough mRun{"playthrough-i", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
 
-TEST_F(LocationIPlaythroughTest, TheCaveSetsUpFromTheSampleDataComesBackAfterARestartAndOpensTheTrap)
+TEST_F(LocationIPlaythroughTest, TheCaveComesBackAfterARestartAndItsTrapAndBothDoorsAreWonByTheSolvers)
 {
     ASSERT_NO_FATAL_FAILURE(ArriveAtI());
     ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationI.txt"));
-    EXPECT_EQ(mRun.TopScreenName(), "TrapMiniGame");
+    ASSERT_EQ(mRun.TopScreenName(), "TLocationI");
+    const auto* location = dynamic_cast<TLocationI*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    EXPECT_TRUE(location->mbTrapWon);
+    EXPECT_TRUE(location->mbDoorOpen[0]) << "the sliding blocks opened the first door";
+    EXPECT_TRUE(location->mbDoorOpen[1]) << "the rotation game opened the second door";
+    // Each game was pushed over I and went off the stack once won.
+    const std::vector<std::string>& stacks = mRun.Screens();
+    ASSERT_FALSE(stacks.empty());
+    for (const char* game : {"TrapMiniGame", "SlidersMinigame", "TRotateGame"}) {
+        EXPECT_TRUE(std::any_of(stacks.begin(), stacks.end(), [game](const std::string& stack) {
+            return stack.find(std::string("TLocationI > ") + game) != std::string::npos;
+        })) << game;
+        EXPECT_EQ(stacks.back().find(game), std::string::npos) << stacks.back();
+    }
     const std::vector<std::string> lines = mRun.LogLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Wczytano stan gry!"), 1)
         << "the restart read I's state";
     EXPECT_FALSE(Logged("Nie mogę załadować"));
     EXPECT_FALSE(Logged("has no definition"));
-    EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "i-arrival.png"));
+    for (const char* picture : {"i-arrival.png", "i-trap-won.png", "i-doors-open.png"})
+        EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / picture)) << picture;
     // The sounds of I2 and I3 come with the location's resource group.
     ResourceManager& resources = *mRun.App().mpResourceManager;
     for (const char* sound : {"SND_MI_MBRIDGE_REPAIR", "SND_MI_STALS_ISLANDS", "SND_MI_ROOTS_STALS",
