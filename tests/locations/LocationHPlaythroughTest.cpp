@@ -2,7 +2,8 @@
 // the whole game on the built sample data, Play in the main menu, the set-up
 // run; then the machete on the thin stalactite, the melody solved through its
 // screen, and the thick stalactite into H2, all through the window; and the
-// script scripts/TLocationH.txt on to the chest games. The pictures go to
+// scripts scripts/TLocationH.txt (on to the chest games) and
+// scripts/TLocationH-end.txt (chest 3's rotation game won). The pictures go to
 // playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
 
@@ -74,7 +75,7 @@ TEST_F(LocationHPlaythroughTest, TheMacheteTheMelodyAndTheThickStalactiteLeadInt
         EXPECT_EQ(line.find("Nie mogę załadować"), std::string::npos) << line;
 }
 
-TEST_F(LocationHPlaythroughTest, TheScriptBuildsTheStairsAndOpensChestThreesGame)
+TEST_F(LocationHPlaythroughTest, TheScriptBuildsTheStairsAndWinsChestThreesGame)
 {
     try {
         mRun.Start();
@@ -83,7 +84,7 @@ TEST_F(LocationHPlaythroughTest, TheScriptBuildsTheStairsAndOpensChestThreesGame
     } catch (const PlaythroughError& error) {
         FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
     }
-    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationH.txt", [this] {
+    const auto describe = [this] {
         TLocationH* cave = CaveOnStack();
         if (cave == nullptr)
             return std::string("\nno cave on the stack");
@@ -93,8 +94,11 @@ TEST_F(LocationHPlaythroughTest, TheScriptBuildsTheStairsAndOpensChestThreesGame
                                                                      : "none";
         return "\nsub-scene " + std::string(sub) + ", stairs " + std::to_string(cave->miStairsBuilt) +
                ", chests open " + std::to_string(cave->mbChestOpen[0]) +
-               std::to_string(cave->mbChestOpen[1]) + std::to_string(cave->mbChestOpen[2]);
-    }));
+               std::to_string(cave->mbChestOpen[1]) + std::to_string(cave->mbChestOpen[2]) + ", statues " +
+               std::to_string(cave->miStatuesPlaced) + ", trap won " + std::to_string(cave->mbTrapWon) +
+               ", gate state " + std::to_string(int(cave->meGateState));
+    };
+    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationH.txt", describe));
     EXPECT_EQ(mRun.TopScreenName(), "TRotateGame");
     TLocationH* cave = CaveOnStack();
     ASSERT_NE(cave, nullptr) << "the cave beneath chest 3's game";
@@ -106,6 +110,17 @@ TEST_F(LocationHPlaythroughTest, TheScriptBuildsTheStairsAndOpensChestThreesGame
     ASSERT_TRUE(cave->mChestGames[2]);
     EXPECT_EQ(cave->mChestGames[2]->GetTypeName(), "TRotateGame");
     EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "h2-chests.png"));
+
+    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationH-end.txt", describe));
+    EXPECT_EQ(mRun.TopScreenName(), "TLocationH");
+    cave = CaveOnStack();
+    ASSERT_NE(cave, nullptr) << "the cave back on top";
+    EXPECT_TRUE(cave->mbChestOpen[2]);
+    EXPECT_FALSE(cave->mbChestOpen[0]);
+    EXPECT_FALSE(cave->mbChestOpen[1]);
+    EXPECT_EQ(cave->GetCurrentSubGame(), &cave->H2());
+    EXPECT_TRUE(mRun.App().Logged("LevelEvent : LevelRemove on 'TRotateGame'"));
+    EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "h2-chest3-open.png"));
     for (const std::string& line : mRun.LogLines())
         EXPECT_EQ(line.find("Nie mogę załadować"), std::string::npos) << line;
 }
