@@ -3,7 +3,7 @@
 // run; then the machete on the thin stalactite, the melody solved through its
 // screen, and the thick stalactite into H2, all through the window; and the
 // scripts scripts/TLocationH.txt (on to the chest games) and
-// scripts/TLocationH-end.txt (chest 3's rotation game won). The pictures go to
+// scripts/TLocationH-end.txt (the chests, the trap, the gem search begun). The pictures go to
 // playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
 
@@ -75,11 +75,14 @@ TEST_F(LocationHPlaythroughTest, TheMacheteTheMelodyAndTheThickStalactiteLeadInt
         EXPECT_EQ(line.find("Nie mogę załadować"), std::string::npos) << line;
 }
 
-TEST_F(LocationHPlaythroughTest, TheScriptBuildsTheStairsAndWinsChestThreesGame)
+TEST_F(LocationHPlaythroughTest, TheScriptWinsTheChestsAndTheTrapAndStartsTheGemSearch)
 {
     try {
         mRun.Start();
-        mRun.NewProfileAt("Cave", "TLocationH");
+        const std::shared_ptr<PlayerProfile> profile = mRun.NewProfileAt("Cave", "TLocationH");
+        ASSERT_TRUE(profile);
+        // As a profile that played the earlier locations: the trophy tutorial is behind it.
+        profile->AddCompleted("Trophy");
         mRun.PlayUntilSetUp<TLocationH>(60000, "the cave set up");
     } catch (const PlaythroughError& error) {
         FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
@@ -115,12 +118,13 @@ TEST_F(LocationHPlaythroughTest, TheScriptBuildsTheStairsAndWinsChestThreesGame)
     EXPECT_EQ(mRun.TopScreenName(), "TLocationH");
     cave = CaveOnStack();
     ASSERT_NE(cave, nullptr) << "the cave back on top";
-    EXPECT_TRUE(cave->mbChestOpen[2]);
-    EXPECT_FALSE(cave->mbChestOpen[0]);
-    EXPECT_FALSE(cave->mbChestOpen[1]);
-    EXPECT_EQ(cave->GetCurrentSubGame(), &cave->H2());
+    EXPECT_TRUE(cave->mbChestOpen[0] && cave->mbChestOpen[1] && cave->mbChestOpen[2]);
+    EXPECT_EQ(cave->miStatuesPlaced, 4);
+    EXPECT_TRUE(cave->mbTrapWon);
+    EXPECT_EQ(cave->GetCurrentSubGame(), &cave->H3());
+    EXPECT_TRUE(cave->mbGemSearchStarted);
     EXPECT_TRUE(mRun.App().Logged("LevelEvent : LevelRemove on 'TRotateGame'"));
-    EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "h2-chest3-open.png"));
+    EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "h3-gem-search.png"));
     for (const std::string& line : mRun.LogLines())
         EXPECT_EQ(line.find("Nie mogę załadować"), std::string::npos) << line;
 }
