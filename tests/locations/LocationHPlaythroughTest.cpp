@@ -2,7 +2,8 @@
 // the whole game on the built sample data, Play in the main menu, the set-up
 // run; then the machete on the thin stalactite, the melody solved through its
 // screen, and the thick stalactite into H2, all through the window; and the
-// script scripts/TLocationH.txt on to the chest games. The pictures go to
+// scripts scripts/TLocationH.txt (on to the chest games) and
+// scripts/TLocationH-end.txt (the chests, the trap, the gem search begun). The pictures go to
 // playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
 
@@ -74,16 +75,19 @@ TEST_F(LocationHPlaythroughTest, TheMacheteTheMelodyAndTheThickStalactiteLeadInt
         EXPECT_EQ(line.find("Nie mogę załadować"), std::string::npos) << line;
 }
 
-TEST_F(LocationHPlaythroughTest, TheScriptBuildsTheStairsAndOpensChestThreesGame)
+TEST_F(LocationHPlaythroughTest, TheScriptWinsTheChestsAndTheTrapAndStartsTheGemSearch)
 {
     try {
         mRun.Start();
-        mRun.NewProfileAt("Cave", "TLocationH");
+        const std::shared_ptr<PlayerProfile> profile = mRun.NewProfileAt("Cave", "TLocationH");
+        ASSERT_TRUE(profile);
+        // As a profile that played the earlier locations: the trophy tutorial is behind it.
+        profile->AddCompleted("Trophy");
         mRun.PlayUntilSetUp<TLocationH>(60000, "the cave set up");
     } catch (const PlaythroughError& error) {
         FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
     }
-    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationH.txt", [this] {
+    const auto describe = [this] {
         TLocationH* cave = CaveOnStack();
         if (cave == nullptr)
             return std::string("\nno cave on the stack");
@@ -93,8 +97,11 @@ TEST_F(LocationHPlaythroughTest, TheScriptBuildsTheStairsAndOpensChestThreesGame
                                                                      : "none";
         return "\nsub-scene " + std::string(sub) + ", stairs " + std::to_string(cave->miStairsBuilt) +
                ", chests open " + std::to_string(cave->mbChestOpen[0]) +
-               std::to_string(cave->mbChestOpen[1]) + std::to_string(cave->mbChestOpen[2]);
-    }));
+               std::to_string(cave->mbChestOpen[1]) + std::to_string(cave->mbChestOpen[2]) + ", statues " +
+               std::to_string(cave->miStatuesPlaced) + ", trap won " + std::to_string(cave->mbTrapWon) +
+               ", gate state " + std::to_string(int(cave->meGateState));
+    };
+    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationH.txt", describe));
     EXPECT_EQ(mRun.TopScreenName(), "TRotateGame");
     TLocationH* cave = CaveOnStack();
     ASSERT_NE(cave, nullptr) << "the cave beneath chest 3's game";
@@ -106,6 +113,18 @@ TEST_F(LocationHPlaythroughTest, TheScriptBuildsTheStairsAndOpensChestThreesGame
     ASSERT_TRUE(cave->mChestGames[2]);
     EXPECT_EQ(cave->mChestGames[2]->GetTypeName(), "TRotateGame");
     EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "h2-chests.png"));
+
+    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationH-end.txt", describe));
+    EXPECT_EQ(mRun.TopScreenName(), "TLocationH");
+    cave = CaveOnStack();
+    ASSERT_NE(cave, nullptr) << "the cave back on top";
+    EXPECT_TRUE(cave->mbChestOpen[0] && cave->mbChestOpen[1] && cave->mbChestOpen[2]);
+    EXPECT_EQ(cave->miStatuesPlaced, 4);
+    EXPECT_TRUE(cave->mbTrapWon);
+    EXPECT_EQ(cave->GetCurrentSubGame(), &cave->H3());
+    EXPECT_TRUE(cave->mbGemSearchStarted);
+    EXPECT_TRUE(mRun.App().Logged("LevelEvent : LevelRemove on 'TRotateGame'"));
+    EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "h3-gem-search.png"));
     for (const std::string& line : mRun.LogLines())
         EXPECT_EQ(line.find("Nie mogę załadować"), std::string::npos) << line;
 }
