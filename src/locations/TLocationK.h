@@ -244,6 +244,9 @@ private:
     void PushAfterFade(const std::shared_ptr<TakeUseGamesBase>& minigame);
     // Whether K2 or K3 is the current sub-scene.
     bool InLavaTemple() const;
+    // An ambient loop queued again into call: after the recheck time while the
+    // player is outside the temple, else after delay; false when it is to act now.
+    bool WaitAmbientLoop(void (TLocationK::*loop)(float), std::weak_ptr<TCommand>& call, float delay);
     // The six essence effects of the scene paused.
     void PauseEssenceEffects(Scene* scene);
     // "_root.Effect<Up><n>": the form with "Up" while the heads have not turned.

@@ -494,19 +494,19 @@ void TLocationK::mKRotateHeads()
 
 // --- Ambient loops ---------------------------------------------------------------------------
 
+bool TLocationK::WaitAmbientLoop(void (TLocationK::*loop)(float), std::weak_ptr<TCommand>& call, float delay)
+{
+    const float after = InLavaTemple() ? delay : kAmbientRecheck;
+    if (after <= 0.0f)
+        return false;
+    call = QueueDelayedCall(Lume::BindMember(loop, this, 0.0f), after);
+    return true;
+}
+
 void TLocationK::mShowLavaBlow(float delay)
 {
-    const auto again = [this](float after) {
-        mLavaBlowCall = QueueDelayedCall(Lume::BindMember(&TLocationK::mShowLavaBlow, this, 0.0f), after);
-    };
-    if (!InLavaTemple()) {
-        again(kAmbientRecheck);
+    if (WaitAmbientLoop(&TLocationK::mShowLavaBlow, mLavaBlowCall, delay))
         return;
-    }
-    if (delay > 0.0f) {
-        again(delay);
-        return;
-    }
     const int blow = Lume::RuntimeRand() % 4 + 1;
     const bool fired = FireParticles(LocationKTempleIndexed("_root.lavaBlow_%d", blow));
     mShowLavaBlow(fired ? Lume::RandomFloat(7.0f) + 3.0f : 1.0f);
@@ -514,17 +514,8 @@ void TLocationK::mShowLavaBlow(float delay)
 
 void TLocationK::mMoveKidnapperHand(float delay)
 {
-    const auto again = [this](float after) {
-        mHandCall = QueueDelayedCall(Lume::BindMember(&TLocationK::mMoveKidnapperHand, this, 0.0f), after);
-    };
-    if (!InLavaTemple()) {
-        again(kAmbientRecheck);
+    if (WaitAmbientLoop(&TLocationK::mMoveKidnapperHand, mHandCall, delay))
         return;
-    }
-    if (delay > 0.0f) {
-        again(delay);
-        return;
-    }
     if (Scene* scene = GetCurrentScene())
         if (const std::shared_ptr<ClipBase> hand = scene->FindObject("_root.KidnapperHand")) {
             RotateTransform(hand->GetTransform(), kHandTurnSpeed, kHandTurnSeconds, 0.0f, true);
