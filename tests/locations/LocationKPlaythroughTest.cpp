@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,7 @@ protected:
         std::string subScene;
         std::vector<std::string> bar;
         bool operator==(const KeptState&) const = default;
+        friend void PrintTo(const KeptState& kept, std::ostream* out) { *out << Describe(kept); }
     };
     static KeptState Kept(TLocationK& k)
     {
@@ -289,7 +291,7 @@ TEST_F(LocationKPlaythroughTest, LeftAfterTheLavaTemplesCutsceneAndAfterTheWheel
     hall = Hall();
     ASSERT_EQ(mRun.TopGameScreen(), hall);
     const KeptState restored = Kept(*hall);
-    EXPECT_EQ(restored, saved) << "saved:    " << Describe(saved) << "\nrestored: " << Describe(restored);
+    EXPECT_EQ(restored, saved);
     EXPECT_EQ(PlayList(), "TLocationK_2");
 
     // On to the same hand-over as the uninterrupted game.
