@@ -261,6 +261,7 @@ TEST_F(LocationKPlaythroughTest, LeftAfterTheLavaTemplesCutsceneAndAfterTheWheel
                       [](const std::string& stack) { return stack.ends_with("TLocationK > Cutscene"); }),
         1);
     EXPECT_EQ(mRun.TopScreenName(), "SlidersMinigame");
+    EXPECT_EQ(PlayList(), "TLocationK_2") << "the temple's music after the first restart";
 
     // The second door's game and the wheels; then left in the wheels temple
     // with the heads turned and taken up again in a new start of the game.
