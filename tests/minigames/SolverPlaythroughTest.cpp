@@ -501,6 +501,8 @@ TEST_F(SolverPlaythroughTest, TheTrapSolverPlaysEverySampleLevelToItsWinFollowin
     EXPECT_EQ(tutorial,
               (std::vector<std::wstring>{L"TUTORIAL_1", L"TUTORIAL_2", L"TUTORIAL_3", L"TUTORIAL_4",
                                          L"TUTORIAL_5", L"TUTORIAL_6", L"TUTORIAL_8", L"TUTORIAL_9"}));
+    // No push of the four runs left a stage dead (the restart notice).
+    EXPECT_EQ(std::count(mRun.Messages().begin(), mRun.Messages().end(), L"Restart"), 0);
     ASSERT_LE(messagesBeforeSecondH, mRun.Messages().size());
     for (std::size_t i = messagesBeforeSecondH; i < mRun.Messages().size(); ++i)
         EXPECT_NE(mRun.Messages()[i].rfind(L"TUTORIAL_", 0), 0u) << "the second H shows no tutorial";
