@@ -14,6 +14,7 @@
 #include "minigames/Trap.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
+#include "minigames/support/TrapSolver.h"
 #include "profiles/PlayerProfile.h"
 #include "resources/ResourceManager.h"
 #include "screens/LocationFactory.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -397,15 +399,71 @@ TEST_F(SolverPlaythroughTest, TheMemoBoardSolverFindsTheCrystalAndFollowsTheTuto
     EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyEnded, false));
 }
 
+// Levels H, I and L won through the window, H twice. On the first H the
+// tutorial runs through both its stages: stage 2's small figure pushed into
+// the statue's line makes it shoot across the crystal pair, and the crushed
+// pair brings the last two texts and marks the tutorial done; the second H
+// shows none. The solver's watch draws the fireball's flight and stage 2's
+// walk-out and takes their pictures.
 TEST_F(SolverPlaythroughTest, TheTrapSolverPlaysEverySampleLevelToItsWinFollowingTheTutorialOnH)
 {
     StartWithProfile();
+    // The wins earn the trap's trophy; its pop-up comes on the next trap. The
+    // first pop-up of a profile is the tutorial that leads into the trophy
+    // room, which is not this test's way: that one is taken as seen.
+    ASSERT_NE(GetActiveProfile(), nullptr);
+    GetActiveProfile()->AddCompleted("Trophy");
+    bool shotTaken = false;
+    bool walkOutTaken = false;
+    bool pairStoodAtTheShot = false;
+    bool pairGoneAtTheWalkOut = false;
+    std::vector<std::string> unheard;
+    RegisterMinigameSolver("TrapMiniGame", [&](Playthrough& play, GamesBase& game) {
+        return SolveTrapScreenWatched(play, game, [&](TrapMiniGame& trap) {
+            if (trap.GetLevel() != "H" || trap.GetStage() != 2)
+                return;
+            if (!shotTaken && trap.IsFirePending()) {
+                shotTaken = true;
+                pairStoodAtTheShot = !TrapModelOf(trap).crystals.empty();
+                // The wind-up is 0.5 s; the fireball is then 0.6 s on its way to the crystal.
+                play.Wait(700, true);
+                play.Screenshot("trap-shot");
+            }
+            // After the shot: until the stage's set-up her cell is the last stage's exit.
+            if (shotTaken && !walkOutTaken && trap.IsBoardComplete() &&
+                trap.GetHeroX() == trap.GetDimension() - 1) {
+                walkOutTaken = true;
+                // Heard while the trap's sounds are loaded: the blow, the crystals' crush and the bridge's.
+                for (const char* sound :
+                     {"SOUND_MINIGAME_TRAP_FIRE_BLOW", "SOUND_MINIGAME_TRAP_CRYSTAL_CRUSH",
+                      "SOUND_MINIGAME_TRAP_BRIDGE_CRUSH"})
+                    if (!play.Played(sound))
+                        unheard.push_back(sound);
+                pairGoneAtTheWalkOut = TrapModelOf(trap).crystals.empty();
+                // Her steps out end at 2.1 s; the gate's flares come at 2.5 s.
+                play.Wait(2700, true);
+                play.Screenshot("trap-walkout");
+            }
+        });
+    });
+    struct RestoreTrapSolver {
+        ~RestoreTrapSolver()
+        {
+            RegisterMinigameSolver("TrapMiniGame", [](Playthrough& play, GamesBase& game) {
+                return SolveTrapScreenWatched(play, game, nullptr);
+            });
+        }
+    } restore;
+
     const struct {
         const char* level;
         int stages;
-    } levels[] = {{"H", 3}, {"I", 2}, {"L", 1}};
+    } levels[] = {{"H", 3}, {"I", 2}, {"L", 1}, {"H", 3}};
+    std::size_t messagesBeforeSecondH = 0;
     for (const auto& level : levels) {
         SCOPED_TRACE(level.level);
+        if (&level == &levels[3])
+            messagesBeforeSecondH = mRun.Messages().size();
         auto trap = std::make_shared<TrapMiniGame>(&mRun.App(), level.level);
         int won = 0;
         int exits = 0;
@@ -422,18 +480,35 @@ TEST_F(SolverPlaythroughTest, TheTrapSolverPlaysEverySampleLevelToItsWinFollowin
         EXPECT_EQ(trap->GetStagesLeft(), 1) << "won on its last stage";
         EXPECT_EQ(profile->GetInt(std::string(level.level) + "TrapMiniGame", -1), 1)
             << "a won level starts again at its first stage";
+        EXPECT_TRUE(profile->HasCompleted("TrapMiniGame"));
     }
     EXPECT_TRUE(mRun.Played("SND_COMMON_MG_START"));
     EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
-    // The tutorial's texts of both stages, once each, in order, all on H: the
-    // arrows it pointed at were pressed. (The sample stage 2 has no shot at
-    // its crystal pair, so its later steps wait for a restart notice.)
+    // Stage 2 of the first H: the shot across the standing pair, which was
+    // gone when she walked out through the opened column.
+    EXPECT_TRUE(shotTaken);
+    EXPECT_TRUE(pairStoodAtTheShot);
+    EXPECT_TRUE(walkOutTaken);
+    EXPECT_TRUE(pairGoneAtTheWalkOut);
+    EXPECT_EQ(unheard, std::vector<std::string>{});
+    // The tutorial's texts of both stages, once each, in order, all on the
+    // first H: the arrows it pointed at were pressed, and the pair's crush
+    // brought the lever's text and then the question button's.
     std::vector<std::wstring> tutorial;
     for (const std::wstring& message : mRun.Messages())
         if (message.rfind(L"TUTORIAL_", 0) == 0 && (tutorial.empty() || tutorial.back() != message))
             tutorial.push_back(message);
-    EXPECT_EQ(tutorial, (std::vector<std::wstring>{L"TUTORIAL_1", L"TUTORIAL_2", L"TUTORIAL_3", L"TUTORIAL_4",
-                                                   L"TUTORIAL_5", L"TUTORIAL_6"}));
+    EXPECT_EQ(tutorial,
+              (std::vector<std::wstring>{L"TUTORIAL_1", L"TUTORIAL_2", L"TUTORIAL_3", L"TUTORIAL_4",
+                                         L"TUTORIAL_5", L"TUTORIAL_6", L"TUTORIAL_8", L"TUTORIAL_9"}));
+    // No push of the four runs left a stage dead (the restart notice).
+    EXPECT_EQ(std::count(mRun.Messages().begin(), mRun.Messages().end(), L"Restart"), 0);
+    ASSERT_LE(messagesBeforeSecondH, mRun.Messages().size());
+    for (std::size_t i = messagesBeforeSecondH; i < mRun.Messages().size(); ++i)
+        EXPECT_NE(mRun.Messages()[i].rfind(L"TUTORIAL_", 0), 0u) << "the second H shows no tutorial";
+    for (const char* picture : {"trap-shot.png", "trap-walkout.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(LUME_SOLVERS_OUTPUT_DIR) / picture))
+            << picture;
 }
 
 // "First" from a new profile: the tutorial's five texts followed (the block's

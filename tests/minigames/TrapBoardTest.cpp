@@ -37,6 +37,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Lume::Testing {
@@ -1271,6 +1272,9 @@ TEST_F(TrapTest, EverySampleStageIsReadAndPlayedToTheExit)
         EXPECT_FALSE(mScreen->GetHintMoves().empty());
         mScreen->SetUpBoard();
         ASSERT_EQ(mScreen->GetArrowButtons().size(), 4u);
+        // The statues shoot for real: stage 2 of H opens only when a fireball crushes its crystal pair.
+        mScreen->mLive = true;
+        mScreen->StartFireFigures();
 
         TrapModel model = TrapModelOf(*mScreen);
         EXPECT_EQ(model.heroX, 0) << "the heroine starts in the first column";
@@ -1282,6 +1286,9 @@ TEST_F(TrapTest, EverySampleStageIsReadAndPlayedToTheExit)
         for (const int dir : *path) {
             mScreen->MoveHero(dir);
             Run(0.6f);
+            for (int wait = 0; wait < 50 && mScreen->IsFirePending(); ++wait)
+                Run(0.1f);
+            ASSERT_FALSE(mScreen->IsFirePending());
             model = *model.Step(dir);
             EXPECT_EQ(mScreen->GetHeroX(), model.heroX);
             EXPECT_EQ(mScreen->GetHeroY(), model.heroY);
@@ -1294,6 +1301,61 @@ TEST_F(TrapTest, EverySampleStageIsReadAndPlayedToTheExit)
             for (int y = 0; y < model.n; ++y)
                 EXPECT_EQ(mScreen->GetBoard()[size_t(x)][size_t(y)]->miKind, model.Kind(x, y))
                     << x << ", " << y;
+        EXPECT_EQ(TrapModelOf(*mScreen).crystals, model.crystals);
+        mScreen->mLive = false;
+    }
+}
+
+// The search's model against the board where a push sets something off: the
+// board's fireballs and beams run their course, the model takes the end at once.
+TEST_F(TrapTest, TheSearchModelCrushesWhatTheBoardCrushesAfterAPush)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> picture;
+        int dir;
+        std::vector<std::string> after;
+    } cases[] = {
+        {"a small figure pushed onto a statue's line before a crystal: the pair is shot away",
+         {">..C.", ".s...", ".H...", "...C.", "....."},
+         eTrapUp,
+         {"Fs...", ".H...", ".....", ".....", "....."}},
+        {"the line met at the partner's end: the whole pair goes",
+         {"...C.", ".....", "...C.", ".Hs..", "...^."},
+         eTrapRight,
+         {".....", ".....", ".....", "..Hs.", "...F."}},
+        {"a statue with rock pushed there instead: it stops the fire, the pair stays",
+         {">..C.", ".r...", ".H...", "...C.", "....."},
+         eTrapUp,
+         {"Fr.c.", ".H...", ".....", "...c.", "....."}},
+        {"a small figure beyond the crystal: the line ends at the crystal",
+         {">.C..", "...s.", "...H.", "..C..", "....."},
+         eTrapUp,
+         {"F.cs.", "...H.", ".....", "..c..", "....."}},
+        {"a small figure pushed across a beam into it: the figure is crushed, the pair stays",
+         {"..C..", "Hs...", ".....", "..C..", "....."},
+         eTrapRight,
+         {"..c..", ".H...", ".....", "..c..", "....."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mScreen->DropStage();
+        SetUpPicture(c.picture);
+        mScreen->mLive = true;
+        mScreen->StartFireFigures();
+        const std::optional<TrapModel> planned = TrapModelOf(*mScreen).Step(c.dir);
+        ASSERT_TRUE(planned);
+
+        mScreen->MoveHero(c.dir);
+        Run(3.0f);
+        EXPECT_FALSE(mScreen->IsFirePending());
+        EXPECT_FALSE(mScreen->IsShaking()) << "the crush's shake is over";
+        EXPECT_EQ(Picture(), c.after);
+        const TrapModel board = TrapModelOf(*mScreen);
+        EXPECT_EQ(planned->kinds, board.kinds);
+        EXPECT_EQ(planned->crystals, board.crystals);
+        EXPECT_EQ(std::make_pair(planned->heroX, planned->heroY), std::make_pair(board.heroX, board.heroY));
+        mScreen->mLive = false;
     }
 }
 

@@ -603,7 +603,7 @@ constexpr const char* kDotName = "dot.png";
 // The sample effects, by file name: a fountain (gravity, three colours, drawn
 // additively), a spark trail for an emitter that walks a path, the burst
 // shown where the player noticed something, the sparkles of a hint marker, a
-// two-second sparkle and a cloud of dust.
+// two-second sparkle, a cloud of dust and a flame.
 Pfx::TPfxParticleSystemInfo SampleEffect(const std::string& fileName, const std::string& id)
 {
     Pfx::TPfxParticleSystemInfo info;
@@ -720,8 +720,29 @@ Pfx::TPfxParticleSystemInfo SampleEffect(const std::string& fileName, const std:
         info.miColorCount = 2;
         return info;
     }
+    if (fileName == "fire.psi") {
+        // A small flame that burns until it is stopped: red-orange, drawn
+        // additively, for a mouth's fire or a ball of fire carried across.
+        info.mfEmissionRate = 80.0f;
+        info.mfLifeMin = 0.3f;
+        info.mfLifeMax = 0.5f;
+        info.mfSpread = 6.2831855f;
+        info.mfSpeedMin = 0.3f;
+        info.mfSpeedMax = 0.8f;
+        info.mfSizeFrom = 2.5f;
+        info.mfSizeTo = 0.8f;
+        info.mfSizeVar = 0.2f;
+        info.mColors[0] = {1.0f, 0.6f, 0.1f, 0.9f};
+        info.mColors[1] = {0.9f, 0.2f, 0.0f, 0.6f};
+        info.mColors[2] = {0.4f, 0.0f, 0.0f, 0.0f};
+        info.miColorCount = 3;
+        info.mfColorKeyPos[0] = 0.4f;
+        info.mbAdditive = true;
+        return info;
+    }
     throw std::runtime_error("no sample effect for \"" + fileName + "\" of " + id +
-                             " (fountain.psi, path.psi, observable.psi, hint.psi, sparkle.psi or dust.psi)");
+                             " (fountain.psi, path.psi, observable.psi, hint.psi, sparkle.psi, dust.psi or"
+                             " fire.psi)");
 }
 
 class Writer {

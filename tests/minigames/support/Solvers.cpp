@@ -38,6 +38,11 @@ namespace {
 
 // Game time a solver may take before it gives up.
 constexpr int kSolverLimitMs = 600000;
+// The trap solver's click on a trophy pop-up: after a wait (the pop-up
+// ignores clicks for a moment), anywhere on the screen.
+constexpr int kTrapSolverTrophyWaitMs = 500;
+constexpr int kTrapSolverTrophyClickX = 512;
+constexpr int kTrapSolverTrophyClickY = 384;
 
 // The stack's reference to the screen, held so that its address stays its
 // own while the solver asks whether it is still there.
@@ -475,58 +480,16 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
     return true;
 }
 
-// Every stage: the tutorial followed (its boxes closed, each arrow button it
-// points at pressed), then, whenever the board is still (no step, shake,
-// shot or crush under way), the live board searched for the shortest way to
-// the exit column and the first press of it clicked on its arrow button; the
-// stage's walk-out and the next board waited for, until the screen has left.
+// Every stage: a trophy's pop-up clicked away, the tutorial followed (its
+// boxes closed, each arrow button it points at pressed), then, whenever the
+// board is still (no step, shake, shot or crush under way), the live board
+// searched for the shortest way to the exit column (a fireball's crush of a
+// crystal pair foreseen) and the first press of it clicked on its arrow
+// button; the stage's walk-out and the next board waited for, until the
+// screen has left.
 bool SolveTrapScreen(Playthrough& play, GamesBase& game)
 {
-    auto* trap = dynamic_cast<TrapMiniGame*>(&game);
-    const ScreenRef entry = StackEntry(play, game);
-    if (trap == nullptr || !entry)
-        return false;
-    for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
-        if (waited > kSolverLimitMs)
-            return false;
-        if (trap->IsTutorialBoxVisible()) {
-            play.CloseBox();
-            continue;
-        }
-        const std::vector<std::shared_ptr<ButtonWidget>> arrows = trap->GetArrowButtons();
-        const auto pointed = std::find_if(arrows.begin(), arrows.end(), [](const auto& button) {
-            // The tutorial's arrow takes the button's click until it is made.
-            return button->mIsExclusiveHitTarget && button->mClickCallback;
-        });
-        if (pointed != arrows.end() && !trap->IsBusy() && !trap->IsShaking()) {
-            ClickCentre(play, **pointed);
-            play.Wait(100);
-            continue;
-        }
-        if (trap->IsMessageBoxVisible() && pointed == arrows.end()) {
-            play.CloseBox();
-            continue;
-        }
-        if (arrows.empty() || trap->IsBusy() || trap->IsShaking() || trap->IsFirePending() ||
-            !trap->IsBoardComplete()) {
-            play.Wait(Playthrough::kStepMs);
-            continue;
-        }
-        const std::optional<std::vector<int>> path = SolveTrap(TrapModelOf(*trap));
-        if (!path || path->empty()) {
-            play.Wait(Playthrough::kStepMs);
-            continue;
-        }
-        const auto button = std::find_if(arrows.begin(), arrows.end(), [&path](const auto& arrow) {
-            return arrow->mId == TrapMiniGame::kArrowIdBase + 1 + path->front();
-        });
-        if (button == arrows.end())
-            return false;
-        // One press at a time: the board is searched again once it is still.
-        ClickCentre(play, **button);
-        play.Wait(100);
-    }
-    return true;
+    return SolveTrapScreenWatched(play, game, nullptr);
 }
 
 // Every stage of the sliding-block puzzle: the tutorial followed (its boxes
@@ -621,4 +584,67 @@ struct SolverRegistration {
 } const kSolverRegistration;
 
 } // namespace
+
+bool SolveTrapScreenWatched(Playthrough& play, GamesBase& game, const TrapSolverWatch& watch)
+{
+    auto* trap = dynamic_cast<TrapMiniGame*>(&game);
+    const ScreenRef entry = StackEntry(play, game);
+    if (trap == nullptr || !entry)
+        return false;
+    for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
+        if (waited > kSolverLimitMs)
+            return false;
+        if (watch) {
+            watch(*trap);
+            if (!OnStack(play, entry))
+                break;
+        }
+        // A trophy earned earlier pops up here and holds the board (its
+        // shakes and pending calls) until a click takes it away.
+        if (const std::shared_ptr<TMenuIntereface>& menu = trap->GetMenu();
+            menu && menu->IsTrophyPopupShown()) {
+            play.Wait(kTrapSolverTrophyWaitMs);
+            play.ClickAt(kTrapSolverTrophyClickX, kTrapSolverTrophyClickY);
+            continue;
+        }
+        if (trap->IsTutorialBoxVisible()) {
+            play.CloseBox();
+            continue;
+        }
+        const std::vector<std::shared_ptr<ButtonWidget>> arrows = trap->GetArrowButtons();
+        const auto pointed = std::find_if(arrows.begin(), arrows.end(), [](const auto& button) {
+            // The tutorial's arrow takes the button's click until it is made.
+            return button->mIsExclusiveHitTarget && button->mClickCallback;
+        });
+        if (pointed != arrows.end() && !trap->IsBusy() && !trap->IsShaking()) {
+            ClickCentre(play, **pointed);
+            play.Wait(100);
+            continue;
+        }
+        if (trap->IsMessageBoxVisible() && pointed == arrows.end()) {
+            play.CloseBox();
+            continue;
+        }
+        if (arrows.empty() || trap->IsBusy() || trap->IsShaking() || trap->IsFirePending() ||
+            !trap->IsBoardComplete()) {
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        const std::optional<std::vector<int>> path = SolveTrap(TrapModelOf(*trap));
+        if (!path || path->empty()) {
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        const auto button = std::find_if(arrows.begin(), arrows.end(), [&path](const auto& arrow) {
+            return arrow->mId == TrapMiniGame::kArrowIdBase + 1 + path->front();
+        });
+        if (button == arrows.end())
+            return false;
+        // One press at a time: the board is searched again once it is still.
+        ClickCentre(play, **button);
+        play.Wait(100);
+    }
+    return true;
+}
+
 } // namespace Lume::Testing

@@ -71,6 +71,7 @@ std::optional<TrapModel> TrapModel::Step(int dir) const
             return std::nullopt;
         next.At(bx, by) = kind;
         walk();
+        next.CrushAfterPush(bx, by, dir);
         if (!next.Safety()[size_t(nx * n + ny)]) {
             next.At(heroX, heroY) = eSquareCharacter;
             next.At(nx, ny) = eSquareEmpty;
@@ -88,7 +89,65 @@ std::optional<TrapModel> TrapModel::Step(int dir) const
         return std::nullopt;
     next.At(bx, by) = kind;
     walk();
+    next.FireAt(bx, by);
     return next;
+}
+
+void TrapModel::CrushAfterPush(int x, int y, int dir)
+{
+    // Pushed across a beam into it: the block is crushed, the pair stays.
+    const bool horizontal = dir == eTrapLeft || dir == eTrapRight;
+    for (const auto& [cx, cy, distance, vertical] : crystals) {
+        const bool inside =
+            vertical ? x == cx && cy < y && y < cy + distance : y == cy && cx < x && x < cx + distance;
+        if (inside && (vertical != 0) == horizontal) {
+            At(x, y) = eSquareEmpty;
+            return;
+        }
+    }
+    FireAt(x, y);
+}
+
+void TrapModel::FireAt(int x, int y)
+{
+    if (Kind(x, y) != eSquareFigureSmall)
+        return;
+    // A small figure new on a statue's line, before the first crystal on it,
+    // makes the statue shoot; the fireball crushes that crystal, its partner
+    // and the beam between them. A statue with rock stops the line.
+    for (const auto& [fx, fy, dir] : fires) {
+        if (Kind(fx, fy) != eSquareFigureFire)
+            continue;
+        const int dx = dir == eTrapLeft ? -1 : dir == eTrapRight ? 1 : 0;
+        const int dy = dir == eTrapUp ? -1 : dir == eTrapDown ? 1 : 0;
+        bool passed = false;
+        for (int lx = fx + dx, ly = fy + dy; On(lx, ly); lx += dx, ly += dy) {
+            const int kind = Kind(lx, ly);
+            if (kind == eSquareFigureWithRock)
+                break;
+            if (kind == eSquareCrystals) {
+                if (passed)
+                    CrushCrystalAt(lx, ly);
+                break;
+            }
+            passed = passed || (lx == x && ly == y);
+        }
+    }
+}
+
+void TrapModel::CrushCrystalAt(int x, int y)
+{
+    for (auto pair = crystals.begin(); pair != crystals.end(); ++pair) {
+        const auto [cx, cy, distance, vertical] = *pair;
+        const int px = vertical ? cx : cx + distance;
+        const int py = vertical ? cy + distance : cy;
+        if ((x == cx && y == cy) || (x == px && y == py)) {
+            At(cx, cy) = eSquareEmpty;
+            At(px, py) = eSquareEmpty;
+            crystals.erase(pair);
+            return;
+        }
+    }
 }
 
 TrapModel TrapModelOf(const TrapMiniGame& screen)

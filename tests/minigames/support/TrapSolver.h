@@ -8,6 +8,7 @@
 #include "minigames/Trap.h"
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,8 @@
 namespace Lume::Testing {
 
 // The board as the search sees it: the kinds, the heroine's cell, and what
-// does not move (fire statues facing their way, crystal pairs).
+// does not move (fire statues facing their way, crystal pairs until a
+// fireball crushes them).
 struct TrapModel {
     int n = 0;
     std::vector<int> kinds;
@@ -31,6 +33,12 @@ struct TrapModel {
     std::vector<bool> Safety() const;
     // The model after one arrow press; nothing when the press changes nothing.
     std::optional<TrapModel> Step(int dir) const;
+    // What a push to (x, y) sets off: a block pushed across a beam into it is
+    // crushed; a small figure new on a statue's line before a crystal makes
+    // the statue shoot the crystal pair away.
+    void CrushAfterPush(int x, int y, int dir);
+    void FireAt(int x, int y);
+    void CrushCrystalAt(int x, int y);
     std::string Key() const { return std::string(kinds.begin(), kinds.end()) + char(heroX) + char(heroY); }
 };
 
@@ -39,5 +47,15 @@ TrapModel TrapModelOf(const TrapMiniGame& screen);
 
 // The shortest run of presses to the exit column, breadth first.
 std::optional<std::vector<int>> SolveTrap(const TrapModel& start);
+
+class Playthrough;
+
+// Called on every pass of the driver's trap solver, before it looks at the
+// board: a test may wait, draw or take pictures there.
+using TrapSolverWatch = std::function<void(TrapMiniGame&)>;
+
+// The driver's "TrapMiniGame" solver (with the driver's solvers, in
+// Solvers.cpp) with a watch on every pass; false when it could not win.
+bool SolveTrapScreenWatched(Playthrough& play, GamesBase& game, const TrapSolverWatch& watch);
 
 } // namespace Lume::Testing
