@@ -302,9 +302,11 @@ std::shared_ptr<SlidersBenchBoard> SlidersBenchBoardOf(const SlidersBenchPositio
     return board;
 }
 
-// Random positions of a 7 x 7 board with 20 blocks: the key upright in the
-// exit's column, 19 more blocks (mostly two cells) dropped where they fit,
-// then 40 random legal slides; the same seed gives the same positions.
+// Random positions of a 7 x 7 board with 20 blocks: the key upright right
+// above the exit, 19 more blocks (mostly two cells) dropped where they fit,
+// then 200 random legal slides, kept when the key has left its place (a
+// slide is not always undone by the opposite one, so a position may have no
+// way back); the same seed gives the same positions.
 std::vector<SlidersBenchPosition> SlidersBenchRandomPositions(size_t count)
 {
     constexpr int kSide = 7;
@@ -316,7 +318,7 @@ std::vector<SlidersBenchPosition> SlidersBenchRandomPositions(size_t count)
         position.name = "random " + std::to_string(positions.size());
         position.dimension = kSide;
         position.exitCol = 4;
-        position.blocks.push_back({1, position.exitCol, false, 2, true});
+        position.blocks.push_back({kSide - 1, position.exitCol, false, 2, true});
         auto board = SlidersBenchBoardOf(position);
         for (int attempt = 0; attempt < 4000 && int(position.blocks.size()) < kBlocks; ++attempt) {
             const SlidersBenchBlock block{int(random() % kSide) + 1, int(random() % kSide) + 1,
@@ -329,11 +331,14 @@ std::vector<SlidersBenchPosition> SlidersBenchRandomPositions(size_t count)
             continue;
         // The slides on the search's own cells, from the layout.
         sSlidersState state = sSlidersState::FromGrid({}, *board, board->GetCells());
-        for (int slide = 0; slide < 40; ++slide) {
+        for (int slide = 0; slide < 200; ++slide) {
             int distance = 0;
             const int block = int(random() % kBlocks);
             state.SlideInCells(state.macCells, block, random() % 2 == 0 ? 1 : -1, distance);
         }
+        // Only positions where the key has left the exit.
+        if (state.FindSlider(0, state.macCells).first == kSide - 1)
+            continue;
         for (int block = 0; block < kBlocks; ++block) {
             const auto [row, col] = state.FindSlider(block, state.macCells);
             position.blocks[size_t(block)].row = row;
@@ -380,8 +385,9 @@ SlidersBenchRun SlidersBenchHint(const SlidersBenchBoard& board)
 }
 
 // Breadth-first over the blocks' places with a hash set: the fewest slides
-// to the key above the exit, then 1 for its slide into the cubby, as the
-// hint counts them. Stops after kMostStates positions (counted as not found).
+// to the key above the exit, as the hint counts them (its list ends with the
+// key's last slide, which takes it on into the cubby). Stops after kMostStates positions (counted as not
+// found).
 SlidersBenchRun SlidersBenchBreadthFirst(const SlidersBenchBoard& board)
 {
     constexpr size_t kMostStates = 2000000;
@@ -399,7 +405,7 @@ SlidersBenchRun SlidersBenchBreadthFirst(const SlidersBenchBoard& board)
         queue.pop_front();
         ++run.steps;
         if (state.MatchesGoal(goal)) {
-            run.moves = depth + 1;
+            run.moves = depth;
             return run;
         }
         for (int block = 0; block < blocks; ++block) {

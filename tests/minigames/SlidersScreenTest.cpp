@@ -265,6 +265,23 @@ TEST_F(SlidersScreenTest, ANewProfileIsWalkedThroughTheFiveTextsOnceAndNeverAgai
     EXPECT_EQ(ShownTutorialText(sliders), std::wstring());
 }
 
+// "TEMP" plays without the tutorial even for a new profile, which keeps it due.
+TEST_F(SlidersScreenTest, TheTempInstanceNeverShowsTheTutorial)
+{
+    const std::shared_ptr<PlayerProfile> profile = UseProfile();
+    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("SlidersGame"));
+    PushSlidersOpener("TEMP");
+    std::vector<std::string> events;
+    PressLaunch();
+    ASSERT_TRUE(RunUntilStageStarts(1, events));
+    SlidersMinigame& sliders = *Sliders();
+    EXPECT_TRUE(EndsWith(sliders.GetLevelFile(), "SlidersMinigameLevel_TEMP_1.xml"));
+    EXPECT_EQ(ShownTutorialText(sliders), std::wstring());
+    Run(1.0f);
+    EXPECT_EQ(ShownTutorialText(sliders), std::wstring());
+    EXPECT_FALSE(profile->HasCompleted("SlidersMinigame"));
+}
+
 // A press on a block's arrow through the window slides the block that way
 // until the next cell is taken, with the slide's sound; the board's cells
 // follow. Either arrow, on a stage where the tutorial is done.
