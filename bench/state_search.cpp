@@ -436,6 +436,7 @@ void SlidersBenchTimeEach(benchmark::State& state, const std::vector<SlidersBenc
         boards.push_back(SlidersBenchBoardOf(position));
     double maxMs = 0.0, sumMs = 0.0, maxSteps = 0.0, sumSteps = 0.0, sumMoves = 0.0;
     double found = 0.0, poolFull = 0.0, stepLimit = 0.0;
+    std::string slowest;
     for (auto _ : state) {
         maxMs = sumMs = maxSteps = sumSteps = sumMoves = found = poolFull = stepLimit = 0.0;
         for (const auto& board : boards) {
@@ -445,6 +446,8 @@ void SlidersBenchTimeEach(benchmark::State& state, const std::vector<SlidersBenc
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
             maxMs = std::max(maxMs, ms);
             sumMs += ms;
+            if (double(run.steps) > maxSteps)
+                slowest = positions[size_t(&board - boards.data())].name;
             maxSteps = std::max(maxSteps, double(run.steps));
             sumSteps += double(run.steps);
             if (run.moves >= 0) {
@@ -465,6 +468,7 @@ void SlidersBenchTimeEach(benchmark::State& state, const std::vector<SlidersBenc
     state.counters["max_steps"] = maxSteps;
     state.counters["mean_steps"] = sumSteps / count;
     state.counters["mean_moves"] = found > 0.0 ? sumMoves / found : 0.0;
+    state.SetLabel("most steps: " + slowest);
 }
 
 void BM_SlidersHintSampleLevels(benchmark::State& state)
