@@ -224,7 +224,12 @@ void SlidersMinigame::MoveOldBoardAside()
         SlidersEmpty(scene->FindObject(kSlidersBoardPath));
         const std::shared_ptr<ClipBase> background = scene->FindObject(kSlidersBackgroundPath);
         if (background) {
-            scene->AddClipCopy(kSlidersBackgroundTempPath, background);
+            // The copy is of the placed clip itself: it stays where the
+            // floor was rather than being offset again by its new parent.
+            const Lume::LumeVector2 at = background->GetWorldPosition();
+            if (const std::shared_ptr<ClipBase> copy =
+                    scene->AddClipCopy(kSlidersBackgroundTempPath, background))
+                copy->SetTranslationAbsolute(at.x, at.y);
             SlidersEmpty(background);
         }
     }

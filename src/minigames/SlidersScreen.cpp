@@ -51,6 +51,17 @@ std::string SlidersScreenCounter(int stage)
     return "_root.StageCounter" + std::to_string(stage);
 }
 
+// A counter's picture shown: the scene hides the picture itself, not its
+// clip, so both are made visible. Null when the clip holds no picture.
+std::shared_ptr<Lume::TImageExRenderable> SlidersScreenShowCounter(ClipBase& counter)
+{
+    counter.SetVisible(true);
+    const auto picture = std::dynamic_pointer_cast<Lume::TImageExRenderable>(counter.GetContent());
+    if (picture)
+        picture->SetVisible(true);
+    return picture;
+}
+
 } // namespace
 
 SlidersMinigame::SlidersMinigame(Lume::LumeAppBase* app, const std::string& instance)
@@ -238,7 +249,7 @@ void SlidersMinigame::ShowStageCounters()
         return;
     for (int stage = 1; stage < miStage; ++stage)
         if (const std::shared_ptr<ClipBase> counter = scene->FindObject(SlidersScreenCounter(stage) + ".im"))
-            counter->SetVisible(true);
+            SlidersScreenShowCounter(*counter);
 }
 
 void SlidersMinigame::OnKeyInCubby(bool solved)
@@ -248,9 +259,8 @@ void SlidersMinigame::OnKeyInCubby(bool solved)
     if (Scene* scene = GetCurrentScene()) {
         if (const std::shared_ptr<ClipBase> counter =
                 scene->FindObject(SlidersScreenCounter(miStage) + ".im")) {
-            counter->SetVisible(true);
-            if (const auto picture =
-                    std::dynamic_pointer_cast<Lume::TImageExRenderable>(counter->GetContent()))
+            // Its fader starts transparent: the picture shows as the fade goes.
+            if (const auto picture = SlidersScreenShowCounter(*counter))
                 Lume::QueueFaderCommand(picture->GetFader(), GetCommandManager(), true, 1.5f, glow);
         }
         if (const std::shared_ptr<ClipBase> place = scene->FindObject(SlidersScreenCounter(miStage))) {

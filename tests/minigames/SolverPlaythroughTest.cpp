@@ -539,6 +539,24 @@ TEST_F(SolverPlaythroughTest, TheSlidersSolverFollowsTheTutorialAndBringsTheKeyH
     ASSERT_NE(profile, nullptr);
     EXPECT_TRUE(profile->HasCompleted("SlidersMinigame"));
     EXPECT_EQ(profile->GetInt(sliders->ProfileKey(), -1), SlidersMinigame::kStages);
+
+    // Another instance opened next by the same player: no tutorial text, its
+    // three stages won, its own stage stored.
+    const size_t messagesBefore = mRun.Messages().size();
+    auto second = std::make_shared<SlidersMinigame>(&mRun.App(), "Third");
+    int secondFinished = 0;
+    second->SetFinishCallback([&secondFinished] { ++secondFinished; });
+    PushOverMenu(second, "SlidersGame");
+    Solve();
+    EXPECT_EQ(secondFinished, 1);
+    EXPECT_TRUE(second->AreAllStagesDone());
+    EXPECT_FALSE(OnStack(second));
+    const std::vector<std::wstring> shown(mRun.Messages().begin() + std::ptrdiff_t(messagesBefore),
+                                          mRun.Messages().end());
+    for (const char* id : {"SLIDERS_TUT_LAUNCH", "SLIDERS_TUT_MOVE_BLOCK", "SLIDERS_TUT_CANTSTOP",
+                           "SLIDERS_TUT_CUBBY", "SLIDERS_TUT_RESET"})
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), mRun.App().GetString(id)), 0) << id;
+    EXPECT_EQ(profile->GetInt(second->ProfileKey(), -1), SlidersMinigame::kStages);
 }
 
 } // namespace
