@@ -1,5 +1,6 @@
 #include "locations/support/Playthrough.h"
 #include "locations/support/MinigameSolvers.h"
+#include "locations/support/PlaythroughInput.h"
 
 #include "app/AppGlobals.h"
 #include "app/common/Crc32.h"
@@ -264,11 +265,9 @@ void Playthrough::Wait(int ms, bool draw)
 void Playthrough::WaitUntil(const std::function<bool()>& done, int limitMs, const std::string& what,
                             bool draw)
 {
-    for (int waited = 0; !done(); waited += kStepMs) {
-        if (waited >= limitMs)
-            throw PlaythroughError("waited " + std::to_string(limitMs) + " ms for " + what);
-        Step(draw);
-    }
+    const int most = (limitMs + kStepMs - 1) / kStepMs;
+    if (!StepUntilDone([this, draw] { Step(draw); }, done, most))
+        throw PlaythroughError("waited " + std::to_string(limitMs) + " ms for " + what);
 }
 
 void Playthrough::PointAt(int x, int y)
@@ -285,34 +284,23 @@ void Playthrough::PointAt(int x, int y)
     mPointerY = y;
 }
 
-namespace {
-
-void ClickWith(PlaythroughApp& app, Platform::MouseButton button, int x, int y)
-{
-    app.Window().InjectMouseButton(button, true, x, y);
-    app.Window().InjectMouseButton(button, false, x, y);
-}
-
-} // namespace
-
 void Playthrough::ClickAt(int x, int y)
 {
     PointAt(x, y);
-    ClickWith(*mApp, Platform::MouseButton::Left, x, y);
+    InjectClick(mApp->Window(), Platform::MouseButton::Left, x, y);
     Step(false);
 }
 
 void Playthrough::RightClickAt(int x, int y)
 {
     PointAt(x, y);
-    ClickWith(*mApp, Platform::MouseButton::Right, x, y);
+    InjectClick(mApp->Window(), Platform::MouseButton::Right, x, y);
     Step(false);
 }
 
 void Playthrough::Key(uint32_t code)
 {
-    mApp->Window().InjectMessage(Message{WM_KEYDOWN, code, 0});
-    mApp->Window().InjectMessage(Message{WM_KEYUP, code, 0});
+    InjectKeyPress(mApp->Window(), code);
     Step(false);
 }
 
@@ -401,27 +389,15 @@ void Playthrough::UseHeldOn(const std::string& name)
 void Playthrough::CloseBox()
 {
     GamesBase* game = TopGameScreen();
-    // A closed box fades out for a moment, still shown: a text chained to the
-    // close can take its place before it is gone. Such a box counts as closed
-    // once it holds another text.
-    const auto closedOrReplaced = [](const std::shared_ptr<Hint>& box, const std::wstring& text) {
-        return !box || !box->IsVisible() || box->GetText() != text;
-    };
-    if (game != nullptr && game->IsTutorialBoxVisible()) {
-        const std::shared_ptr<Hint>& box = game->GetTutorialBox();
-        const std::wstring text = box->GetText();
-        // The tutorial box stands at its centre point; a click there closes it.
-        ClickAt(GamesBase::kDefaultTutorialCentreX, GamesBase::kDefaultTutorialCentreY);
-        WaitUntil([&] { return closedOrReplaced(box, text); }, 2000, "the tutorial box to close");
-        return;
-    }
-    if (game == nullptr || !game->IsMessageBoxVisible())
+    const std::optional<ScreenPoint> at = game != nullptr ? BoxClosePoint(*game) : std::nullopt;
+    if (!at)
         throw PlaythroughError("no box is open");
-    const std::shared_ptr<Hint>& box = game->GetMessageBox();
+    const bool tutorial = game->IsTutorialBoxVisible();
+    const std::shared_ptr<Hint>& box = tutorial ? game->GetTutorialBox() : game->GetMessageBox();
     const std::wstring text = box->GetText();
-    const GamesBase::sMessageRect rect = game->GetMessageRect();
-    ClickAt(int(rect.x + rect.width / 2), int(rect.y + rect.height / 2));
-    WaitUntil([&] { return closedOrReplaced(box, text); }, 2000, "the message box to close");
+    ClickAt(at->x, at->y);
+    WaitUntil([&] { return BoxClosedOrReplaced(box, text); }, 2000,
+              tutorial ? "the tutorial box to close" : "the message box to close");
 }
 
 void Playthrough::SkipCutscene()
@@ -475,7 +451,7 @@ fs::path Playthrough::Screenshot(const std::string& name)
     const fs::path path = mOutput / (name + ".png");
     MemoryImage image;
     DrawFrame(image);
-    Platform::WritePng(path.string(), image.GetBits(), 1024, 768);
+    WriteFramePng(path, image);
     return path;
 }
 

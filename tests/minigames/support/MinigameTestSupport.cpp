@@ -6,12 +6,12 @@
 #include "clips/Scene.h"
 #include "game/Hint.h"
 #include "graphics/MemoryImage.h"
+#include "locations/support/PlaythroughInput.h"
 #include "minigames/LevelFileReader.h"
 #include "minigames/MinigameFrame.h"
 #include "minigames/support/TestLevelCells.h"
 #include "objects/ActiveObject.h"
 #include "platform/HeadlessWindow.h"
-#include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
 #include "resources/XMLParser.h"
 #include "widgets/ButtonEx.h"
@@ -356,7 +356,8 @@ std::vector<std::string> MinigameHostTest::CallNames() const
 
 void MinigameHostTest::PressButton(const Widget& widget)
 {
-    ClickAt(float(widget.mX) + float(widget.mWidth) / 2.0f, float(widget.mY) + float(widget.mHeight) / 2.0f);
+    const ScreenPoint at = WidgetCentre(widget);
+    ClickAt(float(at.x), float(at.y));
 }
 
 void MinigameHostTest::PressLaunch()
@@ -398,13 +399,10 @@ void MinigameHostTest::PressRestart()
 void MinigameHostTest::AdvanceTutorial()
 {
     GamesBase* minigame = mOpener ? mOpener->GetMinigame().get() : nullptr;
-    if (minigame == nullptr || !minigame->IsMessageBoxVisible())
+    const std::optional<ScreenPoint> at = minigame != nullptr ? BoxClosePoint(*minigame) : std::nullopt;
+    if (!at)
         throw std::runtime_error("no tutorial text is shown");
-    // Screen blocker 2 takes the click that closes a tutorial text.
-    const std::shared_ptr<ButtonEx> catcher = minigame->GetBlockers()[2];
-    if (!catcher || !catcher->GetHitWhenHidden())
-        throw std::runtime_error("the tutorial box takes no click");
-    PressButton(*catcher);
+    ClickAt(float(at->x), float(at->y));
 }
 
 void MinigameHostTest::PressKey(uint32_t key)
@@ -416,8 +414,7 @@ void MinigameHostTest::PressKey(uint32_t key)
 void MinigameHostTest::RightClickAt(float x, float y)
 {
     mApp.Window().InjectMouseMove(int(x), int(y));
-    mApp.Window().InjectMouseButton(Platform::MouseButton::Right, true, int(x), int(y));
-    mApp.Window().InjectMouseButton(Platform::MouseButton::Right, false, int(x), int(y));
+    InjectClick(mApp.Window(), Platform::MouseButton::Right, int(x), int(y));
     mApp.Step(1);
 }
 
@@ -446,12 +443,7 @@ void MinigameHostTest::PressHint()
 
 bool MinigameHostTest::StepUntil(const std::function<bool()>& done, int most)
 {
-    for (int step = 0; step < most; ++step) {
-        if (done())
-            return true;
-        mApp.Step(1);
-    }
-    return done();
+    return StepUntilDone([this] { mApp.Step(1); }, done, most);
 }
 
 bool MinigameHostTest::RunUntilPlaying(int most)
@@ -511,7 +503,7 @@ void MinigameHostTest::WritePicture(const std::string& path)
     std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
     picture.BitsChanged();
     mApp.DrawWidgets(picture);
-    Platform::WritePng(path, picture.GetBits(), 1024, 768, Platform::PngAlpha::Keep);
+    WriteFramePng(path, picture, Platform::PngAlpha::Keep);
 }
 
 } // namespace Lume::Testing
