@@ -658,7 +658,9 @@ void TLocationA::mObservationHint()
 {
     if (ProfileHasCompleted("ObservationTutorial"))
         return;
-    ShowTutorialStart(MainText("TutorialHint9"), nullptr, false, true);
+    // No arrow follows this text: a click anywhere closes it (and unlocks the
+    // bar), as the start box closes.
+    ShowTutorialStart(MainText("TutorialHint9"), nullptr, true, true);
     MarkProfileCompleted("ObservationTutorial");
 }
 

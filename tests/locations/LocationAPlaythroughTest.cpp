@@ -2,6 +2,7 @@
 // built sample data, with a stand-in for location B. Pictures go to
 // playthrough/ in the build tree.
 #include "locations/support/PlaythroughScript.h"
+#include "platform/ReadPng.h"
 
 #include "locations/TLocationA.h"
 #include "locations/TLocationB.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,12 +42,18 @@ protected:
 
     TLocationA* Camp() const { return dynamic_cast<TLocationA*>(mRun.TopGameScreen()); }
 
-    // B on top, A gone with its level ended, and A done for the profile.
+    // B on top, once, A gone with its level ended, and A done for the profile.
     void ExpectHandedOverToB()
     {
         EXPECT_NE(dynamic_cast<TLocationB*>(mRun.TopGameScreen()), nullptr);
         ASSERT_FALSE(mRun.Screens().empty());
         EXPECT_EQ(mRun.Screens().back().find("TLocationA"), std::string::npos) << mRun.Screens().back();
+        for (const std::string& stack : mRun.Screens()) {
+            const std::size_t first = stack.find("TLocationB");
+            EXPECT_TRUE(first == std::string::npos ||
+                        stack.find("TLocationB", first + 1) == std::string::npos)
+                << stack;
+        }
         const std::vector<std::string> lines = mRun.LogLines();
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [](const std::string& line) {
@@ -55,6 +64,20 @@ protected:
         const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
         ASSERT_NE(profile, nullptr);
         EXPECT_TRUE(profile->HasCompleted("TLocationA"));
+    }
+
+    static PngPixels Picture(const char* name)
+    {
+        return ReadPng((fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(name) + ".png")).string());
+    }
+
+    // The two colours differ by at most tolerance in each channel.
+    static bool CloseColours(uint32_t a, uint32_t b, int tolerance)
+    {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+                return false;
+        return true;
     }
 
     const LocationMakerTable mSavedMakers = GetLocationMakers();
@@ -107,17 +130,40 @@ TEST_F(LocationAPlaythroughTest, ANewProfileLearnsTheCampAndPlaysOnToLocationB)
     EXPECT_EQ(camp->mShedKey->GetState(), Item::kStateInInventory);
     EXPECT_TRUE(camp->ProfileHasCompleted("TRotateGame"));
 
+    // The wall ruins, observed once, taught observing for the profile.
+    ASSERT_NE(camp->mWallRuins, nullptr);
+    EXPECT_FALSE(camp->mWallRuins->mOnClick) << "observed once";
+    EXPECT_TRUE(camp->ProfileHasCompleted("ObservationTutorial"));
+
     ASSERT_TRUE(RunScript("TLocationA-end.txt"));
     ExpectHandedOverToB();
     for (const char* picture : {"location-a-search", "location-a-casket", "location-a-path"})
         EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
             << picture;
+
+    // The critical moment's picture (the opened shed's doors, top left) lay
+    // over the camp while it showed, and was gone by the path's picture. The
+    // camp's own doors (centred on (450, 120)) give the colour; row 2 of both
+    // is all but opaque.
+    const PngPixels critical = Picture("location-a-critical-moment");
+    const PngPixels path = Picture("location-a-path");
+    ASSERT_EQ(critical.width, 1024);
+    ASSERT_EQ(path.width, 1024);
+    const auto at = [](const PngPixels& picture, int x, int y) {
+        return picture.pixels[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)];
+    };
+    const uint32_t doors = at(critical, 450, 90);
+    EXPECT_TRUE(CloseColours(at(critical, 32, 2), doors, 8))
+        << std::hex << at(critical, 32, 2) << " " << doors;
+    EXPECT_FALSE(CloseColours(at(path, 32, 2), doors, 8)) << std::hex << at(path, 32, 2);
 }
 
 // Saved with the casket just opened, the game started again on the same
 // player folders: Play brings the camp back as it was (the shed key in the
-// bar, the puzzle not offered again), and the same steps reach B.
-TEST_F(LocationAPlaythroughTest, SavedAfterTheCasketAndReloadedItGoesOnToTheSameHandOver)
+// bar, the puzzle not offered again). Saved again while the opened shed's
+// critical moment shows (its close, which gives the torch, is not saved) and
+// started again: the torch is given on loading, and the path reaches B.
+TEST_F(LocationAPlaythroughTest, SavedAfterTheCasketAndDuringTheCriticalMomentItGoesOnToTheSameHandOver)
 {
     mRun.Start();
     ASSERT_TRUE(RunScript("TLocationA.txt"));
@@ -131,7 +177,13 @@ TEST_F(LocationAPlaythroughTest, SavedAfterTheCasketAndReloadedItGoesOnToTheSame
     const std::vector<std::string> lines = mRun.LogLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Wczytano stan gry!"), 1)
         << "the restart read A's state";
-    ASSERT_TRUE(RunScript("TLocationA-end.txt"));
+    ASSERT_TRUE(RunScript("TLocationA-critical-resume.txt"));
+    const std::vector<std::string> linesAfter = mRun.LogLines();
+    EXPECT_EQ(std::count(linesAfter.begin(), linesAfter.end(), "Wczytano stan gry!"), 2)
+        << "the second restart read A's state";
+    const std::vector<std::wstring>& messages = mRun.Messages();
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), L"NeedTorchWarning"), messages.end())
+        << "the torch was given on loading";
     ExpectHandedOverToB();
 }
 

@@ -1087,6 +1087,15 @@ TEST_F(LocationAPlayTest, ObservationsRevealTheirNotesAndTeachObservingOnce)
         EXPECT_FALSE(camp->IsTutorialBoxVisible());
         camp->CloseMessages();
         EXPECT_EQ(camp->IsTutorialBoxVisible(), c.tutorialText);
+        if (c.tutorialText) {
+            // No arrow follows the text: the screen's click closes it.
+            const std::shared_ptr<ButtonEx> blocker = camp->GetBlockers().back();
+            ASSERT_TRUE(blocker && blocker->mOnClick);
+            EXPECT_TRUE(blocker->GetHitWhenHidden()) << "a click is caught";
+            blocker->mOnClick();
+            Run(30);
+            EXPECT_FALSE(camp->IsTutorialBoxVisible());
+        }
         camp->CloseTutorial();
         EXPECT_TRUE(mProfile->HasCompleted("ObservationTutorial"));
     }

@@ -3,43 +3,16 @@
 // sizes its calls are saved in, and every info saved and read back in each
 // form it accepts. The program links the game's own list of self-registering
 // libraries whole, so the count here is the count in the game.
+#include "SavedCallRows.h"
 #include "SavedStateTestSupport.h"
-#include "clips/Scene.h"
-#include "game/GamesBase.h"
-#include "game/MinigamePointer.h"
-#include "game/TakeUseGamesBase.h"
-#include "locations/TLocationA.h"
-#include "locations/TLocationB.h"
-#include "locations/TLocationD.h"
-#include "locations/TLocationE.h"
-#include "locations/TLocationF.h"
-#include "locations/TLocationG.h"
-#include "locations/TLocationH.h"
-#include "locations/TLocationI.h"
-#include "locations/TLocationJ.h"
-#include "locations/TLocationK.h"
-#include "locations/TLocationL.h"
-#include "objects/ActiveObject.h"
-#include "objects/BaseObject.h"
-#include "objects/HiddenObjectsList.h"
-#include "objects/Inventory.h"
-#include "objects/Item.h"
-#include "objects/ItemSlot.h"
-#include "registry/BoundCalls.h"
-#include "registry/SavedState.h"
-#include "registry/StoredPointers.h"
-#include "scene/CommandControllers.h"
-#include "scene/CommandManager.h"
-#include "scene/ImageExRenderable.h"
-#include "scene/PathWalker.h"
-#include "scene/TransModifiers.h"
-#include "scene/Transform.h"
-#include "scene/TransformTree.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,118 +26,8 @@ namespace {
 
 using namespace Lume;
 using namespace Lume::nsFunctionInfo;
+using namespace Lume::Testing::SavedCallRows;
 using Bytes = std::vector<std::uint8_t>;
-using Lume::TImageExRenderable;
-using Lume::TTransform;
-using ItemPtr = std::shared_ptr<Item>;
-
-enum class Kind { Parameterless, Value, Reference, Free };
-
-// One row of the population: the info type is the row's type parameter.
-template <typename F> struct Row {
-    using Function = F;
-    const char* owner; // the class part of the names ("Class::m...")
-    Kind kind;
-    int names;
-    int size4; // bound-state sizes of forms 4 and 5; 0 where the kind has none
-    int size5;
-};
-
-constexpr Kind kNone = Kind::Parameterless;
-constexpr Kind kVal = Kind::Value;
-constexpr Kind kRef = Kind::Reference;
-
-using AnimationFunction = void (*)(std::shared_ptr<Lume::TTransformTree>, TCommandManager&);
-using ThreeImages = void (TLocationD::*)(std::weak_ptr<ActiveObject>, std::shared_ptr<TImageExRenderable>,
-                                         std::shared_ptr<TImageExRenderable>);
-
-// The table, row by row as the population is fixed.
-const auto kRows = std::make_tuple(
-    Row<void (TLocationA::*)()>{"TLocationA", kNone, 11, 4, 8},
-    Row<void (TLocationA::*)(ActiveObject&)>{"TLocationA", kRef, 9, 0, 0},
-    Row<eUseResult (TLocationA::*)(ActiveObject&, ItemPtr&)>{"TLocationA", kRef, 10, 0, 0},
-    Row<void (TLocationB::*)()>{"TLocationB", kNone, 4, 4, 8},
-    Row<void (TLocationB::*)(ActiveObject&)>{"TLocationB", kRef, 6, 0, 0},
-    Row<void (TLocationB::*)(ActiveObject&, bool)>{"TLocationB", kRef, 1, 0, 0},
-    Row<void (TLocationB::*)(ItemSlot&, ItemPtr&, bool)>{"TLocationB", kRef, 5, 0, 0},
-    Row<eUseResult (TLocationB::*)(ActiveObject&, ItemPtr&)>{"TLocationB", kRef, 3, 0, 0},
-    Row<void (TLocationD::*)()>{"TLocationD", kNone, 13, 4, 8},
-    Row<void (TLocationD::*)(int)>{"TLocationD", kVal, 4, 8, 12},
-    Row<void (TLocationD::*)(int, int)>{"TLocationD", kVal, 1, 12, 16},
-    Row<void (TLocationD::*)(bool)>{"TLocationD", kVal, 2, 5, 9},
-    Row<ThreeImages>{"TLocationD", kVal, 1, 28, 32},
-    Row<void (TLocationD::*)(ActiveObject&)>{"TLocationD", kRef, 17, 0, 0},
-    Row<eUseResult (TLocationD::*)(ActiveObject&, ItemPtr&)>{"TLocationD", kRef, 13, 0, 0},
-    Row<void (TLocationE::*)()>{"TLocationE", kNone, 7, 4, 8},
-    Row<void (TLocationE::*)(int)>{"TLocationE", kVal, 2, 8, 12},
-    Row<void (TLocationE::*)(float)>{"TLocationE", kVal, 1, 8, 12},
-    Row<void (TLocationE::*)(bool)>{"TLocationE", kVal, 2, 5, 9},
-    Row<void (TLocationE::*)(ActiveObject&)>{"TLocationE", kRef, 13, 0, 0},
-    Row<void (TLocationE::*)(ItemSlot&, ItemPtr&, bool)>{"TLocationE", kRef, 1, 0, 0},
-    Row<eUseResult (TLocationE::*)(ActiveObject&, ItemPtr&)>{"TLocationE", kRef, 18, 0, 0},
-    Row<void (TLocationF::*)()>{"TLocationF", kNone, 5, 4, 8},
-    Row<void (TLocationF::*)(int)>{"TLocationF", kVal, 3, 8, 12},
-    Row<void (TLocationF::*)(float)>{"TLocationF", kVal, 2, 8, 12},
-    Row<void (TLocationF::*)(bool, int)>{"TLocationF", kVal, 1, 9, 13},
-    Row<void (TLocationF::*)(ActiveObject&)>{"TLocationF", kRef, 7, 0, 0},
-    Row<eUseResult (TLocationF::*)(ActiveObject&, ItemPtr&)>{"TLocationF", kRef, 8, 0, 0},
-    Row<void (TLocationG::*)()>{"TLocationG", kNone, 5, 4, 8},
-    Row<void (TLocationG::*)(float)>{"TLocationG", kVal, 1, 8, 12},
-    Row<void (TLocationG::*)(bool)>{"TLocationG", kVal, 1, 5, 9},
-    Row<void (TLocationG::*)(ActiveObject&)>{"TLocationG", kRef, 11, 0, 0},
-    Row<void (TLocationG::*)(ItemSlot&, ItemPtr&, bool)>{"TLocationG", kRef, 2, 0, 0},
-    Row<eUseResult (TLocationG::*)(ActiveObject&, ItemPtr&)>{"TLocationG", kRef, 7, 0, 0},
-    Row<eUseResult (TLocationG::*)(ActiveObject&, const ItemPtr&)>{"TLocationG", kRef, 2, 0, 0},
-    Row<void (TLocationH::*)()>{"TLocationH", kNone, 10, 4, 8},
-    Row<void (TLocationH::*)(int)>{"TLocationH", kVal, 1, 8, 12},
-    Row<void (TLocationH::*)(float)>{"TLocationH", kVal, 1, 8, 12},
-    Row<void (TLocationH::*)(bool)>{"TLocationH", kVal, 1, 5, 9},
-    Row<void (TLocationH::*)(int, bool)>{"TLocationH", kVal, 1, 9, 13},
-    Row<void (TLocationH::*)(float, float)>{"TLocationH", kVal, 1, 12, 16},
-    Row<void (TLocationH::*)(std::shared_ptr<TWaver>)>{"TLocationH", kVal, 1, 12, 16},
-    Row<void (TLocationH::*)(ActiveObject&)>{"TLocationH", kRef, 13, 0, 0},
-    Row<eUseResult (TLocationH::*)(ActiveObject&, ItemPtr&)>{"TLocationH", kRef, 17, 0, 0},
-    Row<void (TLocationI::*)()>{"TLocationI", kNone, 18, 4, 8},
-    Row<void (TLocationI::*)(int)>{"TLocationI", kVal, 1, 8, 12},
-    Row<void (TLocationI::*)(float)>{"TLocationI", kVal, 1, 8, 12},
-    Row<void (TLocationI::*)(ActiveObject&)>{"TLocationI", kRef, 12, 0, 0},
-    Row<eUseResult (TLocationI::*)(ActiveObject&, ItemPtr&)>{"TLocationI", kRef, 11, 0, 0},
-    Row<void (TLocationJ::*)()>{"TLocationJ", kNone, 5, 4, 8},
-    Row<void (TLocationJ::*)(ActiveObject&)>{"TLocationJ", kRef, 4, 0, 0},
-    Row<void (TLocationJ::*)(ActiveObject&, bool)>{"TLocationJ", kRef, 1, 0, 0},
-    Row<eUseResult (TLocationJ::*)(ActiveObject&, ItemPtr&)>{"TLocationJ", kRef, 2, 0, 0},
-    Row<bool (TLocationJ::*)(ItemPtr&, int, int)>{"TLocationJ", kRef, 1, 0, 0},
-    Row<void (TLocationK::*)()>{"TLocationK", kNone, 16, 4, 8},
-    Row<eUseResult (TLocationK::*)()>{"TLocationK", kNone, 1, 4, 8},
-    Row<void (TLocationK::*)(int)>{"TLocationK", kVal, 6, 8, 12},
-    Row<void (TLocationK::*)(float)>{"TLocationK", kVal, 2, 8, 12},
-    Row<void (TLocationK::*)(bool)>{"TLocationK", kVal, 2, 5, 9},
-    Row<void (TLocationK::*)(int, bool)>{"TLocationK", kVal, 1, 9, 13},
-    Row<void (TLocationK::*)(ActiveObject&)>{"TLocationK", kRef, 12, 0, 0},
-    Row<void (TLocationK::*)(ItemSlot&, ItemPtr&, bool)>{"TLocationK", kRef, 2, 0, 0},
-    Row<eUseResult (TLocationK::*)(ItemPtr&)>{"TLocationK", kRef, 1, 0, 0},
-    Row<eUseResult (TLocationK::*)(ActiveObject&, ItemPtr&)>{"TLocationK", kRef, 12, 0, 0},
-    Row<void (TLocationL::*)()>{"TLocationL", kNone, 9, 4, 8},
-    Row<void (TLocationL::*)(int, int)>{"TLocationL", kVal, 1, 12, 16},
-    Row<void (TLocationL::*)(ActiveObject&)>{"TLocationL", kRef, 7, 0, 0},
-    Row<void (TLocationL::*)(ActiveObject&, int, bool)>{"TLocationL", kRef, 1, 0, 0},
-    Row<eUseResult (TLocationL::*)(ActiveObject&, ItemPtr&)>{"TLocationL", kRef, 7, 0, 0},
-    Row<bool (GamesBase::*)(std::string, bool)>{"GamesBase", kVal, 1, 33, 37},
-    Row<void (TakeUseGamesBase::*)(std::string, bool, Scene*)>{"TakeUseGamesBase", kVal, 1, 37, 41},
-    Row<void (BaseObject::*)(bool)>{"BaseObject", kVal, 1, 5, 9},
-    Row<void (HiddenObjectsList::*)(bool)>{"HiddenObjectsList", kVal, 1, 5, 9},
-    Row<void (Inventory::*)(bool)>{"Inventory", kVal, 1, 5, 9},
-    Row<void (ItemSlot::*)(bool)>{"ItemSlot", kVal, 1, 5, 9},
-    Row<void (MinigamePointer::*)(bool)>{"MinigamePointer", kVal, 1, 5, 9},
-    Row<void (TImageExRenderable::*)(bool)>{"TImageExRenderable", kVal, 1, 5, 9},
-    Row<void (TTransform::*)(float, float)>{"TTransform", kVal, 1, 12, 16},
-    Row<void (PathWalker::*)(float)>{"PathWalker", kVal, 1, 8, 12},
-    Row<void (cFaderControler::*)(float)>{"cFaderControler", kVal, 1, 8, 12},
-    Row<void (cFaderControler2::*)(float)>{"cFaderControler2", kVal, 1, 8, 12},
-    Row<void (cMoveControler::*)(float)>{"cMoveControler", kVal, 1, 8, 12},
-    Row<void (cRotationControler::*)(float)>{"cRotationControler", kVal, 1, 8, 12},
-    Row<void (cScaleControler::*)(float)>{"cScaleControler", kVal, 2, 8, 12},
-    Row<AnimationFunction>{"ItemsUseAnimations", Kind::Free, 2, 0, 0});
 
 // Registered beyond the table: the end of a location arrow's slide, kept as a
 // saved call so that a state saved mid-slide still ends in the bounce.
@@ -173,11 +36,6 @@ const std::set<std::string> kOutsideTable = {"cSlideBounce::mBounce"};
 bool IsOutsideTable(const cFunctionInfoBase* info)
 {
     return kOutsideTable.count(info->GetName()) == 1;
-}
-
-template <typename Fn> void ForEachRow(Fn&& fn)
-{
-    std::apply([&](const auto&... row) { (fn(row), ...); }, kRows);
 }
 
 template <typename F> std::vector<const cFunctionInfo<F>*> InfosOf()
@@ -751,6 +609,72 @@ TEST_F(RegistryRoundTripTest, EveryInfoLoadsBackInEachFormItsKindAccepts)
                 RoundTripFree(*info);
         }
     });
+}
+
+// The row's first info saved as the game saves it: fully bound to a target
+// and the sample values where its kind binds values, its arguments open
+// otherwise; with the fuzz reader's selector for that signature.
+template <typename F> std::pair<std::uint8_t, Bytes> SeedOf(std::size_t index, const cFunctionInfo<F>& info)
+{
+    using Own = typename BoundCallDetail::Signatures<F>::Own;
+    const auto open = static_cast<std::uint8_t>(index * 2);
+    if constexpr (std::is_member_function_pointer_v<F>) {
+        using Traits = MemberTraits<F>;
+        using C = typename Traits::Class;
+        using R = typename Traits::Result;
+        const F member = InfoFunction<F>::Of(info);
+        const std::shared_ptr<C> target = MakeTarget<C>(true);
+        if constexpr (Traits::kTakesReference) {
+            return {open, Saved(std::function<Own>(MemberBinder<F>{member, target.get()}))};
+        } else {
+            using Values = typename Traits::Values;
+            std::function<R()> call = BoundMemberBinder<F>{member, target.get(), SampleTuple<Values>::Make()};
+            Bytes bytes = Saved(call);
+            call = nullptr;
+            SavedObject().reset();
+            return {static_cast<std::uint8_t>(open + 1), std::move(bytes)};
+        }
+    } else {
+        return {open, Saved(std::function<Own>(BindFree(InfoFunction<F>::Of(info))))};
+    }
+}
+
+// One fuzzing seed per row, each read back by the fuzz target's reader under
+// its selector and refused under the next row's. With LUME_SAVED_CALL_SEEDS
+// naming a folder the seeds are written there as "row-NN": the selector byte,
+// then the saved call (the build writes the saved-calls fuzz target's seeds so).
+TEST_F(RegistryRoundTripTest, EachRowGivesAFuzzingSeedThatTheFuzzReaderLoads)
+{
+    std::vector<std::pair<std::uint8_t, Bytes>> seeds;
+    ForEachRow([&](const auto& row) {
+        using F = typename std::decay_t<decltype(row)>::Function;
+        const std::vector<const cFunctionInfo<F>*> infos = InfosOf<F>();
+        ASSERT_FALSE(infos.empty()) << row.owner;
+        seeds.push_back(SeedOf(seeds.size(), *infos.front()));
+    });
+    ASSERT_EQ(seeds.size(), kRowCount);
+    for (std::size_t index = 0; index < seeds.size(); ++index) {
+        const auto& [selector, bytes] = seeds[index];
+        SCOPED_TRACE(ReadRecord(bytes).name);
+        ASSERT_FALSE(bytes.empty());
+        Testing::CapturedLog log;
+        EXPECT_TRUE(LoadRowCall(selector, bytes)) << log.Text();
+        // Row 0's open signature differs from the last row's, as each from the next.
+        const auto other = static_cast<std::uint8_t>(((index + 1) % kRowCount) * 2);
+        EXPECT_FALSE(LoadRowCall(other, bytes));
+        EXPECT_EQ(GetPendingFixupCount(), 0);
+    }
+    if (const char* folder = std::getenv("LUME_SAVED_CALL_SEEDS")) {
+        std::filesystem::create_directories(folder);
+        for (std::size_t index = 0; index < seeds.size(); ++index) {
+            const std::string name = std::string(index < 10 ? "row-0" : "row-") + std::to_string(index);
+            std::ofstream file(std::filesystem::path(folder) / name, std::ios::binary | std::ios::trunc);
+            file.put(static_cast<char>(seeds[index].first));
+            file.write(reinterpret_cast<const char*>(seeds[index].second.data()),
+                       static_cast<std::streamsize>(seeds[index].second.size()));
+            EXPECT_TRUE(file.good()) << name;
+        }
+    }
 }
 
 TEST_F(RegistryRoundTripTest, ALambdaIsSavedAsAnEmptyCallableAndLogged)
