@@ -1,15 +1,21 @@
 // The temple entrance (location B) played from a profile that has reached it,
 // on the built sample data: the statue, the snakes, the trunk and the locker
 // give their stones and crystals, and the three crystals go into their eyes;
-// then the lit gate's search of three hidden things. Pictures go to
-// playthrough/ in the build tree.
+// then the lit gate's search of three hidden things, the sliding blocks won by
+// their solver, the children's trace and the way on to the memory board.
+// Pictures go to playthrough/ in the build tree.
 #include "locations/support/PlaythroughScript.h"
 
+#include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
+#include "game/ChangeLocationPtr.h"
+#include "game/OverlayScreens.h"
 #include "locations/TLocationB.h"
 #include "objects/ActiveObject.h"
+#include "objects/Item.h"
 #include "objects/ItemSlot.h"
+#include "platform/ReadPng.h"
 #include "profiles/PlayerProfile.h"
 #include "scene/Fader.h"
 #include "screens/LocationFactory.h"
@@ -17,9 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Lume::Testing {
 namespace {
@@ -55,16 +63,79 @@ protected:
 
     TLocationB* Entrance() const { return dynamic_cast<TLocationB*>(mRun.TopGameScreen()); }
 
+    // The fourth right crystal showed B's critical moment over the entrance
+    // (location-b-critical-moment.png, 0.7 s after it); it had closed by
+    // location-b-eyes.png. Its picture covers the screen's top left corner.
+    void ExpectTheCriticalMomentShownAfterTheEyes(TLocationB& entrance)
+    {
+        ASSERT_NE(entrance.GetScreensManager(), nullptr);
+        const auto screen = std::dynamic_pointer_cast<cFadingSceneScreen>(
+            entrance.GetScreensManager()->GetScreen("MajorHint"));
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->GetScene(), entrance.GetCriticalMoments());
+        EXPECT_EQ(screen->GetAlpha(), 0.0f);
+        const fs::path folder(LUME_PLAYTHROUGH_OUTPUT_DIR);
+        const PngPixels shown = ReadPng((folder / "location-b-critical-moment.png").string());
+        const PngPixels closed = ReadPng((folder / "location-b-eyes.png").string());
+        ASSERT_EQ(shown.width, 1024);
+        ASSERT_EQ(closed.width, 1024);
+        const std::size_t corner = 8 * 1024 + 8;
+        EXPECT_NE(shown.pixels[corner], closed.pixels[corner]);
+    }
+
+    // The sliding blocks won: their gate risen, the arrow on to C enabled and
+    // the gate's tooltip the way in.
+    void ExpectSlidersWonAndTheirGateOpen(TLocationB& entrance)
+    {
+        EXPECT_TRUE(entrance.mSlidersDone);
+        EXPECT_FALSE(entrance.mTraceFound);
+        EXPECT_TRUE(entrance.ProfileHasCompleted("SlidersMinigame"));
+        ASSERT_NE(entrance.mArrowToC, nullptr);
+        const auto arrowClip = std::dynamic_pointer_cast<Clip>(
+            entrance.MainScene().mScene->FindObject(entrance.mArrowToC->GetClipPath()));
+        ASSERT_NE(arrowClip, nullptr) << entrance.mArrowToC->GetClipPath();
+        EXPECT_TRUE(arrowClip->IsVisible());
+        EXPECT_EQ(entrance.mGateButt->GetTooltipText(), entrance.AppOrGlobal()->GetString("B_ENTER"));
+    }
+
+    // The cutscene came over B, and only after it the memory board, with B
+    // gone and its level ended once.
+    void ExpectHandedOverToTheMemoryBoard()
+    {
+        ASSERT_NE(mRun.TopGameScreen(), nullptr);
+        EXPECT_EQ(mRun.TopGameScreen()->GetTypeName(), "TMemoBoard");
+        const std::vector<std::string>& stacks = mRun.Screens();
+        ASSERT_FALSE(stacks.empty());
+        EXPECT_EQ(stacks.back().find("TLocationB"), std::string::npos) << stacks.back();
+        EXPECT_EQ(stacks.back().find("Cutscene"), std::string::npos) << stacks.back();
+        const auto cutscene = std::find(stacks.begin(), stacks.end(), "TMenuScreen > TLocationB > Cutscene");
+        ASSERT_NE(cutscene, stacks.end()) << ::testing::PrintToString(stacks);
+        const auto board = std::find_if(stacks.begin(), stacks.end(), [](const std::string& stack) {
+            return stack.find("TMemoBoard") != std::string::npos;
+        });
+        EXPECT_LT(cutscene, board) << ::testing::PrintToString(stacks);
+        EXPECT_TRUE(mRun.Played("SND_COMMON_NEXT_LOCATION"));
+        const std::vector<std::string> lines = mRun.LogLines();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) {
+                                    return line.find("LevelEvent : LevelEnd on 'TLocationB'") !=
+                                           std::string::npos;
+                                }),
+                  1);
+    }
+
     const LocationMakerTable mSavedMakers = GetLocationMakers();
     Playthrough mRun{"playthrough-b", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
 
-TEST_F(LocationBPlaythroughTest, TheEntrancePuzzleLightsTheGateAndItsSearchIsPlayedThrough)
+TEST_F(LocationBPlaythroughTest, TheEntrancePuzzleTheSearchAndTheSlidersLeadToTheMemoryBoard)
 {
     ASSERT_NO_FATAL_FAILURE(ArriveAtB());
     ASSERT_TRUE(RunScript("TLocationB.txt"));
+    ASSERT_TRUE(RunScript("TLocationB-eyes.txt"));
     TLocationB* entrance = Entrance();
     ASSERT_NE(entrance, nullptr);
+    ExpectTheCriticalMomentShownAfterTheEyes(*entrance);
     EXPECT_EQ(entrance->mInsertedCrystals, 4);
     EXPECT_EQ(entrance->mCorrectCrystals, 4);
     for (const std::shared_ptr<ItemSlot>& eye : entrance->mEyeSlots) {
@@ -81,13 +152,75 @@ TEST_F(LocationBPlaythroughTest, TheEntrancePuzzleLightsTheGateAndItsSearchIsPla
     EXPECT_GT(gateGlow->GetAlpha(), gateGlow->GetMinAlpha()) << gateGlow->GetAlpha();
     EXPECT_EQ(entrance->mGateButt->GetMessageText(), L"");
     EXPECT_EQ(entrance->mGateButt->GetButton()->mOverCursor, TLocationB::kLitGateCursor);
-    EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "location-b-eyes.png"));
 
     // The lit gate opens the search; its three finds bring the player back
-    // to the entrance with the search done.
+    // to the entrance with the search done, and once the trophy pop-up that
+    // holds the game is gone, the risen gate takes clicks again.
     ASSERT_TRUE(RunScript("TLocationB-search.txt"));
     EXPECT_TRUE(entrance->mHoDone);
     EXPECT_EQ(entrance->GetCurrentSubGame(), &entrance->MainScene());
+    EXPECT_TRUE(entrance->mGateButt->IsActive());
+
+    ASSERT_TRUE(RunScript("TLocationB-sliders.txt"));
+    ExpectSlidersWonAndTheirGateOpen(*entrance);
+
+    ASSERT_TRUE(RunScript("TLocationB-end.txt"));
+    ExpectHandedOverToTheMemoryBoard();
+    for (const char* picture : {"location-b-open-gate", "location-b-trace-prompt"})
+        EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
+            << picture;
+}
+
+// Saved twice and each time the game started again on the same player
+// folders: mid-puzzle, with the green and blue eyes filled and the other two
+// crystals in the bar, and with the sliding blocks won and their gate risen.
+// Play brings the entrance back as it was each time, and the eyes, the trace
+// and the way on follow as in an unbroken game.
+TEST_F(LocationBPlaythroughTest, SavedMidPuzzleAndAfterTheSlidersItGoesOnToTheSameHandOver)
+{
+    ASSERT_NO_FATAL_FAILURE(ArriveAtB());
+    ASSERT_TRUE(RunScript("TLocationB.txt"));
+    ASSERT_TRUE(RunScript("TLocationB-resume.txt"));
+    TLocationB* entrance = Entrance();
+    ASSERT_NE(entrance, nullptr);
+    EXPECT_EQ(entrance->mInsertedCrystals, 2);
+    EXPECT_EQ(entrance->mCorrectCrystals, 2);
+    // The green and blue eyes hold their crystals, locked; the orange and
+    // white crystals wait in the bar (TLocationB-eyes.txt takes them from there).
+    struct Expected {
+        TLocationB::Eye eye;
+        const char* held;
+        bool locked;
+    };
+    for (const Expected& e :
+         {Expected{TLocationB::kGreenEye, "GreenCrys", true}, Expected{TLocationB::kBlueEye, "BlCrys", true},
+          Expected{TLocationB::kOrangeEye, nullptr, false},
+          Expected{TLocationB::kWhiteEye, nullptr, false}}) {
+        SCOPED_TRACE(int(e.eye));
+        const std::shared_ptr<ItemSlot>& eye = entrance->mEyeSlots[e.eye];
+        ASSERT_NE(eye, nullptr);
+        EXPECT_EQ(eye->mbLocked, e.locked);
+        EXPECT_EQ(eye->mHeldItem ? eye->mHeldItem->GetName() : std::string(), e.held ? e.held : "");
+    }
+    ASSERT_TRUE(RunScript("TLocationB-eyes.txt"));
+    entrance = Entrance();
+    ASSERT_NE(entrance, nullptr);
+    ExpectTheCriticalMomentShownAfterTheEyes(*entrance);
+    EXPECT_EQ(entrance->mCorrectCrystals, 4);
+
+    ASSERT_TRUE(RunScript("TLocationB-search.txt"));
+    ASSERT_TRUE(RunScript("TLocationB-sliders.txt"));
+    ASSERT_TRUE(RunScript("TLocationB-resume.txt"));
+    entrance = Entrance();
+    ASSERT_NE(entrance, nullptr);
+    EXPECT_TRUE(entrance->mHoDone);
+    ExpectSlidersWonAndTheirGateOpen(*entrance);
+    const std::vector<std::string> lines = mRun.LogLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Wczytano stan gry!"), 2)
+        << "each restart read B's state";
+
+    ASSERT_TRUE(RunScript("TLocationB-end.txt"));
+    ExpectHandedOverToTheMemoryBoard();
 }
 
 } // namespace
