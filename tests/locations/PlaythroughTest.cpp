@@ -200,8 +200,8 @@ TEST_F(LocationPlaythroughTest, APickedItemThatASearchListTakesAndDestroysHasLan
     const std::weak_ptr<Item> key = location->mKey;
     const std::string type = location->mKey->msType;
     location->mKey.reset();
-    const std::shared_ptr<HiddenObjectsList> list =
-        HiddenObjectsList::Create(std::dynamic_pointer_cast<GameObjectOwner>(location->mWeakSelf.lock()), "List");
+    const std::shared_ptr<HiddenObjectsList> list = HiddenObjectsList::Create(
+        std::dynamic_pointer_cast<GameObjectOwner>(location->mWeakSelf.lock()), "List");
     ASSERT_TRUE(list);
     list->AddHiddenItem(L"Key", type);
     list->Start();
