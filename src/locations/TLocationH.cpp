@@ -457,8 +457,10 @@ void TLocationH::SetUp()
     GiveItem(kMachete.Names(), machete);
     if (machete)
         machete->SetUseAnimation(&ItemsUseAnimations::mMacheteAnim);
-    if (const std::shared_ptr<Item> key = CreateItemFromDef(kKey.Names()))
+    if (const std::shared_ptr<Item> key = CreateItemFromDef(kKey.Names())) {
         PlaceItemOnScreen(key, 0.0f, 0.0f, true);
+        key->UpdateHitTest(false, false);
+    }
     for (const ItemRecord& record : ItemGroup(kStones, 0))
         if (const std::shared_ptr<Item> stone = CreateItemFromDef(record.Names()))
             PlaceItemOnScreen(stone, 0.0f, 0.0f, true);
@@ -471,8 +473,10 @@ void TLocationH::SetUp()
     for (std::size_t chest = 0; chest < mChests.size(); ++chest)
         mChestPointers[chest] =
             CreateMinigamePointer(LocationHIndexed("M%d", int(chest) + 1).c_str(), mChests[chest], false);
-    if (const std::shared_ptr<Item> key = CreateItemFromDef(kKey.Names()))
+    if (const std::shared_ptr<Item> key = CreateItemFromDef(kKey.Names())) {
         PlaceItemOnScreen(key, 0.0f, 0.0f, true);
+        key->UpdateHitTest(false, false);
+    }
     for (const ItemRecord& record : ItemGroup(kStones, 1))
         if (const std::shared_ptr<Item> stone = CreateItemFromDef(record.Names()))
             PlaceItemOnScreen(stone, 0.0f, 0.0f, true);

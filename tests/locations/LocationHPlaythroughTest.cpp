@@ -3,11 +3,14 @@
 // run; then the machete on the thin stalactite, the melody solved through its
 // screen, and the thick stalactite into H2, all through the window; and the
 // scripts scripts/TLocationH.txt (on to the chest games) and
-// scripts/TLocationH-end.txt (the chests, the trap, the gem search begun). The pictures go to
-// playthrough/ in the build tree.
+// scripts/TLocationH-end.txt (the chests, the trap, the gem search begun),
+// scripts/TLocationH-gate.txt (the gems, the keys, the gate open) and
+// scripts/TLocationH-exit.txt (the ending and location I). The pictures go
+// to playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
 
 #include "locations/TLocationH.h"
+#include "locations/TLocationI.h"
 #include "locations/support/PlaythroughScript.h"
 #include "minigames/H1OrderGame.h"
 #include "profiles/PlayerProfile.h"
@@ -15,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -75,7 +79,7 @@ TEST_F(LocationHPlaythroughTest, TheMacheteTheMelodyAndTheThickStalactiteLeadInt
         EXPECT_EQ(line.find("Nie mogę załadować"), std::string::npos) << line;
 }
 
-TEST_F(LocationHPlaythroughTest, TheScriptWinsTheChestsAndTheTrapAndStartsTheGemSearch)
+TEST_F(LocationHPlaythroughTest, TheScriptWinsTheChestsFindsTheGemsOpensTheGateAndHandsOverToI)
 {
     try {
         mRun.Start();
@@ -125,7 +129,47 @@ TEST_F(LocationHPlaythroughTest, TheScriptWinsTheChestsAndTheTrapAndStartsTheGem
     EXPECT_TRUE(cave->mbGemSearchStarted);
     EXPECT_TRUE(mRun.App().Logged("LevelEvent : LevelRemove on 'TRotateGame'"));
     EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "h3-gem-search.png"));
-    for (const std::string& line : mRun.LogLines())
+
+    // The gems, the keys and the gate, while H still lives (its sounds go with it).
+    ASSERT_TRUE(
+        RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationH-gate.txt", describe));
+    cave = Cave();
+    ASSERT_NE(cave, nullptr) << "the cave on top with the gate open";
+    EXPECT_EQ(cave->GetCurrentSubGame(), &cave->H3());
+    EXPECT_TRUE(cave->mbGemSearchDone);
+    EXPECT_EQ(cave->meGateState, 2);
+    EXPECT_EQ(cave->miKeysLeft, 0);
+    EXPECT_EQ(cave->mbKeyPlaced, (std::array<bool, 3>{true, true, true}));
+    EXPECT_TRUE(cave->mbH1ChestOpen);
+    EXPECT_EQ(cave->GetHeldItem(), nullptr);
+    for (const char* sound : {TLocationH::kJewelSound, TLocationH::kKeySound, TLocationH::kGateSound})
+        EXPECT_TRUE(mRun.Played(sound)) << sound;
+    for (const wchar_t* text : {L"KeysGate", L"GateUnlocked"})
+        EXPECT_NE(std::find(messages.begin(), messages.end(), text), messages.end()) << text;
+    for (const char* picture : {"h3-gems-found", "h3-gate-open"})
+        EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
+            << picture;
+
+    // The ending: Cutscene6 over H, then I in H's place and H's level ended once.
+    ASSERT_TRUE(
+        RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationH-exit.txt", describe));
+    EXPECT_EQ(mRun.TopScreenName(), "TLocationI");
+    EXPECT_NE(dynamic_cast<TLocationI*>(mRun.TopGameScreen()), nullptr);
+    EXPECT_EQ(CaveOnStack(), nullptr) << "H gone";
+    const std::vector<std::string>& screens = mRun.Screens();
+    EXPECT_NE(std::find(screens.begin(), screens.end(), "TMenuScreen > TLocationH > Cutscene"), screens.end())
+        << ::testing::PrintToString(screens);
+    EXPECT_EQ(screens.back(), "TMenuScreen > TLocationI") << ::testing::PrintToString(screens);
+    const std::vector<std::string> lines = mRun.LogLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find("LevelEvent : LevelEnd on 'TLocationH'") !=
+                                       std::string::npos;
+                            }),
+              1);
+    EXPECT_TRUE(mRun.App().Logged("AddedToManager - TLocationI"));
+    EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "i-after-h.png"));
+    for (const std::string& line : lines)
         EXPECT_EQ(line.find("Nie mogę załadować"), std::string::npos) << line;
 }
 

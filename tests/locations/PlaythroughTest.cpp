@@ -5,6 +5,7 @@
 #include "game/TestLocation.h"
 #include "locations/TLocTest.h"
 #include "minigames/Wheels2D.h"
+#include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemSlot.h"
@@ -182,6 +183,33 @@ TEST_F(LocationPlaythroughTest, AStepThatCannotBeDoneFailsWithItsLineAndReason)
     mRun.SolveMinigame();
     RegisterMinigameSolver("TMenuScreen", nullptr);
     EXPECT_EQ(solved, (Strings{"TMenuScreen"}));
+}
+
+// A search list takes a picked item into its entry and destroys it there: the
+// pick counts the item gone as landed, and never reads it after it is gone.
+TEST_F(LocationPlaythroughTest, APickedItemThatASearchListTakesAndDestroysHasLanded)
+{
+    mRun.Start();
+    const fs::path file = mRun.Folder() / "search.txt";
+    std::ofstream(file) << "new-profile Ann\nplay\nuntil-screen TLocTest 3000\nwait 1000\nclose-box\n";
+    ASSERT_TRUE(RunScript(file.string()));
+    auto* location = dynamic_cast<TLocTest*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    ASSERT_TRUE(location->mKey);
+    // The list's entry is the key's last holder.
+    const std::weak_ptr<Item> key = location->mKey;
+    const std::string type = location->mKey->msType;
+    location->mKey.reset();
+    const std::shared_ptr<HiddenObjectsList> list = HiddenObjectsList::Create(
+        std::dynamic_pointer_cast<GameObjectOwner>(location->mWeakSelf.lock()), "List");
+    ASSERT_TRUE(list);
+    list->AddHiddenItem(L"Key", type);
+    list->Start();
+
+    mRun.PickItem("Key");
+    EXPECT_TRUE(key.expired());
+    EXPECT_EQ(list->GetRemaining(), 0);
+    EXPECT_EQ(location->GetHeldItem(), nullptr);
 }
 
 // The driver's own wheel-puzzle solver, on the whole game with a new

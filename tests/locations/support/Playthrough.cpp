@@ -341,16 +341,28 @@ void Playthrough::PickItem(const std::string& name)
     if (item.GetState() != Item::kStateInScene)
         throw PlaythroughError("the item '" + name + "' is not lying in the scene");
     const LumeVector2 at = item.GetPosition();
+    // The item is held by its table entry only: a search list takes a picked
+    // item into its entry and destroys it there, and such an item has landed.
+    const int index = item.GetIndex();
+    const BaseObject* const picked = &item;
+    const auto lying = [index, picked]() -> Item* {
+        BaseObject* now = BaseObject::FromIndex(static_cast<unsigned>(index));
+        return now == picked ? static_cast<Item*>(now) : nullptr;
+    };
     ClickAt(int(at.x), int(at.y));
-    // In the bar's care, then still for a tenth of a second: it has landed.
-    LumeVector2 last = item.GetPosition();
+    // Gone, or in the bar's care and still for a tenth of a second: it has landed.
+    Item* live = lying();
+    LumeVector2 last = live != nullptr ? live->GetPosition() : at;
     int still = 0;
     WaitUntil(
-        [&item, &last, &still] {
-            const LumeVector2 now = item.GetPosition();
-            still = now.x == last.x && now.y == last.y ? still + 1 : 0;
-            last = now;
-            return item.GetState() == Item::kStateInInventory && still >= 10;
+        [&lying, &last, &still] {
+            Item* now = lying();
+            if (now == nullptr)
+                return true;
+            const LumeVector2 position = now->GetPosition();
+            still = position.x == last.x && position.y == last.y ? still + 1 : 0;
+            last = position;
+            return now->GetState() == Item::kStateInInventory && still >= 10;
         },
         5000, "the item '" + name + "' to land in the bar");
 }

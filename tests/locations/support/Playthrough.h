@@ -119,7 +119,8 @@ public:
     // The centre of the named object's button; a right click there puts a
     // held item back into the bar.
     void ClickObject(const std::string& name, bool right = false);
-    // A lying item clicked, then the wait until it is in the bar.
+    // A lying item clicked, then the wait until it is in the bar, or gone (a
+    // search list takes a picked item into its entry and destroys it).
     void PickItem(const std::string& name);
     // An item of the bar clicked into the hand.
     void TakeFromBar(const std::string& name);
