@@ -141,19 +141,41 @@ set(LUME_SELF_REGISTERING_LIBRARIES
 # also where the target reaches one through another library.
 function(lume_link_self_registering target)
   target_link_libraries(${target} PRIVATE ${LUME_SELF_REGISTERING_LIBRARIES})
+  if(LUME_SHARED_LIBRARIES)
+    return()
+  endif()
   foreach(library ${LUME_SELF_REGISTERING_LIBRARIES})
     set_property(TARGET ${target} PROPERTY LINK_LIBRARY_OVERRIDE_${library} WHOLE_ARCHIVE)
   endforeach()
 endfunction()
 
+# With LUME_SHARED_LIBRARIES (CI) the libraries are shared: a sanitized test
+# executable that links the whole game statically is over a hundred megabytes,
+# and a hundred of them filled the CI machine's disk. A shared library is always
+# linked whole, so the libraries that register themselves need nothing more.
+if(LUME_SHARED_LIBRARIES)
+  set(LUME_LIBRARY_TYPE SHARED)
+else()
+  set(LUME_LIBRARY_TYPE STATIC)
+endif()
+
 # lume_add_library(<name> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
-# One static library per source folder; its headers are included as "folder/File.h".
+# One library per source folder (static unless LUME_SHARED_LIBRARIES); its
+# headers are included as "folder/File.h".
 function(lume_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  add_library(${name} ${LUME_LIBRARY_TYPE} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${LUME_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  # What links a static library also links its private dependencies, and some
+  # tests call those directly (libpng to read back a written picture): a shared
+  # library passes them on the same way.
+  if(LUME_SHARED_LIBRARIES)
+    foreach(dep ${ARG_PRIVATE_DEPS})
+      target_link_libraries(${name} INTERFACE $<LINK_ONLY:${dep}>)
+    endforeach()
+  endif()
   if(LUME_DEVELOPER_TOOLS)
     target_compile_definitions(${name} PUBLIC LUME_DEVELOPER_TOOLS=1)
   endif()
