@@ -202,6 +202,15 @@ bool sSlidersState::SameAs(const sSlidersState& other) const
     return std::memcmp(macPositions, other.macPositions, sizeof macPositions) == 0;
 }
 
+std::size_t sSlidersState::Hash() const
+{
+    // FNV-1a over the place bytes.
+    std::uint32_t hash = 2166136261u;
+    for (const std::uint8_t byte : macPositions)
+        hash = (hash ^ byte) * 16777619u;
+    return hash;
+}
+
 std::vector<sSlidersMove> FindSlidersHintMoves(const SlidersMinigame::SlidersGame& board,
                                                eSearchState& result)
 {

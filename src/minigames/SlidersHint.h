@@ -6,6 +6,7 @@
 #include "minigames/SlidersBoard.h"
 #include "minigames/StateSearch.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -57,6 +58,9 @@ struct sSlidersState {
     float StepCost(const sSlidersState& successor) const;
     // The places of the blocks are equal.
     bool SameAs(const sSlidersState& other) const;
+    // Of the places alone, so that states SameAs each other hash alike; it lets
+    // the search find known positions without scanning its lists.
+    std::size_t Hash() const;
 
     // (row, column) of the block's first cell in row-major order over the
     // side in use; (1, 1) when it is not there.

@@ -4,7 +4,10 @@
 // holds cannot grow. One search object serves one hint request.
 #pragma once
 
+#include <algorithm>
+#include <concepts>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -103,6 +106,84 @@ private:
     std::vector<Node*> mNodes;
 };
 
+// A state type that also has
+//   std::size_t Hash() const;   // equal for any two states that are SameAs
+// has its open and closed nodes looked up through a table by hash instead of a
+// scan of each list. The lists, their storage order, the heap's order and its
+// rebuilds stay as they are, and where a list holds more than one node of the
+// same state the scan still decides, so the search takes the same steps and
+// finds the same solution either way.
+template <class State>
+concept cHashedSearchState = requires(const State& state)
+{
+    {
+        state.Hash()
+        } -> std::convertible_to<std::size_t>;
+};
+
+// The table behind that look-up: which list (if any) each pool node is in,
+// chained by hash through arrays of the pool's size; nothing allocated per node.
+class TSearchNodeIndex {
+public:
+    enum eList : std::uint8_t { eNone = 0, eOpen = 1, eClosed = 2 };
+    static constexpr std::uint32_t kBuckets = 1u << 14;
+    static constexpr std::int32_t kEnd = -1;
+
+    explicit TSearchNodeIndex(int nodes)
+        : mpiHeads(std::make_unique<std::int32_t[]>(kBuckets)),
+          mpiNext(std::make_unique<std::int32_t[]>(size_t(nodes))),
+          mpuHashes(std::make_unique<std::uint32_t[]>(size_t(nodes))),
+          mpcLists(std::make_unique<std::uint8_t[]>(size_t(nodes))), miNodes(nodes)
+    {
+        Clear();
+    }
+
+    void Clear()
+    {
+        std::fill_n(mpiHeads.get(), kBuckets, kEnd);
+        std::fill_n(mpcLists.get(), miNodes, std::uint8_t(eNone));
+    }
+
+    void Add(std::int32_t node, std::size_t hash, eList list)
+    {
+        const std::uint32_t bucket = std::uint32_t(hash) & (kBuckets - 1);
+        mpuHashes[node] = std::uint32_t(hash);
+        mpcLists[node] = list;
+        mpiNext[node] = mpiHeads[bucket];
+        mpiHeads[bucket] = node;
+    }
+
+    void Remove(std::int32_t node)
+    {
+        if (mpcLists[node] == eNone)
+            return;
+        mpcLists[node] = eNone;
+        std::int32_t* link = &mpiHeads[mpuHashes[node] & (kBuckets - 1)];
+        while (*link != kEnd && *link != node)
+            link = &mpiNext[*link];
+        if (*link == node)
+            *link = mpiNext[node];
+    }
+
+    // Calls match(node) for every node of the list whose hash is the one given,
+    // until it returns false.
+    template <class Match> void ForEach(std::size_t hash, eList list, Match&& match) const
+    {
+        for (std::int32_t node = mpiHeads[std::uint32_t(hash) & (kBuckets - 1)]; node != kEnd;
+             node = mpiNext[node]) {
+            if (mpcLists[node] == list && mpuHashes[node] == std::uint32_t(hash) && !match(node))
+                return;
+        }
+    }
+
+private:
+    std::unique_ptr<std::int32_t[]> mpiHeads;
+    std::unique_ptr<std::int32_t[]> mpiNext;
+    std::unique_ptr<std::uint32_t[]> mpuHashes;
+    std::unique_ptr<std::uint8_t[]> mpcLists;
+    int miNodes;
+};
+
 // The state type supplies five operations:
 //   float EstimateToGoal(const State& goal) const;
 //   bool MatchesGoal(State& goal) const;      // may copy data of its own into the goal
@@ -110,7 +191,8 @@ private:
 //                                             // AddSuccessor for each; false: out of nodes
 //   float StepCost(const State& successor) const;
 //   bool SameAs(const State& other) const;
-// States are plain data, copied by value into the pool's nodes.
+// and may supply Hash (above). States are plain data, copied by value into the
+// pool's nodes.
 template <class State> class TStateSearch {
 public:
     static constexpr int kPoolSize = 10000;
@@ -126,7 +208,11 @@ public:
         State mState;
     };
 
-    TStateSearch() = default;
+    TStateSearch()
+    {
+        if constexpr (kIndexed)
+            mpIndex = std::make_unique<TSearchNodeIndex>(kPoolSize);
+    }
     TStateSearch(const TStateSearch&) = delete;
     TStateSearch& operator=(const TStateSearch&) = delete;
 
@@ -142,7 +228,7 @@ public:
         mpStart->mfH = mpStart->mState.EstimateToGoal(mpGoal->mState);
         mpStart->mfF = mpStart->mfG + mpStart->mfH;
         mpStart->mpParent = nullptr;
-        mvOpen.Push(mpStart);
+        PushOpen(mpStart);
         miSteps = 0;
     }
 
@@ -213,6 +299,12 @@ private:
             mpFree = &mElements[0];
         }
 
+        std::int32_t IndexOf(const sSearchNode* node) const
+        {
+            return std::int32_t(reinterpret_cast<const sPoolElement*>(node) - mElements.get());
+        }
+        sSearchNode* NodeAt(std::int32_t index) const { return &mElements[index].mNode; }
+
         // The node's fields keep what they held, but for mpChild: the caller
         // writes what it needs, and a non-null mpChild marks the solution path.
         sSearchNode* AllocNode()
@@ -269,14 +361,59 @@ private:
         mPool.ReleaseNode(node);
     }
 
-    // The first node of the list (in storage order) with the same state, or the end.
-    static size_t FindSame(const std::vector<sSearchNode*>& nodes, const State& state)
+    static constexpr bool kIndexed = cHashedSearchState<State>;
+
+    // The first node of the list (in storage order) with the same state, or null.
+    sSearchNode* FindSame(const std::vector<sSearchNode*>& nodes, TSearchNodeIndex::eList list,
+                          const State& state) const
     {
-        for (size_t i = 0; i < nodes.size(); ++i) {
-            if (nodes[i]->mState.SameAs(state))
-                return i;
+        if constexpr (kIndexed) {
+            // One node of that state in the list is the first one; more than one
+            // (a state whose expansion offered itself) leaves it to the scan.
+            sSearchNode* found = nullptr;
+            int count = 0;
+            mpIndex->ForEach(std::size_t(state.Hash()), list, [&](std::int32_t index) {
+                sSearchNode* node = mPool.NodeAt(index);
+                if (!node->mState.SameAs(state))
+                    return true;
+                found = node;
+                return ++count < 2;
+            });
+            if (count < 2)
+                return found;
         }
-        return nodes.size();
+        for (sSearchNode* node : nodes) {
+            if (node->mState.SameAs(state))
+                return node;
+        }
+        return nullptr;
+    }
+
+    static size_t PlaceOf(const std::vector<sSearchNode*>& nodes, const sSearchNode* node)
+    {
+        return size_t(std::find(nodes.begin(), nodes.end(), node) - nodes.begin());
+    }
+
+    // The lists' changes, kept in the index when there is one.
+    void IndexAdd(sSearchNode* node, TSearchNodeIndex::eList list)
+    {
+        if constexpr (kIndexed)
+            mpIndex->Add(mPool.IndexOf(node), std::size_t(node->mState.Hash()), list);
+    }
+    void IndexRemove(sSearchNode* node)
+    {
+        if constexpr (kIndexed)
+            mpIndex->Remove(mPool.IndexOf(node));
+    }
+    void IndexClear()
+    {
+        if constexpr (kIndexed)
+            mpIndex->Clear();
+    }
+    void PushOpen(sSearchNode* node)
+    {
+        mvOpen.Push(node);
+        IndexAdd(node, TSearchNodeIndex::eOpen);
     }
 
     void ReleaseEveryNode();
@@ -292,6 +429,7 @@ private:
     // A cursor for reading the solution a move at a time; no reader uses it yet.
     [[maybe_unused]] sSearchNode* mpCurrentSolution = nullptr;
     TNodePool mPool;
+    std::unique_ptr<TSearchNodeIndex> mpIndex; // only for states with Hash
     int miLiveNodes = 0;
     bool mbCancel = false;
 };
@@ -310,6 +448,7 @@ template <class State> eSearchState TStateSearch<State>::Step()
 
     ++miSteps;
     sSearchNode* node = mvOpen.Pop();
+    IndexRemove(node);
 
     if (node->mState.MatchesGoal(mpGoal->mState)) {
         mpGoal->mpParent = node->mpParent;
@@ -345,14 +484,13 @@ template <class State> eSearchState TStateSearch<State>::Step()
     for (sSearchNode* successor : mvSuccessors) {
         const float newG = node->mfG + node->mState.StepCost(successor->mState);
 
-        const std::vector<sSearchNode*>& open = mvOpen.Storage();
-        const size_t openIndex = FindSame(open, successor->mState);
-        if (openIndex < open.size() && open[openIndex]->mfG <= newG) {
+        sSearchNode* const openSame = FindSame(mvOpen.Storage(), TSearchNodeIndex::eOpen, successor->mState);
+        if (openSame != nullptr && openSame->mfG <= newG) {
             ReleaseNode(successor);
             continue;
         }
-        const size_t closedIndex = FindSame(mvClosed, successor->mState);
-        if (closedIndex < mvClosed.size() && mvClosed[closedIndex]->mfG <= newG) {
+        sSearchNode* const closedSame = FindSame(mvClosed, TSearchNodeIndex::eClosed, successor->mState);
+        if (closedSame != nullptr && closedSame->mfG <= newG) {
             ReleaseNode(successor);
             continue;
         }
@@ -362,20 +500,23 @@ template <class State> eSearchState TStateSearch<State>::Step()
         successor->mfH = successor->mState.EstimateToGoal(mpGoal->mState);
         successor->mfF = successor->mfG + successor->mfH;
 
-        if (closedIndex < mvClosed.size()) {
-            ReleaseNode(mvClosed[closedIndex]);
-            mvClosed.erase(mvClosed.begin() + std::ptrdiff_t(closedIndex));
+        if (closedSame != nullptr) {
+            IndexRemove(closedSame);
+            ReleaseNode(closedSame);
+            mvClosed.erase(mvClosed.begin() + std::ptrdiff_t(PlaceOf(mvClosed, closedSame)));
         }
-        if (openIndex < open.size()) {
-            ReleaseNode(open[openIndex]);
-            mvOpen.EraseAt(openIndex);
+        if (openSame != nullptr) {
+            IndexRemove(openSame);
+            ReleaseNode(openSame);
+            mvOpen.EraseAt(PlaceOf(mvOpen.Storage(), openSame));
             mvOpen.Rebuild();
         }
-        mvOpen.Push(successor);
+        PushOpen(successor);
     }
     mvSuccessors.clear();
 
     mvClosed.push_back(node);
+    IndexAdd(node, TSearchNodeIndex::eClosed);
     return meState;
 }
 
@@ -421,6 +562,7 @@ template <class State> void TStateSearch<State>::ReleaseEveryNode()
     for (sSearchNode* node : mvClosed)
         ReleaseNode(node);
     mvClosed.clear();
+    IndexClear();
     if (mpGoal != nullptr)
         ReleaseNode(mpGoal);
     mpGoal = nullptr;
@@ -439,4 +581,5 @@ template <class State> void TStateSearch<State>::ReleaseUnusedNodes()
             ReleaseNode(node);
     }
     mvClosed.clear();
+    IndexClear();
 }

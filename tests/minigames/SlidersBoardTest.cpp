@@ -986,5 +986,57 @@ TEST_F(SlidersLevelTest, OnEverySampleLevelTheHintsSlidesAreLegalAndBringTheKeyH
     }
 }
 
+// The hint's slides on every sample level, as the search finds them now. The
+// search's choice among equal-cost paths depends on the open list's order, so a
+// faster look-up of known positions must leave every list exactly as it is.
+TEST_F(SlidersLevelTest, TheHintsSlidesOnEverySampleLevelStayAsPinned)
+{
+    struct Case {
+        const char* instance;
+        int stage;
+        const char* slides; // block, way, distance; the key's last slide ends it
+    };
+    const Case cases[] = {
+        {"Zero", 1, "0+2 3+1 1+3"},
+        {"Zero", 2, "3+2 4+1 5-2 6+3"},
+        {"Zero", 3, "4+1 1-3 0-4 1+3 2+2 4+2 3+3"},
+        {"First", 1, "0+2 5+1 4-1 2+3 1+3"},
+        {"First", 2, "3+3 6-2 7-2 2-3 1+3"},
+        {"First", 3, "0+2 3+2 1+4 5-4 6-2 3+3"},
+        {"Second", 1, "4+2 0+1 6-2 3-2 5+3"},
+        {"Second", 2, "6-3 4-3 1-2 0+3"},
+        {"Second", 3, "0-2 3-4 7-2 2+1 6+3"},
+        {"Third", 1, "4+1 1-1 2-2 3+3"},
+        {"Third", 2, "5+2 6+2 4-1 3+3"},
+        {"Third", 3, "6-4 5-3 7-3 4+2 0+3"},
+        {"Fourth", 1, "4-1 0-3 2+3"},
+        {"Fourth", 2, "5-3 0+3 3+1 6+3"},
+        {"Fourth", 3, "3+3 0+2 5+2 6-1 1+4 4+3"},
+        {"TEMP", 1, "4+3 5+2 3+3"},
+        {"TEMP", 2, "1+1 3+1 4-1 7-2 5+4 3+3"},
+        {"TEMP", 3, "0+2 2+1 3+3 4+1 1+3"},
+    };
+    ASSERT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FormatString("%s %d", c.instance, c.stage));
+        auto screen = std::make_shared<SlidersTestScreen>(&mApp, c.instance);
+        screen->mWeakSelf = screen;
+        mScene->SetOwner(screen.get());
+        screen->SetCurrentScene(mScene.get());
+        screen->SetStage(c.stage);
+        screen->LoadLevel(0.0f);
+        ASSERT_TRUE(screen->GetGame());
+        eSearchState result = eSearchIdle;
+        const std::vector<sSlidersMove> moves = FindSlidersHintMoves(*screen->GetGame(), result);
+        EXPECT_EQ(result, eSearchFound);
+        std::string slides;
+        for (const sSlidersMove& move : moves)
+            slides += (slides.empty() ? "" : " ") + SlidersMoveText(move);
+        EXPECT_EQ(slides, c.slides);
+        screen->SetCurrentScene(nullptr);
+        mScene->SetOwner(mScreen.get());
+    }
+}
+
 } // namespace
 } // namespace Lume::Testing

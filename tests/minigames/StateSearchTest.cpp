@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -336,6 +337,123 @@ TEST(SearchHeap, PopOrderOfEqualKeysIsPinned)
             popped += heap.Pop()->mLabel;
         EXPECT_EQ(popped, c.popped);
     }
+}
+
+// A random graph for both kinds of look-up: edges (self-loops and costs of 0 and
+// -1 among them, so that nodes are replaced in both lists and a state can sit in
+// a list twice) and estimates.
+struct SearchTwinGraph {
+    std::vector<std::vector<std::pair<int, float>>> edges;
+    std::vector<float> estimates;
+    std::vector<int> expanded;
+};
+SearchTwinGraph* gStateSearchTwinGraph = nullptr;
+
+// The same state with and without Hash; the hash puts a third of the ids in
+// each bucket, so the index's chains mix states and lists.
+template <bool kHashed> struct SearchTwinState {
+    int mId;
+
+    float EstimateToGoal(const SearchTwinState& /*goal*/) const
+    {
+        return size_t(mId) < gStateSearchTwinGraph->estimates.size()
+                   ? gStateSearchTwinGraph->estimates[size_t(mId)]
+                   : 0.0f;
+    }
+    bool MatchesGoal(SearchTwinState& goal) const { return mId == goal.mId; }
+    bool ListSuccessors(TStateSearch<SearchTwinState>& search, const SearchTwinState* /*parent*/) const
+    {
+        gStateSearchTwinGraph->expanded.push_back(mId);
+        for (const auto& edge : gStateSearchTwinGraph->edges[size_t(mId)])
+            search.AddSuccessor(SearchTwinState{edge.first});
+        return true;
+    }
+    float StepCost(const SearchTwinState& next) const
+    {
+        for (const auto& edge : gStateSearchTwinGraph->edges[size_t(mId)]) {
+            if (edge.first == next.mId)
+                return edge.second;
+        }
+        return 1.0f;
+    }
+    bool SameAs(const SearchTwinState& other) const { return mId == other.mId; }
+    std::size_t Hash() const requires kHashed { return std::size_t(mId % 3); }
+};
+static_assert(cHashedSearchState<SearchTwinState<true>> && !cHashedSearchState<SearchTwinState<false>>);
+
+// How a search went, step by step.
+struct SearchTwinTrace {
+    std::vector<int> results; // per step: the state, then the live node count
+    std::vector<int> expanded;
+    std::vector<int> solution;
+
+    bool operator==(const SearchTwinTrace&) const = default;
+};
+
+template <bool kHashed> SearchTwinTrace SearchTwinRun(SearchTwinGraph& graph, int goal, int steps)
+{
+    graph.expanded.clear();
+    SearchTwinTrace trace;
+    TStateSearch<SearchTwinState<kHashed>> search;
+    search.SetStartAndGoal(SearchTwinState<kHashed>{0}, SearchTwinState<kHashed>{goal});
+    eSearchState state = eSearchRunning;
+    for (int step = 0; step < steps && state == eSearchRunning; ++step) {
+        state = search.Step();
+        trace.results.push_back(int(state));
+        trace.results.push_back(search.GetLiveNodeCount());
+    }
+    if (state == eSearchRunning) {
+        search.RequestCancel();
+        trace.results.push_back(int(search.Step()));
+    }
+    for (const SearchTwinState<kHashed>& move : search.GetSolution())
+        trace.solution.push_back(move.mId);
+    search.ReleaseSolution();
+    trace.results.push_back(search.GetLiveNodeCount());
+    trace.expanded = graph.expanded;
+    return trace;
+}
+
+TEST(StateSearch, TheHashIndexTakesTheSameStepsAsTheScans)
+{
+    std::mt19937 random(75);
+    const float costs[] = {-1.0f, 0.0f, 1.0f, 1.0f, 2.0f, 3.0f, 5.0f};
+    int found = 0;
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        SearchTwinGraph graph;
+        const int nodes = 5 + int(random() % 60);
+        const bool negative = round % 4 == 0;
+        for (int id = 0; id < nodes; ++id) {
+            graph.estimates.push_back(float(random() % 8));
+            std::vector<std::pair<int, float>> edges;
+            const int count = int(random() % 5);
+            for (int e = 0; e < count; ++e) {
+                float cost = costs[random() % std::size(costs)];
+                if (!negative && cost < 0.0f)
+                    cost = 1.0f;
+                edges.emplace_back(int(random() % unsigned(nodes)), cost);
+            }
+            graph.edges.push_back(edges);
+        }
+        // Now and then a goal no edge leads to: the search runs every node out.
+        const int goal = round % 5 == 0 ? nodes : nodes - 1;
+        if (goal == nodes) {
+            graph.edges.emplace_back();
+            graph.estimates.push_back(0.0f);
+        }
+        gStateSearchTwinGraph = &graph;
+        const SearchTwinTrace scanned = SearchTwinRun<false>(graph, goal, 2000);
+        const SearchTwinTrace indexed = SearchTwinRun<true>(graph, goal, 2000);
+        gStateSearchTwinGraph = nullptr;
+        EXPECT_EQ(indexed.expanded, scanned.expanded);
+        EXPECT_EQ(indexed.solution, scanned.solution);
+        EXPECT_TRUE(indexed == scanned);
+        found += scanned.solution.empty() ? 0 : 1;
+    }
+    // The rounds are not all alike.
+    EXPECT_GT(found, 25);
+    EXPECT_LT(found, 125);
 }
 
 } // namespace
