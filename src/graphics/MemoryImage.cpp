@@ -187,7 +187,9 @@ uint32_t* MemoryImage::GetBits()
         for (size_t i = 0; i < pixels; ++i)
             bits[i] = converter.ToARGB(mNativeAlphaData[i]);
     } else if (!(mTextureData && mApp && mApp->ReadTextureBits(this, bits))) {
-        std::fill_n(bits, pixels, 0u);
+        // One block clear: a fresh frame of a large picture is cleared here on
+        // every draw, and a per-pixel loop is much slower in checked builds.
+        std::memset(bits, 0, pixels * sizeof(*bits));
     }
     return bits;
 }
@@ -470,7 +472,7 @@ void MemoryImage::Create(int width, int height)
 
 void MemoryImage::Clear()
 {
-    std::fill_n(GetBits(), PixelCount(), 0u);
+    std::memset(GetBits(), 0, PixelCount() * sizeof(uint32_t));
     BitsChanged();
 }
 
