@@ -459,7 +459,14 @@ void MemoryImage::SetBits(const uint32_t* bits, int width, int height, bool comm
 
 void MemoryImage::Create(int width, int height)
 {
-    mBits.reset();
+    // A picture made again at its pixel count (a frame drawn anew each time)
+    // keeps its buffer, cleared, rather than taking fresh memory each time.
+    const bool keepBits = mBits && !mTextureData && width > 0 && height > 0 &&
+                          size_t(width) * size_t(height) == PixelCount();
+    if (keepBits)
+        std::memset(mBits.get(), 0, size_t(width) * size_t(height) * sizeof(uint32_t));
+    else
+        mBits.reset();
     // A colour table of the old size would otherwise be read back at the new one.
     mColorIndices.reset();
     mColorTable.reset();
