@@ -187,7 +187,9 @@ uint32_t* MemoryImage::GetBits()
         for (size_t i = 0; i < pixels; ++i)
             bits[i] = converter.ToARGB(mNativeAlphaData[i]);
     } else if (!(mTextureData && mApp && mApp->ReadTextureBits(this, bits))) {
-        std::fill_n(bits, pixels, 0u);
+        // One block clear: a fresh frame of a large picture is cleared here on
+        // every draw, and a per-pixel loop is much slower in checked builds.
+        std::memset(bits, 0, pixels * sizeof(*bits));
     }
     return bits;
 }
@@ -457,7 +459,14 @@ void MemoryImage::SetBits(const uint32_t* bits, int width, int height, bool comm
 
 void MemoryImage::Create(int width, int height)
 {
-    mBits.reset();
+    // A picture made again at its pixel count (a frame drawn anew each time)
+    // keeps its buffer, cleared, rather than taking fresh memory each time.
+    const bool keepBits = mBits && !mTextureData && width > 0 && height > 0 &&
+                          size_t(width) * size_t(height) == PixelCount();
+    if (keepBits)
+        std::memset(mBits.get(), 0, size_t(width) * size_t(height) * sizeof(uint32_t));
+    else
+        mBits.reset();
     // A colour table of the old size would otherwise be read back at the new one.
     mColorIndices.reset();
     mColorTable.reset();
@@ -470,7 +479,7 @@ void MemoryImage::Create(int width, int height)
 
 void MemoryImage::Clear()
 {
-    std::fill_n(GetBits(), PixelCount(), 0u);
+    std::memset(GetBits(), 0, PixelCount() * sizeof(uint32_t));
     BitsChanged();
 }
 

@@ -68,6 +68,25 @@ TEST(MemoryImage, CreateGivesZeroPixelsAndTheSentinel)
     EXPECT_TRUE(image.mHasAlpha);
 }
 
+TEST(MemoryImage, CreateOverADrawnPictureStartsEmpty)
+{
+    // The same pixel count (kept buffer), another shape of it, more and fewer pixels.
+    const std::pair<int, int> sizes[] = {{4, 3}, {6, 2}, {5, 3}, {2, 2}};
+    for (const auto& [width, height] : sizes) {
+        MemoryImage image(nullptr);
+        Fill(image, 4, 3, std::vector<uint32_t>(12, 0xFF123456));
+        image.CommitBits();
+        ASSERT_FALSE(image.mHasTrans);
+        image.Create(width, height);
+        const std::size_t pixels = std::size_t(width) * std::size_t(height);
+        std::vector<uint32_t> expected(pixels, 0u);
+        expected.push_back(kBitsSentinel);
+        EXPECT_EQ(Words(image.GetBits(), pixels + 1), expected) << width << " x " << height;
+        EXPECT_TRUE(image.mHasTrans);
+        EXPECT_TRUE(image.mHasAlpha);
+    }
+}
+
 TEST(MemoryImage, BadSizesThrowInsteadOfWrapping)
 {
     const std::pair<int, int> sizes[] = {{100000, 100000}, {-1, 5}, {5, -1}, {65536, 16384}};

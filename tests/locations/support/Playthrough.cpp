@@ -113,6 +113,7 @@ Playthrough::Playthrough(const std::string& tag, fs::path sampleData, fs::path o
 
 Playthrough::~Playthrough()
 {
+    mFrame.reset();
     mApp.reset();
     Platform::ChangeFolder(mPreviousFolder);
 }
@@ -139,6 +140,8 @@ void Playthrough::Stop()
     const std::vector<std::string> lines = mApp->Lines();
     mOldLines.insert(mOldLines.end(), lines.begin(), lines.end());
     mOldSounds.insert(mOldSounds.end(), mApp->mSoundIds.begin(), mApp->mSoundIds.end());
+    // The frame belongs to the application's images.
+    mFrame.reset();
     mApp.reset();
 }
 
@@ -175,11 +178,16 @@ void Playthrough::Step(bool draw)
     // does not depend on how fast the machine reads the files.
     WaitForBackgroundLoading();
     mApp->Tick();
-    if (draw) {
-        MemoryImage image;
-        DrawFrame(image);
-    }
+    if (draw)
+        DrawFrame(Frame());
     Record();
+}
+
+MemoryImage& Playthrough::Frame()
+{
+    if (!mFrame)
+        mFrame = std::make_unique<MemoryImage>();
+    return *mFrame;
 }
 
 void Playthrough::DrawFrame(MemoryImage& image)
@@ -200,8 +208,7 @@ void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
             if (recorded[next].kind == PlaythroughEvent::Kind::Save) {
                 Save();
             } else {
-                MemoryImage image;
-                DrawFrame(image);
+                DrawFrame(Frame());
             }
         }
         if (next < recorded.size() && recorded[next].update < update)

@@ -203,6 +203,7 @@ private:
     void Step(bool draw);
     // The screens drawn onto image, the frame's CRC noted.
     void DrawFrame(MemoryImage& image);
+    MemoryImage& Frame();
     // Waits (in real time, at most kBackgroundLoadLimitSeconds) for the
     // resource-group worker to finish.
     void WaitForBackgroundLoading();
@@ -217,6 +218,9 @@ private:
     std::filesystem::path mData;
     std::filesystem::path mOutput;
     std::unique_ptr<PlaythroughApp> mApp;
+    // The picture the steps draw onto, kept while one application runs so that
+    // each drawn step reuses its buffer.
+    std::unique_ptr<MemoryImage> mFrame;
     std::vector<std::wstring> mMessages;
     std::vector<std::string> mScreens;
     std::vector<PlaythroughEvent> mEvents;
