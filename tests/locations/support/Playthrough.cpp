@@ -419,7 +419,13 @@ void Playthrough::TakeFromBar(const std::string& name)
         throw PlaythroughError("the item '" + name + "' is not in the bar");
     const LumeVector2 at = item.GetPosition();
     ClickAt(int(at.x), int(at.y));
-    if (item.GetState() != Item::kStateHeld)
+    // Items of one name stack in one place of the bar, and a click there
+    // takes the one the place gives: any item of that name in the hand will do.
+    const auto* location = dynamic_cast<TakeUseGamesBase*>(TopGameScreen());
+    const bool taken =
+        item.GetState() == Item::kStateHeld ||
+        (location != nullptr && location->GetHeldItem() && location->GetHeldItem()->GetName() == name);
+    if (!taken)
         throw PlaythroughError("the item '" + name + "' was not taken into the hand at (" +
                                std::to_string(int(at.x)) + ", " + std::to_string(int(at.y)) + ")");
 }
