@@ -1,7 +1,8 @@
 // Location I played as a player plays it from a profile standing there: the
 // whole game on the built sample data, its scripts one after another (the
 // arrival with a save and a new start of the game, the trap and both doors'
-// games won by their solvers, then the stalactite search). The pictures go
+// games won by their solvers, the stalactite search, the stone on the barrel
+// and I2's bridge mended with its three boards). The pictures go
 // to playthrough/ in the build tree.
 #include "locations/support/PlaythroughScript.h"
 
@@ -85,6 +86,14 @@ protected:
         return bar;
     }
 
+    // The same, sorted by name.
+    static std::vector<std::string> SortedBar(const TLocationI& location)
+    {
+        std::vector<std::string> bar = Bar(location);
+        std::sort(bar.begin(), bar.end());
+        return bar;
+    }
+
     bool Logged(const std::string& text) const
     {
         const std::vector<std::string> lines = mRun.LogLines();
@@ -142,7 +151,8 @@ TEST_F(LocationIPlaythroughTest, TheCaveComesBackAfterARestartItsGamesAreWonAndT
     ASSERT_EQ(piles.size(), 1u);
     const auto* pile = dynamic_cast<const Item*>(piles.front());
     ASSERT_NE(pile, nullptr);
-    EXPECT_NE(pile->GetState(), Item::kStateInScene) << "the pile is never left lying in I1";
+    EXPECT_EQ(pile->GetState(), Item::kStateInInventory) << "the pile flew into the bar";
+    EXPECT_EQ(SortedBar(*location), (std::vector<std::string>{"Machete", "StalsAll"}));
     const std::vector<std::string> lines = mRun.LogLines();
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& line) { return line.rfind("TROPHY collected", 0) == 0; }),
@@ -151,6 +161,22 @@ TEST_F(LocationIPlaythroughTest, TheCaveComesBackAfterARestartItsGamesAreWonAndT
     for (const char* picture :
          {"i-arrival.png", "i-trap-won.png", "i-doors-open.png", "i-stalactites-found.png"})
         EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / picture)) << picture;
+
+    // The stone from I3 crushes the barrel; its three boards and the machete
+    // mend I2's bridge and cut its roots; the plank is picked.
+    ASSERT_TRUE(RunScript("TLocationI-bridge.txt"));
+    location = dynamic_cast<TLocationI*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    EXPECT_TRUE(location->mbTraceFound);
+    EXPECT_TRUE(location->mbBarrelCrushed);
+    EXPECT_EQ(location->miBoardsPlaced, 3);
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->I2());
+    EXPECT_EQ(SortedBar(*location),
+              (std::vector<std::string>{"LongPlank", "Machete", "StalsAll", "ThinRoots"}))
+        << "the three boards are in the bridge";
+    for (const char* sound : {"SND_MI_MBRIDGE_REPAIR", "SND_COMMON_BUSH_CUT_01"})
+        EXPECT_TRUE(mRun.Played(sound)) << sound;
+    EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "i2-bridge.png"));
 }
 
 } // namespace
