@@ -212,6 +212,44 @@ TEST_F(LocationPlaythroughTest, APickedItemThatASearchListTakesAndDestroysHasLan
     EXPECT_EQ(location->GetHeldItem(), nullptr);
 }
 
+// A name that two sub-scenes use means the object of the sub-scene on
+// screen, even where the other one came first into the object table; "take"
+// means the item in the bar even where one of that name lies in the scene.
+TEST_F(LocationPlaythroughTest, ASharedNameMeansTheCurrentSubScenesObjectAndTakeMeansTheBarsItem)
+{
+    mRun.Start();
+    mRun.NewProfile("Ann");
+    TLocTest* location = mRun.PlayUntilSetUp<TLocTest>(10000, "TLocTest set up");
+    mRun.Wait(1000);
+    mRun.CloseBox();
+    ASSERT_EQ(location->GetCurrentSubGame(), &location->Room());
+    // The cellar's gate was made first; the room's lamp now bears its name.
+    ASSERT_TRUE(location->mGate && location->mLamp);
+    ASSERT_LT(location->mGate->GetIndex(), location->mLamp->GetIndex());
+    location->mLamp->SetName("Gate");
+    int lampClicks = 0;
+    int gateClicks = 0;
+    TakeUseGamesBase::SetClickHandler(location->mLamp, [&lampClicks](ActiveObject&) { ++lampClicks; });
+    TakeUseGamesBase::SetClickHandler(location->mGate, [&gateClicks](ActiveObject&) { ++gateClicks; });
+    // A second key, made after the lying one, goes into the bar.
+    const std::shared_ptr<Item> barKey = location->CreateItemFromDef({"Key", "Key", "KeyDef"});
+    ASSERT_TRUE(barKey);
+    ASSERT_GT(barKey->GetIndex(), location->mKey->GetIndex());
+    ASSERT_TRUE(location->GiveItemToInventory(barKey));
+    mRun.WaitUntil([&] { return barKey->GetState() == Item::kStateInInventory; }, 5000, "the key in the bar");
+    mRun.Wait(500);
+
+    const std::vector<BaseObject*> gates = mRun.ObjectsNamed("Gate");
+    EXPECT_EQ(gates, (std::vector<BaseObject*>{location->mLamp.get(), location->mGate.get()}));
+    const fs::path script = mRun.Folder() / "shared.txt";
+    std::ofstream(script) << "click Gate\ntake Key\n";
+    ASSERT_TRUE(RunScript(script.string()));
+    EXPECT_EQ(lampClicks, 1) << "the room's object was clicked";
+    EXPECT_EQ(gateClicks, 0);
+    EXPECT_EQ(location->GetHeldItem(), barKey) << "the bar's key is in the hand";
+    EXPECT_EQ(location->mKey->GetState(), Item::kStateInScene) << "the lying key stays";
+}
+
 // The driver's own wheel-puzzle solver, on the whole game with a new
 // profile: it follows the tutorial, solves the 4-, 5- and 6-wheel stages by
 // clicks through the window, and the puzzle finishes as won.

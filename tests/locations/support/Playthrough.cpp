@@ -11,7 +11,10 @@
 #include "game/TakeUseGamesBase.h"
 #include "objects/ActiveObject.h"
 #include "objects/BaseObject.h"
+#include "objects/Inventory.h"
 #include "objects/Item.h"
+#include "objects/ItemSlot.h"
+#include "objects/ObjectsContainer.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessWindow.h"
 #include "profiles/PlayerProfile.h"
@@ -311,21 +314,63 @@ void Playthrough::Key(uint32_t code)
     Step(false);
 }
 
+std::vector<BaseObject*> Playthrough::ObjectsNamed(const std::string& name) const
+{
+    std::vector<BaseObject*> found;
+    const auto note = [&found, &name](BaseObject* object) {
+        if (object != nullptr && object->GetName() == name &&
+            std::find(found.begin(), found.end(), object) == found.end())
+            found.push_back(object);
+    };
+    if (const auto* location = dynamic_cast<const TakeUseGamesBase*>(TopGameScreen())) {
+        if (const TakeUseGamesBase::sSubGame* sub = location->GetCurrentSubGame()) {
+            for (const std::shared_ptr<ActiveObject>& object : sub->mObjects)
+                note(object.get());
+            for (const std::shared_ptr<ItemSlot>& slot : sub->mItemSlots)
+                note(slot.get());
+            if (sub->mObjectsContainer)
+                for (const std::shared_ptr<BaseObject>& object : sub->mObjectsContainer->GetObjects())
+                    note(object.get());
+        }
+        note(location->GetHeldItem().get());
+        if (const std::shared_ptr<Inventory>& bar = location->GetInventory())
+            for (int place = 0; place < Inventory::kPlaceCount; ++place)
+                for (const std::shared_ptr<Item>& item : bar->GetGroup(place).mItems)
+                    note(item.get());
+    }
+    for (BaseObject* object : ClicableMap)
+        note(object);
+    return found;
+}
+
 BaseObject& Playthrough::FindObject(const std::string& name) const
 {
-    BaseObjectRef ref;
-    ref.FindByName(name.c_str());
-    if (ref.Get() == nullptr)
+    const std::vector<BaseObject*> found = ObjectsNamed(name);
+    if (found.empty())
         throw PlaythroughError("no object named '" + name + "'");
-    return *ref.Get();
+    return *found.front();
 }
 
 Item& Playthrough::FindItem(const std::string& name) const
 {
-    auto* item = dynamic_cast<Item*>(&FindObject(name));
-    if (item == nullptr)
+    return FindItemIn(name, Item::kStateInScene);
+}
+
+Item& Playthrough::FindItemIn(const std::string& name, int state) const
+{
+    Item* first = nullptr;
+    for (BaseObject* object : ObjectsNamed(name)) {
+        auto* item = dynamic_cast<Item*>(object);
+        if (item != nullptr && item->GetState() == state)
+            return *item;
+        if (first == nullptr)
+            first = item;
+    }
+    if (first == nullptr) {
+        FindObject(name);
         throw PlaythroughError("'" + name + "' is not an item");
-    return *item;
+    }
+    return *first;
 }
 
 void Playthrough::ClickObject(const std::string& name, bool right)
@@ -376,12 +421,18 @@ void Playthrough::PickItem(const std::string& name)
 
 void Playthrough::TakeFromBar(const std::string& name)
 {
-    Item& item = FindItem(name);
+    Item& item = FindItemIn(name, Item::kStateInInventory);
     if (item.GetState() != Item::kStateInInventory)
         throw PlaythroughError("the item '" + name + "' is not in the bar");
     const LumeVector2 at = item.GetPosition();
     ClickAt(int(at.x), int(at.y));
-    if (item.GetState() != Item::kStateHeld)
+    // Items of one name stack in one place of the bar, and a click there
+    // takes the one the place gives: any item of that name in the hand will do.
+    const auto* location = dynamic_cast<TakeUseGamesBase*>(TopGameScreen());
+    const bool taken =
+        item.GetState() == Item::kStateHeld ||
+        (location != nullptr && location->GetHeldItem() && location->GetHeldItem()->GetName() == name);
+    if (!taken)
         throw PlaythroughError("the item '" + name + "' was not taken into the hand at (" +
                                std::to_string(int(at.x)) + ", " + std::to_string(int(at.y)) + ")");
 }

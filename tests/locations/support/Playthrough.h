@@ -178,6 +178,9 @@ public:
     void RunScript(const std::filesystem::path& file);
 
     // --- What happened ---
+    // Every object of that name, in the look-up's order (FindObject takes the
+    // first), each once.
+    std::vector<BaseObject*> ObjectsNamed(const std::string& name) const;
     PlaythroughApp& App() { return *mApp; }
     GamesBase* TopGameScreen() const;
     std::string TopScreenName() const;
@@ -208,8 +211,16 @@ private:
     // resource-group worker to finish.
     void WaitForBackgroundLoading();
     void Record();
+    // A name several sub-scenes share means the object the player sees: the
+    // look-up takes the top location's current sub-scene first (its objects,
+    // item slots and lying items), then the held item and the bar, then the
+    // rest of the object table.
     BaseObject& FindObject(const std::string& name) const;
+    // The first item of that name in the state wanted (lying in the scene for
+    // FindItem); when none is in it, the first item of that name, and the
+    // caller tells what is wrong with it.
     Item& FindItem(const std::string& name) const;
+    Item& FindItemIn(const std::string& name, int state) const;
     void RunStep(const std::vector<std::string>& words, const std::string& rest);
 
     AppTestEnvironment mEnvironment;
