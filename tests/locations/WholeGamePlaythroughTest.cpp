@@ -1,0 +1,119 @@
+// The whole game in one application: from the splashes and the title screen,
+// a new profile and Play, through every location's script in the story's
+// order (scripts/WholeGame.txt) to the credits and the main menu beneath
+// them. Stretches no script reaches yet are crossed by the location's own
+// hand-over; the script names them.
+#include "locations/support/PlaythroughScript.h"
+
+#include "game/TakeUseGamesBase.h"
+#include "locations/LocationBase.h"
+#include "objects/Inventory.h"
+#include "objects/Item.h"
+#include "profiles/PlayerProfile.h"
+#include "profiles/TrophyBase.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Lume::Testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The locations in the story's order, each arriving once.
+constexpr const char* kWholeGameLocations[] = {"TLocationA", "TLocationB", "TLocationD", "TLocationE",
+                                               "TLocationF", "TLocationG", "TLocationH", "TLocationI",
+                                               "TLocationJ", "TLocationK", "TLocationL"};
+
+// The top location's own departure to the named class.
+bool WholeGameHandOver(GamesBase& top, const std::string& next)
+{
+    auto* location = dynamic_cast<LocationBase*>(&top);
+    return location != nullptr && location->GoToNextLocation(next);
+}
+
+class WholeGamePlaythroughTest : public ::testing::Test {
+protected:
+    WholeGamePlaythroughTest()
+    {
+        mRun.mHandOver = &WholeGameHandOver;
+        mRun.mCloseTrophyPopUps = true;
+    }
+
+    // The top screen's bar by place, for a failing step: the scripts click
+    // the bar's places.
+    std::string Bar() const
+    {
+        auto* game = dynamic_cast<TakeUseGamesBase*>(mRun.TopGameScreen());
+        if (game == nullptr || !game->GetInventory())
+            return "\nno bar";
+        std::string bar = "\npop-ups closed " + std::to_string(mRun.mTrophyPopUpsClosed) +
+                          ", boxes they dropped " + std::to_string(mRun.mBoxesDroppedForTrophies) + "\nbar:";
+        for (int place = 0; place < Inventory::kPlaceCount; ++place) {
+            bar += " [";
+            for (const std::shared_ptr<Item>& item : game->GetInventory()->GetGroup(place).mItems)
+                bar += item->GetName() + " ";
+            bar += "]";
+        }
+        return bar;
+    }
+
+    // The positions of the log lines holding text, in order.
+    std::vector<std::size_t> LinesWith(const std::string& text) const
+    {
+        std::vector<std::size_t> at;
+        const std::vector<std::string> lines = mRun.LogLines();
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].find(text) != std::string::npos)
+                at.push_back(i);
+        return at;
+    }
+
+    Playthrough mRun{"playthrough-whole", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
+};
+
+TEST_F(WholeGamePlaythroughTest, TheLocationScriptsPlayTheGameFromTheTitleScreenToTheCredits)
+{
+    try {
+        mRun.Start();
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+    }
+    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "WholeGame.txt", [this] { return Bar(); }));
+    // The script ends by the menu's quit road: the menu alone was on top
+    // when the window closed.
+    EXPECT_TRUE(mRun.App().mbShutdown);
+    std::vector<std::string> stacks = mRun.Screens();
+    std::erase(stacks, std::string());
+    ASSERT_FALSE(stacks.empty());
+    EXPECT_EQ(stacks.back(), "TMenuScreen") << ::testing::PrintToString(mRun.Screens());
+
+    // Every location arrived once, in the story's order, and ended its level once.
+    std::size_t previous = 0;
+    for (const char* location : kWholeGameLocations) {
+        const std::vector<std::size_t> arrivals = LinesWith(std::string("AddedToManager - ") + location);
+        ASSERT_EQ(arrivals.size(), 1u) << location;
+        EXPECT_GT(arrivals[0], previous) << location << " after the one before it";
+        previous = arrivals[0];
+        EXPECT_EQ(LinesWith(std::string("LevelEnd on '") + location + "'").size(), 1u) << location;
+    }
+    EXPECT_TRUE(LinesWith("Nie mogę załadować").empty());
+
+    // The finished game: the same profile starts over with its won trophies.
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->msCurLocation, "");
+    EXPECT_TRUE(profile->m_vars.empty()) << ::testing::PrintToString(profile->m_vars);
+    EXPECT_TRUE(std::any_of(profile->mTrophies.begin(), profile->mTrophies.end(), [](const auto& trophy) {
+        const auto* base = dynamic_cast<const TrophyBase*>(trophy.get());
+        return base != nullptr && base->bFinished;
+    }));
+}
+
+} // namespace
+} // namespace Lume::Testing
