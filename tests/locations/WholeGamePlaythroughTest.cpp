@@ -15,8 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,13 +42,23 @@ bool WholeGameHandOver(GamesBase& top, const std::string& next)
     return location != nullptr && location->GoToNextLocation(next);
 }
 
+// A run of the whole game: crossings by hand-over, and the trophy pop-ups that
+// only a long run earns closed as they come.
+void PrepareWholeGameRun(Playthrough& run)
+{
+    run.mHandOver = &WholeGameHandOver;
+    run.mCloseTrophyPopUps = true;
+}
+
+// The screens that are not the story's own places.
+bool WholeGameIsStoryScreen(const std::string& name)
+{
+    return name != "TMenuScreen" && name != "Cutscene" && name != "TTrophyRoom" && name != "Widget";
+}
+
 class WholeGamePlaythroughTest : public ::testing::Test {
 protected:
-    WholeGamePlaythroughTest()
-    {
-        mRun.mHandOver = &WholeGameHandOver;
-        mRun.mCloseTrophyPopUps = true;
-    }
+    WholeGamePlaythroughTest() { PrepareWholeGameRun(mRun); }
 
     // The top screen's bar by place, for a failing step: the scripts click
     // the bar's places.
@@ -84,7 +99,8 @@ TEST_F(WholeGamePlaythroughTest, TheLocationScriptsPlayTheGameFromTheTitleScreen
     } catch (const PlaythroughError& error) {
         FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
     }
-    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "WholeGame.txt", [this] { return Bar(); }));
+    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "WholeGame.txt",
+                                [this] { return Bar(); }));
     // The script ends by the menu's quit road: the menu alone was on top
     // when the window closed.
     EXPECT_TRUE(mRun.App().mbShutdown);
@@ -113,6 +129,58 @@ TEST_F(WholeGamePlaythroughTest, TheLocationScriptsPlayTheGameFromTheTitleScreen
         const auto* base = dynamic_cast<const TrophyBase*>(trophy.get());
         return base != nullptr && base->bFinished;
     }));
+}
+
+// The recording that the target record_playthrough makes (never run by CI):
+// the whole game under "-record" on fresh temporary folders, a demo marker
+// named after the class at every location's and minigame's arrival with its
+// picture in LUME_RECORD_PICTURES (else the build tree's playthrough/whole-game),
+// and the frame's CRC at each marker and every 100th update. Only a run whose
+// every step was done writes whole-game.dmo and whole-game.crc into
+// tests/data/playthrough.
+TEST(WholeGameRecording, DISABLED_RecordTheWholeGame)
+{
+    const char* given = std::getenv("LUME_RECORD_PICTURES");
+    const fs::path pictures = given != nullptr && *given != '\0'
+                                  ? fs::path(given)
+                                  : fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "whole-game";
+    fs::create_directories(pictures);
+    Playthrough run{"record-whole", LUME_SAMPLE_DATA_DIR, pictures};
+    PrepareWholeGameRun(run);
+    const fs::path demo = run.Folder() / "whole-game.dmo";
+    run.RecordDemo(demo);
+    std::ostringstream crcs;
+    std::set<const GamesBase*> arrived;
+    int hundreds = 0;
+    run.mAfterStep = [&](Playthrough& step) {
+        GamesBase* top = step.TopGameScreen();
+        const int update = step.UpdateCount();
+        if (top != nullptr && WholeGameIsStoryScreen(top->GetTypeName()) && arrived.insert(top).second) {
+            const std::string name = top->GetTypeName();
+            step.App().AddDemoMarker(name);
+            uint32_t crc = 0;
+            step.Screenshot(std::to_string(update) + "-" + name, &crc);
+            crcs << update << ' ' << name << ' ' << crc << '\n';
+        } else if (update / 100 > hundreds) {
+            crcs << update << " - " << step.DrawnFrameCrc() << '\n';
+        }
+        hundreds = update / 100;
+    };
+    try {
+        run.Start();
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what() << "\ntop screen: " << run.TopScreenName();
+    }
+    ASSERT_TRUE(RunScriptOrFail(run, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "WholeGame.txt"));
+    run.mAfterStep = nullptr;
+    run.Stop();
+    ASSERT_TRUE(fs::exists(demo));
+    const fs::path folder = LUME_PLAYTHROUGH_RECORDING_DIR;
+    fs::create_directories(folder);
+    fs::copy_file(demo, folder / "whole-game.dmo", fs::copy_options::overwrite_existing);
+    std::ofstream(folder / "whole-game.crc", std::ios::binary) << crcs.str();
+    std::cout << "whole-game.dmo: " << fs::file_size(folder / "whole-game.dmo") << " bytes, "
+              << run.Events().size() << " frames and hand-overs, pictures in " << pictures << '\n';
 }
 
 } // namespace

@@ -182,6 +182,8 @@ void Playthrough::Step(bool draw)
         DrawFrame(image);
     }
     Record();
+    if (mAfterStep)
+        mAfterStep(*this);
 }
 
 void Playthrough::DrawFrame(MemoryImage& image)
@@ -303,18 +305,33 @@ void ClickWith(PlaythroughApp& app, Platform::MouseButton button, int x, int y)
 void Playthrough::ClickAt(int x, int y)
 {
     PointAt(x, y);
+    WaitOutTrophyPopUp();
     ClickWith(*mApp, Platform::MouseButton::Left, x, y);
     Step(false);
 }
 
-void Playthrough::CloseTrophyPopUp()
+TMenuWidget* Playthrough::ClosableTrophyPopUp() const
 {
     GamesBase* game = TopGameScreen();
     auto* menu = game != nullptr ? dynamic_cast<TMenuWidget*>(game->GetMenu().get()) : nullptr;
-    // The pop-up's catcher takes a click once the pop-up has stood its least
-    // time; the first trophy's tutorial points at the hat instead.
-    if (menu == nullptr || !menu->IsTrophyPopupShown() || menu->GetTrophyMinTime() > 0.0f ||
-        !menu->GetCatcherB() || !menu->GetCatcherB()->GetHitWhenHidden())
+    // The first trophy's tutorial points at the hat instead of catching a click.
+    if (menu == nullptr || !menu->IsTrophyPopupShown() || !menu->GetCatcherB() ||
+        !menu->GetCatcherB()->GetHitWhenHidden())
+        return nullptr;
+    return menu;
+}
+
+void Playthrough::WaitOutTrophyPopUp()
+{
+    if (mCloseTrophyPopUps && ClosableTrophyPopUp() != nullptr)
+        WaitUntil([this] { return ClosableTrophyPopUp() == nullptr; }, 3000, "the trophy pop-up to close");
+}
+
+void Playthrough::CloseTrophyPopUp()
+{
+    TMenuWidget* menu = ClosableTrophyPopUp();
+    // The pop-up's catcher takes a click once the pop-up has stood its least time.
+    if (menu == nullptr || menu->GetTrophyMinTime() > 0.0f)
         return;
     const ButtonEx& catcher = *menu->GetCatcherB();
     ClickWith(*mApp, Platform::MouseButton::Left, int(catcher.mX) + catcher.mWidth / 2,
@@ -326,6 +343,7 @@ void Playthrough::CloseTrophyPopUp()
 void Playthrough::RightClickAt(int x, int y)
 {
     PointAt(x, y);
+    WaitOutTrophyPopUp();
     ClickWith(*mApp, Platform::MouseButton::Right, x, y);
     Step(false);
 }
@@ -513,11 +531,25 @@ void Playthrough::Reload(int limitMs)
 
 fs::path Playthrough::Screenshot(const std::string& name)
 {
+    return Screenshot(name, nullptr);
+}
+
+fs::path Playthrough::Screenshot(const std::string& name, uint32_t* crc)
+{
     const fs::path path = mOutput / (name + ".png");
     MemoryImage image;
     DrawFrame(image);
+    if (crc != nullptr)
+        *crc = mEvents.back().crc;
     Platform::WritePng(path.string(), image.GetBits(), 1024, 768);
     return path;
+}
+
+uint32_t Playthrough::DrawnFrameCrc()
+{
+    MemoryImage image;
+    DrawFrame(image);
+    return mEvents.back().crc;
 }
 
 void Playthrough::NewProfile(const std::string& name)

@@ -18,6 +18,7 @@
 #include <vector>
 
 class GamesBase;
+class TMenuWidget;
 class Item;
 class BaseObject;
 class PlayerProfile;
@@ -147,8 +148,12 @@ public:
     void Save();
     // The application closed and a new one started on the same folders.
     void Reload(int limitMs = 60000);
-    // The screens drawn into <outputFolder>/<name>.png; its path.
+    // The screens drawn into <outputFolder>/<name>.png; its path. The frame's
+    // CRC into crc when given.
     std::filesystem::path Screenshot(const std::string& name);
+    std::filesystem::path Screenshot(const std::string& name, uint32_t* crc);
+    // The screens drawn (noted as a frame event); the frame's CRC.
+    uint32_t DrawnFrameCrc();
     // Menu steps: a new profile typed into the name entry; Play pressed.
     void NewProfile(const std::string& name);
     void Play();
@@ -225,6 +230,9 @@ public:
     // The pop-ups closed so, and the close-box steps passed for them.
     int mTrophyPopUpsClosed = 0;
     int mBoxesDroppedForTrophies = 0;
+    // Runs after every update step the driver makes (a recorder marks and
+    // draws what it needs here).
+    std::function<void(Playthrough&)> mAfterStep;
     // Makes the top game screen hand over to a location class; false when it
     // could not. The driver knows no location class: a test that crosses
     // sets it (to the location's GoToNextLocation).
@@ -232,8 +240,11 @@ public:
 
 private:
     void Step(bool draw);
-    // Closes a standing trophy pop-up (mCloseTrophyPopUps).
+    // Closes a standing trophy pop-up (mCloseTrophyPopUps); before a click,
+    // waits until it is closed, as the pop-up would catch the click.
+    TMenuWidget* ClosableTrophyPopUp() const;
     void CloseTrophyPopUp();
+    void WaitOutTrophyPopUp();
     // A menu button clicked once it takes clicks and its panel stands still.
     void ClickStandingButton(const Lume::ButtonEx& button, const std::string& what);
     // The screens drawn onto image, the frame's CRC noted.
