@@ -89,18 +89,62 @@ protected:
         return at;
     }
 
+    // The game started and the script run; false (with the failure added) when a step failed.
+    bool Play(const std::string& script)
+    {
+        try {
+            mRun.Start();
+        } catch (const PlaythroughError& error) {
+            ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+            return false;
+        }
+        return RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / script, [this] { return Bar(); });
+    }
+
+    // The first count locations of the story each arrived once, in order;
+    // all but the last of them (or all, when allEnded) ended their level once.
+    void ExpectArrivedInOrder(std::size_t count, bool allEnded) const
+    {
+        std::size_t previous = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string location = kWholeGameLocations[i];
+            const std::vector<std::size_t> arrivals = LinesWith("AddedToManager - " + location);
+            ASSERT_EQ(arrivals.size(), 1u) << location;
+            EXPECT_GT(arrivals[0], previous) << location << " after the one before it";
+            previous = arrivals[0];
+            const std::size_t ends = allEnded || i + 1 < count ? 1u : 0u;
+            EXPECT_EQ(LinesWith("LevelEnd on '" + location + "'").size(), ends) << location;
+        }
+        for (std::size_t i = count; i < std::size(kWholeGameLocations); ++i)
+            EXPECT_TRUE(LinesWith(std::string("AddedToManager - ") + kWholeGameLocations[i]).empty())
+                << kWholeGameLocations[i];
+        EXPECT_TRUE(LinesWith("Nie mogę załadować").empty());
+    }
+
     Playthrough mRun{"playthrough-whole", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
 
-TEST_F(WholeGamePlaythroughTest, TheLocationScriptsPlayTheGameFromTheTitleScreenToTheCredits)
+// The opening (run by CI): A and B played by their scripts in one run from
+// the title screen, then crossed on to D.
+TEST_F(WholeGamePlaythroughTest, TheOpeningPlaysAAndBFromTheTitleScreenAndCrossesToD)
 {
-    try {
-        mRun.Start();
-    } catch (const PlaythroughError& error) {
-        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
-    }
-    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "WholeGame.txt",
-                                [this] { return Bar(); }));
+    ASSERT_TRUE(Play("WholeGame-opening.txt"));
+    EXPECT_EQ(mRun.TopScreenName(), "TLocationD");
+    ExpectArrivedInOrder(3, false);
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->mwsName, L"Ann");
+    EXPECT_EQ(profile->msCurLocation, "TLocationD");
+    for (const char* done : {"Trophy", "TRotateGame", "TLocationA"})
+        EXPECT_TRUE(profile->HasCompleted(done)) << done;
+}
+
+// The whole game, played by hand (its run under the sanitizers takes about ten
+// minutes, too long for CI): --gtest_also_run_disabled_tests
+// --gtest_filter=WholeGamePlaythroughTest.*. The recording target plays the same.
+TEST_F(WholeGamePlaythroughTest, DISABLED_TheLocationScriptsPlayTheGameFromTheTitleScreenToTheCredits)
+{
+    ASSERT_TRUE(Play("WholeGame.txt"));
     // The script ends by the menu's quit road: the menu alone was on top
     // when the window closed.
     EXPECT_TRUE(mRun.App().mbShutdown);
@@ -108,17 +152,7 @@ TEST_F(WholeGamePlaythroughTest, TheLocationScriptsPlayTheGameFromTheTitleScreen
     std::erase(stacks, std::string());
     ASSERT_FALSE(stacks.empty());
     EXPECT_EQ(stacks.back(), "TMenuScreen") << ::testing::PrintToString(mRun.Screens());
-
-    // Every location arrived once, in the story's order, and ended its level once.
-    std::size_t previous = 0;
-    for (const char* location : kWholeGameLocations) {
-        const std::vector<std::size_t> arrivals = LinesWith(std::string("AddedToManager - ") + location);
-        ASSERT_EQ(arrivals.size(), 1u) << location;
-        EXPECT_GT(arrivals[0], previous) << location << " after the one before it";
-        previous = arrivals[0];
-        EXPECT_EQ(LinesWith(std::string("LevelEnd on '") + location + "'").size(), 1u) << location;
-    }
-    EXPECT_TRUE(LinesWith("Nie mogę załadować").empty());
+    ExpectArrivedInOrder(std::size(kWholeGameLocations), true);
 
     // The finished game: the same profile starts over with its won trophies.
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
