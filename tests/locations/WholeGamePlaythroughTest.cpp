@@ -20,7 +20,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,17 +183,34 @@ TEST(WholeGameRecording, DISABLED_RecordTheWholeGame)
     const fs::path demo = run.Folder() / "whole-game.dmo";
     run.RecordDemo(demo);
     std::ostringstream crcs;
-    std::set<const GamesBase*> arrived;
+    // An arrival: a story screen in a new stack that the stack before did not
+    // hold (a screen's address can be taken again by a later one, its name not).
+    std::size_t stacksSeen = 0;
+    std::string previousStack;
     int hundreds = 0;
     run.mAfterStep = [&](Playthrough& step) {
-        GamesBase* top = step.TopGameScreen();
         const int update = step.UpdateCount();
-        if (top != nullptr && WholeGameIsStoryScreen(top->GetTypeName()) && arrived.insert(top).second) {
-            const std::string name = top->GetTypeName();
-            step.App().AddDemoMarker(name);
+        std::string arrival;
+        for (const std::vector<std::string>& stacks = step.Screens(); stacksSeen < stacks.size();
+             ++stacksSeen) {
+            const std::string& stack = stacks[stacksSeen];
+            const std::string before = " " + previousStack + " ";
+            std::size_t start = 0;
+            while (start <= stack.size()) {
+                const std::size_t end = std::min(stack.find(" > ", start), stack.size());
+                const std::string name = stack.substr(start, end - start);
+                if (!name.empty() && WholeGameIsStoryScreen(name) &&
+                    before.find(" " + name + " ") == std::string::npos)
+                    arrival = name;
+                start = end + 3;
+            }
+            previousStack = stack;
+        }
+        if (!arrival.empty()) {
+            step.App().AddDemoMarker(arrival);
             uint32_t crc = 0;
-            step.Screenshot(std::to_string(update) + "-" + name, &crc);
-            crcs << update << ' ' << name << ' ' << crc << '\n';
+            step.Screenshot(std::to_string(update) + "-" + arrival, &crc);
+            crcs << update << ' ' << arrival << ' ' << crc << '\n';
         } else if (update / 100 > hundreds) {
             crcs << update << " - " << step.DrawnFrameCrc() << '\n';
         }
