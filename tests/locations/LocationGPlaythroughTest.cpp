@@ -114,6 +114,20 @@ protected:
         }
     }
 
+    // TLocationG-end.txt, then H's stand-in on top.
+    bool RunEndScriptToH()
+    {
+        if (!RunScript("TLocationG-end.txt"))
+            return false;
+        try {
+            mRun.WaitUntil([this] { return mRun.TopScreenName() == "TLocTest2"; }, 10000, "H's stand-in");
+            return true;
+        } catch (const PlaythroughError& error) {
+            ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+            return false;
+        }
+    }
+
     // The rope's sparkle at the face runs until the rope is picked up.
     void PickRope()
     {
@@ -159,7 +173,7 @@ TEST_F(LocationGScriptTest, TheScriptPlaysGThroughItsPuzzlesAndTheClosingCutscen
     ASSERT_NO_FATAL_FAILURE(StartAtG());
     ASSERT_TRUE(RunScript("TLocationG.txt"));
     ASSERT_NO_FATAL_FAILURE(PickRope());
-    ASSERT_TRUE(RunScript("TLocationG-end.txt"));
+    ASSERT_TRUE(RunEndScriptToH());
     ExpectLeftThroughTheCutscene({"location-g-wheel", "location-g-figures", "location-g-raft"});
 }
 
@@ -182,7 +196,7 @@ TEST_F(LocationGScriptTest, SavedAfterTheFiguresAndReloadedTheScriptEndsTheSameW
     ASSERT_NE(location, nullptr);
     EXPECT_EQ(location->miFiguresInPlace, 3);
     EXPECT_TRUE(location->mbStoneMoved);
-    ASSERT_TRUE(RunScript("TLocationG-end.txt"));
+    ASSERT_TRUE(RunEndScriptToH());
     ExpectLeftThroughTheCutscene({"location-g-raft"});
 }
 

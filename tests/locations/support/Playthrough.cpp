@@ -23,6 +23,7 @@
 #include "resources/ResourceManager.h"
 #include "scene/ParticleSystem.h"
 #include "screens/MenuScreen.h"
+#include "screens/MenuWidget.h"
 #include "support/ForwardingSoundManager.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/EditWidget.h"
@@ -181,9 +182,13 @@ void Playthrough::Step(bool draw)
     // does not depend on how fast the machine reads the files.
     WaitForBackgroundLoading();
     mApp->Tick();
+    if (mCloseTrophyPopUps)
+        CloseTrophyPopUp();
     if (draw)
         DrawFrame(Frame());
     Record();
+    if (mAfterStep)
+        mAfterStep(*this);
 }
 
 MemoryImage& Playthrough::Frame()
@@ -210,6 +215,8 @@ void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
         for (; next < recorded.size() && recorded[next].update == update; ++next) {
             if (recorded[next].kind == PlaythroughEvent::Kind::Save) {
                 Save();
+            } else if (recorded[next].kind == PlaythroughEvent::Kind::HandOver) {
+                HandOverTo(recorded[next].next);
             } else {
                 DrawFrame(Frame());
             }
@@ -297,13 +304,44 @@ void Playthrough::PointAt(int x, int y)
 void Playthrough::ClickAt(int x, int y)
 {
     PointAt(x, y);
+    WaitOutTrophyPopUp();
     InjectClick(mApp->Window(), Platform::MouseButton::Left, x, y);
     Step(false);
+}
+
+TMenuWidget* Playthrough::ClosableTrophyPopUp() const
+{
+    GamesBase* game = TopGameScreen();
+    auto* menu = game != nullptr ? dynamic_cast<TMenuWidget*>(game->GetMenu().get()) : nullptr;
+    // The first trophy's tutorial points at the hat instead of catching a click.
+    if (menu == nullptr || !menu->IsTrophyPopupShown() || !menu->GetCatcherB() ||
+        !menu->GetCatcherB()->GetHitWhenHidden())
+        return nullptr;
+    return menu;
+}
+
+void Playthrough::WaitOutTrophyPopUp()
+{
+    if (mCloseTrophyPopUps && ClosableTrophyPopUp() != nullptr)
+        WaitUntil([this] { return ClosableTrophyPopUp() == nullptr; }, 3000, "the trophy pop-up to close");
+}
+
+void Playthrough::CloseTrophyPopUp()
+{
+    TMenuWidget* menu = ClosableTrophyPopUp();
+    // The pop-up's catcher takes a click once the pop-up has stood its least time.
+    if (menu == nullptr || menu->GetTrophyMinTime() > 0.0f)
+        return;
+    const ScreenPoint at = WidgetCentre(*menu->GetCatcherB());
+    InjectClick(mApp->Window(), Platform::MouseButton::Left, at.x, at.y);
+    ++mTrophyPopUpsClosed;
+    mTrophyPopUpClosedAt = mApp->miUpdateCount;
 }
 
 void Playthrough::RightClickAt(int x, int y)
 {
     PointAt(x, y);
+    WaitOutTrophyPopUp();
     InjectClick(mApp->Window(), Platform::MouseButton::Right, x, y);
     Step(false);
 }
@@ -460,8 +498,15 @@ void Playthrough::CloseBox()
 {
     GamesBase* game = TopGameScreen();
     const std::optional<ScreenPoint> at = game != nullptr ? BoxClosePoint(*game) : std::nullopt;
-    if (!at)
+    if (!at) {
+        // A text shown while a trophy pop-up stands is dropped by the game.
+        if (mCloseTrophyPopUps && mTrophyPopUpClosedAt >= 0 &&
+            (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs <= kDroppedBoxMs) {
+            ++mBoxesDroppedForTrophies;
+            return;
+        }
         throw PlaythroughError("no box is open");
+    }
     const bool tutorial = game->IsTutorialBoxVisible();
     const std::shared_ptr<Hint>& box = tutorial ? game->GetTutorialBox() : game->GetMessageBox();
     const std::wstring text = box->GetText();
@@ -496,6 +541,19 @@ void Playthrough::SolveMinigame()
         throw PlaythroughError("the solver of '" + name + "' failed");
 }
 
+void Playthrough::HandOverTo(const std::string& locationClass)
+{
+    GamesBase* game = TopGameScreen();
+    if (game == nullptr)
+        throw PlaythroughError("no game screen to hand over to '" + locationClass + "'");
+    if (!mHandOver)
+        throw PlaythroughError("the run has no way to hand over to '" + locationClass + "'");
+    const std::string from = game->GetTypeName();
+    if (!mHandOver(*game, locationClass))
+        throw PlaythroughError("'" + from + "' did not hand over to '" + locationClass + "'");
+    mEvents.push_back({PlaythroughEvent::Kind::HandOver, mApp->miUpdateCount, 0, {}, locationClass});
+}
+
 void Playthrough::Save()
 {
     GamesBase* game = TopGameScreen();
@@ -518,11 +576,25 @@ void Playthrough::Reload(int limitMs)
 
 fs::path Playthrough::Screenshot(const std::string& name)
 {
+    return Screenshot(name, nullptr);
+}
+
+fs::path Playthrough::Screenshot(const std::string& name, uint32_t* crc)
+{
     const fs::path path = mOutput / (name + ".png");
     MemoryImage image;
     DrawFrame(image);
+    if (crc != nullptr)
+        *crc = mEvents.back().crc;
     WriteFramePng(path, image);
     return path;
+}
+
+uint32_t Playthrough::DrawnFrameCrc()
+{
+    MemoryImage image;
+    DrawFrame(image);
+    return mEvents.back().crc;
 }
 
 void Playthrough::NewProfile(const std::string& name)
@@ -563,14 +635,9 @@ std::string Playthrough::LogTail(std::size_t count) const
     return tail;
 }
 
-void Playthrough::Play()
+void Playthrough::ClickStandingButton(const ButtonEx& button, const std::string& what)
 {
-    auto* menu = dynamic_cast<TMenuScreen*>(TopGameScreen());
-    if (menu == nullptr || !menu->GetPlayButton())
-        throw PlaythroughError("the main menu is not on top");
-    // The button answers once the menu has chosen the start-up profile.
-    const ButtonEx& button = *menu->GetPlayButton();
-    WaitUntil([&button] { return button.GetHitWhenHidden(); }, 5000, "the Play button");
+    WaitUntil([&button] { return button.GetHitWhenHidden(); }, 5000, "the " + what);
     // The menu's buttons slide in with its panel, which moves as it is drawn:
     // a player watches it until it stands.
     float lastX = button.mX;
@@ -583,8 +650,27 @@ void Playthrough::Play()
             lastY = button.mY;
             return still >= 10;
         },
-        5000, "the Play button to stand still", true);
+        5000, "the " + what + " to stand still", true);
     ClickAt(int(button.mX) + button.mWidth / 2, int(button.mY) + button.mHeight / 2);
+}
+
+void Playthrough::Play()
+{
+    auto* menu = dynamic_cast<TMenuScreen*>(TopGameScreen());
+    if (menu == nullptr || !menu->GetPlayButton())
+        throw PlaythroughError("the main menu is not on top");
+    // The button answers once the menu has chosen the start-up profile.
+    ClickStandingButton(*menu->GetPlayButton(), "Play button");
+}
+
+void Playthrough::Quit(int limitMs)
+{
+    auto* menu = dynamic_cast<TMenuScreen*>(TopGameScreen());
+    if (menu == nullptr || !menu->GetQuitButton() || !menu->GetYesButton())
+        throw PlaythroughError("the main menu is not on top");
+    ClickStandingButton(*menu->GetQuitButton(), "Quit button");
+    ClickStandingButton(*menu->GetYesButton(), "question's YES button");
+    WaitUntil([this] { return bool(mApp->mbShutdown); }, limitMs, "the application to close");
 }
 
 // --- Scripts ----------------------------------------------------------------------
@@ -650,6 +736,10 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         NewProfile(argument());
     else if (verb == "play")
         Play();
+    else if (verb == "quit")
+        Quit();
+    else if (verb == "cross-to")
+        HandOverTo(argument());
     else
         throw PlaythroughError("unknown step '" + verb + "'");
 }
@@ -674,7 +764,15 @@ void Playthrough::RunScript(const fs::path& file)
         rest.erase(0, rest.find_first_not_of(" \t"));
         rest.erase(rest.find_last_not_of(" \t\r") + 1);
         try {
-            RunStep(parts, rest);
+            // A script of scripts: the named file's steps, its failures named
+            // by both files' lines.
+            if (parts[0] == "script") {
+                if (rest.empty())
+                    throw PlaythroughError("'script' wants a file name");
+                RunScript(file.parent_path() / rest);
+            } else {
+                RunStep(parts, rest);
+            }
         } catch (const PlaythroughError& error) {
             throw PlaythroughError(file.filename().string() + ":" + std::to_string(number) + ": " +
                                    error.what());

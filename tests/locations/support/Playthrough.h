@@ -18,9 +18,14 @@
 #include <vector>
 
 class GamesBase;
+class TMenuWidget;
 class Item;
 class BaseObject;
 class PlayerProfile;
+
+namespace Lume {
+class ButtonEx;
+}
 
 namespace Lume::Platform {
 class HeadlessWindow;
@@ -39,14 +44,16 @@ using MinigameSolver = std::function<bool(Playthrough&, GamesBase&)>;
 void RegisterMinigameSolver(const std::string& className, MinigameSolver solver);
 
 // What the driver itself did at an update step, in order: a frame drawn (with
-// the CRC32 of its pixels) or the game's state saved (with the saved file's
-// bytes). A replay of a recorded demo does the same at the same steps.
+// the CRC32 of its pixels), the game's state saved (with the saved file's
+// bytes) or the top location handed over to another (with its class name). A
+// replay of a recorded demo does the same at the same steps.
 struct PlaythroughEvent {
-    enum class Kind { Frame, Save };
+    enum class Kind { Frame, Save, HandOver };
     Kind kind = Kind::Frame;
     int update = 0;
     uint32_t crc = 0;
     std::string savedBytes;
+    std::string next;
     bool operator==(const PlaythroughEvent&) const = default;
 };
 
@@ -131,17 +138,29 @@ public:
     void CloseBox();
     // The skip button of the cutscene on top.
     void SkipCutscene();
+    // The top game screen handed over to the named location class through
+    // mHandOver, as its own departure does: the way a long run crosses a
+    // stretch that no script plays yet. Noted as an event, so that a replay
+    // hands over at the same update.
+    void HandOverTo(const std::string& locationClass);
     // The registered solver of the top screen's class.
     void SolveMinigame();
     // The top game screen's state written as the game writes it on the way out.
     void Save();
     // The application closed and a new one started on the same folders.
     void Reload(int limitMs = 60000);
-    // The screens drawn into <outputFolder>/<name>.png; its path.
+    // The screens drawn into <outputFolder>/<name>.png; its path. The frame's
+    // CRC into crc when given.
     std::filesystem::path Screenshot(const std::string& name);
+    std::filesystem::path Screenshot(const std::string& name, uint32_t* crc);
+    // The screens drawn (noted as a frame event); the frame's CRC.
+    uint32_t DrawnFrameCrc();
     // Menu steps: a new profile typed into the name entry; Play pressed.
     void NewProfile(const std::string& name);
     void Play();
+    // The menu's Quit, then its question's YES: steps until the application
+    // has closed (fails after limitMs).
+    void Quit(int limitMs = 5000);
     void Key(uint32_t code);
     // A new profile typed in and moved on to the named location class, as a
     // profile saved there reads; returned so a test can set more before Play.
@@ -174,7 +193,9 @@ public:
     //   use NAME                         the held item on an object
     //   close-box | skip-cutscene | solve | save | reload
     //   screenshot NAME                  <output folder>/NAME.png
-    //   new-profile NAME | play          the main menu's name entry | Play
+    //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
+    //   cross-to CLASS                   HandOverTo(CLASS)
+    //   script FILE                      the steps of FILE (beside this file), then on here
     void RunScript(const std::filesystem::path& file);
 
     // --- What happened ---
@@ -201,9 +222,35 @@ public:
     // Runs after every start, once the main menu is up (a test loads its own
     // pictures here).
     std::function<void(Playthrough&)> mOnStarted;
+    // When set, a trophy pop-up is closed by a click as soon as it takes one,
+    // wherever a step stands: a long run earns trophies for counts that no
+    // single location's script reaches, at moments its script knows nothing of.
+    // A script's own click for a pop-up that was closed so lands on the screen.
+    // The game drops a message that comes while the pop-up stands: a
+    // close-box within kDroppedBoxMs of such a close finds nothing to close
+    // and passes.
+    bool mCloseTrophyPopUps = false;
+    static constexpr int kDroppedBoxMs = 5000;
+    // The pop-ups closed so, and the close-box steps passed for them.
+    int mTrophyPopUpsClosed = 0;
+    int mBoxesDroppedForTrophies = 0;
+    // Runs after every update step the driver makes (a recorder marks and
+    // draws what it needs here).
+    std::function<void(Playthrough&)> mAfterStep;
+    // Makes the top game screen hand over to a location class; false when it
+    // could not. The driver knows no location class: a test that crosses
+    // sets it (to the location's GoToNextLocation).
+    std::function<bool(GamesBase& top, const std::string& locationClass)> mHandOver;
 
 private:
     void Step(bool draw);
+    // Closes a standing trophy pop-up (mCloseTrophyPopUps); before a click,
+    // waits until it is closed, as the pop-up would catch the click.
+    TMenuWidget* ClosableTrophyPopUp() const;
+    void CloseTrophyPopUp();
+    void WaitOutTrophyPopUp();
+    // A menu button clicked once it takes clicks and its panel stands still.
+    void ClickStandingButton(const Lume::ButtonEx& button, const std::string& what);
     // The screens drawn onto image, the frame's CRC noted.
     void DrawFrame(MemoryImage& image);
     MemoryImage& Frame();
@@ -243,6 +290,7 @@ private:
     int mPointerY = 384;
     std::wstring mLastMessage;
     std::wstring mLastTutorial;
+    int mTrophyPopUpClosedAt = -1;
 };
 
 } // namespace Lume::Testing
