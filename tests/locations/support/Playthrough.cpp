@@ -201,7 +201,7 @@ MemoryImage& Playthrough::Frame()
 void Playthrough::DrawFrame(MemoryImage& image)
 {
     mApp->DrawScreens(image);
-    mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}});
+    mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}, {}});
 }
 
 void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
@@ -560,7 +560,7 @@ void Playthrough::Save()
     if (game == nullptr)
         throw PlaythroughError("no game screen to save");
     game->SaveLocation();
-    PlaythroughEvent saved{PlaythroughEvent::Kind::Save, mApp->miUpdateCount, 0, {}};
+    PlaythroughEvent saved{PlaythroughEvent::Kind::Save, mApp->miUpdateCount, 0, {}, {}};
     if (const std::shared_ptr<PlayerProfile> profile = GetActiveProfile()) {
         std::ifstream file(ToHostPath(ProfilePath(profile->GetFileBase(), ".locsave")), std::ios::binary);
         saved.savedBytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
