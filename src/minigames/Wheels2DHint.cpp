@@ -63,6 +63,15 @@ bool sWheelsState::SameAs(const sWheelsState& other) const
     return std::equal(mBytes + 1, mBytes + 1 + siWheels, other.mBytes + 1);
 }
 
+std::size_t sWheelsState::Hash() const
+{
+    // FNV-1a over the orientation bytes.
+    std::uint32_t hash = 2166136261u;
+    for (int i = 1; i <= siWheels; ++i)
+        hash = (hash ^ mBytes[i]) * 16777619u;
+    return hash;
+}
+
 std::vector<uint8_t> FindHintMoves(const std::vector<int>& orientations)
 {
     sWheelsState start{};

@@ -4,6 +4,7 @@
 
 #include "minigames/StateSearch.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -33,6 +34,9 @@ struct sWheelsState {
     float StepCost(const sWheelsState& next) const;
     // Bytes 1 .. w equal; byte 0 is not compared.
     bool SameAs(const sWheelsState& other) const;
+    // Of bytes 1 .. w alone, so that states SameAs each other hash alike; it
+    // lets the search find known positions without scanning its lists.
+    std::size_t Hash() const;
 
 private:
     static int siWheels;

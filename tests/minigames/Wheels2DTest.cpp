@@ -565,5 +565,66 @@ TEST_F(Wheels2DTest, HintOnSevenWheelsSolvesScrambles)
     }
 }
 
+// The hint's turns on the stages' positions as the game deals them (links
+// built and the wheels scrambled by the seeded runtime generator, the sample
+// scene's complexity of 3 and longer scrambles), 4 to 7 wheels, and one
+// position no forward turns solve, as the search finds them now. Among the shortest paths the open list's
+// order decides which one is taken, so a faster look-up of known positions must leave every path exactly as
+// it is.
+TEST_F(Wheels2DTest, TheHintsTurnsOnDealtPositionsStayAsPinned)
+{
+    struct Case {
+        int target;
+        const char* links; // each wheel's link, wheel 1 first
+        const char* start; // each wheel's orientation
+        const char* turns; // the hint's wheels (0-based) in playing order
+    };
+    const Case cases[] = {
+        {0, "2031", "2323", "003"},
+        {0, "3201", "1032", "002"},
+        {0, "2031", "3131", "0333"},
+        {0, "3201", "0013", "0222"},
+        {0, "2310", "0211", "110003"},
+        {0, "3012", "1313", "010333"},
+        {1, "32041", "10033", "133"},
+        {1, "12340", "03000", "013"},
+        {1, "23401", "13203", "440003"},
+        {1, "34120", "31032", "002111"},
+        {1, "23401", "10202", "1222"},
+        {1, "20341", "13302", "24441011"},
+        {2, "425013", "100212", "011"},
+        {2, "324501", "211020", "133"},
+        {2, "420153", "320111", "0225"},
+        {2, "341502", "011011", "0015"},
+        {2, "530214", "111302", "121144"},
+        {2, "503412", "321303", "000233"},
+        {3, "3514260", "1222332", "026"},
+        {3, "1602534", "1222323", "025"},
+        {3, "4201635", "3132332", "363555"},
+        {3, "4651230", "0232321", "63624044"},
+        {3, "5602134", "2202300", "2346662000"},
+        {3, "1502643", "1030023", "0523335115"},
+        // An odd sum of quarter turns from the goal: the search runs dry.
+        {0, "23401", "10000", ""},
+    };
+    const auto digits = [](const char* text) {
+        std::vector<int> values;
+        for (const char* c = text; *c != '\0'; ++c)
+            values.push_back(*c - '0');
+        return values;
+    };
+    const auto wheels = MakeWheels();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FormatString("links %s from %s", c.links, c.start));
+        wheels->SetPosition(c.target, digits(c.start), digits(c.links));
+        const std::vector<uint8_t> moves = wheels->FindHintMovesNow();
+        std::string turns;
+        for (uint8_t wheel : moves)
+            turns += char('0' + wheel);
+        EXPECT_EQ(turns, c.turns);
+        EXPECT_EQ(HintSolves(*wheels, moves), !moves.empty());
+    }
+}
+
 } // namespace
 } // namespace Lume::Testing

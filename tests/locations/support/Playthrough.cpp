@@ -87,6 +87,17 @@ void PlaythroughApp::WrapSoundManager()
         mpSoundManager = std::make_unique<PlaythroughSoundManager>(std::move(mpSoundManager), mSoundIds);
 }
 
+void PlaythroughApp::RequestTitleScreenDrop()
+{
+    mbTitleScreenDropHeld = true;
+}
+
+void PlaythroughApp::ReleaseTitleScreenDrop()
+{
+    if (mbTitleScreenDropHeld.exchange(false))
+        LoggingGameApp::RequestTitleScreenDrop();
+}
+
 Platform::HeadlessWindow& PlaythroughApp::Window()
 {
     return dynamic_cast<Platform::HeadlessWindow&>(*mpWindow);
@@ -166,6 +177,7 @@ void Playthrough::Start(int limitMs)
         throw PlaythroughError("the demo switches '" + mDemoSwitches + "' were not taken");
     mApp->WrapSoundManager();
     WaitUntil([this] { return mApp->mbLoadingStarted.load(); }, limitMs, "the title screen");
+    WaitForStartUpLoading(limitMs);
     if (!mApp->TickUntilLoaded())
         throw PlaythroughError("the loading thread did not finish");
     WaitUntil([this] { return TopScreenName() == "TMenuScreen"; }, limitMs, "the main menu");
@@ -181,6 +193,7 @@ void Playthrough::Step(bool draw)
     // runs on the fake clock; the loading takes no game time here, so a run
     // does not depend on how fast the machine reads the files.
     WaitForBackgroundLoading();
+    mApp->ReleaseTitleScreenDrop();
     mApp->Tick();
     if (mCloseTrophyPopUps)
         CloseTrophyPopUp();
@@ -248,6 +261,20 @@ void Playthrough::WaitForBackgroundLoading()
         if (std::chrono::steady_clock::now() >= deadline)
             throw PlaythroughError("the background loading did not finish in " +
                                    std::to_string(kBackgroundLoadLimitSeconds) + " s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void Playthrough::WaitForStartUpLoading(int limitMs)
+{
+    // Game steps taken while the thread reads the files would make the step
+    // count and the game time at the main menu depend on how fast the machine
+    // is; every run reaches the menu after the same steps instead.
+    // The errors the thread reports are shown meanwhile, as the game's own
+    // wait for the thread does.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (!mApp->mbLoadingDone && std::chrono::steady_clock::now() < deadline) {
+        mApp->ShowQueuedErrors();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

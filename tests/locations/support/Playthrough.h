@@ -9,6 +9,7 @@
 #include "app/game/GameAppTestSupport.h"
 #include "screens/LocationMakersScope.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -75,7 +76,15 @@ public:
     void WrapSoundManager();
     Platform::HeadlessWindow& Window();
 
+    // The group loader's "all loaded" may come in while a step still runs, and
+    // the title screen over the game would leave in that step or the next one
+    // as the worker's speed has it; it is held for the driver instead, which
+    // lets it on before the next step.
+    void RequestTitleScreenDrop() override;
+    void ReleaseTitleScreenDrop();
+
     std::vector<int> mSoundIds;
+    std::atomic<bool> mbTitleScreenDropHeld{false};
 };
 
 class Playthrough {
@@ -257,6 +266,9 @@ private:
     // Waits (in real time, at most kBackgroundLoadLimitSeconds) for the
     // resource-group worker to finish.
     void WaitForBackgroundLoading();
+    // Waits (in real time, at most limitMs) for the start-up loading thread,
+    // without a game step meanwhile.
+    void WaitForStartUpLoading(int limitMs);
     void Record();
     // A name several sub-scenes share means the object the player sees: the
     // look-up takes the top location's current sub-scene first (its objects,
