@@ -365,6 +365,21 @@ void Playthrough::CloseTrophyPopUp()
     mTrophyPopUpClosedAt = mApp->miUpdateCount;
 }
 
+bool Playthrough::DismissTrophyPopUp()
+{
+    if (ClosableTrophyPopUp() == nullptr)
+        return false;
+    WaitUntil(
+        [this] {
+            const TMenuWidget* menu = ClosableTrophyPopUp();
+            return menu == nullptr || menu->GetTrophyMinTime() <= 0.0f;
+        },
+        3000, "the trophy pop-up to take a click");
+    CloseTrophyPopUp();
+    WaitUntil([this] { return ClosableTrophyPopUp() == nullptr; }, 3000, "the trophy pop-up to close");
+    return true;
+}
+
 void Playthrough::RightClickAt(int x, int y)
 {
     PointAt(x, y);

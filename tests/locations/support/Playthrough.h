@@ -145,6 +145,10 @@ public:
     // The message or tutorial box of the top game screen closed by a click;
     // a text that the close chains into the same box counts as its close.
     void CloseBox();
+    // Waits until the trophy pop-up over the top screen takes a click, clicks
+    // it away and waits for it to go; false when no pop-up that a click closes
+    // stands (the first trophy's points at the bar's hat instead).
+    bool DismissTrophyPopUp();
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through

@@ -38,11 +38,6 @@ namespace {
 
 // Game time a solver may take before it gives up.
 constexpr int kSolverLimitMs = 600000;
-// The trap solver's click on a trophy pop-up: after a wait (the pop-up
-// ignores clicks for a moment), anywhere on the screen.
-constexpr int kTrapSolverTrophyWaitMs = 500;
-constexpr int kTrapSolverTrophyClickX = 512;
-constexpr int kTrapSolverTrophyClickY = 384;
 
 // The stack's reference to the screen, held so that its address stays its
 // own while the solver asks whether it is still there.
@@ -603,8 +598,8 @@ bool SolveTrapScreenWatched(Playthrough& play, GamesBase& game, const TrapSolver
         // shakes and pending calls) until a click takes it away.
         if (const std::shared_ptr<TMenuIntereface>& menu = trap->GetMenu();
             menu && menu->IsTrophyPopupShown()) {
-            play.Wait(kTrapSolverTrophyWaitMs);
-            play.ClickAt(kTrapSolverTrophyClickX, kTrapSolverTrophyClickY);
+            if (!play.DismissTrophyPopUp())
+                play.Wait(Playthrough::kStepMs);
             continue;
         }
         if (trap->IsTutorialBoxVisible()) {
