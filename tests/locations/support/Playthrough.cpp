@@ -380,6 +380,19 @@ bool Playthrough::DismissTrophyPopUp()
     return true;
 }
 
+bool Playthrough::AwaitTrophyPopUp(int limitMs)
+{
+    const int closedBefore = mTrophyPopUpsClosed;
+    for (int waited = 0; waited < limitMs; waited += kStepMs) {
+        if (mTrophyPopUpsClosed != closedBefore)
+            return true;
+        if (ClosableTrophyPopUp() != nullptr)
+            return DismissTrophyPopUp();
+        Step(false);
+    }
+    return mTrophyPopUpsClosed != closedBefore;
+}
+
 void Playthrough::RightClickAt(int x, int y)
 {
     PointAt(x, y);
@@ -782,6 +795,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         Quit();
     else if (verb == "cross-to")
         HandOverTo(argument());
+    else if (verb == "trophy")
+        AwaitTrophyPopUp(number(1));
     else
         throw PlaythroughError("unknown step '" + verb + "'");
 }
