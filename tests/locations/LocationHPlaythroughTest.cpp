@@ -11,6 +11,10 @@
 // pictures go to playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
 
+#include "app/common/TextEncoding.h"
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
+#include "locations/LocationPart.h"
 #include "locations/TLocationH.h"
 #include "locations/TLocationI.h"
 #include "locations/support/PlaythroughScript.h"
@@ -112,6 +116,8 @@ protected:
         int gemsLeft = -1;
         std::vector<std::string> gemsLying;
         std::array<bool, 3> keysPlaced{};
+        // H2's and H3's "_root.Items" show H1's objects, H3's "_root.List" the gem list.
+        std::array<bool, 3> partsShown{};
         bool operator==(const KeptState&) const = default;
         friend void PrintTo(const KeptState& kept, std::ostream* out)
         {
@@ -128,7 +134,8 @@ protected:
                  << kept.gemsLeft << " left, lying:";
             for (const std::string& gem : kept.gemsLying)
                 *out << " " << gem;
-            *out << ", keys " << kept.keysPlaced[0] << kept.keysPlaced[1] << kept.keysPlaced[2];
+            *out << ", keys " << kept.keysPlaced[0] << kept.keysPlaced[1] << kept.keysPlaced[2]
+                 << ", parts shown " << kept.partsShown[0] << kept.partsShown[1] << kept.partsShown[2];
         }
     };
     static KeptState Kept(TLocationH& cave)
@@ -161,6 +168,16 @@ protected:
                         kept.gemsLying.push_back(item->GetName());
         std::sort(kept.gemsLying.begin(), kept.gemsLying.end());
         kept.keysPlaced = cave.mbKeyPlaced;
+        const auto shown = [](TLocationH::sSubGame& sub,
+                              const char* path) -> std::shared_ptr<Lume::TRenderable> {
+            const std::shared_ptr<ClipBase> clip = sub.mScene ? sub.mScene->FindObject(path) : nullptr;
+            const auto part = clip ? std::dynamic_pointer_cast<LocationPart>(clip->GetContent()) : nullptr;
+            return part ? part->GetPart() : nullptr;
+        };
+        const std::shared_ptr<Lume::TRenderable> h1Objects = cave.H1().mObjectsContainer;
+        kept.partsShown = {shown(cave.H2(), "_root.Items") == h1Objects,
+                           shown(cave.H3(), "_root.Items") == h1Objects,
+                           cave.mGemList && shown(cave.H3(), "_root.List") == cave.mGemList};
         return kept;
     }
 
@@ -347,6 +364,10 @@ TEST_F(LocationHPlaythroughTest,
     };
     ASSERT_NO_FATAL_FAILURE(PlayThePieces({kHAfterMelody, kHMidSearch, kHAfterSecondKey}, checkSaved));
     EXPECT_EQ(saves, (std::vector<std::size_t>{kHAfterMelody, kHMidSearch, kHAfterSecondKey}));
+    // The gate took the gems and, after the last restart, its third key.
+    for (const wchar_t* text : {L"KeysGate", L"GateUnlocked"})
+        EXPECT_NE(std::find(mRun.Messages().begin(), mRun.Messages().end(), text), mRun.Messages().end())
+            << Lume::WideToUtf8(text);
     EXPECT_EQ(CountLogged("a damaged location state"), 0);
     ExpectHandedOverToI();
 }
