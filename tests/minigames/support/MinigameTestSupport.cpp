@@ -11,8 +11,10 @@
 #include "minigames/MinigameFrame.h"
 #include "minigames/support/TestLevelCells.h"
 #include "objects/ActiveObject.h"
+#include "objects/BaseObject.h"
 #include "platform/HeadlessWindow.h"
 #include "profiles/PlayerProfile.h"
+#include "resources/ResourceManager.h"
 #include "resources/XMLParser.h"
 #include "widgets/ButtonEx.h"
 
@@ -316,11 +318,26 @@ std::shared_ptr<PlayerProfile> MinigameHostTest::UseProfile(const std::vector<st
     return profile;
 }
 
-MinigameOpener& MinigameHostTest::PushOpener()
+Image* MinigameHostTest::HostFadeImage()
+{
+    return mApp.GetImage(kBlackImage);
+}
+
+void MinigameHostTest::HostKey(uint32_t key)
+{
+    mApp.Key(key);
+    mApp.Step(1);
+}
+
+// --- MinigameHostControls --------------------------------------------------------------
+
+MinigameHostControls::~MinigameHostControls() = default;
+
+MinigameOpener& MinigameHostControls::PushOpener()
 {
     return PushOpener([this](MinigameOpener& opener) {
-        auto minigame = std::make_shared<TTestMinigame>(&mApp);
-        minigame->SetImage(mApp.GetImage(kBlackImage));
+        auto minigame = std::make_shared<TTestMinigame>(&HostApp());
+        minigame->SetImage(HostFadeImage());
         minigame->SetFinishCallback(opener.Recorder("finish"));
         if (mConfigure)
             mConfigure(*minigame);
@@ -329,23 +346,23 @@ MinigameOpener& MinigameHostTest::PushOpener()
     });
 }
 
-MinigameOpener& MinigameHostTest::PushOpener(MinigameOpener::Factory factory)
+MinigameOpener& MinigameHostControls::PushOpener(MinigameOpener::Factory factory)
 {
-    mOpener = std::make_shared<MinigameOpener>(&mApp, std::move(factory));
+    mOpener = std::make_shared<MinigameOpener>(&HostApp(), std::move(factory));
     mOpener->mWeakSelf = mOpener;
-    mOpener->SetImage(mApp.GetImage(kBlackImage));
-    mApp.PushScreen(mOpener, false);
+    mOpener->SetImage(HostFadeImage());
+    HostPush(mOpener);
     if (!StepUntil([&] { return mOpener->mSetUps > 0 && !mOpener->GetScreenFader()->mVisible; }, 300))
         throw std::runtime_error("the opener was not set up");
     return *mOpener;
 }
 
-TTestMinigame* MinigameHostTest::Minigame() const
+TTestMinigame* MinigameHostControls::Minigame() const
 {
     return mOpener ? dynamic_cast<TTestMinigame*>(mOpener->GetMinigame().get()) : nullptr;
 }
 
-std::vector<std::string> MinigameHostTest::CallNames() const
+std::vector<std::string> MinigameHostControls::CallNames() const
 {
     std::vector<std::string> names;
     if (mOpener)
@@ -354,13 +371,13 @@ std::vector<std::string> MinigameHostTest::CallNames() const
     return names;
 }
 
-void MinigameHostTest::PressButton(const Widget& widget)
+void MinigameHostControls::PressButton(const Widget& widget)
 {
     const ScreenPoint at = WidgetCentre(widget);
-    ClickAt(float(at.x), float(at.y));
+    HostClick(float(at.x), float(at.y));
 }
 
-void MinigameHostTest::PressLaunch()
+void MinigameHostControls::PressLaunch()
 {
     ActiveObject* launch = mOpener ? mOpener->LaunchObject() : nullptr;
     if (launch == nullptr || !launch->GetButton())
@@ -368,7 +385,7 @@ void MinigameHostTest::PressLaunch()
     PressButton(*launch->GetButton());
 }
 
-void MinigameHostTest::PressWin()
+void MinigameHostControls::PressWin()
 {
     Widget* button = Minigame() ? Minigame()->WinButton() : nullptr;
     if (button == nullptr)
@@ -376,7 +393,7 @@ void MinigameHostTest::PressWin()
     PressButton(*button);
 }
 
-void MinigameHostTest::PressEnd()
+void MinigameHostControls::PressEnd()
 {
     auto* bar = Minigame() ? dynamic_cast<TMenuWidget*>(Minigame()->GetMenu().get()) : nullptr;
     if (bar == nullptr)
@@ -384,11 +401,11 @@ void MinigameHostTest::PressEnd()
     if (!StepUntil([&] { return bar->IsEndButtonOut() && bar->GetEndButton()->GetHitWhenHidden(); }, 1000))
         throw std::runtime_error("the end button never came out");
     // Once it has slid up and settled.
-    mApp.Step(60);
+    HostSteps(60);
     PressButton(*bar->GetEndButton());
 }
 
-void MinigameHostTest::PressRestart()
+void MinigameHostControls::PressRestart()
 {
     auto* bar = Minigame() ? dynamic_cast<TMenuWidget*>(Minigame()->GetMenu().get()) : nullptr;
     if (bar == nullptr || !bar->GetRestartButton())
@@ -396,44 +413,43 @@ void MinigameHostTest::PressRestart()
     PressButton(*bar->GetRestartButton());
 }
 
-void MinigameHostTest::AdvanceTutorial()
+void MinigameHostControls::AdvanceTutorial()
 {
     GamesBase* minigame = mOpener ? mOpener->GetMinigame().get() : nullptr;
     const std::optional<ScreenPoint> at = minigame != nullptr ? BoxClosePoint(*minigame) : std::nullopt;
     if (!at)
         throw std::runtime_error("no tutorial text is shown");
-    ClickAt(float(at->x), float(at->y));
+    HostClick(float(at->x), float(at->y));
 }
 
-void MinigameHostTest::PressKey(uint32_t key)
+void MinigameHostControls::PressKey(uint32_t key)
 {
-    mApp.Key(key);
-    mApp.Step(1);
+    HostKey(key);
 }
 
-void MinigameHostTest::RightClickAt(float x, float y)
+void MinigameHostControls::RightClickAt(float x, float y)
 {
-    mApp.Window().InjectMouseMove(int(x), int(y));
-    InjectClick(mApp.Window(), Platform::MouseButton::Right, int(x), int(y));
-    mApp.Step(1);
+    HostWindow().InjectMouseMove(int(x), int(y));
+    InjectClick(HostWindow(), Platform::MouseButton::Right, int(x), int(y));
+    HostSteps(1);
 }
 
-void MinigameHostTest::Drag(const LumeVector2& from, const LumeVector2& to, int steps)
+void MinigameHostControls::Drag(const LumeVector2& from, const LumeVector2& to, int steps)
 {
-    mApp.Window().InjectMouseMove(int(from.x), int(from.y));
-    mApp.Window().InjectMouseButton(Platform::MouseButton::Left, true, int(from.x), int(from.y));
-    mApp.Step(1);
+    HostWindow().InjectMouseMove(int(from.x), int(from.y));
+    HostWindow().InjectMouseButton(Platform::MouseButton::Left, true, int(from.x), int(from.y));
+    HostSteps(1);
     const int count = steps < 1 ? 1 : steps;
     for (int step = 1; step <= count; ++step) {
         const float t = float(step) / float(count);
-        mApp.Window().InjectMouseMove(int(from.x + (to.x - from.x) * t), int(from.y + (to.y - from.y) * t));
-        mApp.Step(1);
+        HostWindow().InjectMouseMove(int(from.x + (to.x - from.x) * t), int(from.y + (to.y - from.y) * t));
+        HostSteps(1);
     }
-    mApp.Window().InjectMouseButton(Platform::MouseButton::Left, false, int(to.x), int(to.y));
-    mApp.Step(1);
+    HostWindow().InjectMouseButton(Platform::MouseButton::Left, false, int(to.x), int(to.y));
+    HostSteps(1);
 }
 
-void MinigameHostTest::PressHint()
+void MinigameHostControls::PressHint()
 {
     auto* bar = Minigame() ? dynamic_cast<TMenuWidget*>(Minigame()->GetMenu().get()) : nullptr;
     if (bar == nullptr || !bar->GetHintButton())
@@ -441,17 +457,17 @@ void MinigameHostTest::PressHint()
     PressButton(*bar->GetHintButton());
 }
 
-bool MinigameHostTest::StepUntil(const std::function<bool()>& done, int most)
+bool MinigameHostControls::StepUntil(const std::function<bool()>& done, int most)
 {
-    return StepUntilDone([this] { mApp.Step(1); }, done, most);
+    return StepUntilDone([this] { HostSteps(1); }, done, most);
 }
 
-bool MinigameHostTest::RunUntilPlaying(int most)
+bool MinigameHostControls::RunUntilPlaying(int most)
 {
     return StepUntil(
         [&] {
             TTestMinigame* minigame = Minigame();
-            if (minigame == nullptr || mApp.mScreens.empty() || mApp.mScreens.back().get() != minigame)
+            if (minigame == nullptr || HostScreens().empty() || HostScreens().back().get() != minigame)
                 return false;
             const std::shared_ptr<TMenuIntereface>& bar = minigame->GetMenu();
             const std::shared_ptr<TWidgetFader>& fader = minigame->GetScreenFader();
@@ -461,11 +477,11 @@ bool MinigameHostTest::RunUntilPlaying(int most)
         most);
 }
 
-bool MinigameHostTest::RunUntilBack(int most)
+bool MinigameHostControls::RunUntilBack(int most)
 {
     return StepUntil(
         [&] {
-            if (mApp.mScreens.empty() || mApp.mScreens.back() != mOpener)
+            if (HostScreens().empty() || HostScreens().back() != mOpener)
                 return false;
             const std::shared_ptr<TWidgetFader>& fader = mOpener->GetScreenFader();
             return !(fader && fader->mVisible);
@@ -473,12 +489,12 @@ bool MinigameHostTest::RunUntilBack(int most)
         most);
 }
 
-void MinigameHostTest::Run(float seconds)
+void MinigameHostControls::Run(float seconds)
 {
-    mApp.Step(int(seconds * 100.0f + 0.5f));
+    HostSteps(int(seconds * 100.0f + 0.5f));
 }
 
-std::vector<std::string> MinigameHostTest::CallsWithArguments() const
+std::vector<std::string> MinigameHostControls::CallsWithArguments() const
 {
     std::vector<std::string> names;
     for (const MinigameOpener::sCall& call : mOpener->mCalls)
@@ -486,7 +502,7 @@ std::vector<std::string> MinigameHostTest::CallsWithArguments() const
     return names;
 }
 
-std::wstring MinigameHostTest::ShownTutorialText(const GamesBase& screen)
+std::wstring MinigameHostControls::ShownTutorialText(const GamesBase& screen)
 {
     Run(0.3f);
     if (screen.IsTutorialBoxVisible())
@@ -496,14 +512,122 @@ std::wstring MinigameHostTest::ShownTutorialText(const GamesBase& screen)
     return {};
 }
 
-void MinigameHostTest::WritePicture(const std::string& path)
+void MinigameHostControls::WritePicture(const std::string& path)
 {
     MemoryImage picture;
     picture.Create(1024, 768);
     std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
     picture.BitsChanged();
-    mApp.DrawWidgets(picture);
+    HostDraw(picture);
     WriteFramePng(path, picture, Platform::PngAlpha::Keep);
+}
+
+// --- MinigameAppHostTest ---------------------------------------------------------------
+
+MinigameHostApp::MinigameHostApp(Playthrough& run)
+    : mScreens(run.App().mScreens), mpResourceManager(run.App().mpResourceManager),
+      mScreenLog(run.App().mScreenCalls), mRun(run)
+{
+}
+
+Image* MinigameHostApp::FadeImage()
+{
+    return mpResourceManager->GetImage("IMAGE_BLACK_PIXEL").GetImage();
+}
+
+namespace {
+
+// The game started before the view of it is made.
+Playthrough& MinigameHostStartedRun(Playthrough& run)
+{
+    run.Start();
+    return run;
+}
+
+} // namespace
+
+MinigameAppHostTest::MinigameAppHostTest()
+    : mRun("minigame-host", LUME_SAMPLE_DATA_DIR, LUME_MINIGAME_HOST_OUTPUT_DIR),
+      mApp(MinigameHostStartedRun(mRun))
+{
+    RegisterTestGroup(TTestMinigame::kGroup, [](ResourceManager*) { return true; });
+    // The test hears of the requests made from its own start on, not of the game's way to its menu.
+    mRun.App().mScreenCalls.clear();
+    mRun.App().mGroupLookUps.clear();
+}
+
+MinigameAppHostTest::~MinigameAppHostTest() = default;
+
+void MinigameAppHostTest::TearDown()
+{
+    WaitForGroupLoader();
+    mOpener.reset();
+    // The game closes with every screen; the objects of its screens go with them.
+    mRun.Stop();
+    for (int index = 0; index < kClicableMapSize; ++index) {
+        if (ClicableMap[index] != nullptr) {
+            ADD_FAILURE() << "object table entry " << index << " is still set";
+            ClicableMap[index] = nullptr;
+        }
+    }
+}
+
+void MinigameAppHostTest::RegisterTestGroup(const std::string& name,
+                                            std::function<bool(ResourceManager*)> load)
+{
+    // A name the game has already would not be the test's group.
+    if (!mRun.App().mGroupExtractors.Register(name.c_str(), std::move(load)))
+        throw std::runtime_error("the test group '" + name + "' is not new to the game");
+}
+
+void MinigameAppHostTest::UseNoProfile()
+{
+    SetActiveProfile(nullptr);
+}
+
+std::shared_ptr<PlayerProfile> MinigameAppHostTest::UseProfile(const std::vector<std::string>& completed,
+                                                               const std::map<std::string, int>& values)
+{
+    auto profile = std::make_shared<PlayerProfile>();
+    profile->mwsName = L"Tester";
+    profile->EnsureStatsCollector();
+    // As the game wires it: the profile hears every event first.
+    profile->GetStatsCollector()->SetOwner(profile.get());
+    profile->GetStatsCollector()->AddListener(
+        std::make_shared<ProfileTesting::RecordingListener>("stats", mStatsEvents));
+    for (const std::string& name : completed)
+        profile->AddCompleted(name);
+    for (const auto& [key, value] : values)
+        profile->SetInt(key, value);
+    SetActiveProfile(profile);
+    return profile;
+}
+
+std::vector<std::string> MinigameAppHostTest::TakeStatsEvents()
+{
+    std::vector<std::string> names;
+    for (const ProfileTesting::Event& event : mStatsEvents)
+        names.push_back(event.what);
+    mStatsEvents.clear();
+    return names;
+}
+
+void MinigameAppHostTest::ClickAt(float x, float y)
+{
+    mApp.Window().InjectMouseMove(int(x), int(y));
+    InjectClick(mApp.Window(), Platform::MouseButton::Left, int(x), int(y));
+    mApp.Step(1);
+}
+
+void MinigameAppHostTest::HostKey(uint32_t key)
+{
+    InjectKeyPress(mApp.Window(), key);
+    mApp.Step(1);
+}
+
+void MinigameAppHostTest::HostDraw(MemoryImage& picture)
+{
+    DrawVisibleWidgets(*mRun.App().mpWidgetManager, picture);
 }
 
 } // namespace Lume::Testing

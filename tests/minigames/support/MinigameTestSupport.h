@@ -1,11 +1,16 @@
 // The minigame test host: a test minigame built only from the frame's pieces,
 // the test screen that opens minigames as a location does, and a fixture with
 // the built sample data, the real menu bar, a game host that knows the test
-// group, profiles of the three kinds and input through the window.
+// group, profiles of the three kinds and input through the window. The
+// fixture comes in two forms while the tests move over: on the game test
+// harness (MinigameHostTest) and on the playthrough driver's game
+// application (MinigameAppHostTest).
 #pragma once
 
 #include "game/TakeUseGamesBase.h"
+#include "locations/support/Playthrough.h"
 #include "minigames/MinigameFrame.h"
+#include "profiles/ProfileTestSupport.h"
 #include "resources/ResourceGroups.h"
 #include "screens/MenuBarSampleFixture.h"
 
@@ -144,26 +149,32 @@ private:
     std::shared_ptr<GamesBase> mMinigame;
 };
 
-// The host fixture: the sample data with the real bar, the game host that
-// registers "TestMinigame", and an opener that makes TTestMinigame.
-class MinigameHostTest : public MenuBarSampleTest {
+// The host's controls over an application that the two host forms give: the
+// opener pushed, input through the window, the waits and the pictures. A host
+// form says how its application steps, where its window and screen stack are,
+// how a click and a key reach it and how it draws.
+class MinigameHostControls {
+public:
+    virtual ~MinigameHostControls();
+
 protected:
-    MinigameHostTest();
-    ~MinigameHostTest() override;
-    void TearDown() override;
-
-    // A game host whose group look-ups find the registered groups.
-    class GroupHost : public RecordingGameHost {
-    public:
-        GroupHost();
-        ResourceGroupRef FindGroupExtractor(const std::string& name) override;
-        ResourceGroupList mGroups;
-    };
-
-    // Profiles: none, a new one, or one with completed names and values.
-    void UseNoProfile();
-    std::shared_ptr<PlayerProfile> UseProfile(const std::vector<std::string>& completed = {},
-                                              const std::map<std::string, int>& values = {});
+    // --- What a host form gives ---
+    virtual LumeAppBase& HostApp() = 0;
+    // The picture a screen fades with.
+    virtual Image* HostFadeImage() = 0;
+    // The screen pushed over the top screen (which stays under it).
+    virtual void HostPush(const ScreenRef& screen) = 0;
+    // n update steps of 10 ms.
+    virtual void HostSteps(int n) = 0;
+    virtual const std::vector<ScreenRef>& HostScreens() = 0;
+    virtual Platform::HeadlessWindow& HostWindow() = 0;
+    // The pointer moved to the point in one jump, the left button pressed and
+    // released there, then one step.
+    virtual void HostClick(float x, float y) = 0;
+    // The key pressed and released, then one step.
+    virtual void HostKey(uint32_t key) = 0;
+    // The screens drawn onto the picture.
+    virtual void HostDraw(MemoryImage& picture) = 0;
 
     // The opener pushed and run until its set-up has built "Launch".
     MinigameOpener& PushOpener();
@@ -204,12 +215,121 @@ protected:
     // The screens drawn into a 1024 x 768 picture on black, written as PNG.
     void WritePicture(const std::string& path);
 
-    GroupHost mGroupHost;
     std::shared_ptr<MinigameOpener> mOpener;
     // Every TTestMinigame the opener's factory made.
     std::vector<std::weak_ptr<TTestMinigame>> mMade;
     // Applied to every new test minigame.
     std::function<void(TTestMinigame&)> mConfigure;
+};
+
+// The host fixture on the game test harness: the sample data with the real
+// bar, the game host that registers "TestMinigame", and an opener that makes
+// TTestMinigame.
+class MinigameHostTest : public MenuBarSampleTest, public MinigameHostControls {
+protected:
+    // The game's run, not the test framework's.
+    using MinigameHostControls::Run;
+
+    MinigameHostTest();
+    ~MinigameHostTest() override;
+    void TearDown() override;
+
+    // A game host whose group look-ups find the registered groups.
+    class GroupHost : public RecordingGameHost {
+    public:
+        GroupHost();
+        ResourceGroupRef FindGroupExtractor(const std::string& name) override;
+        ResourceGroupList mGroups;
+    };
+
+    // Profiles: none, a new one, or one with completed names and values.
+    void UseNoProfile();
+    std::shared_ptr<PlayerProfile> UseProfile(const std::vector<std::string>& completed = {},
+                                              const std::map<std::string, int>& values = {});
+
+    LumeAppBase& HostApp() override { return mApp; }
+    Image* HostFadeImage() override;
+    void HostPush(const ScreenRef& screen) override { mApp.PushScreen(screen, false); }
+    void HostSteps(int n) override { mApp.Step(n); }
+    const std::vector<ScreenRef>& HostScreens() override { return mApp.mScreens; }
+    Platform::HeadlessWindow& HostWindow() override { return mApp.Window(); }
+    void HostClick(float x, float y) override { ClickAt(x, y); }
+    void HostKey(uint32_t key) override;
+    void HostDraw(MemoryImage& picture) override { mApp.DrawWidgets(picture); }
+
+    GroupHost mGroupHost;
+};
+
+// The host's view of the playthrough driver's game application, named as the
+// game test harness's application is so that a test reads the same on both:
+// steps, the screen stack and the requests made of it, the resources.
+class MinigameHostApp {
+public:
+    explicit MinigameHostApp(Playthrough& run);
+
+    PlaythroughApp& App() { return mRun.App(); }
+    // n driver steps of 10 ms.
+    void Step(int n = 1) { mRun.Wait(n * Playthrough::kStepMs); }
+    void PushScreen(ScreenRef screen, bool removeCurrent)
+    {
+        App().PushScreen(std::move(screen), removeCurrent);
+    }
+    void RemoveScreen(Widget* screen) { App().RemoveScreen(screen); }
+    Platform::HeadlessWindow& Window() { return App().Window(); }
+    // The game's one-pixel black picture, the fade picture of its screens.
+    Image* FadeImage();
+
+    std::vector<ScreenRef>& mScreens;
+    std::unique_ptr<ResourceManager>& mpResourceManager;
+    // The stack's requests, in the harness's words (PlaythroughApp::mScreenCalls).
+    std::vector<std::string>& mScreenLog;
+
+private:
+    Playthrough& mRun;
+};
+
+// The host fixture on the playthrough driver: the whole game started on a
+// copy of the built sample data, in its temporary folders and on the fake
+// clock, up to its main menu; the opener pushed over the menu, and the test's
+// resource groups registered with the game's own (the test minigame's
+// "TestMinigame", which needs no files). The object table must be empty once
+// the game has closed.
+class MinigameAppHostTest : public ::testing::Test, public MinigameHostControls {
+protected:
+    // The game's run, not the test framework's.
+    using MinigameHostControls::Run;
+
+    MinigameAppHostTest();
+    ~MinigameAppHostTest() override;
+    void TearDown() override;
+
+    // A resource group of the test's, known to the game's group look-up (a
+    // name the game has already is refused).
+    void RegisterTestGroup(const std::string& name, std::function<bool(ResourceManager*)> load);
+
+    // Profiles: none, a new one, or one with completed names and values; a
+    // profile's statistics events land in mStatsEvents.
+    void UseNoProfile();
+    std::shared_ptr<PlayerProfile> UseProfile(const std::vector<std::string>& completed = {},
+                                              const std::map<std::string, int>& values = {});
+    // The statistics event names recorded since the last call.
+    std::vector<std::string> TakeStatsEvents();
+    // The pointer moved to a point of the window and clicked there (left), then one step.
+    void ClickAt(float x, float y);
+
+    LumeAppBase& HostApp() override { return mRun.App(); }
+    Image* HostFadeImage() override { return mApp.FadeImage(); }
+    void HostPush(const ScreenRef& screen) override { mRun.PushScreenOnTop(screen); }
+    void HostSteps(int n) override { mApp.Step(n); }
+    const std::vector<ScreenRef>& HostScreens() override { return mApp.mScreens; }
+    Platform::HeadlessWindow& HostWindow() override { return mApp.Window(); }
+    void HostClick(float x, float y) override { ClickAt(x, y); }
+    void HostKey(uint32_t key) override;
+    void HostDraw(MemoryImage& picture) override;
+
+    Playthrough mRun;
+    MinigameHostApp mApp;
+    ProfileTesting::EventLog mStatsEvents;
 };
 
 } // namespace Lume::Testing
