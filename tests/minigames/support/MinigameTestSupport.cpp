@@ -612,6 +612,21 @@ std::vector<std::string> MinigameAppHostTest::TakeStatsEvents()
     return names;
 }
 
+std::shared_ptr<TestScreen> MinigameAppHostTest::MakeTestScreen()
+{
+    auto screen = std::make_shared<TestScreen>(&mApp.App());
+    screen->mWeakSelf = screen;
+    screen->SetImage(mApp.FadeImage());
+    return screen;
+}
+
+std::shared_ptr<TestScreen> MinigameAppHostTest::PushTestScreen()
+{
+    std::shared_ptr<TestScreen> screen = MakeTestScreen();
+    mApp.PushScreen(screen, false);
+    return screen;
+}
+
 void MinigameAppHostTest::ClickAt(float x, float y)
 {
     mApp.Window().InjectMouseMove(int(x), int(y));

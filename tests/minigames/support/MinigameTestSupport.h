@@ -314,6 +314,10 @@ protected:
                                               const std::map<std::string, int>& values = {});
     // The statistics event names recorded since the last call.
     std::vector<std::string> TakeStatsEvents();
+    // A game test screen with the fade picture, not added anywhere; the same
+    // pushed over the top screen (which adds it to the window, so it starts).
+    std::shared_ptr<TestScreen> MakeTestScreen();
+    std::shared_ptr<TestScreen> PushTestScreen();
     // The pointer moved to a point of the window and clicked there (left), then one step.
     void ClickAt(float x, float y);
 
