@@ -554,6 +554,7 @@ MinigameAppHostTest::MinigameAppHostTest()
     // The test hears of the requests made from its own start on, not of the game's way to its menu.
     mRun.App().mScreenCalls.clear();
     mRun.App().mGroupLookUps.clear();
+    mSoundsBefore = mRun.App().mSoundIds.size();
 }
 
 MinigameAppHostTest::~MinigameAppHostTest() = default;
@@ -632,6 +633,13 @@ void MinigameAppHostTest::ClickAt(float x, float y)
     mApp.Window().InjectMouseMove(int(x), int(y));
     InjectClick(mApp.Window(), Platform::MouseButton::Left, int(x), int(y));
     mApp.Step(1);
+}
+
+int MinigameAppHostTest::SoundsMade(const char* id)
+{
+    const std::vector<int>& sounds = mRun.App().mSoundIds;
+    const int wanted = mRun.App().mpResourceManager->GetSound(id);
+    return int(std::count(sounds.begin() + std::ptrdiff_t(mSoundsBefore), sounds.end(), wanted));
 }
 
 void MinigameAppHostTest::HostKey(uint32_t key)

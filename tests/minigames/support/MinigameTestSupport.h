@@ -278,6 +278,9 @@ public:
     Platform::HeadlessWindow& Window() { return App().Window(); }
     // The game's one-pixel black picture, the fade picture of its screens.
     Image* FadeImage();
+    std::wstring GetString(const std::string& id) const { return mRun.App().GetString(id); }
+    void SetString(const std::string& id, const std::wstring& text) { App().SetString(id, text); }
+    void LoadVariables(const std::string& name) { App().LoadVariables(name); }
 
     std::vector<ScreenRef>& mScreens;
     std::unique_ptr<ResourceManager>& mpResourceManager;
@@ -320,6 +323,8 @@ protected:
     std::shared_ptr<TestScreen> PushTestScreen();
     // The pointer moved to a point of the window and clicked there (left), then one step.
     void ClickAt(float x, float y);
+    // Sound effects of that id the game made since the test began.
+    int SoundsMade(const char* id);
 
     LumeAppBase& HostApp() override { return mRun.App(); }
     Image* HostFadeImage() override { return mApp.FadeImage(); }
@@ -334,6 +339,8 @@ protected:
     Playthrough mRun;
     MinigameHostApp mApp;
     ProfileTesting::EventLog mStatsEvents;
+    // The game's sounds before the test began.
+    std::size_t mSoundsBefore = 0;
 };
 
 } // namespace Lume::Testing
