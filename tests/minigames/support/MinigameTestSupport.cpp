@@ -535,6 +535,11 @@ Image* MinigameHostApp::FadeImage()
     return mpResourceManager->GetImage("IMAGE_BLACK_PIXEL").GetImage();
 }
 
+void MinigameHostApp::DrawWidgets(MemoryImage& picture)
+{
+    DrawVisibleWidgets(*App().mpWidgetManager, picture);
+}
+
 namespace {
 
 // The game started before the view of it is made.
@@ -646,11 +651,6 @@ void MinigameAppHostTest::HostKey(uint32_t key)
 {
     InjectKeyPress(mApp.Window(), key);
     mApp.Step(1);
-}
-
-void MinigameAppHostTest::HostDraw(MemoryImage& picture)
-{
-    DrawVisibleWidgets(*mRun.App().mpWidgetManager, picture);
 }
 
 } // namespace Lume::Testing

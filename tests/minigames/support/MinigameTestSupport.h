@@ -281,6 +281,8 @@ public:
     std::wstring GetString(const std::string& id) const { return mRun.App().GetString(id); }
     void SetString(const std::string& id, const std::wstring& text) { App().SetString(id, text); }
     void LoadVariables(const std::string& name) { App().LoadVariables(name); }
+    // The visible widgets of the window drawn in order onto the picture.
+    void DrawWidgets(MemoryImage& picture);
 
     std::vector<ScreenRef>& mScreens;
     std::unique_ptr<ResourceManager>& mpResourceManager;
@@ -334,7 +336,7 @@ protected:
     Platform::HeadlessWindow& HostWindow() override { return mApp.Window(); }
     void HostClick(float x, float y) override { ClickAt(x, y); }
     void HostKey(uint32_t key) override;
-    void HostDraw(MemoryImage& picture) override;
+    void HostDraw(MemoryImage& picture) override { mApp.DrawWidgets(picture); }
 
     Playthrough mRun;
     MinigameHostApp mApp;
