@@ -526,13 +526,18 @@ void MinigameHostControls::WritePicture(const std::string& path)
 
 MinigameHostApp::MinigameHostApp(Playthrough& run)
     : mScreens(run.App().mScreens), mpResourceManager(run.App().mpResourceManager),
-      mScreenLog(run.App().mScreenCalls), mRun(run)
+      mpWidgetManager(run.App().mpWidgetManager), mScreenLog(run.App().mScreenCalls), mRun(run)
 {
 }
 
 Image* MinigameHostApp::FadeImage()
 {
     return mpResourceManager->GetImage("IMAGE_BLACK_PIXEL").GetImage();
+}
+
+void MinigameHostApp::Move(int x, int y)
+{
+    Window().InjectMouseMove(x, y);
 }
 
 void MinigameHostApp::DrawWidgets(MemoryImage& picture)
@@ -562,12 +567,13 @@ MinigameAppHostTest::MinigameAppHostTest()
     mSoundsBefore = mRun.App().mSoundIds.size();
 }
 
-MinigameAppHostTest::~MinigameAppHostTest() = default;
-
-void MinigameAppHostTest::TearDown()
+MinigameAppHostTest::~MinigameAppHostTest()
 {
+    // Run here rather than in TearDown: the test's own fixture has let go of
+    // the screens it held by now, and they go before the game's pictures.
     WaitForGroupLoader();
     mOpener.reset();
+    mConfigure = nullptr;
     // The game closes with every screen; the objects of its screens go with them.
     mRun.Stop();
     for (int index = 0; index < kClicableMapSize; ++index) {

@@ -281,11 +281,14 @@ public:
     std::wstring GetString(const std::string& id) const { return mRun.App().GetString(id); }
     void SetString(const std::string& id, const std::wstring& text) { App().SetString(id, text); }
     void LoadVariables(const std::string& name) { App().LoadVariables(name); }
+    // The pointer moved there (the message is read at the next step).
+    void Move(int x, int y);
     // The visible widgets of the window drawn in order onto the picture.
     void DrawWidgets(MemoryImage& picture);
 
     std::vector<ScreenRef>& mScreens;
     std::unique_ptr<ResourceManager>& mpResourceManager;
+    std::unique_ptr<WidgetManager>& mpWidgetManager;
     // The stack's requests, in the harness's words (PlaythroughApp::mScreenCalls).
     std::vector<std::string>& mScreenLog;
 
@@ -305,8 +308,8 @@ protected:
     using MinigameHostControls::Run;
 
     MinigameAppHostTest();
+    // The game closed, then the object table checked empty.
     ~MinigameAppHostTest() override;
-    void TearDown() override;
 
     // A resource group of the test's, known to the game's group look-up (a
     // name the game has already is refused).
