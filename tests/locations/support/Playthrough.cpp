@@ -134,6 +134,12 @@ void PlaythroughApp::PopToFirstScreen()
     LoggingGameApp::PopToFirstScreen();
 }
 
+void PlaythroughApp::ChangeScreen(std::shared_ptr<Widget> screen)
+{
+    mScreenCalls.push_back("change screen");
+    LoggingGameApp::ChangeScreen(std::move(screen));
+}
+
 ResourceGroupRef PlaythroughApp::FindGroupExtractor(const std::string& name)
 {
     mGroupLookUps.push_back(name);

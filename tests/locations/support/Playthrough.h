@@ -85,15 +85,16 @@ public:
 
     // The screen stack's requests are noted in mScreenCalls, in the words of
     // the game test harness ("push keep", "push remove", "remove", "pop",
-    // "remove later", "pop later", "pop to first"); a later request notes its
-    // own "remove" or "pop" again when it runs. The group names screens look
-    // up are noted in mGroupLookUps.
+    // "remove later", "pop later", "pop to first", "change screen"); a later
+    // request notes its own "remove", "pop" or "push keep" again when it runs.
+    // The group names screens look up are noted in mGroupLookUps.
     void PushScreen(ScreenRef screen, bool removeCurrent) override;
     void RemoveScreen(Widget* screen) override;
     void PopScreen() override;
     void RemoveScreenLater(Widget* screen) override;
     void PopScreenLater() override;
     void PopToFirstScreen() override;
+    void ChangeScreen(std::shared_ptr<Widget> screen) override;
     ResourceGroupRef FindGroupExtractor(const std::string& name) override;
 
     std::vector<int> mSoundIds;

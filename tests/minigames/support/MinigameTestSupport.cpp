@@ -532,7 +532,12 @@ MinigameHostApp::MinigameHostApp(Playthrough& run)
 
 Image* MinigameHostApp::FadeImage()
 {
-    return mpResourceManager->GetImage("IMAGE_BLACK_PIXEL").GetImage();
+    return GetImage("IMAGE_BLACK_PIXEL");
+}
+
+Image* MinigameHostApp::GetImage(const std::string& id)
+{
+    return mpResourceManager->GetImage(id).GetImage();
 }
 
 void MinigameHostApp::Move(int x, int y)

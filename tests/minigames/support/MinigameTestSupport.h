@@ -278,6 +278,8 @@ public:
     Platform::HeadlessWindow& Window() { return App().Window(); }
     // The game's one-pixel black picture, the fade picture of its screens.
     Image* FadeImage();
+    // The loaded picture of that id; null when there is none.
+    Image* GetImage(const std::string& id);
     std::wstring GetString(const std::string& id) const { return mRun.App().GetString(id); }
     void SetString(const std::string& id, const std::wstring& text) { App().SetString(id, text); }
     void LoadVariables(const std::string& name) { App().LoadVariables(name); }
