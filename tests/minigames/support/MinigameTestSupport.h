@@ -285,6 +285,10 @@ public:
     void LoadVariables(const std::string& name) { App().LoadVariables(name); }
     // The pointer moved there (the message is read at the next step).
     void Move(int x, int y);
+    int GetCursor() const { return mRun.App().GetCursor(); }
+    void SetCursor(int id) { App().SetCursor(id); }
+    Image* GetCursorImage(int index) const { return mRun.App().GetCursorImage(index); }
+    void SetCursorImage(int index, Image* image) { App().SetCursorImage(index, image); }
     // The visible widgets of the window drawn in order onto the picture.
     void DrawWidgets(MemoryImage& picture);
 
