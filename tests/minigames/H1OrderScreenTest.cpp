@@ -130,7 +130,7 @@ public:
     std::vector<sOrderEvent> mEffects;
 };
 
-class H1OrderScreenTest : public MinigameAppHostTest {
+class H1OrderScreenTest : public MinigameHostTest {
 protected:
     H1OrderScreenTest()
     {

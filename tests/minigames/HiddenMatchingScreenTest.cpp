@@ -76,7 +76,7 @@ public:
     std::vector<sParticle> mParticles;
 };
 
-class HiddenMatchingScreenTest : public MinigameAppHostTest {
+class HiddenMatchingScreenTest : public MinigameHostTest {
 protected:
     HiddenMatchingScreenTest()
     {

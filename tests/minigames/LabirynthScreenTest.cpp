@@ -69,7 +69,7 @@ public:
     std::vector<std::string> mSounds;
 };
 
-class LabirynthScreenTest : public MinigameAppHostTest {
+class LabirynthScreenTest : public MinigameHostTest {
 protected:
     LabirynthScreenTest()
     {

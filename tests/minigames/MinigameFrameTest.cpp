@@ -30,7 +30,7 @@
 namespace Lume::Testing {
 namespace {
 
-class MinigameFrameTest : public MinigameAppHostTest {
+class MinigameFrameTest : public MinigameHostTest {
 protected:
     // The opener pushed and "Launch" pressed; the minigame playing.
     TTestMinigame& Open()

@@ -101,7 +101,7 @@ public:
 constexpr const char* kRiddleChestSwitchSound = "SOUND_ANCIENT_CHEST_SWITCH_LETTER";
 constexpr const char* kRiddleChestNewRiddleSound = "SOUND_ANCIENT_CHEST_NEW_RIDDLE";
 
-class RiddleChestTest : public MinigameAppHostTest {
+class RiddleChestTest : public MinigameHostTest {
 protected:
     RiddleChestTest()
     {

@@ -17,7 +17,7 @@
 namespace Lume::Testing {
 namespace {
 
-class RiddleScreenTest : public MinigameAppHostTest {
+class RiddleScreenTest : public MinigameHostTest {
 protected:
     RiddleScreenTest()
     {

@@ -35,7 +35,7 @@
 namespace Lume::Testing {
 namespace {
 
-class RotateScreenTest : public MinigameAppHostTest {
+class RotateScreenTest : public MinigameHostTest {
 protected:
     RotateScreenTest() {}
 

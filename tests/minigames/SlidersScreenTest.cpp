@@ -46,7 +46,7 @@ bool EndsWith(const std::string& text, const std::string& end)
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-class SlidersScreenTest : public MinigameAppHostTest {
+class SlidersScreenTest : public MinigameHostTest {
 protected:
     SlidersScreenTest() {}
 

@@ -20,7 +20,7 @@
 namespace Lume::Testing {
 namespace {
 
-class TrapScreenTest : public MinigameAppHostTest {
+class TrapScreenTest : public MinigameHostTest {
 protected:
     // The opener whose "Launch" makes the level "H" once, with its won and
     // exit callbacks recorded.

@@ -7,6 +7,7 @@
 
 #include "app/common/Format.h"
 #include "app/common/Log.h"
+#include "clips/ClipBase.h"
 #include "clips/SceneFileServices.h"
 #include "game/Hint.h"
 #include "game/QuestionScreen.h"
@@ -60,7 +61,7 @@ public:
     int mDust = 0;
 };
 
-class TwoMatchingScreenTest : public MinigameAppHostTest {
+class TwoMatchingScreenTest : public MinigameHostTest {
 protected:
     TwoMatchingScreenTest()
     {
@@ -148,7 +149,7 @@ protected:
     void WritePicture(const std::string& name)
     {
         const std::string path = std::string(LUME_PAIRS_TEST_OUTPUT_DIR) + "/" + name;
-        MinigameHostControls::WritePicture(path);
+        MinigameHostTest::WritePicture(path);
         EXPECT_TRUE(std::filesystem::exists(path));
     }
     // The end button's count-down: the bar fills, then drains.

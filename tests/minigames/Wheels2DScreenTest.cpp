@@ -74,7 +74,7 @@ public:
     std::vector<std::pair<int, int>> mArrows;
 };
 
-class Wheels2DScreenTest : public MinigameAppHostTest {
+class Wheels2DScreenTest : public MinigameHostTest {
 protected:
     // The opening locations hold the puzzle's group loaded.
     Wheels2DScreenTest()

@@ -63,7 +63,7 @@ std::vector<int> Positions(const TWheelsBoard& board)
     return positions;
 }
 
-class WheelsBoardPlayTest : public MinigameAppHostTest {
+class WheelsBoardPlayTest : public MinigameHostTest {
 protected:
     WheelsBoardPlayTest()
     {

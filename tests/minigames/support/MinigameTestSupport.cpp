@@ -16,6 +16,7 @@
 #include "profiles/PlayerProfile.h"
 #include "resources/ResourceManager.h"
 #include "resources/XMLParser.h"
+#include "scene/Fader.h"
 #include "widgets/ButtonEx.h"
 
 #include <algorithm>
@@ -269,75 +270,13 @@ ActiveObject* MinigameOpener::LaunchObject() const
     return nullptr;
 }
 
-// --- MinigameHostTest ------------------------------------------------------------------
+// --- MinigameHostTest: the opener and input ---------------------------------------------
 
-MinigameHostTest::GroupHost::GroupHost()
-{
-    mGroups.Register(TTestMinigame::kGroup, [](ResourceManager*) { return true; });
-}
-
-ResourceGroupRef MinigameHostTest::GroupHost::FindGroupExtractor(const std::string& name)
-{
-    RecordingGameHost::FindGroupExtractor(name);
-    return mGroups.GetRef(name);
-}
-
-MinigameHostTest::MinigameHostTest()
-{
-    SetGameHost(&mGroupHost);
-    mApp.mActivateAfterRemoval = true;
-}
-
-MinigameHostTest::~MinigameHostTest()
-{
-    SetGameHost(nullptr);
-}
-
-void MinigameHostTest::TearDown()
-{
-    WaitForGroupLoader();
-    // The screens and the minigame go before the objects are checked.
-    DropLocation();
-    mOpener.reset();
-    TakeUseTest::TearDown();
-}
-
-void MinigameHostTest::UseNoProfile()
-{
-    SetActiveProfile(nullptr);
-}
-
-std::shared_ptr<PlayerProfile> MinigameHostTest::UseProfile(const std::vector<std::string>& completed,
-                                                            const std::map<std::string, int>& values)
-{
-    std::shared_ptr<PlayerProfile> profile = ActivateTestProfile();
-    for (const std::string& name : completed)
-        profile->AddCompleted(name);
-    for (const auto& [key, value] : values)
-        profile->SetInt(key, value);
-    return profile;
-}
-
-Image* MinigameHostTest::HostFadeImage()
-{
-    return mApp.GetImage(kBlackImage);
-}
-
-void MinigameHostTest::HostKey(uint32_t key)
-{
-    mApp.Key(key);
-    mApp.Step(1);
-}
-
-// --- MinigameHostControls --------------------------------------------------------------
-
-MinigameHostControls::~MinigameHostControls() = default;
-
-MinigameOpener& MinigameHostControls::PushOpener()
+MinigameOpener& MinigameHostTest::PushOpener()
 {
     return PushOpener([this](MinigameOpener& opener) {
-        auto minigame = std::make_shared<TTestMinigame>(&HostApp());
-        minigame->SetImage(HostFadeImage());
+        auto minigame = std::make_shared<TTestMinigame>(&mApp.App());
+        minigame->SetImage(mApp.FadeImage());
         minigame->SetFinishCallback(opener.Recorder("finish"));
         if (mConfigure)
             mConfigure(*minigame);
@@ -346,23 +285,23 @@ MinigameOpener& MinigameHostControls::PushOpener()
     });
 }
 
-MinigameOpener& MinigameHostControls::PushOpener(MinigameOpener::Factory factory)
+MinigameOpener& MinigameHostTest::PushOpener(MinigameOpener::Factory factory)
 {
-    mOpener = std::make_shared<MinigameOpener>(&HostApp(), std::move(factory));
+    mOpener = std::make_shared<MinigameOpener>(&mApp.App(), std::move(factory));
     mOpener->mWeakSelf = mOpener;
-    mOpener->SetImage(HostFadeImage());
-    HostPush(mOpener);
+    mOpener->SetImage(mApp.FadeImage());
+    mRun.PushScreenOnTop(mOpener);
     if (!StepUntil([&] { return mOpener->mSetUps > 0 && !mOpener->GetScreenFader()->mVisible; }, 300))
         throw std::runtime_error("the opener was not set up");
     return *mOpener;
 }
 
-TTestMinigame* MinigameHostControls::Minigame() const
+TTestMinigame* MinigameHostTest::Minigame() const
 {
     return mOpener ? dynamic_cast<TTestMinigame*>(mOpener->GetMinigame().get()) : nullptr;
 }
 
-std::vector<std::string> MinigameHostControls::CallNames() const
+std::vector<std::string> MinigameHostTest::CallNames() const
 {
     std::vector<std::string> names;
     if (mOpener)
@@ -371,13 +310,13 @@ std::vector<std::string> MinigameHostControls::CallNames() const
     return names;
 }
 
-void MinigameHostControls::PressButton(const Widget& widget)
+void MinigameHostTest::PressButton(const Widget& widget)
 {
     const ScreenPoint at = WidgetCentre(widget);
-    HostClick(float(at.x), float(at.y));
+    ClickAt(float(at.x), float(at.y));
 }
 
-void MinigameHostControls::PressLaunch()
+void MinigameHostTest::PressLaunch()
 {
     ActiveObject* launch = mOpener ? mOpener->LaunchObject() : nullptr;
     if (launch == nullptr || !launch->GetButton())
@@ -385,7 +324,7 @@ void MinigameHostControls::PressLaunch()
     PressButton(*launch->GetButton());
 }
 
-void MinigameHostControls::PressWin()
+void MinigameHostTest::PressWin()
 {
     Widget* button = Minigame() ? Minigame()->WinButton() : nullptr;
     if (button == nullptr)
@@ -393,7 +332,7 @@ void MinigameHostControls::PressWin()
     PressButton(*button);
 }
 
-void MinigameHostControls::PressEnd()
+void MinigameHostTest::PressEnd()
 {
     auto* bar = Minigame() ? dynamic_cast<TMenuWidget*>(Minigame()->GetMenu().get()) : nullptr;
     if (bar == nullptr)
@@ -401,11 +340,11 @@ void MinigameHostControls::PressEnd()
     if (!StepUntil([&] { return bar->IsEndButtonOut() && bar->GetEndButton()->GetHitWhenHidden(); }, 1000))
         throw std::runtime_error("the end button never came out");
     // Once it has slid up and settled.
-    HostSteps(60);
+    mApp.Step(60);
     PressButton(*bar->GetEndButton());
 }
 
-void MinigameHostControls::PressRestart()
+void MinigameHostTest::PressRestart()
 {
     auto* bar = Minigame() ? dynamic_cast<TMenuWidget*>(Minigame()->GetMenu().get()) : nullptr;
     if (bar == nullptr || !bar->GetRestartButton())
@@ -413,43 +352,44 @@ void MinigameHostControls::PressRestart()
     PressButton(*bar->GetRestartButton());
 }
 
-void MinigameHostControls::AdvanceTutorial()
+void MinigameHostTest::AdvanceTutorial()
 {
     GamesBase* minigame = mOpener ? mOpener->GetMinigame().get() : nullptr;
     const std::optional<ScreenPoint> at = minigame != nullptr ? BoxClosePoint(*minigame) : std::nullopt;
     if (!at)
         throw std::runtime_error("no tutorial text is shown");
-    HostClick(float(at->x), float(at->y));
+    ClickAt(float(at->x), float(at->y));
 }
 
-void MinigameHostControls::PressKey(uint32_t key)
+void MinigameHostTest::PressKey(uint32_t key)
 {
-    HostKey(key);
+    InjectKeyPress(mApp.Window(), key);
+    mApp.Step(1);
 }
 
-void MinigameHostControls::RightClickAt(float x, float y)
+void MinigameHostTest::RightClickAt(float x, float y)
 {
-    HostWindow().InjectMouseMove(int(x), int(y));
-    InjectClick(HostWindow(), Platform::MouseButton::Right, int(x), int(y));
-    HostSteps(1);
+    mApp.Window().InjectMouseMove(int(x), int(y));
+    InjectClick(mApp.Window(), Platform::MouseButton::Right, int(x), int(y));
+    mApp.Step(1);
 }
 
-void MinigameHostControls::Drag(const LumeVector2& from, const LumeVector2& to, int steps)
+void MinigameHostTest::Drag(const LumeVector2& from, const LumeVector2& to, int steps)
 {
-    HostWindow().InjectMouseMove(int(from.x), int(from.y));
-    HostWindow().InjectMouseButton(Platform::MouseButton::Left, true, int(from.x), int(from.y));
-    HostSteps(1);
+    mApp.Window().InjectMouseMove(int(from.x), int(from.y));
+    mApp.Window().InjectMouseButton(Platform::MouseButton::Left, true, int(from.x), int(from.y));
+    mApp.Step(1);
     const int count = steps < 1 ? 1 : steps;
     for (int step = 1; step <= count; ++step) {
         const float t = float(step) / float(count);
-        HostWindow().InjectMouseMove(int(from.x + (to.x - from.x) * t), int(from.y + (to.y - from.y) * t));
-        HostSteps(1);
+        mApp.Window().InjectMouseMove(int(from.x + (to.x - from.x) * t), int(from.y + (to.y - from.y) * t));
+        mApp.Step(1);
     }
-    HostWindow().InjectMouseButton(Platform::MouseButton::Left, false, int(to.x), int(to.y));
-    HostSteps(1);
+    mApp.Window().InjectMouseButton(Platform::MouseButton::Left, false, int(to.x), int(to.y));
+    mApp.Step(1);
 }
 
-void MinigameHostControls::PressHint()
+void MinigameHostTest::PressHint()
 {
     auto* bar = Minigame() ? dynamic_cast<TMenuWidget*>(Minigame()->GetMenu().get()) : nullptr;
     if (bar == nullptr || !bar->GetHintButton())
@@ -457,17 +397,17 @@ void MinigameHostControls::PressHint()
     PressButton(*bar->GetHintButton());
 }
 
-bool MinigameHostControls::StepUntil(const std::function<bool()>& done, int most)
+bool MinigameHostTest::StepUntil(const std::function<bool()>& done, int most)
 {
-    return StepUntilDone([this] { HostSteps(1); }, done, most);
+    return StepUntilDone([this] { mApp.Step(1); }, done, most);
 }
 
-bool MinigameHostControls::RunUntilPlaying(int most)
+bool MinigameHostTest::RunUntilPlaying(int most)
 {
     return StepUntil(
         [&] {
             TTestMinigame* minigame = Minigame();
-            if (minigame == nullptr || HostScreens().empty() || HostScreens().back().get() != minigame)
+            if (minigame == nullptr || mApp.mScreens.empty() || mApp.mScreens.back().get() != minigame)
                 return false;
             const std::shared_ptr<TMenuIntereface>& bar = minigame->GetMenu();
             const std::shared_ptr<TWidgetFader>& fader = minigame->GetScreenFader();
@@ -477,11 +417,11 @@ bool MinigameHostControls::RunUntilPlaying(int most)
         most);
 }
 
-bool MinigameHostControls::RunUntilBack(int most)
+bool MinigameHostTest::RunUntilBack(int most)
 {
     return StepUntil(
         [&] {
-            if (HostScreens().empty() || HostScreens().back() != mOpener)
+            if (mApp.mScreens.empty() || mApp.mScreens.back() != mOpener)
                 return false;
             const std::shared_ptr<TWidgetFader>& fader = mOpener->GetScreenFader();
             return !(fader && fader->mVisible);
@@ -489,12 +429,12 @@ bool MinigameHostControls::RunUntilBack(int most)
         most);
 }
 
-void MinigameHostControls::Run(float seconds)
+void MinigameHostTest::Run(float seconds)
 {
-    HostSteps(int(seconds * 100.0f + 0.5f));
+    mApp.Step(int(seconds * 100.0f + 0.5f));
 }
 
-std::vector<std::string> MinigameHostControls::CallsWithArguments() const
+std::vector<std::string> MinigameHostTest::CallsWithArguments() const
 {
     std::vector<std::string> names;
     for (const MinigameOpener::sCall& call : mOpener->mCalls)
@@ -502,7 +442,7 @@ std::vector<std::string> MinigameHostControls::CallsWithArguments() const
     return names;
 }
 
-std::wstring MinigameHostControls::ShownTutorialText(const GamesBase& screen)
+std::wstring MinigameHostTest::ShownTutorialText(const GamesBase& screen)
 {
     Run(0.3f);
     if (screen.IsTutorialBoxVisible())
@@ -512,17 +452,17 @@ std::wstring MinigameHostControls::ShownTutorialText(const GamesBase& screen)
     return {};
 }
 
-void MinigameHostControls::WritePicture(const std::string& path)
+void MinigameHostTest::WritePicture(const std::string& path)
 {
     MemoryImage picture;
     picture.Create(1024, 768);
     std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
     picture.BitsChanged();
-    HostDraw(picture);
+    mApp.DrawWidgets(picture);
     WriteFramePng(path, picture, Platform::PngAlpha::Keep);
 }
 
-// --- MinigameAppHostTest ---------------------------------------------------------------
+// --- MinigameHostApp and the fixture's game ------------------------------------------
 
 MinigameHostApp::MinigameHostApp(Playthrough& run)
     : mScreens(run.App().mScreens), mpResourceManager(run.App().mpResourceManager),
@@ -561,7 +501,7 @@ Playthrough& MinigameHostStartedRun(Playthrough& run)
 
 } // namespace
 
-MinigameAppHostTest::MinigameAppHostTest()
+MinigameHostTest::MinigameHostTest()
     : mRun("minigame-host", LUME_SAMPLE_DATA_DIR, LUME_MINIGAME_HOST_OUTPUT_DIR),
       mApp(MinigameHostStartedRun(mRun))
 {
@@ -572,7 +512,7 @@ MinigameAppHostTest::MinigameAppHostTest()
     mSoundsBefore = mRun.App().mSoundIds.size();
 }
 
-MinigameAppHostTest::~MinigameAppHostTest()
+MinigameHostTest::~MinigameHostTest()
 {
     // Run here rather than in TearDown: the test's own fixture has let go of
     // the screens it held by now, and they go before the game's pictures.
@@ -589,21 +529,20 @@ MinigameAppHostTest::~MinigameAppHostTest()
     }
 }
 
-void MinigameAppHostTest::RegisterTestGroup(const std::string& name,
-                                            std::function<bool(ResourceManager*)> load)
+void MinigameHostTest::RegisterTestGroup(const std::string& name, std::function<bool(ResourceManager*)> load)
 {
     // A name the game has already would not be the test's group.
     if (!mRun.App().mGroupExtractors.Register(name.c_str(), std::move(load)))
         throw std::runtime_error("the test group '" + name + "' is not new to the game");
 }
 
-void MinigameAppHostTest::UseNoProfile()
+void MinigameHostTest::UseNoProfile()
 {
     SetActiveProfile(nullptr);
 }
 
-std::shared_ptr<PlayerProfile> MinigameAppHostTest::UseProfile(const std::vector<std::string>& completed,
-                                                               const std::map<std::string, int>& values)
+std::shared_ptr<PlayerProfile> MinigameHostTest::UseProfile(const std::vector<std::string>& completed,
+                                                            const std::map<std::string, int>& values)
 {
     auto profile = std::make_shared<PlayerProfile>();
     profile->mwsName = L"Tester";
@@ -620,7 +559,7 @@ std::shared_ptr<PlayerProfile> MinigameAppHostTest::UseProfile(const std::vector
     return profile;
 }
 
-std::vector<std::string> MinigameAppHostTest::TakeStatsEvents()
+std::vector<std::string> MinigameHostTest::TakeStatsEvents()
 {
     std::vector<std::string> names;
     for (const ProfileTesting::Event& event : mStatsEvents)
@@ -629,7 +568,7 @@ std::vector<std::string> MinigameAppHostTest::TakeStatsEvents()
     return names;
 }
 
-std::shared_ptr<TestScreen> MinigameAppHostTest::MakeTestScreen()
+std::shared_ptr<TestScreen> MinigameHostTest::MakeTestScreen()
 {
     auto screen = std::make_shared<TestScreen>(&mApp.App());
     screen->mWeakSelf = screen;
@@ -637,31 +576,25 @@ std::shared_ptr<TestScreen> MinigameAppHostTest::MakeTestScreen()
     return screen;
 }
 
-std::shared_ptr<TestScreen> MinigameAppHostTest::PushTestScreen()
+std::shared_ptr<TestScreen> MinigameHostTest::PushTestScreen()
 {
     std::shared_ptr<TestScreen> screen = MakeTestScreen();
     mApp.PushScreen(screen, false);
     return screen;
 }
 
-void MinigameAppHostTest::ClickAt(float x, float y)
+void MinigameHostTest::ClickAt(float x, float y)
 {
     mApp.Window().InjectMouseMove(int(x), int(y));
     InjectClick(mApp.Window(), Platform::MouseButton::Left, int(x), int(y));
     mApp.Step(1);
 }
 
-int MinigameAppHostTest::SoundsMade(const char* id)
+int MinigameHostTest::SoundsMade(const char* id)
 {
     const std::vector<int>& sounds = mRun.App().mSoundIds;
     const int wanted = mRun.App().mpResourceManager->GetSound(id);
     return int(std::count(sounds.begin() + std::ptrdiff_t(mSoundsBefore), sounds.end(), wanted));
-}
-
-void MinigameAppHostTest::HostKey(uint32_t key)
-{
-    InjectKeyPress(mApp.Window(), key);
-    mApp.Step(1);
 }
 
 } // namespace Lume::Testing

@@ -1,18 +1,22 @@
 // The minigame test host: a test minigame built only from the frame's pieces,
-// the test screen that opens minigames as a location does, and a fixture with
-// the built sample data, the real menu bar, a game host that knows the test
-// group, profiles of the three kinds and input through the window. The
-// fixture comes in two forms while the tests move over: on the game test
-// harness (MinigameHostTest) and on the playthrough driver's game
-// application (MinigameAppHostTest).
+// the test screen that opens minigames as a location does, and a fixture on
+// the playthrough driver's game application (the whole game on the built
+// sample data, with its real menu bar) that knows the test group, with
+// profiles of the three kinds and input through the window.
 #pragma once
 
+#include "clips/Scene.h"
+#include "game/Hint.h"
 #include "game/TakeUseGamesBase.h"
+#include "game/TestScreen.h"
 #include "locations/support/Playthrough.h"
 #include "minigames/MinigameFrame.h"
+#include "objects/ActiveObject.h"
 #include "profiles/ProfileTestSupport.h"
 #include "resources/ResourceGroups.h"
-#include "screens/MenuBarSampleFixture.h"
+#include "resources/ResourceManager.h"
+#include "scene/Fader.h"
+#include "screens/MenuWidget.h"
 
 #include <functional>
 #include <map>
@@ -20,7 +24,6 @@
 #include <string>
 #include <vector>
 
-class ActiveObject;
 class PlayerProfile;
 
 namespace Lume::Testing {
@@ -149,120 +152,10 @@ private:
     std::shared_ptr<GamesBase> mMinigame;
 };
 
-// The host's controls over an application that the two host forms give: the
-// opener pushed, input through the window, the waits and the pictures. A host
-// form says how its application steps, where its window and screen stack are,
-// how a click and a key reach it and how it draws.
-class MinigameHostControls {
-public:
-    virtual ~MinigameHostControls();
-
-protected:
-    // --- What a host form gives ---
-    virtual LumeAppBase& HostApp() = 0;
-    // The picture a screen fades with.
-    virtual Image* HostFadeImage() = 0;
-    // The screen pushed over the top screen (which stays under it).
-    virtual void HostPush(const ScreenRef& screen) = 0;
-    // n update steps of 10 ms.
-    virtual void HostSteps(int n) = 0;
-    virtual const std::vector<ScreenRef>& HostScreens() = 0;
-    virtual Platform::HeadlessWindow& HostWindow() = 0;
-    // The pointer moved to the point in one jump, the left button pressed and
-    // released there, then one step.
-    virtual void HostClick(float x, float y) = 0;
-    // The key pressed and released, then one step.
-    virtual void HostKey(uint32_t key) = 0;
-    // The screens drawn onto the picture.
-    virtual void HostDraw(MemoryImage& picture) = 0;
-
-    // The opener pushed and run until its set-up has built "Launch".
-    MinigameOpener& PushOpener();
-    // The same with an opener that makes its minigame with the given factory.
-    MinigameOpener& PushOpener(MinigameOpener::Factory factory);
-    // The open minigame, as the test minigame.
-    TTestMinigame* Minigame() const;
-    // The names of the opener's recorded calls, in order.
-    std::vector<std::string> CallNames() const;
-
-    // Input through the window, each followed by one step.
-    void PressButton(const Widget& widget);
-    void PressLaunch();
-    void PressWin();
-    void PressEnd();
-    void PressRestart();
-    void PressKey(uint32_t key);
-    void RightClickAt(float x, float y);
-    // Left button down at from, moved in that many steps to to, released there.
-    void Drag(const LumeVector2& from, const LumeVector2& to, int steps);
-    // The bar's hint button.
-    void PressHint();
-    // Closes the tutorial text shown with a click on the blocker that takes it.
-    void AdvanceTutorial();
-    // Until the condition holds (counting the step that made it); false when it never did.
-    bool StepUntil(const std::function<bool()>& done, int most = 500);
-    // The minigame is on top, set up and past its fade's input block.
-    bool RunUntilPlaying(int most = 500);
-    // The opener is on top again and uncovered.
-    bool RunUntilBack(int most = 500);
-    // The game runs for that long, in 10 ms steps.
-    void Run(float seconds);
-    // "name argument" of every callback the opener recorded, in order.
-    std::vector<std::string> CallsWithArguments() const;
-    // The text shown once the boxes have faded in (0.3 s): the tutorial box,
-    // else the message box, else empty.
-    std::wstring ShownTutorialText(const GamesBase& screen);
-    // The screens drawn into a 1024 x 768 picture on black, written as PNG.
-    void WritePicture(const std::string& path);
-
-    std::shared_ptr<MinigameOpener> mOpener;
-    // Every TTestMinigame the opener's factory made.
-    std::vector<std::weak_ptr<TTestMinigame>> mMade;
-    // Applied to every new test minigame.
-    std::function<void(TTestMinigame&)> mConfigure;
-};
-
-// The host fixture on the game test harness: the sample data with the real
-// bar, the game host that registers "TestMinigame", and an opener that makes
-// TTestMinigame.
-class MinigameHostTest : public MenuBarSampleTest, public MinigameHostControls {
-protected:
-    // The game's run, not the test framework's.
-    using MinigameHostControls::Run;
-
-    MinigameHostTest();
-    ~MinigameHostTest() override;
-    void TearDown() override;
-
-    // A game host whose group look-ups find the registered groups.
-    class GroupHost : public RecordingGameHost {
-    public:
-        GroupHost();
-        ResourceGroupRef FindGroupExtractor(const std::string& name) override;
-        ResourceGroupList mGroups;
-    };
-
-    // Profiles: none, a new one, or one with completed names and values.
-    void UseNoProfile();
-    std::shared_ptr<PlayerProfile> UseProfile(const std::vector<std::string>& completed = {},
-                                              const std::map<std::string, int>& values = {});
-
-    LumeAppBase& HostApp() override { return mApp; }
-    Image* HostFadeImage() override;
-    void HostPush(const ScreenRef& screen) override { mApp.PushScreen(screen, false); }
-    void HostSteps(int n) override { mApp.Step(n); }
-    const std::vector<ScreenRef>& HostScreens() override { return mApp.mScreens; }
-    Platform::HeadlessWindow& HostWindow() override { return mApp.Window(); }
-    void HostClick(float x, float y) override { ClickAt(x, y); }
-    void HostKey(uint32_t key) override;
-    void HostDraw(MemoryImage& picture) override { mApp.DrawWidgets(picture); }
-
-    GroupHost mGroupHost;
-};
-
 // The host's view of the playthrough driver's game application, named as the
-// game test harness's application is so that a test reads the same on both:
-// steps, the screen stack and the requests made of it, the resources.
+// game test harness's application is, so that the minigame tests written on
+// that harness read the same: steps, the screen stack and the requests made
+// of it, the resources, texts and cursors.
 class MinigameHostApp {
 public:
     explicit MinigameHostApp(Playthrough& run);
@@ -304,18 +197,16 @@ private:
 
 // The host fixture on the playthrough driver: the whole game started on a
 // copy of the built sample data, in its temporary folders and on the fake
-// clock, up to its main menu; the opener pushed over the menu, and the test's
-// resource groups registered with the game's own (the test minigame's
-// "TestMinigame", which needs no files). The object table must be empty once
-// the game has closed.
-class MinigameAppHostTest : public ::testing::Test, public MinigameHostControls {
+// clock, up to its main menu; the opener pushed over the menu (the game's
+// first screen stays under it), the test's resource groups registered with
+// the game's own (the test minigame's "TestMinigame", which needs no files),
+// profiles, and input through the window. The object table must be empty
+// once the game has closed.
+class MinigameHostTest : public ::testing::Test {
 protected:
-    // The game's run, not the test framework's.
-    using MinigameHostControls::Run;
-
-    MinigameAppHostTest();
+    MinigameHostTest();
     // The game closed, then the object table checked empty.
-    ~MinigameAppHostTest() override;
+    ~MinigameHostTest() override;
 
     // A resource group of the test's, known to the game's group look-up (a
     // name the game has already is refused).
@@ -332,26 +223,63 @@ protected:
     // pushed over the top screen (which adds it to the window, so it starts).
     std::shared_ptr<TestScreen> MakeTestScreen();
     std::shared_ptr<TestScreen> PushTestScreen();
-    // The pointer moved to a point of the window and clicked there (left), then one step.
-    void ClickAt(float x, float y);
     // Sound effects of that id the game made since the test began.
     int SoundsMade(const char* id);
 
-    LumeAppBase& HostApp() override { return mRun.App(); }
-    Image* HostFadeImage() override { return mApp.FadeImage(); }
-    void HostPush(const ScreenRef& screen) override { mRun.PushScreenOnTop(screen); }
-    void HostSteps(int n) override { mApp.Step(n); }
-    const std::vector<ScreenRef>& HostScreens() override { return mApp.mScreens; }
-    Platform::HeadlessWindow& HostWindow() override { return mApp.Window(); }
-    void HostClick(float x, float y) override { ClickAt(x, y); }
-    void HostKey(uint32_t key) override;
-    void HostDraw(MemoryImage& picture) override { mApp.DrawWidgets(picture); }
+    // The opener pushed over the game's top screen and run until its set-up
+    // has built "Launch".
+    MinigameOpener& PushOpener();
+    // The same with an opener that makes its minigame with the given factory.
+    MinigameOpener& PushOpener(MinigameOpener::Factory factory);
+    // The open minigame, as the test minigame.
+    TTestMinigame* Minigame() const;
+    // The names of the opener's recorded calls, in order.
+    std::vector<std::string> CallNames() const;
+
+    // Input through the window, each followed by one step. A click moves the
+    // pointer to its point in one jump (the driver's own clicks move it as a
+    // hand does, 8 pixels a step).
+    void ClickAt(float x, float y);
+    void PressButton(const Widget& widget);
+    void PressLaunch();
+    void PressWin();
+    void PressEnd();
+    void PressRestart();
+    void PressKey(uint32_t key);
+    void RightClickAt(float x, float y);
+    // Left button down at from, moved in that many steps to to, released there.
+    void Drag(const LumeVector2& from, const LumeVector2& to, int steps);
+    // The bar's hint button.
+    void PressHint();
+    // Closes the tutorial text shown with a click on the blocker that takes it.
+    void AdvanceTutorial();
+    // Until the condition holds (counting the step that made it); false when it never did.
+    bool StepUntil(const std::function<bool()>& done, int most = 500);
+    // The minigame is on top, set up and past its fade's input block.
+    bool RunUntilPlaying(int most = 500);
+    // The opener is on top again and uncovered.
+    bool RunUntilBack(int most = 500);
+    // The game runs for that long, in 10 ms steps (the game's run, not the
+    // test framework's).
+    void Run(float seconds);
+    // "name argument" of every callback the opener recorded, in order.
+    std::vector<std::string> CallsWithArguments() const;
+    // The text shown once the boxes have faded in (0.3 s): the tutorial box,
+    // else the message box, else empty.
+    std::wstring ShownTutorialText(const GamesBase& screen);
+    // The screens drawn into a 1024 x 768 picture on black, written as PNG.
+    void WritePicture(const std::string& path);
 
     Playthrough mRun;
     MinigameHostApp mApp;
     ProfileTesting::EventLog mStatsEvents;
     // The game's sounds before the test began.
     std::size_t mSoundsBefore = 0;
+    std::shared_ptr<MinigameOpener> mOpener;
+    // Every TTestMinigame the opener's factory made.
+    std::vector<std::weak_ptr<TTestMinigame>> mMade;
+    // Applied to every new test minigame.
+    std::function<void(TTestMinigame&)> mConfigure;
 };
 
 } // namespace Lume::Testing
