@@ -37,8 +37,6 @@ namespace {
 
 class RotateScreenTest : public MinigameHostTest {
 protected:
-    RotateScreenTest() {}
-
     // The opener whose "Launch" makes the puzzle once, with its stage, exit and
     // finish callbacks recorded.
     MinigameOpener& PushRotateOpener()

@@ -48,8 +48,6 @@ bool EndsWith(const std::string& text, const std::string& end)
 
 class SlidersScreenTest : public MinigameHostTest {
 protected:
-    SlidersScreenTest() {}
-
     // The opener whose "Launch" makes the instance ("Second" unless named) once.
     MinigameOpener& PushSlidersOpener(const std::string& instance = "Second")
     {
