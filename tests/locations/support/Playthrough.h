@@ -83,8 +83,24 @@ public:
     void RequestTitleScreenDrop() override;
     void ReleaseTitleScreenDrop();
 
+    // The screen stack's requests are noted in mScreenCalls, in the words of
+    // the game test harness ("push keep", "push remove", "remove", "pop",
+    // "remove later", "pop later", "pop to first", "change screen"); a later
+    // request notes its own "remove", "pop" or "push keep" again when it runs.
+    // The group names screens look up are noted in mGroupLookUps.
+    void PushScreen(ScreenRef screen, bool removeCurrent) override;
+    void RemoveScreen(Widget* screen) override;
+    void PopScreen() override;
+    void RemoveScreenLater(Widget* screen) override;
+    void PopScreenLater() override;
+    void PopToFirstScreen() override;
+    void ChangeScreen(std::shared_ptr<Widget> screen) override;
+    ResourceGroupRef FindGroupExtractor(const std::string& name) override;
+
     std::vector<int> mSoundIds;
     std::atomic<bool> mbTitleScreenDropHeld{false};
+    std::vector<std::string> mScreenCalls;
+    std::vector<std::string> mGroupLookUps;
 };
 
 class Playthrough {
@@ -164,6 +180,10 @@ public:
     void HandOverTo(const std::string& locationClass);
     // The registered solver of the top screen's class.
     void SolveMinigame();
+    // A screen the test made pushed over the running game (the screen under it
+    // kept), then steps until it is the top screen (a resource group's loading
+    // screen may stand over it for a while); fails after limitMs.
+    void PushScreenOnTop(const std::shared_ptr<Widget>& screen, int limitMs = 60000);
     // The top game screen's state written as the game writes it on the way out.
     void Save();
     // The application closed and a new one started on the same folders.
