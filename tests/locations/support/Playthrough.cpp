@@ -380,6 +380,16 @@ bool Playthrough::DismissTrophyPopUp()
     return true;
 }
 
+void Playthrough::DismissTrophyPopUpWithin(int limitMs)
+{
+    // A run that closes every pop-up itself has closed this one too, or will
+    // before the next click.
+    if (mCloseTrophyPopUps)
+        return;
+    WaitUntil([this] { return ClosableTrophyPopUp() != nullptr; }, limitMs, "a trophy pop-up", true);
+    DismissTrophyPopUp();
+}
+
 void Playthrough::RightClickAt(int x, int y)
 {
     PointAt(x, y);
@@ -782,6 +792,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         Quit();
     else if (verb == "cross-to")
         HandOverTo(argument());
+    else if (verb == "close-trophy")
+        DismissTrophyPopUpWithin(number(1));
     else
         throw PlaythroughError("unknown step '" + verb + "'");
 }

@@ -149,6 +149,11 @@ public:
     // it away and waits for it to go; false when no pop-up that a click closes
     // stands (the first trophy's points at the bar's hat instead).
     bool DismissTrophyPopUp();
+    // Waits (at most limitMs, drawn) until a trophy pop-up that a click
+    // closes stands, then closes it as DismissTrophyPopUp does; fails when
+    // none came. With mCloseTrophyPopUps set the driver closes them itself
+    // and this passes at once.
+    void DismissTrophyPopUpWithin(int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -208,6 +213,7 @@ public:
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
+    //   close-trophy LIMIT_MS            DismissTrophyPopUpWithin(LIMIT_MS)
     //   script FILE                      the steps of FILE (beside this file), then on here
     void RunScript(const std::filesystem::path& file);
 
