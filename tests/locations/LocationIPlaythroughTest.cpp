@@ -165,6 +165,15 @@ protected:
         for (const char* sound : {"SND_MI_STALS_ISLANDS", "SND_MI_ROOTS_STALS", "SND_MI_PLANK_RAFT",
                                   "SND_MI_SWIM", "SND_COMMON_NEXT_LOCATION"})
             EXPECT_TRUE(mRun.Played(sound)) << sound;
+        // The search's win, the raft tied, the relief's observation once, in that order.
+        const std::vector<std::wstring>& messages = mRun.Messages();
+        auto next = messages.begin();
+        for (const wchar_t* text : {L"HOWin", L"RaftFinished", L"Reliefhint2"}) {
+            next = std::find(next, messages.end(), text);
+            EXPECT_TRUE(next != messages.end())
+                << ::testing::PrintToString(std::wstring(text)) << " after the one before";
+        }
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), L"Reliefhint2"), 1);
         EXPECT_FALSE(Logged("Nie mogę załadować"));
         EXPECT_FALSE(Logged("has no definition"));
     }

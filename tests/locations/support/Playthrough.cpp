@@ -380,14 +380,17 @@ bool Playthrough::DismissTrophyPopUp()
     return true;
 }
 
-void Playthrough::DismissTrophyPopUpWithin(int limitMs)
+bool Playthrough::AwaitTrophyPopUp(int limitMs)
 {
-    // A run that closes every pop-up itself has closed this one too, or will
-    // before the next click.
-    if (mCloseTrophyPopUps)
-        return;
-    WaitUntil([this] { return ClosableTrophyPopUp() != nullptr; }, limitMs, "a trophy pop-up", true);
-    DismissTrophyPopUp();
+    const int closedBefore = mTrophyPopUpsClosed;
+    for (int waited = 0; waited < limitMs; waited += kStepMs) {
+        if (mTrophyPopUpsClosed != closedBefore)
+            return true;
+        if (ClosableTrophyPopUp() != nullptr)
+            return DismissTrophyPopUp();
+        Step(false);
+    }
+    return mTrophyPopUpsClosed != closedBefore;
 }
 
 void Playthrough::RightClickAt(int x, int y)
@@ -792,8 +795,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         Quit();
     else if (verb == "cross-to")
         HandOverTo(argument());
-    else if (verb == "close-trophy")
-        DismissTrophyPopUpWithin(number(1));
+    else if (verb == "trophy")
+        AwaitTrophyPopUp(number(1));
     else
         throw PlaythroughError("unknown step '" + verb + "'");
 }

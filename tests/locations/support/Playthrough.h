@@ -149,11 +149,12 @@ public:
     // it away and waits for it to go; false when no pop-up that a click closes
     // stands (the first trophy's points at the bar's hat instead).
     bool DismissTrophyPopUp();
-    // Waits (at most limitMs, drawn) until a trophy pop-up that a click
-    // closes stands, then closes it as DismissTrophyPopUp does; fails when
-    // none came. With mCloseTrophyPopUps set the driver closes them itself
-    // and this passes at once.
-    void DismissTrophyPopUpWithin(int limitMs);
+    // Steps (undrawn) until a trophy pop-up that a click closes stands, at
+    // most limitMs, then dismisses it; a run that closes pop-ups itself counts
+    // one closed meanwhile. False when none came: the moments a profile earns
+    // trophies at may move (a restart of the game, a trophy earned earlier),
+    // so none coming is no failure of the step.
+    bool AwaitTrophyPopUp(int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -210,10 +211,10 @@ public:
     //   pick ITEM | take ITEM            a lying item into the bar | from the bar into the hand
     //   use NAME                         the held item on an object
     //   close-box | skip-cutscene | solve | save | reload
+    //   trophy LIMIT_MS                  AwaitTrophyPopUp(LIMIT_MS)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
-    //   close-trophy LIMIT_MS            DismissTrophyPopUpWithin(LIMIT_MS)
     //   script FILE                      the steps of FILE (beside this file), then on here
     void RunScript(const std::filesystem::path& file);
 
