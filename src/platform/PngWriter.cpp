@@ -42,7 +42,7 @@ void WritePng(const std::string& path, const uint32_t* pixels, int width, int he
         throw std::runtime_error("Cannot write \"" + path + "\": " + reason);
     }
     encoded.resize(size);
-    const AtomicWriteResult written = WriteFileAtomically(path, encoded, 0644);
+    const AtomicWriteResult written = WriteFileAtomicallyWithoutFlush(path, encoded, 0644);
     if (!written)
         throw std::runtime_error(written.message);
 }
