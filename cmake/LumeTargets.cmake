@@ -190,7 +190,7 @@ endfunction()
 # CI run: ctest starts them before the others (a build without earlier timings
 # would start them in the order they were added, and the last would run alone).
 set(LUME_SLOW_TESTS minigame_frame_tests=159 game_take_use_tests=131 showcase_tests=130
-    location_i_playthrough_tests=180 location_d_playthrough_tests=118 menu_bar_modes_tests=94
+    location_d_playthrough_tests=118 menu_bar_modes_tests=94
     location_j_playthrough_tests=76 minigame_solver_playthrough_tests=74 game_run_tests=69
     location_g_playthrough_tests=67 location_f_playthrough_tests=65 screens_main_menu_tests=57
     app_tests=52 raster_tests=34 resources_parser_tests=20 resources_sample_tests=12)
@@ -201,10 +201,11 @@ set(LUME_SLOW_TESTS minigame_frame_tests=159 game_take_use_tests=131 showcase_te
 # process start is nothing beside a case. LUME_SLOW_CASES gives the longest
 # cases' seconds in a CI run, so that they start first.
 set(LUME_EACH_CASE_TESTS locations_playthrough_tests location_h_playthrough_tests location_l_playthrough_tests
-    location_e_playthrough_tests location_k_playthrough_tests)
+    location_e_playthrough_tests location_k_playthrough_tests location_i_playthrough_tests)
 set(LUME_SLOW_CASES
-    LocationHPlaythroughTest.TheScriptWinsTheChestsFindsTheGemsOpensTheGateAndHandsOverToI=550
-    LocationHPlaythroughTest.TheMacheteTheMelodyAndTheThickStalactiteLeadIntoH2=25
+    LocationHPlaythroughTest.TheScriptWinsTheChestsFindsTheGemsOpensTheGateAndHandsOverToI=560
+    LocationHPlaythroughTest.TheMacheteTheMelodyAndTheThickStalactiteLeadIntoH2=17
+    LocationIPlaythroughTest.TheCaveComesBackAfterARestartItsGamesAreWonAndTheStalactiteSearchIsFound=180
     LocationBPlaythroughTest.TheEntrancePuzzleTheSearchAndTheSlidersLeadToTheMemoryBoard=220
     LocationBPlaythroughTest.SavedMidPuzzleAndAfterTheSlidersItGoesOnToTheSameHandOver=99
     WholeGamePlaythroughTest.TheOpeningPlaysAAndBFromTheTitleScreenAndCrossesToD=141
