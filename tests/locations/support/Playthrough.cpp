@@ -215,6 +215,8 @@ void Playthrough::DrawFrame(MemoryImage& image)
 {
     mApp->DrawScreens(image);
     mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}, {}});
+    if (mAfterFrame)
+        mAfterFrame(*this, mEvents.back(), image);
 }
 
 void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
@@ -240,7 +242,7 @@ void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
         if (update >= length)
             break;
         Step(false);
-        if (mApp->mbDemoStopped || mApp->mbShutdown)
+        if (mApp->mbDemoStopped || (mApp->mbShutdown && mApp->miUpdateCount < length))
             throw PlaythroughError("the replay stopped at update " + std::to_string(mApp->miUpdateCount) +
                                    " of " + std::to_string(length));
         if (mApp->miUpdateCount == update)

@@ -111,7 +111,9 @@ public:
     // The played demo run to its end (its recorded update count): at each
     // update the recording's frames are drawn and its saves made, in the
     // recording's order, so that Events() can be compared with recorded.
-    // Fails when the demo holds before its end or the application stops.
+    // Fails when the demo holds before its end or the application stops
+    // before it (a recording that ends by the menu's quit road closes the
+    // application at its last update).
     void Replay(const std::vector<PlaythroughEvent>& recorded);
     // The application closed (a recording writes its demo file); what it
     // logged and played stays readable.
@@ -250,6 +252,10 @@ public:
     // Runs after every update step the driver makes (a recorder marks and
     // draws what it needs here).
     std::function<void(Playthrough&)> mAfterStep;
+    // Runs after every frame the driver draws, with the frame's event (its
+    // update and CRC) and its pixels (a replay checks each frame here and
+    // stops at the first that differs by throwing PlaythroughError).
+    std::function<void(Playthrough&, const PlaythroughEvent& drawn, MemoryImage& frame)> mAfterFrame;
     // Makes the top game screen hand over to a location class; false when it
     // could not. The driver knows no location class: a test that crosses
     // sets it (to the location's GoToNextLocation).
