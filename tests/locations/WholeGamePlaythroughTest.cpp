@@ -6,7 +6,9 @@
 #include "locations/support/PlaythroughInput.h"
 #include "locations/support/PlaythroughScript.h"
 
+#include "app/common/Crc32.h"
 #include "game/TakeUseGamesBase.h"
+#include "graphics/BlitKernels.h"
 #include "locations/LocationBase.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
@@ -15,6 +17,7 @@
 #include "support/AppTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <climits>
@@ -23,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -199,7 +203,10 @@ struct WholeGameCrcLine {
     std::string marker;
 };
 
-// whole-game.crc holds the recording's events in order, one a line:
+// whole-game.crc holds the CRC32 of the sample font's sheet the recording
+// drew its texts with ("font CRC": tools/fontsheet draws it at build time from
+// the system's DejaVu Sans, so another FreeType or DejaVu draws other frames),
+// then the recording's events in order, one a line:
 //   UPDATE - CRC         a frame drawn, the CRC32 of its pixels
 //   UPDATE CLASS CRC     the same at the demo marker of CLASS's arrival
 //   UPDATE > CLASS       the top location handed over to CLASS
@@ -207,13 +214,14 @@ struct WholeGameCrcLine {
 // A replay draws every listed frame at its update: drawing moves some of what
 // the screens show (a menu's panel slides only while drawn), so a frame left
 // out would change the ones after it. Lines starting with '#' are comments.
-std::string WholeGameCrcText(const std::vector<PlaythroughEvent>& events,
+std::string WholeGameCrcText(uint32_t fontSheet, const std::vector<PlaythroughEvent>& events,
                              const std::map<std::size_t, std::string>& markers)
 {
     std::ostringstream text;
     text << "# The whole game's recorded events (tests/locations/WholeGamePlaythroughTest.cpp):\n"
             "# UPDATE - CRC (a frame), UPDATE CLASS CRC (a frame at CLASS's arrival marker),\n"
-            "# UPDATE > CLASS (a hand-over), UPDATE save CRC. Written by record_playthrough.\n";
+            "# UPDATE > CLASS (a hand-over), UPDATE save CRC. Written by record_playthrough.\n"
+         << "font " << fontSheet << '\n';
     for (std::size_t i = 0; i < events.size(); ++i) {
         const PlaythroughEvent& event = events[i];
         text << event.update << ' ';
@@ -235,10 +243,38 @@ std::string WholeGameCrcText(const std::vector<PlaythroughEvent>& events,
     return text.str();
 }
 
-// The lines of a checksum file; false with "FILE:LINE: what" in error for a
-// line that is not one of the four kinds or whose updates go backwards.
-bool ReadWholeGameCrc(const fs::path& file, std::vector<WholeGameCrcLine>& lines, std::string& error)
+// The CRC32 of a file's bytes; 0 when it cannot be read.
+uint32_t WholeGameFileCrc(const fs::path& file)
 {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.empty() ? 0 : CRC32Update(bytes.size(), 0, bytes.data());
+}
+
+// The sample font's sheet in the built sample data.
+uint32_t WholeGameFontSheetCrc()
+{
+    return WholeGameFileCrc(fs::path(LUME_SAMPLE_DATA_DIR) / "2dGame/data/Game/Fonts/Sample.png");
+}
+
+// Whether a text is a CRC32 in decimal; its value into crc.
+bool ReadWholeGameCrcValue(const std::string& text, uint32_t& crc)
+{
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || text[0] == '-' || value > UINT32_MAX)
+        return false;
+    crc = uint32_t(value);
+    return true;
+}
+
+// The lines of a checksum file and its font sheet's CRC; false with
+// "FILE:LINE: what" in error for a line that is none of the kinds, events
+// whose updates go backwards or a file without its font line.
+bool ReadWholeGameCrc(const fs::path& file, uint32_t& fontSheet, std::vector<WholeGameCrcLine>& lines,
+                      std::string& error)
+{
+    bool font = false;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file.string() + ": cannot be read";
@@ -255,6 +291,15 @@ bool ReadWholeGameCrc(const fs::path& file, std::vector<WholeGameCrcLine>& lines
             return false;
         };
         std::istringstream words(text);
+        if (text.rfind("font ", 0) == 0) {
+            std::string value;
+            std::string extra;
+            words >> value >> value;
+            if (font || (words >> extra) || !ReadWholeGameCrcValue(value, fontSheet))
+                return fail("not one 'font CRC'");
+            font = true;
+            continue;
+        }
         long long update = -1;
         std::string what;
         std::string value;
@@ -267,11 +312,8 @@ bool ReadWholeGameCrc(const fs::path& file, std::vector<WholeGameCrcLine>& lines
             line.event.kind = PlaythroughEvent::Kind::HandOver;
             line.event.next = value;
         } else {
-            char* end = nullptr;
-            const unsigned long long crc = std::strtoull(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || value[0] == '-' || crc > UINT32_MAX)
+            if (!ReadWholeGameCrcValue(value, line.event.crc))
                 return fail("not a CRC32 '" + value + "'");
-            line.event.crc = uint32_t(crc);
             line.event.kind = what == "save" ? PlaythroughEvent::Kind::Save : PlaythroughEvent::Kind::Frame;
             if (what != "save" && what != "-")
                 line.marker = what;
@@ -279,6 +321,10 @@ bool ReadWholeGameCrc(const fs::path& file, std::vector<WholeGameCrcLine>& lines
         if (!lines.empty() && line.event.update < lines.back().event.update)
             return fail("update before the line above");
         lines.push_back(std::move(line));
+    }
+    if (!font) {
+        error = file.string() + ": no 'font CRC' line";
+        return false;
     }
     return true;
 }
@@ -296,10 +342,13 @@ TEST(WholeGameCrcFile, ReadsWhatTheRecorderWritesAndNamesTheLineOfABadOne)
         {PlaythroughEvent::Kind::Save, 300, 99, {}, {}},
         {PlaythroughEvent::Kind::Frame, 301, 0, {}, {}},
     };
-    std::ofstream(file, std::ios::binary) << WholeGameCrcText(events, {{1, "TLocationA"}, {4, "TLocationD"}});
+    std::ofstream(file, std::ios::binary)
+        << WholeGameCrcText(3000000000u, events, {{1, "TLocationA"}, {4, "TLocationD"}});
+    uint32_t font = 0;
     std::vector<WholeGameCrcLine> lines;
     std::string error;
-    ASSERT_TRUE(ReadWholeGameCrc(file, lines, error)) << error;
+    ASSERT_TRUE(ReadWholeGameCrc(file, font, lines, error)) << error;
+    EXPECT_EQ(font, 3000000000u);
     ASSERT_EQ(lines.size(), events.size());
     for (std::size_t i = 0; i < events.size(); ++i)
         EXPECT_EQ(lines[i].event, events[i]) << "line " << i;
@@ -313,22 +362,25 @@ TEST(WholeGameCrcFile, ReadsWhatTheRecorderWritesAndNamesTheLineOfABadOne)
         const char* error;
     };
     const Bad bad[] = {
-        {"12 - 5\n12 -\n", ":2: not 'UPDATE WHAT VALUE'"},
-        {"12 - 5 6\n", ":1: not 'UPDATE WHAT VALUE'"},
-        {"# a comment\nx - 5\n", ":2: not 'UPDATE WHAT VALUE'"},
-        {"-3 - 5\n", ":1: not 'UPDATE WHAT VALUE'"},
-        {"12 TLocationA five\n", ":1: not a CRC32 'five'"},
-        {"12 - -5\n", ":1: not a CRC32 '-5'"},
-        {"12 save 4294967296\n", ":1: not a CRC32 '4294967296'"},
-        {"12 - 5\n\n11 - 5\n", ":3: update before the line above"},
+        {"font 1\n12 - 5\n12 -\n", ":3: not 'UPDATE WHAT VALUE'"},
+        {"font 1\n12 - 5 6\n", ":2: not 'UPDATE WHAT VALUE'"},
+        {"# a comment\nx - 5\nfont 1\n", ":2: not 'UPDATE WHAT VALUE'"},
+        {"-3 - 5\nfont 1\n", ":1: not 'UPDATE WHAT VALUE'"},
+        {"12 TLocationA five\nfont 1\n", ":1: not a CRC32 'five'"},
+        {"12 - -5\nfont 1\n", ":1: not a CRC32 '-5'"},
+        {"12 save 4294967296\nfont 1\n", ":1: not a CRC32 '4294967296'"},
+        {"font 1\n12 - 5\n\n11 - 5\n", ":4: update before the line above"},
+        {"font 1\nfont 2\n", ":2: not one 'font CRC'"},
+        {"font x\n", ":1: not one 'font CRC'"},
+        {"12 - 5\n", ": no 'font CRC' line"},
     };
     for (const Bad& one : bad) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << one.text;
         lines.clear();
-        EXPECT_FALSE(ReadWholeGameCrc(file, lines, error)) << one.text;
+        EXPECT_FALSE(ReadWholeGameCrc(file, font, lines, error)) << one.text;
         EXPECT_NE(error.find(file.string() + one.error), std::string::npos) << one.text << " gave " << error;
     }
-    EXPECT_FALSE(ReadWholeGameCrc(folder.Path() / "missing.crc", lines, error));
+    EXPECT_FALSE(ReadWholeGameCrc(folder.Path() / "missing.crc", font, lines, error));
     EXPECT_NE(error.find("missing.crc: cannot be read"), std::string::npos) << error;
 }
 
@@ -409,7 +461,8 @@ TEST(WholeGameRecording, DISABLED_RecordTheWholeGame)
     ASSERT_TRUE(fs::exists(demo));
     fs::create_directories(kWholeGameDemo.parent_path());
     fs::copy_file(demo, kWholeGameDemo, fs::copy_options::overwrite_existing);
-    std::ofstream(kWholeGameCrc, std::ios::binary) << WholeGameCrcText(events, markers);
+    std::ofstream(kWholeGameCrc, std::ios::binary)
+        << WholeGameCrcText(WholeGameFontSheetCrc(), events, markers);
     std::cout << "whole-game.dmo: " << fs::file_size(kWholeGameDemo) << " bytes, " << events.size()
               << " frames and hand-overs, " << markers.size() << " markers, pictures in " << pictures << '\n';
 }
@@ -424,8 +477,18 @@ protected:
     {
         std::vector<WholeGameCrcLine> lines;
         std::string error;
-        if (!ReadWholeGameCrc(kWholeGameCrc, lines, error)) {
+        uint32_t fontSheet = 0;
+        if (!ReadWholeGameCrc(kWholeGameCrc, fontSheet, lines, error)) {
             ADD_FAILURE() << error;
+            return false;
+        }
+        if (fontSheet != WholeGameFontSheetCrc()) {
+            ADD_FAILURE()
+                << "The sample font's sheet (Fonts/Sample.png, drawn at build time by tools/fontsheet "
+                   "from the system's DejaVu Sans) differs from the one the demo was recorded with: "
+                   "this system's FreeType or DejaVu fonts draw its letters otherwise, and every frame "
+                   "with a text would differ.\n"
+                << kWholeGameRerecord;
             return false;
         }
         std::vector<PlaythroughEvent> recorded;
@@ -542,6 +605,23 @@ TEST_F(WholeGameReplay, DISABLED_TheCommittedDemoPlaysTheWholeGameWithItsFrames)
         const auto* base = dynamic_cast<const TrophyBase*>(trophy.get());
         return base != nullptr && base->bFinished;
     }));
+}
+
+// Run by hand (a replay's length): the frames depend neither on the vector
+// instruction set the processor offers nor on the system's fonts. The same
+// replay with the blits' scalar code, the vector code held to the baseline
+// instruction set, and a font configuration that finds no font at all.
+TEST_F(WholeGameReplay, DISABLED_TheFramesDependOnNoInstructionSetNorSystemFont)
+{
+    const fs::path config = mRun.Folder() / "no-fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    SetBlitPath(BlitPath::kScalar);
+    hwy::SetSupportedTargetsForTest(HWY_STATIC_TARGET);
+    EXPECT_TRUE(Replay());
+    hwy::SetSupportedTargetsForTest(0);
+    SetBlitPath(BlitPath::kFastest);
+    ::unsetenv("FONTCONFIG_FILE");
 }
 
 } // namespace
