@@ -44,11 +44,25 @@ constexpr const char* kWholeGameLocations[] = {"TLocationA", "TLocationB", "TLoc
                                                "TLocationJ", "TLocationK", "TLocationL"};
 
 // The screens of the story in its order, as the whole game's replay must see
-// them arrive ("AddedToManager - CLASS"): the locations and the minigames the
-// story opens between them.
-constexpr const char* kWholeGameStory[] = {"TLocationA", "TLocationB", "TLocationD", "TLocationE",
-                                           "TLocationF", "TLocationG", "TLocationH", "TLocationI",
-                                           "TLocationJ", "TLocationK", "TLocationL"};
+// them arrive ("AddedToManager - CLASS"): each location and the minigames the
+// story opens in it, one row a location.
+// clang-format off
+constexpr const char* kWholeGameStory[] = {
+    "TLocationA", "TRotateGame",
+    // B's gate and C's memory board are crossed in the opening (WholeGame-opening.txt).
+    "TLocationB",
+    "TLocationD", "TRiddleGame", "TwoMatchingMinigame", "TMinigameWheels2D",
+    "TLocationE", "TwoMatchingMinigame", "HiddenMatchingElements", "SlidersMinigame",
+    "TLocationF", "TRiddleGame", "TwoMatchingMinigame", "TLabirynth",
+    "TLocationG", "TRiddleGame",
+    "TLocationH", "TH1OrderGame", "TRotateGame", "HiddenMatchingElements", "SlidersMinigame", "TrapMiniGame",
+    // I is crossed from its arrival (WholeGame.txt).
+    "TLocationI",
+    "TLocationJ", "TLabirynth",
+    "TLocationK", "TwoMatchingMinigame", "SlidersMinigame", "TMinigameWheels2D",
+    "TLocationL", "TRotateGame", "TrapMiniGame",
+};
+// clang-format on
 
 // The top location's own departure to the named class.
 bool WholeGameHandOver(GamesBase& top, const std::string& next)
@@ -459,11 +473,15 @@ TEST(WholeGameRecording, DISABLED_RecordTheWholeGame)
     const std::vector<PlaythroughEvent> events = run.Events();
     run.Stop();
     ASSERT_TRUE(fs::exists(demo));
-    fs::create_directories(kWholeGameDemo.parent_path());
-    fs::copy_file(demo, kWholeGameDemo, fs::copy_options::overwrite_existing);
-    std::ofstream(kWholeGameCrc, std::ios::binary)
+    // LUME_RECORD_FOLDER takes the files elsewhere (to compare two builds' recordings).
+    const char* elsewhere = std::getenv("LUME_RECORD_FOLDER");
+    const fs::path folder =
+        elsewhere != nullptr && *elsewhere != '\0' ? fs::path(elsewhere) : kWholeGameDemo.parent_path();
+    fs::create_directories(folder);
+    fs::copy_file(demo, folder / "whole-game.dmo", fs::copy_options::overwrite_existing);
+    std::ofstream(folder / "whole-game.crc", std::ios::binary)
         << WholeGameCrcText(WholeGameFontSheetCrc(), events, markers);
-    std::cout << "whole-game.dmo: " << fs::file_size(kWholeGameDemo) << " bytes, " << events.size()
+    std::cout << "whole-game.dmo: " << fs::file_size(folder / "whole-game.dmo") << " bytes, " << events.size()
               << " frames and hand-overs, " << markers.size() << " markers, pictures in " << pictures << '\n';
 }
 

@@ -213,6 +213,10 @@ MemoryImage& Playthrough::Frame()
 
 void Playthrough::DrawFrame(MemoryImage& image)
 {
+    // A loading screen shows the worker's progress as far as it got in real
+    // time: the frame shows the finished loading instead, which the next step
+    // waits for anyway, so that a drawn frame is the same in every run.
+    WaitForBackgroundLoading();
     mApp->DrawScreens(image);
     mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}, {}});
     if (mAfterFrame)
