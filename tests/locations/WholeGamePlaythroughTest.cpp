@@ -29,6 +29,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -221,20 +222,24 @@ struct WholeGameCrcLine {
 // drew its texts with ("font CRC": tools/fontsheet draws it at build time from
 // the system's DejaVu Sans, so another FreeType or DejaVu draws other frames),
 // then the recording's events in order, one a line:
-//   UPDATE - CRC         a frame drawn, the CRC32 of its pixels
-//   UPDATE CLASS CRC     the same at the demo marker of CLASS's arrival
+//   UPDATE CLASS CRC     a frame drawn at the demo marker of CLASS's arrival,
+//                        the CRC32 of its pixels
+//   UPDATE - CRC         the same for the frame drawn every 100th update
+//   UPDATE ~             a frame the script drew, its pixels not checked
 //   UPDATE > CLASS       the top location handed over to CLASS
 //   UPDATE save CRC      the state saved, the CRC32 of the saved file
 // A replay draws every listed frame at its update: drawing moves some of what
-// the screens show (a menu's panel slides only while drawn), so a frame left
-// out would change the ones after it. Lines starting with '#' are comments.
+// the screens show (a menu's panel slides only while drawn, particles move),
+// so a frame left out would change the ones after it; the unchecked ones it
+// draws without their pixels. Lines starting with '#' are comments.
 std::string WholeGameCrcText(uint32_t fontSheet, const std::vector<PlaythroughEvent>& events,
                              const std::map<std::size_t, std::string>& markers)
 {
     std::ostringstream text;
     text << "# The whole game's recorded events (tests/locations/WholeGamePlaythroughTest.cpp):\n"
-            "# UPDATE - CRC (a frame), UPDATE CLASS CRC (a frame at CLASS's arrival marker),\n"
-            "# UPDATE > CLASS (a hand-over), UPDATE save CRC. Written by record_playthrough.\n"
+            "# UPDATE CLASS CRC (a frame at CLASS's arrival marker), UPDATE - CRC (every 100th\n"
+            "# update's frame), UPDATE ~ (a frame not checked), UPDATE > CLASS (a hand-over),\n"
+            "# UPDATE save CRC. Written by record_playthrough.\n"
          << "font " << fontSheet << '\n';
     for (std::size_t i = 0; i < events.size(); ++i) {
         const PlaythroughEvent& event = events[i];
@@ -245,6 +250,9 @@ std::string WholeGameCrcText(uint32_t fontSheet, const std::vector<PlaythroughEv
             text << (marker != markers.end() ? marker->second : "-") << ' ' << event.crc;
             break;
         }
+        case PlaythroughEvent::Kind::UncheckedFrame:
+            text << '~';
+            break;
         case PlaythroughEvent::Kind::HandOver:
             text << "> " << event.next;
             break;
@@ -318,11 +326,14 @@ bool ReadWholeGameCrc(const fs::path& file, uint32_t& fontSheet, std::vector<Who
         std::string what;
         std::string value;
         std::string extra;
-        if (!(words >> update >> what >> value) || (words >> extra) || update < 0 || update > INT32_MAX)
-            return fail("not 'UPDATE WHAT VALUE'");
+        const bool unchecked = (words >> update >> what) && what == "~";
+        if ((!unchecked && !(words >> value)) || (words >> extra) || update < 0 || update > INT32_MAX)
+            return fail("not 'UPDATE WHAT VALUE' nor 'UPDATE ~'");
         WholeGameCrcLine line;
         line.event.update = int(update);
-        if (what == ">") {
+        if (unchecked) {
+            line.event.kind = PlaythroughEvent::Kind::UncheckedFrame;
+        } else if (what == ">") {
             line.event.kind = PlaythroughEvent::Kind::HandOver;
             line.event.next = value;
         } else {
@@ -352,12 +363,13 @@ TEST(WholeGameCrcFile, ReadsWhatTheRecorderWritesAndNamesTheLineOfABadOne)
     const std::vector<PlaythroughEvent> events = {
         {PlaythroughEvent::Kind::Frame, 120, 7, {}, {}},
         {PlaythroughEvent::Kind::Frame, 120, 4294967295u, {}, {}},
+        {PlaythroughEvent::Kind::UncheckedFrame, 121, 0, {}, {}},
         {PlaythroughEvent::Kind::HandOver, 300, 0, {}, "TLocationD"},
         {PlaythroughEvent::Kind::Save, 300, 99, {}, {}},
         {PlaythroughEvent::Kind::Frame, 301, 0, {}, {}},
     };
     std::ofstream(file, std::ios::binary)
-        << WholeGameCrcText(3000000000u, events, {{1, "TLocationA"}, {4, "TLocationD"}});
+        << WholeGameCrcText(3000000000u, events, {{1, "TLocationA"}, {5, "TLocationD"}});
     uint32_t font = 0;
     std::vector<WholeGameCrcLine> lines;
     std::string error;
@@ -368,18 +380,19 @@ TEST(WholeGameCrcFile, ReadsWhatTheRecorderWritesAndNamesTheLineOfABadOne)
         EXPECT_EQ(lines[i].event, events[i]) << "line " << i;
     EXPECT_EQ(lines[0].marker, "");
     EXPECT_EQ(lines[1].marker, "TLocationA");
-    EXPECT_EQ(lines[3].marker, "");
-    EXPECT_EQ(lines[4].marker, "TLocationD");
+    EXPECT_EQ(lines[4].marker, "");
+    EXPECT_EQ(lines[5].marker, "TLocationD");
 
     struct Bad {
         const char* text;
         const char* error;
     };
     const Bad bad[] = {
-        {"font 1\n12 - 5\n12 -\n", ":3: not 'UPDATE WHAT VALUE'"},
-        {"font 1\n12 - 5 6\n", ":2: not 'UPDATE WHAT VALUE'"},
-        {"# a comment\nx - 5\nfont 1\n", ":2: not 'UPDATE WHAT VALUE'"},
-        {"-3 - 5\nfont 1\n", ":1: not 'UPDATE WHAT VALUE'"},
+        {"font 1\n12 - 5\n12 -\n", ":3: not 'UPDATE WHAT VALUE' nor 'UPDATE ~'"},
+        {"font 1\n12 - 5 6\n", ":2: not 'UPDATE WHAT VALUE' nor 'UPDATE ~'"},
+        {"font 1\n12 ~ 5\n", ":2: not 'UPDATE WHAT VALUE' nor 'UPDATE ~'"},
+        {"# a comment\nx - 5\nfont 1\n", ":2: not 'UPDATE WHAT VALUE' nor 'UPDATE ~'"},
+        {"-3 - 5\nfont 1\n", ":1: not 'UPDATE WHAT VALUE' nor 'UPDATE ~'"},
         {"12 TLocationA five\nfont 1\n", ":1: not a CRC32 'five'"},
         {"12 - -5\nfont 1\n", ":1: not a CRC32 '-5'"},
         {"12 save 4294967296\nfont 1\n", ":1: not a CRC32 '4294967296'"},
@@ -418,6 +431,10 @@ TEST(WholeGameRecording, DISABLED_RecordTheWholeGame)
     run.RecordDemo(demo);
     // Frames drawn at a marker, by their place in the events.
     std::map<std::size_t, std::string> markers;
+    // The frames whose CRCs a replay checks, by their place: the recorder's
+    // own (the markers', the review pictures', every 100th update's); the
+    // script's other frames are listed unchecked.
+    std::set<std::size_t> checked;
     // An arrival: a story screen in a new stack that the stack before did not
     // hold (a screen's address can be taken again by a later one, its name not).
     std::size_t stacksSeen = 0;
@@ -447,13 +464,16 @@ TEST(WholeGameRecording, DISABLED_RecordTheWholeGame)
             step.App().AddDemoMarker(arrival);
             step.DrawnFrameCrc();
             markers[step.Events().size() - 1] = arrival;
+            checked.insert(step.Events().size() - 1);
             review = arrival;
             reviewAt = update + kWholeGameReviewUpdates;
         } else if (!review.empty() && update >= reviewAt) {
             step.Screenshot(std::to_string(update) + "-" + review);
+            checked.insert(step.Events().size() - 1);
             review.clear();
         } else if (update / 100 > hundreds) {
             step.DrawnFrameCrc();
+            checked.insert(step.Events().size() - 1);
         }
         hundreds = update / 100;
     };
@@ -470,7 +490,10 @@ TEST(WholeGameRecording, DISABLED_RecordTheWholeGame)
     run.mAfterStep = afterStep;
     ASSERT_TRUE(RunScriptOrFail(run, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "WholeGame.txt"));
     run.mAfterStep = nullptr;
-    const std::vector<PlaythroughEvent> events = run.Events();
+    std::vector<PlaythroughEvent> events = run.Events();
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].kind == PlaythroughEvent::Kind::Frame && !checked.contains(i))
+            events[i] = {PlaythroughEvent::Kind::UncheckedFrame, events[i].update, 0, {}, {}};
     run.Stop();
     ASSERT_TRUE(fs::exists(demo));
     // LUME_RECORD_FOLDER takes the files elsewhere (to compare two builds' recordings).
@@ -578,12 +601,15 @@ TEST_F(WholeGameReplay, DISABLED_TheCommittedDemoPlaysTheWholeGameWithItsFrames)
     }));
     // The hand-overs and saves came at their updates with the same bytes.
     std::vector<PlaythroughEvent> made;
+    const auto notFrame = [](const PlaythroughEvent& event) {
+        return event.kind == PlaythroughEvent::Kind::Save || event.kind == PlaythroughEvent::Kind::HandOver;
+    };
     for (const PlaythroughEvent& event : mRun.Events())
-        if (event.kind != PlaythroughEvent::Kind::Frame)
+        if (notFrame(event))
             made.push_back(event);
     std::vector<PlaythroughEvent> wanted;
     for (const PlaythroughEvent& event : mRecorded)
-        if (event.kind != PlaythroughEvent::Kind::Frame)
+        if (notFrame(event))
             wanted.push_back(event);
     ASSERT_EQ(made.size(), wanted.size());
     for (std::size_t i = 0; i < made.size(); ++i) {

@@ -236,6 +236,8 @@ void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
                 Save();
             } else if (recorded[next].kind == PlaythroughEvent::Kind::HandOver) {
                 HandOverTo(recorded[next].next);
+            } else if (recorded[next].kind == PlaythroughEvent::Kind::UncheckedFrame) {
+                DrawFrameWithoutPixels();
             } else {
                 DrawFrame(Frame());
             }
@@ -636,6 +638,15 @@ fs::path Playthrough::Screenshot(const std::string& name, uint32_t* crc)
         *crc = mEvents.back().crc;
     WriteFramePng(path, image);
     return path;
+}
+
+void Playthrough::DrawFrameWithoutPixels()
+{
+    WaitForBackgroundLoading();
+    MemoryImage pixel;
+    pixel.Create(1, 1);
+    DrawVisibleWidgets(*mApp->mpWidgetManager, pixel);
+    mEvents.push_back({PlaythroughEvent::Kind::UncheckedFrame, mApp->miUpdateCount, 0, {}, {}});
 }
 
 uint32_t Playthrough::DrawnFrameCrc()

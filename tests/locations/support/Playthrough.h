@@ -47,9 +47,12 @@ void RegisterMinigameSolver(const std::string& className, MinigameSolver solver)
 // What the driver itself did at an update step, in order: a frame drawn (with
 // the CRC32 of its pixels), the game's state saved (with the saved file's
 // bytes) or the top location handed over to another (with its class name). A
-// replay of a recorded demo does the same at the same steps.
+// replay of a recorded demo does the same at the same steps. An unchecked
+// frame is one a replay draws for what drawing moves (a menu's sliding panel,
+// the particles) without its pixels: onto a one-pixel picture, at a small part
+// of a whole frame's cost.
 struct PlaythroughEvent {
-    enum class Kind { Frame, Save, HandOver };
+    enum class Kind { Frame, Save, HandOver, UncheckedFrame };
     Kind kind = Kind::Frame;
     int update = 0;
     uint32_t crc = 0;
@@ -170,6 +173,9 @@ public:
     std::filesystem::path Screenshot(const std::string& name, uint32_t* crc);
     // The screens drawn (noted as a frame event); the frame's CRC.
     uint32_t DrawnFrameCrc();
+    // The screens drawn onto a one-pixel picture (noted as an unchecked frame):
+    // all that a drawing moves moves, the pixels are left out.
+    void DrawFrameWithoutPixels();
     // Menu steps: a new profile typed into the name entry; Play pressed.
     void NewProfile(const std::string& name);
     void Play();
