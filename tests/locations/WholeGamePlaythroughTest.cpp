@@ -203,9 +203,10 @@ const fs::path kWholeGameCrc = fs::path(LUME_PLAYTHROUGH_RECORDING_DIR) / "whole
 
 // What a failing replay tells the developer to do.
 constexpr const char* kWholeGameRerecord =
-    "A change that alters a frame, the game's timing or the sample data needs a new recording: "
-    "run `ninja -C build record_playthrough` (a Release build records fastest) and commit "
-    "tests/data/playthrough/whole-game.dmo and whole-game.crc with the change.";
+    "A change that alters a frame, the game's timing or the sample data needs a new recording: run "
+    "`ninja -C build-release record_playthrough` in a Release build (any build records the same demo, a "
+    "Release one in minutes) and commit tests/data/playthrough/whole-game.dmo and whole-game.crc with the "
+    "change.";
 
 // Game time from an arrival to its review picture: the arrival's own frame is
 // the fade's black.
@@ -216,6 +217,7 @@ constexpr int kWholeGameReviewUpdates = 150;
 struct WholeGameCrcLine {
     PlaythroughEvent event;
     std::string marker;
+    int fileLine = 0;
 };
 
 // whole-game.crc holds the CRC32 of the sample font's sheet the recording
@@ -331,6 +333,7 @@ bool ReadWholeGameCrc(const fs::path& file, uint32_t& fontSheet, std::vector<Who
             return fail("not 'UPDATE WHAT VALUE' nor 'UPDATE ~'");
         WholeGameCrcLine line;
         line.event.update = int(update);
+        line.fileLine = number;
         if (unchecked) {
             line.event.kind = PlaythroughEvent::Kind::UncheckedFrame;
         } else if (what == ">") {
@@ -545,7 +548,7 @@ protected:
         mRun.mHandOver = &WholeGameHandOver;
         mRun.PlayDemo(kWholeGameDemo);
         std::size_t drawn = 0;
-        mRun.mAfterFrame = [&](Playthrough& run, const PlaythroughEvent& frame, MemoryImage& image) {
+        mRun.mAfterFrame = [&](Playthrough&, const PlaythroughEvent& frame, MemoryImage& image) {
             if (drawn >= frames.size())
                 throw PlaythroughError("a frame at update " + std::to_string(frame.update) +
                                        " that whole-game.crc does not list");
@@ -565,8 +568,8 @@ protected:
             fs::create_directories(picture.parent_path());
             WriteFramePng(picture, image);
             throw PlaythroughError("the frame at update " + std::to_string(frame.update) + " (after " +
-                                   marker + ", line " + std::to_string(at + 1) + " of the events) has CRC " +
-                                   std::to_string(frame.crc) + ", whole-game.crc has " +
+                                   marker + ", whole-game.crc:" + std::to_string(lines[at].fileLine) +
+                                   ") has CRC " + std::to_string(frame.crc) + ", whole-game.crc has " +
                                    std::to_string(want.crc) + "; the replay's frame is " + picture.string() +
                                    ".\n" + kWholeGameRerecord);
         };
@@ -574,6 +577,7 @@ protected:
             mRun.Start();
             mRun.Replay(recorded);
         } catch (const PlaythroughError& error) {
+            mRun.mAfterFrame = nullptr;
             ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName()
                           << "\nlast log lines:" << mRun.LogTail(20);
             return false;
