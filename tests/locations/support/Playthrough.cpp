@@ -98,6 +98,54 @@ void PlaythroughApp::ReleaseTitleScreenDrop()
         LoggingGameApp::RequestTitleScreenDrop();
 }
 
+void PlaythroughApp::PushScreen(ScreenRef screen, bool removeCurrent)
+{
+    mScreenCalls.push_back(removeCurrent ? "push remove" : "push keep");
+    LoggingGameApp::PushScreen(std::move(screen), removeCurrent);
+}
+
+void PlaythroughApp::RemoveScreen(Widget* screen)
+{
+    mScreenCalls.push_back("remove");
+    LoggingGameApp::RemoveScreen(screen);
+}
+
+void PlaythroughApp::PopScreen()
+{
+    mScreenCalls.push_back("pop");
+    LoggingGameApp::PopScreen();
+}
+
+void PlaythroughApp::RemoveScreenLater(Widget* screen)
+{
+    mScreenCalls.push_back("remove later");
+    LoggingGameApp::RemoveScreenLater(screen);
+}
+
+void PlaythroughApp::PopScreenLater()
+{
+    mScreenCalls.push_back("pop later");
+    LoggingGameApp::PopScreenLater();
+}
+
+void PlaythroughApp::PopToFirstScreen()
+{
+    mScreenCalls.push_back("pop to first");
+    LoggingGameApp::PopToFirstScreen();
+}
+
+void PlaythroughApp::ChangeScreen(std::shared_ptr<Widget> screen)
+{
+    mScreenCalls.push_back("change screen");
+    LoggingGameApp::ChangeScreen(std::move(screen));
+}
+
+ResourceGroupRef PlaythroughApp::FindGroupExtractor(const std::string& name)
+{
+    mGroupLookUps.push_back(name);
+    return LoggingGameApp::FindGroupExtractor(name);
+}
+
 Platform::HeadlessWindow& PlaythroughApp::Window()
 {
     return dynamic_cast<Platform::HeadlessWindow&>(*mpWindow);
@@ -388,6 +436,19 @@ bool Playthrough::DismissTrophyPopUp()
     return true;
 }
 
+bool Playthrough::AwaitTrophyPopUp(int limitMs)
+{
+    const int closedBefore = mTrophyPopUpsClosed;
+    for (int waited = 0; waited < limitMs; waited += kStepMs) {
+        if (mTrophyPopUpsClosed != closedBefore)
+            return true;
+        if (ClosableTrophyPopUp() != nullptr)
+            return DismissTrophyPopUp();
+        Step(false);
+    }
+    return mTrophyPopUpsClosed != closedBefore;
+}
+
 void Playthrough::RightClickAt(int x, int y)
 {
     PointAt(x, y);
@@ -589,6 +650,15 @@ void Playthrough::SolveMinigame()
         throw PlaythroughError("no solver for the minigame '" + name + "'");
     if (!solver->second(*this, *game))
         throw PlaythroughError("the solver of '" + name + "' failed");
+}
+
+void Playthrough::PushScreenOnTop(const std::shared_ptr<Widget>& screen, int limitMs)
+{
+    if (!screen)
+        throw PlaythroughError("no screen to push");
+    mApp->PushScreen(screen, false);
+    WaitUntil([&] { return !mApp->mScreens.empty() && mApp->mScreens.back() == screen; }, limitMs,
+              "the pushed " + PlaythroughScreenName(screen.get()) + " on top");
 }
 
 void Playthrough::HandOverTo(const std::string& locationClass)
@@ -799,6 +869,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         Quit();
     else if (verb == "cross-to")
         HandOverTo(argument());
+    else if (verb == "trophy")
+        AwaitTrophyPopUp(number(1));
     else
         throw PlaythroughError("unknown step '" + verb + "'");
 }

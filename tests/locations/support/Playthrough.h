@@ -86,8 +86,24 @@ public:
     void RequestTitleScreenDrop() override;
     void ReleaseTitleScreenDrop();
 
+    // The screen stack's requests are noted in mScreenCalls, in the words of
+    // the game test harness ("push keep", "push remove", "remove", "pop",
+    // "remove later", "pop later", "pop to first", "change screen"); a later
+    // request notes its own "remove", "pop" or "push keep" again when it runs.
+    // The group names screens look up are noted in mGroupLookUps.
+    void PushScreen(ScreenRef screen, bool removeCurrent) override;
+    void RemoveScreen(Widget* screen) override;
+    void PopScreen() override;
+    void RemoveScreenLater(Widget* screen) override;
+    void PopScreenLater() override;
+    void PopToFirstScreen() override;
+    void ChangeScreen(std::shared_ptr<Widget> screen) override;
+    ResourceGroupRef FindGroupExtractor(const std::string& name) override;
+
     std::vector<int> mSoundIds;
     std::atomic<bool> mbTitleScreenDropHeld{false};
+    std::vector<std::string> mScreenCalls;
+    std::vector<std::string> mGroupLookUps;
 };
 
 class Playthrough {
@@ -154,6 +170,12 @@ public:
     // it away and waits for it to go; false when no pop-up that a click closes
     // stands (the first trophy's points at the bar's hat instead).
     bool DismissTrophyPopUp();
+    // Steps (undrawn) until a trophy pop-up that a click closes stands, at
+    // most limitMs, then dismisses it; a run that closes pop-ups itself counts
+    // one closed meanwhile. False when none came: the moments a profile earns
+    // trophies at may move (a restart of the game, a trophy earned earlier),
+    // so none coming is no failure of the step.
+    bool AwaitTrophyPopUp(int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -163,6 +185,10 @@ public:
     void HandOverTo(const std::string& locationClass);
     // The registered solver of the top screen's class.
     void SolveMinigame();
+    // A screen the test made pushed over the running game (the screen under it
+    // kept), then steps until it is the top screen (a resource group's loading
+    // screen may stand over it for a while); fails after limitMs.
+    void PushScreenOnTop(const std::shared_ptr<Widget>& screen, int limitMs = 60000);
     // The top game screen's state written as the game writes it on the way out.
     void Save();
     // The application closed and a new one started on the same folders.
@@ -213,6 +239,7 @@ public:
     //   pick ITEM | take ITEM            a lying item into the bar | from the bar into the hand
     //   use NAME                         the held item on an object
     //   close-box | skip-cutscene | solve | save | reload
+    //   trophy LIMIT_MS                  AwaitTrophyPopUp(LIMIT_MS)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
