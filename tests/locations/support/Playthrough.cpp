@@ -261,8 +261,14 @@ MemoryImage& Playthrough::Frame()
 
 void Playthrough::DrawFrame(MemoryImage& image)
 {
+    // A loading screen shows the worker's progress as far as it got in real
+    // time: the frame shows the finished loading instead, which the next step
+    // waits for anyway, so that a drawn frame is the same in every run.
+    WaitForBackgroundLoading();
     mApp->DrawScreens(image);
     mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}, {}});
+    if (mAfterFrame)
+        mAfterFrame(*this, mEvents.back(), image);
 }
 
 void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
@@ -278,6 +284,8 @@ void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
                 Save();
             } else if (recorded[next].kind == PlaythroughEvent::Kind::HandOver) {
                 HandOverTo(recorded[next].next);
+            } else if (recorded[next].kind == PlaythroughEvent::Kind::UncheckedFrame) {
+                DrawFrameWithoutPixels();
             } else {
                 DrawFrame(Frame());
             }
@@ -288,7 +296,7 @@ void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
         if (update >= length)
             break;
         Step(false);
-        if (mApp->mbDemoStopped || mApp->mbShutdown)
+        if (mApp->mbDemoStopped || (mApp->mbShutdown && mApp->miUpdateCount < length))
             throw PlaythroughError("the replay stopped at update " + std::to_string(mApp->miUpdateCount) +
                                    " of " + std::to_string(length));
         if (mApp->miUpdateCount == update)
@@ -700,6 +708,15 @@ fs::path Playthrough::Screenshot(const std::string& name, uint32_t* crc)
         *crc = mEvents.back().crc;
     WriteFramePng(path, image);
     return path;
+}
+
+void Playthrough::DrawFrameWithoutPixels()
+{
+    WaitForBackgroundLoading();
+    MemoryImage pixel;
+    pixel.Create(1, 1);
+    DrawVisibleWidgets(*mApp->mpWidgetManager, pixel);
+    mEvents.push_back({PlaythroughEvent::Kind::UncheckedFrame, mApp->miUpdateCount, 0, {}, {}});
 }
 
 uint32_t Playthrough::DrawnFrameCrc()

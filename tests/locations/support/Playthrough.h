@@ -47,9 +47,12 @@ void RegisterMinigameSolver(const std::string& className, MinigameSolver solver)
 // What the driver itself did at an update step, in order: a frame drawn (with
 // the CRC32 of its pixels), the game's state saved (with the saved file's
 // bytes) or the top location handed over to another (with its class name). A
-// replay of a recorded demo does the same at the same steps.
+// replay of a recorded demo does the same at the same steps. An unchecked
+// frame is one a replay draws for what drawing moves (a menu's sliding panel,
+// the particles) without its pixels: onto a one-pixel picture, at a small part
+// of a whole frame's cost.
 struct PlaythroughEvent {
-    enum class Kind { Frame, Save, HandOver };
+    enum class Kind { Frame, Save, HandOver, UncheckedFrame };
     Kind kind = Kind::Frame;
     int update = 0;
     uint32_t crc = 0;
@@ -127,7 +130,9 @@ public:
     // The played demo run to its end (its recorded update count): at each
     // update the recording's frames are drawn and its saves made, in the
     // recording's order, so that Events() can be compared with recorded.
-    // Fails when the demo holds before its end or the application stops.
+    // Fails when the demo holds before its end or the application stops
+    // before it (a recording that ends by the menu's quit road closes the
+    // application at its last update).
     void Replay(const std::vector<PlaythroughEvent>& recorded);
     // The application closed (a recording writes its demo file); what it
     // logged and played stays readable.
@@ -194,6 +199,9 @@ public:
     std::filesystem::path Screenshot(const std::string& name, uint32_t* crc);
     // The screens drawn (noted as a frame event); the frame's CRC.
     uint32_t DrawnFrameCrc();
+    // The screens drawn onto a one-pixel picture (noted as an unchecked frame):
+    // all that a drawing moves moves, the pixels are left out.
+    void DrawFrameWithoutPixels();
     // Menu steps: a new profile typed into the name entry; Play pressed.
     void NewProfile(const std::string& name);
     void Play();
@@ -277,6 +285,10 @@ public:
     // Runs after every update step the driver makes (a recorder marks and
     // draws what it needs here).
     std::function<void(Playthrough&)> mAfterStep;
+    // Runs after every frame the driver draws, with the frame's event (its
+    // update and CRC) and its pixels (a replay checks each frame here and
+    // stops at the first that differs by throwing PlaythroughError).
+    std::function<void(Playthrough&, const PlaythroughEvent& drawn, MemoryImage& frame)> mAfterFrame;
     // Makes the top game screen hand over to a location class; false when it
     // could not. The driver knows no location class: a test that crosses
     // sets it (to the location's GoToNextLocation).
