@@ -116,7 +116,9 @@ protected:
         if (game == nullptr || !game->GetInventory())
             return "\nno bar";
         std::string bar = "\npop-ups closed " + std::to_string(mRun.mTrophyPopUpsClosed) +
-                          ", boxes they dropped " + std::to_string(mRun.mBoxesDroppedForTrophies) + "\nbar:";
+                          ", boxes they dropped " + std::to_string(mRun.mBoxesDroppedForTrophies) +
+                          ", held items they put back " + std::to_string(mRun.mItemsRetakenForTrophies) +
+                          "\nbar:";
         for (int place = 0; place < Inventory::kPlaceCount; ++place) {
             bar += " [";
             for (const std::shared_ptr<Item>& item : game->GetInventory()->GetGroup(place).mItems)
