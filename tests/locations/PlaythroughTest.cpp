@@ -237,17 +237,14 @@ TEST_F(LocationPlaythroughTest, AnItemATrophyPopUpPutBackIsTakenAgainForAUseSoon
                        "the key in the bar");
         mRun.Wait(500);
     };
-    const auto popUpShownAndClosed = [&](const std::wstring& name) {
-        menu->ShowTrophy(name);
-        EXPECT_EQ(location->GetHeldItem(), nullptr) << "put back as the pop-up shows";
-        mRun.WaitUntil([menu] { return !menu->IsTrophyPopupShown(); }, 10000, "the pop-up closed");
-    };
     int lampUses = 0;
     location->mArmedCall = [&lampUses] { ++lampUses; };
     keyInBar();
     mRun.TakeFromBar("Key");
     ASSERT_EQ(location->GetHeldItem(), key);
-    popUpShownAndClosed(L"First");
+    // The use comes while the pop-up still stands.
+    menu->ShowTrophy(L"First");
+    EXPECT_EQ(location->GetHeldItem(), nullptr) << "put back as the pop-up shows";
     mRun.UseHeldOn("Lamp");
     EXPECT_EQ(lampUses, 1);
     EXPECT_EQ(mRun.mTrophyPopUpsClosed, 1);
@@ -261,7 +258,9 @@ TEST_F(LocationPlaythroughTest, AnItemATrophyPopUpPutBackIsTakenAgainForAUseSoon
         keyInBar();
         mRun.TakeFromBar("Key");
     }
-    popUpShownAndClosed(L"Second");
+    menu->ShowTrophy(L"Second");
+    EXPECT_EQ(location->GetHeldItem(), nullptr);
+    mRun.WaitUntil([menu] { return !menu->IsTrophyPopupShown(); }, 10000, "the pop-up closed");
     mRun.Wait(Playthrough::kDroppedBoxMs + 500);
     EXPECT_THROW(mRun.UseHeldOn("Lamp"), PlaythroughError);
     EXPECT_EQ(lampUses, 1);

@@ -518,12 +518,15 @@ void Playthrough::TakeFromBar(const std::string& name)
     mLastTaken = name;
 }
 
-// A trophy pop-up puts the held item back into the bar as it shows. Within
-// kDroppedBoxMs of closing one, the item last taken is waited for in the bar
-// and taken again, as a player takes it again.
+// A trophy pop-up puts the held item back into the bar as it shows. A
+// standing one is waited out; within kDroppedBoxMs of its close, the item
+// last taken is waited for in the bar and taken again, as a player takes it.
 bool Playthrough::RetakeHeldAfterTrophyPopUp()
 {
-    if (!mCloseTrophyPopUps || mTrophyPopUpClosedAt < 0 || mLastTaken.empty() ||
+    if (!mCloseTrophyPopUps)
+        return false;
+    WaitOutTrophyPopUp();
+    if (mTrophyPopUpClosedAt < 0 || mLastTaken.empty() ||
         (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs > kDroppedBoxMs)
         return false;
     LumeVector2 last;
