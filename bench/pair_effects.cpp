@@ -39,18 +39,17 @@ public:
     {
         if (!mApp.mpResourceManager->LoadResources("TwoMatchingMinigame"))
             throw std::runtime_error("the pair-matching group does not load");
-        mGroupHost.mGroups.Register("TwoMatchingMinigame", [](Lume::ResourceManager*) { return true; });
         Lume::InstallSceneFileServices();
         mApp.LoadVariables("PointsMap");
         UseProfile({"TwoMatchingMinigame"});
-        mOpener =
-            std::make_shared<Lume::Testing::MinigameOpener>(&mApp, [this](Lume::Testing::MinigameOpener&) {
-                auto screen = std::make_shared<TwoMatchingMinigame>(&mApp, "First");
-                screen->SetImage(mApp.GetImage(Lume::Testing::kBlackImage));
+        mOpener = std::make_shared<Lume::Testing::MinigameOpener>(
+            &mApp.App(), [this](Lume::Testing::MinigameOpener&) {
+                auto screen = std::make_shared<TwoMatchingMinigame>(&mApp.App(), "First");
+                screen->SetImage(mApp.FadeImage());
                 return screen;
             });
         mOpener->mWeakSelf = mOpener;
-        mOpener->SetImage(mApp.GetImage(Lume::Testing::kBlackImage));
+        mOpener->SetImage(mApp.FadeImage());
         mApp.PushScreen(mOpener, false);
         if (!StepUntil([&] { return mOpener->mSetUps > 0; }, 300))
             throw std::runtime_error("the opener was not set up");

@@ -189,8 +189,38 @@ endfunction()
 # The test executables that run longest, longest first, with their seconds in a
 # CI run: ctest starts them before the others (a build without earlier timings
 # would start them in the order they were added, and the last would run alone).
-set(LUME_SLOW_TESTS app_tests=80 showcase_tests=64 raster_tests=55 resources_parser_tests=40
-    resources_sample_tests=12 game_run_tests=75)
+set(LUME_SLOW_TESTS minigame_frame_tests=159 game_take_use_tests=131 showcase_tests=130
+    location_d_playthrough_tests=118 menu_bar_modes_tests=94
+    location_j_playthrough_tests=76 minigame_solver_playthrough_tests=74 game_run_tests=69
+    location_g_playthrough_tests=67 location_f_playthrough_tests=65 screens_main_menu_tests=57
+    app_tests=52 raster_tests=34 resources_parser_tests=20 resources_sample_tests=12)
+
+# The test executables whose cases ctest runs each in a process of its own even
+# where it runs the other executables once (CI): their cases play the game for
+# minutes each, one after another they were the test run's longest poles, and a
+# process start is nothing beside a case. LUME_SLOW_CASES gives the longest
+# cases' seconds in a CI run, so that they start first.
+set(LUME_EACH_CASE_TESTS locations_playthrough_tests location_h_playthrough_tests location_l_playthrough_tests
+    location_e_playthrough_tests location_k_playthrough_tests location_i_playthrough_tests)
+set(LUME_SLOW_CASES
+    LocationHPlaythroughTest.TheScriptWinsTheChestsFindsTheGemsOpensTheGateAndHandsOverToI=560
+    LocationHPlaythroughTest.TheMacheteTheMelodyAndTheThickStalactiteLeadIntoH2=17
+    LocationIPlaythroughTest.TheCaveComesBackAfterARestartItsGamesAreWonAndTheStalactiteSearchIsFound=180
+    LocationBPlaythroughTest.TheEntrancePuzzleTheSearchAndTheSlidersLeadToTheMemoryBoard=220
+    LocationBPlaythroughTest.SavedMidPuzzleAndAfterTheSlidersItGoesOnToTheSameHandOver=99
+    WholeGamePlaythroughTest.TheOpeningPlaysAAndBFromTheTitleScreenAndCrossesToD=141
+    LocationKPlaythroughTest.TheHallTheLavaTempleTheWheelsTempleAndTheExplosionLeadToL=125
+    LocationEWholePlaythroughTest.TheGatesTheStatuesTheSearchesAndTheAxeLeadThroughTheSecondGateToF=120
+    LocationEWholePlaythroughTest.SavedAfterTheHeavyRockMidSearchAndAfterTheAxeItGoesOnThroughTheSameGate=82
+    LocationLPlaythroughTest.LPlayedToTheCreditsEndsOnTheMenuWithTheFinishedProfileReset=65
+    LocationAPlaythroughTest.SavedAfterTheCasketAndDuringTheCriticalMomentItGoesOnToTheSameHandOver=53
+    LocationKPlaythroughTest.LeftAfterTheLavaTemplesCutsceneAndAfterTheWheelsItGoesOnToTheSameHandOverToL=49
+    LocationAPlaythroughTest.ANewProfileLearnsTheCampAndPlaysOnToLocationB=29
+    LocationPlaythroughTest.ASavedLocationComesBackInTheNextStartOfTheGame=22
+    LocationPlaythroughDemo.ARecordedTLocTestRunReplaysWithTheSameFramesAndSavedState=21
+    LocationPlaythroughTest.ANewProfilePlaysTLocTestThroughItsArrowIntoTLocTest2=14
+    LocationDPlaythroughTest.TheHallAndItsTwoSideRoomsAreShownThroughTheArrows=12
+    LocationEPlaythroughTest.TheBalanceGivesTheHeavyRockThatLightsTheTable=10)
 
 # lume_add_test(<name> SOURCES ... LIBS ...)
 # Tests run on the headless backend and need no display or network.
@@ -222,19 +252,42 @@ function(lume_add_test name)
   # freed (256 MB by default), the tests and the programs they start then reuse
   # memory instead of touching new pages: a quarter to a half of the heavier
   # tests' time went to those pages.
+  # The playthroughs (every *_playthrough_tests) keep 8 MB: they play the game for
+  # minutes, and with 32 MB they spent another eighth of their processor time on
+  # the memory the larger quarantine holds. A use after free is still found
+  # while the block is among the last 8 MB freed; the game's code they run is
+  # also under the other tests with 32 MB.
   if(LUME_SANITIZE)
-    string(APPEND environment ";ASAN_OPTIONS=quarantine_size_mb=32")
+    if(name MATCHES "_playthrough_tests$")
+      string(APPEND environment ";ASAN_OPTIONS=quarantine_size_mb=8")
+    else()
+      string(APPEND environment ";ASAN_OPTIONS=quarantine_size_mb=32")
+    endif()
   endif()
-  if(LUME_TEST_EACH_CASE)
+  if(LUME_TEST_EACH_CASE OR name IN_LIST LUME_EACH_CASE_TESTS)
+    # The cases are listed when ctest starts; a sanitized executable on a busy
+    # machine may take longer than the default five seconds to list them.
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     # The environment is set on the discovered cases by a file ctest reads after
     # them: passed through gtest_discover_tests' PROPERTIES, a list of several
-    # variables is split apart and only the first reaches the cases.
+    # variables is split apart and only the first reaches the cases. The same
+    # file gives the listed slow cases of this executable their cost.
     set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+    set(costs "")
+    foreach(slow ${LUME_SLOW_CASES})
+      if(slow MATCHES "^([^=]+)=([0-9]+)$")
+        string(APPEND costs "  list(FIND ${name}_TESTS [==[${CMAKE_MATCH_1}]==] index)\n"
+          "  if(NOT index EQUAL -1)\n"
+          "    set_tests_properties([==[${CMAKE_MATCH_1}]==] PROPERTIES COST ${CMAKE_MATCH_2})\n"
+          "  endif()\n")
+      endif()
+    endforeach()
     file(WRITE ${env_file} "if(${name}_TESTS)\n"
       "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+      "${costs}"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
   else()

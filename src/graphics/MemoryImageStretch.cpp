@@ -82,7 +82,10 @@ struct Tap {
 
 std::vector<Tap> HorizontalTaps(const StretchWindow& window, const TRect<double>& source, int destWidth)
 {
+    // At most two shares per window column or per destination column: one allocation rather
+    // than one per doubling (each is costly under the sanitizers, and particles stretch often).
     std::vector<Tap> taps;
+    taps.reserve(2 * size_t(std::max(window.width, destWidth)));
     const double sx = source.mX;
     const double sw = source.mWidth;
     if (destWidth <= sw) {
@@ -150,6 +153,7 @@ struct RowTaps {
 RowTaps VerticalTaps(const StretchWindow& window, const TRect<double>& source, int destHeight)
 {
     std::vector<RowTap> shares;
+    shares.reserve(2 * size_t(std::max(window.height, destHeight)));
     const double sy = source.mY;
     const double sh = source.mHeight;
     if (destHeight <= sh) {
@@ -249,6 +253,7 @@ public:
         std::erase_if(taps, [](const Tap& tap) { return tap.weight == 0; });
         RowTaps vertical;
         vertical.first.assign(mVertical.first.size(), 0);
+        vertical.taps.reserve(mVertical.taps.size());
         for (size_t r = 0; r + 1 < mVertical.first.size(); ++r) {
             for (size_t t = mVertical.first[r]; t < mVertical.first[r + 1]; ++t) {
                 if (mVertical.taps[t].weight != 0)
@@ -307,6 +312,13 @@ private:
     {
         return mVertical.first[size_t(i) + 2] - mVertical.first[size_t(i) + 1];
     }
+    size_t MostRowTaps() const
+    {
+        size_t most = 0;
+        for (int i = 0; i < mDestHeight; ++i)
+            most = std::max(most, RowTapCount(i));
+        return most;
+    }
 
     // Answers false, drawing nothing, when the window is narrower than one cell's run of columns.
     bool DrawColumnsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
@@ -357,6 +369,8 @@ private:
         std::vector<uint32_t> samples(mDestWidth);
         std::vector<const uint32_t*> rows;
         std::vector<uint16_t> rowWeights;
+        rows.reserve(MostRowTaps());
+        rowWeights.reserve(MostRowTaps());
         for (int i = 0; i < mDestHeight; ++i, line += destStride) {
             rows.clear();
             rowWeights.clear();
@@ -378,13 +392,13 @@ private:
     {
         // Row sums kept in slots, each remembering its window row; a slot that a destination
         // row reads is not reused for another of its rows.
-        size_t slotCount = 4;
-        for (int i = 0; i < mDestHeight; ++i)
-            slotCount = std::max(slotCount, RowTapCount(i));
+        const size_t slotCount = std::max(size_t(4), MostRowTaps());
         std::vector<uint16_t> slots(slotCount * mDestWidth * 4);
         std::vector<int> slotRow(slotCount, -1);
         std::vector<const uint16_t*> rows;
         std::vector<int32_t> weights;
+        rows.reserve(slotCount);
+        weights.reserve(slotCount);
         std::vector<char> taken(slotCount);
         std::vector<int32_t> sums(mDestWidth * 4);
         std::vector<uint32_t> samples(mDestWidth);

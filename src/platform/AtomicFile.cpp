@@ -58,9 +58,7 @@ int SyncFolder(const std::string& folder)
     return error;
 }
 
-} // namespace
-
-AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode)
+AtomicWriteResult AtomicFileWrite(const std::string& path, std::string_view bytes, unsigned mode, bool flush)
 {
     if (path.empty() || path.back() == '/')
         return Failure(path, "naming the file", EINVAL);
@@ -85,7 +83,7 @@ AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view 
         fail("setting the permissions");
     else if (!WriteAll(fd, bytes))
         fail("writing");
-    else if (fsync(fd) != 0)
+    else if (flush && fsync(fd) != 0)
         fail("flushing to disk");
 
     // A failing close can be the first report of a delayed write error.
@@ -100,9 +98,24 @@ AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view 
         return Failure(path, failedStep, error);
     }
 
+    if (!flush)
+        return {};
     if (const int syncError = SyncFolder(folder))
         return Failure(path, "flushing the folder", syncError);
     return {};
+}
+
+} // namespace
+
+AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode)
+{
+    return AtomicFileWrite(path, bytes, mode, true);
+}
+
+AtomicWriteResult WriteFileAtomicallyWithoutFlush(const std::string& path, std::string_view bytes,
+                                                  unsigned mode)
+{
+    return AtomicFileWrite(path, bytes, mode, false);
 }
 
 } // namespace Lume::Platform

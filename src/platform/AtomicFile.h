@@ -22,4 +22,10 @@ struct AtomicWriteResult {
 // and whatever was at `path` before is left as it was.
 AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode = 0600);
 
+// The same, but the new file and its folder entry are not flushed to disk
+// first: for pictures and generated data, which a crash may lose so long as no
+// reader ever finds half of one (a flush costs several milliseconds a file).
+AtomicWriteResult WriteFileAtomicallyWithoutFlush(const std::string& path, std::string_view bytes,
+                                                  unsigned mode = 0600);
+
 } // namespace Lume::Platform

@@ -1,5 +1,7 @@
 #include "platform/PngWriter.h"
 
+#include "platform/AtomicFile.h"
+
 #include <png.h>
 
 #include <cstring>
@@ -29,11 +31,20 @@ void WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = alpha == PngAlpha::Keep ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), int(size_t(width) * channels), nullptr)) {
+    // Encoded in memory and put in place in one step: a reader of the file (a
+    // test, another process writing the same picture) never sees half of it.
+    std::string encoded(PNG_IMAGE_PNG_SIZE_MAX(image), '\0');
+    png_alloc_size_t size = encoded.size();
+    if (!png_image_write_to_memory(&image, encoded.data(), &size, 0, bytes.data(),
+                                   png_int_32(size_t(width) * channels), nullptr)) {
         const std::string reason = image.message;
         png_image_free(&image);
         throw std::runtime_error("Cannot write \"" + path + "\": " + reason);
     }
+    encoded.resize(size);
+    const AtomicWriteResult written = WriteFileAtomicallyWithoutFlush(path, encoded, 0644);
+    if (!written)
+        throw std::runtime_error(written.message);
 }
 
 } // namespace Lume::Platform

@@ -3,24 +3,34 @@
 // order (scripts/WholeGame.txt) to the credits and the main menu beneath
 // them. A stretch no script reaches yet is crossed by the location's own
 // hand-over; the script names it.
+#include "locations/support/PlaythroughInput.h"
 #include "locations/support/PlaythroughScript.h"
 
+#include "app/common/Crc32.h"
 #include "game/TakeUseGamesBase.h"
+#include "graphics/BlitKernels.h"
 #include "locations/LocationBase.h"
 #include "minigames/MemoBoard.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/TrophyBase.h"
+#include "support/AppTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -34,6 +44,27 @@ namespace fs = std::filesystem;
 constexpr const char* kWholeGameLocations[] = {"TLocationA", "TLocationB", "TLocationD", "TLocationE",
                                                "TLocationF", "TLocationG", "TLocationH", "TLocationI",
                                                "TLocationJ", "TLocationK", "TLocationL"};
+
+// The screens of the story in its order, as the whole game's replay must see
+// them arrive ("AddedToManager - CLASS"): each location and the minigames the
+// story opens in it, one row a location.
+// clang-format off
+constexpr const char* kWholeGameStory[] = {
+    "TLocationA", "TRotateGame",
+    // B's gate and C's memory board are crossed in the opening (WholeGame-opening.txt).
+    "TLocationB",
+    "TLocationD", "TRiddleGame", "TwoMatchingMinigame", "TMinigameWheels2D",
+    "TLocationE", "TwoMatchingMinigame", "HiddenMatchingElements", "SlidersMinigame",
+    "TLocationF", "TRiddleGame", "TwoMatchingMinigame", "TLabirynth",
+    "TLocationG", "TRiddleGame",
+    "TLocationH", "TH1OrderGame", "TRotateGame", "HiddenMatchingElements", "SlidersMinigame", "TrapMiniGame",
+    // I is crossed from its arrival (WholeGame.txt).
+    "TLocationI",
+    "TLocationJ", "TLabirynth",
+    "TLocationK", "TwoMatchingMinigame", "SlidersMinigame", "TMinigameWheels2D",
+    "TLocationL", "TRotateGame", "TrapMiniGame",
+};
+// clang-format on
 
 // The top location's own departure to the named class; the memory board's
 // is its exit's way to D.
@@ -229,11 +260,230 @@ TEST_F(WholeGamePlaythroughTest, DISABLED_TheLocationScriptsPlayTheGameFromTheTi
     }));
 }
 
+// --- The committed demo ------------------------------------------------------------
+
+// The committed recording of the whole game and its checksum file.
+const fs::path kWholeGameDemo = fs::path(LUME_PLAYTHROUGH_RECORDING_DIR) / "whole-game.dmo";
+const fs::path kWholeGameCrc = fs::path(LUME_PLAYTHROUGH_RECORDING_DIR) / "whole-game.crc";
+
+// What a failing replay tells the developer to do.
+constexpr const char* kWholeGameRerecord =
+    "A change that alters a frame, the game's timing or the sample data needs a new recording: run "
+    "`ninja -C build-release record_playthrough` in a Release build (any build records the same demo, a "
+    "Release one in minutes) and commit tests/data/playthrough/whole-game.dmo and whole-game.crc with the "
+    "change.";
+
+// Game time from an arrival to its review picture: the arrival's own frame is
+// the fade's black.
+constexpr int kWholeGameReviewUpdates = 150;
+
+// One line of whole-game.crc: an event of the recording, and for a frame drawn
+// at a demo marker the marker's name.
+struct WholeGameCrcLine {
+    PlaythroughEvent event;
+    std::string marker;
+    int fileLine = 0;
+};
+
+// whole-game.crc holds the CRC32 of the sample font's sheet the recording
+// drew its texts with ("font CRC": tools/fontsheet draws it at build time from
+// the system's DejaVu Sans, so another FreeType or DejaVu draws other frames),
+// then the recording's events in order, one a line:
+//   UPDATE CLASS CRC     a frame drawn at the demo marker of CLASS's arrival,
+//                        the CRC32 of its pixels
+//   UPDATE - CRC         the same for the frame drawn every 100th update
+//   UPDATE ~             a frame the script drew, its pixels not checked
+//   UPDATE > CLASS       the top location handed over to CLASS
+//   UPDATE save CRC      the state saved, the CRC32 of the saved file
+// A replay draws every listed frame at its update: drawing moves some of what
+// the screens show (a menu's panel slides only while drawn, particles move),
+// so a frame left out would change the ones after it; the unchecked ones it
+// draws without their pixels. Lines starting with '#' are comments.
+std::string WholeGameCrcText(uint32_t fontSheet, const std::vector<PlaythroughEvent>& events,
+                             const std::map<std::size_t, std::string>& markers)
+{
+    std::ostringstream text;
+    text << "# The whole game's recorded events (tests/locations/WholeGamePlaythroughTest.cpp):\n"
+            "# UPDATE CLASS CRC (a frame at CLASS's arrival marker), UPDATE - CRC (every 100th\n"
+            "# update's frame), UPDATE ~ (a frame not checked), UPDATE > CLASS (a hand-over),\n"
+            "# UPDATE save CRC. Written by record_playthrough.\n"
+         << "font " << fontSheet << '\n';
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const PlaythroughEvent& event = events[i];
+        text << event.update << ' ';
+        switch (event.kind) {
+        case PlaythroughEvent::Kind::Frame: {
+            const auto marker = markers.find(i);
+            text << (marker != markers.end() ? marker->second : "-") << ' ' << event.crc;
+            break;
+        }
+        case PlaythroughEvent::Kind::UncheckedFrame:
+            text << '~';
+            break;
+        case PlaythroughEvent::Kind::HandOver:
+            text << "> " << event.next;
+            break;
+        case PlaythroughEvent::Kind::Save:
+            text << "save " << event.crc;
+            break;
+        }
+        text << '\n';
+    }
+    return text.str();
+}
+
+// The CRC32 of a file's bytes; 0 when it cannot be read.
+uint32_t WholeGameFileCrc(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.empty() ? 0 : CRC32Update(bytes.size(), 0, bytes.data());
+}
+
+// The sample font's sheet in the built sample data.
+uint32_t WholeGameFontSheetCrc()
+{
+    return WholeGameFileCrc(fs::path(LUME_SAMPLE_DATA_DIR) / "2dGame/data/Game/Fonts/Sample.png");
+}
+
+// Whether a text is a CRC32 in decimal; its value into crc.
+bool ReadWholeGameCrcValue(const std::string& text, uint32_t& crc)
+{
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || text[0] == '-' || value > UINT32_MAX)
+        return false;
+    crc = uint32_t(value);
+    return true;
+}
+
+// The lines of a checksum file and its font sheet's CRC; false with
+// "FILE:LINE: what" in error for a line that is none of the kinds, events
+// whose updates go backwards or a file without its font line.
+bool ReadWholeGameCrc(const fs::path& file, uint32_t& fontSheet, std::vector<WholeGameCrcLine>& lines,
+                      std::string& error)
+{
+    bool font = false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = file.string() + ": cannot be read";
+        return false;
+    }
+    std::string text;
+    int number = 0;
+    while (std::getline(in, text)) {
+        ++number;
+        if (text.empty() || text[0] == '#')
+            continue;
+        const auto fail = [&](const std::string& what) {
+            error = file.string() + ":" + std::to_string(number) + ": " + what + ": '" + text + "'";
+            return false;
+        };
+        std::istringstream words(text);
+        if (text.rfind("font ", 0) == 0) {
+            std::string value;
+            std::string extra;
+            words >> value >> value;
+            if (font || (words >> extra) || !ReadWholeGameCrcValue(value, fontSheet))
+                return fail("not one 'font CRC'");
+            font = true;
+            continue;
+        }
+        long long update = -1;
+        std::string what;
+        std::string value;
+        std::string extra;
+        const bool unchecked = (words >> update >> what) && what == "~";
+        if ((!unchecked && !(words >> value)) || (words >> extra) || update < 0 || update > INT32_MAX)
+            return fail("not 'UPDATE WHAT VALUE' nor 'UPDATE ~'");
+        WholeGameCrcLine line;
+        line.event.update = int(update);
+        line.fileLine = number;
+        if (unchecked) {
+            line.event.kind = PlaythroughEvent::Kind::UncheckedFrame;
+        } else if (what == ">") {
+            line.event.kind = PlaythroughEvent::Kind::HandOver;
+            line.event.next = value;
+        } else {
+            if (!ReadWholeGameCrcValue(value, line.event.crc))
+                return fail("not a CRC32 '" + value + "'");
+            line.event.kind = what == "save" ? PlaythroughEvent::Kind::Save : PlaythroughEvent::Kind::Frame;
+            if (what != "save" && what != "-")
+                line.marker = what;
+        }
+        if (!lines.empty() && line.event.update < lines.back().event.update)
+            return fail("update before the line above");
+        lines.push_back(std::move(line));
+    }
+    if (!font) {
+        error = file.string() + ": no 'font CRC' line";
+        return false;
+    }
+    return true;
+}
+
+// The checksum file read back as written, and each malformed line refused
+// with its file and line.
+TEST(WholeGameCrcFile, ReadsWhatTheRecorderWritesAndNamesTheLineOfABadOne)
+{
+    const TempFolder folder("whole-game-crc");
+    const fs::path file = folder.Path() / "whole-game.crc";
+    const std::vector<PlaythroughEvent> events = {
+        {PlaythroughEvent::Kind::Frame, 120, 7, {}, {}},
+        {PlaythroughEvent::Kind::Frame, 120, 4294967295u, {}, {}},
+        {PlaythroughEvent::Kind::UncheckedFrame, 121, 0, {}, {}},
+        {PlaythroughEvent::Kind::HandOver, 300, 0, {}, "TLocationD"},
+        {PlaythroughEvent::Kind::Save, 300, 99, {}, {}},
+        {PlaythroughEvent::Kind::Frame, 301, 0, {}, {}},
+    };
+    std::ofstream(file, std::ios::binary)
+        << WholeGameCrcText(3000000000u, events, {{1, "TLocationA"}, {5, "TLocationD"}});
+    uint32_t font = 0;
+    std::vector<WholeGameCrcLine> lines;
+    std::string error;
+    ASSERT_TRUE(ReadWholeGameCrc(file, font, lines, error)) << error;
+    EXPECT_EQ(font, 3000000000u);
+    ASSERT_EQ(lines.size(), events.size());
+    for (std::size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(lines[i].event, events[i]) << "line " << i;
+    EXPECT_EQ(lines[0].marker, "");
+    EXPECT_EQ(lines[1].marker, "TLocationA");
+    EXPECT_EQ(lines[4].marker, "");
+    EXPECT_EQ(lines[5].marker, "TLocationD");
+
+    struct Bad {
+        const char* text;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {"font 1\n12 - 5\n12 -\n", ":3: not 'UPDATE WHAT VALUE' nor 'UPDATE ~'"},
+        {"font 1\n12 - 5 6\n", ":2: not 'UPDATE WHAT VALUE' nor 'UPDATE ~'"},
+        {"font 1\n12 ~ 5\n", ":2: not 'UPDATE WHAT VALUE' nor 'UPDATE ~'"},
+        {"# a comment\nx - 5\nfont 1\n", ":2: not 'UPDATE WHAT VALUE' nor 'UPDATE ~'"},
+        {"-3 - 5\nfont 1\n", ":1: not 'UPDATE WHAT VALUE' nor 'UPDATE ~'"},
+        {"12 TLocationA five\nfont 1\n", ":1: not a CRC32 'five'"},
+        {"12 - -5\nfont 1\n", ":1: not a CRC32 '-5'"},
+        {"12 save 4294967296\nfont 1\n", ":1: not a CRC32 '4294967296'"},
+        {"font 1\n12 - 5\n\n11 - 5\n", ":4: update before the line above"},
+        {"font 1\nfont 2\n", ":2: not one 'font CRC'"},
+        {"font x\n", ":1: not one 'font CRC'"},
+        {"12 - 5\n", ": no 'font CRC' line"},
+    };
+    for (const Bad& one : bad) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << one.text;
+        lines.clear();
+        EXPECT_FALSE(ReadWholeGameCrc(file, font, lines, error)) << one.text;
+        EXPECT_NE(error.find(file.string() + one.error), std::string::npos) << one.text << " gave " << error;
+    }
+    EXPECT_FALSE(ReadWholeGameCrc(folder.Path() / "missing.crc", font, lines, error));
+    EXPECT_NE(error.find("missing.crc: cannot be read"), std::string::npos) << error;
+}
+
 // The recording that the target record_playthrough makes (never run by CI):
 // the whole game under "-record" on fresh temporary folders, a demo marker
-// named after the class at every location's and minigame's arrival with its
-// picture in LUME_RECORD_PICTURES (else the build tree's playthrough/whole-game),
-// and the frame's CRC at each marker and every 100th update. Only a run whose
+// named after the class at every location's and minigame's arrival, a review
+// picture of each 1.5 s later in LUME_RECORD_PICTURES (else the build tree's
+// playthrough/whole-game), a frame drawn every 100th update. Only a run whose
 // every step was done writes whole-game.dmo and whole-game.crc into
 // tests/data/playthrough.
 TEST(WholeGameRecording, DISABLED_RecordTheWholeGame)
@@ -247,13 +497,20 @@ TEST(WholeGameRecording, DISABLED_RecordTheWholeGame)
     PrepareWholeGameRun(run);
     const fs::path demo = run.Folder() / "whole-game.dmo";
     run.RecordDemo(demo);
-    std::ostringstream crcs;
+    // Frames drawn at a marker, by their place in the events.
+    std::map<std::size_t, std::string> markers;
+    // The frames whose CRCs a replay checks, by their place: the recorder's
+    // own (the markers', the review pictures', every 100th update's); the
+    // script's other frames are listed unchecked.
+    std::set<std::size_t> checked;
     // An arrival: a story screen in a new stack that the stack before did not
     // hold (a screen's address can be taken again by a later one, its name not).
     std::size_t stacksSeen = 0;
     std::string previousStack;
+    std::string review;
+    int reviewAt = 0;
     int hundreds = 0;
-    run.mAfterStep = [&](Playthrough& step) {
+    const auto afterStep = [&](Playthrough& step) {
         const int update = step.UpdateCount();
         std::string arrival;
         for (const std::vector<std::string>& stacks = step.Screens(); stacksSeen < stacks.size();
@@ -273,29 +530,211 @@ TEST(WholeGameRecording, DISABLED_RecordTheWholeGame)
         }
         if (!arrival.empty()) {
             step.App().AddDemoMarker(arrival);
-            uint32_t crc = 0;
-            step.Screenshot(std::to_string(update) + "-" + arrival, &crc);
-            crcs << update << ' ' << arrival << ' ' << crc << '\n';
+            step.DrawnFrameCrc();
+            markers[step.Events().size() - 1] = arrival;
+            checked.insert(step.Events().size() - 1);
+            review = arrival;
+            reviewAt = update + kWholeGameReviewUpdates;
+        } else if (!review.empty() && update >= reviewAt) {
+            step.Screenshot(std::to_string(update) + "-" + review);
+            checked.insert(step.Events().size() - 1);
+            review.clear();
         } else if (update / 100 > hundreds) {
-            crcs << update << " - " << step.DrawnFrameCrc() << '\n';
+            step.DrawnFrameCrc();
+            checked.insert(step.Events().size() - 1);
         }
         hundreds = update / 100;
     };
     try {
+        // The start-up runs as the replay's own start does: the recording's
+        // frames begin at the main menu.
         run.Start();
     } catch (const PlaythroughError& error) {
         FAIL() << error.what() << "\ntop screen: " << run.TopScreenName();
     }
+    previousStack = run.Screens().empty() ? std::string() : run.Screens().back();
+    stacksSeen = run.Screens().size();
+    hundreds = run.UpdateCount() / 100;
+    run.mAfterStep = afterStep;
     ASSERT_TRUE(RunScriptOrFail(run, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "WholeGame.txt"));
     run.mAfterStep = nullptr;
+    std::vector<PlaythroughEvent> events = run.Events();
+    for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i].kind == PlaythroughEvent::Kind::Frame && !checked.contains(i))
+            events[i] = {PlaythroughEvent::Kind::UncheckedFrame, events[i].update, 0, {}, {}};
     run.Stop();
     ASSERT_TRUE(fs::exists(demo));
-    const fs::path folder = LUME_PLAYTHROUGH_RECORDING_DIR;
+    // LUME_RECORD_FOLDER takes the files elsewhere (to compare two builds' recordings).
+    const char* elsewhere = std::getenv("LUME_RECORD_FOLDER");
+    const fs::path folder =
+        elsewhere != nullptr && *elsewhere != '\0' ? fs::path(elsewhere) : kWholeGameDemo.parent_path();
     fs::create_directories(folder);
     fs::copy_file(demo, folder / "whole-game.dmo", fs::copy_options::overwrite_existing);
-    std::ofstream(folder / "whole-game.crc", std::ios::binary) << crcs.str();
-    std::cout << "whole-game.dmo: " << fs::file_size(folder / "whole-game.dmo") << " bytes, "
-              << run.Events().size() << " frames and hand-overs, pictures in " << pictures << '\n';
+    std::ofstream(folder / "whole-game.crc", std::ios::binary)
+        << WholeGameCrcText(WholeGameFontSheetCrc(), events, markers);
+    std::cout << "whole-game.dmo: " << fs::file_size(folder / "whole-game.dmo") << " bytes, " << events.size()
+              << " frames and hand-overs, " << markers.size() << " markers, pictures in " << pictures << '\n';
+}
+
+// A replay of the committed demo on empty temporary folders; the frames it
+// draws are checked against whole-game.crc as they come, and the first that
+// differs stops it.
+class WholeGameReplay : public ::testing::Test {
+protected:
+    // Plays the demo to its end; false (with the failure added) when it could not.
+    bool Replay()
+    {
+        std::vector<WholeGameCrcLine> lines;
+        std::string error;
+        uint32_t fontSheet = 0;
+        if (!ReadWholeGameCrc(kWholeGameCrc, fontSheet, lines, error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        if (fontSheet != WholeGameFontSheetCrc()) {
+            ADD_FAILURE()
+                << "The sample font's sheet (Fonts/Sample.png, drawn at build time by tools/fontsheet "
+                   "from the system's DejaVu Sans) differs from the one the demo was recorded with: "
+                   "this system's FreeType or DejaVu fonts draw its letters otherwise, and every frame "
+                   "with a text would differ.\n"
+                << kWholeGameRerecord;
+            return false;
+        }
+        std::vector<PlaythroughEvent> recorded;
+        std::vector<std::size_t> frames;
+        for (const WholeGameCrcLine& line : lines) {
+            if (line.event.kind == PlaythroughEvent::Kind::Frame)
+                frames.push_back(recorded.size());
+            recorded.push_back(line.event);
+        }
+        mRecorded = recorded;
+        // Hand-overs are the driver's own calls, not input: the replay repeats
+        // them; the trophy pop-ups' closing clicks are input, in the demo.
+        mRun.mHandOver = &WholeGameHandOver;
+        mRun.PlayDemo(kWholeGameDemo);
+        std::size_t drawn = 0;
+        mRun.mAfterFrame = [&](Playthrough&, const PlaythroughEvent& frame, MemoryImage& image) {
+            if (drawn >= frames.size())
+                throw PlaythroughError("a frame at update " + std::to_string(frame.update) +
+                                       " that whole-game.crc does not list");
+            const std::size_t at = frames[drawn++];
+            const PlaythroughEvent& want = recorded[at];
+            if (frame.crc == want.crc && frame.update == want.update)
+                return;
+            std::string marker = "the start";
+            for (std::size_t i = at + 1; i-- > 0;)
+                if (!lines[i].marker.empty()) {
+                    marker = "the marker " + lines[i].marker + " at update " +
+                             std::to_string(lines[i].event.update);
+                    break;
+                }
+            const fs::path picture = fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "whole-game-replay" /
+                                     (std::to_string(frame.update) + ".png");
+            fs::create_directories(picture.parent_path());
+            WriteFramePng(picture, image);
+            throw PlaythroughError("the frame at update " + std::to_string(frame.update) + " (after " +
+                                   marker + ", whole-game.crc:" + std::to_string(lines[at].fileLine) +
+                                   ") has CRC " + std::to_string(frame.crc) + ", whole-game.crc has " +
+                                   std::to_string(want.crc) + "; the replay's frame is " + picture.string() +
+                                   ".\n" + kWholeGameRerecord);
+        };
+        try {
+            mRun.Start();
+            mRun.Replay(recorded);
+        } catch (const PlaythroughError& error) {
+            mRun.mAfterFrame = nullptr;
+            ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName()
+                          << "\nlast log lines:" << mRun.LogTail(20);
+            return false;
+        }
+        mRun.mAfterFrame = nullptr;
+        return true;
+    }
+
+    std::vector<PlaythroughEvent> mRecorded;
+    Playthrough mRun{"replay-whole", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
+};
+
+// CI's ctest playthrough_replay (tests/locations/CMakeLists.txt), disabled
+// among the executable's own cases: the committed demo played to its end.
+TEST_F(WholeGameReplay, DISABLED_TheCommittedDemoPlaysTheWholeGameWithItsFrames)
+{
+    ASSERT_TRUE(Replay());
+    PlaythroughApp& app = mRun.App();
+    // The whole stream was read: no record went unread or stopped the replay.
+    EXPECT_FALSE(app.mbDemoStopped);
+    EXPECT_EQ(mRun.UpdateCount(), app.miDemoLength);
+    const std::vector<std::string> lines = mRun.LogLines();
+    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Demo playback stopped") != std::string::npos;
+    }));
+    // The hand-overs and saves came at their updates with the same bytes.
+    std::vector<PlaythroughEvent> made;
+    const auto notFrame = [](const PlaythroughEvent& event) {
+        return event.kind == PlaythroughEvent::Kind::Save || event.kind == PlaythroughEvent::Kind::HandOver;
+    };
+    for (const PlaythroughEvent& event : mRun.Events())
+        if (notFrame(event))
+            made.push_back(event);
+    std::vector<PlaythroughEvent> wanted;
+    for (const PlaythroughEvent& event : mRecorded)
+        if (notFrame(event))
+            wanted.push_back(event);
+    ASSERT_EQ(made.size(), wanted.size());
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        EXPECT_EQ(made[i].update, wanted[i].update);
+        EXPECT_EQ(made[i].next, wanted[i].next);
+        EXPECT_EQ(made[i].crc, wanted[i].crc) << "the state saved at update " << made[i].update;
+    }
+
+    // The story's screens arrived in its order.
+    std::vector<std::string> arrivals;
+    for (const std::string& line : lines)
+        if (const std::size_t at = line.find("AddedToManager - "); at != std::string::npos)
+            arrivals.push_back(line.substr(at + 17));
+    std::size_t next = 0;
+    for (const char* screen : kWholeGameStory) {
+        const auto found =
+            std::find_if(arrivals.begin() + std::ptrdiff_t(next), arrivals.end(),
+                         [screen](const std::string& arrival) { return arrival.rfind(screen, 0) == 0; });
+        ASSERT_NE(found, arrivals.end())
+            << screen << " after " << (next > 0 ? arrivals[next - 1] : "the start")
+            << "\narrivals: " << ::testing::PrintToString(arrivals);
+        next = std::size_t(found - arrivals.begin()) + 1;
+    }
+
+    // The loop ended by the menu's quit road, the menu alone on top.
+    EXPECT_TRUE(app.mbShutdown);
+    std::vector<std::string> stacks = mRun.Screens();
+    std::erase(stacks, std::string());
+    ASSERT_FALSE(stacks.empty());
+    EXPECT_EQ(stacks.back(), "TMenuScreen");
+    // The finished game: the profile starts over with its won trophies.
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->msCurLocation, "");
+    EXPECT_TRUE(profile->m_vars.empty()) << ::testing::PrintToString(profile->m_vars);
+    EXPECT_TRUE(std::any_of(profile->mTrophies.begin(), profile->mTrophies.end(), [](const auto& trophy) {
+        const auto* base = dynamic_cast<const TrophyBase*>(trophy.get());
+        return base != nullptr && base->bFinished;
+    }));
+}
+
+// Run by hand (a replay's length): the frames depend neither on the vector
+// instruction set the processor offers nor on the system's fonts. The same
+// replay with the blits' scalar code, the vector code held to the baseline
+// instruction set, and a font configuration that finds no font at all.
+TEST_F(WholeGameReplay, DISABLED_TheFramesDependOnNoInstructionSetNorSystemFont)
+{
+    const fs::path config = mRun.Folder() / "no-fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+    SetBlitPath(BlitPath::kScalar);
+    hwy::SetSupportedTargetsForTest(HWY_STATIC_TARGET);
+    EXPECT_TRUE(Replay());
+    hwy::SetSupportedTargetsForTest(0);
+    SetBlitPath(BlitPath::kFastest);
+    ::unsetenv("FONTCONFIG_FILE");
 }
 
 } // namespace

@@ -136,8 +136,9 @@ protected:
     {
         if (!mApp.mpResourceManager->LoadResources(TH1OrderGame::kGroupName))
             throw std::runtime_error("the stalactite melody's group does not load");
-        mGroupHost.mGroups.Register(TH1OrderGame::kGroupName, [](ResourceManager*) { return true; });
-        mGroupHost.mCustomCursors = true;
+        // The game has turned its own cursors on by its menu.
+        if (!mApp.App().UsesCustomCursors())
+            throw std::runtime_error("the game's own cursors are off");
         Strings names{"SND_ORDER_PLAY_MELODY", "SND_ORDER_BAD_MOVE", "SND_ORDER_COUNTER",
                       "SND_COMMON_MG_START", "SND_COMMON_MG_FINISH"};
         for (int i = 1; i <= 8; ++i)
@@ -162,8 +163,8 @@ protected:
     void PushOrderOpener()
     {
         PushOpener([this](MinigameOpener& opener) {
-            auto screen = std::make_shared<OrderHostScreen>(&mApp, &mSoundNames);
-            screen->SetImage(mApp.GetImage(kBlackImage));
+            auto screen = std::make_shared<OrderHostScreen>(&mApp.App(), &mSoundNames);
+            screen->SetImage(mApp.FadeImage());
             screen->SetFinishCallback(opener.IntRecorder("stage"));
             return screen;
         });
@@ -633,7 +634,7 @@ TEST_F(H1OrderScreenTest, TheMacheteShowsOnlyWhileNothingNeedsTheStandardPointer
         } cases[] = {
             {"pause menu open", [&](bool on) { Bar().SetMenuOpen(on); }},
             {"trophy pop-up", [&](bool on) { Bar().ShowTrophyPopup(on); }},
-            {"custom cursors off", [&](bool on) { mGroupHost.mCustomCursors = !on; }},
+            {"custom cursors off", [&](bool on) { mApp.App().EnableCustomCursors(!on); }},
         };
         Run(0.05f);
         EXPECT_EQ(mApp.GetCursor(), TH1OrderGame::kCursorIndex) << "during play";
@@ -663,7 +664,7 @@ TEST_F(H1OrderScreenTest, TheMacheteShowsOnlyWhileNothingNeedsTheStandardPointer
         EXPECT_NE(mApp.GetCursorImage(TH1OrderGame::kCursorIndex), nullptr);
     }
     {
-        auto destroyed = std::make_shared<TH1OrderGame>(&mApp);
+        auto destroyed = std::make_shared<TH1OrderGame>(&mApp.App());
     }
     EXPECT_EQ(mApp.GetCursorImage(TH1OrderGame::kCursorIndex), nullptr) << "after destruction";
 }

@@ -82,7 +82,6 @@ protected:
     {
         if (!mApp.mpResourceManager->LoadResources("HiddenMatchingElements"))
             throw std::runtime_error("the hidden matching group does not load");
-        mGroupHost.mGroups.Register("HiddenMatchingElements", [](ResourceManager*) { return true; });
         // The points of a pair come from the sample PointsMap.xml.
         InstallSceneFileServices();
         mApp.LoadVariables("PointsMap");
@@ -102,8 +101,8 @@ protected:
     void PushHiddenOpener()
     {
         PushOpener([this](MinigameOpener& opener) {
-            auto screen = std::make_shared<HiddenHostScreen>(&mApp);
-            screen->SetImage(mApp.GetImage(kBlackImage));
+            auto screen = std::make_shared<HiddenHostScreen>(&mApp.App());
+            screen->SetImage(mApp.FadeImage());
             screen->SetFinishCallback(opener.IntRecorder("finish"));
             return screen;
         });

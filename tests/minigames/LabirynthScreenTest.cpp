@@ -71,29 +71,15 @@ public:
 
 class LabirynthScreenTest : public MinigameHostTest {
 protected:
-    // A game host that pushes the screen a leave hands over to at the start
-    // of the next step, as the game application does.
-    class PassageHost : public GroupHost {
-    public:
-        void ChangeScreen(std::shared_ptr<Widget> screen) override
-        {
-            mCalls.push_back("ChangeScreen");
-            mPending.push_back(std::move(screen));
-        }
-        std::vector<std::shared_ptr<Widget>> mPending;
-    };
-
     LabirynthScreenTest()
     {
-        mPassageHost.mGroups.Register(TLabirynth::kGroup, [](ResourceManager*) { return true; });
-        SetGameHost(&mPassageHost);
         // The opening locations hold the labyrinth's pictures loaded.
         if (!mApp.mpResourceManager->LoadResources(TLabirynth::kGroup))
             throw std::runtime_error("the labyrinth's group does not load");
         // Marked loaded, so the screen's own queued load skips it: a background
         // load would bring back a picture a test has deleted, at a time that
         // depends on the machine's load.
-        if (ResourceGroup* group = mPassageHost.FindGroupExtractor(TLabirynth::kGroup).GetGroup())
+        if (ResourceGroup* group = mApp.App().mGroupExtractors.Find(TLabirynth::kGroup))
             group->mLoaded = true;
         RegisterLocationClass(kNextLocation, [this](LumeAppBase* app) {
             auto next = std::make_shared<NextLocationStandIn>(app);
@@ -102,22 +88,21 @@ protected:
         });
         TLabirynth::sfLastKeysMessageTime = 0.0f;
     }
-    ~LabirynthScreenTest() override { SetGameHost(&mGroupHost); }
 
     // The opener, whose "Launch" makes the labyrinth once with the level and
     // the next location from the factory, as location F's gate does.
     void PushLabOpener(const std::string& levelFile = "")
     {
-        mOpener = std::make_shared<MinigameOpener>(&mApp, [this, levelFile](MinigameOpener&) {
-            auto screen = std::make_shared<LabHostScreen>(&mApp);
-            screen->SetImage(mApp.GetImage(kBlackImage));
+        mOpener = std::make_shared<MinigameOpener>(&mApp.App(), [this, levelFile](MinigameOpener&) {
+            auto screen = std::make_shared<LabHostScreen>(&mApp.App());
+            screen->SetImage(mApp.FadeImage());
             if (!levelFile.empty())
                 screen->SetLevelFile(levelFile);
-            screen->mNextScreen = MakeLocation(kNextLocation, &mApp);
+            screen->mNextScreen = MakeLocation(kNextLocation, &mApp.App());
             return screen;
         });
         mOpener->mWeakSelf = mOpener;
-        mOpener->SetImage(mApp.GetImage(kBlackImage));
+        mOpener->SetImage(mApp.FadeImage());
         mApp.PushScreen(mOpener, false);
         if (!Until([&] { return mOpener->mSetUps > 0 && !mOpener->GetScreenFader()->mVisible; }, 300))
             throw std::runtime_error("the opener was not set up");
@@ -139,18 +124,8 @@ protected:
         return std::any_of(mApp.mScreens.begin(), mApp.mScreens.end(),
                            [screen](const ScreenRef& s) { return s.get() == screen; });
     }
-    // Steps until done, with the hand-overs pushed as the game pushes them.
-    bool Until(const std::function<bool()>& done, int most = 500)
-    {
-        for (int step = 0; step < most; ++step) {
-            if (done())
-                return true;
-            mApp.Step(1);
-            for (std::shared_ptr<Widget>& screen : std::exchange(mPassageHost.mPending, {}))
-                mApp.PushScreen(screen, false);
-        }
-        return done();
-    }
+    // Steps until done; the game pushes a hand-over's screen in its next pass.
+    bool Until(const std::function<bool()>& done, int most = 500) { return StepUntil(done, most); }
     void Advance(float seconds)
     {
         const int steps = int(seconds * 100.0f + 0.5f);
@@ -263,7 +238,6 @@ protected:
     }
 
     LocationMakersScope mMakers;
-    PassageHost mPassageHost;
     std::vector<std::weak_ptr<GamesBase>> mNextMade;
     MemoryImage mPicture;
     TempFolder mFolder{"lab-screen"};
@@ -400,7 +374,7 @@ TEST_P(LabirynthPlayTest, PlayedFromTheOpenerToTheNextScreen)
     EXPECT_EQ(CountOf(events, "StageSolved"), 1);
     EXPECT_EQ(CountOf(events, "MinigameWon"), 1);
     EXPECT_EQ(CountOf(events, "MinigameLeft"), 0);
-    EXPECT_EQ(CountOf(mPassageHost.mCalls, "ChangeScreen"), 1);
+    EXPECT_EQ(CountOf(mApp.mScreenLog, "change screen"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -504,7 +478,7 @@ TEST_P(LabirynthLeaveTest, LeavesWithOrWithoutTheNextScreen)
     // A second skip during the leave's fade changes nothing.
     lab.SkipGame();
     ASSERT_TRUE(Until([&] { return !OnStack(&lab); }, 500));
-    EXPECT_EQ(CountOf(mPassageHost.mCalls, "ChangeScreen"), c.nextPushed ? 1 : 0);
+    EXPECT_EQ(CountOf(mApp.mScreenLog, "change screen"), c.nextPushed ? 1 : 0);
     const std::shared_ptr<GamesBase> next = mNextMade.front().lock();
     EXPECT_EQ(next && OnStack(next.get()), c.nextPushed);
     const std::vector<std::string> events = TakeStatsEvents();
@@ -608,7 +582,7 @@ TEST_P(LabirynthMissingImageTest, IsLoggedAndTheScreenStillLeaves)
         EXPECT_TRUE(Until([&] { return lab.IsFinished(); }, 6000));
     }
     ASSERT_TRUE(Until([&] { return !OnStack(&lab); }, 500));
-    EXPECT_EQ(CountOf(mPassageHost.mCalls, "ChangeScreen"), 1);
+    EXPECT_EQ(CountOf(mApp.mScreenLog, "change screen"), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, LabirynthMissingImageTest,

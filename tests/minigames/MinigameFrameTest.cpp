@@ -50,6 +50,19 @@ protected:
         return *bar;
     }
     bool InManager(const GamesBase& screen) const { return screen.mParent != nullptr; }
+    // The game's first screen, its main menu, is on top and uncovered: where
+    // the pause menu's exit goes from a minigame over a location.
+    bool RunUntilFirstScreen()
+    {
+        return StepUntil([&] {
+            if (mApp.mScreens.size() != 1 || mApp.mScreens.back().get() != mFirstScreen)
+                return false;
+            return !mFirstScreen->mDisabled && mFirstScreen->mVisible;
+        });
+    }
+
+    // Not held: the game closes with its screens before the fixture goes.
+    Widget* const mFirstScreen = mApp.mScreens.front().get();
 };
 
 TEST_F(MinigameFrameTest, LaunchFadesPushesSetsUpOnceAndAWinLeavesToTheOpener)
@@ -63,9 +76,10 @@ TEST_F(MinigameFrameTest, LaunchFadesPushesSetsUpOnceAndAWinLeavesToTheOpener)
     ASSERT_EQ(opener.mMinigamesMade, 1);
     TTestMinigame& minigame = *Minigame();
     // The opener's fade first: nothing is pushed until it has covered the screen.
+    const std::size_t under = mApp.mScreens.size();
     mApp.Step(30);
-    EXPECT_EQ(mApp.mScreens.size(), 1u);
-    ASSERT_TRUE(StepUntil([&] { return mApp.mScreens.size() == 2; }, 20));
+    EXPECT_EQ(mApp.mScreens.size(), under);
+    ASSERT_TRUE(StepUntil([&] { return mApp.mScreens.size() == under + 1; }, 20));
     const float pushed = gGameTimeSeconds;
     EXPECT_NEAR(pushed - pressed, TGameBaseWidget::kScreenFadeTime, 0.011f);
     EXPECT_TRUE(log.Contains("AddedToManager - TTestMinigame"));
@@ -74,8 +88,8 @@ TEST_F(MinigameFrameTest, LaunchFadesPushesSetsUpOnceAndAWinLeavesToTheOpener)
     EXPECT_FALSE(opener.mVisible);
     EXPECT_TRUE(opener.mDisabled);
     // The group was looked up by the constructor and queued when added.
-    EXPECT_EQ(CountOf(mGroupHost.mCalls, "FindGroupExtractor TestMinigame"), 1);
-    ResourceGroup* group = mGroupHost.mGroups.Find(TTestMinigame::kGroup);
+    EXPECT_EQ(CountOf(mApp.App().mGroupLookUps, TTestMinigame::kGroup), 1);
+    ResourceGroup* group = mApp.App().mGroupExtractors.Find(TTestMinigame::kGroup);
     ASSERT_NE(group, nullptr);
     WaitForGroupLoader();
     EXPECT_TRUE(group->mQueued || group->mLoaded);
@@ -160,10 +174,13 @@ TEST_F(MinigameFrameTest, ThePauseMenusExitReturnsToTheFirstScreen)
     PressButton(*bar.GetExitButton());
     PressButton(*bar.GetYesButton());
     EXPECT_TRUE(minigame.IsClosingScreen());
-    ASSERT_TRUE(RunUntilBack());
+    // The game's first screen is its menu: the opener, standing for the
+    // location under the minigame, goes with it.
+    ASSERT_TRUE(RunUntilFirstScreen());
     EXPECT_EQ(CountOf(mApp.mScreenLog, "pop to first"), 1);
     EXPECT_EQ(CountOf(mApp.mScreenLog, "remove later"), 0);
     EXPECT_FALSE(InManager(minigame));
+    EXPECT_FALSE(InManager(*mOpener));
     // Leaving is no win: the location hears only the exit.
     EXPECT_EQ(CallNames(), std::vector<std::string>{"exit"});
 }
@@ -173,6 +190,7 @@ TEST_F(MinigameFrameTest, TheRestartControlRemovesAndPushesTheMinigameAgain)
     UseProfile({TTestMinigame::kTutorial});
     TTestMinigame& minigame = Open();
     const std::size_t logged = mApp.mScreenLog.size();
+    const std::size_t screens = mApp.mScreens.size();
     PressRestart();
     EXPECT_TRUE(minigame.IsReopening());
     ASSERT_TRUE(StepUntil([&] { return minigame.mSetUpTimes.size() == 2; }, 200));
@@ -180,7 +198,7 @@ TEST_F(MinigameFrameTest, TheRestartControlRemovesAndPushesTheMinigameAgain)
                                          mApp.mScreenLog.end());
     EXPECT_EQ(stack, (std::vector<std::string>{"remove", "push keep"}));
     EXPECT_EQ(mApp.mScreens.back().get(), &minigame);
-    EXPECT_EQ(mApp.mScreens.size(), 2u);
+    EXPECT_EQ(mApp.mScreens.size(), screens);
     EXPECT_EQ(CallNames(), std::vector<std::string>{"exit"});
     EXPECT_EQ(CountOf(minigame.mSounds, "SND_COMMON_MG_START"), 2);
     EXPECT_FALSE(minigame.IsReopening());
@@ -244,7 +262,7 @@ TEST_F(MinigameFrameTest, StoredProgressIsReadWithinItsRange)
             UseNoProfile();
         }
         ProfileTesting::CapturedLog log;
-        TTestMinigame minigame(&mApp);
+        TTestMinigame minigame(&mApp.App());
         EXPECT_EQ(minigame.miLevel, c.level);
         int lines = 0;
         for (const std::string& line : log.Lines())
@@ -275,7 +293,7 @@ TEST_F(MinigameFrameTest, WithoutAProfileNothingIsWrittenAndTheTutorialComesEver
     ASSERT_TRUE(RunUntilPlaying());
     EXPECT_EQ(minigame.mTutorialTexts.size(), 2u);
     // A new minigame reads no progress: the level written nowhere starts at 1 again.
-    EXPECT_EQ(TTestMinigame(&mApp).miLevel, 1);
+    EXPECT_EQ(TTestMinigame(&mApp.App()).miLevel, 1);
 }
 
 TEST_F(MinigameFrameTest, TheTutorialRunsOncePerProfile)
@@ -364,7 +382,7 @@ TEST_F(MinigameFrameTest, TheSetUpWaitsForTheFadeInBothForms)
         EXPECT_EQ(runs.size(), 1u);
         mApp.Step(50);
         EXPECT_EQ(runs.size(), 1u);
-        DropLocation();
+        mApp.RemoveScreen(screen.get());
     }
 }
 
@@ -411,9 +429,10 @@ TEST_F(MinigameFrameTest, PlaceMenuTakesThePlaceholdersAndKeepsTheirPlace)
     auto bare = Scene::Create();
     ASSERT_TRUE(bare->Load(MinigameFixturePath("opener.xml")));
     EXPECT_FALSE(PlaceMenu(*screen, *bare));
+    TMenuSpawner* const spawner = GetMenuSpawner();
     SetMenuSpawner(nullptr);
     const std::shared_ptr<TestScreen> barless = MakeTestScreen();
-    SetMenuSpawner(&mBarSpawner);
+    SetMenuSpawner(spawner);
     ASSERT_EQ(barless->GetMenu(), nullptr);
     EXPECT_FALSE(PlaceMenu(*barless, *scene));
     ShowRestartControl(*barless);
@@ -449,7 +468,7 @@ TEST_F(MinigameFrameTest, GroupLookUpOfAnUnknownOrEmptyName)
     EXPECT_TRUE(log.Lines().empty());
     EXPECT_TRUE(LookUpGroup("NoSuchGroup").IsEmpty());
     EXPECT_TRUE(log.Contains("'NoSuchGroup'"));
-    EXPECT_EQ(CountOf(mGroupHost.mCalls, "FindGroupExtractor NoSuchGroup"), 1);
+    EXPECT_EQ(CountOf(mApp.App().mGroupLookUps, "NoSuchGroup"), 1);
     // An empty handle only starts the (idle) loader.
     ResourceGroupRef empty;
     QueueGroupLoad(empty);
@@ -569,7 +588,7 @@ TEST_F(MinigameFrameTest, TheMinigameLeavesTheLocationFileAlone)
     PressButton(*bar.GetPauseMenuButton());
     PressButton(*bar.GetExitButton());
     PressButton(*bar.GetYesButton());
-    ASSERT_TRUE(RunUntilBack());
+    ASSERT_TRUE(RunUntilFirstScreen());
 
     std::ifstream file(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()), bytes);

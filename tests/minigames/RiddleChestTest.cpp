@@ -107,7 +107,6 @@ protected:
     {
         if (!mApp.mpResourceManager->LoadResources("RiddleMinigame"))
             throw std::runtime_error("the riddle group does not load");
-        mGroupHost.mGroups.Register("RiddleMinigame", [](ResourceManager*) { return true; });
         RuntimeSrand(78);
     }
 
@@ -116,8 +115,8 @@ protected:
     MinigameOpener& PushChestOpener(const std::string& letter, bool ownGroup = true)
     {
         return PushOpener([this, letter, ownGroup](MinigameOpener& opener) {
-            auto chest = std::make_shared<RiddleHostChest>("Riddle_" + letter, letter, &mApp, ownGroup);
-            chest->SetImage(mApp.GetImage(kBlackImage));
+            auto chest = std::make_shared<RiddleHostChest>("Riddle_" + letter, letter, &mApp.App(), ownGroup);
+            chest->SetImage(mApp.FadeImage());
             RiddleHostChest* made = chest.get();
             chest->SetFinishCallback([&opener, made](bool won) {
                 made->mToothAtFinish = made->GetTeeth()[0] ? made->GetTeeth()[0]->GetPosition().y : -1.0f;
@@ -315,7 +314,8 @@ TEST_F(RiddleChestTest, EverySampleAnswerIsPreparedWithItsLetterInEveryColumn)
 {
     UseNoProfile();
     for (const char* letter : {"D", "F", "G"}) {
-        auto chest = std::make_shared<RiddleHostChest>(std::string("Riddle_") + letter, letter, &mApp, false);
+        auto chest =
+            std::make_shared<RiddleHostChest>(std::string("Riddle_") + letter, letter, &mApp.App(), false);
         ASSERT_EQ(chest->GetRiddles().size(), 4u) << letter;
         for (int riddle = 0; riddle < 4; ++riddle) {
             const std::wstring& answer = chest->GetRiddles()[size_t(riddle)].answer;
@@ -608,8 +608,8 @@ TEST_P(RiddleBadDataTest, BadTextsAndAMissingItemAreHandledWithoutACrash)
     }
     UseProfile({"AncientChest"}, {{"XTRiddleGame", c.stored}});
     PushOpener([this](MinigameOpener& opener) {
-        auto chest = std::make_shared<RiddleHostChest>("Riddle_X", "X", &mApp, true);
-        chest->SetImage(mApp.GetImage(kBlackImage));
+        auto chest = std::make_shared<RiddleHostChest>("Riddle_X", "X", &mApp.App(), true);
+        chest->SetImage(mApp.FadeImage());
         chest->SetFinishCallback([&opener](bool won) { opener.IntRecorder("finish")(won ? 1 : 0); });
         return chest;
     });

@@ -21,7 +21,6 @@ class RiddleScreenTest : public MinigameHostTest {
 protected:
     RiddleScreenTest()
     {
-        mGroupHost.mGroups.Register("RiddleMinigame", [](ResourceManager*) { return true; });
         // A chest of two riddles, "T", whose texts no file overrides.
         mApp.SetString("QUEST_T_1", L"First?");
         mApp.SetString("ANSWER_T_1", L"AB");
@@ -35,8 +34,8 @@ protected:
     MinigameOpener& PushChestOpener()
     {
         return PushOpener([this](MinigameOpener& opener) {
-            auto chest = std::make_shared<TRiddleGame>("Riddle_T", "T", &mApp, true);
-            chest->SetImage(mApp.GetImage(kBlackImage));
+            auto chest = std::make_shared<TRiddleGame>("Riddle_T", "T", &mApp.App(), true);
+            chest->SetImage(mApp.FadeImage());
             chest->SetFinishCallback([&opener](bool won) { opener.IntRecorder("finish")(won ? 1 : 0); });
             return chest;
         });
@@ -58,9 +57,9 @@ TEST_F(RiddleScreenTest, OpenedAtTheStoredRiddleSolvedToTheEndAndLeftAfterTheChe
     }));
     TRiddleGame& chest = *Chest();
     EXPECT_EQ(CountOf(log.Lines(), "AddedToManager - TRiddleGame"), 1);
-    EXPECT_EQ(CountOf(mGroupHost.mCalls, "FindGroupExtractor RiddleMinigame"), 1);
+    EXPECT_EQ(CountOf(mApp.App().mGroupLookUps, "RiddleMinigame"), 1);
     WaitForGroupLoader();
-    ResourceGroup* group = mGroupHost.mGroups.Find("RiddleMinigame");
+    ResourceGroup* group = mApp.App().mGroupExtractors.Find("RiddleMinigame");
     ASSERT_NE(group, nullptr);
     EXPECT_TRUE(group->mQueued || group->mLoaded);
     mApp.Step(100);

@@ -37,18 +37,13 @@ namespace {
 
 class RotateScreenTest : public MinigameHostTest {
 protected:
-    RotateScreenTest()
-    {
-        mGroupHost.mGroups.Register("RotateGame", [](ResourceManager*) { return true; });
-    }
-
     // The opener whose "Launch" makes the puzzle once, with its stage, exit and
     // finish callbacks recorded.
     MinigameOpener& PushRotateOpener()
     {
         return PushOpener([this](MinigameOpener& opener) {
-            auto rotate = std::make_shared<TRotateGame>(&mApp, mSceneFile);
-            rotate->SetImage(mApp.GetImage(kBlackImage));
+            auto rotate = std::make_shared<TRotateGame>(&mApp.App(), mSceneFile);
+            rotate->SetImage(mApp.FadeImage());
             rotate->mOnStage = [&opener](int stage, bool allDone) {
                 opener.IntRecorder(allDone ? "stage, all done" : "stage")(stage);
             };
@@ -213,9 +208,9 @@ TEST_F(RotateScreenTest, OpenedSetUpOnceSkippedLeftAndTheStageIndexKept)
     ASSERT_TRUE(RunUntilSetUp());
     TRotateGame& rotate = *Rotate();
     EXPECT_EQ(CountOf(log.Lines(), "AddedToManager - TRotateGame"), 1);
-    EXPECT_EQ(CountOf(mGroupHost.mCalls, "FindGroupExtractor RotateGame"), 1);
+    EXPECT_EQ(CountOf(mApp.App().mGroupLookUps, "RotateGame"), 1);
     WaitForGroupLoader();
-    ResourceGroup* group = mGroupHost.mGroups.Find("RotateGame");
+    ResourceGroup* group = mApp.App().mGroupExtractors.Find("RotateGame");
     ASSERT_NE(group, nullptr);
     EXPECT_TRUE(group->mQueued || group->mLoaded);
     mApp.Step(100);
@@ -488,8 +483,8 @@ TEST_F(RotateScreenTest, OneStageModeAndAResumedSceneOpenTheEarlierHinges)
         WriteProgress(mSceneFile + "TRotateGame", c.stored);
         const bool oneStage = c.oneStage;
         PushOpener([this, oneStage](MinigameOpener& opener) {
-            auto rotate = std::make_shared<TRotateGame>(&mApp, mSceneFile);
-            rotate->SetImage(mApp.GetImage(kBlackImage));
+            auto rotate = std::make_shared<TRotateGame>(&mApp.App(), mSceneFile);
+            rotate->SetImage(mApp.FadeImage());
             rotate->mbOneStage = oneStage;
             rotate->mOnStage = [&opener](int stage, bool allDone) {
                 opener.IntRecorder(allDone ? "stage, all done" : "stage")(stage);
@@ -564,7 +559,13 @@ TEST_F(RotateScreenTest, ASceneWithoutHingesOrAMissingPictureBuildsNoBoard)
         {"rotate_minigame.xml", "IMAGE_ROTATE_WHEEL", "Error : nie moge zaladowac 'IMAGE_ROTATE_WHEEL' "},
     };
     UseProfile({"TRotateGame"});
-    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("RotateGame"));
+    // The game's group loaded and held: the minigame's own queueing of a
+    // loaded group loads nothing again, so a deleted picture stays missing.
+    ResourceGroupRef group = mApp.App().FindGroupExtractor("RotateGame");
+    ASSERT_FALSE(group.IsEmpty());
+    QueueGroupLoad(group);
+    WaitForGroupLoader();
+    ASSERT_TRUE(group.GetGroup()->mLoaded);
     for (const sCase& c : cases) {
         SCOPED_TRACE(c.fixture);
         mSceneFile = MinigameFixturePath(c.fixture);

@@ -48,17 +48,12 @@ bool EndsWith(const std::string& text, const std::string& end)
 
 class SlidersScreenTest : public MinigameHostTest {
 protected:
-    SlidersScreenTest()
-    {
-        mGroupHost.mGroups.Register("SlidersGame", [](ResourceManager*) { return true; });
-    }
-
     // The opener whose "Launch" makes the instance ("Second" unless named) once.
     MinigameOpener& PushSlidersOpener(const std::string& instance = "Second")
     {
         return PushOpener([this, instance](MinigameOpener& opener) {
-            auto sliders = std::make_shared<SlidersArrivalScreen>(&mApp, instance);
-            sliders->SetImage(mApp.GetImage(kBlackImage));
+            auto sliders = std::make_shared<SlidersArrivalScreen>(&mApp.App(), instance);
+            sliders->SetImage(mApp.FadeImage());
             sliders->SetFinishCallback(opener.Recorder("finish"));
             return sliders;
         });
@@ -130,9 +125,9 @@ TEST_F(SlidersScreenTest, OpenedAtTheStoredStageWonOnceSkippedAndLeftWithTheStag
     ASSERT_TRUE(RunUntilStageStarts(1, events));
     SlidersMinigame& sliders = *Sliders();
     EXPECT_EQ(CountOf(log.Lines(), "AddedToManager - SlidersMinigame"), 1);
-    EXPECT_EQ(CountOf(mGroupHost.mCalls, "FindGroupExtractor SlidersGame"), 1);
+    EXPECT_EQ(CountOf(mApp.App().mGroupLookUps, "SlidersGame"), 1);
     WaitForGroupLoader();
-    ResourceGroup* group = mGroupHost.mGroups.Find("SlidersGame");
+    ResourceGroup* group = mApp.App().mGroupExtractors.Find("SlidersGame");
     ASSERT_NE(group, nullptr);
     EXPECT_TRUE(group->mQueued || group->mLoaded);
     ASSERT_FALSE(RunUntilStageStarts(2, events, 100)) << "the set-up runs once";

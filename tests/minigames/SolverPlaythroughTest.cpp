@@ -89,11 +89,9 @@ protected:
     {
         ASSERT_TRUE(mRun.App().mpResourceManager->LoadResources(group))
             << mRun.App().mpResourceManager->GetErrorText();
-        mRun.App().PushScreen(screen, false);
         // The group's loading screen stands over it for a while.
         try {
-            mRun.WaitUntil([&] { return mRun.TopGameScreen() == screen.get(); }, 60000,
-                           "the minigame on top");
+            mRun.PushScreenOnTop(screen);
         } catch (const PlaythroughError& error) {
             FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
         }

@@ -22,18 +22,13 @@ namespace {
 
 class TrapScreenTest : public MinigameHostTest {
 protected:
-    TrapScreenTest()
-    {
-        mGroupHost.mGroups.Register("TrapMiniGame", [](ResourceManager*) { return true; });
-    }
-
     // The opener whose "Launch" makes the level "H" once, with its won and
     // exit callbacks recorded.
     MinigameOpener& PushTrapOpener()
     {
         return PushOpener([this](MinigameOpener& opener) {
-            auto trap = std::make_shared<TrapMiniGame>(&mApp, "H");
-            trap->SetImage(mApp.GetImage(kBlackImage));
+            auto trap = std::make_shared<TrapMiniGame>(&mApp.App(), "H");
+            trap->SetImage(mApp.FadeImage());
             trap->SetFinishCallback(opener.Recorder("won"));
             trap->mOnExit = opener.Recorder("exit callback");
             return trap;
@@ -65,9 +60,9 @@ TEST_F(TrapScreenTest, OpenedAtTheStoredStagePassedOnSkippedAndLeftWithTheStageB
     ASSERT_TRUE(RunUntilStageStarts(1, events));
     TrapMiniGame& trap = *Trap();
     EXPECT_EQ(CountOf(log.Lines(), "AddedToManager - TrapMiniGame"), 1);
-    EXPECT_EQ(CountOf(mGroupHost.mCalls, "FindGroupExtractor TrapMiniGame"), 1);
+    EXPECT_EQ(CountOf(mApp.App().mGroupLookUps, "TrapMiniGame"), 1);
     WaitForGroupLoader();
-    ResourceGroup* group = mGroupHost.mGroups.Find("TrapMiniGame");
+    ResourceGroup* group = mApp.App().mGroupExtractors.Find("TrapMiniGame");
     ASSERT_NE(group, nullptr);
     EXPECT_TRUE(group->mQueued || group->mLoaded);
     mApp.Step(100);
@@ -145,8 +140,8 @@ TEST_F(TrapScreenTest, TheSampleBoardTakesArrowPressesThroughTheWindowAndShowsTh
     UseProfile({"TrapMiniGame"}, {});
     ASSERT_TRUE(mApp.mpResourceManager->LoadResources("TrapMiniGame"));
     PushOpener([this](MinigameOpener&) {
-        auto trap = std::make_shared<TrapMiniGame>(&mApp, "L");
-        trap->SetImage(mApp.GetImage(kBlackImage));
+        auto trap = std::make_shared<TrapMiniGame>(&mApp.App(), "L");
+        trap->SetImage(mApp.FadeImage());
         return trap;
     });
     TakeStatsEvents();

@@ -7,6 +7,7 @@
 
 #include "app/common/Format.h"
 #include "app/common/Log.h"
+#include "clips/ClipBase.h"
 #include "clips/SceneFileServices.h"
 #include "game/Hint.h"
 #include "game/QuestionScreen.h"
@@ -66,7 +67,6 @@ protected:
     {
         if (!mApp.mpResourceManager->LoadResources("TwoMatchingMinigame"))
             throw std::runtime_error("the pair-matching group does not load");
-        mGroupHost.mGroups.Register("TwoMatchingMinigame", [](ResourceManager*) { return true; });
         // The points of a pair come from the sample PointsMap.xml.
         InstallSceneFileServices();
         mApp.LoadVariables("PointsMap");
@@ -82,15 +82,15 @@ protected:
     // The opener, whose "Launch" makes the screen of the set once.
     void PushPairsOpener(const std::string& set)
     {
-        mOpener = std::make_shared<MinigameOpener>(&mApp, [this, set](MinigameOpener& opener) {
-            auto screen = std::make_shared<PairsHostScreen>(&mApp, set);
-            screen->SetImage(mApp.GetImage(kBlackImage));
+        mOpener = std::make_shared<MinigameOpener>(&mApp.App(), [this, set](MinigameOpener& opener) {
+            auto screen = std::make_shared<PairsHostScreen>(&mApp.App(), set);
+            screen->SetImage(mApp.FadeImage());
             const std::function<void(int)> record = opener.IntRecorder("finish");
             screen->SetFinishCallback([record](bool solved) { record(solved ? 1 : 0); });
             return screen;
         });
         mOpener->mWeakSelf = mOpener;
-        mOpener->SetImage(mApp.GetImage(kBlackImage));
+        mOpener->SetImage(mApp.FadeImage());
         mApp.PushScreen(mOpener, false);
         if (!StepUntil([&] { return mOpener->mSetUps > 0 && !mOpener->GetScreenFader()->mVisible; }, 300))
             throw std::runtime_error("the opener was not set up");
@@ -449,9 +449,9 @@ TEST_F(TwoMatchingScreenTest, OutOfRangeLevelsAndMissingSetsStartNothingAndStill
 TEST_F(TwoMatchingScreenTest, HintAndLeaveBeforeTheFirstSetUpFindNoModel)
 {
     UseProfile({"TwoMatchingMinigame"});
-    auto screen = std::make_shared<PairsHostScreen>(&mApp, "First");
+    auto screen = std::make_shared<PairsHostScreen>(&mApp.App(), "First");
     screen->mWeakSelf = screen;
-    screen->SetImage(mApp.GetImage(kBlackImage));
+    screen->SetImage(mApp.FadeImage());
     EXPECT_FALSE(screen->ShowHintNow());
     // Left at once, before its set-up has made the model: the leave counts as
     // not on the last level.
@@ -459,7 +459,10 @@ TEST_F(TwoMatchingScreenTest, HintAndLeaveBeforeTheFirstSetUpFindNoModel)
     ASSERT_EQ(screen->GetGame(), nullptr);
     TakeStatsEvents();
     screen->Leave();
-    ASSERT_TRUE(StepUntil([&] { return mApp.mScreens.empty() || mApp.mScreens.back() != screen; }));
+    // Off the game's stack (a group's loading screen may stand over it meanwhile).
+    ASSERT_TRUE(StepUntil([&] {
+        return std::find(mApp.mScreens.begin(), mApp.mScreens.end(), screen) == mApp.mScreens.end();
+    }));
     const Strings events = TakeStatsEvents();
     EXPECT_EQ(std::count(events.begin(), events.end(), "MinigameLeft"), 1)
         << ::testing::PrintToString(events);

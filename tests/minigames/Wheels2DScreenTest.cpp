@@ -85,15 +85,15 @@ protected:
     // The opener, whose "Launch" makes the puzzle with the prefix once.
     void PushWheelsOpener(const std::string& prefix)
     {
-        mOpener = std::make_shared<MinigameOpener>(&mApp, [this, prefix](MinigameOpener& opener) {
-            auto screen = std::make_shared<WheelsHostScreen>(&mApp, prefix);
-            screen->SetImage(mApp.GetImage(kBlackImage));
+        mOpener = std::make_shared<MinigameOpener>(&mApp.App(), [this, prefix](MinigameOpener& opener) {
+            auto screen = std::make_shared<WheelsHostScreen>(&mApp.App(), prefix);
+            screen->SetImage(mApp.FadeImage());
             screen->SetFinishCallback(opener.Recorder("won"));
             screen->SetExitCallback(opener.IntRecorder("left"));
             return screen;
         });
         mOpener->mWeakSelf = mOpener;
-        mOpener->SetImage(mApp.GetImage(kBlackImage));
+        mOpener->SetImage(mApp.FadeImage());
         mApp.PushScreen(mOpener, false);
         if (!StepUntil([&] { return mOpener->mSetUps > 0 && !mOpener->GetScreenFader()->mVisible; }, 300))
             throw std::runtime_error("the opener was not set up");

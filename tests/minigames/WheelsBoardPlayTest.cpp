@@ -67,7 +67,6 @@ class WheelsBoardPlayTest : public MinigameHostTest {
 protected:
     WheelsBoardPlayTest()
     {
-        mGroupHost.mGroups.Register(TWheelsBoard::kGroup, [](ResourceManager*) { return true; });
         // The board's pictures are read from the group at once.
         if (!mApp.mpResourceManager->LoadResources(TWheelsBoard::kGroup))
             throw std::runtime_error(mApp.mpResourceManager->GetErrorText());
@@ -77,8 +76,8 @@ protected:
     PlayedWheelsBoard& OpenBoard()
     {
         PushOpener([this](MinigameOpener&) {
-            auto board = std::make_shared<PlayedWheelsBoard>(&mApp);
-            board->SetImage(mApp.GetImage(kBlackImage));
+            auto board = std::make_shared<PlayedWheelsBoard>(&mApp.App());
+            board->SetImage(mApp.FadeImage());
             mBoard = board;
             return board;
         });
@@ -149,8 +148,7 @@ TEST_F(WheelsBoardPlayTest, ThreeBoardsPlayedThroughTheWindowThenLocationE)
     EXPECT_FALSE(mOpener->mVisible);
     // Location D's group, looked up by the board and queued when it was added.
     EXPECT_FALSE(board.GetGroup().IsEmpty());
-    EXPECT_EQ(std::count(mGroupHost.mCalls.begin(), mGroupHost.mCalls.end(), "FindGroupExtractor MacroDGame"),
-              1);
+    EXPECT_EQ(CountOf(mApp.App().mGroupLookUps, "MacroDGame"), 1);
 
     for (int rings = 4; rings <= 6; ++rings) {
         SCOPED_TRACE(testing::Message() << rings << " rings");
@@ -221,7 +219,8 @@ TEST_F(WheelsBoardPlayTest, ThreeBoardsPlayedThroughTheWindowThenLocationE)
     }
     // The stand-in is on top and the board has left the stack.
     ASSERT_NE(locationE, nullptr);
-    EXPECT_EQ(mApp.mScreenLog, (std::vector<std::string>{"remove later", "push keep", "removed"}));
+    // The removal asked first runs after the push, in the game's next pass.
+    EXPECT_EQ(mApp.mScreenLog, (std::vector<std::string>{"remove later", "push keep", "remove"}));
     EXPECT_EQ(mApp.mScreens.back(), locationE);
     EXPECT_EQ(std::find(mApp.mScreens.begin(), mApp.mScreens.end(), mBoard), mApp.mScreens.end());
 }

@@ -65,14 +65,17 @@ TEST(AtomicFileTest, WritesContentWithTheRequestedMode)
 
 TEST(AtomicFileTest, ReplacesTheOldFileAndLeavesNoTemporaryFile)
 {
-    TempFolder folder("atomic");
-    const std::string path = (folder.Path() / "Stats.dat").string();
-    WriteFile(path, "old content that is longer than the new one");
-    ASSERT_TRUE(WriteFileAtomically(path, "new"));
-    EXPECT_EQ(FileContent(path), "new");
-    ASSERT_TRUE(WriteFileAtomically(path, ""));
-    EXPECT_EQ(FileContent(path), "");
-    EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"Stats.dat"});
+    // Flushed to disk or not, the file is replaced the same way.
+    for (const auto write : {&WriteFileAtomically, &WriteFileAtomicallyWithoutFlush}) {
+        TempFolder folder("atomic");
+        const std::string path = (folder.Path() / "Stats.dat").string();
+        WriteFile(path, "old content that is longer than the new one");
+        ASSERT_TRUE(write(path, "new", 0600));
+        EXPECT_EQ(FileContent(path), "new");
+        ASSERT_TRUE(write(path, "", 0600));
+        EXPECT_EQ(FileContent(path), "");
+        EXPECT_EQ(FolderEntries(folder.Path()), std::vector<std::string>{"Stats.dat"});
+    }
 }
 
 TEST(AtomicFileTest, MissingFolderNamesTheFileAndTheReason)

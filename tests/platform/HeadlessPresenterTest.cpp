@@ -7,8 +7,11 @@
 #include <hwy/targets.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 
 namespace Lume::Platform {
 namespace {
@@ -108,6 +111,41 @@ TEST(HeadlessPresenter, UnwritablePathNamesTheFile)
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("/nonexistent-folder/frame.png"), std::string::npos);
     }
+}
+
+// A picture written again while another process reads it (two tests writing
+// pictures of the same name at once): the reader gets a whole picture every
+// time, and no temporary file is left beside it.
+TEST(HeadlessPresenter, APictureWrittenAgainIsNeverReadHalfWritten)
+{
+    const Testing::TempFolder folder("presenter-rewrite");
+    const std::string path = (folder.Path() / "frame.png").string();
+    std::vector<uint32_t> pixels(128 * 128);
+    uint32_t noise = 12345;
+    for (uint32_t& pixel : pixels)
+        pixel = noise = noise * 1103515245u + 12345u;
+    HeadlessPresenter presenter;
+    presenter.Present({pixels.data(), 128, 128, 128 * 4, PixelFormat::Argb8888});
+    presenter.WritePng(path);
+
+    std::atomic<bool> done{false};
+    int reads = 0;
+    int torn = 0;
+    std::thread reader([&] {
+        while (!done) {
+            ++reads;
+            if (Testing::ReadPng(path).width != 128)
+                ++torn;
+        }
+    });
+    for (int i = 0; i < 20; ++i)
+        presenter.WritePng(path);
+    done = true;
+    reader.join();
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    const auto entries = std::distance(std::filesystem::directory_iterator(folder.Path()),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1);
 }
 
 TEST(HeadlessPresenter, KeepsThePlacedFrameInItsOwnFormat)

@@ -1,5 +1,7 @@
 #include "app/common/Crc32.h"
 
+#include <cstring>
+
 namespace Lume {
 
 namespace {
@@ -37,6 +39,13 @@ constexpr CrcTables MakeTables()
 // Built by the compiler, so first use from any thread is safe.
 constexpr CrcTables kTables = MakeTables();
 
+uint32_t CrcBigEndianWord(const uint8_t* bytes)
+{
+    uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return __builtin_bswap32(word);
+}
+
 } // namespace
 
 uint32_t CRC32Update(size_t count, uint32_t crc, const void* bytes)
@@ -44,16 +53,20 @@ uint32_t CRC32Update(size_t count, uint32_t crc, const void* bytes)
     const auto* cursor = static_cast<const uint8_t*>(bytes);
     const auto& table = kTables.values;
     const uint8_t* const end = cursor + count;
-    // The checksum runs most significant bit first, so the first four bytes of
-    // each group meet the running value as one big-endian word.
+    // The checksum runs most significant bit first, so each group's bytes are
+    // read as four big-endian words, the first of which meets the running
+    // value. Four reads rather than sixteen: under the sanitizers each read of
+    // the caller's bytes is checked.
     while (end - cursor >= kSlices) {
-        const uint32_t high = crc ^ (uint32_t(cursor[0]) << 24 | uint32_t(cursor[1]) << 16 |
-                                     uint32_t(cursor[2]) << 8 | uint32_t(cursor[3]));
-        uint32_t folded = table[15][high >> 24] ^ table[14][(high >> 16) & 0xFF] ^
-                          table[13][(high >> 8) & 0xFF] ^ table[12][high & 0xFF];
-        for (int i = 4; i < kSlices; ++i)
-            folded ^= table[kSlices - 1 - i][cursor[i]];
-        crc = folded;
+        const uint32_t a = crc ^ CrcBigEndianWord(cursor);
+        const uint32_t b = CrcBigEndianWord(cursor + 4);
+        const uint32_t c = CrcBigEndianWord(cursor + 8);
+        const uint32_t d = CrcBigEndianWord(cursor + 12);
+        crc = table[15][a >> 24] ^ table[14][(a >> 16) & 0xFF] ^ table[13][(a >> 8) & 0xFF] ^
+              table[12][a & 0xFF] ^ table[11][b >> 24] ^ table[10][(b >> 16) & 0xFF] ^
+              table[9][(b >> 8) & 0xFF] ^ table[8][b & 0xFF] ^ table[7][c >> 24] ^
+              table[6][(c >> 16) & 0xFF] ^ table[5][(c >> 8) & 0xFF] ^ table[4][c & 0xFF] ^
+              table[3][d >> 24] ^ table[2][(d >> 16) & 0xFF] ^ table[1][(d >> 8) & 0xFF] ^ table[0][d & 0xFF];
         cursor += kSlices;
     }
     while (cursor != end)

@@ -8,6 +8,7 @@
 
 #include "game/TutorialArrow.h"
 #include "locations/support/Playthrough.h"
+#include "locations/support/PlaythroughInput.h"
 #include "minigames/H1OrderGame.h"
 #include "widgets/Widget.h"
 
@@ -25,7 +26,8 @@ void H1OrderSolverStrike(Playthrough& pt, const TH1OrderGame& order, int index)
     if (button == nullptr)
         throw PlaythroughError("the stalactite melody has no button for stalactite " +
                                std::to_string(index + 1));
-    pt.ClickAt(int(button->mX) + button->mWidth / 2, int(button->mY) + button->mHeight / 2);
+    const ScreenPoint centre = WidgetCentre(*button);
+    pt.ClickAt(centre.x, centre.y);
 }
 
 bool H1OrderSolverArrowShown(const TH1OrderGame& order)

@@ -4,6 +4,7 @@
 #include "app/LumeAppBase.h"
 #include "game/GamesBase.h"
 #include "game/Hint.h"
+#include "locations/support/PlaythroughInput.h"
 #include "minigames/Wheels2D.h"
 #include "minigames/support/Wheels2DSolver.h"
 #include "objects/ActiveObject.h"
@@ -22,7 +23,8 @@ void ClickWheelButton(Playthrough& playthrough, const TMinigameWheels2D& wheels,
     if (!object || !object->GetButton())
         throw PlaythroughError("the wheel puzzle has no button for wheel " + std::to_string(wheel + 1));
     const ButtonEx& button = *object->GetButton();
-    playthrough.ClickAt(int(button.mX) + button.mWidth / 2, int(button.mY) + button.mHeight / 2);
+    const ScreenPoint centre = WidgetCentre(button);
+    playthrough.ClickAt(centre.x, centre.y);
 }
 
 bool WheelsTakeClicks(const TMinigameWheels2D& wheels)

@@ -98,6 +98,54 @@ void PlaythroughApp::ReleaseTitleScreenDrop()
         LoggingGameApp::RequestTitleScreenDrop();
 }
 
+void PlaythroughApp::PushScreen(ScreenRef screen, bool removeCurrent)
+{
+    mScreenCalls.push_back(removeCurrent ? "push remove" : "push keep");
+    LoggingGameApp::PushScreen(std::move(screen), removeCurrent);
+}
+
+void PlaythroughApp::RemoveScreen(Widget* screen)
+{
+    mScreenCalls.push_back("remove");
+    LoggingGameApp::RemoveScreen(screen);
+}
+
+void PlaythroughApp::PopScreen()
+{
+    mScreenCalls.push_back("pop");
+    LoggingGameApp::PopScreen();
+}
+
+void PlaythroughApp::RemoveScreenLater(Widget* screen)
+{
+    mScreenCalls.push_back("remove later");
+    LoggingGameApp::RemoveScreenLater(screen);
+}
+
+void PlaythroughApp::PopScreenLater()
+{
+    mScreenCalls.push_back("pop later");
+    LoggingGameApp::PopScreenLater();
+}
+
+void PlaythroughApp::PopToFirstScreen()
+{
+    mScreenCalls.push_back("pop to first");
+    LoggingGameApp::PopToFirstScreen();
+}
+
+void PlaythroughApp::ChangeScreen(std::shared_ptr<Widget> screen)
+{
+    mScreenCalls.push_back("change screen");
+    LoggingGameApp::ChangeScreen(std::move(screen));
+}
+
+ResourceGroupRef PlaythroughApp::FindGroupExtractor(const std::string& name)
+{
+    mGroupLookUps.push_back(name);
+    return LoggingGameApp::FindGroupExtractor(name);
+}
+
 Platform::HeadlessWindow& PlaythroughApp::Window()
 {
     return dynamic_cast<Platform::HeadlessWindow&>(*mpWindow);
@@ -213,8 +261,14 @@ MemoryImage& Playthrough::Frame()
 
 void Playthrough::DrawFrame(MemoryImage& image)
 {
+    // A loading screen shows the worker's progress as far as it got in real
+    // time: the frame shows the finished loading instead, which the next step
+    // waits for anyway, so that a drawn frame is the same in every run.
+    WaitForBackgroundLoading();
     mApp->DrawScreens(image);
     mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}, {}});
+    if (mAfterFrame)
+        mAfterFrame(*this, mEvents.back(), image);
 }
 
 void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
@@ -230,6 +284,8 @@ void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
                 Save();
             } else if (recorded[next].kind == PlaythroughEvent::Kind::HandOver) {
                 HandOverTo(recorded[next].next);
+            } else if (recorded[next].kind == PlaythroughEvent::Kind::UncheckedFrame) {
+                DrawFrameWithoutPixels();
             } else {
                 DrawFrame(Frame());
             }
@@ -240,7 +296,7 @@ void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
         if (update >= length)
             break;
         Step(false);
-        if (mApp->mbDemoStopped || mApp->mbShutdown)
+        if (mApp->mbDemoStopped || (mApp->mbShutdown && mApp->miUpdateCount < length))
             throw PlaythroughError("the replay stopped at update " + std::to_string(mApp->miUpdateCount) +
                                    " of " + std::to_string(length));
         if (mApp->miUpdateCount == update)
@@ -378,6 +434,19 @@ bool Playthrough::DismissTrophyPopUp()
     CloseTrophyPopUp();
     WaitUntil([this] { return ClosableTrophyPopUp() == nullptr; }, 3000, "the trophy pop-up to close");
     return true;
+}
+
+bool Playthrough::AwaitTrophyPopUp(int limitMs)
+{
+    const int closedBefore = mTrophyPopUpsClosed;
+    for (int waited = 0; waited < limitMs; waited += kStepMs) {
+        if (mTrophyPopUpsClosed != closedBefore)
+            return true;
+        if (ClosableTrophyPopUp() != nullptr)
+            return DismissTrophyPopUp();
+        Step(false);
+    }
+    return mTrophyPopUpsClosed != closedBefore;
 }
 
 void Playthrough::RightClickAt(int x, int y)
@@ -613,6 +682,15 @@ void Playthrough::SolveMinigame()
         throw PlaythroughError("the solver of '" + name + "' failed");
 }
 
+void Playthrough::PushScreenOnTop(const std::shared_ptr<Widget>& screen, int limitMs)
+{
+    if (!screen)
+        throw PlaythroughError("no screen to push");
+    mApp->PushScreen(screen, false);
+    WaitUntil([&] { return !mApp->mScreens.empty() && mApp->mScreens.back() == screen; }, limitMs,
+              "the pushed " + PlaythroughScreenName(screen.get()) + " on top");
+}
+
 void Playthrough::HandOverTo(const std::string& locationClass)
 {
     GamesBase* game = TopGameScreen();
@@ -660,6 +738,15 @@ fs::path Playthrough::Screenshot(const std::string& name, uint32_t* crc)
         *crc = mEvents.back().crc;
     WriteFramePng(path, image);
     return path;
+}
+
+void Playthrough::DrawFrameWithoutPixels()
+{
+    WaitForBackgroundLoading();
+    MemoryImage pixel;
+    pixel.Create(1, 1);
+    DrawVisibleWidgets(*mApp->mpWidgetManager, pixel);
+    mEvents.push_back({PlaythroughEvent::Kind::UncheckedFrame, mApp->miUpdateCount, 0, {}, {}});
 }
 
 uint32_t Playthrough::DrawnFrameCrc()
@@ -812,6 +899,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         Quit();
     else if (verb == "cross-to")
         HandOverTo(argument());
+    else if (verb == "trophy")
+        AwaitTrophyPopUp(number(1));
     else
         throw PlaythroughError("unknown step '" + verb + "'");
 }

@@ -47,9 +47,12 @@ void RegisterMinigameSolver(const std::string& className, MinigameSolver solver)
 // What the driver itself did at an update step, in order: a frame drawn (with
 // the CRC32 of its pixels), the game's state saved (with the saved file's
 // bytes) or the top location handed over to another (with its class name). A
-// replay of a recorded demo does the same at the same steps.
+// replay of a recorded demo does the same at the same steps. An unchecked
+// frame is one a replay draws for what drawing moves (a menu's sliding panel,
+// the particles) without its pixels: onto a one-pixel picture, at a small part
+// of a whole frame's cost.
 struct PlaythroughEvent {
-    enum class Kind { Frame, Save, HandOver };
+    enum class Kind { Frame, Save, HandOver, UncheckedFrame };
     Kind kind = Kind::Frame;
     int update = 0;
     uint32_t crc = 0;
@@ -83,8 +86,24 @@ public:
     void RequestTitleScreenDrop() override;
     void ReleaseTitleScreenDrop();
 
+    // The screen stack's requests are noted in mScreenCalls, in the words of
+    // the game test harness ("push keep", "push remove", "remove", "pop",
+    // "remove later", "pop later", "pop to first", "change screen"); a later
+    // request notes its own "remove", "pop" or "push keep" again when it runs.
+    // The group names screens look up are noted in mGroupLookUps.
+    void PushScreen(ScreenRef screen, bool removeCurrent) override;
+    void RemoveScreen(Widget* screen) override;
+    void PopScreen() override;
+    void RemoveScreenLater(Widget* screen) override;
+    void PopScreenLater() override;
+    void PopToFirstScreen() override;
+    void ChangeScreen(std::shared_ptr<Widget> screen) override;
+    ResourceGroupRef FindGroupExtractor(const std::string& name) override;
+
     std::vector<int> mSoundIds;
     std::atomic<bool> mbTitleScreenDropHeld{false};
+    std::vector<std::string> mScreenCalls;
+    std::vector<std::string> mGroupLookUps;
 };
 
 class Playthrough {
@@ -111,7 +130,9 @@ public:
     // The played demo run to its end (its recorded update count): at each
     // update the recording's frames are drawn and its saves made, in the
     // recording's order, so that Events() can be compared with recorded.
-    // Fails when the demo holds before its end or the application stops.
+    // Fails when the demo holds before its end or the application stops
+    // before it (a recording that ends by the menu's quit road closes the
+    // application at its last update).
     void Replay(const std::vector<PlaythroughEvent>& recorded);
     // The application closed (a recording writes its demo file); what it
     // logged and played stays readable.
@@ -149,6 +170,12 @@ public:
     // it away and waits for it to go; false when no pop-up that a click closes
     // stands (the first trophy's points at the bar's hat instead).
     bool DismissTrophyPopUp();
+    // Steps (undrawn) until a trophy pop-up that a click closes stands, at
+    // most limitMs, then dismisses it; a run that closes pop-ups itself counts
+    // one closed meanwhile. False when none came: the moments a profile earns
+    // trophies at may move (a restart of the game, a trophy earned earlier),
+    // so none coming is no failure of the step.
+    bool AwaitTrophyPopUp(int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -158,6 +185,10 @@ public:
     void HandOverTo(const std::string& locationClass);
     // The registered solver of the top screen's class.
     void SolveMinigame();
+    // A screen the test made pushed over the running game (the screen under it
+    // kept), then steps until it is the top screen (a resource group's loading
+    // screen may stand over it for a while); fails after limitMs.
+    void PushScreenOnTop(const std::shared_ptr<Widget>& screen, int limitMs = 60000);
     // The top game screen's state written as the game writes it on the way out.
     void Save();
     // The application closed and a new one started on the same folders.
@@ -168,6 +199,9 @@ public:
     std::filesystem::path Screenshot(const std::string& name, uint32_t* crc);
     // The screens drawn (noted as a frame event); the frame's CRC.
     uint32_t DrawnFrameCrc();
+    // The screens drawn onto a one-pixel picture (noted as an unchecked frame):
+    // all that a drawing moves moves, the pixels are left out.
+    void DrawFrameWithoutPixels();
     // Menu steps: a new profile typed into the name entry; Play pressed.
     void NewProfile(const std::string& name);
     void Play();
@@ -205,6 +239,7 @@ public:
     //   pick ITEM | take ITEM            a lying item into the bar | from the bar into the hand
     //   use NAME                         the held item on an object
     //   close-box | skip-cutscene | solve | save | reload
+    //   trophy LIMIT_MS                  AwaitTrophyPopUp(LIMIT_MS)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
@@ -253,6 +288,10 @@ public:
     // Runs after every update step the driver makes (a recorder marks and
     // draws what it needs here).
     std::function<void(Playthrough&)> mAfterStep;
+    // Runs after every frame the driver draws, with the frame's event (its
+    // update and CRC) and its pixels (a replay checks each frame here and
+    // stops at the first that differs by throwing PlaythroughError).
+    std::function<void(Playthrough&, const PlaythroughEvent& drawn, MemoryImage& frame)> mAfterFrame;
     // Makes the top game screen hand over to a location class; false when it
     // could not. The driver knows no location class: a test that crosses
     // sets it (to the location's GoToNextLocation).

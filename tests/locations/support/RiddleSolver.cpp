@@ -6,6 +6,7 @@
 
 #include "app/ScreenManager.h"
 #include "game/GamesBase.h"
+#include "locations/support/PlaythroughInput.h"
 #include "minigames/RiddleGame.h"
 #include "widgets/ButtonWidget.h"
 
@@ -20,7 +21,8 @@ constexpr int kRiddleSolverLimitMs = 600000;
 
 void ClickRiddleButton(Playthrough& playthrough, const ButtonWidget& button)
 {
-    playthrough.ClickAt(int(button.mX) + button.mWidth / 2, int(button.mY) + button.mHeight / 2);
+    const ScreenPoint centre = WidgetCentre(button);
+    playthrough.ClickAt(centre.x, centre.y);
 }
 
 // The next tooth to click: the pointed one while the tutorial's arrow is

@@ -8,6 +8,7 @@
 #include "locations/support/MinigameSolvers.h"
 
 #include "locations/support/Playthrough.h"
+#include "locations/support/PlaythroughInput.h"
 #include "minigames/RotateGame.h"
 #include "widgets/ButtonWidget.h"
 
@@ -56,7 +57,8 @@ std::vector<std::pair<std::pair<int, int>, int>> RotateSolverTurns(const TRotate
 
 void RotateSolverClick(Playthrough& pt, const Widget& button)
 {
-    pt.ClickAt(int(button.mX) + button.mWidth / 2, int(button.mY) + button.mHeight / 2);
+    const ScreenPoint centre = WidgetCentre(button);
+    pt.ClickAt(centre.x, centre.y);
 }
 
 // The tutorial's chain: the first text, the arrow on the first pipe (its

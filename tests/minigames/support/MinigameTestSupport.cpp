@@ -11,9 +11,12 @@
 #include "minigames/MinigameFrame.h"
 #include "minigames/support/TestLevelCells.h"
 #include "objects/ActiveObject.h"
+#include "objects/BaseObject.h"
 #include "platform/HeadlessWindow.h"
 #include "profiles/PlayerProfile.h"
+#include "resources/ResourceManager.h"
 #include "resources/XMLParser.h"
+#include "scene/Fader.h"
 #include "widgets/ButtonEx.h"
 
 #include <algorithm>
@@ -267,60 +270,13 @@ ActiveObject* MinigameOpener::LaunchObject() const
     return nullptr;
 }
 
-// --- MinigameHostTest ------------------------------------------------------------------
-
-MinigameHostTest::GroupHost::GroupHost()
-{
-    mGroups.Register(TTestMinigame::kGroup, [](ResourceManager*) { return true; });
-}
-
-ResourceGroupRef MinigameHostTest::GroupHost::FindGroupExtractor(const std::string& name)
-{
-    RecordingGameHost::FindGroupExtractor(name);
-    return mGroups.GetRef(name);
-}
-
-MinigameHostTest::MinigameHostTest()
-{
-    SetGameHost(&mGroupHost);
-    mApp.mActivateAfterRemoval = true;
-}
-
-MinigameHostTest::~MinigameHostTest()
-{
-    SetGameHost(nullptr);
-}
-
-void MinigameHostTest::TearDown()
-{
-    WaitForGroupLoader();
-    // The screens and the minigame go before the objects are checked.
-    DropLocation();
-    mOpener.reset();
-    TakeUseTest::TearDown();
-}
-
-void MinigameHostTest::UseNoProfile()
-{
-    SetActiveProfile(nullptr);
-}
-
-std::shared_ptr<PlayerProfile> MinigameHostTest::UseProfile(const std::vector<std::string>& completed,
-                                                            const std::map<std::string, int>& values)
-{
-    std::shared_ptr<PlayerProfile> profile = ActivateTestProfile();
-    for (const std::string& name : completed)
-        profile->AddCompleted(name);
-    for (const auto& [key, value] : values)
-        profile->SetInt(key, value);
-    return profile;
-}
+// --- MinigameHostTest: the opener and input ---------------------------------------------
 
 MinigameOpener& MinigameHostTest::PushOpener()
 {
     return PushOpener([this](MinigameOpener& opener) {
-        auto minigame = std::make_shared<TTestMinigame>(&mApp);
-        minigame->SetImage(mApp.GetImage(kBlackImage));
+        auto minigame = std::make_shared<TTestMinigame>(&mApp.App());
+        minigame->SetImage(mApp.FadeImage());
         minigame->SetFinishCallback(opener.Recorder("finish"));
         if (mConfigure)
             mConfigure(*minigame);
@@ -331,10 +287,10 @@ MinigameOpener& MinigameHostTest::PushOpener()
 
 MinigameOpener& MinigameHostTest::PushOpener(MinigameOpener::Factory factory)
 {
-    mOpener = std::make_shared<MinigameOpener>(&mApp, std::move(factory));
+    mOpener = std::make_shared<MinigameOpener>(&mApp.App(), std::move(factory));
     mOpener->mWeakSelf = mOpener;
-    mOpener->SetImage(mApp.GetImage(kBlackImage));
-    mApp.PushScreen(mOpener, false);
+    mOpener->SetImage(mApp.FadeImage());
+    mRun.PushScreenOnTop(mOpener);
     if (!StepUntil([&] { return mOpener->mSetUps > 0 && !mOpener->GetScreenFader()->mVisible; }, 300))
         throw std::runtime_error("the opener was not set up");
     return *mOpener;
@@ -407,7 +363,7 @@ void MinigameHostTest::AdvanceTutorial()
 
 void MinigameHostTest::PressKey(uint32_t key)
 {
-    mApp.Key(key);
+    InjectKeyPress(mApp.Window(), key);
     mApp.Step(1);
 }
 
@@ -504,6 +460,141 @@ void MinigameHostTest::WritePicture(const std::string& path)
     picture.BitsChanged();
     mApp.DrawWidgets(picture);
     WriteFramePng(path, picture, Platform::PngAlpha::Keep);
+}
+
+// --- MinigameHostApp and the fixture's game ------------------------------------------
+
+MinigameHostApp::MinigameHostApp(Playthrough& run)
+    : mScreens(run.App().mScreens), mpResourceManager(run.App().mpResourceManager),
+      mpWidgetManager(run.App().mpWidgetManager), mScreenLog(run.App().mScreenCalls), mRun(run)
+{
+}
+
+Image* MinigameHostApp::FadeImage()
+{
+    return GetImage("IMAGE_BLACK_PIXEL");
+}
+
+Image* MinigameHostApp::GetImage(const std::string& id)
+{
+    return mpResourceManager->GetImage(id).GetImage();
+}
+
+void MinigameHostApp::Move(int x, int y)
+{
+    Window().InjectMouseMove(x, y);
+}
+
+void MinigameHostApp::DrawWidgets(MemoryImage& picture)
+{
+    DrawVisibleWidgets(*App().mpWidgetManager, picture);
+}
+
+namespace {
+
+// The game started before the view of it is made.
+Playthrough& MinigameHostStartedRun(Playthrough& run)
+{
+    run.Start();
+    return run;
+}
+
+} // namespace
+
+MinigameHostTest::MinigameHostTest()
+    : mRun("minigame-host", LUME_SAMPLE_DATA_DIR, LUME_MINIGAME_HOST_OUTPUT_DIR),
+      mApp(MinigameHostStartedRun(mRun))
+{
+    RegisterTestGroup(TTestMinigame::kGroup, [](ResourceManager*) { return true; });
+    // The test hears of the requests made from its own start on, not of the game's way to its menu.
+    mRun.App().mScreenCalls.clear();
+    mRun.App().mGroupLookUps.clear();
+    mSoundsBefore = mRun.App().mSoundIds.size();
+}
+
+MinigameHostTest::~MinigameHostTest()
+{
+    // Run here rather than in TearDown: the test's own fixture has let go of
+    // the screens it held by now, and they go before the game's pictures.
+    WaitForGroupLoader();
+    mOpener.reset();
+    mConfigure = nullptr;
+    // The game closes with every screen; the objects of its screens go with them.
+    mRun.Stop();
+    for (int index = 0; index < kClicableMapSize; ++index) {
+        if (ClicableMap[index] != nullptr) {
+            ADD_FAILURE() << "object table entry " << index << " is still set";
+            ClicableMap[index] = nullptr;
+        }
+    }
+}
+
+void MinigameHostTest::RegisterTestGroup(const std::string& name, std::function<bool(ResourceManager*)> load)
+{
+    // A name the game has already would not be the test's group.
+    if (!mRun.App().mGroupExtractors.Register(name.c_str(), std::move(load)))
+        throw std::runtime_error("the test group '" + name + "' is not new to the game");
+}
+
+void MinigameHostTest::UseNoProfile()
+{
+    SetActiveProfile(nullptr);
+}
+
+std::shared_ptr<PlayerProfile> MinigameHostTest::UseProfile(const std::vector<std::string>& completed,
+                                                            const std::map<std::string, int>& values)
+{
+    auto profile = std::make_shared<PlayerProfile>();
+    profile->mwsName = L"Tester";
+    profile->EnsureStatsCollector();
+    // As the game wires it: the profile hears every event first.
+    profile->GetStatsCollector()->SetOwner(profile.get());
+    profile->GetStatsCollector()->AddListener(
+        std::make_shared<ProfileTesting::RecordingListener>("stats", mStatsEvents));
+    for (const std::string& name : completed)
+        profile->AddCompleted(name);
+    for (const auto& [key, value] : values)
+        profile->SetInt(key, value);
+    SetActiveProfile(profile);
+    return profile;
+}
+
+std::vector<std::string> MinigameHostTest::TakeStatsEvents()
+{
+    std::vector<std::string> names;
+    for (const ProfileTesting::Event& event : mStatsEvents)
+        names.push_back(event.what);
+    mStatsEvents.clear();
+    return names;
+}
+
+std::shared_ptr<TestScreen> MinigameHostTest::MakeTestScreen()
+{
+    auto screen = std::make_shared<TestScreen>(&mApp.App());
+    screen->mWeakSelf = screen;
+    screen->SetImage(mApp.FadeImage());
+    return screen;
+}
+
+std::shared_ptr<TestScreen> MinigameHostTest::PushTestScreen()
+{
+    std::shared_ptr<TestScreen> screen = MakeTestScreen();
+    mApp.PushScreen(screen, false);
+    return screen;
+}
+
+void MinigameHostTest::ClickAt(float x, float y)
+{
+    mApp.Window().InjectMouseMove(int(x), int(y));
+    InjectClick(mApp.Window(), Platform::MouseButton::Left, int(x), int(y));
+    mApp.Step(1);
+}
+
+int MinigameHostTest::SoundsMade(const char* id)
+{
+    const std::vector<int>& sounds = mRun.App().mSoundIds;
+    const int wanted = mRun.App().mpResourceManager->GetSound(id);
+    return int(std::count(sounds.begin() + std::ptrdiff_t(mSoundsBefore), sounds.end(), wanted));
 }
 
 } // namespace Lume::Testing

@@ -1,13 +1,22 @@
 // The minigame test host: a test minigame built only from the frame's pieces,
-// the test screen that opens minigames as a location does, and a fixture with
-// the built sample data, the real menu bar, a game host that knows the test
-// group, profiles of the three kinds and input through the window.
+// the test screen that opens minigames as a location does, and a fixture on
+// the playthrough driver's game application (the whole game on the built
+// sample data, with its real menu bar) that knows the test group, with
+// profiles of the three kinds and input through the window.
 #pragma once
 
+#include "clips/Scene.h"
+#include "game/Hint.h"
 #include "game/TakeUseGamesBase.h"
+#include "game/TestScreen.h"
+#include "locations/support/Playthrough.h"
 #include "minigames/MinigameFrame.h"
+#include "objects/ActiveObject.h"
+#include "profiles/ProfileTestSupport.h"
 #include "resources/ResourceGroups.h"
-#include "screens/MenuBarSampleFixture.h"
+#include "resources/ResourceManager.h"
+#include "scene/Fader.h"
+#include "screens/MenuWidget.h"
 
 #include <functional>
 #include <map>
@@ -15,7 +24,6 @@
 #include <string>
 #include <vector>
 
-class ActiveObject;
 class PlayerProfile;
 
 namespace Lume::Testing {
@@ -144,28 +152,82 @@ private:
     std::shared_ptr<GamesBase> mMinigame;
 };
 
-// The host fixture: the sample data with the real bar, the game host that
-// registers "TestMinigame", and an opener that makes TTestMinigame.
-class MinigameHostTest : public MenuBarSampleTest {
+// The host's view of the playthrough driver's game application, named as the
+// game test harness's application is, so that the minigame tests written on
+// that harness read the same: steps, the screen stack and the requests made
+// of it, the resources, texts and cursors.
+class MinigameHostApp {
+public:
+    explicit MinigameHostApp(Playthrough& run);
+
+    PlaythroughApp& App() { return mRun.App(); }
+    // n driver steps of 10 ms.
+    void Step(int n = 1) { mRun.Wait(n * Playthrough::kStepMs); }
+    void PushScreen(ScreenRef screen, bool removeCurrent)
+    {
+        App().PushScreen(std::move(screen), removeCurrent);
+    }
+    void RemoveScreen(Widget* screen) { App().RemoveScreen(screen); }
+    Platform::HeadlessWindow& Window() { return App().Window(); }
+    // The game's one-pixel black picture, the fade picture of its screens.
+    Image* FadeImage();
+    // The loaded picture of that id; null when there is none.
+    Image* GetImage(const std::string& id);
+    std::wstring GetString(const std::string& id) const { return mRun.App().GetString(id); }
+    void SetString(const std::string& id, const std::wstring& text) { App().SetString(id, text); }
+    void LoadVariables(const std::string& name) { App().LoadVariables(name); }
+    // The pointer moved there (the message is read at the next step).
+    void Move(int x, int y);
+    int GetCursor() const { return mRun.App().GetCursor(); }
+    void SetCursor(int id) { App().SetCursor(id); }
+    Image* GetCursorImage(int index) const { return mRun.App().GetCursorImage(index); }
+    void SetCursorImage(int index, Image* image) { App().SetCursorImage(index, image); }
+    // The visible widgets of the window drawn in order onto the picture.
+    void DrawWidgets(MemoryImage& picture);
+
+    std::vector<ScreenRef>& mScreens;
+    std::unique_ptr<ResourceManager>& mpResourceManager;
+    std::unique_ptr<WidgetManager>& mpWidgetManager;
+    // The stack's requests, in the harness's words (PlaythroughApp::mScreenCalls).
+    std::vector<std::string>& mScreenLog;
+
+private:
+    Playthrough& mRun;
+};
+
+// The host fixture on the playthrough driver: the whole game started on a
+// copy of the built sample data, in its temporary folders and on the fake
+// clock, up to its main menu; the opener pushed over the menu (the game's
+// first screen stays under it), the test's resource groups registered with
+// the game's own (the test minigame's "TestMinigame", which needs no files),
+// profiles, and input through the window. The object table must be empty
+// once the game has closed.
+class MinigameHostTest : public ::testing::Test {
 protected:
     MinigameHostTest();
+    // The game closed, then the object table checked empty.
     ~MinigameHostTest() override;
-    void TearDown() override;
 
-    // A game host whose group look-ups find the registered groups.
-    class GroupHost : public RecordingGameHost {
-    public:
-        GroupHost();
-        ResourceGroupRef FindGroupExtractor(const std::string& name) override;
-        ResourceGroupList mGroups;
-    };
+    // A resource group of the test's, known to the game's group look-up (a
+    // name the game has already is refused).
+    void RegisterTestGroup(const std::string& name, std::function<bool(ResourceManager*)> load);
 
-    // Profiles: none, a new one, or one with completed names and values.
+    // Profiles: none, a new one, or one with completed names and values; a
+    // profile's statistics events land in mStatsEvents.
     void UseNoProfile();
     std::shared_ptr<PlayerProfile> UseProfile(const std::vector<std::string>& completed = {},
                                               const std::map<std::string, int>& values = {});
+    // The statistics event names recorded since the last call.
+    std::vector<std::string> TakeStatsEvents();
+    // A game test screen with the fade picture, not added anywhere; the same
+    // pushed over the top screen (which adds it to the window, so it starts).
+    std::shared_ptr<TestScreen> MakeTestScreen();
+    std::shared_ptr<TestScreen> PushTestScreen();
+    // Sound effects of that id the game made since the test began.
+    int SoundsMade(const char* id);
 
-    // The opener pushed and run until its set-up has built "Launch".
+    // The opener pushed over the game's top screen and run until its set-up
+    // has built "Launch".
     MinigameOpener& PushOpener();
     // The same with an opener that makes its minigame with the given factory.
     MinigameOpener& PushOpener(MinigameOpener::Factory factory);
@@ -174,7 +236,10 @@ protected:
     // The names of the opener's recorded calls, in order.
     std::vector<std::string> CallNames() const;
 
-    // Input through the window, each followed by one step.
+    // Input through the window, each followed by one step. A click moves the
+    // pointer to its point in one jump (the driver's own clicks move it as a
+    // hand does, 8 pixels a step).
+    void ClickAt(float x, float y);
     void PressButton(const Widget& widget);
     void PressLaunch();
     void PressWin();
@@ -194,7 +259,8 @@ protected:
     bool RunUntilPlaying(int most = 500);
     // The opener is on top again and uncovered.
     bool RunUntilBack(int most = 500);
-    // The game runs for that long, in 10 ms steps.
+    // The game runs for that long, in 10 ms steps (the game's run, not the
+    // test framework's).
     void Run(float seconds);
     // "name argument" of every callback the opener recorded, in order.
     std::vector<std::string> CallsWithArguments() const;
@@ -204,7 +270,11 @@ protected:
     // The screens drawn into a 1024 x 768 picture on black, written as PNG.
     void WritePicture(const std::string& path);
 
-    GroupHost mGroupHost;
+    Playthrough mRun;
+    MinigameHostApp mApp;
+    ProfileTesting::EventLog mStatsEvents;
+    // The game's sounds before the test began.
+    std::size_t mSoundsBefore = 0;
     std::shared_ptr<MinigameOpener> mOpener;
     // Every TTestMinigame the opener's factory made.
     std::vector<std::weak_ptr<TTestMinigame>> mMade;
