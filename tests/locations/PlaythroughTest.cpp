@@ -14,6 +14,7 @@
 #include "profiles/ProfileHost.h"
 #include "resources/ResourceManager.h"
 #include "screens/LocationFactory.h"
+#include "screens/MenuWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -210,6 +211,61 @@ TEST_F(LocationPlaythroughTest, APickedItemThatASearchListTakesAndDestroysHasLan
     EXPECT_TRUE(key.expired());
     EXPECT_EQ(list->GetRemaining(), 0);
     EXPECT_EQ(location->GetHeldItem(), nullptr);
+}
+
+// A trophy pop-up puts the held item back into the bar as it shows. A run
+// that closes pop-ups takes the item again for a use soon after the close,
+// and a use later than that still finds the hand empty.
+TEST_F(LocationPlaythroughTest, AnItemATrophyPopUpPutBackIsTakenAgainForAUseSoonAfter)
+{
+    mRun.mCloseTrophyPopUps = true;
+    mRun.Start();
+    mRun.NewProfile("Ann");
+    TLocTest* location = mRun.PlayUntilSetUp<TLocTest>(10000, "TLocTest set up");
+    mRun.Wait(1000);
+    mRun.CloseBox();
+    // Past the first trophy's tutorial, whose pop-up takes no click.
+    ASSERT_TRUE(GetActiveProfile());
+    GetActiveProfile()->AddCompleted("Trophy");
+    auto* menu = dynamic_cast<TMenuWidget*>(location->GetMenu().get());
+    ASSERT_NE(menu, nullptr);
+    const std::shared_ptr<Item> key = location->CreateItemFromDef({"Key", "Key", "KeyDef"});
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(location->GiveItemToInventory(key));
+    const auto keyInBar = [&] {
+        mRun.WaitUntil([&] { return key->GetState() == Item::kStateInInventory; }, 5000,
+                       "the key in the bar");
+        mRun.Wait(500);
+    };
+    int lampUses = 0;
+    location->mArmedCall = [&lampUses] { ++lampUses; };
+    keyInBar();
+    mRun.TakeFromBar("Key");
+    ASSERT_EQ(location->GetHeldItem(), key);
+    // The use comes while the pop-up still stands.
+    menu->ShowTrophy(L"First");
+    EXPECT_EQ(location->GetHeldItem(), nullptr) << "put back as the pop-up shows";
+    mRun.UseHeldOn("Lamp");
+    EXPECT_EQ(lampUses, 1);
+    EXPECT_EQ(mRun.mTrophyPopUpsClosed, 1);
+    EXPECT_EQ(mRun.mItemsRetakenForTrophies, 1);
+
+    // The lamp warns and leaves the key in the hand or sends it back.
+    mRun.WaitUntil(
+        [&] { return location->GetHeldItem() == key || key->GetState() == Item::kStateInInventory; }, 5000,
+        "the key in the hand or the bar");
+    if (location->GetHeldItem() != key) {
+        keyInBar();
+        mRun.TakeFromBar("Key");
+    }
+    menu->ShowTrophy(L"Second");
+    EXPECT_EQ(location->GetHeldItem(), nullptr);
+    mRun.WaitUntil([menu] { return !menu->IsTrophyPopupShown(); }, 10000, "the pop-up closed");
+    mRun.Wait(Playthrough::kDroppedBoxMs + 500);
+    EXPECT_THROW(mRun.UseHeldOn("Lamp"), PlaythroughError);
+    EXPECT_EQ(lampUses, 1);
+    EXPECT_EQ(mRun.mTrophyPopUpsClosed, 2);
+    EXPECT_EQ(mRun.mItemsRetakenForTrophies, 1);
 }
 
 // A name that two sub-scenes use means the object of the sub-scene on

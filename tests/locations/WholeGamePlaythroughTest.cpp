@@ -1,8 +1,8 @@
 // The whole game in one application: from the splashes and the title screen,
 // a new profile and Play, through every location's script in the story's
 // order (scripts/WholeGame.txt) to the credits and the main menu beneath
-// them. Stretches no script reaches yet are crossed by the location's own
-// hand-over; the script names them.
+// them. A stretch no script reaches yet is crossed by the location's own
+// hand-over; the script names it.
 #include "locations/support/PlaythroughInput.h"
 #include "locations/support/PlaythroughScript.h"
 
@@ -10,6 +10,7 @@
 #include "game/TakeUseGamesBase.h"
 #include "graphics/BlitKernels.h"
 #include "locations/LocationBase.h"
+#include "minigames/MemoBoard.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "profiles/PlayerProfile.h"
@@ -65,9 +66,16 @@ constexpr const char* kWholeGameStory[] = {
 };
 // clang-format on
 
-// The top location's own departure to the named class.
+// The top location's own departure to the named class; the memory board's
+// is its exit's way to D.
 bool WholeGameHandOver(GamesBase& top, const std::string& next)
 {
+    if (auto* board = dynamic_cast<TMemoBoard*>(&top)) {
+        if (next != TMemoBoard::kNextLocationClass)
+            return false;
+        board->GoToLocationD();
+        return true;
+    }
     auto* location = dynamic_cast<LocationBase*>(&top);
     return location != nullptr && location->GoToNextLocation(next);
 }
@@ -86,6 +94,47 @@ bool WholeGameIsStoryScreen(const std::string& name)
     return name != "TMenuScreen" && name != "Cutscene" && name != "TTrophyRoom" && name != "Widget";
 }
 
+// Where the game time of a run goes: each change of the top screen with its
+// update, printed at the end as the updates each screen stayed on top, in
+// order, and summed by screen.
+class WholeGameTimeLog {
+public:
+    void Note(Playthrough& step)
+    {
+        const std::string top = step.TopScreenName();
+        if (mStretches.empty() || mStretches.back().second != top)
+            mStretches.emplace_back(step.UpdateCount(), top);
+    }
+
+    std::string Report(int lastUpdate) const
+    {
+        std::ostringstream out;
+        std::vector<std::pair<std::string, int>> sums;
+        out << "updates on top, in order (10 ms each):\n";
+        for (std::size_t i = 0; i < mStretches.size(); ++i) {
+            const int end = i + 1 < mStretches.size() ? mStretches[i + 1].first : lastUpdate;
+            const std::string& name = mStretches[i].second;
+            const int updates = end - mStretches[i].first;
+            if (updates >= 100)
+                out << "  " << mStretches[i].first << ' ' << name << ' ' << updates << '\n';
+            auto sum = std::find_if(sums.begin(), sums.end(), [&](const auto& s) { return s.first == name; });
+            if (sum == sums.end())
+                sums.emplace_back(name, updates);
+            else
+                sum->second += updates;
+        }
+        std::sort(sums.begin(), sums.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        out << "summed by screen:\n";
+        for (const auto& [name, updates] : sums)
+            out << "  " << name << ' ' << updates << '\n';
+        out << "in all " << lastUpdate << " updates\n";
+        return out.str();
+    }
+
+private:
+    std::vector<std::pair<int, std::string>> mStretches;
+};
+
 class WholeGamePlaythroughTest : public ::testing::Test {
 protected:
     WholeGamePlaythroughTest() { PrepareWholeGameRun(mRun); }
@@ -98,7 +147,9 @@ protected:
         if (game == nullptr || !game->GetInventory())
             return "\nno bar";
         std::string bar = "\npop-ups closed " + std::to_string(mRun.mTrophyPopUpsClosed) +
-                          ", boxes they dropped " + std::to_string(mRun.mBoxesDroppedForTrophies) + "\nbar:";
+                          ", boxes they dropped " + std::to_string(mRun.mBoxesDroppedForTrophies) +
+                          ", held items they put back " + std::to_string(mRun.mItemsRetakenForTrophies) +
+                          "\nbar:";
         for (int place = 0; place < Inventory::kPlaceCount; ++place) {
             bar += " [";
             for (const std::shared_ptr<Item>& item : game->GetInventory()->GetGroup(place).mItems)
@@ -155,17 +206,27 @@ protected:
 };
 
 // The opening (run by CI): A and B played by their scripts in one run from
-// the title screen, then crossed on to D.
-TEST_F(WholeGamePlaythroughTest, TheOpeningPlaysAAndBFromTheTitleScreenAndCrossesToD)
+// the title screen, B to its hand-over to the memory board of C, which is
+// crossed on to D.
+TEST_F(WholeGamePlaythroughTest, TheOpeningPlaysAAndBFromTheTitleScreenToTheMemoryBoardAndCrossesToD)
 {
     ASSERT_TRUE(Play("WholeGame-opening.txt"));
     EXPECT_EQ(mRun.TopScreenName(), "TLocationD");
     ExpectArrivedInOrder(3, false);
+    // The board came once, after B had ended and before D.
+    const std::vector<std::size_t> board = LinesWith("AddedToManager - TMemoBoard");
+    ASSERT_EQ(board.size(), 1u);
+    const std::vector<std::size_t> bEnded = LinesWith("LevelEnd on 'TLocationB'");
+    const std::vector<std::size_t> dArrived = LinesWith("AddedToManager - TLocationD");
+    ASSERT_EQ(bEnded.size(), 1u);
+    ASSERT_EQ(dArrived.size(), 1u);
+    EXPECT_GT(board[0], bEnded[0]);
+    EXPECT_LT(board[0], dArrived[0]);
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->mwsName, L"Ann");
     EXPECT_EQ(profile->msCurLocation, "TLocationD");
-    for (const char* done : {"Trophy", "TRotateGame", "TLocationA"})
+    for (const char* done : {"Trophy", "TRotateGame", "TLocationA", "SlidersMinigame"})
         EXPECT_TRUE(profile->HasCompleted(done)) << done;
 }
 
@@ -174,7 +235,11 @@ TEST_F(WholeGamePlaythroughTest, TheOpeningPlaysAAndBFromTheTitleScreenAndCrosse
 // --gtest_filter=WholeGamePlaythroughTest.*. The recording target plays the same.
 TEST_F(WholeGamePlaythroughTest, DISABLED_TheLocationScriptsPlayTheGameFromTheTitleScreenToTheCredits)
 {
-    ASSERT_TRUE(Play("WholeGame.txt"));
+    WholeGameTimeLog times;
+    mRun.mAfterStep = [&times](Playthrough& step) { times.Note(step); };
+    const bool played = Play("WholeGame.txt");
+    std::cout << times.Report(mRun.UpdateCount());
+    ASSERT_TRUE(played);
     // The script ends by the menu's quit road: the menu alone was on top
     // when the window closed.
     EXPECT_TRUE(mRun.App().mbShutdown);

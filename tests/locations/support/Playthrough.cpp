@@ -584,11 +584,41 @@ void Playthrough::TakeFromBar(const std::string& name)
     if (!taken)
         throw PlaythroughError("the item '" + name + "' was not taken into the hand at (" +
                                std::to_string(int(at.x)) + ", " + std::to_string(int(at.y)) + ")");
+    mLastTaken = name;
+}
+
+// A trophy pop-up puts the held item back into the bar as it shows. A
+// standing one is waited out; within kDroppedBoxMs of its close, the item
+// last taken is waited for in the bar and taken again, as a player takes it.
+bool Playthrough::RetakeHeldAfterTrophyPopUp()
+{
+    if (!mCloseTrophyPopUps)
+        return false;
+    WaitOutTrophyPopUp();
+    if (mTrophyPopUpClosedAt < 0 || mLastTaken.empty() ||
+        (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs > kDroppedBoxMs)
+        return false;
+    LumeVector2 last;
+    int still = 0;
+    WaitUntil(
+        [this, &last, &still] {
+            const Item& item = FindItemIn(mLastTaken, Item::kStateInInventory);
+            const LumeVector2 position = item.GetPosition();
+            still = position.x == last.x && position.y == last.y ? still + 1 : 0;
+            last = position;
+            return item.GetState() == Item::kStateInInventory && still >= 10;
+        },
+        5000, "the item '" + mLastTaken + "' back in the bar after a trophy pop-up");
+    TakeFromBar(mLastTaken);
+    ++mItemsRetakenForTrophies;
+    return true;
 }
 
 void Playthrough::UseHeldOn(const std::string& name)
 {
     auto* location = dynamic_cast<TakeUseGamesBase*>(TopGameScreen());
+    if (location != nullptr && !location->GetHeldItem())
+        RetakeHeldAfterTrophyPopUp();
     if (location == nullptr || !location->GetHeldItem())
         throw PlaythroughError("no item is held to use on '" + name + "'");
     BaseObject& object = FindObject(name);

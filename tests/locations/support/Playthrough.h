@@ -282,6 +282,9 @@ public:
     // The pop-ups closed so, and the close-box steps passed for them.
     int mTrophyPopUpsClosed = 0;
     int mBoxesDroppedForTrophies = 0;
+    // The held items that such a pop-up put back into the bar, taken again
+    // for a use within kDroppedBoxMs of its close.
+    int mItemsRetakenForTrophies = 0;
     // Runs after every update step the driver makes (a recorder marks and
     // draws what it needs here).
     std::function<void(Playthrough&)> mAfterStep;
@@ -301,6 +304,7 @@ private:
     TMenuWidget* ClosableTrophyPopUp() const;
     void CloseTrophyPopUp();
     void WaitOutTrophyPopUp();
+    bool RetakeHeldAfterTrophyPopUp();
     // A menu button clicked once it takes clicks and its panel stands still.
     void ClickStandingButton(const Lume::ButtonEx& button, const std::string& what);
     // The screens drawn onto image, the frame's CRC noted.
@@ -346,6 +350,7 @@ private:
     std::wstring mLastMessage;
     std::wstring mLastTutorial;
     int mTrophyPopUpClosedAt = -1;
+    std::string mLastTaken;
 };
 
 } // namespace Lume::Testing
