@@ -1,5 +1,6 @@
 #include "game/TestScreen.h"
 
+#include "app/common/Format.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/GameHost.h"
@@ -10,7 +11,6 @@
 #include "registry/BinaryArchive.h"
 #include "scene/Command.h"
 #include "scene/Transform.h"
-#include "app/common/Format.h"
 
 #include <stdexcept>
 
@@ -106,8 +106,8 @@ void RecordingMenu::BlockInput(float seconds)
 void RecordingMenu::DrawOverlay(Graphics* g)
 {
     ++mOverlaysDrawn;
-    g->SetColor(Color(int((kOverlayColor >> 16) & 0xFF), int((kOverlayColor >> 8) & 0xFF), int(kOverlayColor & 0xFF),
-                      255));
+    g->SetColor(Color(int((kOverlayColor >> 16) & 0xFF), int((kOverlayColor >> 8) & 0xFF),
+                      int(kOverlayColor & 0xFF), 255));
     g->FillRect(0, 0, 4, 4);
     if (mDrawLog != nullptr)
         mDrawLog->push_back("bar overlay");
@@ -170,7 +170,7 @@ RecordingMenu* GameScreenTest::BarOf(const GamesBase& screen)
     return dynamic_cast<RecordingMenu*>(screen.GetMenu().get());
 }
 
-std::shared_ptr<PlayerProfile> GameScreenTest::ActivateTestProfile()
+std::shared_ptr<PlayerProfile> MakeRecordedTestProfile(StatsEventLog& events)
 {
     auto profile = std::make_shared<PlayerProfile>();
     profile->mwsName = L"Tester";
@@ -178,18 +178,29 @@ std::shared_ptr<PlayerProfile> GameScreenTest::ActivateTestProfile()
     // As the game wires it: the profile hears every event first.
     profile->GetStatsCollector()->SetOwner(profile.get());
     profile->GetStatsCollector()->AddListener(
-        std::make_shared<ProfileTesting::RecordingListener>("stats", mStatsEvents));
+        std::make_shared<ProfileTesting::RecordingListener>("stats", events));
+    return profile;
+}
+
+std::vector<std::string> TakeEventNames(StatsEventLog& events)
+{
+    std::vector<std::string> names;
+    for (const ProfileTesting::Event& event : events)
+        names.push_back(event.what);
+    events.clear();
+    return names;
+}
+
+std::shared_ptr<PlayerProfile> GameScreenTest::ActivateTestProfile()
+{
+    std::shared_ptr<PlayerProfile> profile = MakeRecordedTestProfile(mStatsEvents);
     SetActiveProfile(profile);
     return profile;
 }
 
 std::vector<std::string> GameScreenTest::TakeStatsEvents()
 {
-    std::vector<std::string> names;
-    for (const ProfileTesting::Event& event : mStatsEvents)
-        names.push_back(event.what);
-    mStatsEvents.clear();
-    return names;
+    return TakeEventNames(mStatsEvents);
 }
 
 } // namespace Lume::Testing

@@ -167,6 +167,12 @@ public:
 
 using StatsEventLog = ProfileTesting::EventLog;
 
+// A profile named "Tester", not made active, whose statistics events, for any
+// screen, land in events as ("stats", event).
+std::shared_ptr<PlayerProfile> MakeRecordedTestProfile(StatsEventLog& events);
+// The event names recorded in events since the last call; events is emptied.
+std::vector<std::string> TakeEventNames(StatsEventLog& events);
+
 // A game test with the test spawner installed and the process-wide game
 // values reset around it.
 class GameScreenTest : public GameTest {

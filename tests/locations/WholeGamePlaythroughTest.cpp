@@ -88,6 +88,20 @@ void PrepareWholeGameRun(Playthrough& run)
     run.mCloseTrophyPopUps = true;
 }
 
+// The finished game: the active profile stands nowhere, has no variables
+// and keeps its won trophies.
+void ExpectTheProfileStartsOverWithItsTrophies()
+{
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->msCurLocation, "");
+    EXPECT_TRUE(profile->m_vars.empty()) << ::testing::PrintToString(profile->m_vars);
+    EXPECT_TRUE(std::any_of(profile->mTrophies.begin(), profile->mTrophies.end(), [](const auto& trophy) {
+        const auto* base = dynamic_cast<const TrophyBase*>(trophy.get());
+        return base != nullptr && base->bFinished;
+    }));
+}
+
 // The screens that are not the story's own places.
 bool WholeGameIsStoryScreen(const std::string& name)
 {
@@ -250,14 +264,7 @@ TEST_F(WholeGamePlaythroughTest, DISABLED_TheLocationScriptsPlayTheGameFromTheTi
     ExpectArrivedInOrder(std::size(kWholeGameLocations), true);
 
     // The finished game: the same profile starts over with its won trophies.
-    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
-    ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->msCurLocation, "");
-    EXPECT_TRUE(profile->m_vars.empty()) << ::testing::PrintToString(profile->m_vars);
-    EXPECT_TRUE(std::any_of(profile->mTrophies.begin(), profile->mTrophies.end(), [](const auto& trophy) {
-        const auto* base = dynamic_cast<const TrophyBase*>(trophy.get());
-        return base != nullptr && base->bFinished;
-    }));
+    ExpectTheProfileStartsOverWithItsTrophies();
 }
 
 // --- The committed demo ------------------------------------------------------------
@@ -709,15 +716,7 @@ TEST_F(WholeGameReplay, DISABLED_TheCommittedDemoPlaysTheWholeGameWithItsFrames)
     std::erase(stacks, std::string());
     ASSERT_FALSE(stacks.empty());
     EXPECT_EQ(stacks.back(), "TMenuScreen");
-    // The finished game: the profile starts over with its won trophies.
-    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
-    ASSERT_TRUE(profile);
-    EXPECT_EQ(profile->msCurLocation, "");
-    EXPECT_TRUE(profile->m_vars.empty()) << ::testing::PrintToString(profile->m_vars);
-    EXPECT_TRUE(std::any_of(profile->mTrophies.begin(), profile->mTrophies.end(), [](const auto& trophy) {
-        const auto* base = dynamic_cast<const TrophyBase*>(trophy.get());
-        return base != nullptr && base->bFinished;
-    }));
+    ExpectTheProfileStartsOverWithItsTrophies();
 }
 
 // Run by hand (a replay's length): the frames depend neither on the vector

@@ -544,13 +544,7 @@ void MinigameHostTest::UseNoProfile()
 std::shared_ptr<PlayerProfile> MinigameHostTest::UseProfile(const std::vector<std::string>& completed,
                                                             const std::map<std::string, int>& values)
 {
-    auto profile = std::make_shared<PlayerProfile>();
-    profile->mwsName = L"Tester";
-    profile->EnsureStatsCollector();
-    // As the game wires it: the profile hears every event first.
-    profile->GetStatsCollector()->SetOwner(profile.get());
-    profile->GetStatsCollector()->AddListener(
-        std::make_shared<ProfileTesting::RecordingListener>("stats", mStatsEvents));
+    std::shared_ptr<PlayerProfile> profile = MakeRecordedTestProfile(mStatsEvents);
     for (const std::string& name : completed)
         profile->AddCompleted(name);
     for (const auto& [key, value] : values)
@@ -561,11 +555,7 @@ std::shared_ptr<PlayerProfile> MinigameHostTest::UseProfile(const std::vector<st
 
 std::vector<std::string> MinigameHostTest::TakeStatsEvents()
 {
-    std::vector<std::string> names;
-    for (const ProfileTesting::Event& event : mStatsEvents)
-        names.push_back(event.what);
-    mStatsEvents.clear();
-    return names;
+    return TakeEventNames(mStatsEvents);
 }
 
 std::shared_ptr<TestScreen> MinigameHostTest::MakeTestScreen()
