@@ -51,15 +51,14 @@ constexpr const char* kWholeGameLocations[] = {"TLocationA", "TLocationB", "TLoc
 // clang-format off
 constexpr const char* kWholeGameStory[] = {
     "TLocationA", "TRotateGame",
-    // B's gate and C's memory board are crossed in the opening (WholeGame-opening.txt).
-    "TLocationB",
+    // C's memory board arrives and is crossed to D (WholeGame-opening.txt).
+    "TLocationB", "SlidersMinigame", "TMemoBoard",
     "TLocationD", "TRiddleGame", "TwoMatchingMinigame", "TMinigameWheels2D",
     "TLocationE", "TwoMatchingMinigame", "HiddenMatchingElements", "SlidersMinigame",
     "TLocationF", "TRiddleGame", "TwoMatchingMinigame", "TLabirynth",
     "TLocationG", "TRiddleGame",
     "TLocationH", "TH1OrderGame", "TRotateGame", "HiddenMatchingElements", "SlidersMinigame", "TrapMiniGame",
-    // I is crossed from its arrival (WholeGame.txt).
-    "TLocationI",
+    "TLocationI", "TrapMiniGame", "SlidersMinigame", "TRotateGame", "HiddenMatchingElements",
     "TLocationJ", "TLabirynth",
     "TLocationK", "TwoMatchingMinigame", "SlidersMinigame", "TMinigameWheels2D",
     "TLocationL", "TRotateGame", "TrapMiniGame",
