@@ -189,11 +189,11 @@ endfunction()
 # The test executables that run longest, longest first, with their seconds in a
 # CI run: ctest starts them before the others (a build without earlier timings
 # would start them in the order they were added, and the last would run alone).
-set(LUME_SLOW_TESTS minigame_frame_tests=159 game_take_use_tests=131 showcase_tests=130
-    location_d_playthrough_tests=118 menu_bar_modes_tests=94
-    location_j_playthrough_tests=76 minigame_solver_playthrough_tests=74 game_run_tests=69
-    location_g_playthrough_tests=67 location_f_playthrough_tests=65 screens_main_menu_tests=57
-    app_tests=52 raster_tests=34 resources_parser_tests=20 resources_sample_tests=12)
+set(LUME_SLOW_TESTS minigame_frame_tests=143 game_take_use_tests=119 showcase_tests=110
+    location_d_playthrough_tests=87 menu_bar_modes_tests=84 minigame_solver_playthrough_tests=75
+    location_j_playthrough_tests=68 location_g_playthrough_tests=64 game_run_tests=63
+    location_f_playthrough_tests=53 screens_main_menu_tests=39 app_tests=38 raster_tests=34
+    resources_parser_tests=23 resources_sample_tests=11)
 
 # The test executables whose cases ctest runs each in a process of its own even
 # where it runs the other executables once (CI): their cases play the game for
@@ -203,24 +203,25 @@ set(LUME_SLOW_TESTS minigame_frame_tests=159 game_take_use_tests=131 showcase_te
 set(LUME_EACH_CASE_TESTS locations_playthrough_tests location_h_playthrough_tests location_l_playthrough_tests
     location_e_playthrough_tests location_k_playthrough_tests location_i_playthrough_tests)
 set(LUME_SLOW_CASES
-    LocationHPlaythroughTest.TheScriptWinsTheChestsFindsTheGemsOpensTheGateAndHandsOverToI=560
-    LocationHPlaythroughTest.TheMacheteTheMelodyAndTheThickStalactiteLeadIntoH2=17
-    LocationIPlaythroughTest.TheCaveComesBackAfterARestartItsGamesAreWonAndTheStalactiteSearchIsFound=180
-    LocationBPlaythroughTest.TheEntrancePuzzleTheSearchAndTheSlidersLeadToTheMemoryBoard=220
-    LocationBPlaythroughTest.SavedMidPuzzleAndAfterTheSlidersItGoesOnToTheSameHandOver=99
-    WholeGamePlaythroughTest.TheOpeningPlaysAAndBFromTheTitleScreenAndCrossesToD=141
-    LocationKPlaythroughTest.TheHallTheLavaTempleTheWheelsTempleAndTheExplosionLeadToL=125
-    LocationEWholePlaythroughTest.TheGatesTheStatuesTheSearchesAndTheAxeLeadThroughTheSecondGateToF=120
-    LocationEWholePlaythroughTest.SavedAfterTheHeavyRockMidSearchAndAfterTheAxeItGoesOnThroughTheSameGate=82
-    LocationLPlaythroughTest.LPlayedToTheCreditsEndsOnTheMenuWithTheFinishedProfileReset=65
-    LocationAPlaythroughTest.SavedAfterTheCasketAndDuringTheCriticalMomentItGoesOnToTheSameHandOver=53
-    LocationKPlaythroughTest.LeftAfterTheLavaTemplesCutsceneAndAfterTheWheelsItGoesOnToTheSameHandOverToL=49
-    LocationAPlaythroughTest.ANewProfileLearnsTheCampAndPlaysOnToLocationB=29
-    LocationPlaythroughTest.ASavedLocationComesBackInTheNextStartOfTheGame=22
-    LocationPlaythroughDemo.ARecordedTLocTestRunReplaysWithTheSameFramesAndSavedState=21
-    LocationPlaythroughTest.ANewProfilePlaysTLocTestThroughItsArrowIntoTLocTest2=14
-    LocationDPlaythroughTest.TheHallAndItsTwoSideRoomsAreShownThroughTheArrows=12
-    LocationEPlaythroughTest.TheBalanceGivesTheHeavyRockThatLightsTheTable=10)
+    LocationIPlaythroughTest.TheCavesGamesSearchesBridgeAndRaftLeadThroughTheGateToJ=236
+    LocationBPlaythroughTest.TheEntrancePuzzleTheSearchAndTheSlidersLeadToTheMemoryBoard=181
+    WholeGamePlaythroughTest.TheOpeningPlaysAAndBFromTheTitleScreenToTheMemoryBoardAndCrossesToD=168
+    LocationIPlaythroughTest.SavedAfterTheBridgeMidSearchAndAfterTheRaftItGoesOnToTheSameHandOver=154
+    LocationBPlaythroughTest.SavedMidPuzzleAndAfterTheSlidersItGoesOnToTheSameHandOver=97
+    LocationEWholePlaythroughTest.SavedAfterTheHeavyRockMidSearchAndAfterTheAxeItGoesOnThroughTheSameGate=96
+    LocationEWholePlaythroughTest.TheGatesTheStatuesTheSearchesAndTheAxeLeadThroughTheSecondGateToF=94
+    LocationKPlaythroughTest.TheHallTheLavaTempleTheWheelsTempleAndTheExplosionLeadToL=76
+    LocationHPlaythroughTest.SavedAfterTheMelodyDuringTheGemSearchAndAfterTheSecondKeyItGoesOnToTheSameHandOverToI=76
+    LocationHPlaythroughTest.TheScriptWinsTheChestsFindsTheGemsOpensTheGateAndHandsOverToI=71
+    LocationKPlaythroughTest.LeftAfterTheLavaTemplesCutsceneAndAfterTheWheelsItGoesOnToTheSameHandOverToL=46
+    LocationAPlaythroughTest.SavedAfterTheCasketAndDuringTheCriticalMomentItGoesOnToTheSameHandOver=36
+    LocationAPlaythroughTest.ANewProfileLearnsTheCampAndPlaysOnToLocationB=26
+    LocationLPlaythroughTest.LPlayedToTheCreditsEndsOnTheMenuWithTheFinishedProfileReset=25
+    LocationHPlaythroughTest.TheMacheteTheMelodyAndTheThickStalactiteLeadIntoH2=22
+    LocationPlaythroughDemo.ARecordedTLocTestRunReplaysWithTheSameFramesAndSavedState=19
+    LocationPlaythroughTest.ASavedLocationComesBackInTheNextStartOfTheGame=18
+    LocationDPlaythroughTest.TheHallAndItsTwoSideRoomsAreShownThroughTheArrows=13
+    LocationEPlaythroughTest.TheBalanceGivesTheHeavyRockThatLightsTheTable=12)
 
 # lume_add_test(<name> SOURCES ... LIBS ...)
 # Tests run on the headless backend and need no display or network.

@@ -369,8 +369,9 @@ private:
         std::vector<uint32_t> samples(mDestWidth);
         std::vector<const uint32_t*> rows;
         std::vector<uint16_t> rowWeights;
-        rows.reserve(MostRowTaps());
-        rowWeights.reserve(MostRowTaps());
+        const size_t mostRowTaps = MostRowTaps();
+        rows.reserve(mostRowTaps);
+        rowWeights.reserve(mostRowTaps);
         for (int i = 0; i < mDestHeight; ++i, line += destStride) {
             rows.clear();
             rowWeights.clear();
