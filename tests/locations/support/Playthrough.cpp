@@ -370,12 +370,11 @@ void Playthrough::WaitUntil(const std::function<bool()>& done, int limitMs, cons
         throw PlaythroughError("waited " + std::to_string(limitMs) + " ms for " + what);
 }
 
-void Playthrough::PointAt(int x, int y)
+void Playthrough::PointAt(int x, int y, int stepPx)
 {
-    // A hand's move: at most 8 pixels a step, each step a mouse message.
     const int dx = x - mPointerX;
     const int dy = y - mPointerY;
-    const int steps = 1 + std::max(std::abs(dx), std::abs(dy)) / 8;
+    const int steps = 1 + std::max(std::abs(dx), std::abs(dy)) / stepPx;
     for (int step = 1; step <= steps; ++step) {
         mApp->Window().InjectMouseMove(mPointerX + dx * step / steps, mPointerY + dy * step / steps);
         Step(false);
@@ -624,7 +623,7 @@ void Playthrough::UseHeldOn(const std::string& name)
     BaseObject& object = FindObject(name);
     const LumeVector2 at = object.GetPosition();
     // The held item follows the pointer there first, as a hand brings it.
-    PointAt(int(at.x), int(at.y));
+    PointAt(int(at.x), int(at.y), kHeldItemStepPx);
     WaitUntil(
         [location, at] {
             const std::shared_ptr<Item>& held = location->GetHeldItem();

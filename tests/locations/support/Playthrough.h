@@ -110,6 +110,11 @@ class Playthrough {
 public:
     // Milliseconds of game time per update step.
     static constexpr int kStepMs = 10;
+    // A hand's pace: the pointer's longest move in one step, and the slower
+    // one that brings a held item, which follows each message by the offset
+    // the message gives within a button.
+    static constexpr int kPointerStepPx = 32;
+    static constexpr int kHeldItemStepPx = 8;
     static constexpr int kBackgroundLoadLimitSeconds = 60;
 
     // tag names the temporary folder; outputFolder receives the screenshots.
@@ -146,8 +151,9 @@ public:
     // Steps (drawn when draw is set) until done holds; fails with what after limitMs.
     void WaitUntil(const std::function<bool()>& done, int limitMs, const std::string& what,
                    bool draw = false);
-    // The pointer moved to a screen point as a hand moves it (8 pixels a step).
-    void PointAt(int x, int y);
+    // The pointer moved to a screen point as a hand moves it, at most stepPx
+    // pixels a step, each step a mouse message.
+    void PointAt(int x, int y, int stepPx = kPointerStepPx);
     // A left click at a screen point: the pointer moves there, then the
     // button goes down and up.
     void ClickAt(int x, int y);
