@@ -1,6 +1,7 @@
 #include "locations/support/Playthrough.h"
 #include "locations/support/MinigameSolvers.h"
 #include "locations/support/PlaythroughInput.h"
+#include "scene/Fader.h"
 
 #include "app/AppGlobals.h"
 #include "app/common/Crc32.h"
@@ -671,6 +672,54 @@ void Playthrough::WaitForMenuInput(int limitMs)
         limitMs, "the menu to take input again");
 }
 
+void Playthrough::WaitForBox(int limitMs)
+{
+    WaitUntil(
+        [this] {
+            GamesBase* game = TopGameScreen();
+            // A fading screen takes no click yet.
+            if (game != nullptr && BoxClosePoint(*game) &&
+                !(game->GetScreenFader() && game->GetScreenFader()->mVisible))
+                return true;
+            // A text shown while a trophy pop-up stands is dropped by the game;
+            // close-box passes for it in the same time.
+            return mCloseTrophyPopUps && mTrophyPopUpClosedAt >= 0 &&
+                   (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs <= kDroppedBoxMs;
+        },
+        limitMs, "a message or tutorial box");
+}
+
+void Playthrough::WaitForItemLanded(const std::string& name, int limitMs)
+{
+    // In the bar and still for a tenth of a second, as a picked item lands, or
+    // in the hand at the pointer.
+    const Item* last = nullptr;
+    LumeVector2 lastAt;
+    int still = 0;
+    WaitUntil(
+        [this, &name, &last, &lastAt, &still] {
+            const Item* landed = nullptr;
+            for (BaseObject* object : ObjectsNamed(name)) {
+                const auto* item = dynamic_cast<const Item*>(object);
+                if (item != nullptr && item->GetState() == Item::kStateInInventory) {
+                    landed = item;
+                    break;
+                }
+            }
+            if (landed == nullptr) {
+                still = 0;
+                last = nullptr;
+                return false;
+            }
+            const LumeVector2 at = landed->GetPosition();
+            still = landed == last && at.x == lastAt.x && at.y == lastAt.y ? still + 1 : 0;
+            last = landed;
+            lastAt = at;
+            return still >= 10;
+        },
+        limitMs, "the item '" + name + "' to land in the bar or the hand");
+}
+
 void Playthrough::SkipCutscene()
 {
     auto* cutscene = dynamic_cast<Cutscene*>(TopGameScreen());
@@ -916,7 +965,15 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         HandOverTo(argument());
     else if (verb == "trophy")
         AwaitTrophyPopUp(number(1));
-    else
+    else if (verb == "until-box")
+        WaitForBox(number(1));
+    else if (verb == "until-item") {
+        // until-item LIMIT ITEM; the name is all after the first space.
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos)
+            throw PlaythroughError("'until-item' wants a limit and an item name");
+        WaitForItemLanded(rest.substr(space + 1), number(1));
+    } else
         throw PlaythroughError("unknown step '" + verb + "'");
 }
 

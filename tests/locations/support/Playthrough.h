@@ -186,6 +186,15 @@ public:
     // trophies at may move (a restart of the game, a trophy earned earlier),
     // so none coming is no failure of the step.
     bool AwaitTrophyPopUp(int limitMs);
+    // Steps (undrawn) until the top game screen shows a message or tutorial
+    // box that close-box can close, or, while pop-ups are closed for the run,
+    // one was closed within kDroppedBoxMs (the game drops a text shown under
+    // it); fails after limitMs.
+    void WaitForBox(int limitMs);
+    // Steps (undrawn) until an item of that name lies in the bar and has stood
+    // still there for a tenth of a second, or is held at the pointer (an item
+    // the game gives flies there first); fails after limitMs.
+    void WaitForItemLanded(const std::string& name, int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -250,6 +259,8 @@ public:
     //   use NAME                         the held item on an object
     //   close-box | skip-cutscene | solve | save | reload
     //   trophy LIMIT_MS                  AwaitTrophyPopUp(LIMIT_MS)
+    //   until-box LIMIT_MS               WaitForBox(LIMIT_MS)
+    //   until-item LIMIT_MS ITEM         WaitForItemLanded(ITEM, LIMIT_MS)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
