@@ -9,6 +9,7 @@
 #include "clips/cutscene/Cutscene.h"
 #include "game/GamesBase.h"
 #include "game/Hint.h"
+#include "game/OverlayScreens.h"
 #include "game/TakeUseGamesBase.h"
 #include "objects/ActiveObject.h"
 #include "objects/BaseObject.h"
@@ -929,6 +930,14 @@ void PlaythroughReturnHeldToBar(Playthrough& run)
     run.WaitUntil([location] { return !location->GetHeldItem(); }, 2000, "the held item back in the bar");
 }
 
+// The critical moment's picture stands over the screen.
+bool PlaythroughMajorHintShown(const GamesBase& game)
+{
+    const std::shared_ptr<cScreensManager>& screens = game.GetScreensManager();
+    const std::shared_ptr<cScreen> hint = screens ? screens->GetScreen("MajorHint") : nullptr;
+    return hint && hint->IsVisible();
+}
+
 // A fade over the screen holds its clicks back.
 bool PlaythroughScreenFading(const GamesBase& game)
 {
@@ -1039,7 +1048,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
                 const GamesBase* game = TopGameScreen();
                 return game != nullptr && !BoxClosePoint(*game).has_value() &&
                        !PlaythroughScreenFading(*game) &&
-                       !(game->GetMenu() && game->GetMenu()->IsInputBlocked());
+                       !(game->GetMenu() && game->GetMenu()->IsInputBlocked()) &&
+                       !PlaythroughMajorHintShown(*game);
             },
             number(1), "the screen to take clicks");
     } else if (verb == "until-cutscene") {
