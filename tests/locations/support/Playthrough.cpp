@@ -651,7 +651,13 @@ void Playthrough::CloseBox()
     const bool tutorial = game->IsTutorialBoxVisible();
     const std::shared_ptr<Hint>& box = tutorial ? game->GetTutorialBox() : game->GetMessageBox();
     const std::wstring text = box->GetText();
-    ClickAt(at->x, at->y);
+    // A box shown as a fade starts stands under the menu's catcher until the
+    // fade's block ends: the hand is there meanwhile and clicks once it ends.
+    PointAt(at->x, at->y);
+    WaitForMenuInput();
+    WaitOutTrophyPopUp();
+    InjectClick(mApp->Window(), Platform::MouseButton::Left, at->x, at->y);
+    Step(false);
     WaitUntil([&] { return BoxClosedOrReplaced(box, text); }, 2000,
               tutorial ? "the tutorial box to close" : "the message box to close");
 }
@@ -702,6 +708,16 @@ void Playthrough::WaitForItemLanded(const std::string& name, int limitMs)
             return still >= 10;
         },
         limitMs, "the item '" + name + "' to land in the bar or the hand");
+}
+
+void Playthrough::WaitForMenuInput(int limitMs)
+{
+    WaitUntil(
+        [this] {
+            GamesBase* game = TopGameScreen();
+            return game == nullptr || !game->GetMenu() || !game->GetMenu()->IsInputBlocked();
+        },
+        limitMs, "the menu to take input again");
 }
 
 void Playthrough::SkipCutscene()

@@ -172,6 +172,10 @@ public:
     // The message or tutorial box of the top game screen closed by a click;
     // a text that the close chains into the same box counts as its close.
     void CloseBox();
+    // Steps until the top game screen's menu no longer blocks input: while a
+    // screen fade covers the screen the menu's catcher stands over everything
+    // and eats every click. Fails after limitMs; no step without a block.
+    void WaitForMenuInput(int limitMs = 3000);
     // Waits until the trophy pop-up over the top screen takes a click, clicks
     // it away and waits for it to go; false when no pop-up that a click closes
     // stands (the first trophy's points at the bar's hat instead).
