@@ -6,6 +6,7 @@
 #include "game/Hint.h"
 #include "game/TutorialArrow.h"
 #include "locations/support/Playthrough.h"
+#include "locations/support/PlaythroughInput.h"
 #include "minigames/HiddenMatching.h"
 #include "minigames/LabLevel.h"
 #include "minigames/LabPlayer.h"
@@ -30,6 +31,7 @@
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -389,11 +391,22 @@ bool HiddenTutorialTextClosesOnClick(const GamesBase& game)
     return blockers.size() > 2 && blockers[2] && blockers[2]->GetHitWhenHidden();
 }
 
+// Steps until done holds, at most limitMs of game time; done is asked before
+// the first step, so a state that holds already costs none. False when it
+// never held.
+bool HiddenStepsUntil(Playthrough& play, const std::function<bool()>& done, int limitMs)
+{
+    return StepUntilDone([&play] { play.Wait(Playthrough::kStepMs); }, done, limitMs / Playthrough::kStepMs);
+}
+
 // The hidden matching board played as a player with a good memory plays it:
 // the tutorial's pointed cell clicked and its closing boxes closed; a cell
 // opened, its symbol remembered once shown; a pair clicked as soon as two
 // remembered cells show the same symbol, else a cell not seen yet. Kinds are
-// only read off cells whose symbol is shown. A new board starts a fresh memory.
+// only read off cells whose symbol is shown. An opened cell's symbol is waited
+// for only while a remembered cell could be its partner; with none, the second
+// cell is opened at once. A new board starts a fresh memory. After each click
+// the solver goes on as soon as the screen has taken it.
 bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
 {
     using Element = HiddenMatchingElements::Element;
@@ -401,6 +414,8 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
     const ScreenRef entry = StackEntry(play, game);
     if (screen == nullptr || !entry)
         return false;
+    // A click that the screen did not take is made again on a later round.
+    constexpr int kClickTakenLimitMs = 100;
     std::vector<const Element*> board;
     std::map<const Element*, int> seen;
     for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
@@ -410,7 +425,8 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
         if (screen->IsMessageBoxVisible() && arrow && arrow->IsVisible()) {
             // Only the pointed cell takes the click.
             play.ClickAt(int(arrow->GetTargetX()), int(arrow->GetTargetY()));
-            play.Wait(100);
+            HiddenStepsUntil(
+                play, [&] { return !arrow->IsVisible() || screen->mbFirstRevealed; }, kClickTakenLimitMs);
             continue;
         }
         if (HiddenTutorialTextClosesOnClick(*screen)) {
@@ -443,18 +459,25 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
         const int count = int(board.size());
         const auto known = [&](int index) { return seen.find(board[std::size_t(index)]) != seen.end(); };
         const auto kind = [&](int index) { return seen.at(board[std::size_t(index)]); };
+        const bool firstOpen = screen->mbFirstRevealed;
+        const int first = screen->miFirstIndex;
         // The cell to click: the partner of a remembered symbol, else one not seen yet.
         int next = -1;
-        if (screen->mbFirstRevealed) {
-            const int first = screen->miFirstIndex;
-            if (!known(first)) {
-                // Its symbol is still coming.
-                play.Wait(Playthrough::kStepMs);
-                continue;
+        if (firstOpen) {
+            if (known(first)) {
+                for (int i = 0; i < count && next < 0; ++i)
+                    if (i != first && open(i) && known(i) && kind(i) == kind(first))
+                        next = i;
+            } else {
+                bool partnerPossible = false;
+                for (int i = 0; i < count && !partnerPossible; ++i)
+                    partnerPossible = i != first && open(i) && known(i);
+                if (partnerPossible) {
+                    // Its symbol is still coming, and may match a remembered one.
+                    play.Wait(Playthrough::kStepMs);
+                    continue;
+                }
             }
-            for (int i = 0; i < count && next < 0; ++i)
-                if (i != first && open(i) && known(i) && kind(i) == kind(first))
-                    next = i;
         } else {
             for (int i = 0; i < count && next < 0; ++i)
                 for (int j = i + 1; j < count && next < 0; ++j)
@@ -462,7 +485,7 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
                         next = i;
         }
         for (int i = 0; i < count && next < 0; ++i)
-            if (open(i) && !known(i) && !(screen->mbFirstRevealed && i == screen->miFirstIndex))
+            if (open(i) && !known(i) && !(firstOpen && i == first))
                 next = i;
         if (next < 0) {
             // Every pair found: the stage ends by itself.
@@ -470,7 +493,8 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
             continue;
         }
         ClickCentre(play, *screen->mvElements[std::size_t(next)]->mButton);
-        play.Wait(100);
+        HiddenStepsUntil(
+            play, [&] { return screen->mbBusy || screen->mbFirstRevealed != firstOpen; }, kClickTakenLimitMs);
     }
     return true;
 }
