@@ -224,17 +224,30 @@ bool FreePointOfGem(const TMemoBoard& board, int gem, LumeVector2& out, bool onl
     return false;
 }
 
-// A hole point of the tray that no gem covers and no gem has as its target.
-bool SpareHole(const TMemoBoard& board, LumeVector2& out)
+// The bounds a gem of the given bounds has with its centre on a point.
+TRect<int> MemoGemBoundsAt(const TRect<int>& bounds, const LumeVector2& centre)
+{
+    const float halfWidth = float(bounds.mWidth) / 2.0f;
+    const float halfHeight = float(bounds.mHeight) / 2.0f;
+    return {int(centre.x - halfWidth), int(centre.y - halfHeight), bounds.mWidth, bounds.mHeight};
+}
+
+bool MemoRectsMeet(const TRect<int>& a, const TRect<int>& b)
+{
+    return a.mX <= b.mX + b.mWidth && b.mX <= a.mX + a.mWidth && a.mY <= b.mY + b.mHeight &&
+           b.mY <= a.mY + a.mHeight;
+}
+
+// Where the held gem lands when let go with its centre on a point: the first
+// hole of the tray its bounds hold that no other gem lies on (the board's own
+// rule); false when it would fall.
+bool MemoSnapHole(const TMemoBoard& board, const TRect<int>& bounds, const LumeVector2& at, LumeVector2& out)
 {
     const LumeVector2 centre = board.BoardCentre();
+    const TRect<int> there = MemoGemBoundsAt(bounds, at);
     for (const auto& hole : TMemoBoard::HoleTable()) {
         const LumeVector2 p(centre.x + float(hole.first), centre.y + float(hole.second));
-        bool taken = false;
-        for (int i = 0; i < int(board.mvGemBodies.size()) && !taken; ++i)
-            taken = board.TargetPoint(i) == p ||
-                    TMemoBoard::BoundsHold(board.mvGemBodies[std::size_t(i)]->GetBounds(), p);
-        if (!taken) {
+        if (TMemoBoard::BoundsHold(there, p) && board.IsPointFree(p)) {
             out = p;
             return true;
         }
@@ -242,10 +255,53 @@ bool SpareHole(const TMemoBoard& board, LumeVector2& out)
     return false;
 }
 
+// Where a gem the press took up instead of the one under it is set down, so
+// that the one under comes free: its own hole when no gem lies there and the
+// gem would not lie over the under gem in it; else a hole where it lands neither in its own hole, nor on the
+// under gem's hole, nor over the under gem, one that no gem has as its target
+// first; else a point low on the floor, where it falls clear of every hole.
+// The gem is held: the board's free points leave it out.
+LumeVector2 MemoSetAsidePoint(const TMemoBoard& board, int taken, int under)
+{
+    const TRect<int> bounds = board.mvGemBodies[std::size_t(taken)]->GetBounds();
+    const TRect<int> underBounds = board.mvGemBodies[std::size_t(under)]->GetBounds();
+    const LumeVector2 home = board.TargetPoint(taken);
+    LumeVector2 landing;
+    if (board.IsPointFree(home) && MemoSnapHole(board, bounds, home, landing) && landing == home &&
+        !MemoRectsMeet(MemoGemBoundsAt(bounds, home), underBounds))
+        return home;
+    const LumeVector2 centre = board.BoardCentre();
+    for (const bool spareOnly : {true, false}) {
+        for (const auto& hole : TMemoBoard::HoleTable()) {
+            const LumeVector2 p(centre.x + float(hole.first), centre.y + float(hole.second));
+            if (!board.IsPointFree(p) || !MemoSnapHole(board, bounds, p, landing) || landing == home ||
+                landing == board.TargetPoint(under) ||
+                MemoRectsMeet(MemoGemBoundsAt(bounds, landing), underBounds))
+                continue;
+            bool target = false;
+            for (int i = 0; i < int(board.mvGemBodies.size()) && !target; ++i)
+                target = board.TargetPoint(i) == landing;
+            if (!spareOnly || !target)
+                return landing;
+        }
+    }
+    // On the floor, as low as the hand may bring it, where its bounds hold
+    // no hole and miss the under gem.
+    for (float y = TMemoBoard::kFloorY; y > TMemoBoard::kDragTop; y -= 8.0f)
+        for (float x = TMemoBoard::kLeftWall; x <= TMemoBoard::kRightWall; x += 8.0f) {
+            const LumeVector2 p(x, y);
+            if (!MemoSnapHole(board, bounds, p, landing) &&
+                !MemoRectsMeet(MemoGemBoundsAt(bounds, p), underBounds))
+                return p;
+        }
+    return home;
+}
+
 // A gem carried as a hand does it: pressed on its button (where no other gem
 // lies over it when there is such a point), moved to the target of the gem
-// the press took up (read live from the tray), let go there. A gem in place
-// taken up instead of the one under it is set aside in a spare hole.
+// the press took up (read live from the tray), let go there. A gem taken up
+// instead of the one under it is set down aside (MemoSetAsidePoint); the one
+// under is carried on a later round.
 void DragGem(Playthrough& play, TMemoBoard& board, int gem, const LumeVector2& from)
 {
     play.PointAt(int(from.x), int(from.y));
@@ -255,7 +311,7 @@ void DragGem(Playthrough& play, TMemoBoard& board, int gem, const LumeVector2& f
     const int taken = held != board.mvGemBodies.end() ? int(held - board.mvGemBodies.begin()) : -1;
     LumeVector2 to = taken >= 0 ? board.TargetPoint(taken) : from;
     if (taken >= 0 && taken != gem)
-        SpareHole(board, to);
+        to = MemoSetAsidePoint(board, taken, gem);
     play.PointAt(int(to.x), int(to.y));
     play.Wait(Playthrough::kStepMs);
     play.App().Window().InjectMouseButton(Platform::MouseButton::Left, false, int(to.x), int(to.y));
