@@ -40,6 +40,9 @@ namespace {
 
 // Game time a solver may take before it gives up.
 constexpr int kSolverLimitMs = 600000;
+// How long a solver waits for the screen to take its click before it goes on
+// (a click not taken is made again on a later round).
+constexpr int kClickTakenLimitMs = 100;
 
 // The stack's reference to the screen, held so that its address stays its
 // own while the solver asks whether it is still there.
@@ -55,6 +58,14 @@ bool OnStack(Playthrough& play, const ScreenRef& screen)
 {
     const auto& screens = play.App().mScreens;
     return std::find(screens.begin(), screens.end(), screen) != screens.end();
+}
+
+// Steps until done holds, at most limitMs of game time; done is asked before
+// the first step, so a state that holds already costs none. False when it
+// never held.
+bool SolverStepsUntil(Playthrough& play, const std::function<bool()>& done, int limitMs)
+{
+    return StepUntilDone([&play] { play.Wait(Playthrough::kStepMs); }, done, limitMs / Playthrough::kStepMs);
 }
 
 void ClickCentre(Playthrough& play, const ButtonWidget& button, bool left = true)
@@ -127,10 +138,12 @@ bool SolvePairs(Playthrough& play, GamesBase& game)
             continue;
         }
         // A click the screen did not take yet (a fade, a box coming) is made
-        // again on the next round; the selection tells which one is due.
+        // again on the next round; the selection tells which one is due. The
+        // solver goes on once the click is taken: a pick, or the pair's lock.
         const auto* selected = model->GetSelected();
         ClickCentre(play, selected != nullptr && selected->mButton.get() == first ? *second : *first);
-        play.Wait(100);
+        SolverStepsUntil(
+            play, [&] { return model->IsLocked() || model->GetSelected() != selected; }, kClickTakenLimitMs);
     }
     return true;
 }
@@ -447,16 +460,9 @@ bool HiddenTutorialTextClosesOnClick(const GamesBase& game)
     return blockers.size() > 2 && blockers[2] && blockers[2]->GetHitWhenHidden();
 }
 
-// Steps until done holds, at most limitMs of game time; done is asked before
-// the first step, so a state that holds already costs none. False when it
-// never held.
-bool HiddenStepsUntil(Playthrough& play, const std::function<bool()>& done, int limitMs)
-{
-    return StepUntilDone([&play] { play.Wait(Playthrough::kStepMs); }, done, limitMs / Playthrough::kStepMs);
-}
-
 // The hidden matching board played as a player with a good memory plays it:
-// the tutorial's pointed cell clicked and its closing boxes closed; a cell
+// the tutorial's pointed cell clicked (a new player clicks nothing before the
+// tutorial points) and its closing boxes closed; a cell
 // opened, its symbol remembered once shown; a pair clicked as soon as two
 // remembered cells show the same symbol, else a cell not seen yet. Kinds are
 // only read off cells whose symbol is shown. An opened cell's symbol is waited
@@ -470,18 +476,20 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
     const ScreenRef entry = StackEntry(play, game);
     if (screen == nullptr || !entry)
         return false;
-    // A click that the screen did not take is made again on a later round.
-    constexpr int kClickTakenLimitMs = 100;
     std::vector<const Element*> board;
     std::map<const Element*, int> seen;
+    // A new player's first click is the one the tutorial points at: a pair
+    // found before it comes could take its pointed cell away.
+    bool tutorialPointed = false;
     for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
         if (waited > kSolverLimitMs)
             return false;
         const std::shared_ptr<TutorialArrow>& arrow = screen->GetTutorialArrow(2);
         if (screen->IsMessageBoxVisible() && arrow && arrow->IsVisible()) {
+            tutorialPointed = true;
             // Only the pointed cell takes the click.
             play.ClickAt(int(arrow->GetTargetX()), int(arrow->GetTargetY()));
-            HiddenStepsUntil(
+            SolverStepsUntil(
                 play, [&] { return !arrow->IsVisible() || screen->mbFirstRevealed; }, kClickTakenLimitMs);
             continue;
         }
@@ -504,7 +512,8 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
         for (const std::shared_ptr<Element>& element : screen->mvElements)
             if (!element->mbMatched && HiddenSymbolShown(*element))
                 seen[element.get()] = element->miKind;
-        if (screen->mbBusy || board.empty()) {
+        if (screen->mbBusy || board.empty() ||
+            (!tutorialPointed && !screen->ProfileHasCompleted(HiddenMatchingElements::kTypeName))) {
             play.Wait(Playthrough::kStepMs);
             continue;
         }
@@ -549,7 +558,7 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
             continue;
         }
         ClickCentre(play, *screen->mvElements[std::size_t(next)]->mButton);
-        HiddenStepsUntil(
+        SolverStepsUntil(
             play, [&] { return screen->mbBusy || screen->mbFirstRevealed != firstOpen; }, kClickTakenLimitMs);
     }
     return true;
