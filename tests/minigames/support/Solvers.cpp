@@ -78,9 +78,11 @@ void ClickCentre(Playthrough& play, const ButtonWidget& button, bool left = true
         play.RightClickAt(x, y);
 }
 
-// Each board: its start hint waited out, then the shortest turns pressed on
-// the ring buttons (left forward, right backward), each turn waited out
-// before the next; after the last board the screen hands over and leaves.
+// Each board: once its rings take clicks, the shortest turns pressed on the
+// ring buttons (left forward, right backward), each turn waited out before
+// the next; the start hint stays up for seconds but holds no input, so the
+// turns do not wait for it. After the last board the screen hands over and
+// leaves.
 bool SolveStoneRings(Playthrough& play, GamesBase& game)
 {
     auto* board = dynamic_cast<TWheelsBoard*>(&game);
@@ -96,7 +98,7 @@ bool SolveStoneRings(Playthrough& play, GamesBase& game)
     for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
         if (waited > kSolverLimitMs)
             return false;
-        if (!board->IsReady() || board->IsMessageBoxVisible() || !settled()) {
+        if (!board->IsReady() || !settled()) {
             play.Wait(Playthrough::kStepMs);
             continue;
         }
@@ -610,13 +612,7 @@ bool SolveSliders(Playthrough& play, GamesBase& game)
         }
         if (sliders->IsTutorialBoxVisible() || sliders->IsMessageBoxVisible()) {
             // Each text's close may show the next one in the same box.
-            if (sliders->IsTutorialBoxVisible())
-                play.ClickAt(GamesBase::kDefaultTutorialCentreX, GamesBase::kDefaultTutorialCentreY);
-            else {
-                const GamesBase::sMessageRect rect = sliders->GetMessageRect();
-                play.ClickAt(int(rect.x + rect.width / 2), int(rect.y + rect.height / 2));
-            }
-            play.Wait(300);
+            play.CloseBox();
             continue;
         }
         const auto homing = [&board] {
