@@ -662,6 +662,25 @@ void Playthrough::CloseBox()
               tutorial ? "the tutorial box to close" : "the message box to close");
 }
 
+void Playthrough::GrabItem(const std::string& name)
+{
+    Item& item = FindItem(name);
+    if (item.GetState() != Item::kStateInScene)
+        throw PlaythroughError("the item '" + name + "' is not lying in the scene");
+    const LumeVector2 at = item.GetPosition();
+    const int index = item.GetIndex();
+    const BaseObject* const clicked = &item;
+    ClickAt(int(at.x), int(at.y));
+    WaitUntil(
+        [index, clicked] {
+            const BaseObject* now = BaseObject::FromIndex(static_cast<unsigned>(index));
+            // A search list disables the item it takes while it pulses there.
+            return now != clicked || static_cast<const Item*>(now)->GetState() != Item::kStateInScene ||
+                   !now->IsEnabled();
+        },
+        2000, "the item '" + name + "' to be taken");
+}
+
 void Playthrough::WaitForBox(int limitMs)
 {
     WaitUntil(
@@ -967,6 +986,13 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         AwaitTrophyPopUp(number(1));
     else if (verb == "until-box")
         WaitForBox(number(1));
+    else if (verb == "close-any-box") {
+        // The box closed when one stands; none standing passes.
+        GamesBase* game = TopGameScreen();
+        if (game != nullptr && BoxClosePoint(*game))
+            CloseBox();
+    } else if (verb == "grab")
+        GrabItem(argument());
     else if (verb == "until-item") {
         // until-item LIMIT ITEM; the name is all after the first space.
         const std::size_t space = rest.find(' ');

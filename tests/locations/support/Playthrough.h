@@ -186,6 +186,9 @@ public:
     // trophies at may move (a restart of the game, a trophy earned earlier),
     // so none coming is no failure of the step.
     bool AwaitTrophyPopUp(int limitMs);
+    // A lying item clicked, then the wait until the game has taken it (it lies
+    // no more), not until it lands: the next step may go on while it flies.
+    void GrabItem(const std::string& name);
     // Steps (undrawn) until the top game screen shows a message or tutorial
     // box that close-box can close, or, while pop-ups are closed for the run,
     // one was closed within kDroppedBoxMs (the game drops a text shown under
@@ -259,6 +262,8 @@ public:
     //   use NAME                         the held item on an object
     //   close-box | skip-cutscene | solve | save | reload
     //   trophy LIMIT_MS                  AwaitTrophyPopUp(LIMIT_MS)
+    //   close-any-box                    close-box when a box stands, else nothing
+    //   grab ITEM                        GrabItem(ITEM): taken, not yet landed
     //   until-box LIMIT_MS               WaitForBox(LIMIT_MS)
     //   until-item LIMIT_MS ITEM         WaitForItemLanded(ITEM, LIMIT_MS)
     //   screenshot NAME                  <output folder>/NAME.png
