@@ -270,6 +270,10 @@ public:
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
     //   script FILE                      the steps of FILE (beside this file), then on here
+    //   return-held                      the held item over the bar at a hand's pace, dropped there
+    //   until-idle LIMIT_MS              no box, no fade and no menu catcher over the top screen
+    //   until-bar LIMIT_MS               the bar active, unlocked and standing still
+    //   until-cutscene NAME LIMIT_MS     the cutscene read from NAME.xml on top
     void RunScript(const std::filesystem::path& file);
 
     // --- What happened ---
