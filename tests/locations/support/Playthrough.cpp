@@ -27,6 +27,7 @@
 #include "support/ForwardingSoundManager.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/EditWidget.h"
+#include "widgets/WidgetManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -655,6 +656,55 @@ void Playthrough::CloseBox()
               tutorial ? "the tutorial box to close" : "the message box to close");
 }
 
+void Playthrough::WaitForBox(int limitMs)
+{
+    WaitUntil(
+        [this] {
+            const GamesBase* game = TopGameScreen();
+            return game != nullptr && BoxClosePoint(*game).has_value();
+        },
+        limitMs, "a message or tutorial box");
+}
+
+void Playthrough::WaitForObjectToTakeClick(const std::string& name, int limitMs)
+{
+    const std::shared_ptr<ButtonEx> button = FindObject(name).GetButton();
+    if (!button)
+        throw PlaythroughError("the object '" + name + "' has no button");
+    const ScreenPoint at = WidgetCentre(*button);
+    PointAt(at.x, at.y);
+    WaitUntil([this, &button, at] { return mApp->mpWidgetManager->GetWidgetAt(at.x, at.y) == button.get(); },
+              limitMs, "the object '" + name + "' to take a click");
+}
+
+void Playthrough::ClickObjectWhenReady(const std::string& name, int limitMs)
+{
+    WaitForObjectToTakeClick(name, limitMs);
+    ClickObject(name);
+}
+
+void Playthrough::WaitForItemInBar(const std::string& name, int limitMs)
+{
+    std::vector<LumeVector2> last;
+    int still = 0;
+    WaitUntil(
+        [this, &name, &last, &still] {
+            std::vector<LumeVector2> now;
+            for (BaseObject* object : ObjectsNamed(name))
+                if (const auto* item = dynamic_cast<const Item*>(object);
+                    item != nullptr && item->GetState() == Item::kStateInInventory)
+                    now.push_back(item->GetPosition());
+            const bool same = now.size() == last.size() && std::equal(now.begin(), now.end(), last.begin(),
+                                                                      [](LumeVector2 a, LumeVector2 b) {
+                                                                          return a.x == b.x && a.y == b.y;
+                                                                      });
+            still = same ? still + 1 : 0;
+            last = std::move(now);
+            return !last.empty() && still >= 10;
+        },
+        limitMs, "the item '" + name + "' to lie in the bar");
+}
+
 void Playthrough::SkipCutscene()
 {
     auto* cutscene = dynamic_cast<Cutscene*>(TopGameScreen());
@@ -900,7 +950,21 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         HandOverTo(argument());
     else if (verb == "trophy")
         AwaitTrophyPopUp(number(1));
-    else
+    else if (verb == "until-box")
+        WaitForBox(number(1));
+    else if (verb == "click-when") {
+        if (words.size() != 3)
+            throw PlaythroughError("'click-when' wants a name and a limit");
+        ClickObjectWhenReady(words[1], number(2));
+    } else if (verb == "until-bar") {
+        if (words.size() != 3)
+            throw PlaythroughError("'until-bar' wants an item and a limit");
+        WaitForItemInBar(words[1], number(2));
+    } else if (verb == "until-clickable") {
+        if (words.size() != 3)
+            throw PlaythroughError("'until-clickable' wants a name and a limit");
+        WaitForObjectToTakeClick(words[1], number(2));
+    } else
         throw PlaythroughError("unknown step '" + verb + "'");
 }
 

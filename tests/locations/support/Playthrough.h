@@ -182,6 +182,19 @@ public:
     // trophies at may move (a restart of the game, a trophy earned earlier),
     // so none coming is no failure of the step.
     bool AwaitTrophyPopUp(int limitMs);
+    // Steps until a message or tutorial box of the top game screen is open (a
+    // close-box then closes it); fails after limitMs.
+    void WaitForBox(int limitMs);
+    // The pointer brought to the named object's button centre, then steps
+    // until the button is what the window would hit there (shown, enabled and
+    // under no blocker, box or pop-up); fails after limitMs.
+    void WaitForObjectToTakeClick(const std::string& name, int limitMs);
+    // The same, then the click there.
+    void ClickObjectWhenReady(const std::string& name, int limitMs);
+    // Steps until an item of that name is in the bar and every one there lies
+    // still for a tenth of a second (items flying in have landed); fails
+    // after limitMs.
+    void WaitForItemInBar(const std::string& name, int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -246,6 +259,10 @@ public:
     //   use NAME                         the held item on an object
     //   close-box | skip-cutscene | solve | save | reload
     //   trophy LIMIT_MS                  AwaitTrophyPopUp(LIMIT_MS)
+    //   until-box LIMIT_MS               WaitForBox(LIMIT_MS)
+    //   click-when NAME LIMIT_MS         ClickObjectWhenReady(NAME, LIMIT_MS)
+    //   until-clickable NAME LIMIT_MS    WaitForObjectToTakeClick(NAME, LIMIT_MS)
+    //   until-bar ITEM LIMIT_MS          WaitForItemInBar(ITEM, LIMIT_MS)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
