@@ -28,6 +28,7 @@
 #include "support/ForwardingSoundManager.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/EditWidget.h"
+#include "widgets/WidgetManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -739,6 +740,45 @@ void Playthrough::WaitForMenuInput(int limitMs)
         limitMs, "the menu to take input again");
 }
 
+void Playthrough::WaitForObjectToTakeClick(const std::string& name, int limitMs)
+{
+    const std::shared_ptr<ButtonEx> button = FindObject(name).GetButton();
+    if (!button)
+        throw PlaythroughError("the object '" + name + "' has no button");
+    const ScreenPoint at = WidgetCentre(*button);
+    PointAt(at.x, at.y);
+    WaitUntil([this, &button, at] { return mApp->mpWidgetManager->GetWidgetAt(at.x, at.y) == button.get(); },
+              limitMs, "the object '" + name + "' to take a click");
+}
+
+void Playthrough::ClickObjectWhenReady(const std::string& name, int limitMs)
+{
+    WaitForObjectToTakeClick(name, limitMs);
+    ClickObject(name);
+}
+
+void Playthrough::WaitForItemInBar(const std::string& name, int limitMs)
+{
+    std::vector<LumeVector2> last;
+    int still = 0;
+    WaitUntil(
+        [this, &name, &last, &still] {
+            std::vector<LumeVector2> now;
+            for (BaseObject* object : ObjectsNamed(name))
+                if (const auto* item = dynamic_cast<const Item*>(object);
+                    item != nullptr && item->GetState() == Item::kStateInInventory)
+                    now.push_back(item->GetPosition());
+            const bool same = now.size() == last.size() && std::equal(now.begin(), now.end(), last.begin(),
+                                                                      [](LumeVector2 a, LumeVector2 b) {
+                                                                          return a.x == b.x && a.y == b.y;
+                                                                      });
+            still = same ? still + 1 : 0;
+            last = std::move(now);
+            return !last.empty() && still >= 10;
+        },
+        limitMs, "the item '" + name + "' to lie in the bar");
+}
+
 void Playthrough::SkipCutscene()
 {
     auto* cutscene = dynamic_cast<Cutscene*>(TopGameScreen());
@@ -1078,6 +1118,18 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
                        fs::path(ToHostPath(cutscene->GetFileName())).stem().string() == name;
             },
             number(2), "the cutscene " + name);
+    } else if (verb == "click-when") {
+        if (words.size() != 3)
+            throw PlaythroughError("'click-when' wants a name and a limit");
+        ClickObjectWhenReady(words[1], number(2));
+    } else if (verb == "until-in-bar") {
+        if (words.size() != 3)
+            throw PlaythroughError("'until-in-bar' wants an item and a limit");
+        WaitForItemInBar(words[1], number(2));
+    } else if (verb == "until-clickable") {
+        if (words.size() != 3)
+            throw PlaythroughError("'until-clickable' wants a name and a limit");
+        WaitForObjectToTakeClick(words[1], number(2));
     } else
         throw PlaythroughError("unknown step '" + verb + "'");
 }
