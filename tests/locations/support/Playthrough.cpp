@@ -29,6 +29,7 @@
 #include "support/ForwardingSoundManager.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/EditWidget.h"
+#include "widgets/WidgetManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -663,14 +664,23 @@ void Playthrough::CloseBox()
               tutorial ? "the tutorial box to close" : "the message box to close");
 }
 
-void Playthrough::WaitForMenuInput(int limitMs)
+void Playthrough::GrabItem(const std::string& name)
 {
+    Item& item = FindItem(name);
+    if (item.GetState() != Item::kStateInScene)
+        throw PlaythroughError("the item '" + name + "' is not lying in the scene");
+    const LumeVector2 at = item.GetPosition();
+    const int index = item.GetIndex();
+    const BaseObject* const clicked = &item;
+    ClickAt(int(at.x), int(at.y));
     WaitUntil(
-        [this] {
-            GamesBase* game = TopGameScreen();
-            return game == nullptr || !game->GetMenu() || !game->GetMenu()->IsInputBlocked();
+        [index, clicked] {
+            const BaseObject* now = BaseObject::FromIndex(static_cast<unsigned>(index));
+            // A search list disables the item it takes while it pulses there.
+            return now != clicked || static_cast<const Item*>(now)->GetState() != Item::kStateInScene ||
+                   !now->IsEnabled();
         },
-        limitMs, "the menu to take input again");
+        2000, "the item '" + name + "' to be taken");
 }
 
 void Playthrough::WaitForBox(int limitMs)
@@ -719,6 +729,55 @@ void Playthrough::WaitForItemLanded(const std::string& name, int limitMs)
             return still >= 10;
         },
         limitMs, "the item '" + name + "' to land in the bar or the hand");
+}
+
+void Playthrough::WaitForMenuInput(int limitMs)
+{
+    WaitUntil(
+        [this] {
+            GamesBase* game = TopGameScreen();
+            return game == nullptr || !game->GetMenu() || !game->GetMenu()->IsInputBlocked();
+        },
+        limitMs, "the menu to take input again");
+}
+
+void Playthrough::WaitForObjectToTakeClick(const std::string& name, int limitMs)
+{
+    const std::shared_ptr<ButtonEx> button = FindObject(name).GetButton();
+    if (!button)
+        throw PlaythroughError("the object '" + name + "' has no button");
+    const ScreenPoint at = WidgetCentre(*button);
+    PointAt(at.x, at.y);
+    WaitUntil([this, &button, at] { return mApp->mpWidgetManager->GetWidgetAt(at.x, at.y) == button.get(); },
+              limitMs, "the object '" + name + "' to take a click");
+}
+
+void Playthrough::ClickObjectWhenReady(const std::string& name, int limitMs)
+{
+    WaitForObjectToTakeClick(name, limitMs);
+    ClickObject(name);
+}
+
+void Playthrough::WaitForItemInBar(const std::string& name, int limitMs)
+{
+    std::vector<LumeVector2> last;
+    int still = 0;
+    WaitUntil(
+        [this, &name, &last, &still] {
+            std::vector<LumeVector2> now;
+            for (BaseObject* object : ObjectsNamed(name))
+                if (const auto* item = dynamic_cast<const Item*>(object);
+                    item != nullptr && item->GetState() == Item::kStateInInventory)
+                    now.push_back(item->GetPosition());
+            const bool same = now.size() == last.size() && std::equal(now.begin(), now.end(), last.begin(),
+                                                                      [](LumeVector2 a, LumeVector2 b) {
+                                                                          return a.x == b.x && a.y == b.y;
+                                                                      });
+            still = same ? still + 1 : 0;
+            last = std::move(now);
+            return !last.empty() && still >= 10;
+        },
+        limitMs, "the item '" + name + "' to lie in the bar");
 }
 
 void Playthrough::SkipCutscene()
@@ -1016,6 +1075,13 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         AwaitTrophyPopUp(number(1));
     else if (verb == "until-box")
         WaitForBox(number(1));
+    else if (verb == "close-any-box") {
+        // The box closed when one stands; none standing passes.
+        GamesBase* game = TopGameScreen();
+        if (game != nullptr && BoxClosePoint(*game))
+            CloseBox();
+    } else if (verb == "grab")
+        GrabItem(argument());
     else if (verb == "until-item") {
         // until-item LIMIT ITEM; the name is all after the first space.
         const std::size_t space = rest.find(' ');
@@ -1062,6 +1128,18 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
                        fs::path(ToHostPath(cutscene->GetFileName())).stem().string() == name;
             },
             number(2), "the cutscene " + name);
+    } else if (verb == "click-when") {
+        if (words.size() != 3)
+            throw PlaythroughError("'click-when' wants a name and a limit");
+        ClickObjectWhenReady(words[1], number(2));
+    } else if (verb == "until-in-bar") {
+        if (words.size() != 3)
+            throw PlaythroughError("'until-in-bar' wants an item and a limit");
+        WaitForItemInBar(words[1], number(2));
+    } else if (verb == "until-clickable") {
+        if (words.size() != 3)
+            throw PlaythroughError("'until-clickable' wants a name and a limit");
+        WaitForObjectToTakeClick(words[1], number(2));
     } else
         throw PlaythroughError("unknown step '" + verb + "'");
 }
