@@ -1,6 +1,7 @@
 #include "locations/support/Playthrough.h"
 #include "locations/support/MinigameSolvers.h"
 #include "locations/support/PlaythroughInput.h"
+#include "scene/Fader.h"
 
 #include "app/AppGlobals.h"
 #include "app/common/Crc32.h"
@@ -651,7 +652,13 @@ void Playthrough::CloseBox()
     const bool tutorial = game->IsTutorialBoxVisible();
     const std::shared_ptr<Hint>& box = tutorial ? game->GetTutorialBox() : game->GetMessageBox();
     const std::wstring text = box->GetText();
-    ClickAt(at->x, at->y);
+    // A box shown as a fade starts stands under the menu's catcher until the
+    // fade's block ends: the hand is there meanwhile and clicks once it ends.
+    PointAt(at->x, at->y);
+    WaitForMenuInput();
+    WaitOutTrophyPopUp();
+    InjectClick(mApp->Window(), Platform::MouseButton::Left, at->x, at->y);
+    Step(false);
     WaitUntil([&] { return BoxClosedOrReplaced(box, text); }, 2000,
               tutorial ? "the tutorial box to close" : "the message box to close");
 }
@@ -660,10 +667,58 @@ void Playthrough::WaitForBox(int limitMs)
 {
     WaitUntil(
         [this] {
-            const GamesBase* game = TopGameScreen();
-            return game != nullptr && BoxClosePoint(*game).has_value();
+            GamesBase* game = TopGameScreen();
+            // A fading screen takes no click yet.
+            if (game != nullptr && BoxClosePoint(*game) &&
+                !(game->GetScreenFader() && game->GetScreenFader()->mVisible))
+                return true;
+            // A text shown while a trophy pop-up stands is dropped by the game;
+            // close-box passes for it in the same time.
+            return mCloseTrophyPopUps && mTrophyPopUpClosedAt >= 0 &&
+                   (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs <= kDroppedBoxMs;
         },
         limitMs, "a message or tutorial box");
+}
+
+void Playthrough::WaitForItemLanded(const std::string& name, int limitMs)
+{
+    // In the bar and still for a tenth of a second, as a picked item lands, or
+    // in the hand at the pointer.
+    const Item* last = nullptr;
+    LumeVector2 lastAt;
+    int still = 0;
+    WaitUntil(
+        [this, &name, &last, &lastAt, &still] {
+            const Item* landed = nullptr;
+            for (BaseObject* object : ObjectsNamed(name)) {
+                const auto* item = dynamic_cast<const Item*>(object);
+                if (item != nullptr && item->GetState() == Item::kStateInInventory) {
+                    landed = item;
+                    break;
+                }
+            }
+            if (landed == nullptr) {
+                still = 0;
+                last = nullptr;
+                return false;
+            }
+            const LumeVector2 at = landed->GetPosition();
+            still = landed == last && at.x == lastAt.x && at.y == lastAt.y ? still + 1 : 0;
+            last = landed;
+            lastAt = at;
+            return still >= 10;
+        },
+        limitMs, "the item '" + name + "' to land in the bar or the hand");
+}
+
+void Playthrough::WaitForMenuInput(int limitMs)
+{
+    WaitUntil(
+        [this] {
+            GamesBase* game = TopGameScreen();
+            return game == nullptr || !game->GetMenu() || !game->GetMenu()->IsInputBlocked();
+        },
+        limitMs, "the menu to take input again");
 }
 
 void Playthrough::WaitForObjectToTakeClick(const std::string& name, int limitMs)
@@ -681,28 +736,6 @@ void Playthrough::ClickObjectWhenReady(const std::string& name, int limitMs)
 {
     WaitForObjectToTakeClick(name, limitMs);
     ClickObject(name);
-}
-
-void Playthrough::WaitForItemInBar(const std::string& name, int limitMs)
-{
-    std::vector<LumeVector2> last;
-    int still = 0;
-    WaitUntil(
-        [this, &name, &last, &still] {
-            std::vector<LumeVector2> now;
-            for (BaseObject* object : ObjectsNamed(name))
-                if (const auto* item = dynamic_cast<const Item*>(object);
-                    item != nullptr && item->GetState() == Item::kStateInInventory)
-                    now.push_back(item->GetPosition());
-            const bool same = now.size() == last.size() && std::equal(now.begin(), now.end(), last.begin(),
-                                                                      [](LumeVector2 a, LumeVector2 b) {
-                                                                          return a.x == b.x && a.y == b.y;
-                                                                      });
-            still = same ? still + 1 : 0;
-            last = std::move(now);
-            return !last.empty() && still >= 10;
-        },
-        limitMs, "the item '" + name + "' to lie in the bar");
 }
 
 void Playthrough::SkipCutscene()
@@ -952,18 +985,21 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         AwaitTrophyPopUp(number(1));
     else if (verb == "until-box")
         WaitForBox(number(1));
-    else if (verb == "click-when") {
-        if (words.size() != 3)
-            throw PlaythroughError("'click-when' wants a name and a limit");
-        ClickObjectWhenReady(words[1], number(2));
-    } else if (verb == "until-bar") {
-        if (words.size() != 3)
-            throw PlaythroughError("'until-bar' wants an item and a limit");
-        WaitForItemInBar(words[1], number(2));
-    } else if (verb == "until-clickable") {
-        if (words.size() != 3)
-            throw PlaythroughError("'until-clickable' wants a name and a limit");
-        WaitForObjectToTakeClick(words[1], number(2));
+    else if (verb == "until-item") {
+        // until-item LIMIT ITEM; the name is all after the first space.
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos)
+            throw PlaythroughError("'until-item' wants a limit and an item name");
+        WaitForItemLanded(rest.substr(space + 1), number(1));
+    } else if (verb == "click-when" || verb == "until-clickable") {
+        // click-when LIMIT NAME | until-clickable LIMIT NAME
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos)
+            throw PlaythroughError("'" + verb + "' wants a limit and an object name");
+        if (verb == "click-when")
+            ClickObjectWhenReady(rest.substr(space + 1), number(1));
+        else
+            WaitForObjectToTakeClick(rest.substr(space + 1), number(1));
     } else
         throw PlaythroughError("unknown step '" + verb + "'");
 }

@@ -172,6 +172,10 @@ public:
     // The message or tutorial box of the top game screen closed by a click;
     // a text that the close chains into the same box counts as its close.
     void CloseBox();
+    // Steps until the top game screen's menu no longer blocks input: while a
+    // screen fade covers the screen the menu's catcher stands over everything
+    // and eats every click. Fails after limitMs; no step without a block.
+    void WaitForMenuInput(int limitMs = 3000);
     // Waits until the trophy pop-up over the top screen takes a click, clicks
     // it away and waits for it to go; false when no pop-up that a click closes
     // stands (the first trophy's points at the bar's hat instead).
@@ -182,19 +186,21 @@ public:
     // trophies at may move (a restart of the game, a trophy earned earlier),
     // so none coming is no failure of the step.
     bool AwaitTrophyPopUp(int limitMs);
-    // Steps until a message or tutorial box of the top game screen is open (a
-    // close-box then closes it); fails after limitMs.
+    // Steps (undrawn) until the top game screen shows a message or tutorial
+    // box that close-box can close, or, while pop-ups are closed for the run,
+    // one was closed within kDroppedBoxMs (the game drops a text shown under
+    // it); fails after limitMs.
     void WaitForBox(int limitMs);
+    // Steps (undrawn) until an item of that name lies in the bar and has stood
+    // still there for a tenth of a second, or is held at the pointer (an item
+    // the game gives flies there first); fails after limitMs.
+    void WaitForItemLanded(const std::string& name, int limitMs);
     // The pointer brought to the named object's button centre, then steps
     // until the button is what the window would hit there (shown, enabled and
     // under no blocker, box or pop-up); fails after limitMs.
     void WaitForObjectToTakeClick(const std::string& name, int limitMs);
     // The same, then the click there.
     void ClickObjectWhenReady(const std::string& name, int limitMs);
-    // Steps until an item of that name is in the bar and every one there lies
-    // still for a tenth of a second (items flying in have landed); fails
-    // after limitMs.
-    void WaitForItemInBar(const std::string& name, int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -260,9 +266,9 @@ public:
     //   close-box | skip-cutscene | solve | save | reload
     //   trophy LIMIT_MS                  AwaitTrophyPopUp(LIMIT_MS)
     //   until-box LIMIT_MS               WaitForBox(LIMIT_MS)
-    //   click-when NAME LIMIT_MS         ClickObjectWhenReady(NAME, LIMIT_MS)
-    //   until-clickable NAME LIMIT_MS    WaitForObjectToTakeClick(NAME, LIMIT_MS)
-    //   until-bar ITEM LIMIT_MS          WaitForItemInBar(ITEM, LIMIT_MS)
+    //   until-item LIMIT_MS ITEM         WaitForItemLanded(ITEM, LIMIT_MS)
+    //   click-when LIMIT_MS NAME         ClickObjectWhenReady(NAME, LIMIT_MS)
+    //   until-clickable LIMIT_MS NAME    WaitForObjectToTakeClick(NAME, LIMIT_MS)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
