@@ -758,28 +758,6 @@ void Playthrough::ClickObjectWhenReady(const std::string& name, int limitMs)
     ClickObject(name);
 }
 
-void Playthrough::WaitForItemInBar(const std::string& name, int limitMs)
-{
-    std::vector<LumeVector2> last;
-    int still = 0;
-    WaitUntil(
-        [this, &name, &last, &still] {
-            std::vector<LumeVector2> now;
-            for (BaseObject* object : ObjectsNamed(name))
-                if (const auto* item = dynamic_cast<const Item*>(object);
-                    item != nullptr && item->GetState() == Item::kStateInInventory)
-                    now.push_back(item->GetPosition());
-            const bool same = now.size() == last.size() && std::equal(now.begin(), now.end(), last.begin(),
-                                                                      [](LumeVector2 a, LumeVector2 b) {
-                                                                          return a.x == b.x && a.y == b.y;
-                                                                      });
-            still = same ? still + 1 : 0;
-            last = std::move(now);
-            return !last.empty() && still >= 10;
-        },
-        limitMs, "the item '" + name + "' to lie in the bar");
-}
-
 void Playthrough::SkipCutscene()
 {
     auto* cutscene = dynamic_cast<Cutscene*>(TopGameScreen());
@@ -1128,18 +1106,15 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
                        fs::path(ToHostPath(cutscene->GetFileName())).stem().string() == name;
             },
             number(2), "the cutscene " + name);
-    } else if (verb == "click-when") {
-        if (words.size() != 3)
-            throw PlaythroughError("'click-when' wants a name and a limit");
-        ClickObjectWhenReady(words[1], number(2));
-    } else if (verb == "until-in-bar") {
-        if (words.size() != 3)
-            throw PlaythroughError("'until-in-bar' wants an item and a limit");
-        WaitForItemInBar(words[1], number(2));
-    } else if (verb == "until-clickable") {
-        if (words.size() != 3)
-            throw PlaythroughError("'until-clickable' wants a name and a limit");
-        WaitForObjectToTakeClick(words[1], number(2));
+    } else if (verb == "click-when" || verb == "until-clickable") {
+        // click-when LIMIT NAME | until-clickable LIMIT NAME
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos)
+            throw PlaythroughError("'" + verb + "' wants a limit and an object name");
+        if (verb == "click-when")
+            ClickObjectWhenReady(rest.substr(space + 1), number(1));
+        else
+            WaitForObjectToTakeClick(rest.substr(space + 1), number(1));
     } else
         throw PlaythroughError("unknown step '" + verb + "'");
 }

@@ -204,10 +204,6 @@ public:
     void WaitForObjectToTakeClick(const std::string& name, int limitMs);
     // The same, then the click there.
     void ClickObjectWhenReady(const std::string& name, int limitMs);
-    // Steps until an item of that name is in the bar and every one there lies
-    // still for a tenth of a second (items flying in have landed); fails
-    // after limitMs.
-    void WaitForItemInBar(const std::string& name, int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -276,9 +272,8 @@ public:
     //   grab ITEM                        GrabItem(ITEM): taken, not yet landed
     //   until-box LIMIT_MS               WaitForBox(LIMIT_MS)
     //   until-item LIMIT_MS ITEM         WaitForItemLanded(ITEM, LIMIT_MS)
-    //   click-when NAME LIMIT_MS         ClickObjectWhenReady(NAME, LIMIT_MS)
-    //   until-clickable NAME LIMIT_MS    WaitForObjectToTakeClick(NAME, LIMIT_MS)
-    //   until-in-bar ITEM LIMIT_MS       WaitForItemInBar(ITEM, LIMIT_MS)
+    //   click-when LIMIT_MS NAME         ClickObjectWhenReady(NAME, LIMIT_MS)
+    //   until-clickable LIMIT_MS NAME    WaitForObjectToTakeClick(NAME, LIMIT_MS)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
