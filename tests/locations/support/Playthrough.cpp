@@ -1,4 +1,5 @@
 #include "locations/support/Playthrough.h"
+#include "game/MenuInterface.h"
 #include "locations/support/MinigameSolvers.h"
 #include "locations/support/PlaythroughInput.h"
 #include "scene/Fader.h"
@@ -680,9 +681,10 @@ void Playthrough::WaitForBox(int limitMs)
     WaitUntil(
         [this] {
             GamesBase* game = TopGameScreen();
-            // A fading screen takes no click yet.
+            // A fading screen takes no click yet, nor one whose menu blocks input.
             if (game != nullptr && BoxClosePoint(*game) &&
-                !(game->GetScreenFader() && game->GetScreenFader()->mVisible))
+                !(game->GetScreenFader() && game->GetScreenFader()->mVisible) &&
+                !(game->GetMenu() && game->GetMenu()->IsInputBlocked()))
                 return true;
             // A text shown while a trophy pop-up stands is dropped by the game;
             // close-box passes for it in the same time.
