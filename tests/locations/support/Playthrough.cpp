@@ -696,8 +696,7 @@ void Playthrough::WaitForBox(int limitMs)
 
 void Playthrough::WaitForItemLanded(const std::string& name, int limitMs)
 {
-    // In the bar and still for a tenth of a second, as a picked item lands, or
-    // in the hand at the pointer.
+    // In the bar and still for a tenth of a second, as a picked item lands.
     const Item* last = nullptr;
     LumeVector2 lastAt;
     int still = 0;
@@ -722,7 +721,7 @@ void Playthrough::WaitForItemLanded(const std::string& name, int limitMs)
             lastAt = at;
             return still >= 10;
         },
-        limitMs, "the item '" + name + "' to land in the bar or the hand");
+        limitMs, "the item '" + name + "' to land in the bar");
 }
 
 void Playthrough::SkipCutscene()
