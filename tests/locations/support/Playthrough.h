@@ -172,6 +172,10 @@ public:
     // The message or tutorial box of the top game screen closed by a click;
     // a text that the close chains into the same box counts as its close.
     void CloseBox();
+    // Steps until the top game screen's menu no longer blocks input: while a
+    // screen fade covers the screen the menu's catcher stands over everything
+    // and eats every click. Fails after limitMs; no step without a block.
+    void WaitForMenuInput(int limitMs = 3000);
     // Waits until the trophy pop-up over the top screen takes a click, clicks
     // it away and waits for it to go; false when no pop-up that a click closes
     // stands (the first trophy's points at the bar's hat instead).
@@ -194,6 +198,16 @@ public:
     // still there for a tenth of a second (an item the game gives flies there
     // first); fails after limitMs.
     void WaitForItemLanded(const std::string& name, int limitMs);
+    // The pointer brought to the named object's button centre, then steps
+    // until the button is what the window would hit there (shown, enabled and
+    // under no blocker, box or pop-up); fails after limitMs.
+    void WaitForObjectToTakeClick(const std::string& name, int limitMs);
+    // The same, then the click there.
+    void ClickObjectWhenReady(const std::string& name, int limitMs);
+    // Steps until an item of that name is in the bar and every one there lies
+    // still for a tenth of a second (items flying in have landed); fails
+    // after limitMs.
+    void WaitForItemInBar(const std::string& name, int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -262,10 +276,17 @@ public:
     //   grab ITEM                        GrabItem(ITEM): taken, not yet landed
     //   until-box LIMIT_MS               WaitForBox(LIMIT_MS)
     //   until-item LIMIT_MS ITEM         WaitForItemLanded(ITEM, LIMIT_MS)
+    //   click-when NAME LIMIT_MS         ClickObjectWhenReady(NAME, LIMIT_MS)
+    //   until-clickable NAME LIMIT_MS    WaitForObjectToTakeClick(NAME, LIMIT_MS)
+    //   until-in-bar ITEM LIMIT_MS       WaitForItemInBar(ITEM, LIMIT_MS)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
     //   script FILE                      the steps of FILE (beside this file), then on here
+    //   return-held                      the held item over the bar at a hand's pace, dropped there
+    //   until-idle LIMIT_MS              no box, no fade and no menu catcher over the top screen
+    //   until-bar LIMIT_MS               the bar active, unlocked and standing still
+    //   until-cutscene NAME LIMIT_MS     the cutscene read from NAME.xml on top
     void RunScript(const std::filesystem::path& file);
 
     // --- What happened ---
