@@ -163,6 +163,12 @@ TEST_F(LocationPlaythroughTest, AStepThatCannotBeDoneFailsWithItsLineAndReason)
         {"until-log 500\n", "bad.txt:1: 'until-log' wants a limit and a text"},
         {"skip-cutscene\n", "bad.txt:1: no cutscene is on top"},
         {"until-screen TLocTest 50\n", "bad.txt:1: waited 50 ms for the screen TLocTest"},
+        {"until-box 50\n", "bad.txt:1: waited 50 ms for a message or tutorial box"},
+        {"until-item 500\n", "bad.txt:1: 'until-item' wants a limit and an item name"},
+        {"until-item 50 Key\n", "bad.txt:1: waited 50 ms for the item 'Key' to land in the bar"},
+        {"grab\n", "bad.txt:1: 'grab' wants a name"},
+        // No box stands: close-any-box passes, and the next line fails.
+        {"close-any-box\nclose-box\n", "bad.txt:2: no box is open"},
     };
     const fs::path file = mRun.Folder() / "bad.txt";
     for (const auto& [script, error] : kCases) {
@@ -211,6 +217,41 @@ TEST_F(LocationPlaythroughTest, APickedItemThatASearchListTakesAndDestroysHasLan
     EXPECT_TRUE(key.expired());
     EXPECT_EQ(list->GetRemaining(), 0);
     EXPECT_EQ(location->GetHeldItem(), nullptr);
+}
+
+// "grab" goes on as soon as the game has taken the item, while a search list
+// still holds it; "until-item" waits for an item the game gives until it lies
+// still in the bar, where "take" finds it; "until-box" for the start box.
+TEST_F(LocationPlaythroughTest, AGrabbedItemGoesOnWhileItFliesAndAGivenOneIsWaitedForInTheBar)
+{
+    mRun.Start();
+    const fs::path file = mRun.Folder() / "grab.txt";
+    std::ofstream(file) << "new-profile Ann\nplay\nuntil-screen TLocTest 3000\nuntil-box 3000\nclose-box\n";
+    ASSERT_TRUE(RunScript(file.string()));
+    auto* location = dynamic_cast<TLocTest*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    ASSERT_TRUE(location->mKey);
+    const std::weak_ptr<Item> key = location->mKey;
+    const std::string type = location->mKey->msType;
+    location->mKey.reset();
+    const std::shared_ptr<HiddenObjectsList> list = HiddenObjectsList::Create(
+        std::dynamic_pointer_cast<GameObjectOwner>(location->mWeakSelf.lock()), "List");
+    ASSERT_TRUE(list);
+    list->AddHiddenItem(L"Key", type);
+    list->Start();
+
+    std::ofstream(file) << "grab Key\n";
+    ASSERT_TRUE(RunScript(file.string()));
+    EXPECT_FALSE(key.expired()) << "still on its way into the list";
+    mRun.WaitUntil([&key] { return key.expired(); }, 5000, "the key gone into the list");
+    EXPECT_EQ(list->GetRemaining(), 0);
+
+    const std::shared_ptr<Item> given = location->CreateItemFromDef({"Key", "Key", "KeyDef"});
+    ASSERT_TRUE(given);
+    ASSERT_TRUE(location->GiveItemToInventory(given));
+    std::ofstream(file) << "until-item 5000 Key\ntake Key\n";
+    ASSERT_TRUE(RunScript(file.string()));
+    EXPECT_EQ(location->GetHeldItem(), given);
 }
 
 // A trophy pop-up puts the held item back into the bar as it shows. A run

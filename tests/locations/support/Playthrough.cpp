@@ -1,4 +1,5 @@
 #include "locations/support/Playthrough.h"
+#include "game/MenuInterface.h"
 #include "locations/support/MinigameSolvers.h"
 #include "locations/support/PlaythroughInput.h"
 #include "scene/Fader.h"
@@ -688,9 +689,10 @@ void Playthrough::WaitForBox(int limitMs)
     WaitUntil(
         [this] {
             GamesBase* game = TopGameScreen();
-            // A fading screen takes no click yet.
+            // A fading screen takes no click yet, nor one whose menu blocks input.
             if (game != nullptr && BoxClosePoint(*game) &&
-                !(game->GetScreenFader() && game->GetScreenFader()->mVisible))
+                !(game->GetScreenFader() && game->GetScreenFader()->mVisible) &&
+                !(game->GetMenu() && game->GetMenu()->IsInputBlocked()))
                 return true;
             // A text shown while a trophy pop-up stands is dropped by the game;
             // close-box passes for it in the same time.
@@ -702,8 +704,7 @@ void Playthrough::WaitForBox(int limitMs)
 
 void Playthrough::WaitForItemLanded(const std::string& name, int limitMs)
 {
-    // In the bar and still for a tenth of a second, as a picked item lands, or
-    // in the hand at the pointer.
+    // In the bar and still for a tenth of a second, as a picked item lands.
     const Item* last = nullptr;
     LumeVector2 lastAt;
     int still = 0;
@@ -728,7 +729,7 @@ void Playthrough::WaitForItemLanded(const std::string& name, int limitMs)
             lastAt = at;
             return still >= 10;
         },
-        limitMs, "the item '" + name + "' to land in the bar or the hand");
+        limitMs, "the item '" + name + "' to land in the bar");
 }
 
 void Playthrough::WaitForMenuInput(int limitMs)

@@ -195,8 +195,8 @@ public:
     // it); fails after limitMs.
     void WaitForBox(int limitMs);
     // Steps (undrawn) until an item of that name lies in the bar and has stood
-    // still there for a tenth of a second, or is held at the pointer (an item
-    // the game gives flies there first); fails after limitMs.
+    // still there for a tenth of a second (an item the game gives flies there
+    // first); fails after limitMs.
     void WaitForItemLanded(const std::string& name, int limitMs);
     // The pointer brought to the named object's button centre, then steps
     // until the button is what the window would hit there (shown, enabled and
