@@ -9,6 +9,7 @@
 #include "clips/cutscene/Cutscene.h"
 #include "game/GamesBase.h"
 #include "game/Hint.h"
+#include "game/MenuInterface.h"
 #include "game/TakeUseGamesBase.h"
 #include "objects/ActiveObject.h"
 #include "objects/BaseObject.h"
@@ -720,6 +721,26 @@ void Playthrough::WaitForMenuInput(int limitMs)
         limitMs, "the menu to take input again");
 }
 
+bool Playthrough::IsReadyForInput() const
+{
+    GamesBase* game = TopGameScreen();
+    if (game == nullptr)
+        return false;
+    if (const std::shared_ptr<TWidgetFader>& fader = game->GetScreenFader(); fader && fader->mVisible)
+        return false;
+    if (const std::shared_ptr<TMenuIntereface>& menu = game->GetMenu();
+        menu && (menu->IsModeChanging() || menu->IsInputBlocked()))
+        return false;
+    const auto* location = dynamic_cast<const TakeUseGamesBase*>(game);
+    return location == nullptr || !location->GetInventory() ||
+           location->GetInventory()->GetIncoming().empty();
+}
+
+void Playthrough::WaitUntilReady(int limitMs)
+{
+    WaitUntil([this] { return IsReadyForInput(); }, limitMs, "the game to take input", true);
+}
+
 void Playthrough::SkipCutscene()
 {
     auto* cutscene = dynamic_cast<Cutscene*>(TopGameScreen());
@@ -973,7 +994,9 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         if (space == std::string::npos)
             throw PlaythroughError("'until-item' wants a limit and an item name");
         WaitForItemLanded(rest.substr(space + 1), number(1));
-    } else
+    } else if (verb == "until-ready")
+        WaitUntilReady(number(1));
+    else
         throw PlaythroughError("unknown step '" + verb + "'");
 }
 

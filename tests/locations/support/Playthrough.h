@@ -195,6 +195,13 @@ public:
     // still there for a tenth of a second, or is held at the pointer (an item
     // the game gives flies there first); fails after limitMs.
     void WaitForItemLanded(const std::string& name, int limitMs);
+    // The top game screen takes the next input: no screen fade stands, its
+    // menu bar neither changes mode nor blocks input, and nothing flies into
+    // its bar.
+    bool IsReadyForInput() const;
+    // Steps, drawn (the bar slides in and out only on drawn frames), until
+    // IsReadyForInput; fails after limitMs.
+    void WaitUntilReady(int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -261,6 +268,7 @@ public:
     //   trophy LIMIT_MS                  AwaitTrophyPopUp(LIMIT_MS)
     //   until-box LIMIT_MS               WaitForBox(LIMIT_MS)
     //   until-item LIMIT_MS ITEM         WaitForItemLanded(ITEM, LIMIT_MS)
+    //   until-ready LIMIT_MS             WaitUntilReady(LIMIT_MS)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
