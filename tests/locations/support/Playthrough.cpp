@@ -11,6 +11,7 @@
 #include "game/GamesBase.h"
 #include "game/Hint.h"
 #include "game/OverlayScreens.h"
+#include "game/MenuInterface.h"
 #include "game/TakeUseGamesBase.h"
 #include "objects/ActiveObject.h"
 #include "objects/BaseObject.h"
@@ -759,6 +760,26 @@ void Playthrough::ClickObjectWhenReady(const std::string& name, int limitMs)
     ClickObject(name);
 }
 
+bool Playthrough::IsReadyForInput() const
+{
+    GamesBase* game = TopGameScreen();
+    if (game == nullptr)
+        return false;
+    if (const std::shared_ptr<TWidgetFader>& fader = game->GetScreenFader(); fader && fader->mVisible)
+        return false;
+    if (const std::shared_ptr<TMenuIntereface>& menu = game->GetMenu();
+        menu && (menu->IsModeChanging() || menu->IsInputBlocked()))
+        return false;
+    const auto* location = dynamic_cast<const TakeUseGamesBase*>(game);
+    return location == nullptr || !location->GetInventory() ||
+           location->GetInventory()->GetIncoming().empty();
+}
+
+void Playthrough::WaitUntilReady(int limitMs)
+{
+    WaitUntil([this] { return IsReadyForInput(); }, limitMs, "the game to take input", true);
+}
+
 void Playthrough::SkipCutscene()
 {
     auto* cutscene = dynamic_cast<Cutscene*>(TopGameScreen());
@@ -1116,7 +1137,9 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
             ClickObjectWhenReady(rest.substr(space + 1), number(1));
         else
             WaitForObjectToTakeClick(rest.substr(space + 1), number(1));
-    } else
+    } else if (verb == "until-ready")
+        WaitUntilReady(number(1));
+    else
         throw PlaythroughError("unknown step '" + verb + "'");
 }
 

@@ -204,6 +204,13 @@ public:
     void WaitForObjectToTakeClick(const std::string& name, int limitMs);
     // The same, then the click there.
     void ClickObjectWhenReady(const std::string& name, int limitMs);
+    // The top game screen takes the next input: no screen fade stands, its
+    // menu bar neither changes mode nor blocks input, and nothing flies into
+    // its bar.
+    bool IsReadyForInput() const;
+    // Steps, drawn (the bar slides in and out only on drawn frames), until
+    // IsReadyForInput; fails after limitMs.
+    void WaitUntilReady(int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -274,6 +281,7 @@ public:
     //   until-item LIMIT_MS ITEM         WaitForItemLanded(ITEM, LIMIT_MS)
     //   click-when LIMIT_MS NAME         ClickObjectWhenReady(NAME, LIMIT_MS)
     //   until-clickable LIMIT_MS NAME    WaitForObjectToTakeClick(NAME, LIMIT_MS)
+    //   until-ready LIMIT_MS             WaitUntilReady(LIMIT_MS)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
