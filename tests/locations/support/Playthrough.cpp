@@ -1,6 +1,7 @@
 #include "locations/support/Playthrough.h"
 #include "locations/support/MinigameSolvers.h"
 #include "locations/support/PlaythroughInput.h"
+#include "scene/Fader.h"
 
 #include "app/AppGlobals.h"
 #include "app/common/Crc32.h"
@@ -27,6 +28,7 @@
 #include "support/ForwardingSoundManager.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/EditWidget.h"
+#include "widgets/WidgetManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -661,6 +663,73 @@ void Playthrough::CloseBox()
               tutorial ? "the tutorial box to close" : "the message box to close");
 }
 
+void Playthrough::GrabItem(const std::string& name)
+{
+    Item& item = FindItem(name);
+    if (item.GetState() != Item::kStateInScene)
+        throw PlaythroughError("the item '" + name + "' is not lying in the scene");
+    const LumeVector2 at = item.GetPosition();
+    const int index = item.GetIndex();
+    const BaseObject* const clicked = &item;
+    ClickAt(int(at.x), int(at.y));
+    WaitUntil(
+        [index, clicked] {
+            const BaseObject* now = BaseObject::FromIndex(static_cast<unsigned>(index));
+            // A search list disables the item it takes while it pulses there.
+            return now != clicked || static_cast<const Item*>(now)->GetState() != Item::kStateInScene ||
+                   !now->IsEnabled();
+        },
+        2000, "the item '" + name + "' to be taken");
+}
+
+void Playthrough::WaitForBox(int limitMs)
+{
+    WaitUntil(
+        [this] {
+            GamesBase* game = TopGameScreen();
+            // A fading screen takes no click yet.
+            if (game != nullptr && BoxClosePoint(*game) &&
+                !(game->GetScreenFader() && game->GetScreenFader()->mVisible))
+                return true;
+            // A text shown while a trophy pop-up stands is dropped by the game;
+            // close-box passes for it in the same time.
+            return mCloseTrophyPopUps && mTrophyPopUpClosedAt >= 0 &&
+                   (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs <= kDroppedBoxMs;
+        },
+        limitMs, "a message or tutorial box");
+}
+
+void Playthrough::WaitForItemLanded(const std::string& name, int limitMs)
+{
+    // In the bar and still for a tenth of a second, as a picked item lands, or
+    // in the hand at the pointer.
+    const Item* last = nullptr;
+    LumeVector2 lastAt;
+    int still = 0;
+    WaitUntil(
+        [this, &name, &last, &lastAt, &still] {
+            const Item* landed = nullptr;
+            for (BaseObject* object : ObjectsNamed(name)) {
+                const auto* item = dynamic_cast<const Item*>(object);
+                if (item != nullptr && item->GetState() == Item::kStateInInventory) {
+                    landed = item;
+                    break;
+                }
+            }
+            if (landed == nullptr) {
+                still = 0;
+                last = nullptr;
+                return false;
+            }
+            const LumeVector2 at = landed->GetPosition();
+            still = landed == last && at.x == lastAt.x && at.y == lastAt.y ? still + 1 : 0;
+            last = landed;
+            lastAt = at;
+            return still >= 10;
+        },
+        limitMs, "the item '" + name + "' to land in the bar or the hand");
+}
+
 void Playthrough::WaitForMenuInput(int limitMs)
 {
     WaitUntil(
@@ -669,6 +738,45 @@ void Playthrough::WaitForMenuInput(int limitMs)
             return game == nullptr || !game->GetMenu() || !game->GetMenu()->IsInputBlocked();
         },
         limitMs, "the menu to take input again");
+}
+
+void Playthrough::WaitForObjectToTakeClick(const std::string& name, int limitMs)
+{
+    const std::shared_ptr<ButtonEx> button = FindObject(name).GetButton();
+    if (!button)
+        throw PlaythroughError("the object '" + name + "' has no button");
+    const ScreenPoint at = WidgetCentre(*button);
+    PointAt(at.x, at.y);
+    WaitUntil([this, &button, at] { return mApp->mpWidgetManager->GetWidgetAt(at.x, at.y) == button.get(); },
+              limitMs, "the object '" + name + "' to take a click");
+}
+
+void Playthrough::ClickObjectWhenReady(const std::string& name, int limitMs)
+{
+    WaitForObjectToTakeClick(name, limitMs);
+    ClickObject(name);
+}
+
+void Playthrough::WaitForItemInBar(const std::string& name, int limitMs)
+{
+    std::vector<LumeVector2> last;
+    int still = 0;
+    WaitUntil(
+        [this, &name, &last, &still] {
+            std::vector<LumeVector2> now;
+            for (BaseObject* object : ObjectsNamed(name))
+                if (const auto* item = dynamic_cast<const Item*>(object);
+                    item != nullptr && item->GetState() == Item::kStateInInventory)
+                    now.push_back(item->GetPosition());
+            const bool same = now.size() == last.size() && std::equal(now.begin(), now.end(), last.begin(),
+                                                                      [](LumeVector2 a, LumeVector2 b) {
+                                                                          return a.x == b.x && a.y == b.y;
+                                                                      });
+            still = same ? still + 1 : 0;
+            last = std::move(now);
+            return !last.empty() && still >= 10;
+        },
+        limitMs, "the item '" + name + "' to lie in the bar");
 }
 
 void Playthrough::SkipCutscene()
@@ -849,6 +957,46 @@ void Playthrough::Quit(int limitMs)
 
 // --- Scripts ----------------------------------------------------------------------
 
+namespace {
+
+// The held item brought over the bar at a hand's pace and dropped there.
+void PlaythroughReturnHeldToBar(Playthrough& run)
+{
+    auto* location = dynamic_cast<TakeUseGamesBase*>(run.TopGameScreen());
+    if (location == nullptr || !location->GetHeldItem())
+        throw PlaythroughError("no item is held to return to the bar");
+    const std::shared_ptr<Inventory>& bar = location->GetInventory();
+    if (!bar)
+        throw PlaythroughError("no bar to return the held item to");
+    const LumeVector2 corner = bar->GetPosition();
+    const int x = int(corner.x) + bar->GetWidth() / 2;
+    const int y = int(corner.y) + bar->GetHeight() / 2;
+    run.PointAt(x, y, Playthrough::kHeldItemStepPx);
+    // The game drops the item where the item is, which trails the pointer.
+    run.WaitUntil(
+        [location, &bar] {
+            const std::shared_ptr<Item>& held = location->GetHeldItem();
+            if (!held)
+                return true;
+            const LumeVector2 at = held->GetPosition();
+            const LumeVector2 barAt = bar->GetPosition();
+            return barAt.x <= at.x && at.x <= barAt.x + float(bar->GetWidth()) && barAt.y <= at.y &&
+                   at.y <= barAt.y + float(bar->GetHeight());
+        },
+        2000, "the held item over the bar");
+    run.ClickAt(x, y);
+    run.WaitUntil([location] { return !location->GetHeldItem(); }, 2000, "the held item back in the bar");
+}
+
+// A fade over the screen holds its clicks back.
+bool PlaythroughScreenFading(const GamesBase& game)
+{
+    const std::shared_ptr<TWidgetFader>& fader = game.GetScreenFader();
+    return fader && fader->mVisible;
+}
+
+} // namespace
+
 void Playthrough::RunStep(const std::vector<std::string>& words, const std::string& rest)
 {
     const std::string& verb = words[0];
@@ -916,7 +1064,73 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         HandOverTo(argument());
     else if (verb == "trophy")
         AwaitTrophyPopUp(number(1));
-    else
+    else if (verb == "until-box")
+        WaitForBox(number(1));
+    else if (verb == "close-any-box") {
+        // The box closed when one stands; none standing passes.
+        GamesBase* game = TopGameScreen();
+        if (game != nullptr && BoxClosePoint(*game))
+            CloseBox();
+    } else if (verb == "grab")
+        GrabItem(argument());
+    else if (verb == "until-item") {
+        // until-item LIMIT ITEM; the name is all after the first space.
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos)
+            throw PlaythroughError("'until-item' wants a limit and an item name");
+        WaitForItemLanded(rest.substr(space + 1), number(1));
+    } else if (verb == "return-held") {
+        PlaythroughReturnHeldToBar(*this);
+    } else if (verb == "until-bar") {
+        // The bar back in place and taking clicks: active, unlocked, still for a tenth of a second.
+        LumeVector2 last;
+        int still = 0;
+        WaitUntil(
+            [this, &last, &still] {
+                const auto* location = dynamic_cast<const TakeUseGamesBase*>(TopGameScreen());
+                const Inventory* bar = location != nullptr ? location->GetInventory().get() : nullptr;
+                if (bar == nullptr || !bar->IsActive() || bar->IsLocked())
+                    return false;
+                const LumeVector2 position = bar->GetPosition();
+                still = position.x == last.x && position.y == last.y ? still + 1 : 0;
+                last = position;
+                return still >= 10;
+            },
+            number(1), "the bar to take clicks");
+    } else if (verb == "until-idle") {
+        // The top screen takes clicks: no fade over it, no box open and the
+        // menu's catcher (set over a screen fade) gone.
+        WaitUntil(
+            [this] {
+                const GamesBase* game = TopGameScreen();
+                return game != nullptr && !BoxClosePoint(*game).has_value() &&
+                       !PlaythroughScreenFading(*game) &&
+                       !(game->GetMenu() && game->GetMenu()->IsInputBlocked());
+            },
+            number(1), "the screen to take clicks");
+    } else if (verb == "until-cutscene") {
+        // until-cutscene NAME LIMIT: the cutscene read from NAME.xml is on top.
+        const std::string name = words.size() > 1 ? words[1] : "";
+        WaitUntil(
+            [this, &name] {
+                const auto* cutscene = dynamic_cast<const Cutscene*>(TopGameScreen());
+                return cutscene != nullptr &&
+                       fs::path(ToHostPath(cutscene->GetFileName())).stem().string() == name;
+            },
+            number(2), "the cutscene " + name);
+    } else if (verb == "click-when") {
+        if (words.size() != 3)
+            throw PlaythroughError("'click-when' wants a name and a limit");
+        ClickObjectWhenReady(words[1], number(2));
+    } else if (verb == "until-in-bar") {
+        if (words.size() != 3)
+            throw PlaythroughError("'until-in-bar' wants an item and a limit");
+        WaitForItemInBar(words[1], number(2));
+    } else if (verb == "until-clickable") {
+        if (words.size() != 3)
+            throw PlaythroughError("'until-clickable' wants a name and a limit");
+        WaitForObjectToTakeClick(words[1], number(2));
+    } else
         throw PlaythroughError("unknown step '" + verb + "'");
 }
 

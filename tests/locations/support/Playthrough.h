@@ -186,6 +186,28 @@ public:
     // trophies at may move (a restart of the game, a trophy earned earlier),
     // so none coming is no failure of the step.
     bool AwaitTrophyPopUp(int limitMs);
+    // A lying item clicked, then the wait until the game has taken it (it lies
+    // no more), not until it lands: the next step may go on while it flies.
+    void GrabItem(const std::string& name);
+    // Steps (undrawn) until the top game screen shows a message or tutorial
+    // box that close-box can close, or, while pop-ups are closed for the run,
+    // one was closed within kDroppedBoxMs (the game drops a text shown under
+    // it); fails after limitMs.
+    void WaitForBox(int limitMs);
+    // Steps (undrawn) until an item of that name lies in the bar and has stood
+    // still there for a tenth of a second, or is held at the pointer (an item
+    // the game gives flies there first); fails after limitMs.
+    void WaitForItemLanded(const std::string& name, int limitMs);
+    // The pointer brought to the named object's button centre, then steps
+    // until the button is what the window would hit there (shown, enabled and
+    // under no blocker, box or pop-up); fails after limitMs.
+    void WaitForObjectToTakeClick(const std::string& name, int limitMs);
+    // The same, then the click there.
+    void ClickObjectWhenReady(const std::string& name, int limitMs);
+    // Steps until an item of that name is in the bar and every one there lies
+    // still for a tenth of a second (items flying in have landed); fails
+    // after limitMs.
+    void WaitForItemInBar(const std::string& name, int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -250,10 +272,21 @@ public:
     //   use NAME                         the held item on an object
     //   close-box | skip-cutscene | solve | save | reload
     //   trophy LIMIT_MS                  AwaitTrophyPopUp(LIMIT_MS)
+    //   close-any-box                    close-box when a box stands, else nothing
+    //   grab ITEM                        GrabItem(ITEM): taken, not yet landed
+    //   until-box LIMIT_MS               WaitForBox(LIMIT_MS)
+    //   until-item LIMIT_MS ITEM         WaitForItemLanded(ITEM, LIMIT_MS)
+    //   click-when NAME LIMIT_MS         ClickObjectWhenReady(NAME, LIMIT_MS)
+    //   until-clickable NAME LIMIT_MS    WaitForObjectToTakeClick(NAME, LIMIT_MS)
+    //   until-in-bar ITEM LIMIT_MS       WaitForItemInBar(ITEM, LIMIT_MS)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
     //   script FILE                      the steps of FILE (beside this file), then on here
+    //   return-held                      the held item over the bar at a hand's pace, dropped there
+    //   until-idle LIMIT_MS              no box, no fade and no menu catcher over the top screen
+    //   until-bar LIMIT_MS               the bar active, unlocked and standing still
+    //   until-cutscene NAME LIMIT_MS     the cutscene read from NAME.xml on top
     void RunScript(const std::filesystem::path& file);
 
     // --- What happened ---
