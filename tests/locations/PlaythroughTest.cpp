@@ -2,6 +2,8 @@
 // in the main menu reaches TLocTest by Play, the script plays it through its
 // arrow, and TLocTest2 takes over. Pictures go to playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
+#include "game/Hint.h"
+#include "game/MenuInterface.h"
 #include "game/TestLocation.h"
 #include "locations/TLocTest.h"
 #include "minigames/Wheels2D.h"
@@ -252,6 +254,30 @@ TEST_F(LocationPlaythroughTest, AGrabbedItemGoesOnWhileItFliesAndAGivenOneIsWait
     std::ofstream(file) << "until-item 5000 Key\ntake Key\n";
     ASSERT_TRUE(RunScript(file.string()));
     EXPECT_EQ(location->GetHeldItem(), given);
+}
+
+// A screen fade blocks the menu's input for its cover time: its catcher
+// stands over the whole screen and eats every click. A box shown as the fade
+// starts is closed once the block ends, not clicked into the catcher.
+TEST_F(LocationPlaythroughTest, ABoxShownAsAScreenFadeStartsIsClosedOnceTheMenuTakesInputAgain)
+{
+    mRun.Start();
+    mRun.NewProfile("Ann");
+    TLocTest* location = mRun.PlayUntilSetUp<TLocTest>(10000, "TLocTest set up");
+    mRun.Wait(1000);
+    mRun.CloseBox();
+    ASSERT_TRUE(location->GetMenu());
+    mRun.WaitForMenuInput();
+    ASSERT_GT(location->FadeScreen(), 0.0f);
+    location->ShowMessage(L"BEHIND THE FADE", 0.2f);
+    ASSERT_TRUE(location->GetMenu()->IsInputBlocked());
+    ASSERT_TRUE(location->IsMessageBoxVisible());
+    const int fadeStart = mRun.UpdateCount();
+    mRun.CloseBox();
+    EXPECT_FALSE(location->IsMessageBoxVisible() &&
+                 location->GetMessageBox()->GetText() == L"BEHIND THE FADE");
+    EXPECT_FALSE(location->GetMenu()->IsInputBlocked());
+    EXPECT_GT(mRun.UpdateCount() - fadeStart, 1) << "the click waited for the block's end";
 }
 
 // A trophy pop-up puts the held item back into the bar as it shows. A run
