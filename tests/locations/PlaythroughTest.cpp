@@ -163,6 +163,14 @@ TEST_F(LocationPlaythroughTest, AStepThatCannotBeDoneFailsWithItsLineAndReason)
         {"until-log 500\n", "bad.txt:1: 'until-log' wants a limit and a text"},
         {"skip-cutscene\n", "bad.txt:1: no cutscene is on top"},
         {"until-screen TLocTest 50\n", "bad.txt:1: waited 50 ms for the screen TLocTest"},
+        {"until-box 50\n", "bad.txt:1: waited 50 ms for a box to close"},
+        {"until-bar-open 50\n", "bad.txt:1: waited 50 ms for the bar to open"},
+        {"bring-to 330 724\n", "bad.txt:1: no item is held to bring to (330, 724)"},
+        {"until-item 50\n", "bad.txt:1: 'until-item' wants a limit and a name"},
+        {"until-item 50 Key\n", "bad.txt:1: waited 50 ms for the item 'Key' lying in the scene"},
+        {"until-bar 50 Key\n", "bad.txt:1: waited 50 ms for the item 'Key' in the bar"},
+        {"until-clickable 5x Door\n", "bad.txt:1: 'until-clickable' wants a number, not '5x'"},
+        {"until-clickable 50 Door\n", "bad.txt:1: waited 50 ms for the object 'Door' to take clicks"},
     };
     const fs::path file = mRun.Folder() / "bad.txt";
     for (const auto& [script, error] : kCases) {
@@ -184,6 +192,41 @@ TEST_F(LocationPlaythroughTest, AStepThatCannotBeDoneFailsWithItsLineAndReason)
     mRun.SolveMinigame();
     RegisterMinigameSolver("TMenuScreen", nullptr);
     EXPECT_EQ(solved, (Strings{"TMenuScreen"}));
+}
+
+// The condition steps go on at the first update the game is ready: the start
+// box as soon as a click closes it, the key once it lies there, an item given
+// to the bar once it has landed, the chest once the door's click has made it
+// take clicks; before that the chest's wait runs out.
+TEST_F(LocationPlaythroughTest, ConditionStepsGoOnOnceTheGameIsReady)
+{
+    mRun.Start();
+    const fs::path script = mRun.Folder() / "ready.txt";
+    std::ofstream(script) << "new-profile Ann\nplay\nuntil-screen TLocTest 3000\nuntil-box 3000\nclose-box\n"
+                             "until-item 100 Key\n";
+    ASSERT_TRUE(RunScript(script.string()));
+    auto* location = dynamic_cast<TLocTest*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    EXPECT_FALSE(location->IsTutorialBoxVisible() || location->IsMessageBoxVisible());
+
+    const std::shared_ptr<Item> key = location->CreateItemFromDef({"Key", "Key", "KeyDef"});
+    ASSERT_TRUE(key);
+    ASSERT_TRUE(location->GiveItemToInventory(key));
+    mRun.WaitForItemInBar("Key", 5000);
+    EXPECT_EQ(key->GetState(), Item::kStateInInventory);
+    const LumeVector2 landed = key->GetPosition();
+    mRun.Wait(500);
+    EXPECT_EQ(key->GetPosition().x, landed.x) << "it had landed";
+    EXPECT_EQ(key->GetPosition().y, landed.y) << "it had landed";
+
+    ASSERT_TRUE(location->mChest);
+    EXPECT_THROW(mRun.WaitForClickable("Chest", 100), PlaythroughError);
+    mRun.ClickObject("Door");
+    const int before = mRun.UpdateCount();
+    mRun.WaitForClickable("Chest", 1000);
+    EXPECT_LE(mRun.UpdateCount() - before, 1) << "the door's click made the chest take clicks";
+    mRun.ClickObject("Chest");
+    EXPECT_TRUE(location->mArmedCall) << "the chest took the click";
 }
 
 // A search list takes a picked item into its entry and destroys it there: the

@@ -21,6 +21,7 @@
 #include "profiles/ProfileFiles.h"
 #include "resources/ResourceGroups.h"
 #include "resources/ResourceManager.h"
+#include "scene/Fader.h"
 #include "scene/ParticleSystem.h"
 #include "screens/MenuScreen.h"
 #include "screens/MenuWidget.h"
@@ -634,6 +635,23 @@ void Playthrough::UseHeldOn(const std::string& name)
     ClickAt(int(at.x), int(at.y));
 }
 
+void Playthrough::BringHeldTo(int x, int y)
+{
+    const auto* location = dynamic_cast<TakeUseGamesBase*>(TopGameScreen());
+    if (location == nullptr || !location->GetHeldItem())
+        throw PlaythroughError("no item is held to bring to (" + std::to_string(x) + ", " +
+                               std::to_string(y) + ")");
+    PointAt(x, y, kHeldItemStepPx);
+    WaitUntil(
+        [location, x, y] {
+            const std::shared_ptr<Item>& held = location->GetHeldItem();
+            return !held || (std::abs(held->GetPosition().x - float(x)) < 2.0f &&
+                             std::abs(held->GetPosition().y - float(y)) < 2.0f);
+        },
+        2000, "the held item to reach (" + std::to_string(x) + ", " + std::to_string(y) + ")");
+    ClickAt(x, y);
+}
+
 void Playthrough::CloseBox()
 {
     GamesBase* game = TopGameScreen();
@@ -653,6 +671,107 @@ void Playthrough::CloseBox()
     ClickAt(at->x, at->y);
     WaitUntil([&] { return BoxClosedOrReplaced(box, text); }, 2000,
               tutorial ? "the tutorial box to close" : "the message box to close");
+}
+
+void Playthrough::WaitForBox(int limitMs)
+{
+    // The screen's fader catches the clicks while it shows.
+    const auto boxStands = [this] {
+        const GamesBase* game = TopGameScreen();
+        if (game == nullptr || (game->GetScreenFader() && game->GetScreenFader()->mVisible))
+            return false;
+        return BoxClosePoint(*game).has_value();
+    };
+    const int most = (limitMs + kStepMs - 1) / kStepMs;
+    if (StepUntilDone([this] { Step(false); }, boxStands, most))
+        return;
+    // The game drops a text that comes while a trophy pop-up stands: the
+    // close-box after this step passes for it.
+    if (mCloseTrophyPopUps && mTrophyPopUpClosedAt >= 0 &&
+        (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs <= kDroppedBoxMs)
+        return;
+    throw PlaythroughError("waited " + std::to_string(limitMs) + " ms for a box to close");
+}
+
+namespace {
+
+bool PlaythroughTakesClicks(const BaseObject& object)
+{
+    const std::shared_ptr<ButtonEx>& button = object.GetButton();
+    return button && !button->mDisabled && object.IsVisible() && object.IsActive() && object.IsEnabled();
+}
+
+} // namespace
+
+void Playthrough::WaitForLyingItem(const std::string& name, int limitMs)
+{
+    WaitUntil(
+        [this, &name] {
+            for (BaseObject* object : ObjectsNamed(name)) {
+                const auto* item = dynamic_cast<const Item*>(object);
+                if (item != nullptr && item->GetState() == Item::kStateInScene && item->mbTakeable &&
+                    PlaythroughTakesClicks(*item))
+                    return true;
+            }
+            return false;
+        },
+        limitMs, "the item '" + name + "' lying in the scene");
+}
+
+void Playthrough::WaitForItemInBar(const std::string& name, int limitMs)
+{
+    // Still for a tenth of a second: an item flying into the bar has landed.
+    const Item* last = nullptr;
+    LumeVector2 lastAt;
+    int still = 0;
+    WaitUntil(
+        [this, &name, &last, &lastAt, &still] {
+            const Item* inBar = nullptr;
+            for (BaseObject* object : ObjectsNamed(name)) {
+                const auto* item = dynamic_cast<const Item*>(object);
+                if (item != nullptr && item->GetState() == Item::kStateInInventory) {
+                    inBar = item;
+                    break;
+                }
+            }
+            if (inBar == nullptr || !BarTakesClicks()) {
+                last = nullptr;
+                still = 0;
+                return false;
+            }
+            const LumeVector2 at = inBar->GetPosition();
+            still = inBar == last && at.x == lastAt.x && at.y == lastAt.y ? still + 1 : 0;
+            last = inBar;
+            lastAt = at;
+            return still >= 10;
+        },
+        limitMs, "the item '" + name + "' in the bar");
+}
+
+bool Playthrough::BarTakesClicks() const
+{
+    const auto* location = dynamic_cast<const TakeUseGamesBase*>(TopGameScreen());
+    if (location == nullptr || !location->GetInventory())
+        return false;
+    const Inventory& bar = *location->GetInventory();
+    // The screen's fader catches the clicks while it shows.
+    const std::shared_ptr<Lume::TWidgetFader>& fader = location->GetScreenFader();
+    return bar.IsActive() && !bar.IsLocked() && !(fader && fader->mVisible);
+}
+
+void Playthrough::WaitForBarOpen(int limitMs)
+{
+    WaitUntil([this] { return BarTakesClicks(); }, limitMs, "the bar to open");
+}
+
+void Playthrough::WaitForClickable(const std::string& name, int limitMs)
+{
+    WaitUntil(
+        [this, &name] {
+            const std::vector<BaseObject*> found = ObjectsNamed(name);
+            return !found.empty() && PlaythroughTakesClicks(*found.front());
+        },
+        limitMs, "the object '" + name + "' to take clicks");
 }
 
 void Playthrough::SkipCutscene()
@@ -900,7 +1019,26 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         HandOverTo(argument());
     else if (verb == "trophy")
         AwaitTrophyPopUp(number(1));
-    else
+    else if (verb == "bring-to")
+        BringHeldTo(number(1), number(2));
+    else if (verb == "until-box")
+        WaitForBox(number(1));
+    else if (verb == "until-bar-open")
+        WaitForBarOpen(number(1));
+    else if (verb == "until-item" || verb == "until-bar" || verb == "until-clickable") {
+        // LIMIT NAME; the name is all after the first space, as it stands.
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos)
+            throw PlaythroughError("'" + verb + "' wants a limit and a name");
+        const int limit = number(1);
+        const std::string name = rest.substr(space + 1);
+        if (verb == "until-item")
+            WaitForLyingItem(name, limit);
+        else if (verb == "until-bar")
+            WaitForItemInBar(name, limit);
+        else
+            WaitForClickable(name, limit);
+    } else
         throw PlaythroughError("unknown step '" + verb + "'");
 }
 

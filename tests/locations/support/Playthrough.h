@@ -169,6 +169,9 @@ public:
     void TakeFromBar(const std::string& name);
     // The held item brought to the named object and clicked there.
     void UseHeldOn(const std::string& name);
+    // The held item brought to a screen point as UseHeldOn brings it, then a
+    // click there (on the bar it goes back into its place).
+    void BringHeldTo(int x, int y);
     // The message or tutorial box of the top game screen closed by a click;
     // a text that the close chains into the same box counts as its close.
     void CloseBox();
@@ -182,6 +185,20 @@ public:
     // trophies at may move (a restart of the game, a trophy earned earlier),
     // so none coming is no failure of the step.
     bool AwaitTrophyPopUp(int limitMs);
+    // Condition waits, each failing after limitMs: a message or tutorial box
+    // of the top game screen that a click closes; an item of that name lying
+    // in the scene, takeable, its button taking clicks; an item of that name in the
+    // bar, standing still there while the bar takes clicks; an object of that name whose button takes
+    // clicks. A script goes on the moment the game is ready instead of after
+    // a fixed time. A run that closes trophy pop-ups passes the box's wait
+    // as its close-box passes (kDroppedBoxMs).
+    void WaitForBox(int limitMs);
+    void WaitForLyingItem(const std::string& name, int limitMs);
+    void WaitForItemInBar(const std::string& name, int limitMs);
+    // The top location's bar shown, unlocked and under no fader (a panel's
+    // change of mode, a minigame's or a search list's, has ended).
+    void WaitForBarOpen(int limitMs);
+    void WaitForClickable(const std::string& name, int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -246,6 +263,12 @@ public:
     //   use NAME                         the held item on an object
     //   close-box | skip-cutscene | solve | save | reload
     //   trophy LIMIT_MS                  AwaitTrophyPopUp(LIMIT_MS)
+    //   bring-to X Y                     BringHeldTo(X, Y)
+    //   until-box LIMIT_MS               WaitForBox
+    //   until-item LIMIT_MS ITEM         WaitForLyingItem
+    //   until-bar LIMIT_MS ITEM          WaitForItemInBar
+    //   until-bar-open LIMIT_MS          WaitForBarOpen
+    //   until-clickable LIMIT_MS NAME    WaitForClickable
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
@@ -305,6 +328,8 @@ public:
 
 private:
     void Step(bool draw);
+    // The top location's bar shown, unlocked and under no fader.
+    bool BarTakesClicks() const;
     // Closes a standing trophy pop-up (mCloseTrophyPopUps); before a click,
     // waits until it is closed, as the pop-up would catch the click.
     TMenuWidget* ClosableTrophyPopUp() const;
