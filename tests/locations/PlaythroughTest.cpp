@@ -2,6 +2,8 @@
 // in the main menu reaches TLocTest by Play, the script plays it through its
 // arrow, and TLocTest2 takes over. Pictures go to playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
+#include "game/Hint.h"
+#include "game/MenuInterface.h"
 #include "game/TestLocation.h"
 #include "locations/TLocTest.h"
 #include "minigames/Wheels2D.h"
@@ -163,14 +165,12 @@ TEST_F(LocationPlaythroughTest, AStepThatCannotBeDoneFailsWithItsLineAndReason)
         {"until-log 500\n", "bad.txt:1: 'until-log' wants a limit and a text"},
         {"skip-cutscene\n", "bad.txt:1: no cutscene is on top"},
         {"until-screen TLocTest 50\n", "bad.txt:1: waited 50 ms for the screen TLocTest"},
-        {"until-box 50\n", "bad.txt:1: waited 50 ms for a box to close"},
-        {"until-bar-open 50\n", "bad.txt:1: waited 50 ms for the bar to open"},
-        {"bring-to 330 724\n", "bad.txt:1: no item is held to bring to (330, 724)"},
-        {"until-item 50\n", "bad.txt:1: 'until-item' wants a limit and a name"},
-        {"until-item 50 Key\n", "bad.txt:1: waited 50 ms for the item 'Key' lying in the scene"},
-        {"until-bar 50 Key\n", "bad.txt:1: waited 50 ms for the item 'Key' in the bar"},
-        {"until-clickable 5x Door\n", "bad.txt:1: 'until-clickable' wants a number, not '5x'"},
-        {"until-clickable 50 Door\n", "bad.txt:1: waited 50 ms for the object 'Door' to take clicks"},
+        {"until-box 50\n", "bad.txt:1: waited 50 ms for a message or tutorial box"},
+        {"until-item 500\n", "bad.txt:1: 'until-item' wants a limit and an item name"},
+        {"until-item 50 Key\n", "bad.txt:1: waited 50 ms for the item 'Key' to land in the bar"},
+        {"grab\n", "bad.txt:1: 'grab' wants a name"},
+        // No box stands: close-any-box passes, and the next line fails.
+        {"close-any-box\nclose-box\n", "bad.txt:2: no box is open"},
     };
     const fs::path file = mRun.Folder() / "bad.txt";
     for (const auto& [script, error] : kCases) {
@@ -192,41 +192,6 @@ TEST_F(LocationPlaythroughTest, AStepThatCannotBeDoneFailsWithItsLineAndReason)
     mRun.SolveMinigame();
     RegisterMinigameSolver("TMenuScreen", nullptr);
     EXPECT_EQ(solved, (Strings{"TMenuScreen"}));
-}
-
-// The condition steps go on at the first update the game is ready: the start
-// box as soon as a click closes it, the key once it lies there, an item given
-// to the bar once it has landed, the chest once the door's click has made it
-// take clicks; before that the chest's wait runs out.
-TEST_F(LocationPlaythroughTest, ConditionStepsGoOnOnceTheGameIsReady)
-{
-    mRun.Start();
-    const fs::path script = mRun.Folder() / "ready.txt";
-    std::ofstream(script) << "new-profile Ann\nplay\nuntil-screen TLocTest 3000\nuntil-box 3000\nclose-box\n"
-                             "until-item 100 Key\n";
-    ASSERT_TRUE(RunScript(script.string()));
-    auto* location = dynamic_cast<TLocTest*>(mRun.TopGameScreen());
-    ASSERT_NE(location, nullptr);
-    EXPECT_FALSE(location->IsTutorialBoxVisible() || location->IsMessageBoxVisible());
-
-    const std::shared_ptr<Item> key = location->CreateItemFromDef({"Key", "Key", "KeyDef"});
-    ASSERT_TRUE(key);
-    ASSERT_TRUE(location->GiveItemToInventory(key));
-    mRun.WaitForItemInBar("Key", 5000);
-    EXPECT_EQ(key->GetState(), Item::kStateInInventory);
-    const LumeVector2 landed = key->GetPosition();
-    mRun.Wait(500);
-    EXPECT_EQ(key->GetPosition().x, landed.x) << "it had landed";
-    EXPECT_EQ(key->GetPosition().y, landed.y) << "it had landed";
-
-    ASSERT_TRUE(location->mChest);
-    EXPECT_THROW(mRun.WaitForClickable("Chest", 100), PlaythroughError);
-    mRun.ClickObject("Door");
-    const int before = mRun.UpdateCount();
-    mRun.WaitForClickable("Chest", 1000);
-    EXPECT_LE(mRun.UpdateCount() - before, 1) << "the door's click made the chest take clicks";
-    mRun.ClickObject("Chest");
-    EXPECT_TRUE(location->mArmedCall) << "the chest took the click";
 }
 
 // A search list takes a picked item into its entry and destroys it there: the
@@ -254,6 +219,65 @@ TEST_F(LocationPlaythroughTest, APickedItemThatASearchListTakesAndDestroysHasLan
     EXPECT_TRUE(key.expired());
     EXPECT_EQ(list->GetRemaining(), 0);
     EXPECT_EQ(location->GetHeldItem(), nullptr);
+}
+
+// "grab" goes on as soon as the game has taken the item, while a search list
+// still holds it; "until-item" waits for an item the game gives until it lies
+// still in the bar, where "take" finds it; "until-box" for the start box.
+TEST_F(LocationPlaythroughTest, AGrabbedItemGoesOnWhileItFliesAndAGivenOneIsWaitedForInTheBar)
+{
+    mRun.Start();
+    const fs::path file = mRun.Folder() / "grab.txt";
+    std::ofstream(file) << "new-profile Ann\nplay\nuntil-screen TLocTest 3000\nuntil-box 3000\nclose-box\n";
+    ASSERT_TRUE(RunScript(file.string()));
+    auto* location = dynamic_cast<TLocTest*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    ASSERT_TRUE(location->mKey);
+    const std::weak_ptr<Item> key = location->mKey;
+    const std::string type = location->mKey->msType;
+    location->mKey.reset();
+    const std::shared_ptr<HiddenObjectsList> list = HiddenObjectsList::Create(
+        std::dynamic_pointer_cast<GameObjectOwner>(location->mWeakSelf.lock()), "List");
+    ASSERT_TRUE(list);
+    list->AddHiddenItem(L"Key", type);
+    list->Start();
+
+    std::ofstream(file) << "grab Key\n";
+    ASSERT_TRUE(RunScript(file.string()));
+    EXPECT_FALSE(key.expired()) << "still on its way into the list";
+    mRun.WaitUntil([&key] { return key.expired(); }, 5000, "the key gone into the list");
+    EXPECT_EQ(list->GetRemaining(), 0);
+
+    const std::shared_ptr<Item> given = location->CreateItemFromDef({"Key", "Key", "KeyDef"});
+    ASSERT_TRUE(given);
+    ASSERT_TRUE(location->GiveItemToInventory(given));
+    std::ofstream(file) << "until-item 5000 Key\ntake Key\n";
+    ASSERT_TRUE(RunScript(file.string()));
+    EXPECT_EQ(location->GetHeldItem(), given);
+}
+
+// A screen fade blocks the menu's input for its cover time: its catcher
+// stands over the whole screen and eats every click. A box shown as the fade
+// starts is closed once the block ends, not clicked into the catcher.
+TEST_F(LocationPlaythroughTest, ABoxShownAsAScreenFadeStartsIsClosedOnceTheMenuTakesInputAgain)
+{
+    mRun.Start();
+    mRun.NewProfile("Ann");
+    TLocTest* location = mRun.PlayUntilSetUp<TLocTest>(10000, "TLocTest set up");
+    mRun.Wait(1000);
+    mRun.CloseBox();
+    ASSERT_TRUE(location->GetMenu());
+    mRun.WaitForMenuInput();
+    ASSERT_GT(location->FadeScreen(), 0.0f);
+    location->ShowMessage(L"BEHIND THE FADE", 0.2f);
+    ASSERT_TRUE(location->GetMenu()->IsInputBlocked());
+    ASSERT_TRUE(location->IsMessageBoxVisible());
+    const int fadeStart = mRun.UpdateCount();
+    mRun.CloseBox();
+    EXPECT_FALSE(location->IsMessageBoxVisible() &&
+                 location->GetMessageBox()->GetText() == L"BEHIND THE FADE");
+    EXPECT_FALSE(location->GetMenu()->IsInputBlocked());
+    EXPECT_GT(mRun.UpdateCount() - fadeStart, 1) << "the click waited for the block's end";
 }
 
 // A trophy pop-up puts the held item back into the bar as it shows. A run

@@ -51,7 +51,7 @@ constexpr const char* kWholeGameLocations[] = {"TLocationA", "TLocationB", "TLoc
 // clang-format off
 constexpr const char* kWholeGameStory[] = {
     "TLocationA", "TRotateGame",
-    // C's memory board arrives and is crossed to D (WholeGame-opening.txt).
+    // C's memory board is played by its solver on to D (WholeGame-opening.txt).
     "TLocationB", "SlidersMinigame", "TMemoBoard",
     "TLocationD", "TRiddleGame", "TwoMatchingMinigame", "TMinigameWheels2D",
     "TLocationE", "TwoMatchingMinigame", "HiddenMatchingElements", "SlidersMinigame",
@@ -219,9 +219,10 @@ protected:
 };
 
 // The opening (run by CI): A and B played by their scripts in one run from
-// the title screen, B to its hand-over to the memory board of C, which is
-// crossed on to D.
-TEST_F(WholeGamePlaythroughTest, TheOpeningPlaysAAndBFromTheTitleScreenToTheMemoryBoardAndCrossesToD)
+// the title screen, B to its hand-over to the memory board of C, whose game
+// is played from the crystal's quest through its three stages to its exit,
+// which leads on to D.
+TEST_F(WholeGamePlaythroughTest, TheOpeningPlaysAAndBFromTheTitleScreenAndTheMemoryBoardOnToD)
 {
     ASSERT_TRUE(Play("WholeGame-opening.txt"));
     EXPECT_EQ(mRun.TopScreenName(), "TLocationD");
@@ -235,12 +236,21 @@ TEST_F(WholeGamePlaythroughTest, TheOpeningPlaysAAndBFromTheTitleScreenToTheMemo
     ASSERT_EQ(dArrived.size(), 1u);
     EXPECT_GT(board[0], bEnded[0]);
     EXPECT_LT(board[0], dArrived[0]);
+    // D came by the board's exit, not by a hand-over.
+    EXPECT_TRUE(std::none_of(mRun.Events().begin(), mRun.Events().end(), [](const PlaythroughEvent& event) {
+        return event.kind == PlaythroughEvent::Kind::HandOver;
+    }));
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->mwsName, L"Ann");
     EXPECT_EQ(profile->msCurLocation, "TLocationD");
-    for (const char* done : {"Trophy", "TRotateGame", "TLocationA", "SlidersMinigame"})
+    for (const char* done :
+         {"Trophy", "TRotateGame", "TLocationA", "SlidersMinigame", TMemoBoard::kTutorialName})
         EXPECT_TRUE(profile->HasCompleted(done)) << done;
+    // The board's game was won: its three stages and the crystal.
+    EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyEnded, false));
+    EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyCrystal, false));
+    EXPECT_FALSE(profile->GetBool(TMemoBoard::kKeyInGame, true));
 }
 
 // The whole game, played by hand (its run under the sanitizers takes about ten

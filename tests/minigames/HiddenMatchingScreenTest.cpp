@@ -85,8 +85,14 @@ protected:
         // The points of a pair come from the sample PointsMap.xml.
         InstallSceneFileServices();
         mApp.LoadVariables("PointsMap");
-        // Each test reads the sample level table afresh.
+        // The screen plays on a table of its own, as a read file leaves it:
+        // a 3 x 3 board (the face on its middle cell) and a 4 x 3 one, whose
+        // six and nine pairs hold several kinds whatever the draw. The
+        // sample's smaller table is read by the whole game's solver test.
         HiddenMatchingElements::ResetProcessValues();
+        HiddenMatchingElements::Levels()[0] = {3, 3};
+        HiddenMatchingElements::Levels()[1] = {4, 3};
+        HiddenMatchingElements::LevelsRead() = true;
         SetLogHandler(
             [this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
     }

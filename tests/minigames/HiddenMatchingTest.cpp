@@ -184,7 +184,7 @@ TEST_F(HiddenMatchingTest, TheSampleTableHasTheTwoBoards)
     EXPECT_TRUE(HiddenMatchingElements::LoadLevelsFrom(
         std::string(LUME_SAMPLE_PROPERTIES_DIR) +
         "/MinigameInstances/HiddenMatchingElements/LevelsDefinition.xml"));
-    EXPECT_EQ(Table(), "1: 3 x 3, 2: 4 x 3");
+    EXPECT_EQ(Table(), "1: 2 x 2, 2: 3 x 2");
     EXPECT_TRUE(mLog.empty()) << mLog.front();
 }
 

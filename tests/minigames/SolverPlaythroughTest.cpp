@@ -15,9 +15,12 @@
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
 #include "minigames/support/TrapSolver.h"
+#include "objects/ActiveObject.h"
 #include "profiles/PlayerProfile.h"
 #include "resources/ResourceManager.h"
+#include "scene/SimplePhysic.h"
 #include "screens/LocationFactory.h"
+#include "widgets/ButtonEx.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +159,7 @@ TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
 }
 
 // Both sample levels from a new profile at location E: the tutorial's pointed
-// cell and boxes, then every pair of the 3 x 3 and the 3 x 4 board found from
+// cell and boxes, then every pair of the 2 x 2 and the 3 x 2 board found from
 // what the opened cells showed; the finish, the leave and the stored stage.
 // Opened again, the finished game plays its last level once more.
 TEST_F(SolverPlaythroughTest, TheHiddenMatchingSolverPlaysBothBoardsFromWhatTheCellsShowed)
@@ -165,13 +168,13 @@ TEST_F(SolverPlaythroughTest, TheHiddenMatchingSolverPlaysBothBoardsFromWhatTheC
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_NE(profile, nullptr);
     profile->msCurLocation = "TLocationE";
-    // Each pair gives 100 x (stage + 2) points: 6 x 200 on the 3 x 3 board, 9 x 300 on the 3 x 4.
+    // Each pair gives 100 x (stage + 2) points: 2 x 200 on the 2 x 2 board, 4 x 300 on the 3 x 2.
     const struct {
         const char* name;
         std::size_t firstBoard;
         int points;
         bool tutorial;
-    } openings[] = {{"new profile", 12, 6 * 200 + 9 * 300, true}, {"opened again", 18, 9 * 300, false}};
+    } openings[] = {{"new profile", 4, 2 * 200 + 4 * 300, true}, {"opened again", 8, 4 * 300, false}};
     for (const auto& opening : openings) {
         SCOPED_TRACE(opening.name);
         const std::size_t messagesBefore = mRun.Messages().size();
@@ -192,7 +195,7 @@ TEST_F(SolverPlaythroughTest, TheHiddenMatchingSolverPlaysBothBoardsFromWhatTheC
         EXPECT_EQ(finished, std::vector<int>{1});
         EXPECT_FALSE(OnStack(screen));
         EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
-        ASSERT_EQ(screen->mvElements.size(), 18u) << "the 3 x 4 board last";
+        ASSERT_EQ(screen->mvElements.size(), 8u) << "the 3 x 2 board last";
         EXPECT_TRUE(std::all_of(screen->mvElements.begin(), screen->mvElements.end(),
                                 [](const auto& element) { return element->mbMatched; }));
         EXPECT_EQ(profile->miPoints - pointsBefore, opening.points);
@@ -327,29 +330,47 @@ TEST_F(SolverPlaythroughTest, TheRotationSolverFollowsTheWholeTutorialAndWinsEve
     EXPECT_TRUE(profile->HasCompleted("TRotateGame"));
 }
 
+// A game continued inside the memory board's game at the stage of the given
+// gem count, the crystal placed and the tutorial seen: Play builds the board
+// through the factory by its class name. The board on top, or null (with the
+// failure added).
+TMemoBoard* SolverPlaythroughContinueAtTheMemoBoard(Playthrough& run, int gems)
+{
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    if (profile == nullptr) {
+        ADD_FAILURE() << "no active profile";
+        return nullptr;
+    }
+    profile->SetBool(TMemoBoard::kKeySaved, true);
+    profile->SetBool(TMemoBoard::kKeyCrystal, true);
+    profile->SetBool(TMemoBoard::kKeyInGame, true);
+    profile->SetInt(TMemoBoard::kKeyCount, gems);
+    profile->SetBool(TMemoBoard::kKeyVerifyTutorial, true);
+    profile->SetBool(TMemoBoard::kKeyPickupTutorial, true);
+    profile->SetCurrentLocation(TMemoBoard::kTypeName);
+    if (!run.App().mpResourceManager->LoadResources(TMemoBoard::kGroup)) {
+        ADD_FAILURE() << "the board's resources";
+        return nullptr;
+    }
+    run.Play();
+    try {
+        run.WaitUntil([&] { return run.TopScreenName() == TMemoBoard::kTypeName; }, 60000,
+                      "the board on top");
+    } catch (const PlaythroughError& error) {
+        ADD_FAILURE() << error.what() << "\ntop screen: " << run.TopScreenName();
+        return nullptr;
+    }
+    auto* board = dynamic_cast<TMemoBoard*>(run.TopGameScreen());
+    EXPECT_NE(board, nullptr);
+    return board;
+}
+
 TEST_F(SolverPlaythroughTest, TheMemoBoardSolverPlaysTheThreeStagesAndTakesTheExitToLocationD)
 {
     StartWithProfile();
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_NE(profile, nullptr);
-    // A game continued at the board: the crystal placed, inside the game.
-    profile->SetBool(TMemoBoard::kKeySaved, true);
-    profile->SetBool(TMemoBoard::kKeyCrystal, true);
-    profile->SetBool(TMemoBoard::kKeyInGame, true);
-    profile->SetInt(TMemoBoard::kKeyCount, 2);
-    profile->SetBool(TMemoBoard::kKeyVerifyTutorial, true);
-    profile->SetBool(TMemoBoard::kKeyPickupTutorial, true);
-    // A game continued at the board: Play builds it through the factory by its class name.
-    profile->SetCurrentLocation(TMemoBoard::kTypeName);
-    ASSERT_TRUE(mRun.App().mpResourceManager->LoadResources(TMemoBoard::kGroup));
-    mRun.Play();
-    try {
-        mRun.WaitUntil([&] { return mRun.TopScreenName() == TMemoBoard::kTypeName; }, 60000,
-                       "the board on top");
-    } catch (const PlaythroughError& error) {
-        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
-    }
-    auto* shown = dynamic_cast<TMemoBoard*>(mRun.TopGameScreen());
+    TMemoBoard* shown = SolverPlaythroughContinueAtTheMemoBoard(mRun, 2);
     ASSERT_NE(shown, nullptr);
     const std::weak_ptr<GamesBase> board = std::dynamic_pointer_cast<GamesBase>(shown->mWeakSelf.lock());
     Solve();
@@ -359,6 +380,52 @@ TEST_F(SolverPlaythroughTest, TheMemoBoardSolverPlaysTheThreeStagesAndTakesTheEx
     EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
     EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyEnded, false)) << "written when the board left";
     EXPECT_FALSE(profile->GetBool(TMemoBoard::kKeyInGame, true));
+}
+
+// The last stage with its gems stacked: a gem lies whole under a gem that sits
+// in its own hole (a press there takes up the gem on top). The solver lifts
+// the top gem aside, carries the one under home, then the lifted one back,
+// and wins the stage (a lifted gem set straight back into its hole would
+// leave the same stack, round after round).
+TEST_F(SolverPlaythroughTest, TheMemoBoardSolverFreesAGemLyingUnderAGemInItsHole)
+{
+    StartWithProfile();
+    TMemoBoard* board = SolverPlaythroughContinueAtTheMemoBoard(mRun, TMemoBoard::kMaxGems);
+    ASSERT_NE(board, nullptr);
+    const auto resting = [board] {
+        return board->mbBoardActive && board->miGemCount == TMemoBoard::kMaxGems &&
+               std::all_of(board->mvGemBodies.begin(), board->mvGemBodies.end(),
+                           [](const auto& gem) { return gem->IsStopped(); }) &&
+               !board->IsMessageBoxVisible() && !board->IsTutorialBoxVisible();
+    };
+    try {
+        // Accept shows the stage and drops the tray; the gems come to rest.
+        mRun.WaitUntil(
+            [board] {
+                return board->mAcceptButton && board->mAcceptButton->IsActive() &&
+                       board->mAcceptButton->GetButton() && board->mBoardBody &&
+                       board->mBoardBody->IsStopped();
+            },
+            20000, "accept on the shown stage");
+        const ButtonEx& accept = *board->mAcceptButton->GetButton();
+        mRun.ClickAt(int(accept.mX) + accept.mWidth / 2, int(accept.mY) + accept.mHeight / 2);
+        mRun.WaitUntil(resting, 20000, "the thrown gems at rest");
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what();
+    }
+    // Gem 0 in its hole, gem 1 right under it; gem 0's button on top.
+    const LumeVector2 hole = board->TargetPoint(0);
+    board->mvGemBodies[1]->SetPosition(hole);
+    board->mvGemBodies[1]->Stop();
+    board->mvGemBodies[0]->SetPosition(hole);
+    board->mvGemBodies[0]->Stop();
+    mRun.Wait(Playthrough::kStepMs);
+    ASSERT_TRUE(board->IsGemInPlace(0));
+    ASSERT_FALSE(board->IsGemInPlace(1));
+    Solve();
+    EXPECT_EQ(mLocationsD, 1);
+    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+    EXPECT_TRUE(GetActiveProfile()->GetBool(TMemoBoard::kKeyEnded, false));
 }
 
 TEST_F(SolverPlaythroughTest, TheMemoBoardSolverFindsTheCrystalAndFollowsTheTutorialOnANewProfile)

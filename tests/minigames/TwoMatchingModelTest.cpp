@@ -373,13 +373,18 @@ TEST_F(TwoMatchingTest, EachSampleLevelHasOneEqualPairAmongFourToSixFish)
         fish.push_back({id.c_str(), 60, 40, 0xFF4080C0u});
     LoadSolidImages("TwoMatchingFish", fish);
 
-    for (const char* set : {"First", "Second", "Third", "Fourth"}) {
+    // The first set, which the tutorial plays, has a level more than the others.
+    const struct {
+        const char* name;
+        std::size_t levels;
+    } sets[] = {{"First", 3}, {"Second", 2}, {"Third", 2}, {"Fourth", 2}};
+    for (const auto& [set, levels] : sets) {
         SCOPED_TRACE(set);
         Open(set);
         Game& game = Load(std::string(LUME_SAMPLE_PROPERTIES_DIR) + "/MinigameInstances/TwoMatchingLevels/" +
                           set + ".xml");
         EXPECT_TRUE(mLog.empty()) << (mLog.empty() ? "" : mLog.front());
-        ASSERT_EQ(game.GetLevels().size(), 3u);
+        ASSERT_EQ(game.GetLevels().size(), levels);
         bool mirrored = false;
         bool turned = false;
         for (const Game::Level& level : game.GetLevels()) {

@@ -1,6 +1,8 @@
 #include "locations/support/Playthrough.h"
+#include "game/MenuInterface.h"
 #include "locations/support/MinigameSolvers.h"
 #include "locations/support/PlaythroughInput.h"
+#include "scene/Fader.h"
 
 #include "app/AppGlobals.h"
 #include "app/common/Crc32.h"
@@ -8,6 +10,8 @@
 #include "clips/cutscene/Cutscene.h"
 #include "game/GamesBase.h"
 #include "game/Hint.h"
+#include "game/MenuInterface.h"
+#include "game/OverlayScreens.h"
 #include "game/TakeUseGamesBase.h"
 #include "objects/ActiveObject.h"
 #include "objects/BaseObject.h"
@@ -21,13 +25,13 @@
 #include "profiles/ProfileFiles.h"
 #include "resources/ResourceGroups.h"
 #include "resources/ResourceManager.h"
-#include "scene/Fader.h"
 #include "scene/ParticleSystem.h"
 #include "screens/MenuScreen.h"
 #include "screens/MenuWidget.h"
 #include "support/ForwardingSoundManager.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/EditWidget.h"
+#include "widgets/WidgetManager.h"
 
 #include <algorithm>
 #include <charconv>
@@ -635,23 +639,6 @@ void Playthrough::UseHeldOn(const std::string& name)
     ClickAt(int(at.x), int(at.y));
 }
 
-void Playthrough::BringHeldTo(int x, int y)
-{
-    const auto* location = dynamic_cast<TakeUseGamesBase*>(TopGameScreen());
-    if (location == nullptr || !location->GetHeldItem())
-        throw PlaythroughError("no item is held to bring to (" + std::to_string(x) + ", " +
-                               std::to_string(y) + ")");
-    PointAt(x, y, kHeldItemStepPx);
-    WaitUntil(
-        [location, x, y] {
-            const std::shared_ptr<Item>& held = location->GetHeldItem();
-            return !held || (std::abs(held->GetPosition().x - float(x)) < 2.0f &&
-                             std::abs(held->GetPosition().y - float(y)) < 2.0f);
-        },
-        2000, "the held item to reach (" + std::to_string(x) + ", " + std::to_string(y) + ")");
-    ClickAt(x, y);
-}
-
 void Playthrough::CloseBox()
 {
     GamesBase* game = TopGameScreen();
@@ -668,110 +655,129 @@ void Playthrough::CloseBox()
     const bool tutorial = game->IsTutorialBoxVisible();
     const std::shared_ptr<Hint>& box = tutorial ? game->GetTutorialBox() : game->GetMessageBox();
     const std::wstring text = box->GetText();
-    ClickAt(at->x, at->y);
+    // A box shown as a fade starts stands under the menu's catcher until the
+    // fade's block ends: the hand is there meanwhile and clicks once it ends.
+    PointAt(at->x, at->y);
+    WaitForMenuInput();
+    WaitOutTrophyPopUp();
+    InjectClick(mApp->Window(), Platform::MouseButton::Left, at->x, at->y);
+    Step(false);
     WaitUntil([&] { return BoxClosedOrReplaced(box, text); }, 2000,
               tutorial ? "the tutorial box to close" : "the message box to close");
 }
 
+void Playthrough::GrabItem(const std::string& name)
+{
+    Item& item = FindItem(name);
+    if (item.GetState() != Item::kStateInScene)
+        throw PlaythroughError("the item '" + name + "' is not lying in the scene");
+    const LumeVector2 at = item.GetPosition();
+    const int index = item.GetIndex();
+    const BaseObject* const clicked = &item;
+    ClickAt(int(at.x), int(at.y));
+    WaitUntil(
+        [index, clicked] {
+            const BaseObject* now = BaseObject::FromIndex(static_cast<unsigned>(index));
+            // A search list disables the item it takes while it pulses there.
+            return now != clicked || static_cast<const Item*>(now)->GetState() != Item::kStateInScene ||
+                   !now->IsEnabled();
+        },
+        2000, "the item '" + name + "' to be taken");
+}
+
 void Playthrough::WaitForBox(int limitMs)
 {
-    // The screen's fader catches the clicks while it shows.
-    const auto boxStands = [this] {
-        const GamesBase* game = TopGameScreen();
-        if (game == nullptr || (game->GetScreenFader() && game->GetScreenFader()->mVisible))
-            return false;
-        return BoxClosePoint(*game).has_value();
-    };
-    const int most = (limitMs + kStepMs - 1) / kStepMs;
-    if (StepUntilDone([this] { Step(false); }, boxStands, most))
-        return;
-    // The game drops a text that comes while a trophy pop-up stands: the
-    // close-box after this step passes for it.
-    if (mCloseTrophyPopUps && mTrophyPopUpClosedAt >= 0 &&
-        (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs <= kDroppedBoxMs)
-        return;
-    throw PlaythroughError("waited " + std::to_string(limitMs) + " ms for a box to close");
-}
-
-namespace {
-
-bool PlaythroughTakesClicks(const BaseObject& object)
-{
-    const std::shared_ptr<ButtonEx>& button = object.GetButton();
-    return button && !button->mDisabled && object.IsVisible() && object.IsActive() && object.IsEnabled();
-}
-
-} // namespace
-
-void Playthrough::WaitForLyingItem(const std::string& name, int limitMs)
-{
     WaitUntil(
-        [this, &name] {
-            for (BaseObject* object : ObjectsNamed(name)) {
-                const auto* item = dynamic_cast<const Item*>(object);
-                if (item != nullptr && item->GetState() == Item::kStateInScene && item->mbTakeable &&
-                    PlaythroughTakesClicks(*item))
-                    return true;
-            }
-            return false;
+        [this] {
+            GamesBase* game = TopGameScreen();
+            // A fading screen takes no click yet, nor one whose menu blocks input.
+            if (game != nullptr && BoxClosePoint(*game) &&
+                !(game->GetScreenFader() && game->GetScreenFader()->mVisible) &&
+                !(game->GetMenu() && game->GetMenu()->IsInputBlocked()))
+                return true;
+            // A text shown while a trophy pop-up stands is dropped by the game;
+            // close-box passes for it in the same time.
+            return mCloseTrophyPopUps && mTrophyPopUpClosedAt >= 0 &&
+                   (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs <= kDroppedBoxMs;
         },
-        limitMs, "the item '" + name + "' lying in the scene");
+        limitMs, "a message or tutorial box");
 }
 
-void Playthrough::WaitForItemInBar(const std::string& name, int limitMs)
+void Playthrough::WaitForItemLanded(const std::string& name, int limitMs)
 {
-    // Still for a tenth of a second: an item flying into the bar has landed.
+    // In the bar and still for a tenth of a second, as a picked item lands.
     const Item* last = nullptr;
     LumeVector2 lastAt;
     int still = 0;
     WaitUntil(
         [this, &name, &last, &lastAt, &still] {
-            const Item* inBar = nullptr;
+            const Item* landed = nullptr;
             for (BaseObject* object : ObjectsNamed(name)) {
                 const auto* item = dynamic_cast<const Item*>(object);
                 if (item != nullptr && item->GetState() == Item::kStateInInventory) {
-                    inBar = item;
+                    landed = item;
                     break;
                 }
             }
-            if (inBar == nullptr || !BarTakesClicks()) {
-                last = nullptr;
+            if (landed == nullptr) {
                 still = 0;
+                last = nullptr;
                 return false;
             }
-            const LumeVector2 at = inBar->GetPosition();
-            still = inBar == last && at.x == lastAt.x && at.y == lastAt.y ? still + 1 : 0;
-            last = inBar;
+            const LumeVector2 at = landed->GetPosition();
+            still = landed == last && at.x == lastAt.x && at.y == lastAt.y ? still + 1 : 0;
+            last = landed;
             lastAt = at;
             return still >= 10;
         },
-        limitMs, "the item '" + name + "' in the bar");
+        limitMs, "the item '" + name + "' to land in the bar");
 }
 
-bool Playthrough::BarTakesClicks() const
-{
-    const auto* location = dynamic_cast<const TakeUseGamesBase*>(TopGameScreen());
-    if (location == nullptr || !location->GetInventory())
-        return false;
-    const Inventory& bar = *location->GetInventory();
-    // The screen's fader catches the clicks while it shows.
-    const std::shared_ptr<Lume::TWidgetFader>& fader = location->GetScreenFader();
-    return bar.IsActive() && !bar.IsLocked() && !(fader && fader->mVisible);
-}
-
-void Playthrough::WaitForBarOpen(int limitMs)
-{
-    WaitUntil([this] { return BarTakesClicks(); }, limitMs, "the bar to open");
-}
-
-void Playthrough::WaitForClickable(const std::string& name, int limitMs)
+void Playthrough::WaitForMenuInput(int limitMs)
 {
     WaitUntil(
-        [this, &name] {
-            const std::vector<BaseObject*> found = ObjectsNamed(name);
-            return !found.empty() && PlaythroughTakesClicks(*found.front());
+        [this] {
+            GamesBase* game = TopGameScreen();
+            return game == nullptr || !game->GetMenu() || !game->GetMenu()->IsInputBlocked();
         },
-        limitMs, "the object '" + name + "' to take clicks");
+        limitMs, "the menu to take input again");
+}
+
+void Playthrough::WaitForObjectToTakeClick(const std::string& name, int limitMs)
+{
+    const std::shared_ptr<ButtonEx> button = FindObject(name).GetButton();
+    if (!button)
+        throw PlaythroughError("the object '" + name + "' has no button");
+    const ScreenPoint at = WidgetCentre(*button);
+    PointAt(at.x, at.y);
+    WaitUntil([this, &button, at] { return mApp->mpWidgetManager->GetWidgetAt(at.x, at.y) == button.get(); },
+              limitMs, "the object '" + name + "' to take a click");
+}
+
+void Playthrough::ClickObjectWhenReady(const std::string& name, int limitMs)
+{
+    WaitForObjectToTakeClick(name, limitMs);
+    ClickObject(name);
+}
+
+bool Playthrough::IsReadyForInput() const
+{
+    GamesBase* game = TopGameScreen();
+    if (game == nullptr)
+        return false;
+    if (const std::shared_ptr<TWidgetFader>& fader = game->GetScreenFader(); fader && fader->mVisible)
+        return false;
+    if (const std::shared_ptr<TMenuIntereface>& menu = game->GetMenu();
+        menu && (menu->IsModeChanging() || menu->IsInputBlocked()))
+        return false;
+    const auto* location = dynamic_cast<const TakeUseGamesBase*>(game);
+    return location == nullptr || !location->GetInventory() ||
+           location->GetInventory()->GetIncoming().empty();
+}
+
+void Playthrough::WaitUntilReady(int limitMs)
+{
+    WaitUntil([this] { return IsReadyForInput(); }, limitMs, "the game to take input", true);
 }
 
 void Playthrough::SkipCutscene()
@@ -952,6 +958,54 @@ void Playthrough::Quit(int limitMs)
 
 // --- Scripts ----------------------------------------------------------------------
 
+namespace {
+
+// The held item brought over the bar at a hand's pace and dropped there.
+void PlaythroughReturnHeldToBar(Playthrough& run)
+{
+    auto* location = dynamic_cast<TakeUseGamesBase*>(run.TopGameScreen());
+    if (location == nullptr || !location->GetHeldItem())
+        throw PlaythroughError("no item is held to return to the bar");
+    const std::shared_ptr<Inventory>& bar = location->GetInventory();
+    if (!bar)
+        throw PlaythroughError("no bar to return the held item to");
+    const LumeVector2 corner = bar->GetPosition();
+    const int x = int(corner.x) + bar->GetWidth() / 2;
+    const int y = int(corner.y) + bar->GetHeight() / 2;
+    run.PointAt(x, y, Playthrough::kHeldItemStepPx);
+    // The game drops the item where the item is, which trails the pointer.
+    run.WaitUntil(
+        [location, &bar] {
+            const std::shared_ptr<Item>& held = location->GetHeldItem();
+            if (!held)
+                return true;
+            const LumeVector2 at = held->GetPosition();
+            const LumeVector2 barAt = bar->GetPosition();
+            return barAt.x <= at.x && at.x <= barAt.x + float(bar->GetWidth()) && barAt.y <= at.y &&
+                   at.y <= barAt.y + float(bar->GetHeight());
+        },
+        2000, "the held item over the bar");
+    run.ClickAt(x, y);
+    run.WaitUntil([location] { return !location->GetHeldItem(); }, 2000, "the held item back in the bar");
+}
+
+// The critical moment's picture stands over the screen.
+bool PlaythroughMajorHintShown(const GamesBase& game)
+{
+    const std::shared_ptr<cScreensManager>& screens = game.GetScreensManager();
+    const std::shared_ptr<cScreen> hint = screens ? screens->GetScreen("MajorHint") : nullptr;
+    return hint && hint->IsVisible();
+}
+
+// A fade over the screen holds its clicks back.
+bool PlaythroughScreenFading(const GamesBase& game)
+{
+    const std::shared_ptr<TWidgetFader>& fader = game.GetScreenFader();
+    return fader && fader->mVisible;
+}
+
+} // namespace
+
 void Playthrough::RunStep(const std::vector<std::string>& words, const std::string& rest)
 {
     const std::string& verb = words[0];
@@ -1019,26 +1073,73 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         HandOverTo(argument());
     else if (verb == "trophy")
         AwaitTrophyPopUp(number(1));
-    else if (verb == "bring-to")
-        BringHeldTo(number(1), number(2));
     else if (verb == "until-box")
         WaitForBox(number(1));
-    else if (verb == "until-bar-open")
-        WaitForBarOpen(number(1));
-    else if (verb == "until-item" || verb == "until-bar" || verb == "until-clickable") {
-        // LIMIT NAME; the name is all after the first space, as it stands.
+    else if (verb == "close-any-box") {
+        // The box closed when one stands; none standing passes.
+        GamesBase* game = TopGameScreen();
+        if (game != nullptr && BoxClosePoint(*game))
+            CloseBox();
+    } else if (verb == "grab")
+        GrabItem(argument());
+    else if (verb == "until-item") {
+        // until-item LIMIT ITEM; the name is all after the first space.
         const std::size_t space = rest.find(' ');
         if (space == std::string::npos)
-            throw PlaythroughError("'" + verb + "' wants a limit and a name");
-        const int limit = number(1);
-        const std::string name = rest.substr(space + 1);
-        if (verb == "until-item")
-            WaitForLyingItem(name, limit);
-        else if (verb == "until-bar")
-            WaitForItemInBar(name, limit);
+            throw PlaythroughError("'until-item' wants a limit and an item name");
+        WaitForItemLanded(rest.substr(space + 1), number(1));
+    } else if (verb == "return-held") {
+        PlaythroughReturnHeldToBar(*this);
+    } else if (verb == "until-bar") {
+        // The bar back in place and taking clicks: active, unlocked, still for a tenth of a second.
+        LumeVector2 last;
+        int still = 0;
+        WaitUntil(
+            [this, &last, &still] {
+                const auto* location = dynamic_cast<const TakeUseGamesBase*>(TopGameScreen());
+                const Inventory* bar = location != nullptr ? location->GetInventory().get() : nullptr;
+                if (bar == nullptr || !bar->IsActive() || bar->IsLocked())
+                    return false;
+                const LumeVector2 position = bar->GetPosition();
+                still = position.x == last.x && position.y == last.y ? still + 1 : 0;
+                last = position;
+                return still >= 10;
+            },
+            number(1), "the bar to take clicks");
+    } else if (verb == "until-idle") {
+        // The top screen takes clicks: no fade over it, no box open and the
+        // menu's catcher (set over a screen fade) gone.
+        WaitUntil(
+            [this] {
+                const GamesBase* game = TopGameScreen();
+                return game != nullptr && !BoxClosePoint(*game).has_value() &&
+                       !PlaythroughScreenFading(*game) &&
+                       !(game->GetMenu() && game->GetMenu()->IsInputBlocked()) &&
+                       !PlaythroughMajorHintShown(*game);
+            },
+            number(1), "the screen to take clicks");
+    } else if (verb == "until-cutscene") {
+        // until-cutscene NAME LIMIT: the cutscene read from NAME.xml is on top.
+        const std::string name = words.size() > 1 ? words[1] : "";
+        WaitUntil(
+            [this, &name] {
+                const auto* cutscene = dynamic_cast<const Cutscene*>(TopGameScreen());
+                return cutscene != nullptr &&
+                       fs::path(ToHostPath(cutscene->GetFileName())).stem().string() == name;
+            },
+            number(2), "the cutscene " + name);
+    } else if (verb == "click-when" || verb == "until-clickable") {
+        // click-when LIMIT NAME | until-clickable LIMIT NAME
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos)
+            throw PlaythroughError("'" + verb + "' wants a limit and an object name");
+        if (verb == "click-when")
+            ClickObjectWhenReady(rest.substr(space + 1), number(1));
         else
-            WaitForClickable(name, limit);
-    } else
+            WaitForObjectToTakeClick(rest.substr(space + 1), number(1));
+    } else if (verb == "until-ready")
+        WaitUntilReady(number(1));
+    else
         throw PlaythroughError("unknown step '" + verb + "'");
 }
 

@@ -169,12 +169,13 @@ public:
     void TakeFromBar(const std::string& name);
     // The held item brought to the named object and clicked there.
     void UseHeldOn(const std::string& name);
-    // The held item brought to a screen point as UseHeldOn brings it, then a
-    // click there (on the bar it goes back into its place).
-    void BringHeldTo(int x, int y);
     // The message or tutorial box of the top game screen closed by a click;
     // a text that the close chains into the same box counts as its close.
     void CloseBox();
+    // Steps until the top game screen's menu no longer blocks input: while a
+    // screen fade covers the screen the menu's catcher stands over everything
+    // and eats every click. Fails after limitMs; no step without a block.
+    void WaitForMenuInput(int limitMs = 3000);
     // Waits until the trophy pop-up over the top screen takes a click, clicks
     // it away and waits for it to go; false when no pop-up that a click closes
     // stands (the first trophy's points at the bar's hat instead).
@@ -185,20 +186,31 @@ public:
     // trophies at may move (a restart of the game, a trophy earned earlier),
     // so none coming is no failure of the step.
     bool AwaitTrophyPopUp(int limitMs);
-    // Condition waits, each failing after limitMs: a message or tutorial box
-    // of the top game screen that a click closes; an item of that name lying
-    // in the scene, takeable, its button taking clicks; an item of that name in the
-    // bar, standing still there while the bar takes clicks; an object of that name whose button takes
-    // clicks. A script goes on the moment the game is ready instead of after
-    // a fixed time. A run that closes trophy pop-ups passes the box's wait
-    // as its close-box passes (kDroppedBoxMs).
+    // A lying item clicked, then the wait until the game has taken it (it lies
+    // no more), not until it lands: the next step may go on while it flies.
+    void GrabItem(const std::string& name);
+    // Steps (undrawn) until the top game screen shows a message or tutorial
+    // box that close-box can close, or, while pop-ups are closed for the run,
+    // one was closed within kDroppedBoxMs (the game drops a text shown under
+    // it); fails after limitMs.
     void WaitForBox(int limitMs);
-    void WaitForLyingItem(const std::string& name, int limitMs);
-    void WaitForItemInBar(const std::string& name, int limitMs);
-    // The top location's bar shown, unlocked and under no fader (a panel's
-    // change of mode, a minigame's or a search list's, has ended).
-    void WaitForBarOpen(int limitMs);
-    void WaitForClickable(const std::string& name, int limitMs);
+    // Steps (undrawn) until an item of that name lies in the bar and has stood
+    // still there for a tenth of a second (an item the game gives flies there
+    // first); fails after limitMs.
+    void WaitForItemLanded(const std::string& name, int limitMs);
+    // The pointer brought to the named object's button centre, then steps
+    // until the button is what the window would hit there (shown, enabled and
+    // under no blocker, box or pop-up); fails after limitMs.
+    void WaitForObjectToTakeClick(const std::string& name, int limitMs);
+    // The same, then the click there.
+    void ClickObjectWhenReady(const std::string& name, int limitMs);
+    // The top game screen takes the next input: no screen fade stands, its
+    // menu bar neither changes mode nor blocks input, and nothing flies into
+    // its bar.
+    bool IsReadyForInput() const;
+    // Steps, drawn (the bar slides in and out only on drawn frames), until
+    // IsReadyForInput; fails after limitMs.
+    void WaitUntilReady(int limitMs);
     // The skip button of the cutscene on top.
     void SkipCutscene();
     // The top game screen handed over to the named location class through
@@ -263,16 +275,21 @@ public:
     //   use NAME                         the held item on an object
     //   close-box | skip-cutscene | solve | save | reload
     //   trophy LIMIT_MS                  AwaitTrophyPopUp(LIMIT_MS)
-    //   bring-to X Y                     BringHeldTo(X, Y)
-    //   until-box LIMIT_MS               WaitForBox
-    //   until-item LIMIT_MS ITEM         WaitForLyingItem
-    //   until-bar LIMIT_MS ITEM          WaitForItemInBar
-    //   until-bar-open LIMIT_MS          WaitForBarOpen
-    //   until-clickable LIMIT_MS NAME    WaitForClickable
+    //   close-any-box                    close-box when a box stands, else nothing
+    //   grab ITEM                        GrabItem(ITEM): taken, not yet landed
+    //   until-box LIMIT_MS               WaitForBox(LIMIT_MS)
+    //   until-item LIMIT_MS ITEM         WaitForItemLanded(ITEM, LIMIT_MS)
+    //   click-when LIMIT_MS NAME         ClickObjectWhenReady(NAME, LIMIT_MS)
+    //   until-clickable LIMIT_MS NAME    WaitForObjectToTakeClick(NAME, LIMIT_MS)
+    //   until-ready LIMIT_MS             WaitUntilReady(LIMIT_MS)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
     //   script FILE                      the steps of FILE (beside this file), then on here
+    //   return-held                      the held item over the bar at a hand's pace, dropped there
+    //   until-idle LIMIT_MS              no box, fade, menu catcher or critical moment over the top screen
+    //   until-bar LIMIT_MS               the bar active, unlocked and standing still
+    //   until-cutscene NAME LIMIT_MS     the cutscene read from NAME.xml on top
     void RunScript(const std::filesystem::path& file);
 
     // --- What happened ---
@@ -328,8 +345,6 @@ public:
 
 private:
     void Step(bool draw);
-    // The top location's bar shown, unlocked and under no fader.
-    bool BarTakesClicks() const;
     // Closes a standing trophy pop-up (mCloseTrophyPopUps); before a click,
     // waits until it is closed, as the pop-up would catch the click.
     TMenuWidget* ClosableTrophyPopUp() const;

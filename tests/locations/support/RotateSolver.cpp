@@ -2,8 +2,8 @@
 // stage as a player would, through the window. For each stage it reads the
 // live board and the stage's hint path, works out the quarter turns that open
 // each path piece towards the piece before and after it (the inlet and the
-// outlet at the ends) and clicks each piece that many times, waiting out every
-// turn; it follows the tutorial when it runs, and waits for the stage changes
+// outlet at the ends) and clicks each piece that many times, each click once
+// the piece's turn before it is over; it follows the tutorial when it runs, and waits for the stage changes
 // until the screen has left.
 #include "locations/support/MinigameSolvers.h"
 
@@ -96,14 +96,21 @@ bool SolveRotateGame(Playthrough& pt, GamesBase& game)
             return true;
         if (rotate->mbTutorial)
             RotateSolverTutorial(pt, *rotate);
+        // Pipes turn each on their own: a pipe's next click waits until its
+        // turn is over, the next pipe is clicked at once.
         for (const auto& [at, count] : RotateSolverTurns(*rotate)) {
+            const sRotateCell& cell = rotate->mGrid.Cell(at.first, at.second);
             for (int t = 0; t < count && !rotate->mbStageDone; ++t) {
+                pt.WaitUntil([&] { return !cell.mbTurning || rotate->mbStageDone; }, kRotateSolverStageMs,
+                             "a rotation puzzle pipe's turn to end");
+                if (rotate->mbStageDone)
+                    break;
                 RotateSolverClick(
                     pt, *rotate->mCellButtons.at(std::size_t(at.first * rotate->miCols + at.second)));
-                pt.Wait(kRotateSolverTurnMs);
             }
         }
-        pt.WaitUntil([&] { return rotate->mbStageDone; }, 2000, "the rotation puzzle stage to be won");
+        pt.WaitUntil([&] { return rotate->mbStageDone; }, 2000 + kRotateSolverTurnMs,
+                     "the rotation puzzle stage to be won");
         if (rotate->mbAllDone || rotate->mbOneStage) {
             pt.WaitUntil([&] { return !onTop(); }, kRotateSolverStageMs, "the rotation puzzle to leave");
             return true;

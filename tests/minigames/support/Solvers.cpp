@@ -6,6 +6,7 @@
 #include "game/Hint.h"
 #include "game/TutorialArrow.h"
 #include "locations/support/Playthrough.h"
+#include "locations/support/PlaythroughInput.h"
 #include "minigames/HiddenMatching.h"
 #include "minigames/LabLevel.h"
 #include "minigames/LabPlayer.h"
@@ -30,6 +31,7 @@
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -38,6 +40,9 @@ namespace {
 
 // Game time a solver may take before it gives up.
 constexpr int kSolverLimitMs = 600000;
+// How long a solver waits for the screen to take its click before it goes on
+// (a click not taken is made again on a later round).
+constexpr int kClickTakenLimitMs = 100;
 
 // The stack's reference to the screen, held so that its address stays its
 // own while the solver asks whether it is still there.
@@ -55,6 +60,14 @@ bool OnStack(Playthrough& play, const ScreenRef& screen)
     return std::find(screens.begin(), screens.end(), screen) != screens.end();
 }
 
+// Steps until done holds, at most limitMs of game time; done is asked before
+// the first step, so a state that holds already costs none. False when it
+// never held.
+bool SolverStepsUntil(Playthrough& play, const std::function<bool()>& done, int limitMs)
+{
+    return StepUntilDone([&play] { play.Wait(Playthrough::kStepMs); }, done, limitMs / Playthrough::kStepMs);
+}
+
 void ClickCentre(Playthrough& play, const ButtonWidget& button, bool left = true)
 {
     const int x = button.mX + button.mWidth / 2;
@@ -65,9 +78,11 @@ void ClickCentre(Playthrough& play, const ButtonWidget& button, bool left = true
         play.RightClickAt(x, y);
 }
 
-// Each board: its start hint waited out, then the shortest turns pressed on
-// the ring buttons (left forward, right backward), each turn waited out
-// before the next; after the last board the screen hands over and leaves.
+// Each board: once its rings take clicks, the shortest turns pressed on the
+// ring buttons (left forward, right backward), each turn waited out before
+// the next; the start hint stays up for seconds but holds no input, so the
+// turns do not wait for it. After the last board the screen hands over and
+// leaves.
 bool SolveStoneRings(Playthrough& play, GamesBase& game)
 {
     auto* board = dynamic_cast<TWheelsBoard*>(&game);
@@ -83,7 +98,7 @@ bool SolveStoneRings(Playthrough& play, GamesBase& game)
     for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
         if (waited > kSolverLimitMs)
             return false;
-        if (!board->IsReady() || board->IsMessageBoxVisible() || !settled()) {
+        if (!board->IsReady() || !settled()) {
             play.Wait(Playthrough::kStepMs);
             continue;
         }
@@ -125,10 +140,12 @@ bool SolvePairs(Playthrough& play, GamesBase& game)
             continue;
         }
         // A click the screen did not take yet (a fade, a box coming) is made
-        // again on the next round; the selection tells which one is due.
+        // again on the next round; the selection tells which one is due. The
+        // solver goes on once the click is taken: a pick, or the pair's lock.
         const auto* selected = model->GetSelected();
         ClickCentre(play, selected != nullptr && selected->mButton.get() == first ? *second : *first);
-        play.Wait(100);
+        SolverStepsUntil(
+            play, [&] { return model->IsLocked() || model->GetSelected() != selected; }, kClickTakenLimitMs);
     }
     return true;
 }
@@ -222,17 +239,30 @@ bool FreePointOfGem(const TMemoBoard& board, int gem, LumeVector2& out, bool onl
     return false;
 }
 
-// A hole point of the tray that no gem covers and no gem has as its target.
-bool SpareHole(const TMemoBoard& board, LumeVector2& out)
+// The bounds a gem of the given bounds has with its centre on a point.
+TRect<int> MemoGemBoundsAt(const TRect<int>& bounds, const LumeVector2& centre)
+{
+    const float halfWidth = float(bounds.mWidth) / 2.0f;
+    const float halfHeight = float(bounds.mHeight) / 2.0f;
+    return {int(centre.x - halfWidth), int(centre.y - halfHeight), bounds.mWidth, bounds.mHeight};
+}
+
+bool MemoRectsMeet(const TRect<int>& a, const TRect<int>& b)
+{
+    return a.mX <= b.mX + b.mWidth && b.mX <= a.mX + a.mWidth && a.mY <= b.mY + b.mHeight &&
+           b.mY <= a.mY + a.mHeight;
+}
+
+// Where the held gem lands when let go with its centre on a point: the first
+// hole of the tray its bounds hold that no other gem lies on (the board's own
+// rule); false when it would fall.
+bool MemoSnapHole(const TMemoBoard& board, const TRect<int>& bounds, const LumeVector2& at, LumeVector2& out)
 {
     const LumeVector2 centre = board.BoardCentre();
+    const TRect<int> there = MemoGemBoundsAt(bounds, at);
     for (const auto& hole : TMemoBoard::HoleTable()) {
         const LumeVector2 p(centre.x + float(hole.first), centre.y + float(hole.second));
-        bool taken = false;
-        for (int i = 0; i < int(board.mvGemBodies.size()) && !taken; ++i)
-            taken = board.TargetPoint(i) == p ||
-                    TMemoBoard::BoundsHold(board.mvGemBodies[std::size_t(i)]->GetBounds(), p);
-        if (!taken) {
+        if (TMemoBoard::BoundsHold(there, p) && board.IsPointFree(p)) {
             out = p;
             return true;
         }
@@ -240,10 +270,53 @@ bool SpareHole(const TMemoBoard& board, LumeVector2& out)
     return false;
 }
 
+// Where a gem the press took up instead of the one under it is set down, so
+// that the one under comes free: its own hole when no gem lies there and the
+// gem would not lie over the under gem in it; else a hole where it lands neither in its own hole, nor on the
+// under gem's hole, nor over the under gem, one that no gem has as its target
+// first; else a point low on the floor, where it falls clear of every hole.
+// The gem is held: the board's free points leave it out.
+LumeVector2 MemoSetAsidePoint(const TMemoBoard& board, int taken, int under)
+{
+    const TRect<int> bounds = board.mvGemBodies[std::size_t(taken)]->GetBounds();
+    const TRect<int> underBounds = board.mvGemBodies[std::size_t(under)]->GetBounds();
+    const LumeVector2 home = board.TargetPoint(taken);
+    LumeVector2 landing;
+    if (board.IsPointFree(home) && MemoSnapHole(board, bounds, home, landing) && landing == home &&
+        !MemoRectsMeet(MemoGemBoundsAt(bounds, home), underBounds))
+        return home;
+    const LumeVector2 centre = board.BoardCentre();
+    for (const bool spareOnly : {true, false}) {
+        for (const auto& hole : TMemoBoard::HoleTable()) {
+            const LumeVector2 p(centre.x + float(hole.first), centre.y + float(hole.second));
+            if (!board.IsPointFree(p) || !MemoSnapHole(board, bounds, p, landing) || landing == home ||
+                landing == board.TargetPoint(under) ||
+                MemoRectsMeet(MemoGemBoundsAt(bounds, landing), underBounds))
+                continue;
+            bool target = false;
+            for (int i = 0; i < int(board.mvGemBodies.size()) && !target; ++i)
+                target = board.TargetPoint(i) == landing;
+            if (!spareOnly || !target)
+                return landing;
+        }
+    }
+    // On the floor, as low as the hand may bring it, where its bounds hold
+    // no hole and miss the under gem.
+    for (float y = TMemoBoard::kFloorY; y > TMemoBoard::kDragTop; y -= 8.0f)
+        for (float x = TMemoBoard::kLeftWall; x <= TMemoBoard::kRightWall; x += 8.0f) {
+            const LumeVector2 p(x, y);
+            if (!MemoSnapHole(board, bounds, p, landing) &&
+                !MemoRectsMeet(MemoGemBoundsAt(bounds, p), underBounds))
+                return p;
+        }
+    return home;
+}
+
 // A gem carried as a hand does it: pressed on its button (where no other gem
 // lies over it when there is such a point), moved to the target of the gem
-// the press took up (read live from the tray), let go there. A gem in place
-// taken up instead of the one under it is set aside in a spare hole.
+// the press took up (read live from the tray), let go there. A gem taken up
+// instead of the one under it is set down aside (MemoSetAsidePoint); the one
+// under is carried on a later round.
 void DragGem(Playthrough& play, TMemoBoard& board, int gem, const LumeVector2& from)
 {
     play.PointAt(int(from.x), int(from.y));
@@ -253,7 +326,7 @@ void DragGem(Playthrough& play, TMemoBoard& board, int gem, const LumeVector2& f
     const int taken = held != board.mvGemBodies.end() ? int(held - board.mvGemBodies.begin()) : -1;
     LumeVector2 to = taken >= 0 ? board.TargetPoint(taken) : from;
     if (taken >= 0 && taken != gem)
-        SpareHole(board, to);
+        to = MemoSetAsidePoint(board, taken, gem);
     play.PointAt(int(to.x), int(to.y));
     play.Wait(Playthrough::kStepMs);
     play.App().Window().InjectMouseButton(Platform::MouseButton::Left, false, int(to.x), int(to.y));
@@ -390,10 +463,14 @@ bool HiddenTutorialTextClosesOnClick(const GamesBase& game)
 }
 
 // The hidden matching board played as a player with a good memory plays it:
-// the tutorial's pointed cell clicked and its closing boxes closed; a cell
+// the tutorial's pointed cell clicked (a new player clicks nothing before the
+// tutorial points) and its closing boxes closed; a cell
 // opened, its symbol remembered once shown; a pair clicked as soon as two
 // remembered cells show the same symbol, else a cell not seen yet. Kinds are
-// only read off cells whose symbol is shown. A new board starts a fresh memory.
+// only read off cells whose symbol is shown. An opened cell's symbol is waited
+// for only while a remembered cell could be its partner; with none, the second
+// cell is opened at once. A new board starts a fresh memory. After each click
+// the solver goes on as soon as the screen has taken it.
 bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
 {
     using Element = HiddenMatchingElements::Element;
@@ -403,14 +480,19 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
         return false;
     std::vector<const Element*> board;
     std::map<const Element*, int> seen;
+    // A new player's first click is the one the tutorial points at: a pair
+    // found before it comes could take its pointed cell away.
+    bool tutorialPointed = false;
     for (int waited = 0; OnStack(play, entry); waited += Playthrough::kStepMs) {
         if (waited > kSolverLimitMs)
             return false;
         const std::shared_ptr<TutorialArrow>& arrow = screen->GetTutorialArrow(2);
         if (screen->IsMessageBoxVisible() && arrow && arrow->IsVisible()) {
+            tutorialPointed = true;
             // Only the pointed cell takes the click.
             play.ClickAt(int(arrow->GetTargetX()), int(arrow->GetTargetY()));
-            play.Wait(100);
+            SolverStepsUntil(
+                play, [&] { return !arrow->IsVisible() || screen->mbFirstRevealed; }, kClickTakenLimitMs);
             continue;
         }
         if (HiddenTutorialTextClosesOnClick(*screen)) {
@@ -432,7 +514,8 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
         for (const std::shared_ptr<Element>& element : screen->mvElements)
             if (!element->mbMatched && HiddenSymbolShown(*element))
                 seen[element.get()] = element->miKind;
-        if (screen->mbBusy || board.empty()) {
+        if (screen->mbBusy || board.empty() ||
+            (!tutorialPointed && !screen->ProfileHasCompleted(HiddenMatchingElements::kTypeName))) {
             play.Wait(Playthrough::kStepMs);
             continue;
         }
@@ -443,18 +526,25 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
         const int count = int(board.size());
         const auto known = [&](int index) { return seen.find(board[std::size_t(index)]) != seen.end(); };
         const auto kind = [&](int index) { return seen.at(board[std::size_t(index)]); };
+        const bool firstOpen = screen->mbFirstRevealed;
+        const int first = screen->miFirstIndex;
         // The cell to click: the partner of a remembered symbol, else one not seen yet.
         int next = -1;
-        if (screen->mbFirstRevealed) {
-            const int first = screen->miFirstIndex;
-            if (!known(first)) {
-                // Its symbol is still coming.
-                play.Wait(Playthrough::kStepMs);
-                continue;
+        if (firstOpen) {
+            if (known(first)) {
+                for (int i = 0; i < count && next < 0; ++i)
+                    if (i != first && open(i) && known(i) && kind(i) == kind(first))
+                        next = i;
+            } else {
+                bool partnerPossible = false;
+                for (int i = 0; i < count && !partnerPossible; ++i)
+                    partnerPossible = i != first && open(i) && known(i);
+                if (partnerPossible) {
+                    // Its symbol is still coming, and may match a remembered one.
+                    play.Wait(Playthrough::kStepMs);
+                    continue;
+                }
             }
-            for (int i = 0; i < count && next < 0; ++i)
-                if (i != first && open(i) && known(i) && kind(i) == kind(first))
-                    next = i;
         } else {
             for (int i = 0; i < count && next < 0; ++i)
                 for (int j = i + 1; j < count && next < 0; ++j)
@@ -462,7 +552,7 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
                         next = i;
         }
         for (int i = 0; i < count && next < 0; ++i)
-            if (open(i) && !known(i) && !(screen->mbFirstRevealed && i == screen->miFirstIndex))
+            if (open(i) && !known(i) && !(firstOpen && i == first))
                 next = i;
         if (next < 0) {
             // Every pair found: the stage ends by itself.
@@ -470,7 +560,8 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
             continue;
         }
         ClickCentre(play, *screen->mvElements[std::size_t(next)]->mButton);
-        play.Wait(100);
+        SolverStepsUntil(
+            play, [&] { return screen->mbBusy || screen->mbFirstRevealed != firstOpen; }, kClickTakenLimitMs);
     }
     return true;
 }
@@ -521,13 +612,7 @@ bool SolveSliders(Playthrough& play, GamesBase& game)
         }
         if (sliders->IsTutorialBoxVisible() || sliders->IsMessageBoxVisible()) {
             // Each text's close may show the next one in the same box.
-            if (sliders->IsTutorialBoxVisible())
-                play.ClickAt(GamesBase::kDefaultTutorialCentreX, GamesBase::kDefaultTutorialCentreY);
-            else {
-                const GamesBase::sMessageRect rect = sliders->GetMessageRect();
-                play.ClickAt(int(rect.x + rect.width / 2), int(rect.y + rect.height / 2));
-            }
-            play.Wait(300);
+            play.CloseBox();
             continue;
         }
         const auto homing = [&board] {
