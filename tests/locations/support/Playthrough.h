@@ -287,6 +287,7 @@ public:
     //   cross-to CLASS                   HandOverTo(CLASS)
     //   script FILE                      the steps of FILE (beside this file), then on here
     //   return-held                      the held item over the bar at a hand's pace, dropped there
+    //                                    (passes when a trophy pop-up has put it back)
     //   until-idle LIMIT_MS              no box, fade, menu catcher or critical moment over the top screen
     //   until-bar LIMIT_MS               the bar active, unlocked and standing still
     //   until-cutscene NAME LIMIT_MS     the cutscene read from NAME.xml on top
