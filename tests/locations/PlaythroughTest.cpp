@@ -74,6 +74,28 @@ protected:
         return -1;
     }
 
+    // A search list of one entry started for the scene's key, whose entry is
+    // then the key's last holder; the key is null when the scene has none.
+    struct ListedKey {
+        std::weak_ptr<Item> key;
+        std::shared_ptr<HiddenObjectsList> list;
+    };
+    static ListedKey ListTheKey(TLocTest& location)
+    {
+        if (!location.mKey)
+            return {};
+        ListedKey listed{location.mKey, nullptr};
+        const std::string type = location.mKey->msType;
+        location.mKey.reset();
+        listed.list = HiddenObjectsList::Create(
+            std::dynamic_pointer_cast<GameObjectOwner>(location.mWeakSelf.lock()), "List");
+        if (listed.list) {
+            listed.list->AddHiddenItem(L"Key", type);
+            listed.list->Start();
+        }
+        return listed;
+    }
+
     Playthrough mRun{"playthrough", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
     // The statistics ids of the TLocTest screens the factory made.
     std::vector<std::int32_t> mTLocTestIds;
@@ -204,16 +226,10 @@ TEST_F(LocationPlaythroughTest, APickedItemThatASearchListTakesAndDestroysHasLan
     ASSERT_TRUE(RunScript(file.string()));
     auto* location = dynamic_cast<TLocTest*>(mRun.TopGameScreen());
     ASSERT_NE(location, nullptr);
-    ASSERT_TRUE(location->mKey);
-    // The list's entry is the key's last holder.
-    const std::weak_ptr<Item> key = location->mKey;
-    const std::string type = location->mKey->msType;
-    location->mKey.reset();
-    const std::shared_ptr<HiddenObjectsList> list = HiddenObjectsList::Create(
-        std::dynamic_pointer_cast<GameObjectOwner>(location->mWeakSelf.lock()), "List");
+    const ListedKey listed = ListTheKey(*location);
+    const std::weak_ptr<Item>& key = listed.key;
+    const std::shared_ptr<HiddenObjectsList>& list = listed.list;
     ASSERT_TRUE(list);
-    list->AddHiddenItem(L"Key", type);
-    list->Start();
 
     mRun.PickItem("Key");
     EXPECT_TRUE(key.expired());
@@ -232,15 +248,10 @@ TEST_F(LocationPlaythroughTest, AGrabbedItemGoesOnWhileItFliesAndAGivenOneIsWait
     ASSERT_TRUE(RunScript(file.string()));
     auto* location = dynamic_cast<TLocTest*>(mRun.TopGameScreen());
     ASSERT_NE(location, nullptr);
-    ASSERT_TRUE(location->mKey);
-    const std::weak_ptr<Item> key = location->mKey;
-    const std::string type = location->mKey->msType;
-    location->mKey.reset();
-    const std::shared_ptr<HiddenObjectsList> list = HiddenObjectsList::Create(
-        std::dynamic_pointer_cast<GameObjectOwner>(location->mWeakSelf.lock()), "List");
+    const ListedKey listed = ListTheKey(*location);
+    const std::weak_ptr<Item>& key = listed.key;
+    const std::shared_ptr<HiddenObjectsList>& list = listed.list;
     ASSERT_TRUE(list);
-    list->AddHiddenItem(L"Key", type);
-    list->Start();
 
     std::ofstream(file) << "grab Key\n";
     ASSERT_TRUE(RunScript(file.string()));
