@@ -282,15 +282,15 @@ public:
     //   click-when LIMIT_MS NAME         ClickObjectWhenReady(NAME, LIMIT_MS)
     //   until-clickable LIMIT_MS NAME    WaitForObjectToTakeClick(NAME, LIMIT_MS)
     //   until-ready LIMIT_MS             WaitUntilReady(LIMIT_MS)
-    //   screenshot NAME                  <output folder>/NAME.png
-    //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
-    //   cross-to CLASS                   HandOverTo(CLASS)
-    //   script FILE                      the steps of FILE (beside this file), then on here
     //   return-held                      the held item over the bar at a hand's pace, dropped there
     //                                    (passes when a trophy pop-up has put it back)
     //   until-idle LIMIT_MS              no box, fade, menu catcher or critical moment over the top screen
     //   until-bar LIMIT_MS               the bar active, unlocked and standing still
     //   until-cutscene NAME LIMIT_MS     the cutscene read from NAME.xml on top
+    //   screenshot NAME                  <output folder>/NAME.png
+    //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
+    //   cross-to CLASS                   HandOverTo(CLASS)
+    //   script FILE                      the steps of FILE (beside this file), then on here
     void RunScript(const std::filesystem::path& file);
 
     // --- What happened ---
