@@ -976,11 +976,13 @@ protected:
     }
 
     // The bar of that screen (a minigame gets its own).
+    // The newest bar made for the screen: an earlier screen of the same
+    // address, since destroyed, had its own.
     std::shared_ptr<CampBar> BarOf(const GamesBase& screen) const
     {
-        for (const std::shared_ptr<CampBar>& bar : mBars.mBars)
-            if (bar->mOwner == &screen)
-                return bar;
+        for (auto bar = mBars.mBars.rbegin(); bar != mBars.mBars.rend(); ++bar)
+            if ((*bar)->mOwner == &screen)
+                return *bar;
         return nullptr;
     }
 
