@@ -597,6 +597,12 @@ void Playthrough::TakeFromBar(const std::string& name)
     mLastTaken = name;
 }
 
+bool Playthrough::TrophyPopUpClosedLately() const
+{
+    return mCloseTrophyPopUps && mTrophyPopUpClosedAt >= 0 &&
+           (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs <= kDroppedBoxMs;
+}
+
 // A trophy pop-up puts the held item back into the bar as it shows. A
 // standing one is waited out; within kDroppedBoxMs of its close, the item
 // last taken is waited for in the bar and taken again, as a player takes it.
@@ -605,8 +611,7 @@ bool Playthrough::RetakeHeldAfterTrophyPopUp()
     if (!mCloseTrophyPopUps)
         return false;
     WaitOutTrophyPopUp();
-    if (mTrophyPopUpClosedAt < 0 || mLastTaken.empty() ||
-        (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs > kDroppedBoxMs)
+    if (mLastTaken.empty() || !TrophyPopUpClosedLately())
         return false;
     LumeVector2 last;
     int still = 0;
@@ -651,8 +656,7 @@ void Playthrough::CloseBox()
     const std::optional<ScreenPoint> at = game != nullptr ? BoxClosePoint(*game) : std::nullopt;
     if (!at) {
         // A text shown while a trophy pop-up stands is dropped by the game.
-        if (mCloseTrophyPopUps && mTrophyPopUpClosedAt >= 0 &&
-            (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs <= kDroppedBoxMs) {
+        if (TrophyPopUpClosedLately()) {
             ++mBoxesDroppedForTrophies;
             return;
         }
@@ -703,8 +707,7 @@ void Playthrough::WaitForBox(int limitMs)
                 return true;
             // A text shown while a trophy pop-up stands is dropped by the game;
             // close-box passes for it in the same time.
-            return mCloseTrophyPopUps && mTrophyPopUpClosedAt >= 0 &&
-                   (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs <= kDroppedBoxMs;
+            return TrophyPopUpClosedLately();
         },
         limitMs, "a message or tutorial box");
 }
@@ -1107,10 +1110,7 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         // A trophy pop-up puts the held item back into the bar as it shows.
         WaitOutTrophyPopUp();
         const auto* location = dynamic_cast<const TakeUseGamesBase*>(TopGameScreen());
-        const bool putBack = location != nullptr && !location->GetHeldItem() && mCloseTrophyPopUps &&
-                             mTrophyPopUpClosedAt >= 0 &&
-                             (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs <= kDroppedBoxMs;
-        if (!putBack)
+        if (location == nullptr || location->GetHeldItem() || !TrophyPopUpClosedLately())
             PlaythroughReturnHeldToBar(*this);
     } else if (verb == "until-bar") {
         // The bar back in place and taking clicks: active, unlocked, still for a tenth of a second.

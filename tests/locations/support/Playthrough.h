@@ -351,6 +351,9 @@ private:
     TMenuWidget* ClosableTrophyPopUp() const;
     void CloseTrophyPopUp();
     void WaitOutTrophyPopUp();
+    // Whether the run closes pop-ups itself and closed one within kDroppedBoxMs:
+    // the game dropped a text shown under it and put the held item back.
+    bool TrophyPopUpClosedLately() const;
     bool RetakeHeldAfterTrophyPopUp();
     // A menu button clicked once it takes clicks and its panel stands still.
     void ClickStandingButton(const Lume::ButtonEx& button, const std::string& what);
