@@ -3,9 +3,6 @@
 #include "locations/support/MinigameSolvers.h"
 #include "locations/support/PlaythroughInput.h"
 #include "scene/Fader.h"
-#include <cstdio>
-#include <cstdlib>
-#include <map>
 
 #include "app/AppGlobals.h"
 #include "app/common/Crc32.h"
@@ -46,8 +43,6 @@
 #include <thread>
 
 namespace Lume::Testing {
-std::map<std::string, long> gProf;
-int gProfPointer = 0;
 
 namespace fs = std::filesystem;
 
@@ -382,7 +377,6 @@ void Playthrough::WaitUntil(const std::function<bool()>& done, int limitMs, cons
 
 void Playthrough::PointAt(int x, int y, int stepPx)
 {
-    gProfPointer += 1 + std::max(std::abs(x - mPointerX), std::abs(y - mPointerY)) / stepPx;
     const int dx = x - mPointerX;
     const int dy = y - mPointerY;
     const int steps = 1 + std::max(std::abs(dx), std::abs(dy)) / stepPx;
@@ -965,15 +959,6 @@ void Playthrough::Quit(int limitMs)
     WaitUntil([this] { return bool(mApp->mbShutdown); }, limitMs, "the application to close");
 }
 
-struct ProfDump {
-    ~ProfDump()
-    {
-        FILE* f = fopen(getenv("PROF_OUT") ? getenv("PROF_OUT") : "/tmp/prof.txt", "w");
-        for (auto& [k, v] : gProf)
-            fprintf(f, "%s\t%ld\n", k.c_str(), v);
-        fclose(f);
-    }
-} gProfDump;
 // --- Scripts ----------------------------------------------------------------------
 
 namespace {
@@ -1192,23 +1177,7 @@ void Playthrough::RunScript(const fs::path& file)
                     throw PlaythroughError("'script' wants a file name");
                 RunScript(file.parent_path() / rest);
             } else {
-                const int before = mApp ? mApp->miUpdateCount : 0;
-                const std::string topBefore = TopScreenName();
-                const int pointerBefore = gProfPointer;
                 RunStep(parts, rest);
-                const int spent = (mApp ? mApp->miUpdateCount : 0) - before;
-                if (spent > 0) {
-                    std::string key = parts[0];
-                    if (parts[0] == "solve")
-                        key += " " + topBefore;
-                    gProf[file.filename().string() + "\t" + key] += spent;
-                    gProf[std::string("VERB\t") + key] += spent;
-                    gProf[std::string("POINTER\t") + parts[0]] += gProfPointer - pointerBefore;
-                    gProf[std::string("FILE\t") + file.filename().string()] += spent;
-                    gProf[std::string("FILEVERB\t") + file.filename().string() + " " + parts[0]] += spent;
-                    if (parts[0] == "solve")
-                        gProf[std::string("SOLVEPTR\t") + topBefore] += gProfPointer - pointerBefore;
-                }
             }
         } catch (const PlaythroughError& error) {
             throw PlaythroughError(file.filename().string() + ":" + std::to_string(number) + ": " +
