@@ -14,6 +14,7 @@
 #include "profiles/GameStatsCollector.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileHost.h"
+#include "profiles/TrophyBase.h"
 #include "resources/ResourceManager.h"
 #include "screens/LocationFactory.h"
 #include "screens/MenuWidget.h"
@@ -344,6 +345,48 @@ TEST_F(LocationPlaythroughTest, AnItemATrophyPopUpPutBackIsTakenAgainForAUseSoon
     EXPECT_EQ(lampUses, 1);
     EXPECT_EQ(mRun.mTrophyPopUpsClosed, 2);
     EXPECT_EQ(mRun.mItemsRetakenForTrophies, 1);
+}
+
+// "trophy LIMIT NAME" passes at once where the profile won that trophy before
+// and nothing waits in the pop-up queue; a pop-up still to come is waited for
+// and closed, an open trophy waits the whole limit, and a name the profile
+// does not hold fails the step.
+TEST_F(LocationPlaythroughTest, ATrophyStepPassesAtOnceOnlyForATrophyWonBeforeWithNoPopUpToCome)
+{
+    mRun.Start();
+    const fs::path file = mRun.Folder() / "trophy.txt";
+    std::ofstream(file) << "new-profile Ann\nplay\nuntil-screen TLocTest 3000\nuntil-box 3000\nclose-box\n";
+    ASSERT_TRUE(RunScript(file.string()));
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    ASSERT_TRUE(profile);
+    // Past the first trophy's tutorial, whose pop-up takes no click.
+    profile->AddCompleted("Trophy");
+    std::vector<TrophyBase*> trophies;
+    for (const std::shared_ptr<Trophy>& trophy : profile->mTrophies)
+        if (auto* base = dynamic_cast<TrophyBase*>(trophy.get()))
+            trophies.push_back(base);
+    ASSERT_GE(trophies.size(), 2u);
+    TrophyBase* won = trophies[0];
+    TrophyBase* open = trophies[1];
+    won->bFinished = true;
+
+    const auto updatesOf = [&](const std::string& step) {
+        const int before = mRun.UpdateCount();
+        std::ofstream(file) << step << "\n";
+        EXPECT_TRUE(RunScript(file.string())) << step;
+        return mRun.UpdateCount() - before;
+    };
+    EXPECT_EQ(updatesOf("trophy 5000 " + won->sName), 0);
+    EXPECT_EQ(updatesOf("trophy 300 " + open->sName), 30) << "an open trophy waits the whole limit";
+
+    auto* menu = mRun.TopGameScreen()->GetMenu().get();
+    GamesBase::QueueTrophyNotice(L"Coming", open->iID);
+    EXPECT_GT(updatesOf("trophy 5000 " + won->sName), 100) << "the queued pop-up shows after a second";
+    EXPECT_FALSE(menu->IsTrophyPopupShown());
+    EXPECT_TRUE(GamesBase::GetNoticeQueue().empty());
+
+    std::ofstream(file) << "trophy 5000 NO_SUCH_TROPHY\n";
+    EXPECT_THROW(mRun.RunScript(file), PlaythroughError);
 }
 
 // A name that two sub-scenes use means the object of the sub-scene on

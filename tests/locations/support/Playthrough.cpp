@@ -23,6 +23,7 @@
 #include "platform/HeadlessWindow.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
+#include "profiles/TrophyBase.h"
 #include "resources/ResourceGroups.h"
 #include "resources/ResourceManager.h"
 #include "scene/ParticleSystem.h"
@@ -388,6 +389,11 @@ void Playthrough::PointAt(int x, int y, int stepPx)
     mPointerY = y;
 }
 
+int Playthrough::HeldItemStepPx(const Item& held)
+{
+    return std::clamp(std::min(held.GetWidth(), held.GetHeight()) / 2 - 2, kHeldItemStepPx, kPointerStepPx);
+}
+
 void Playthrough::ClickAt(int x, int y)
 {
     PointAt(x, y);
@@ -405,6 +411,24 @@ TMenuWidget* Playthrough::ClosableTrophyPopUp() const
         !menu->GetCatcherB()->GetHitWhenHidden())
         return nullptr;
     return menu;
+}
+
+bool Playthrough::TrophyWonBefore(const std::string& name) const
+{
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    if (!profile)
+        throw PlaythroughError("no active profile to hold the trophy '" + name + "'");
+    const auto named = std::find_if(profile->mTrophies.begin(), profile->mTrophies.end(),
+                                    [&name](const std::shared_ptr<Trophy>& trophy) {
+                                        const auto* base = dynamic_cast<const TrophyBase*>(trophy.get());
+                                        return base != nullptr && base->sName == name;
+                                    });
+    if (named == profile->mTrophies.end())
+        throw PlaythroughError("the profile has no trophy named '" + name + "'");
+    const GamesBase* game = TopGameScreen();
+    const auto* menu = game != nullptr ? game->GetMenu().get() : nullptr;
+    return static_cast<const TrophyBase&>(**named).bFinished && GamesBase::GetNoticeQueue().empty() &&
+           (menu == nullptr || !menu->IsTrophyPopupShown());
 }
 
 void Playthrough::WaitOutTrophyPopUp()
@@ -633,7 +657,7 @@ void Playthrough::UseHeldOn(const std::string& name)
     BaseObject& object = FindObject(name);
     const LumeVector2 at = object.GetPosition();
     // The held item follows the pointer there first, as a hand brings it.
-    PointAt(int(at.x), int(at.y), kHeldItemStepPx);
+    PointAt(int(at.x), int(at.y), HeldItemStepPx(*location->GetHeldItem()));
     WaitUntil(
         [location, at] {
             const std::shared_ptr<Item>& held = location->GetHeldItem();
@@ -975,7 +999,7 @@ void PlaythroughReturnHeldToBar(Playthrough& run)
     const LumeVector2 corner = bar->GetPosition();
     const int x = int(corner.x) + bar->GetWidth() / 2;
     const int y = int(corner.y) + bar->GetHeight() / 2;
-    run.PointAt(x, y, Playthrough::kHeldItemStepPx);
+    run.PointAt(x, y, Playthrough::HeldItemStepPx(*location->GetHeldItem()));
     // The game drops the item where the item is, which trails the pointer.
     run.WaitUntil(
         [location, &bar] {
@@ -1074,9 +1098,11 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         Quit();
     else if (verb == "cross-to")
         HandOverTo(argument());
-    else if (verb == "trophy")
-        AwaitTrophyPopUp(number(1));
-    else if (verb == "until-box")
+    else if (verb == "trophy") {
+        // trophy LIMIT [NAME]: a trophy the profile won before brings no pop-up.
+        if (words.size() < 3 || !TrophyWonBefore(words[2]))
+            AwaitTrophyPopUp(number(1));
+    } else if (verb == "until-box")
         WaitForBox(number(1));
     else if (verb == "close-any-box") {
         // The box closed when one stands; none standing passes.

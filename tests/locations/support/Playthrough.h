@@ -110,9 +110,9 @@ class Playthrough {
 public:
     // Milliseconds of game time per update step.
     static constexpr int kStepMs = 10;
-    // A hand's pace: the pointer's longest move in one step, and the slower
+    // A hand's pace: the pointer's longest move in one step, and the least
     // one that brings a held item, which follows each message by the offset
-    // the message gives within a button.
+    // the message gives within its button, so each move stays inside it.
     static constexpr int kPointerStepPx = 32;
     static constexpr int kHeldItemStepPx = 8;
     static constexpr int kBackgroundLoadLimitSeconds = 60;
@@ -154,6 +154,9 @@ public:
     // The pointer moved to a screen point as a hand moves it, at most stepPx
     // pixels a step, each step a mouse message.
     void PointAt(int x, int y, int stepPx = kPointerStepPx);
+    // The pace that brings the held item along: under half its smaller side,
+    // between kHeldItemStepPx and kPointerStepPx.
+    static int HeldItemStepPx(const Item& held);
     // A left click at a screen point: the pointer moves there, then the
     // button goes down and up.
     void ClickAt(int x, int y);
@@ -351,6 +354,9 @@ private:
     TMenuWidget* ClosableTrophyPopUp() const;
     void CloseTrophyPopUp();
     void WaitOutTrophyPopUp();
+    // Whether the active profile won the trophy named so earlier and no pop-up
+    // stands or waits in the queue: none is coming for it.
+    bool TrophyWonBefore(const std::string& name) const;
     // Whether the run closes pop-ups itself and closed one within kDroppedBoxMs:
     // the game dropped a text shown under it and put the held item back.
     bool TrophyPopUpClosedLately() const;
