@@ -770,7 +770,7 @@ void Playthrough::WaitForMenuInput(int limitMs)
         limitMs, "the menu to take input again");
 }
 
-void Playthrough::WaitForObjectToTakeClick(const std::string& name, int limitMs)
+void Playthrough::WaitForObjectToTakeClick(const std::string& name, int limitMs, bool draw)
 {
     const std::shared_ptr<ButtonEx> button = FindObject(name).GetButton();
     if (!button)
@@ -778,7 +778,7 @@ void Playthrough::WaitForObjectToTakeClick(const std::string& name, int limitMs)
     const ScreenPoint at = WidgetCentre(*button);
     PointAt(at.x, at.y);
     WaitUntil([this, &button, at] { return mApp->mpWidgetManager->GetWidgetAt(at.x, at.y) == button.get(); },
-              limitMs, "the object '" + name + "' to take a click");
+              limitMs, "the object '" + name + "' to take a click", draw);
 }
 
 void Playthrough::ClickObjectWhenReady(const std::string& name, int limitMs)
@@ -1172,7 +1172,14 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
             WaitForObjectToTakeClick(rest.substr(space + 1), number(1));
     } else if (verb == "until-ready")
         WaitUntilReady(number(1));
-    else
+    else if (verb == "click-when-drawn") {
+        // click-when-drawn LIMIT NAME
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos)
+            throw PlaythroughError("'click-when-drawn' wants a limit and an object name");
+        WaitForObjectToTakeClick(rest.substr(space + 1), number(1), true);
+        ClickObject(rest.substr(space + 1));
+    } else
         throw PlaythroughError("unknown step '" + verb + "'");
 }
 
