@@ -83,8 +83,9 @@ bool SolveWheels2DPlaythrough(Playthrough& playthrough, GamesBase& game)
         resolves = stage == lastStage ? resolves + 1 : 0;
         lastStage = stage;
         if (resolves > kWheelsResolves)
-            throw PlaythroughError("the wheels of stage " + std::to_string(stage) + " stayed unsolved after " +
-                                   std::to_string(kWheelsResolves) + " new solutions");
+            throw PlaythroughError("the wheels of stage " + std::to_string(stage) +
+                                   " stayed unsolved after " + std::to_string(kWheelsResolves) +
+                                   " new solutions");
         const std::vector<sWheelClick> clicks =
             SolveWheels2D(wheels->GetOrientations(), wheels->GetLinks(), wheels->GetTarget(), false);
         if (clicks.empty())
@@ -97,8 +98,8 @@ bool SolveWheels2DPlaythrough(Playthrough& playthrough, GamesBase& game)
         // click the game did not take): solved again from where it stands.
         playthrough.WaitUntil(
             [&] {
-                return wheels->IsFinished() || (WheelsTakeClicks(*wheels) && (wheels->GetWheels() > stage ||
-                                                                               !wheels->IsSolved()));
+                return wheels->IsFinished() ||
+                       (WheelsTakeClicks(*wheels) && (wheels->GetWheels() > stage || !wheels->IsSolved()));
             },
             kWheelsWaitMs, "the next stage");
     }
