@@ -777,7 +777,7 @@ void Playthrough::WaitForMenuInput(int limitMs)
         limitMs, "the menu to take input again");
 }
 
-void Playthrough::WaitForObjectToTakeClick(const std::string& name, int limitMs)
+void Playthrough::WaitForObjectToTakeClick(const std::string& name, int limitMs, bool draw)
 {
     const std::shared_ptr<ButtonEx> button = FindObject(name).GetButton();
     if (!button)
@@ -785,7 +785,7 @@ void Playthrough::WaitForObjectToTakeClick(const std::string& name, int limitMs)
     const ScreenPoint at = WidgetCentre(*button);
     PointAt(at.x, at.y);
     WaitUntil([this, &button, at] { return mApp->mpWidgetManager->GetWidgetAt(at.x, at.y) == button.get(); },
-              limitMs, "the object '" + name + "' to take a click");
+              limitMs, "the object '" + name + "' to take a click", draw);
 }
 
 void Playthrough::ClickObjectWhenReady(const std::string& name, int limitMs)
@@ -1199,6 +1199,13 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
                 return false;
             },
             number(1), "the item '" + name + "' to lie ready for a pick");
+    } else if (verb == "click-when-drawn") {
+        // click-when-drawn LIMIT NAME
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos)
+            throw PlaythroughError("'click-when-drawn' wants a limit and an object name");
+        WaitForObjectToTakeClick(rest.substr(space + 1), number(1), true);
+        ClickObject(rest.substr(space + 1));
     } else
         throw PlaythroughError("unknown step '" + verb + "'");
 }

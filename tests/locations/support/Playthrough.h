@@ -202,9 +202,9 @@ public:
     // first); fails after limitMs.
     void WaitForItemLanded(const std::string& name, int limitMs);
     // The pointer brought to the named object's button centre, then steps
-    // until the button is what the window would hit there (shown, enabled and
-    // under no blocker, box or pop-up); fails after limitMs.
-    void WaitForObjectToTakeClick(const std::string& name, int limitMs);
+    // (drawn with draw) until the button is what the window would hit there
+    // (shown, enabled and under no blocker, box or pop-up); fails after limitMs.
+    void WaitForObjectToTakeClick(const std::string& name, int limitMs, bool draw = false);
     // The same, then the click there.
     void ClickObjectWhenReady(const std::string& name, int limitMs);
     // The top game screen takes the next input: no screen fade stands, its
@@ -291,6 +291,8 @@ public:
     //   until-bar LIMIT_MS               the bar active, unlocked and standing still
     //   until-cutscene NAME LIMIT_MS     the cutscene read from NAME.xml on top
     //   until-lying LIMIT_MS ITEM        an item of that name (made meanwhile or not) lying, taking a click
+    //   click-when-drawn LIMIT_MS NAME   click-when on drawn frames (a fade and the call at its
+    //                                    end, as a search's end brings the location back)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
     //   cross-to CLASS                   HandOverTo(CLASS)
