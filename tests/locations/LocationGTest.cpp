@@ -1434,10 +1434,10 @@ TEST_F(LocationGPuzzleTest, TheRaftIsBuiltAfterTheStoneAndItsRideOpensTheTunnelA
     EXPECT_EQ(Count(location->mEvents, "play SND_MG_RAFT_ON_WATER"), 1);
     EXPECT_NE(location->mStatute->GetMessageText(), L"") << "the statue's text goes only after the ride";
 
-    // The sample's ride takes 2 s; the raft bobs only once it has arrived.
-    Run(150);
+    // The sample's ride takes 0.5 s; the raft bobs only once it has arrived.
+    Run(40);
     EXPECT_FALSE(afloat->GetModifier());
-    Run(60);
+    Run(20);
     const LumeVector2 raft = cenote.mScene->FindObject("_root.Raft")->GetWorldPosition();
     EXPECT_NEAR(raft.x, 512.0f, 0.05f);
     EXPECT_NEAR(raft.y, 200.0f, 0.05f);

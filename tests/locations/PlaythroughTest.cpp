@@ -350,6 +350,39 @@ TEST_F(LocationPlaythroughTest, AnItemATrophyPopUpPutBackIsTakenAgainForAUseSoon
     EXPECT_EQ(mRun.mItemsRetakenForTrophies, 1);
 }
 
+// A pop-up the run closed just before a location's departure dropped no box
+// of the location that arrives after it: until-box waits for the new place's
+// own start box and close-box closes it, as it would with no pop-up before.
+TEST_F(LocationPlaythroughTest, APopUpClosedJustBeforeAnArrivalLeavesTheNewPlacesBoxToBeWaitedFor)
+{
+    mRun.mCloseTrophyPopUps = true;
+    mRun.Start();
+    const fs::path file = mRun.Folder() / "arrival.txt";
+    std::ofstream(file) << "new-profile Ann\nplay\nuntil-screen TLocTest 3000\nuntil-box 3000\nclose-box\n"
+                           "pick Key\ntake Key\nuse Hook\nwait 1000\n";
+    ASSERT_TRUE(RunScript(file.string()));
+    ASSERT_TRUE(GetActiveProfile());
+    // Past the first trophy's tutorial, whose pop-up takes no click.
+    GetActiveProfile()->AddCompleted("Trophy");
+    auto* menu = dynamic_cast<TMenuWidget*>(mRun.TopGameScreen()->GetMenu().get());
+    ASSERT_NE(menu, nullptr);
+    menu->ShowTrophy(L"First");
+    mRun.WaitUntil([menu] { return !menu->IsTrophyPopupShown(); }, 10000, "the pop-up closed");
+    ASSERT_EQ(mRun.mTrophyPopUpsClosed, 1);
+    const int closedAt = mRun.UpdateCount();
+
+    std::ofstream(file) << "click Arrow\nuntil-screen TLocTest2 3000\nuntil-box 3000\nclose-box\n";
+    ASSERT_TRUE(RunScript(file.string()));
+    ASSERT_LT((mRun.UpdateCount() - closedAt) * Playthrough::kStepMs, Playthrough::kDroppedBoxMs)
+        << "the arrival came too late to show the fault";
+    EXPECT_EQ(mRun.mBoxesDroppedForTrophies, 0);
+    const std::vector<std::wstring>& messages = mRun.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), L"The next place."), messages.end());
+    GamesBase* arrived = mRun.TopGameScreen();
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_FALSE(arrived->IsTutorialBoxVisible() || arrived->IsMessageBoxVisible()) << "its box was closed";
+}
+
 // "trophy LIMIT NAME" passes at once where the profile won that trophy before
 // and nothing waits in the pop-up queue; a pop-up still to come is waited for
 // and closed, an open trophy waits the whole limit, and a name the profile

@@ -159,7 +159,7 @@ TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
 }
 
 // Both sample levels from a new profile at location E: the tutorial's pointed
-// cell and boxes, then every pair of the 2 x 2 and the 3 x 2 board found from
+// cell and boxes, then every pair of the 2 x 1 and the 2 x 2 board found from
 // what the opened cells showed; the finish, the leave and the stored stage.
 // Opened again, the finished game plays its last level once more.
 TEST_F(SolverPlaythroughTest, TheHiddenMatchingSolverPlaysBothBoardsFromWhatTheCellsShowed)
@@ -168,13 +168,13 @@ TEST_F(SolverPlaythroughTest, TheHiddenMatchingSolverPlaysBothBoardsFromWhatTheC
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_NE(profile, nullptr);
     profile->msCurLocation = "TLocationE";
-    // Each pair gives 100 x (stage + 2) points: 2 x 200 on the 2 x 2 board, 4 x 300 on the 3 x 2.
+    // Each pair gives 100 x (stage + 2) points: 1 x 200 on the 2 x 1 board, 2 x 300 on the 2 x 2.
     const struct {
         const char* name;
         std::size_t firstBoard;
         int points;
         bool tutorial;
-    } openings[] = {{"new profile", 4, 2 * 200 + 4 * 300, true}, {"opened again", 8, 4 * 300, false}};
+    } openings[] = {{"new profile", 2, 1 * 200 + 2 * 300, true}, {"opened again", 4, 2 * 300, false}};
     for (const auto& opening : openings) {
         SCOPED_TRACE(opening.name);
         const std::size_t messagesBefore = mRun.Messages().size();
@@ -195,7 +195,7 @@ TEST_F(SolverPlaythroughTest, TheHiddenMatchingSolverPlaysBothBoardsFromWhatTheC
         EXPECT_EQ(finished, std::vector<int>{1});
         EXPECT_FALSE(OnStack(screen));
         EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
-        ASSERT_EQ(screen->mvElements.size(), 8u) << "the 3 x 2 board last";
+        ASSERT_EQ(screen->mvElements.size(), 4u) << "the 2 x 2 board last: 5 cells, the face on one";
         EXPECT_TRUE(std::all_of(screen->mvElements.begin(), screen->mvElements.end(),
                                 [](const auto& element) { return element->mbMatched; }));
         EXPECT_EQ(profile->miPoints - pointsBefore, opening.points);

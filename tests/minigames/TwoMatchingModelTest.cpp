@@ -373,11 +373,11 @@ TEST_F(TwoMatchingTest, EachSampleLevelHasOneEqualPairAmongFourToSixFish)
         fish.push_back({id.c_str(), 60, 40, 0xFF4080C0u});
     LoadSolidImages("TwoMatchingFish", fish);
 
-    // The first set, which the tutorial plays, has a level more than the others.
+    // The first set, which the tutorial plays, has three levels; the others one.
     const struct {
         const char* name;
         std::size_t levels;
-    } sets[] = {{"First", 3}, {"Second", 2}, {"Third", 2}, {"Fourth", 2}};
+    } sets[] = {{"First", 3}, {"Second", 1}, {"Third", 1}, {"Fourth", 1}};
     for (const auto& [set, levels] : sets) {
         SCOPED_TRACE(set);
         Open(set);

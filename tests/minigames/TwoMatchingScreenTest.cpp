@@ -314,7 +314,8 @@ TEST_F(TwoMatchingScreenTest, TheCompletedTutorialGatesTheTextsTheEndButtonAndTh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         UseProfile(c.completed ? Strings{"TwoMatchingMinigame"} : Strings{});
-        PushPairsOpener("Second");
+        // A set of more than one level: the advance is to a board, not to the finish.
+        PushPairsOpener("First");
         PairsHostScreen& screen = Launch();
         EXPECT_EQ(TutorialText(), c.text);
         EXPECT_EQ(CountdownRuns(), c.countdown);

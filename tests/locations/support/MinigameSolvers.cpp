@@ -9,6 +9,7 @@
 #include "minigames/support/Wheels2DSolver.h"
 #include "objects/ActiveObject.h"
 #include "widgets/ButtonEx.h"
+#include "widgets/WidgetManager.h"
 
 namespace Lume::Testing {
 
@@ -17,6 +18,15 @@ namespace {
 // Game time the solver waits at most for one turn, stage change or box.
 constexpr int kWheelsWaitMs = 15000;
 
+// Times the solver solves a stage again from where the wheels stand when its
+// clicks left the stage unsolved.
+constexpr int kWheelsResolves = 3;
+// Game time a click waits at most for the wheel's button to be on top.
+constexpr int kWheelsCoveredMs = 2000;
+
+// The click on the wheel's button, once the button is the widget at its centre
+// (as the game's screen fades in, another widget lies over the table a while
+// and takes the click) or after kWheelsCoveredMs.
 void ClickWheelButton(Playthrough& playthrough, const TMinigameWheels2D& wheels, int wheel)
 {
     const std::shared_ptr<ActiveObject>& object = wheels.GetWheelButtons().at(size_t(wheel));
@@ -24,6 +34,10 @@ void ClickWheelButton(Playthrough& playthrough, const TMinigameWheels2D& wheels,
         throw PlaythroughError("the wheel puzzle has no button for wheel " + std::to_string(wheel + 1));
     const ButtonEx& button = *object->GetButton();
     const ScreenPoint centre = WidgetCentre(button);
+    WidgetManager& manager = *playthrough.App().mpWidgetManager;
+    for (int waited = 0; waited < kWheelsCoveredMs && manager.GetWidgetAt(centre.x, centre.y) != &button;
+         waited += Playthrough::kStepMs)
+        playthrough.Wait(Playthrough::kStepMs);
     playthrough.ClickAt(centre.x, centre.y);
 }
 
@@ -42,6 +56,8 @@ bool SolveWheels2DPlaythrough(Playthrough& playthrough, GamesBase& game)
     LumeAppBase* app = gApplication;
     const std::wstring pointedText =
         app != nullptr ? app->GetString("WHEELS2D_TUT_MOVE_WHEEL") : std::wstring();
+    int resolves = 0;
+    int lastStage = 0;
     while (!wheels->IsFinished()) {
         playthrough.WaitUntil(
             [&] {
@@ -64,6 +80,12 @@ bool SolveWheels2DPlaythrough(Playthrough& playthrough, GamesBase& game)
             continue;
         }
         const int stage = wheels->GetWheels();
+        resolves = stage == lastStage ? resolves + 1 : 0;
+        lastStage = stage;
+        if (resolves > kWheelsResolves)
+            throw PlaythroughError("the wheels of stage " + std::to_string(stage) +
+                                   " stayed unsolved after " + std::to_string(kWheelsResolves) +
+                                   " new solutions");
         const std::vector<sWheelClick> clicks =
             SolveWheels2D(wheels->GetOrientations(), wheels->GetLinks(), wheels->GetTarget(), false);
         if (clicks.empty())
@@ -72,9 +94,12 @@ bool SolveWheels2DPlaythrough(Playthrough& playthrough, GamesBase& game)
             playthrough.WaitUntil([&] { return WheelsTakeClicks(*wheels); }, kWheelsWaitMs, "a turn to end");
             ClickWheelButton(playthrough, *wheels, click.wheel);
         }
+        // The next stage, or the same one still unsolved and taking clicks (a
+        // click the game did not take): solved again from where it stands.
         playthrough.WaitUntil(
             [&] {
-                return wheels->IsFinished() || (wheels->GetWheels() > stage && WheelsTakeClicks(*wheels));
+                return wheels->IsFinished() ||
+                       (WheelsTakeClicks(*wheels) && (wheels->GetWheels() > stage || !wheels->IsSolved()));
             },
             kWheelsWaitMs, "the next stage");
     }

@@ -447,6 +447,7 @@ void Playthrough::CloseTrophyPopUp()
     InjectClick(mApp->Window(), Platform::MouseButton::Left, at.x, at.y);
     ++mTrophyPopUpsClosed;
     mTrophyPopUpClosedAt = mApp->miUpdateCount;
+    mScreensAtTrophyPopUpClose.assign(mApp->mScreens.begin(), mApp->mScreens.end());
 }
 
 bool Playthrough::DismissTrophyPopUp()
@@ -617,8 +618,14 @@ void Playthrough::TakeFromBar(const std::string& name)
 
 bool Playthrough::TrophyPopUpClosedLately() const
 {
-    return mCloseTrophyPopUps && mTrophyPopUpClosedAt >= 0 &&
-           (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs <= kDroppedBoxMs;
+    if (!mCloseTrophyPopUps || mTrophyPopUpClosedAt < 0 ||
+        (mApp->miUpdateCount - mTrophyPopUpClosedAt) * kStepMs > kDroppedBoxMs || mApp->mScreens.empty())
+        return false;
+    // Only a screen that stood while the pop-up did can have lost a text or a
+    // held item to it: a location arriving after the close shows its own box.
+    const ScreenRef& top = mApp->mScreens.back();
+    return std::any_of(mScreensAtTrophyPopUpClose.begin(), mScreensAtTrophyPopUpClose.end(),
+                       [&top](const std::weak_ptr<Widget>& screen) { return screen.lock() == top; });
 }
 
 // A trophy pop-up puts the held item back into the bar as it shows. A
@@ -1172,7 +1179,27 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
             WaitForObjectToTakeClick(rest.substr(space + 1), number(1));
     } else if (verb == "until-ready")
         WaitUntilReady(number(1));
-    else if (verb == "until-takeable") {
+    else if (verb == "until-lying") {
+        // until-lying LIMIT ITEM: an item of that name, perhaps not made yet,
+        // lies in the scene and takes a click where pick clicks it.
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos)
+            throw PlaythroughError("'until-lying' wants a limit and an item name");
+        const std::string name = rest.substr(space + 1);
+        WaitUntil(
+            [this, &name] {
+                for (BaseObject* object : ObjectsNamed(name)) {
+                    const auto* item = dynamic_cast<const Item*>(object);
+                    if (item == nullptr || item->GetState() != Item::kStateInScene || !item->GetButton())
+                        continue;
+                    const LumeVector2 at = item->GetPosition();
+                    if (mApp->mpWidgetManager->GetWidgetAt(int(at.x), int(at.y)) == item->GetButton().get())
+                        return true;
+                }
+                return false;
+            },
+            number(1), "the item '" + name + "' to lie ready for a pick");
+    } else if (verb == "until-takeable") {
         // until-takeable LIMIT ITEM: an item of that name lies in the scene and
         // takes a pick (one shown behind moving doors may not yet).
         const std::size_t space = rest.find(' ');

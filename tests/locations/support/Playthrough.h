@@ -277,7 +277,7 @@ public:
     //   pick ITEM | take ITEM            a lying item into the bar | from the bar into the hand
     //   use NAME                         the held item on an object
     //   close-box | skip-cutscene | solve | save | reload
-    //   trophy LIMIT_MS                  AwaitTrophyPopUp(LIMIT_MS)
+    //   trophy LIMIT_MS [NAME]           AwaitTrophyPopUp(LIMIT_MS), at once for NAME won before
     //   close-any-box                    close-box when a box stands, else nothing
     //   grab ITEM                        GrabItem(ITEM): taken, not yet landed
     //   until-box LIMIT_MS               WaitForBox(LIMIT_MS)
@@ -290,7 +290,9 @@ public:
     //   until-idle LIMIT_MS              no box, fade, menu catcher or critical moment over the top screen
     //   until-bar LIMIT_MS               the bar active, unlocked and standing still
     //   until-cutscene NAME LIMIT_MS     the cutscene read from NAME.xml on top
-    //   until-takeable LIMIT_MS ITEM     an ITEM lying in the scene that takes a pick
+    //   until-lying LIMIT_MS ITEM        an item of that name (made meanwhile or not) lying, taking a click
+    //   until-takeable LIMIT_MS ITEM     an ITEM lying in the scene that takes a pick (its click may
+    //                                    reach it while the item still refuses to be taken)
     //   until-box-shown LIMIT_MS         a box standing, even one a trophy pop-up just closed
     //                                    would have dropped (where until-box passes at once)
     //   screenshot NAME                  <output folder>/NAME.png
@@ -360,8 +362,9 @@ private:
     // Whether the active profile won the trophy named so earlier and no pop-up
     // stands or waits in the queue: none is coming for it.
     bool TrophyWonBefore(const std::string& name) const;
-    // Whether the run closes pop-ups itself and closed one within kDroppedBoxMs:
-    // the game dropped a text shown under it and put the held item back.
+    // Whether the run closes pop-ups itself and closed one within kDroppedBoxMs
+    // while the top screen stood: the game dropped a text shown under it and
+    // put the held item back.
     bool TrophyPopUpClosedLately() const;
     bool RetakeHeldAfterTrophyPopUp();
     // A menu button clicked once it takes clicks and its panel stands still.
@@ -409,6 +412,8 @@ private:
     std::wstring mLastMessage;
     std::wstring mLastTutorial;
     int mTrophyPopUpClosedAt = -1;
+    // The screens standing when the run last closed a pop-up.
+    std::vector<std::weak_ptr<Widget>> mScreensAtTrophyPopUpClose;
     std::string mLastTaken;
 };
 

@@ -7,11 +7,22 @@
 #include "platform/Message.h"
 #include "widgets/Widget.h"
 
+#include <algorithm>
+
 namespace Lume::Testing {
 
 ScreenPoint WidgetCentre(const Widget& widget)
 {
     return {int(widget.mX) + widget.mWidth / 2, int(widget.mY) + widget.mHeight / 2};
+}
+
+ScreenPoint WidgetPointNear(const Widget& widget, ScreenPoint from)
+{
+    const int left = int(widget.mX) + widget.mWidth / 4;
+    const int top = int(widget.mY) + widget.mHeight / 4;
+    const int right = std::max(left, int(widget.mX) + widget.mWidth - widget.mWidth / 4 - 1);
+    const int bottom = std::max(top, int(widget.mY) + widget.mHeight - widget.mHeight / 4 - 1);
+    return {std::clamp(from.x, left, right), std::clamp(from.y, top, bottom)};
 }
 
 void InjectClick(Platform::HeadlessWindow& window, Platform::MouseButton button, int x, int y)

@@ -37,6 +37,11 @@ struct ScreenPoint {
 
 // Where a click on the widget lands: the centre of its rectangle.
 ScreenPoint WidgetCentre(const Widget& widget);
+// Where a hand that stands at `from` clicks a widget that takes clicks on
+// its whole rectangle: the nearest point of the rectangle's middle half (a
+// quarter of each side kept clear of the edges), so that a row of buttons is
+// clicked along without a trip to each one's centre.
+ScreenPoint WidgetPointNear(const Widget& widget, ScreenPoint from);
 
 // The button pressed and released at the point (the pointer is not moved).
 void InjectClick(Platform::HeadlessWindow& window, Platform::MouseButton button, int x, int y);

@@ -19,10 +19,12 @@ namespace {
 // Game time the solver takes at most for the whole chest.
 constexpr int kRiddleSolverLimitMs = 600000;
 
-void ClickRiddleButton(Playthrough& playthrough, const ButtonWidget& button)
+// A tooth's button takes clicks on its whole rectangle: the hand clicks the
+// point of it nearest to where it stands.
+void ClickRiddleButton(Playthrough& playthrough, const TRiddleGame& chest, const ButtonWidget& button)
 {
-    const ScreenPoint centre = WidgetCentre(button);
-    playthrough.ClickAt(centre.x, centre.y);
+    const ScreenPoint at = WidgetPointNear(button, {int(chest.GetCursorX()), int(chest.GetCursorY())});
+    playthrough.ClickAt(at.x, at.y);
 }
 
 // The next tooth to click: the pointed one while the tutorial's arrow is
@@ -72,7 +74,7 @@ bool SolveRiddlePlaythrough(Playthrough& playthrough, GamesBase& game)
                 std::to_string(chest->GetLetterButtons().size()) + " letter buttons");
         if (const ButtonWidget* button = NextRiddleButton(*chest)) {
             // A click the chest did not take yet (a fade) is made again next round.
-            ClickRiddleButton(playthrough, *button);
+            ClickRiddleButton(playthrough, *chest, *button);
             continue;
         }
         if (game.IsTutorialBoxVisible() || (game.IsMessageBoxVisible() && !chest->IsBusy())) {

@@ -2,9 +2,10 @@
 // stage as a player would, through the window. For each stage it reads the
 // live board and the stage's hint path, works out the quarter turns that open
 // each path piece towards the piece before and after it (the inlet and the
-// outlet at the ends) and clicks each piece that many times, each click once
-// the piece's turn before it is over; it follows the tutorial when it runs, and waits for the stage changes
-// until the screen has left.
+// outlet at the ends) and clicks each piece that many times, in rounds along
+// the path, a piece's next click once its turn before it is over; it follows
+// the tutorial when it runs, and waits for the stage changes until the screen
+// has left.
 #include "locations/support/MinigameSolvers.h"
 
 #include "locations/support/Playthrough.h"
@@ -55,10 +56,43 @@ std::vector<std::pair<std::pair<int, int>, int>> RotateSolverTurns(const TRotate
     return turns;
 }
 
-void RotateSolverClick(Playthrough& pt, const Widget& button)
+// A pipe's button takes clicks on its whole cell: the hand clicks the point
+// of it nearest to where it stands.
+void RotateSolverClick(Playthrough& pt, const TRotateGame& rotate, const Widget& button)
 {
-    const ScreenPoint centre = WidgetCentre(button);
-    pt.ClickAt(centre.x, centre.y);
+    const ScreenPoint at = WidgetPointNear(button, {int(rotate.GetCursorX()), int(rotate.GetCursorY())});
+    pt.ClickAt(at.x, at.y);
+}
+
+// Pipes turn each on their own and take no click while they turn: each
+// round clicks every pipe along the path that still wants a turn and is not
+// turning, so that one pipe's turns run while the hand clicks the others.
+void RotateSolverClickTurns(Playthrough& pt, TRotateGame& rotate,
+                            std::vector<std::pair<std::pair<int, int>, int>> turns)
+{
+    for (int waited = 0; !rotate.mbStageDone;) {
+        bool wanted = false;
+        bool clicked = false;
+        for (auto& [at, count] : turns) {
+            if (count == 0 || rotate.mbStageDone)
+                continue;
+            wanted = true;
+            if (rotate.mGrid.Cell(at.first, at.second).mbTurning)
+                continue;
+            RotateSolverClick(pt, rotate,
+                              *rotate.mCellButtons.at(std::size_t(at.first * rotate.miCols + at.second)));
+            --count;
+            clicked = true;
+        }
+        if (!wanted)
+            return;
+        if (!clicked) {
+            if (waited > kRotateSolverStageMs)
+                throw PlaythroughError("a rotation puzzle pipe's turn did not end");
+            pt.Wait(Playthrough::kStepMs);
+            waited += Playthrough::kStepMs;
+        }
+    }
 }
 
 // The tutorial's chain: the first text, the arrow on the first pipe (its
@@ -70,7 +104,7 @@ void RotateSolverTutorial(Playthrough& pt, TRotateGame& rotate)
     pt.CloseBox();
     pt.WaitUntil([&rotate] { return rotate.mFirstButton != nullptr && rotate.IsMessageBoxVisible(); }, 5000,
                  "the tutorial's arrow on the first pipe");
-    RotateSolverClick(pt, *rotate.mFirstButton);
+    RotateSolverClick(pt, rotate, *rotate.mFirstButton);
     pt.Wait(kRotateSolverTurnMs);
     for (int text = 0; text < 4; ++text) {
         pt.WaitUntil(boxShown, 5000, "the rotation puzzle's next tutorial text");
@@ -96,19 +130,7 @@ bool SolveRotateGame(Playthrough& pt, GamesBase& game)
             return true;
         if (rotate->mbTutorial)
             RotateSolverTutorial(pt, *rotate);
-        // Pipes turn each on their own: a pipe's next click waits until its
-        // turn is over, the next pipe is clicked at once.
-        for (const auto& [at, count] : RotateSolverTurns(*rotate)) {
-            const sRotateCell& cell = rotate->mGrid.Cell(at.first, at.second);
-            for (int t = 0; t < count && !rotate->mbStageDone; ++t) {
-                pt.WaitUntil([&] { return !cell.mbTurning || rotate->mbStageDone; }, kRotateSolverStageMs,
-                             "a rotation puzzle pipe's turn to end");
-                if (rotate->mbStageDone)
-                    break;
-                RotateSolverClick(
-                    pt, *rotate->mCellButtons.at(std::size_t(at.first * rotate->miCols + at.second)));
-            }
-        }
+        RotateSolverClickTurns(pt, *rotate, RotateSolverTurns(*rotate));
         pt.WaitUntil([&] { return rotate->mbStageDone; }, 2000 + kRotateSolverTurnMs,
                      "the rotation puzzle stage to be won");
         if (rotate->mbAllDone || rotate->mbOneStage) {

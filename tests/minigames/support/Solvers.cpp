@@ -239,6 +239,21 @@ bool FreePointOfGem(const TMemoBoard& board, int gem, LumeVector2& out, bool onl
     return false;
 }
 
+// A point of a moving gem for a press: its middle when no other gem covers
+// it (a gem moves a few pixels a step), else any free point of it.
+bool MemoMovingGemPoint(const TMemoBoard& board, int gem, LumeVector2& out)
+{
+    const LumeVector2 middle = board.mvGemBodies[std::size_t(gem)]->GetPosition();
+    bool covered = false;
+    for (std::size_t other = 0; other < board.mvGemBodies.size() && !covered; ++other)
+        covered = int(other) != gem && TMemoBoard::BoundsHold(board.mvGemBodies[other]->GetBounds(), middle);
+    if (!covered) {
+        out = middle;
+        return true;
+    }
+    return FreePointOfGem(board, gem, out);
+}
+
 // The bounds a gem of the given bounds has with its centre on a point.
 TRect<int> MemoGemBoundsAt(const TRect<int>& bounds, const LumeVector2& centre)
 {
@@ -317,9 +332,13 @@ LumeVector2 MemoSetAsidePoint(const TMemoBoard& board, int taken, int under)
 // the press took up (read live from the tray), let go there. A gem taken up
 // instead of the one under it is set down aside (MemoSetAsidePoint); the one
 // under is carried on a later round.
-void DragGem(Playthrough& play, TMemoBoard& board, int gem, const LumeVector2& from)
+void DragGem(Playthrough& play, TMemoBoard& board, int gem, LumeVector2 from)
 {
     play.PointAt(int(from.x), int(from.y));
+    // A gem still bouncing on the floor has moved on while the hand came:
+    // the press goes where it is now, as near its middle as no other gem covers.
+    if (!board.mvGemBodies[std::size_t(gem)]->IsStopped() && MemoMovingGemPoint(board, gem, from))
+        play.PointAt(int(from.x), int(from.y));
     play.App().Window().InjectMouseButton(Platform::MouseButton::Left, true, int(from.x), int(from.y));
     play.Wait(Playthrough::kStepMs);
     const auto held = std::find(board.mvGemBodies.begin(), board.mvGemBodies.end(), board.mDragged);
@@ -338,9 +357,9 @@ void DragGem(Playthrough& play, TMemoBoard& board, int gem, const LumeVector2& f
 void LaunchMemoGame(Playthrough& play, TMemoBoard& board)
 {
     play.WaitUntil([&board] { return board.mChink && board.mCrystalSlot; }, 10000, "the chink and the slot");
-    // The location's start hint first.
-    play.Wait(500);
-    if (board.IsMessageBoxVisible() || board.IsTutorialBoxVisible())
+    // The location's start hint first, when it comes within half a second.
+    if (SolverStepsUntil(
+            play, [&board] { return board.IsMessageBoxVisible() || board.IsTutorialBoxVisible(); }, 500))
         play.CloseBox();
     play.ClickObject("Chink");
     play.WaitUntil(
@@ -360,9 +379,10 @@ void LaunchMemoGame(Playthrough& play, TMemoBoard& board)
 
 // The memory board from a fresh arrival: the crystal quest and the launch;
 // then accept on each shown stage (also where the tutorial's arrow points at
-// it), the tutorial's other boxes closed, the tray's fall waited out, each
-// gem carried into its hole (the last drop wins the stage), three stages;
-// then the exit to location D once it opens.
+// it), the tutorial's other boxes closed, each gem carried into its hole
+// once the tray takes presses, caught while it still bounces on the floor
+// (the last drop wins the stage), three stages; then the exit to location D
+// once it opens.
 bool SolveMemoBoard(Playthrough& play, GamesBase& game)
 {
     auto* board = dynamic_cast<TMemoBoard*>(&game);
@@ -407,8 +427,6 @@ bool SolveMemoBoard(Playthrough& play, GamesBase& game)
             play.CloseBox();
             continue;
         }
-        const bool resting = std::all_of(board->mvGemBodies.begin(), board->mvGemBodies.end(),
-                                         [](const auto& gem) { return gem->IsStopped(); });
         int misplaced = -1;
         LumeVector2 from;
         // First a gem whose hole no other gem lies on.
@@ -436,7 +454,7 @@ bool SolveMemoBoard(Playthrough& play, GamesBase& game)
                 misplaced = i;
                 from = board->mvGemBodies[std::size_t(i)]->GetPosition();
             }
-        if (!resting || misplaced < 0) {
+        if (misplaced < 0) {
             play.Wait(Playthrough::kStepMs);
             continue;
         }
