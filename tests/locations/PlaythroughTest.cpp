@@ -193,9 +193,6 @@ TEST_F(LocationPlaythroughTest, AStepThatCannotBeDoneFailsWithItsLineAndReason)
         {"until-item 50 Key\n", "bad.txt:1: waited 50 ms for the item 'Key' to land in the bar"},
         {"click-when-drawn 500\n", "bad.txt:1: 'click-when-drawn' wants a limit and an object name"},
         {"grab\n", "bad.txt:1: 'grab' wants a name"},
-        {"until-takeable 500\n", "bad.txt:1: 'until-takeable' wants a limit and an item name"},
-        {"until-takeable 50 Key\n", "bad.txt:1: waited 50 ms for the item 'Key' to take a pick"},
-        {"until-box-shown 50\n", "bad.txt:1: waited 50 ms for a message or tutorial box to show"},
         // No box stands: close-any-box passes, and the next line fails.
         {"close-any-box\nclose-box\n", "bad.txt:2: no box is open"},
     };

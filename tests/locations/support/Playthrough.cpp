@@ -1181,7 +1181,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         WaitUntilReady(number(1));
     else if (verb == "until-lying") {
         // until-lying LIMIT ITEM: an item of that name, perhaps not made yet,
-        // lies in the scene and takes a click where pick clicks it.
+        // lies in the scene, may be taken (one behind moving doors may not yet)
+        // and takes a click where pick clicks it.
         const std::size_t space = rest.find(' ');
         if (space == std::string::npos)
             throw PlaythroughError("'until-lying' wants a limit and an item name");
@@ -1190,7 +1191,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
             [this, &name] {
                 for (BaseObject* object : ObjectsNamed(name)) {
                     const auto* item = dynamic_cast<const Item*>(object);
-                    if (item == nullptr || item->GetState() != Item::kStateInScene || !item->GetButton())
+                    if (item == nullptr || item->GetState() != Item::kStateInScene || !item->mbTakeable ||
+                        !item->GetButton())
                         continue;
                     const LumeVector2 at = item->GetPosition();
                     if (mApp->mpWidgetManager->GetWidgetAt(int(at.x), int(at.y)) == item->GetButton().get())
@@ -1206,33 +1208,6 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
             throw PlaythroughError("'click-when-drawn' wants a limit and an object name");
         WaitForObjectToTakeClick(rest.substr(space + 1), number(1), true);
         ClickObject(rest.substr(space + 1));
-    } else if (verb == "until-takeable") {
-        // until-takeable LIMIT ITEM: an item of that name lies in the scene and
-        // takes a pick (one shown behind moving doors may not yet).
-        const std::size_t space = rest.find(' ');
-        if (space == std::string::npos)
-            throw PlaythroughError("'until-takeable' wants a limit and an item name");
-        const std::string name = rest.substr(space + 1);
-        WaitUntil(
-            [this, &name] {
-                for (BaseObject* object : ObjectsNamed(name)) {
-                    const auto* item = dynamic_cast<const Item*>(object);
-                    if (item != nullptr && item->GetState() == Item::kStateInScene && item->mbTakeable)
-                        return true;
-                }
-                return false;
-            },
-            number(1), "the item '" + name + "' to take a pick");
-    } else if (verb == "until-box-shown") {
-        // until-box-shown LIMIT: a box stands and takes its click, even soon
-        // after a trophy pop-up closed (when until-box passes for a dropped one).
-        WaitUntil(
-            [this] {
-                GamesBase* game = TopGameScreen();
-                return game != nullptr && BoxClosePoint(*game) && !PlaythroughScreenFading(*game) &&
-                       !(game->GetMenu() && game->GetMenu()->IsInputBlocked());
-            },
-            number(1), "a message or tutorial box to show");
     } else
         throw PlaythroughError("unknown step '" + verb + "'");
 }
