@@ -41,9 +41,9 @@ TEST_F(LocationEPlaythroughTest, TheBalanceGivesTheHeavyRockThatLightsTheTable)
     mRun.Start();
     mRun.NewProfile("Ann");
     mRun.Play();
-    // E's pictures load behind the loading screen; then the fade and the set-up.
+    // E's pictures load behind the loading screen; then the fade and the set-up,
+    // whose box the script waits for.
     mRun.WaitUntil([this] { return mRun.TopScreenName() == "TLocationE"; }, 30000, "location E");
-    mRun.Wait(2000);
     ASSERT_TRUE(RunScript("TLocationE.txt"));
     ASSERT_TRUE(RunScript("TLocationE-table.txt"));
     auto* location = dynamic_cast<TLocationE*>(mRun.TopGameScreen());

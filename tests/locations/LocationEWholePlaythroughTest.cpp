@@ -45,7 +45,6 @@ protected:
             // As a profile that played up to E: the trophy tutorial is behind it.
             profile->AddCompleted("Trophy");
             mRun.PlayUntilSetUp<TLocationE>(60000, "location E set up");
-            mRun.Wait(2000);
         } catch (const PlaythroughError& error) {
             FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
         }

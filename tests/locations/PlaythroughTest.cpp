@@ -463,30 +463,42 @@ TEST_F(LocationPlaythroughTest, ASharedNameMeansTheCurrentSubScenesObjectAndTake
 
 // The driver's own wheel-puzzle solver, on the whole game with a new
 // profile: it follows the tutorial, solves the 4-, 5- and 6-wheel stages by
-// clicks through the window, and the puzzle finishes as won.
+// clicks through the window, and the puzzle finishes as won; then, as the
+// whole game meets it in K, the puzzle again with the tutorial behind the
+// profile: the solver clicks at once, and the first game's trophy pop-up,
+// which comes while the arms move between two stages and holds the game,
+// is closed on the way.
 TEST_F(LocationPlaythroughTest, TheWheelPuzzleSolverFollowsTheTutorialAndWinsEveryStage)
 {
     mRun.Start();
     mRun.NewProfile("Wheels");
     ASSERT_TRUE(GetActiveProfile());
+    // As a profile that played up to D: the trophy tutorial is behind it.
+    GetActiveProfile()->AddCompleted("Trophy");
     // The opening location holds the puzzle's group loaded.
     ASSERT_TRUE(mRun.App().mpResourceManager->LoadResources("WheelsMinigame2D"));
-    auto wheels = std::make_shared<TMinigameWheels2D>(&mRun.App(), "D");
-    wheels->mWeakSelf = wheels;
-    int won = 0;
-    wheels->SetFinishCallback([&won] { ++won; });
-    mRun.App().PushScreen(wheels, false);
-    mRun.WaitUntil(
-        [&] { return mRun.TopScreenName() == "TMinigameWheels2D" && !wheels->GetWheelButtons().empty(); },
-        5000, "the wheel puzzle");
+    for (const char* prefix : {"D", "K"}) {
+        SCOPED_TRACE(prefix);
+        EXPECT_EQ(GetActiveProfile()->HasCompleted("TMinigameWheels2D"), std::string(prefix) == "K");
+        auto wheels = std::make_shared<TMinigameWheels2D>(&mRun.App(), prefix);
+        wheels->mWeakSelf = wheels;
+        int won = 0;
+        wheels->SetFinishCallback([&won] { ++won; });
+        mRun.App().PushScreen(wheels, false);
+        mRun.WaitUntil(
+            [&] { return mRun.TopScreenName() == "TMinigameWheels2D" && !wheels->GetWheelButtons().empty(); },
+            5000, "the wheel puzzle");
 
-    mRun.SolveMinigame();
-    EXPECT_TRUE(wheels->IsFinished());
-    EXPECT_TRUE(GetActiveProfile()->HasCompleted("TMinigameWheels2D")) << "the tutorial was followed";
-    mRun.WaitUntil([&] { return won > 0; }, 3000, "the won callback");
-    EXPECT_EQ(won, 1);
-    EXPECT_EQ(wheels->GetSavedWheels(), 7);
-    EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+        mRun.SolveMinigame();
+        EXPECT_TRUE(wheels->IsFinished());
+        EXPECT_TRUE(GetActiveProfile()->HasCompleted("TMinigameWheels2D")) << "the tutorial was followed";
+        mRun.WaitUntil([&] { return won > 0; }, 3000, "the won callback");
+        EXPECT_EQ(won, 1);
+        EXPECT_EQ(wheels->GetSavedWheels(), 7);
+        EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
+        mRun.WaitUntil([&] { return mRun.TopScreenName() != "TMinigameWheels2D"; }, 5000,
+                       "the puzzle to leave");
+    }
 }
 
 } // namespace

@@ -332,9 +332,10 @@ TEST_F(SlidersScreenTest, ABlocksArrowPressedThroughTheWindowSlidesItThatWay)
 // once on stage 1 and its slide made, each stage then won by the search's
 // slides pressed on the blocks' arrows. From the key's arrival on stage 1 the
 // arrows are off, the key flies to counter 1 in 0.75 s, the counter fades in
-// from 1.0 s, the key's landing sounds at 1.55 s and at 2.0 s stage 2 comes
-// with its sound, the old board shown above it for 0.5 s. Stage 2 is reset
-// once; stage 3 finishes the game.
+// at once (the sample's 1 s counter time leaves no glow before it), at 1.0 s
+// stage 2 comes with its sound, the old board shown above it for 0.5 s, and
+// the key's landing sounds at 1.55 s. Stage 2 is reset once; stage 3 finishes
+// the game.
 TEST_F(SlidersScreenTest, ZeroIsPlayedThroughWithTheKeysFlightTheCounterAndTheSwapOnTime)
 {
     const std::shared_ptr<PlayerProfile> profile = UseProfile({"SlidersMinigame"});
@@ -448,16 +449,16 @@ TEST_F(SlidersScreenTest, ZeroIsPlayedThroughWithTheKeysFlightTheCounterAndTheSw
             }
             oldBoardTo = step;
         }
-        if (step == 225)
+        if (step == 125)
             WritePicture(PicturePath("sliders-swap.png"));
     }
     EXPECT_LT(distanceAtLanding, 2.0f) << "the key at the counter after 0.75 s";
-    EXPECT_NEAR(counterShownAt, 100, 2) << "counter 1 fades in from 1.0 s";
+    EXPECT_NEAR(counterShownAt, 0, 2) << "counter 1 fades in at once";
     EXPECT_NEAR(onPlaceAt, 155, 2);
-    EXPECT_NEAR(stageStartAt, 200, 2);
-    EXPECT_NEAR(resetSoundAt, 200, 2);
-    EXPECT_NEAR(resetActiveAt, 200, 2) << "the reset is off from the arrival to the next load";
-    EXPECT_NEAR(oldBoardFrom, 200, 2);
+    EXPECT_NEAR(stageStartAt, 100, 2);
+    EXPECT_NEAR(resetSoundAt, 100, 2);
+    EXPECT_NEAR(resetActiveAt, 100, 2) << "the reset is off from the arrival to the next load";
+    EXPECT_NEAR(oldBoardFrom, 100, 2);
     EXPECT_NEAR(oldBoardTo - oldBoardFrom, 50, 2) << "the old board above the new one for 0.5 s";
     EXPECT_NEAR(picture->GetFader()->GetAlpha(), 1.0f, 0.01f);
     EXPECT_EQ(sliders.GetStage(), 2);

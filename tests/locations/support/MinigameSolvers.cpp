@@ -95,13 +95,19 @@ bool SolveWheels2DPlaythrough(Playthrough& playthrough, GamesBase& game)
             ClickWheelButton(playthrough, *wheels, click.wheel);
         }
         // The next stage, or the same one still unsolved and taking clicks (a
-        // click the game did not take): solved again from where it stands.
-        playthrough.WaitUntil(
-            [&] {
-                return wheels->IsFinished() ||
-                       (WheelsTakeClicks(*wheels) && (wheels->GetWheels() > stage || !wheels->IsSolved()));
-            },
-            kWheelsWaitMs, "the next stage");
+        // click the game did not take): solved again from where it stands. A
+        // trophy pop-up shown meanwhile (one won before the game comes in its
+        // own time) holds the game until it is closed, as a player closes it.
+        const auto popUp = [&game] { return game.GetMenu() && game.GetMenu()->IsTrophyPopupShown(); };
+        do {
+            playthrough.WaitUntil(
+                [&] {
+                    return popUp() || wheels->IsFinished() ||
+                           (WheelsTakeClicks(*wheels) &&
+                            (wheels->GetWheels() > stage || !wheels->IsSolved()));
+                },
+                kWheelsWaitMs, "the next stage");
+        } while (popUp() && playthrough.DismissTrophyPopUp());
     }
     return true;
 }

@@ -1181,7 +1181,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         WaitUntilReady(number(1));
     else if (verb == "until-lying") {
         // until-lying LIMIT ITEM: an item of that name, perhaps not made yet,
-        // lies in the scene and takes a click where pick clicks it.
+        // lies in the scene, may be taken (one behind moving doors may not yet)
+        // and takes a click where pick clicks it.
         const std::size_t space = rest.find(' ');
         if (space == std::string::npos)
             throw PlaythroughError("'until-lying' wants a limit and an item name");
@@ -1190,7 +1191,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
             [this, &name] {
                 for (BaseObject* object : ObjectsNamed(name)) {
                     const auto* item = dynamic_cast<const Item*>(object);
-                    if (item == nullptr || item->GetState() != Item::kStateInScene || !item->GetButton())
+                    if (item == nullptr || item->GetState() != Item::kStateInScene || !item->mbTakeable ||
+                        !item->GetButton())
                         continue;
                     const LumeVector2 at = item->GetPosition();
                     if (mApp->mpWidgetManager->GetWidgetAt(int(at.x), int(at.y)) == item->GetButton().get())

@@ -290,8 +290,8 @@ public:
     //   until-idle LIMIT_MS              no box, fade, menu catcher or critical moment over the top screen
     //   until-bar LIMIT_MS               the bar active, unlocked and standing still
     //   until-cutscene NAME LIMIT_MS     the cutscene read from NAME.xml on top
-    //   until-lying LIMIT_MS ITEM        an item of that name (made meanwhile or not) lying, taking a click
-    //   click-when-drawn LIMIT_MS NAME   click-when on drawn frames (a fade and the call at its
+    //   until-lying LIMIT_MS ITEM        an item of that name (made meanwhile or not) lying, takeable, taking
+    //   a click click-when-drawn LIMIT_MS NAME   click-when on drawn frames (a fade and the call at its
     //                                    end, as a search's end brings the location back)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES

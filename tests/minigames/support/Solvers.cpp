@@ -660,9 +660,13 @@ bool SolveSliders(Playthrough& play, GamesBase& game)
         if (!button)
             return false;
         // One slide at a time: the board is searched again once it is still.
+        // The press is taken once the block slides (or the key heads home);
+        // a press not taken is made again on a later round.
         play.Wait(Playthrough::kStepMs, true);
         ClickCentre(play, *button);
-        play.Wait(100);
+        SolverStepsUntil(
+            play, [&] { return board->IsSliding() || homing() || sliders->GetGame() != board; },
+            kClickTakenLimitMs);
     }
     return true;
 }
