@@ -97,6 +97,10 @@ protected:
         return listed;
     }
 
+    // The steps that bring a new profile "Ann" into TLocTest, its start box closed.
+    static constexpr const char* kArriveInTLocTest =
+        "new-profile Ann\nplay\nuntil-screen TLocTest 3000\nuntil-box 3000\nclose-box\n";
+
     Playthrough mRun{"playthrough", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
     // The statistics ids of the TLocTest screens the factory made.
     std::vector<std::int32_t> mTLocTestIds;
@@ -246,7 +250,7 @@ TEST_F(LocationPlaythroughTest, AGrabbedItemGoesOnWhileItFliesAndAGivenOneIsWait
 {
     mRun.Start();
     const fs::path file = mRun.Folder() / "grab.txt";
-    std::ofstream(file) << "new-profile Ann\nplay\nuntil-screen TLocTest 3000\nuntil-box 3000\nclose-box\n";
+    std::ofstream(file) << kArriveInTLocTest;
     ASSERT_TRUE(RunScript(file.string()));
     auto* location = dynamic_cast<TLocTest*>(mRun.TopGameScreen());
     ASSERT_NE(location, nullptr);
@@ -356,8 +360,7 @@ TEST_F(LocationPlaythroughTest, APopUpClosedJustBeforeAnArrivalLeavesTheNewPlace
     mRun.mCloseTrophyPopUps = true;
     mRun.Start();
     const fs::path file = mRun.Folder() / "arrival.txt";
-    std::ofstream(file) << "new-profile Ann\nplay\nuntil-screen TLocTest 3000\nuntil-box 3000\nclose-box\n"
-                           "pick Key\ntake Key\nuse Hook\nwait 1000\n";
+    std::ofstream(file) << kArriveInTLocTest << "pick Key\ntake Key\nuse Hook\nwait 1000\n";
     ASSERT_TRUE(RunScript(file.string()));
     ASSERT_TRUE(GetActiveProfile());
     // Past the first trophy's tutorial, whose pop-up takes no click.
@@ -389,7 +392,7 @@ TEST_F(LocationPlaythroughTest, ATrophyStepPassesAtOnceOnlyForATrophyWonBeforeWi
 {
     mRun.Start();
     const fs::path file = mRun.Folder() / "trophy.txt";
-    std::ofstream(file) << "new-profile Ann\nplay\nuntil-screen TLocTest 3000\nuntil-box 3000\nclose-box\n";
+    std::ofstream(file) << kArriveInTLocTest;
     ASSERT_TRUE(RunScript(file.string()));
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_TRUE(profile);

@@ -120,4 +120,10 @@ void AddMinigameSolvers(std::map<std::string, MinigameSolver>& solvers)
     solvers.emplace("TRiddleGame", SolveRiddlePlaythrough);
 }
 
+void ClickNearCursor(Playthrough& playthrough, const GamesBase& game, const Widget& button)
+{
+    const ScreenPoint at = WidgetPointNear(button, {int(game.GetCursorX()), int(game.GetCursorY())});
+    playthrough.ClickAt(at.x, at.y);
+}
+
 } // namespace Lume::Testing

@@ -32,4 +32,9 @@ bool SolveWheels2DPlaythrough(Playthrough& playthrough, GamesBase& game);
 // the chest's opening waited out, until the screen has left.
 bool SolveRiddlePlaythrough(Playthrough& playthrough, GamesBase& game);
 
+// A click on a button that takes clicks on its whole rectangle, at the point
+// of its middle half nearest the game's cursor (WidgetPointNear), so that a
+// row of such buttons is clicked along without a trip to each one's centre.
+void ClickNearCursor(Playthrough& playthrough, const GamesBase& game, const Widget& button);
+
 } // namespace Lume::Testing

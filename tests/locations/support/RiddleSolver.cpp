@@ -6,7 +6,6 @@
 
 #include "app/ScreenManager.h"
 #include "game/GamesBase.h"
-#include "locations/support/PlaythroughInput.h"
 #include "minigames/RiddleGame.h"
 #include "widgets/ButtonWidget.h"
 
@@ -18,14 +17,6 @@ namespace {
 
 // Game time the solver takes at most for the whole chest.
 constexpr int kRiddleSolverLimitMs = 600000;
-
-// A tooth's button takes clicks on its whole rectangle: the hand clicks the
-// point of it nearest to where it stands.
-void ClickRiddleButton(Playthrough& playthrough, const TRiddleGame& chest, const ButtonWidget& button)
-{
-    const ScreenPoint at = WidgetPointNear(button, {int(chest.GetCursorX()), int(chest.GetCursorY())});
-    playthrough.ClickAt(at.x, at.y);
-}
 
 // The next tooth to click: the pointed one while the tutorial's arrow is
 // out (with its text), else the first position of the answer that shows a
@@ -74,7 +65,7 @@ bool SolveRiddlePlaythrough(Playthrough& playthrough, GamesBase& game)
                 std::to_string(chest->GetLetterButtons().size()) + " letter buttons");
         if (const ButtonWidget* button = NextRiddleButton(*chest)) {
             // A click the chest did not take yet (a fade) is made again next round.
-            ClickRiddleButton(playthrough, *chest, *button);
+            ClickNearCursor(playthrough, *chest, *button);
             continue;
         }
         if (game.IsTutorialBoxVisible() || (game.IsMessageBoxVisible() && !chest->IsBusy())) {

@@ -9,7 +9,6 @@
 #include "locations/support/MinigameSolvers.h"
 
 #include "locations/support/Playthrough.h"
-#include "locations/support/PlaythroughInput.h"
 #include "minigames/RotateGame.h"
 #include "widgets/ButtonWidget.h"
 
@@ -56,14 +55,6 @@ std::vector<std::pair<std::pair<int, int>, int>> RotateSolverTurns(const TRotate
     return turns;
 }
 
-// A pipe's button takes clicks on its whole cell: the hand clicks the point
-// of it nearest to where it stands.
-void RotateSolverClick(Playthrough& pt, const TRotateGame& rotate, const Widget& button)
-{
-    const ScreenPoint at = WidgetPointNear(button, {int(rotate.GetCursorX()), int(rotate.GetCursorY())});
-    pt.ClickAt(at.x, at.y);
-}
-
 // Pipes turn each on their own and take no click while they turn: each
 // round clicks every pipe along the path that still wants a turn and is not
 // turning, so that one pipe's turns run while the hand clicks the others.
@@ -79,8 +70,8 @@ void RotateSolverClickTurns(Playthrough& pt, TRotateGame& rotate,
             wanted = true;
             if (rotate.mGrid.Cell(at.first, at.second).mbTurning)
                 continue;
-            RotateSolverClick(pt, rotate,
-                              *rotate.mCellButtons.at(std::size_t(at.first * rotate.miCols + at.second)));
+            ClickNearCursor(pt, rotate,
+                            *rotate.mCellButtons.at(std::size_t(at.first * rotate.miCols + at.second)));
             --count;
             clicked = true;
         }
@@ -104,7 +95,7 @@ void RotateSolverTutorial(Playthrough& pt, TRotateGame& rotate)
     pt.CloseBox();
     pt.WaitUntil([&rotate] { return rotate.mFirstButton != nullptr && rotate.IsMessageBoxVisible(); }, 5000,
                  "the tutorial's arrow on the first pipe");
-    RotateSolverClick(pt, rotate, *rotate.mFirstButton);
+    ClickNearCursor(pt, rotate, *rotate.mFirstButton);
     pt.Wait(kRotateSolverTurnMs);
     for (int text = 0; text < 4; ++text) {
         pt.WaitUntil(boxShown, 5000, "the rotation puzzle's next tutorial text");
