@@ -385,9 +385,10 @@ TEST_F(LocationPlaythroughTest, APopUpClosedJustBeforeAnArrivalLeavesTheNewPlace
 }
 
 // "trophy LIMIT NAME" passes at once where the profile won that trophy before
-// and nothing waits in the pop-up queue; a pop-up still to come is waited for
-// and closed, an open trophy waits the whole limit, and a name the profile
-// does not hold fails the step.
+// and nothing waits in the pop-up queue (in a run that closes pop-ups itself,
+// nothing of that trophy's own); a pop-up still to come is waited for and
+// closed, an open trophy waits the whole limit, and a name the profile does
+// not hold fails the step.
 TEST_F(LocationPlaythroughTest, ATrophyStepPassesAtOnceOnlyForATrophyWonBeforeWithNoPopUpToCome)
 {
     mRun.Start();
@@ -420,6 +421,16 @@ TEST_F(LocationPlaythroughTest, ATrophyStepPassesAtOnceOnlyForATrophyWonBeforeWi
     GamesBase::QueueTrophyNotice(L"Coming", open->iID);
     EXPECT_GT(updatesOf("trophy 5000 " + won->sName), 100) << "the queued pop-up shows after a second";
     EXPECT_FALSE(menu->IsTrophyPopupShown());
+    EXPECT_TRUE(GamesBase::GetNoticeQueue().empty());
+
+    // A run that closes pop-ups as they come waits only for the named
+    // trophy's own pop-up: another's is closed whenever it shows.
+    mRun.mCloseTrophyPopUps = true;
+    GamesBase::QueueTrophyNotice(L"Other", open->iID);
+    EXPECT_EQ(updatesOf("trophy 5000 " + won->sName), 0) << "another trophy's pop-up is queued";
+    mRun.WaitUntil([] { return GamesBase::GetNoticeQueue().empty(); }, 5000, "the other pop-up closed");
+    GamesBase::QueueTrophyNotice(won->GetDisplayName(), won->iID);
+    EXPECT_GT(updatesOf("trophy 5000 " + won->sName), 100) << "its own pop-up is queued";
     EXPECT_TRUE(GamesBase::GetNoticeQueue().empty());
 
     std::ofstream(file) << "trophy 5000 NO_SUCH_TROPHY\n";

@@ -425,10 +425,22 @@ bool Playthrough::TrophyWonBefore(const std::string& name) const
                                     });
     if (named == profile->mTrophies.end())
         throw PlaythroughError("the profile has no trophy named '" + name + "'");
+    const auto& trophy = static_cast<const TrophyBase&>(**named);
+    const GamesBase::NoticeQueue& notices = GamesBase::GetNoticeQueue();
+    // A shown pop-up stays first in the queue until it is closed.
+    const std::wstring shownName = trophy.GetDisplayName();
+    const bool ownNoticeWaits = std::any_of(notices.begin(), notices.end(), [&shownName](const auto& notice) {
+        return notice->name == shownName;
+    });
+    if (!trophy.bFinished || ownNoticeWaits)
+        return false;
+    // A run that closes pop-ups as they come lets other trophies' pop-ups
+    // come whenever the game shows them; another run waits for them here.
+    if (mCloseTrophyPopUps)
+        return true;
     const GamesBase* game = TopGameScreen();
     const auto* menu = game != nullptr ? game->GetMenu().get() : nullptr;
-    return static_cast<const TrophyBase&>(**named).bFinished && GamesBase::GetNoticeQueue().empty() &&
-           (menu == nullptr || !menu->IsTrophyPopupShown());
+    return notices.empty() && (menu == nullptr || !menu->IsTrophyPopupShown());
 }
 
 void Playthrough::WaitOutTrophyPopUp()

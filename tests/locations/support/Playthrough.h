@@ -358,7 +358,8 @@ private:
     void CloseTrophyPopUp();
     void WaitOutTrophyPopUp();
     // Whether the active profile won the trophy named so earlier and no pop-up
-    // stands or waits in the queue: none is coming for it.
+    // is coming for it: none of its own stands or waits in the queue, nor (in
+    // a run that does not close pop-ups itself) any other.
     bool TrophyWonBefore(const std::string& name) const;
     // Whether the run closes pop-ups itself and closed one within kDroppedBoxMs
     // while the top screen stood: the game dropped a text shown under it and
