@@ -17,6 +17,7 @@
 #include "minigames/support/TrapSolver.h"
 #include "objects/ActiveObject.h"
 #include "profiles/PlayerProfile.h"
+#include "profiles/TrophyBase.h"
 #include "resources/ResourceManager.h"
 #include "scene/SimplePhysic.h"
 #include "screens/LocationFactory.h"
@@ -280,6 +281,12 @@ TEST_F(SolverPlaythroughTest, TheLabyrinthSolverFollowsTheTutorialAndReachesTheN
 TEST_F(SolverPlaythroughTest, TheRiddleSolverFollowsTheTutorialAndOpensTheChest)
 {
     StartWithProfile();
+    // The riddles' trophy comes in the chest; the player has met the first
+    // trophy's tutorial (the hat) before, so its pop-up is one a click closes.
+    GetActiveProfile()->AddCompleted("Trophy");
+    // The sample chest's one riddle and the fixture's three more.
+    mRun.App().LoadProperties(std::string(LUME_MINIGAME_FIXTURES_DIR) + "/riddles/Riddle_F_more.xml", false);
+    ASSERT_FALSE(mRun.App().GetStringDefault("QUEST_F_4", std::wstring()).empty());
     auto chest = std::make_shared<TRiddleGame>("Riddle_F", "F", &mRun.App(), true);
     std::vector<bool> finished;
     chest->SetFinishCallback([&finished](bool won) { finished.push_back(won); });
@@ -295,6 +302,14 @@ TEST_F(SolverPlaythroughTest, TheRiddleSolverFollowsTheTutorialAndOpensTheChest)
     ASSERT_NE(profile, nullptr);
     EXPECT_TRUE(profile->HasCompleted("AncientChest"));
     EXPECT_EQ(profile->GetInt("FTRiddleGame", -1), 3);
+    // The sample thresholds give the riddles' trophy for three riddles: its
+    // pop-up came between riddles 3 and 4, and the solver closed it.
+    const auto trophy = std::find_if(profile->mTrophies.begin(), profile->mTrophies.end(), [](const auto& t) {
+        const auto* base = dynamic_cast<const TrophyBase*>(t.get());
+        return base != nullptr && base->sName == "TROPHIES_RIDDLE";
+    });
+    ASSERT_NE(trophy, profile->mTrophies.end());
+    EXPECT_TRUE(dynamic_cast<const TrophyBase&>(**trophy).bFinished);
 }
 
 // A new player meets the tutorial in the first stage: six texts, each closed
@@ -303,7 +318,8 @@ TEST_F(SolverPlaythroughTest, TheRiddleSolverFollowsTheTutorialAndOpensTheChest)
 TEST_F(SolverPlaythroughTest, TheRotationSolverFollowsTheWholeTutorialAndWinsEveryStage)
 {
     StartWithProfile();
-    auto rotate = std::make_shared<TRotateGame>(&mRun.App(), "properties/SceneL_Rotate.xml");
+    auto rotate = std::make_shared<TRotateGame>(&mRun.App(), std::string(LUME_MINIGAME_FIXTURES_DIR) +
+                                                                 "/rotate_three_stages.xml");
     int finished = 0;
     std::vector<std::pair<int, bool>> stages;
     rotate->SetFinishCallback([&finished] { ++finished; });
