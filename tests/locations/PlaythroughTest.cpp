@@ -299,7 +299,8 @@ TEST_F(LocationPlaythroughTest, ABoxShownAsAScreenFadeStartsIsClosedOnceTheMenuT
 
 // A trophy pop-up puts the held item back into the bar as it shows. A run
 // that closes pop-ups takes the item again for a use soon after the close,
-// and a use later than that still finds the hand empty.
+// and a use later than that still finds the hand empty; a pop-up that shows
+// while the item is on its way to the object has it taken again and brought.
 TEST_F(LocationPlaythroughTest, AnItemATrophyPopUpPutBackIsTakenAgainForAUseSoonAfter)
 {
     mRun.mCloseTrophyPopUps = true;
@@ -350,6 +351,16 @@ TEST_F(LocationPlaythroughTest, AnItemATrophyPopUpPutBackIsTakenAgainForAUseSoon
     EXPECT_EQ(lampUses, 1);
     EXPECT_EQ(mRun.mTrophyPopUpsClosed, 2);
     EXPECT_EQ(mRun.mItemsRetakenForTrophies, 1);
+
+    // A pop-up that shows while the key is on its way to the lamp: the key
+    // is taken again and brought there, and the click uses it.
+    keyInBar();
+    mRun.TakeFromBar("Key");
+    location->GetCommandManager().AddCall([menu] { menu->ShowTrophy(L"Third"); }, 0.0f, 0.05f);
+    mRun.UseHeldOn("Lamp");
+    EXPECT_EQ(lampUses, 2);
+    EXPECT_EQ(mRun.mTrophyPopUpsClosed, 3);
+    EXPECT_EQ(mRun.mItemsRetakenForTrophies, 2);
 }
 
 // A pop-up the run closed just before a location's departure dropped no box

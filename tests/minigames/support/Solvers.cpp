@@ -586,10 +586,10 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
 
 // Every stage: a trophy's pop-up clicked away, the tutorial followed (its
 // boxes closed, each arrow button it points at pressed), then, whenever the
-// board is still (no step, shake, shot or crush under way), the live board
-// searched for the shortest way to the exit column (a fireball's crush of a
-// crystal pair foreseen) and the first press of it clicked on its arrow
-// button; the stage's walk-out and the next board waited for, until the
+// board is still (no step or shake under way, and no shot while a crystal
+// pair stands), the live board searched for the shortest way to the exit
+// column (a fireball's crush of a crystal pair foreseen) and the first press
+// of it clicked on its arrow button; the stage's walk-out and the next board waited for, until the
 // screen has left.
 bool SolveTrapScreen(Playthrough& play, GamesBase& game)
 {
@@ -727,12 +727,18 @@ bool SolveTrapScreenWatched(Playthrough& play, GamesBase& game, const TrapSolver
             play.CloseBox();
             continue;
         }
-        if (arrows.empty() || trap->IsBusy() || trap->IsShaking() || trap->IsFirePending() ||
-            !trap->IsBoardComplete()) {
+        if (arrows.empty() || trap->IsBusy() || trap->IsShaking() || !trap->IsBoardComplete()) {
             play.Wait(Playthrough::kStepMs);
             continue;
         }
-        const std::optional<std::vector<int>> path = SolveTrap(TrapModelOf(*trap));
+        // A fireball crushes nothing but crystals: without a pair on the
+        // board she walks on while it flies.
+        const TrapModel model = TrapModelOf(*trap);
+        if (trap->IsFirePending() && !model.crystals.empty()) {
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        const std::optional<std::vector<int>> path = SolveTrap(model);
         if (!path || path->empty()) {
             play.Wait(Playthrough::kStepMs);
             continue;
