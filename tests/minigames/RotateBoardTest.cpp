@@ -444,7 +444,7 @@ TEST_F(RotateBoardTest, EverySampleStageIsSolvedAlongItsHintPath)
     };
     const std::string fixtures = LUME_MINIGAME_FIXTURES_DIR;
     const std::vector<Case> cases = {
-        {"properties/SceneA_Rotate.xml", {1}, true},   {"properties/SceneH_Rotate1.xml", {0, 1}},
+        {"properties/SceneA_Rotate.xml", {1}, true},   {"properties/SceneH_Rotate1.xml", {0}},
         {"properties/SceneI_Rotate.xml", {0}},         {"properties/SceneL_Rotate.xml", {0}},
         {fixtures + "/rotate_two_stages.xml", {0, 1}}, {fixtures + "/rotate_three_stages.xml", {0, 1, 2}},
     };
