@@ -225,6 +225,7 @@ TEST_F(SolverPlaythroughTest, TheMelodySolverFollowsTheTutorialAndRepeatsTheThre
     EXPECT_FALSE(OnStack(screen));
     EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
     EXPECT_TRUE(mRun.Played("SND_ORDER_PLAY_MELODY"));
+    EXPECT_FALSE(mRun.Played("SND_ORDER_BAD_MOVE")) << "a wrong note, demonstrated again";
     EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
     EXPECT_EQ(mRun.App().GetCursor(), 0);
     for (const wchar_t* text : {L"TutorialHint1", L"TutorialHint2", L"TutorialHint3", L"ORDER_HINT_4"})
