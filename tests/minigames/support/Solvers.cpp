@@ -506,7 +506,9 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
         if (waited > kSolverLimitMs)
             return false;
         const std::shared_ptr<TutorialArrow>& arrow = screen->GetTutorialArrow(2);
-        if (screen->IsMessageBoxVisible() && arrow && arrow->IsVisible()) {
+        // Once the pointed cell is open the arrow only fades away: the board
+        // takes the next click meanwhile.
+        if (screen->IsMessageBoxVisible() && arrow && arrow->IsVisible() && !screen->mbFirstRevealed) {
             tutorialPointed = true;
             // Only the pointed cell takes the click.
             play.ClickAt(int(arrow->GetTargetX()), int(arrow->GetTargetY()));
