@@ -6,6 +6,7 @@
 #include "game/MenuInterface.h"
 #include "game/TestLocation.h"
 #include "locations/TLocTest.h"
+#include "locations/support/FixtureProperties.h"
 #include "minigames/Wheels2D.h"
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
@@ -476,7 +477,8 @@ TEST_F(LocationPlaythroughTest, ASharedNameMeansTheCurrentSubScenesObjectAndTake
 }
 
 // The driver's own wheel-puzzle solver, on the whole game with a new
-// profile: it follows the tutorial, solves the 4-, 5- and 6-wheel stages by
+// profile and the puzzle's scene of three stages (the sample data's has
+// one): it follows the tutorial, solves the 4-, 5- and 6-wheel stages by
 // clicks through the window, and the puzzle finishes as won; then, as the
 // whole game meets it in K, the puzzle again with the tutorial behind the
 // profile: the solver clicks at once, and the first game's trophy pop-up,
@@ -491,6 +493,7 @@ TEST_F(LocationPlaythroughTest, TheWheelPuzzleSolverFollowsTheTutorialAndWinsEve
     GetActiveProfile()->AddCompleted("Trophy");
     // The opening location holds the puzzle's group loaded.
     ASSERT_TRUE(mRun.App().mpResourceManager->LoadResources("WheelsMinigame2D"));
+    MountFixtureProperties(mRun, LUME_WHEELS_FIXTURE_DIR);
     for (const char* prefix : {"D", "K"}) {
         SCOPED_TRACE(prefix);
         EXPECT_EQ(GetActiveProfile()->HasCompleted("TMinigameWheels2D"), std::string(prefix) == "K");

@@ -14,6 +14,7 @@
 #include "minigames/Trap.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
+#include "minigames/support/PairsSolver.h"
 #include "minigames/support/TrapFixtures.h"
 #include "minigames/support/TrapSolver.h"
 #include "objects/ActiveObject.h"
@@ -77,8 +78,12 @@ protected:
         });
     }
     // The stand-ins replace real locations linked into this binary: put the
-    // factory's table back.
-    ~SolverPlaythroughTest() override { SetLocationMakers(mSavedMakers); }
+    // factory's table back. A test's own hidden matching table goes too.
+    ~SolverPlaythroughTest() override
+    {
+        SetLocationMakers(mSavedMakers);
+        HiddenMatchingElements::ResetProcessValues();
+    }
 
     const LocationMakerTable mSavedMakers = GetLocationMakers();
 
@@ -140,7 +145,12 @@ TEST_F(SolverPlaythroughTest, TheStoneRingSolverWinsAllThreeBoardsAndTheBoardHan
 TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
 {
     StartWithProfile();
-    auto screen = std::make_shared<TwoMatchingMinigame>(&mRun.App(), "First");
+    // A set of three levels (the sample sets have one each): the solver waits
+    // for each next board.
+    InstallPairsLevelSet(mRun.App().msWorkingFolder,
+                         std::string(LUME_MINIGAME_FIXTURES_DIR) + "/TwoMatchingThreeLevels.xml",
+                         "ThreeLevels");
+    auto screen = std::make_shared<TwoMatchingMinigame>(&mRun.App(), "ThreeLevels");
     std::vector<bool> finished;
     screen->SetFinishCallback([&finished](bool solved) { finished.push_back(solved); });
     PushOverMenu(screen, "TwoMatchingMinigame");
@@ -156,17 +166,22 @@ TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_NE(profile, nullptr);
     EXPECT_TRUE(profile->HasCompleted("TwoMatchingMinigame"));
-    EXPECT_EQ(profile->GetInt("FirstTwoMatchingMinigame", -1), 3)
+    EXPECT_EQ(profile->GetInt("ThreeLevelsTwoMatchingMinigame", -1), 3)
         << "every level of the set is stored as done";
 }
 
-// Both sample levels from a new profile at location E: the tutorial's pointed
-// cell and boxes, then every pair of the 2 x 1 and the 2 x 2 board found from
-// what the opened cells showed; the finish, the leave and the stored stage.
-// Opened again, the finished game plays its last level once more.
+// Both levels of a table with a 2 x 1 and a 2 x 2 board (the sample boards
+// have a pair each), from a new profile at location E: the tutorial's pointed
+// cell and boxes, then every pair found from what the opened cells showed;
+// the finish, the leave and the stored stage. Opened again, the finished game
+// plays its last level once more.
 TEST_F(SolverPlaythroughTest, TheHiddenMatchingSolverPlaysBothBoardsFromWhatTheCellsShowed)
 {
     StartWithProfile();
+    // The table is read once a process: the screens find this one read.
+    HiddenMatchingElements::ResetProcessValues();
+    ASSERT_TRUE(HiddenMatchingElements::LoadLevelsFrom(std::string(LUME_MINIGAME_FIXTURES_DIR) +
+                                                       "/HiddenMatchingTwoBoards.xml"));
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_NE(profile, nullptr);
     profile->msCurLocation = "TLocationE";
@@ -227,6 +242,7 @@ TEST_F(SolverPlaythroughTest, TheMelodySolverFollowsTheTutorialAndRepeatsTheThre
     EXPECT_FALSE(OnStack(screen));
     EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
     EXPECT_TRUE(mRun.Played("SND_ORDER_PLAY_MELODY"));
+    EXPECT_FALSE(mRun.Played("SND_ORDER_BAD_MOVE")) << "a wrong note, demonstrated again";
     EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
     EXPECT_EQ(mRun.App().GetCursor(), 0);
     for (const wchar_t* text : {L"TutorialHint1", L"TutorialHint2", L"TutorialHint3", L"ORDER_HINT_4"})

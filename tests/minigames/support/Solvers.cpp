@@ -497,6 +497,7 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
     if (screen == nullptr || !entry)
         return false;
     std::vector<const Element*> board;
+    int boardStage = -1;
     std::map<const Element*, int> seen;
     // A new player's first click is the one the tutorial points at: a pair
     // found before it comes could take its pointed cell away.
@@ -505,7 +506,9 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
         if (waited > kSolverLimitMs)
             return false;
         const std::shared_ptr<TutorialArrow>& arrow = screen->GetTutorialArrow(2);
-        if (screen->IsMessageBoxVisible() && arrow && arrow->IsVisible()) {
+        // Once the pointed cell is open the arrow only fades away: the board
+        // takes the next click meanwhile.
+        if (screen->IsMessageBoxVisible() && arrow && arrow->IsVisible() && !screen->mbFirstRevealed) {
             tutorialPointed = true;
             // Only the pointed cell takes the click.
             play.ClickAt(int(arrow->GetTargetX()), int(arrow->GetTargetY()));
@@ -525,8 +528,11 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
         std::vector<const Element*> now;
         for (const std::shared_ptr<Element>& element : screen->mvElements)
             now.push_back(element.get());
-        if (now != board) {
+        // A stage's elements may take the addresses of the last stage's: the
+        // stage tells the boards apart as well.
+        if (now != board || screen->miStage != boardStage) {
             board = now;
+            boardStage = screen->miStage;
             seen.clear();
         }
         for (const std::shared_ptr<Element>& element : screen->mvElements)
