@@ -14,6 +14,7 @@
 #include "minigames/Trap.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
+#include "minigames/support/TrapFixtures.h"
 #include "minigames/support/TrapSolver.h"
 #include "objects/ActiveObject.h"
 #include "profiles/PlayerProfile.h"
@@ -464,15 +465,16 @@ TEST_F(SolverPlaythroughTest, TheMemoBoardSolverFindsTheCrystalAndFollowsTheTuto
     EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyEnded, false));
 }
 
-// Levels H, I and L won through the window, H twice. On the first H the
-// tutorial runs through both its stages: stage 2's small figure pushed into
-// the statue's line makes it shoot across the crystal pair, and the crushed
-// pair brings the last two texts and marks the tutorial done; the second H
-// shows none. The solver's watch draws the fireball's flight and stage 2's
-// walk-out and takes their pictures.
-TEST_F(SolverPlaythroughTest, TheTrapSolverPlaysEverySampleLevelToItsWinFollowingTheTutorialOnH)
+// The fixture levels H, I and L (three, two and one stages) won through the
+// window, H twice. On the first H the tutorial runs through both its stages:
+// stage 2's small figure pushed into the statue's line makes it shoot across
+// the crystal pair, and the crushed pair brings the last two texts and marks
+// the tutorial done; the second H shows none. The solver's watch draws the
+// fireball's flight and stage 2's walk-out and takes their pictures.
+TEST_F(SolverPlaythroughTest, TheTrapSolverPlaysEveryFixtureLevelToItsWinFollowingTheTutorialOnH)
 {
     StartWithProfile();
+    MountTrapFixtureStages(mRun.Folder());
     // The wins earn the trap's trophy; its pop-up comes on the next trap. The
     // first pop-up of a profile is the tutorial that leads into the trophy
     // room, which is not this test's way: that one is taken as seen.
