@@ -63,7 +63,16 @@ protected:
         std::string subScene;
         std::vector<std::string> bar;
         bool operator==(const KeptState&) const = default;
-        friend void PrintTo(const KeptState& kept, std::ostream* out) { *out << Describe(kept); }
+        // gtest prints a differing state this way.
+        friend void PrintTo(const KeptState& kept, std::ostream* out)
+        {
+            *out << "flags";
+            for (const bool flag : kept.flags)
+                *out << (flag ? " 1" : " 0");
+            *out << ", figures " << kept.figuresPlaced << ", in " << kept.subScene << ", bar:";
+            for (const std::string& item : kept.bar)
+                *out << " " << item;
+        }
     };
     static KeptState Kept(TLocationK& k)
     {
@@ -80,16 +89,6 @@ protected:
                 if (item)
                     kept.bar.push_back(item->GetName());
         return kept;
-    }
-    static std::string Describe(const KeptState& kept)
-    {
-        std::string out = "flags";
-        for (const bool flag : kept.flags)
-            out += flag ? " 1" : " 0";
-        out += ", figures " + std::to_string(kept.figuresPlaced) + ", in " + kept.subScene + ", bar:";
-        for (const std::string& item : kept.bar)
-            out += " " + item;
-        return out;
     }
 
     // The music's current play-list ("" without the game's music player).
