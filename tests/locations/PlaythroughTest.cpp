@@ -6,6 +6,7 @@
 #include "game/MenuInterface.h"
 #include "game/TestLocation.h"
 #include "locations/TLocTest.h"
+#include "locations/support/FixtureProperties.h"
 #include "minigames/Wheels2D.h"
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
@@ -299,7 +300,8 @@ TEST_F(LocationPlaythroughTest, ABoxShownAsAScreenFadeStartsIsClosedOnceTheMenuT
 
 // A trophy pop-up puts the held item back into the bar as it shows. A run
 // that closes pop-ups takes the item again for a use soon after the close,
-// and a use later than that still finds the hand empty.
+// and a use later than that still finds the hand empty; a pop-up that shows
+// while the item is on its way to the object has it taken again and brought.
 TEST_F(LocationPlaythroughTest, AnItemATrophyPopUpPutBackIsTakenAgainForAUseSoonAfter)
 {
     mRun.mCloseTrophyPopUps = true;
@@ -350,6 +352,16 @@ TEST_F(LocationPlaythroughTest, AnItemATrophyPopUpPutBackIsTakenAgainForAUseSoon
     EXPECT_EQ(lampUses, 1);
     EXPECT_EQ(mRun.mTrophyPopUpsClosed, 2);
     EXPECT_EQ(mRun.mItemsRetakenForTrophies, 1);
+
+    // A pop-up that shows while the key is on its way to the lamp: the key
+    // is taken again and brought there, and the click uses it.
+    keyInBar();
+    mRun.TakeFromBar("Key");
+    location->GetCommandManager().AddCall([menu] { menu->ShowTrophy(L"Third"); }, 0.0f, 0.05f);
+    mRun.UseHeldOn("Lamp");
+    EXPECT_EQ(lampUses, 2);
+    EXPECT_EQ(mRun.mTrophyPopUpsClosed, 3);
+    EXPECT_EQ(mRun.mItemsRetakenForTrophies, 2);
 }
 
 // A pop-up the run closed just before a location's departure dropped no box
@@ -465,7 +477,8 @@ TEST_F(LocationPlaythroughTest, ASharedNameMeansTheCurrentSubScenesObjectAndTake
 }
 
 // The driver's own wheel-puzzle solver, on the whole game with a new
-// profile: it follows the tutorial, solves the 4-, 5- and 6-wheel stages by
+// profile and the puzzle's scene of three stages (the sample data's has
+// one): it follows the tutorial, solves the 4-, 5- and 6-wheel stages by
 // clicks through the window, and the puzzle finishes as won; then, as the
 // whole game meets it in K, the puzzle again with the tutorial behind the
 // profile: the solver clicks at once, and the first game's trophy pop-up,
@@ -480,6 +493,7 @@ TEST_F(LocationPlaythroughTest, TheWheelPuzzleSolverFollowsTheTutorialAndWinsEve
     GetActiveProfile()->AddCompleted("Trophy");
     // The opening location holds the puzzle's group loaded.
     ASSERT_TRUE(mRun.App().mpResourceManager->LoadResources("WheelsMinigame2D"));
+    MountFixtureProperties(mRun, LUME_WHEELS_FIXTURE_DIR);
     for (const char* prefix : {"D", "K"}) {
         SCOPED_TRACE(prefix);
         EXPECT_EQ(GetActiveProfile()->HasCompleted("TMinigameWheels2D"), std::string(prefix) == "K");

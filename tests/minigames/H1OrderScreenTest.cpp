@@ -1,6 +1,7 @@
 // The stalactite melody on the minigame host: opened from the test opener over
-// the built sample data with the real menu bar, the stalactites struck
-// through the window. The melody text, the tutorial and the three melodies to
+// the built sample data with the real menu bar and a scene whose melodies
+// have 3, 4 and 5 notes (fixtures/melodies-of-three-four-five), the
+// stalactites struck through the window. The melody text, the tutorial and the three melodies to
 // the win, the strike rules, the hint, the skip, the stored melodies, the
 // water's timing and the cursor.
 #include "minigames/H1OrderGame.h"
@@ -14,6 +15,7 @@
 #include "clips/Scene.h"
 #include "game/Hint.h"
 #include "game/TutorialArrow.h"
+#include "locations/support/FixtureProperties.h"
 #include "minigames/support/MinigameTestSupport.h"
 #include "objects/ActiveObject.h"
 #include "profiles/PlayerProfile.h"
@@ -136,6 +138,8 @@ protected:
     {
         if (!mApp.mpResourceManager->LoadResources(TH1OrderGame::kGroupName))
             throw std::runtime_error("the stalactite melody's group does not load");
+        // Strikes into a melody's middle want longer melodies than the sample data's.
+        MountFixtureProperties(mRun, MinigameFixturePath("melodies-of-three-four-five"));
         // The game has turned its own cursors on by its menu.
         if (!mApp.App().UsesCustomCursors())
             throw std::runtime_error("the game's own cursors are off");

@@ -184,7 +184,7 @@ TEST_F(HiddenMatchingTest, TheSampleTableHasTheTwoBoards)
     EXPECT_TRUE(HiddenMatchingElements::LoadLevelsFrom(
         std::string(LUME_SAMPLE_PROPERTIES_DIR) +
         "/MinigameInstances/HiddenMatchingElements/LevelsDefinition.xml"));
-    EXPECT_EQ(Table(), "1: 2 x 1, 2: 2 x 2");
+    EXPECT_EQ(Table(), "1: 2 x 1, 2: 2 x 1");
     EXPECT_TRUE(mLog.empty()) << mLog.front();
 }
 

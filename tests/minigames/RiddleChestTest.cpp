@@ -1,4 +1,5 @@
-// The riddle chest on the minigame host with the sample chests: the
+// The riddle chest on the minigame host with the sample chests, each given
+// three riddles more by a fixture: the
 // tutorial, four riddles solved through the window with the signs, the pause
 // between riddles and the chest's opening; the letter buttons over the teeth;
 // the hint's fixes and its spark; re-opening, the shared tutorial, the skip
@@ -107,6 +108,13 @@ protected:
     {
         if (!mApp.mpResourceManager->LoadResources("RiddleMinigame"))
             throw std::runtime_error("the riddle group does not load");
+        // Each sample chest holds one riddle; the fixtures add riddles 2 to 4,
+        // which the chest's own texts, loaded when it is made, leave alone.
+        for (const std::string letter : {"D", "F", "G"}) {
+            mApp.App().LoadProperties(MinigameFixturePath("riddles/Riddle_" + letter + "_more.xml"), false);
+            if (mApp.App().GetStringDefault("QUEST_" + letter + "_4", std::wstring()).empty())
+                throw std::runtime_error("the riddles fixture of chest " + letter + " does not load");
+        }
         RuntimeSrand(78);
     }
 
@@ -307,7 +315,7 @@ TEST_F(RiddleChestTest, ANewPlayerFollowsTheTutorialSolvesFourRiddlesAndTheChest
     EXPECT_EQ(profile->GetInt("FTRiddleGame", -1), 3);
 }
 
-// Every sample answer, prepared 1,000 times with seeded shuffles: each column
+// Every sample answer and the fixtures' ones, prepared 1,000 times with seeded shuffles: each column
 // holds its answer letter, column 0 holds the first letter in all rows, no new
 // riddle comes out solved, and a solved riddle has no wrong letters.
 TEST_F(RiddleChestTest, EverySampleAnswerIsPreparedWithItsLetterInEveryColumn)

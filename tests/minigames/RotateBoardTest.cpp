@@ -427,7 +427,8 @@ TEST_F(RotateBoardTest, TurnsAndScramblesMoveTheOpeningsAndThePictureTogether)
         EXPECT_NE(std::count(seen.begin(), seen.end(), turns), 0) << turns;
 }
 
-// The sample stages: each reads without a log line, its hint rows number a
+// The sample stages, and those of the fixtures the screen's tests and the
+// solver's play: each reads without a log line, its hint rows number a
 // chain of neighbouring pieces from the inlet's piece to the outlet's, and
 // turning each piece of the chain until it opens towards both ends of its
 // link lets the oil through.
@@ -435,15 +436,17 @@ TEST_F(RotateBoardTest, EverySampleStageIsSolvedAlongItsHintPath)
 {
     const std::string previousFolder = Platform::CurrentFolder();
     ASSERT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
+    // Location A's casket plays stage 1 only, whatever the scene's count.
     struct Case {
-        const char* file;
+        std::string file;
         std::vector<int> stages;
+        bool oneStage = false;
     };
+    const std::string fixtures = LUME_MINIGAME_FIXTURES_DIR;
     const std::vector<Case> cases = {
-        {"properties/SceneA_Rotate.xml", {1}},
-        {"properties/SceneH_Rotate1.xml", {0, 1}},
-        {"properties/SceneI_Rotate.xml", {0, 1}},
-        {"properties/SceneL_Rotate.xml", {0, 1, 2}},
+        {"properties/SceneA_Rotate.xml", {1}, true},   {"properties/SceneH_Rotate1.xml", {0}},
+        {"properties/SceneI_Rotate.xml", {0}},         {"properties/SceneL_Rotate.xml", {0}},
+        {fixtures + "/rotate_two_stages.xml", {0, 1}}, {fixtures + "/rotate_three_stages.xml", {0, 1, 2}},
     };
     for (const Case& c : cases) {
         mScene = Scene::Create();
@@ -451,11 +454,11 @@ TEST_F(RotateBoardTest, EverySampleStageIsSolvedAlongItsHintPath)
         mScreen->SetCurrentScene(mScene.get());
         int levels = 0;
         mScene->GetVarInt("Levels", levels, 1);
-        if (c.stages.size() > 1) {
+        if (!c.oneStage) {
             EXPECT_EQ(levels, int(c.stages.size())) << c.file;
         }
         for (const int stage : c.stages) {
-            SCOPED_TRACE(FormatString("%s stage %d", c.file, stage));
+            SCOPED_TRACE(FormatString("%s stage %d", c.file.c_str(), stage));
             mLog.clear();
             mScreen->LoadLevel(stage);
             EXPECT_EQ(mLog, std::vector<std::string>{});

@@ -280,12 +280,12 @@ TEST_F(RotateScreenTest, ASkipInThePauseAfterAWonStageFinishesInsteadOfSettingUp
     EXPECT_EQ(profile->GetInt(mSceneFile + "TRotateGame", 0), 3);
 }
 
-// A new profile on the sample scene of location H: the tutorial runs, the
+// A new profile on a scene of two stages: the tutorial runs, the
 // in-test solver's clicks win both stages through the window, and the
 // stage-finish animation, the next stage and the finish follow in time.
-TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
+TEST_F(RotateScreenTest, TutorialThenBothStagesSolvedThroughTheWindow)
 {
-    mSceneFile = "properties/SceneH_Rotate1.xml";
+    mSceneFile = MinigameFixturePath("rotate_two_stages.xml");
     const std::shared_ptr<PlayerProfile> profile = UseProfile();
     ASSERT_TRUE(mApp.mpResourceManager->LoadResources("RotateGame"));
     PushRotateOpener();
@@ -418,7 +418,7 @@ TEST_F(RotateScreenTest, TutorialThenBothSampleStagesSolvedThroughTheWindow)
 // hears count + 1), leaves, and the statistics get no completed stage.
 TEST_F(RotateScreenTest, TheBarsEndButtonSkipsThePuzzleAndIsHiddenBetweenStages)
 {
-    mSceneFile = "properties/SceneH_Rotate1.xml";
+    mSceneFile = MinigameFixturePath("rotate_two_stages.xml");
     const std::shared_ptr<PlayerProfile> profile = UseProfile({"TRotateGame"});
     ASSERT_TRUE(mApp.mpResourceManager->LoadResources("RotateGame"));
     PushRotateOpener();
@@ -460,12 +460,12 @@ TEST_F(RotateScreenTest, TheBarsEndButtonSkipsThePuzzleAndIsHiddenBetweenStages)
 }
 
 // Location A's casket plays one stage: index 1 with hinges 1 and 3 open at
-// once, then the finish. A half-finished scene H resumes at its stored stage
+// once, then the finish. A half-finished two-stage scene resumes at its stored stage
 // with the hinge before it open.
 TEST_F(RotateScreenTest, OneStageModeAndAResumedSceneOpenTheEarlierHinges)
 {
     struct sCase {
-        const char* scene;
+        std::string scene;
         bool oneStage;
         int stored;
         int stages;
@@ -473,7 +473,7 @@ TEST_F(RotateScreenTest, OneStageModeAndAResumedSceneOpenTheEarlierHinges)
     };
     const sCase cases[] = {
         {"properties/SceneA_Rotate.xml", true, 0, 2, {true, false, true}},
-        {"properties/SceneH_Rotate1.xml", false, 1, 2, {true, false, false}},
+        {MinigameFixturePath("rotate_two_stages.xml"), false, 1, 2, {true, false, false}},
     };
     UseProfile({"TRotateGame"});
     ASSERT_TRUE(mApp.mpResourceManager->LoadResources("RotateGame"));
@@ -636,7 +636,7 @@ TEST_F(RotateScreenTest, ClicksTurnAPieceOnceAtATimeAndFourRestoreIt)
 // The hint sparks at every step of the path, the k-th after k × "HintDelay";
 // a stage without hint rows gives none, and the hint still counts as given.
 struct sRotateHintCase {
-    const char* scene; // empty: the fixture scene
+    const char* fixture; // empty: the test's own fixture scene
     int stage;
     int sparks;
 };
@@ -646,8 +646,8 @@ class RotateHintTest : public RotateScreenTest, public ::testing::WithParamInter
 TEST_P(RotateHintTest, SparksAlongThePathOneStepAfterTheOther)
 {
     const sRotateHintCase& c = GetParam();
-    if (*c.scene != '\0')
-        mSceneFile = c.scene;
+    if (*c.fixture != '\0')
+        mSceneFile = MinigameFixturePath(c.fixture);
     UseProfile({"TRotateGame"}, {{mSceneFile + "TRotateGame", c.stage}});
     ASSERT_TRUE(mApp.mpResourceManager->LoadResources("RotateGame"));
     PushRotateOpener();
@@ -670,8 +670,8 @@ TEST_P(RotateHintTest, SparksAlongThePathOneStepAfterTheOther)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, RotateHintTest,
-                         ::testing::Values(sRotateHintCase{"properties/SceneH_Rotate1.xml", 0, 5},
-                                           sRotateHintCase{"properties/SceneH_Rotate1.xml", 1, 6},
+                         ::testing::Values(sRotateHintCase{"rotate_two_stages.xml", 0, 5},
+                                           sRotateHintCase{"rotate_two_stages.xml", 1, 6},
                                            sRotateHintCase{"", 0, 0}));
 
 } // namespace

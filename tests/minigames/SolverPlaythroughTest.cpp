@@ -14,9 +14,12 @@
 #include "minigames/Trap.h"
 #include "minigames/TwoMatchingModel.h"
 #include "minigames/WheelsBoard.h"
+#include "minigames/support/PairsSolver.h"
+#include "minigames/support/TrapFixtures.h"
 #include "minigames/support/TrapSolver.h"
 #include "objects/ActiveObject.h"
 #include "profiles/PlayerProfile.h"
+#include "profiles/TrophyBase.h"
 #include "resources/ResourceManager.h"
 #include "scene/SimplePhysic.h"
 #include "screens/LocationFactory.h"
@@ -75,8 +78,12 @@ protected:
         });
     }
     // The stand-ins replace real locations linked into this binary: put the
-    // factory's table back.
-    ~SolverPlaythroughTest() override { SetLocationMakers(mSavedMakers); }
+    // factory's table back. A test's own hidden matching table goes too.
+    ~SolverPlaythroughTest() override
+    {
+        SetLocationMakers(mSavedMakers);
+        HiddenMatchingElements::ResetProcessValues();
+    }
 
     const LocationMakerTable mSavedMakers = GetLocationMakers();
 
@@ -138,7 +145,12 @@ TEST_F(SolverPlaythroughTest, TheStoneRingSolverWinsAllThreeBoardsAndTheBoardHan
 TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
 {
     StartWithProfile();
-    auto screen = std::make_shared<TwoMatchingMinigame>(&mRun.App(), "First");
+    // A set of three levels (the sample sets have one each): the solver waits
+    // for each next board.
+    InstallPairsLevelSet(mRun.App().msWorkingFolder,
+                         std::string(LUME_MINIGAME_FIXTURES_DIR) + "/TwoMatchingThreeLevels.xml",
+                         "ThreeLevels");
+    auto screen = std::make_shared<TwoMatchingMinigame>(&mRun.App(), "ThreeLevels");
     std::vector<bool> finished;
     screen->SetFinishCallback([&finished](bool solved) { finished.push_back(solved); });
     PushOverMenu(screen, "TwoMatchingMinigame");
@@ -154,17 +166,22 @@ TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_NE(profile, nullptr);
     EXPECT_TRUE(profile->HasCompleted("TwoMatchingMinigame"));
-    EXPECT_EQ(profile->GetInt("FirstTwoMatchingMinigame", -1), 3)
+    EXPECT_EQ(profile->GetInt("ThreeLevelsTwoMatchingMinigame", -1), 3)
         << "every level of the set is stored as done";
 }
 
-// Both sample levels from a new profile at location E: the tutorial's pointed
-// cell and boxes, then every pair of the 2 x 1 and the 2 x 2 board found from
-// what the opened cells showed; the finish, the leave and the stored stage.
-// Opened again, the finished game plays its last level once more.
+// Both levels of a table with a 2 x 1 and a 2 x 2 board (the sample boards
+// have a pair each), from a new profile at location E: the tutorial's pointed
+// cell and boxes, then every pair found from what the opened cells showed;
+// the finish, the leave and the stored stage. Opened again, the finished game
+// plays its last level once more.
 TEST_F(SolverPlaythroughTest, TheHiddenMatchingSolverPlaysBothBoardsFromWhatTheCellsShowed)
 {
     StartWithProfile();
+    // The table is read once a process: the screens find this one read.
+    HiddenMatchingElements::ResetProcessValues();
+    ASSERT_TRUE(HiddenMatchingElements::LoadLevelsFrom(std::string(LUME_MINIGAME_FIXTURES_DIR) +
+                                                       "/HiddenMatchingTwoBoards.xml"));
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_NE(profile, nullptr);
     profile->msCurLocation = "TLocationE";
@@ -225,6 +242,7 @@ TEST_F(SolverPlaythroughTest, TheMelodySolverFollowsTheTutorialAndRepeatsTheThre
     EXPECT_FALSE(OnStack(screen));
     EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
     EXPECT_TRUE(mRun.Played("SND_ORDER_PLAY_MELODY"));
+    EXPECT_FALSE(mRun.Played("SND_ORDER_BAD_MOVE")) << "a wrong note, demonstrated again";
     EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
     EXPECT_EQ(mRun.App().GetCursor(), 0);
     for (const wchar_t* text : {L"TutorialHint1", L"TutorialHint2", L"TutorialHint3", L"ORDER_HINT_4"})
@@ -280,6 +298,12 @@ TEST_F(SolverPlaythroughTest, TheLabyrinthSolverFollowsTheTutorialAndReachesTheN
 TEST_F(SolverPlaythroughTest, TheRiddleSolverFollowsTheTutorialAndOpensTheChest)
 {
     StartWithProfile();
+    // The riddles' trophy comes in the chest; the player has met the first
+    // trophy's tutorial (the hat) before, so its pop-up is one a click closes.
+    GetActiveProfile()->AddCompleted("Trophy");
+    // The sample chest's one riddle and the fixture's three more.
+    mRun.App().LoadProperties(std::string(LUME_MINIGAME_FIXTURES_DIR) + "/riddles/Riddle_F_more.xml", false);
+    ASSERT_FALSE(mRun.App().GetStringDefault("QUEST_F_4", std::wstring()).empty());
     auto chest = std::make_shared<TRiddleGame>("Riddle_F", "F", &mRun.App(), true);
     std::vector<bool> finished;
     chest->SetFinishCallback([&finished](bool won) { finished.push_back(won); });
@@ -295,6 +319,14 @@ TEST_F(SolverPlaythroughTest, TheRiddleSolverFollowsTheTutorialAndOpensTheChest)
     ASSERT_NE(profile, nullptr);
     EXPECT_TRUE(profile->HasCompleted("AncientChest"));
     EXPECT_EQ(profile->GetInt("FTRiddleGame", -1), 3);
+    // The sample thresholds give the riddles' trophy for three riddles: its
+    // pop-up came between riddles 3 and 4, and the solver closed it.
+    const auto trophy = std::find_if(profile->mTrophies.begin(), profile->mTrophies.end(), [](const auto& t) {
+        const auto* base = dynamic_cast<const TrophyBase*>(t.get());
+        return base != nullptr && base->sName == "TROPHIES_RIDDLE";
+    });
+    ASSERT_NE(trophy, profile->mTrophies.end());
+    EXPECT_TRUE(dynamic_cast<const TrophyBase&>(**trophy).bFinished);
 }
 
 // A new player meets the tutorial in the first stage: six texts, each closed
@@ -303,7 +335,8 @@ TEST_F(SolverPlaythroughTest, TheRiddleSolverFollowsTheTutorialAndOpensTheChest)
 TEST_F(SolverPlaythroughTest, TheRotationSolverFollowsTheWholeTutorialAndWinsEveryStage)
 {
     StartWithProfile();
-    auto rotate = std::make_shared<TRotateGame>(&mRun.App(), "properties/SceneL_Rotate.xml");
+    auto rotate = std::make_shared<TRotateGame>(&mRun.App(), std::string(LUME_MINIGAME_FIXTURES_DIR) +
+                                                                 "/rotate_three_stages.xml");
     int finished = 0;
     std::vector<std::pair<int, bool>> stages;
     rotate->SetFinishCallback([&finished] { ++finished; });
@@ -464,15 +497,16 @@ TEST_F(SolverPlaythroughTest, TheMemoBoardSolverFindsTheCrystalAndFollowsTheTuto
     EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyEnded, false));
 }
 
-// Levels H, I and L won through the window, H twice. On the first H the
-// tutorial runs through both its stages: stage 2's small figure pushed into
-// the statue's line makes it shoot across the crystal pair, and the crushed
-// pair brings the last two texts and marks the tutorial done; the second H
-// shows none. The solver's watch draws the fireball's flight and stage 2's
-// walk-out and takes their pictures.
-TEST_F(SolverPlaythroughTest, TheTrapSolverPlaysEverySampleLevelToItsWinFollowingTheTutorialOnH)
+// The fixture levels H, I and L (three, two and one stages) won through the
+// window, H twice. On the first H the tutorial runs through both its stages:
+// stage 2's small figure pushed into the statue's line makes it shoot across
+// the crystal pair, and the crushed pair brings the last two texts and marks
+// the tutorial done; the second H shows none. The solver's watch draws the
+// fireball's flight and stage 2's walk-out and takes their pictures.
+TEST_F(SolverPlaythroughTest, TheTrapSolverPlaysEveryFixtureLevelToItsWinFollowingTheTutorialOnH)
 {
     StartWithProfile();
+    MountTrapFixtureStages(mRun.Folder());
     // The wins earn the trap's trophy; its pop-up comes on the next trap. The
     // first pop-up of a profile is the tutorial that leads into the trophy
     // room, which is not this test's way: that one is taken as seen.

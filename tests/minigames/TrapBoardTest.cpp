@@ -3,6 +3,7 @@
 // the board's geometry and cell pictures. Boards are drawn as small pictures
 // that the tests turn into stage files, so every board goes through the reader.
 #include "minigames/Trap.h"
+#include "minigames/support/TrapFixtures.h"
 #include "minigames/support/TrapSolver.h"
 
 #include "app/common/Format.h"
@@ -1250,22 +1251,30 @@ TEST_F(TrapTest, WithoutTheBoardBlocksClipPicturesGoToAnErrorClip)
     EXPECT_EQ(none->GetChildCount(), 0);
 }
 
-// --- The sample stages, played by a search written apart from the board's rules ---
+// --- The sample and fixture stages, played by a search written apart from the board's rules ---
 
-TEST_F(TrapTest, EverySampleStageIsReadAndPlayedToTheExit)
+TEST_F(TrapTest, EverySampleAndFixtureStageIsReadAndPlayedToTheExit)
 {
+    const std::filesystem::path sample = LUME_TRAP_STAGE_DIR;
+    const std::filesystem::path fixture = TrapFixtureStageFolder();
     const struct {
+        const std::filesystem::path& folder;
         const char* level;
         int stage;
         int stagesLeft;
-    } stages[] = {{"H", 1, 3}, {"H", 2, 2}, {"H", 3, 1}, {"I", 1, 2}, {"I", 2, 1}, {"L", 1, 1}};
+        size_t crystalPairs;
+    } stages[] = {
+        {sample, "H", 1, 1, 0},  {sample, "I", 1, 1, 0},  {sample, "L", 1, 1, 0},
+        {fixture, "H", 1, 3, 0}, {fixture, "H", 2, 2, 1}, {fixture, "H", 3, 1, 0},
+        {fixture, "I", 1, 2, 0}, {fixture, "I", 2, 1, 0}, {fixture, "L", 1, 1, 0},
+    };
     for (const auto& stage : stages) {
         const std::string name = FormatString("TrapMinigameLevel_%s_Stage_%d.xml", stage.level, stage.stage);
-        SCOPED_TRACE(name);
+        SCOPED_TRACE((stage.folder / name).string());
         mScreen = std::make_shared<TrapTestScreen>(&mApp, stage.level);
         mLogLines.clear();
         LoadScene();
-        ASSERT_TRUE(mScreen->ReadStageFile((std::filesystem::path(LUME_TRAP_STAGE_DIR) / name).string()));
+        ASSERT_TRUE(mScreen->ReadStageFile((stage.folder / name).string()));
         EXPECT_TRUE(mLogLines.empty());
         EXPECT_EQ(mScreen->GetDimension(), 5);
         EXPECT_EQ(mScreen->GetStagesLeft(), stage.stagesLeft);
@@ -1278,7 +1287,7 @@ TEST_F(TrapTest, EverySampleStageIsReadAndPlayedToTheExit)
 
         TrapModel model = TrapModelOf(*mScreen);
         EXPECT_EQ(model.heroX, 0) << "the heroine starts in the first column";
-        EXPECT_EQ(model.crystals.size(), std::string(stage.level) == "H" && stage.stage == 2 ? 1u : 0u);
+        EXPECT_EQ(model.crystals.size(), stage.crystalPairs);
 
         const std::optional<std::vector<int>> path = SolveTrap(model);
         ASSERT_TRUE(path);

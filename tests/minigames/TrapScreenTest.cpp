@@ -5,6 +5,7 @@
 #include "minigames/Trap.h"
 
 #include "minigames/support/MinigameTestSupport.h"
+#include "minigames/support/TrapFixtures.h"
 #include "minigames/support/TrapSolver.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileTestSupport.h"
@@ -48,6 +49,8 @@ protected:
 
 TEST_F(TrapScreenTest, OpenedAtTheStoredStagePassedOnSkippedAndLeftWithTheStageBackAtOne)
 {
+    // Level H of three stages: the stored second one, then the last.
+    MountTrapFixtureStages(mRun.Folder());
     const std::shared_ptr<PlayerProfile> profile = UseProfile({"TrapMiniGame"}, {{"HTrapMiniGame", 2}});
     // The board's pictures are there before the set-up.
     ASSERT_TRUE(mApp.mpResourceManager->LoadResources("TrapMiniGame"));
@@ -112,6 +115,8 @@ TEST_F(TrapScreenTest, OpenedAtTheStoredStagePassedOnSkippedAndLeftWithTheStageB
 
 TEST_F(TrapScreenTest, TheBarsRestartControlSetsTheSameStageUpAgain)
 {
+    // Level H of three stages, stored at its second.
+    MountTrapFixtureStages(mRun.Folder());
     UseProfile({"TrapMiniGame"}, {{"HTrapMiniGame", 2}});
     ASSERT_TRUE(mApp.mpResourceManager->LoadResources("TrapMiniGame"));
     PushTrapOpener();

@@ -373,11 +373,11 @@ TEST_F(TwoMatchingTest, EachSampleLevelHasOneEqualPairAmongFourToSixFish)
         fish.push_back({id.c_str(), 60, 40, 0xFF4080C0u});
     LoadSolidImages("TwoMatchingFish", fish);
 
-    // The first set, which the tutorial plays, has three levels; the others one.
+    // Each set has one level, the first set's the one the tutorial plays.
     const struct {
         const char* name;
         std::size_t levels;
-    } sets[] = {{"First", 3}, {"Second", 1}, {"Third", 1}, {"Fourth", 1}};
+    } sets[] = {{"First", 1}, {"Second", 1}, {"Third", 1}, {"Fourth", 1}};
     for (const auto& [set, levels] : sets) {
         SCOPED_TRACE(set);
         Open(set);

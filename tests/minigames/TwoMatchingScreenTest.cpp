@@ -36,6 +36,11 @@ namespace {
 using Game = TwoMatchingMinigame::TwoMatchingGame;
 using Strings = std::vector<std::string>;
 
+// A set of three levels on the sample pictures (the sample sets have one
+// level each), installed beside them under this name, and its profile key.
+constexpr const char* kThreeLevels = "ThreeLevels";
+constexpr const char* kThreeLevelsKey = "ThreeLevelsTwoMatchingMinigame";
+
 // The screen with its sounds, dust and particles recorded.
 class PairsHostScreen : public TwoMatchingMinigame {
 public:
@@ -70,6 +75,9 @@ protected:
         // The points of a pair come from the sample PointsMap.xml.
         InstallSceneFileServices();
         mApp.LoadVariables("PointsMap");
+        InstallPairsLevelSet(mRun.App().msWorkingFolder,
+                             std::string(LUME_MINIGAME_FIXTURES_DIR) + "/TwoMatchingThreeLevels.xml",
+                             kThreeLevels);
         SetLogHandler(
             [this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
     }
@@ -177,7 +185,7 @@ protected:
 TEST_F(TwoMatchingScreenTest, ANewProfilePlaysTheTutorialThenTheSolverEndsTheSet)
 {
     const std::shared_ptr<PlayerProfile> profile = UseProfile();
-    PushPairsOpener("First");
+    PushPairsOpener(kThreeLevels);
     PairsHostScreen& screen = Launch();
     Game& game = *screen.GetGame();
     EXPECT_EQ(screen.Count("SND_COMMON_MG_START"), 1);
@@ -295,7 +303,7 @@ TEST_F(TwoMatchingScreenTest, ANewProfilePlaysTheTutorialThenTheSolverEndsTheSet
     const Strings events = TakeStatsEvents();
     EXPECT_EQ(std::count(events.begin(), events.end(), "StageSolved"), 1);
     EXPECT_EQ(std::count(events.begin(), events.end(), "MinigameWon"), 1) << ::testing::PrintToString(events);
-    EXPECT_EQ(profile->GetInt("FirstTwoMatchingMinigame", -9), 3);
+    EXPECT_EQ(profile->GetInt(kThreeLevelsKey, -9), 3);
     EXPECT_EQ(Bar().GetMode(), 0);
 }
 
@@ -315,7 +323,7 @@ TEST_F(TwoMatchingScreenTest, TheCompletedTutorialGatesTheTextsTheEndButtonAndTh
         SCOPED_TRACE(c.name);
         UseProfile(c.completed ? Strings{"TwoMatchingMinigame"} : Strings{});
         // A set of more than one level: the advance is to a board, not to the finish.
-        PushPairsOpener("First");
+        PushPairsOpener(kThreeLevels);
         PairsHostScreen& screen = Launch();
         EXPECT_EQ(TutorialText(), c.text);
         EXPECT_EQ(CountdownRuns(), c.countdown);
@@ -334,7 +342,7 @@ TEST_F(TwoMatchingScreenTest, TheCompletedTutorialGatesTheTextsTheEndButtonAndTh
 TEST_F(TwoMatchingScreenTest, TheLastTutorialTextClosedDuringThePairsFlightAdvancesOnce)
 {
     UseProfile();
-    PushPairsOpener("First");
+    PushPairsOpener(kThreeLevels);
     PairsHostScreen& screen = Launch();
     ASSERT_EQ(TutorialText(), L"TWOMATCHING_TUTORIAL_1");
     CloseTutorialText();
@@ -353,8 +361,8 @@ TEST_F(TwoMatchingScreenTest, TheLastTutorialTextClosedDuringThePairsFlightAdvan
 TEST_F(TwoMatchingScreenTest, SkippingTheSecondLevelSavesItAndReopeningRebuildsOnlyTheBoard)
 {
     const std::shared_ptr<PlayerProfile> profile =
-        UseProfile({"TwoMatchingMinigame"}, {{"FirstTwoMatchingMinigame", 1}});
-    PushPairsOpener("First");
+        UseProfile({"TwoMatchingMinigame"}, {{kThreeLevelsKey, 1}});
+    PushPairsOpener(kThreeLevels);
     PairsHostScreen& screen = Launch();
     Game& game = *screen.GetGame();
     EXPECT_EQ(game.GetLevelIndex(), 1u);
@@ -370,7 +378,7 @@ TEST_F(TwoMatchingScreenTest, SkippingTheSecondLevelSavesItAndReopeningRebuildsO
     EXPECT_EQ(screen.mDust, 1);
     EXPECT_EQ(CallsWithArguments(), Strings{"finish 1"});
     ASSERT_TRUE(RunUntilBack());
-    EXPECT_EQ(profile->GetInt("FirstTwoMatchingMinigame", -9), 1);
+    EXPECT_EQ(profile->GetInt(kThreeLevelsKey, -9), 1);
     const Strings events = TakeStatsEvents();
     EXPECT_EQ(std::count(events.begin(), events.end(), "StageFailed"), 1) << ::testing::PrintToString(events);
     EXPECT_EQ(std::count(events.begin(), events.end(), "MinigameLeft"), 1);
@@ -418,9 +426,9 @@ TEST_F(TwoMatchingScreenTest, OutOfRangeLevelsAndMissingSetsStartNothingAndStill
         const char* log;
         int saved;
     } cases[] = {
-        {"stored below 0", "First", -1, true, true, "stored level -1 below 0", 0},
-        {"stored past the levels", "First", 7, false, false, nullptr, 7},
-        {"all levels done", "First", 3, false, false, nullptr, 3},
+        {"stored below 0", kThreeLevels, -1, true, true, "stored level -1 below 0", 0},
+        {"stored past the levels", kThreeLevels, 7, false, false, nullptr, 7},
+        {"all levels done", kThreeLevels, 3, false, false, nullptr, 3},
         {"missing level set", "Fifth", 0, false, false, "could not be loaded", 0},
     };
     for (const auto& c : cases) {

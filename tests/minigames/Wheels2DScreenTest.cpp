@@ -1,13 +1,15 @@
 // The wheel puzzle screen on the minigame host: opened from the test opener
-// over the built sample data with the real menu bar, played through the
-// window by a breadth-first solver (left click forward, right click
-// backward), left early, skipped, reset, and opened at a stored stage.
+// over the built sample data with the real menu bar and a scene of three
+// stages (fixtures/wheels-three-stages), played through the window by a
+// breadth-first solver (left click forward, right click backward), left
+// early, skipped, reset, and opened at a stored stage.
 #include "minigames/Wheels2D.h"
 
 #include "app/common/Format.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "graphics/MemoryImage.h"
+#include "locations/support/FixtureProperties.h"
 #include "minigames/support/MinigameTestSupport.h"
 #include "minigames/support/Wheels2DSolver.h"
 #include "objects/ActiveObject.h"
@@ -76,11 +78,13 @@ public:
 
 class Wheels2DScreenTest : public MinigameHostTest {
 protected:
-    // The opening locations hold the puzzle's group loaded.
+    // The opening locations hold the puzzle's group loaded. The stage
+    // changes want more than the sample data's one stage: the scene of three.
     Wheels2DScreenTest()
     {
         if (!mApp.mpResourceManager->LoadResources("WheelsMinigame2D"))
             throw std::runtime_error("the wheel puzzle's group does not load");
+        MountFixtureProperties(mRun, MinigameFixturePath("wheels-three-stages"));
     }
     // The opener, whose "Launch" makes the puzzle with the prefix once.
     void PushWheelsOpener(const std::string& prefix)

@@ -244,21 +244,22 @@ TEST_F(SplashScreenTest, SampleSplashesFadeInAndShow)
     PakInterface archives;
     archives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
     auto screen = AddSplashScreen();
-    mApp.Step(25);
+    // Each splash fades in for 0.1 s, stays 0.3 s and fades out for 0.1 s.
+    mApp.Step(5);
     const uint32_t midFade = PixelAt(512, 100, "splash-mid-fade.png");
     EXPECT_NE(midFade, kSplashBlack);
-    mApp.Step(75); // 1 s
+    mApp.Step(15); // 0.2 s
     const uint32_t shown = PixelAt(512, 100, "splash-shown.png");
     EXPECT_NE(screen->GetCurrentImage(), nullptr);
     for (int shift : {0, 8, 16})
         EXPECT_GT((shown >> shift) & 0xFF, (midFade >> shift) & 0xFF) << shift;
-    mApp.Step(252); // the second splash at 1 s
+    mApp.Step(55); // the second splash at 0.25 s
     EXPECT_NE(screen->GetCurrentImage(), nullptr);
     EXPECT_EQ(PixelAt(10, 10, "splash-logo.png"), 0xFF203060u);
     EXPECT_TRUE(mLog.empty()) << mLog.front();
     const long handOver = StepToHandOver();
-    EXPECT_GE(handOver, 504);
-    EXPECT_LE(handOver, 505);
+    EXPECT_GE(handOver, 104);
+    EXPECT_LE(handOver, 105);
 }
 
 // The reader over text in memory: what it keeps, what it skips and logs.

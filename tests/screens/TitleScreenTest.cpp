@@ -358,7 +358,7 @@ TEST_F(TitleSampleTest, TheSampleTitleScreenAtEachProgressThenPlaying)
     EXPECT_TRUE(mLog.empty()) << mLog.front();
     ASSERT_TRUE(title->GetCutscene());
     EXPECT_EQ(title->GetCutscene()->GetFrames().size(), 1u);
-    EXPECT_FLOAT_EQ(title->GetCutscene()->GetFrames()[0].mTime, 4.0f);
+    EXPECT_FLOAT_EQ(title->GetCutscene()->GetFrames()[0].mTime, 0.5f);
     EXPECT_TRUE(mApp.mBackend->MessageBoxLog().empty());
     Image* bar = mApp.GetImage("IMAGE_LOAD_SCR_LOAD_BAR");
     ASSERT_NE(bar, nullptr);
@@ -387,10 +387,10 @@ TEST_F(TitleSampleTest, TheSampleTitleScreenAtEachProgressThenPlaying)
     }
     title->OnLoadingFinished();
     EXPECT_EQ(mLog, std::vector<std::string>{});
-    mApp.Step(200);
+    mApp.Step(25);
     Picture("title-playing.png");
     EXPECT_TRUE(title->GetCutscene()->IsPlaying());
-    mApp.Step(205);
+    mApp.Step(30);
     EXPECT_FALSE(title->GetCutscene()->IsPlaying());
     EXPECT_EQ(mApp.mScreens.back(), title->GetMenuScreen());
 }

@@ -11,6 +11,7 @@
 #include "locations/support/PlaythroughInput.h"
 #include "minigames/H1OrderGame.h"
 #include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
 
 namespace Lume::Testing {
 namespace {
@@ -30,10 +31,15 @@ void H1OrderSolverStrike(Playthrough& pt, const TH1OrderGame& order, int index)
     pt.ClickAt(centre.x, centre.y);
 }
 
-bool H1OrderSolverArrowShown(const TH1OrderGame& order)
+// The tutorial's arrow points and waits for its click: the window takes only
+// the pointed stalactite's clicks. An arrow whose click came fades out a
+// while longer; it waits for nothing then, and another strike at its
+// stalactite would be a wrong note that starts the demonstration again.
+bool H1OrderSolverArrowWaits(Playthrough& pt, const TH1OrderGame& order)
 {
     const std::shared_ptr<TutorialArrow>& arrow = order.GetTutorialArrow(2);
-    return arrow && arrow->IsVisible();
+    return arrow && arrow->IsVisible() && pt.App().mpWidgetManager &&
+           pt.App().mpWidgetManager->mExclusiveHitMode;
 }
 
 bool SolveH1OrderGame(Playthrough& pt, GamesBase& game)
@@ -59,7 +65,7 @@ bool SolveH1OrderGame(Playthrough& pt, GamesBase& game)
         }
         // The tutorial's arrow takes only the pointed stalactite's clicks; so
         // does the first strike, which only starts the music.
-        if (H1OrderSolverArrowShown(*order) || !order->mbStarted) {
+        if (H1OrderSolverArrowWaits(pt, *order) || !order->mbStarted) {
             H1OrderSolverStrike(pt, *order, 0);
             continue;
         }

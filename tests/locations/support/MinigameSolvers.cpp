@@ -24,10 +24,11 @@ constexpr int kWheelsResolves = 3;
 // Game time a click waits at most for the wheel's button to be on top.
 constexpr int kWheelsCoveredMs = 2000;
 
-// The click on the wheel's button, once the button is the widget at its centre
-// (as the game's screen fades in, another widget lies over the table a while
-// and takes the click) or after kWheelsCoveredMs.
-void ClickWheelButton(Playthrough& playthrough, const TMinigameWheels2D& wheels, int wheel)
+// The click on the wheel's button, left (forward) or right (backward), once
+// the button is the widget at its centre (as the game's screen fades in,
+// another widget lies over the table a while and takes the click) or after
+// kWheelsCoveredMs.
+void ClickWheelButton(Playthrough& playthrough, const TMinigameWheels2D& wheels, int wheel, bool forward = true)
 {
     const std::shared_ptr<ActiveObject>& object = wheels.GetWheelButtons().at(size_t(wheel));
     if (!object || !object->GetButton())
@@ -38,7 +39,10 @@ void ClickWheelButton(Playthrough& playthrough, const TMinigameWheels2D& wheels,
     for (int waited = 0; waited < kWheelsCoveredMs && manager.GetWidgetAt(centre.x, centre.y) != &button;
          waited += Playthrough::kStepMs)
         playthrough.Wait(Playthrough::kStepMs);
-    playthrough.ClickAt(centre.x, centre.y);
+    if (forward)
+        playthrough.ClickAt(centre.x, centre.y);
+    else
+        playthrough.RightClickAt(centre.x, centre.y);
 }
 
 bool WheelsTakeClicks(const TMinigameWheels2D& wheels)
@@ -87,12 +91,12 @@ bool SolveWheels2DPlaythrough(Playthrough& playthrough, GamesBase& game)
                                    " stayed unsolved after " + std::to_string(kWheelsResolves) +
                                    " new solutions");
         const std::vector<sWheelClick> clicks =
-            SolveWheels2D(wheels->GetOrientations(), wheels->GetLinks(), wheels->GetTarget(), false);
+            SolveWheels2D(wheels->GetOrientations(), wheels->GetLinks(), wheels->GetTarget(), true);
         if (clicks.empty())
             return false;
         for (const sWheelClick& click : clicks) {
             playthrough.WaitUntil([&] { return WheelsTakeClicks(*wheels); }, kWheelsWaitMs, "a turn to end");
-            ClickWheelButton(playthrough, *wheels, click.wheel);
+            ClickWheelButton(playthrough, *wheels, click.wheel, click.forward);
         }
         // The next stage, or the same one still unsolved and taking clicks (a
         // click the game did not take): solved again from where it stands. A

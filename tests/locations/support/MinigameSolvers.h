@@ -22,8 +22,9 @@ MinigameSolver H1OrderGameSolver();
 // The wheel puzzle ("TMinigameWheels2D"): the tutorial followed (its boxes
 // closed, the pointed wheel clicked), then every stage solved by a
 // breadth-first search over the live orientations and links, each wheel
-// clicked with the left button and each turn and stage change waited out,
-// until the puzzle has finished.
+// clicked with the left button to turn it forward or the right one to turn
+// it backward and each turn and stage change waited out, until the puzzle
+// has finished.
 bool SolveWheels2DPlaythrough(Playthrough& playthrough, GamesBase& game);
 
 // The riddle chest ("TRiddleGame"): the tutorial followed (its boxes closed,

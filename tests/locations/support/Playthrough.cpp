@@ -663,15 +663,21 @@ void Playthrough::UseHeldOn(const std::string& name)
         throw PlaythroughError("no item is held to use on '" + name + "'");
     BaseObject& object = FindObject(name);
     const LumeVector2 at = object.GetPosition();
-    // The held item follows the pointer there first, as a hand brings it.
-    PointAt(int(at.x), int(at.y), HeldItemStepPx(*location->GetHeldItem()));
-    WaitUntil(
-        [location, at] {
-            const std::shared_ptr<Item>& held = location->GetHeldItem();
-            return !held || (std::abs(held->GetPosition().x - at.x) < 2.0f &&
-                             std::abs(held->GetPosition().y - at.y) < 2.0f);
-        },
-        2000, "the held item to reach '" + name + "'");
+    // The held item follows the pointer there first, as a hand brings it. A
+    // trophy pop-up that shows on the way puts it back into the bar: it is
+    // taken again and brought there once more.
+    for (bool retaken = false;; retaken = true) {
+        PointAt(int(at.x), int(at.y), HeldItemStepPx(*location->GetHeldItem()));
+        WaitUntil(
+            [location, at] {
+                const std::shared_ptr<Item>& held = location->GetHeldItem();
+                return !held || (std::abs(held->GetPosition().x - at.x) < 2.0f &&
+                                 std::abs(held->GetPosition().y - at.y) < 2.0f);
+            },
+            2000, "the held item to reach '" + name + "'");
+        if (location->GetHeldItem() || retaken || !RetakeHeldAfterTrophyPopUp() || !location->GetHeldItem())
+            break;
+    }
     ClickAt(int(at.x), int(at.y));
 }
 

@@ -1,7 +1,8 @@
 // The riddle chest's playthrough solver ("TRiddleGame"): it knows the answer
 // and clicks each tooth's button until that letter is right, follows the
-// tutorial (closes its boxes, clicks the pointed tooth), waits out the pause
-// between riddles and the chest's opening, until the screen has left.
+// tutorial (closes its boxes, clicks the pointed tooth), closes a trophy
+// pop-up, waits out the pause between riddles and the chest's opening, until
+// the screen has left.
 #include "locations/support/MinigameSolvers.h"
 
 #include "app/ScreenManager.h"
@@ -63,6 +64,10 @@ bool SolveRiddlePlaythrough(Playthrough& playthrough, GamesBase& game)
                 (game.IsTutorialBoxVisible() ? ", tutorial box" : "") +
                 (game.IsMessageBoxVisible() ? ", message box" : "") + ", " +
                 std::to_string(chest->GetLetterButtons().size()) + " letter buttons");
+        // A trophy pop-up (the riddles' own comes between two riddles) holds
+        // the chest until a click closes it.
+        if (playthrough.DismissTrophyPopUp())
+            continue;
         if (const ButtonWidget* button = NextRiddleButton(*chest)) {
             // A click the chest did not take yet (a fade) is made again next round.
             ClickNearCursor(playthrough, *chest, *button);

@@ -19,4 +19,13 @@ bool NextPairButtons(const TwoMatchingMinigame& screen, ButtonWidget*& first, Bu
     return true;
 }
 
+void InstallPairsLevelSet(const std::filesystem::path& workingFolder, const std::filesystem::path& file,
+                          const std::string& name)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = workingFolder / "properties" / "MinigameInstances" / "TwoMatchingLevels";
+    fs::create_directories(folder);
+    fs::copy_file(file, folder / (name + ".xml"), fs::copy_options::overwrite_existing);
+}
+
 } // namespace Lume::Testing

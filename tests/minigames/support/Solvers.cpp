@@ -497,6 +497,7 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
     if (screen == nullptr || !entry)
         return false;
     std::vector<const Element*> board;
+    int boardStage = -1;
     std::map<const Element*, int> seen;
     // A new player's first click is the one the tutorial points at: a pair
     // found before it comes could take its pointed cell away.
@@ -505,7 +506,9 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
         if (waited > kSolverLimitMs)
             return false;
         const std::shared_ptr<TutorialArrow>& arrow = screen->GetTutorialArrow(2);
-        if (screen->IsMessageBoxVisible() && arrow && arrow->IsVisible()) {
+        // Once the pointed cell is open the arrow only fades away: the board
+        // takes the next click meanwhile.
+        if (screen->IsMessageBoxVisible() && arrow && arrow->IsVisible() && !screen->mbFirstRevealed) {
             tutorialPointed = true;
             // Only the pointed cell takes the click.
             play.ClickAt(int(arrow->GetTargetX()), int(arrow->GetTargetY()));
@@ -525,8 +528,11 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
         std::vector<const Element*> now;
         for (const std::shared_ptr<Element>& element : screen->mvElements)
             now.push_back(element.get());
-        if (now != board) {
+        // A stage's elements may take the addresses of the last stage's: the
+        // stage tells the boards apart as well.
+        if (now != board || screen->miStage != boardStage) {
             board = now;
+            boardStage = screen->miStage;
             seen.clear();
         }
         for (const std::shared_ptr<Element>& element : screen->mvElements)
@@ -586,10 +592,10 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
 
 // Every stage: a trophy's pop-up clicked away, the tutorial followed (its
 // boxes closed, each arrow button it points at pressed), then, whenever the
-// board is still (no step, shake, shot or crush under way), the live board
-// searched for the shortest way to the exit column (a fireball's crush of a
-// crystal pair foreseen) and the first press of it clicked on its arrow
-// button; the stage's walk-out and the next board waited for, until the
+// board is still (no step or shake under way, and no shot while a crystal
+// pair stands), the live board searched for the shortest way to the exit
+// column (a fireball's crush of a crystal pair foreseen) and the first press
+// of it clicked on its arrow button; the stage's walk-out and the next board waited for, until the
 // screen has left.
 bool SolveTrapScreen(Playthrough& play, GamesBase& game)
 {
@@ -727,12 +733,18 @@ bool SolveTrapScreenWatched(Playthrough& play, GamesBase& game, const TrapSolver
             play.CloseBox();
             continue;
         }
-        if (arrows.empty() || trap->IsBusy() || trap->IsShaking() || trap->IsFirePending() ||
-            !trap->IsBoardComplete()) {
+        if (arrows.empty() || trap->IsBusy() || trap->IsShaking() || !trap->IsBoardComplete()) {
             play.Wait(Playthrough::kStepMs);
             continue;
         }
-        const std::optional<std::vector<int>> path = SolveTrap(TrapModelOf(*trap));
+        // A fireball crushes nothing but crystals: without a pair on the
+        // board she walks on while it flies.
+        const TrapModel model = TrapModelOf(*trap);
+        if (trap->IsFirePending() && !model.crystals.empty()) {
+            play.Wait(Playthrough::kStepMs);
+            continue;
+        }
+        const std::optional<std::vector<int>> path = SolveTrap(model);
         if (!path || path->empty()) {
             play.Wait(Playthrough::kStepMs);
             continue;
