@@ -140,6 +140,9 @@ protected:
     bool mbSolved = false;
     bool mbAllStagesDone = false;
     float mfStageCounterFadeTime = 2.0f;
+    // What follows the counter's fade (the next stage or the finish), until it
+    // runs or a skip calls it off.
+    std::shared_ptr<TCommand> mpStageStep;
     std::function<void()> mfOnFinish;
     // The instance "TEMP" plays without the tutorial.
     bool mbTemp = false;

@@ -273,10 +273,10 @@ void SlidersMinigame::OnKeyInCubby(bool solved)
     // Tracked, so that a skip and a later opening's reset call them off.
     if (miStage >= kStages) {
         mbAllStagesDone = true;
-        AddCommand([this, solved] { Finish(solved); }, 0.0f, fade);
+        mpStageStep = AddCommand([this, solved] { Finish(solved); }, 0.0f, fade);
     } else {
         ++miStage;
-        AddCommand([this] { LoadLevel(kBoardSwapTime); }, 0.0f, fade);
+        mpStageStep = AddCommand([this] { LoadLevel(kBoardSwapTime); }, 0.0f, fade);
         PlaySoundDelayed(fade, "SOUND_SLIDERS_RESET");
         ReportStageEnd(solved);
     }
@@ -303,6 +303,13 @@ void SlidersMinigame::OnResetClicked()
 
 void SlidersMinigame::SkipGame()
 {
+    // A stage step still waiting on the counter would load a board or finish
+    // a second time during the leave's fade.
+    if (mpStageStep) {
+        mpStageStep->SetAlive(false);
+        GetCommandManager().Remove(mpStageStep);
+        mpStageStep.reset();
+    }
     Finish(false);
     mbAllStagesDone = false;
 }

@@ -63,7 +63,6 @@ protected:
         std::string subScene;
         std::vector<std::string> bar;
         bool operator==(const KeptState&) const = default;
-        // gtest prints a differing state this way.
         friend void PrintTo(const KeptState& kept, std::ostream* out)
         {
             *out << "flags";

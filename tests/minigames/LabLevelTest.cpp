@@ -44,9 +44,9 @@ TEST_F(LabLevelTest, TheSampleLevelIsPinnedAndReadsBackAsItsMap)
 {
     const std::vector<uint8_t> bytes = ReadBytes(LabLevelPath(1));
     ASSERT_EQ(bytes.size(), 24u + 8u * 12u * 9u);
-    // Width 12, height 9, start (1, 3), exit (19, 17), little-endian.
-    const std::vector<uint8_t> header = {12, 0, 0, 0, 9,  0, 0, 0, 1,  0, 0, 0,
-                                         3,  0, 0, 0, 19, 0, 0, 0, 17, 0, 0, 0};
+    // Width 12, height 9, start (8, 3), exit (10, 5), little-endian.
+    const std::vector<uint8_t> header = {12, 0, 0, 0, 9,  0, 0, 0, 8, 0, 0, 0,
+                                         3,  0, 0, 0, 10, 0, 0, 0, 5, 0, 0, 0};
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 24), header);
 
     for (const int level : {1, 2}) {
@@ -66,8 +66,8 @@ TEST_F(LabLevelTest, TheSampleLevelIsPinnedAndReadsBackAsItsMap)
             keys += map.objects[i];
         }
         EXPECT_EQ(board.miKeysLeft, keys);
-        EXPECT_EQ(keys, level == 1 ? 2 : 3);
-        EXPECT_EQ(map.arrows.size(), level == 1 ? 3u : 4u);
+        EXPECT_EQ(keys, level == 1 ? 1 : 2);
+        EXPECT_EQ(map.arrows.size(), level == 1 ? 1u : 2u);
         // Every cell's tile code follows from its walls.
         for (int cy = 0; cy < board.miHeight; ++cy)
             for (int cx = 0; cx < board.miWidth; ++cx)
@@ -220,7 +220,7 @@ TEST_F(LabLevelTest, TheRockMaskIsOpaqueExactlyOverWalls)
     rock.Create(960, 720);
     std::fill_n(rock.GetBits(), 960 * 720, 0x00123456u);
     mBoard.SetRockImage(&rock);
-    ASSERT_TRUE(mBoard.LoadFromFile(LabLevelPath(1).string()));
+    ASSERT_TRUE(mBoard.LoadFromFile(WriteLabMapFile(mFolder.Path(), "long.bin", LabLongWayMap(1))));
     const uint32_t* bits = rock.GetBits();
     for (int y = 0; y < 720; ++y) {
         for (int x = 0; x < 960; ++x) {

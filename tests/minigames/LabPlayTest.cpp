@@ -74,6 +74,13 @@ protected:
     }
 
     void Load(int level) { ASSERT_TRUE(mBoard.LoadFromFile(LabLevelPath(level).string())); }
+    // The long way's maze of the level, loaded; its map.
+    LabTool::LabMap LoadLongWay(int level)
+    {
+        const LabTool::LabMap map = LabLongWayMap(level);
+        EXPECT_TRUE(mBoard.LoadFromFile(WriteLabMapFile(mFolder.Path(), "long.bin", map)));
+        return map;
+    }
 
     void LayArrows(const LabTool::LabMap& map, int skipped = -1)
     {
@@ -102,6 +109,7 @@ protected:
     int mFinished = 0;
     int mNotEnoughKeys = 0;
     int mResetDone = 0;
+    TempFolder mFolder{"lab-play"};
 };
 
 class LabSolutionTest : public LabPlayTest, public ::testing::WithParamInterface<int> {};
@@ -111,6 +119,8 @@ TEST_P(LabSolutionTest, TheDesignedSolutionCollectsEveryKeyAndLeavesThroughTheEx
     const int level = GetParam();
     Load(level);
     const LabTool::LabMap map = LabSampleMap(level);
+    const int keys = int(std::count(map.objects.begin(), map.objects.end(), uint8_t(1)));
+    ASSERT_GT(keys, 0);
     LayArrows(map);
     EXPECT_EQ(Samples("SOUND_LAB_ARROW_SET"), int(map.arrows.size()));
     EXPECT_FALSE(Player().mbMoving) << "laying arrows does not start the run";
@@ -126,8 +136,8 @@ TEST_P(LabSolutionTest, TheDesignedSolutionCollectsEveryKeyAndLeavesThroughTheEx
     EXPECT_TRUE(Player().mbHalted);
     EXPECT_EQ(std::make_pair(int(Player().miX), int(Player().miY)), std::make_pair(map.exitX, map.exitY));
     EXPECT_EQ(mBoard.miKeysLeft, 0);
-    EXPECT_EQ(Samples("SOUND_LAB_KEY_COLLECT"), level == 1 ? 2 : 3);
-    EXPECT_EQ(mSpawner.Count("PARTICLE_LAB_KEY_COLLECT"), level == 1 ? 2 : 3);
+    EXPECT_EQ(Samples("SOUND_LAB_KEY_COLLECT"), keys);
+    EXPECT_EQ(mSpawner.Count("PARTICLE_LAB_KEY_COLLECT"), keys);
     EXPECT_EQ(mSpawner.Count("PARTICLE_LAB_ARROW_DISAPPEAR"), int(map.arrows.size()));
     EXPECT_EQ(Samples("SOUND_LAB_BAD_MOVE"), 0);
     EXPECT_EQ(mScreen.Count("stop SOUND_LAB_MOVING"), 1);
@@ -147,8 +157,7 @@ INSTANTIATE_TEST_SUITE_P(SampleLevels, LabSolutionTest, ::testing::Values(1, 2))
 
 TEST_F(LabPlayTest, AMissingArrowEndsInABadMoveAPauseAndTheWalkBack)
 {
-    Load(1);
-    const LabTool::LabMap map = LabSampleMap(1);
+    const LabTool::LabMap map = LoadLongWay(1);
     // Without the second arrow the character runs down into the wall below it.
     LayArrows(map, 1);
     mBoard.StartMoving();
@@ -219,8 +228,7 @@ TEST_F(LabPlayTest, AMissingArrowEndsInABadMoveAPauseAndTheWalkBack)
 
 TEST_F(LabPlayTest, TheExitWithAKeyLeftStartsTheWalkBackAtOnce)
 {
-    Load(1);
-    const LabTool::LabMap map = LabSampleMap(1);
+    const LabTool::LabMap map = LoadLongWay(1);
     // A third key in a dead end the solution does not pass.
     mBoard.mpObjects[size_t(mBoard.SubTileIndex(4, 8))] = 3;
     ++mBoard.miKeysLeft;
@@ -330,8 +338,7 @@ TEST_F(LabPlayTest, TheBoardDrawsTilesRockKeysArrowsAndTheCharacter)
     mBoard.mArrowClip = arrowClip;
     mBoard.SetTileset(&tileset);
     mBoard.SetRockImage(&rock);
-    Load(1);
-    const LabTool::LabMap map = LabSampleMap(1);
+    const LabTool::LabMap map = LoadLongWay(1);
 
     MemoryImage canvas;
     canvas.Create(width, height);

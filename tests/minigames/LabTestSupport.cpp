@@ -26,6 +26,18 @@ LabTool::LabMap LabSampleMap(int level)
     return LabTool::ReadLabMap(LabMapPath(level));
 }
 
+LabTool::LabMap LabLongWayMap(int level)
+{
+    return LabTool::ReadLabMap(std::filesystem::path(LUME_LAB_FIXTURE_DIR) /
+                               ("long-way-" + std::to_string(level) + ".txt"));
+}
+
+std::string WriteLabMapFile(const std::filesystem::path& folder, const std::string& name,
+                            const LabTool::LabMap& map)
+{
+    return WriteLabFile(folder, name, LabTool::LabLevelBytes(map));
+}
+
 std::string WriteLabFile(const std::filesystem::path& folder, const std::string& name,
                          const std::vector<uint8_t>& bytes)
 {

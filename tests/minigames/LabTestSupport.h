@@ -20,6 +20,13 @@ namespace Lume::Testing {
 std::filesystem::path LabMapPath(int level);
 std::filesystem::path LabLevelPath(int level);
 LabTool::LabMap LabSampleMap(int level);
+// A maze of the board's full size whose designed way is long (32 and 34
+// sub-tiles, with 3 and 4 arrows and 2 and 3 keys), for the tests that need
+// room: dead ends, a long walk back, free sub-tiles off the way.
+LabTool::LabMap LabLongWayMap(int level);
+// Writes a map's level file into the folder and answers its path.
+std::string WriteLabMapFile(const std::filesystem::path& folder, const std::string& name,
+                            const LabTool::LabMap& map);
 
 // Writes the map's level file into the folder and loads it into the board.
 void LoadLabMap(cLabLevel& board, const std::string& mapText, const std::filesystem::path& folder);

@@ -229,7 +229,10 @@ protected:
     // A level file written from a map into the test's folder.
     std::string WriteLevel(const std::string& mapText)
     {
-        const LabTool::LabMap map = LabTool::ParseLabMap(mapText, "test map");
+        return WriteLevel(LabTool::ParseLabMap(mapText, "test map"));
+    }
+    std::string WriteLevel(const LabTool::LabMap& map)
+    {
         const std::vector<uint8_t> bytes = LabTool::LabLevelBytes(map);
         const std::filesystem::path path = mFolder.Path() / ("level" + std::to_string(++mLevels) + ".bin");
         std::ofstream(path, std::ios::binary)
@@ -507,7 +510,9 @@ TEST_F(LabirynthScreenTest, SetUpHidesTheExitControlPaintsTheRockAndKeepsTheBoar
     std::for_each(rock->GetBits(), rock->GetBits() + rock->GetWidth() * rock->GetHeight(),
                   [](uint32_t& pixel) { pixel |= 0xFF000000u; });
     rock->BitsChanged();
-    PushLabOpener();
+    // The maze with the long way: its start, keys and walls lie apart.
+    PushLabOpener(
+        WriteLevel(LabTool::ReadLabMap(std::filesystem::path(LUME_LAB_FIXTURE_DIR) / "long-way-1.txt")));
     LabHostScreen& lab = Launch();
     ASSERT_NE(Bar().GetRestartButton(), nullptr);
     EXPECT_FALSE(Bar().GetRestartButton()->GetHitWhenHidden());

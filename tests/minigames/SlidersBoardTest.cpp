@@ -860,8 +860,8 @@ TEST_F(SlidersHintTest, OneSlideFromTheGoalShowsTheKeyGlidingThreeCellsForward)
 
 TEST_F(SlidersHintTest, ArrowsComeOneASecondAndASecondHintStopsTheFirst)
 {
-    ASSERT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
-    // "Second" stage 1 (6 x 6): a list of four slides or more, two arrows or more.
+    ASSERT_TRUE(Platform::ChangeFolder(LUME_SLIDERS_FIXTURE_DIR));
+    // "Second" stage 1 of the long levels: a list of four slides or more, two arrows or more.
     auto screen = std::make_shared<SlidersTestScreen>(&mApp, "Second");
     screen->mWeakSelf = screen;
     mScene->SetOwner(screen.get());
@@ -986,10 +986,11 @@ TEST_F(SlidersLevelTest, OnEverySampleLevelTheHintsSlidesAreLegalAndBringTheKeyH
     }
 }
 
-// The hint's slides on every sample level, as the search finds them now. The
-// search's choice among equal-cost paths depends on the open list's order, so a
-// faster look-up of known positions must leave every list exactly as it is.
-TEST_F(SlidersLevelTest, TheHintsSlidesOnEverySampleLevelStayAsPinned)
+// The hint's slides on every level of the long set, as the search finds them
+// now. The search's choice among equal-cost paths depends on the open list's
+// order, so a faster look-up of known positions must leave every list exactly
+// as it is.
+TEST_F(SlidersLevelTest, TheHintsSlidesOnEveryLongLevelStayAsPinned)
 {
     struct Case {
         const char* instance;
@@ -1016,7 +1017,7 @@ TEST_F(SlidersLevelTest, TheHintsSlidesOnEverySampleLevelStayAsPinned)
         {"TEMP", 2, "1+1 3+1 4-1 7-2 5+4 3+3"},
         {"TEMP", 3, "0+2 2+1 3+3 4+1 1+3"},
     };
-    ASSERT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
+    ASSERT_TRUE(Platform::ChangeFolder(LUME_SLIDERS_FIXTURE_DIR));
     for (const Case& c : cases) {
         SCOPED_TRACE(FormatString("%s %d", c.instance, c.stage));
         auto screen = std::make_shared<SlidersTestScreen>(&mApp, c.instance);

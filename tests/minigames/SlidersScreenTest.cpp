@@ -332,10 +332,10 @@ TEST_F(SlidersScreenTest, ABlocksArrowPressedThroughTheWindowSlidesItThatWay)
 // once on stage 1 and its slide made, each stage then won by the search's
 // slides pressed on the blocks' arrows. From the key's arrival on stage 1 the
 // arrows are off, the key flies to counter 1 in 0.75 s, the counter fades in
-// at once (the sample's 1 s counter time leaves no glow before it), at 1.0 s
-// stage 2 comes with its sound, the old board shown above it for 0.5 s, and
-// the key's landing sounds at 1.55 s. Stage 2 is reset once; stage 3 finishes
-// the game.
+// at once (the sample's counter time, at most 1 s, leaves no glow before it),
+// after the counter time stage 2 comes with its sound, the old board shown
+// above it for 0.5 s, and the key's landing sounds at 1.55 s. Stage 2 is reset
+// once; stage 3 finishes the game.
 TEST_F(SlidersScreenTest, ZeroIsPlayedThroughWithTheKeysFlightTheCounterAndTheSwapOnTime)
 {
     const std::shared_ptr<PlayerProfile> profile = UseProfile({"SlidersMinigame"});
@@ -348,6 +348,11 @@ TEST_F(SlidersScreenTest, ZeroIsPlayedThroughWithTheKeysFlightTheCounterAndTheSw
     ASSERT_EQ(sliders.GetStage(), 1);
     ASSERT_TRUE(EndsWith(sliders.GetLevelFile(), "SlidersMinigameLevel_Zero_1.xml"));
     Scene& scene = *sliders.GetCurrentScene();
+    float counterTime = 0.0f;
+    ASSERT_TRUE(scene.GetVarFloat("StageCountersFadingTime", counterTime, 0.0f));
+    ASSERT_GT(counterTime, 0.0f);
+    ASSERT_LE(counterTime, 1.0f) << "a longer counter time glows first";
+    const int counterSteps = int(std::lround(counterTime * 100.0f));
     Run(0.5f);
     WritePicture(PicturePath("sliders-stage1.png"));
 
@@ -449,16 +454,16 @@ TEST_F(SlidersScreenTest, ZeroIsPlayedThroughWithTheKeysFlightTheCounterAndTheSw
             }
             oldBoardTo = step;
         }
-        if (step == 125)
+        if (step == counterSteps + 25)
             WritePicture(PicturePath("sliders-swap.png"));
     }
     EXPECT_LT(distanceAtLanding, 2.0f) << "the key at the counter after 0.75 s";
     EXPECT_NEAR(counterShownAt, 0, 2) << "counter 1 fades in at once";
     EXPECT_NEAR(onPlaceAt, 155, 2);
-    EXPECT_NEAR(stageStartAt, 100, 2);
-    EXPECT_NEAR(resetSoundAt, 100, 2);
-    EXPECT_NEAR(resetActiveAt, 100, 2) << "the reset is off from the arrival to the next load";
-    EXPECT_NEAR(oldBoardFrom, 100, 2);
+    EXPECT_NEAR(stageStartAt, counterSteps, 2);
+    EXPECT_NEAR(resetSoundAt, counterSteps, 2);
+    EXPECT_NEAR(resetActiveAt, counterSteps, 2) << "the reset is off from the arrival to the next load";
+    EXPECT_NEAR(oldBoardFrom, counterSteps, 2);
     EXPECT_NEAR(oldBoardTo - oldBoardFrom, 50, 2) << "the old board above the new one for 0.5 s";
     EXPECT_NEAR(picture->GetFader()->GetAlpha(), 1.0f, 0.01f);
     EXPECT_EQ(sliders.GetStage(), 2);
@@ -545,7 +550,7 @@ TEST_F(SlidersScreenTest, ANewObjectOpensAtTheStoredStageWithTheCountersOfTheSta
         ASSERT_TRUE(RunUntilStageStarts(1, events));
         ASSERT_EQ(Sliders()->GetStage(), 2);
         ASSERT_TRUE(PlayToTheCubby(*Sliders()));
-        Run(0.5f);
+        // Skipped while the counter fades: stage 3's board never comes.
         Sliders()->SkipGame();
         ASSERT_TRUE(RunUntilBack());
         EXPECT_EQ(profile->GetInt(key, 0), 3);

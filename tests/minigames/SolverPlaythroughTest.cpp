@@ -263,7 +263,7 @@ TEST_F(SolverPlaythroughTest, TheLabyrinthSolverFollowsTheTutorialAndReachesTheN
     const struct {
         const char* level;
         int keys;
-    } levels[] = {{"", 2}, {"properties\\MinigameInstances\\Labirynth\\2.bin", 3}};
+    } levels[] = {{"", 1}, {"properties\\MinigameInstances\\Labirynth\\2.bin", 2}};
     for (const auto& [level, keys] : levels) {
         SCOPED_TRACE(level);
         auto lab = std::make_shared<TLabirynth>(&mRun.App());

@@ -378,6 +378,13 @@ void Playthrough::WaitUntil(const std::function<bool()>& done, int limitMs, cons
 
 void Playthrough::PointAt(int x, int y, int stepPx)
 {
+    // A held item follows only the moves that stay inside its button: with
+    // one in the hand every move goes at its pace.
+    if (const auto* location = dynamic_cast<TakeUseGamesBase*>(TopGameScreen())) {
+        const std::shared_ptr<Item>& held = location->GetHeldItem();
+        if (held && held->GetState() == Item::kStateHeld)
+            stepPx = std::min(stepPx, HeldItemStepPx(*held));
+    }
     const int dx = x - mPointerX;
     const int dy = y - mPointerY;
     const int steps = 1 + std::max(std::abs(dx), std::abs(dy)) / stepPx;
@@ -603,6 +610,21 @@ void Playthrough::TakeFromBar(const std::string& name)
     if (item.GetState() != Item::kStateInInventory)
         throw PlaythroughError("the item '" + name + "' is not in the bar");
     const LumeVector2 at = item.GetPosition();
+    // The bar lays its items out again after a take, a use or an arrival: the
+    // hand waits until the point holds an item of that name.
+    PointAt(int(at.x), int(at.y));
+    WaitUntil(
+        [this, &name, at] {
+            const Widget* hit = mApp->mpWidgetManager->GetWidgetAt(int(at.x), int(at.y));
+            for (BaseObject* object : ObjectsNamed(name)) {
+                const auto* inBar = dynamic_cast<const Item*>(object);
+                if (inBar != nullptr && inBar->GetState() == Item::kStateInInventory && inBar->GetButton() &&
+                    hit == inBar->GetButton().get())
+                    return true;
+            }
+            return false;
+        },
+        2000, "the item '" + name + "' to take a click in the bar");
     ClickAt(int(at.x), int(at.y));
     // Items of one name stack in one place of the bar, and a click there
     // takes the one the place gives: any item of that name in the hand will do.

@@ -152,7 +152,8 @@ public:
     void WaitUntil(const std::function<bool()>& done, int limitMs, const std::string& what,
                    bool draw = false);
     // The pointer moved to a screen point as a hand moves it, at most stepPx
-    // pixels a step, each step a mouse message.
+    // pixels a step (the held item's pace while the hand holds one), each step
+    // a mouse message.
     void PointAt(int x, int y, int stepPx = kPointerStepPx);
     // The pace that brings the held item along: under half its smaller side,
     // between kHeldItemStepPx and kPointerStepPx.
