@@ -2,6 +2,7 @@
 // step on the whole game: a new profile in the main menu, the minigame pushed
 // over the menu, and the solver winning it through the window until the
 // screen has left.
+#include "locations/support/FixtureProperties.h"
 #include "locations/support/Playthrough.h"
 #include "minigames/H1OrderGame.h"
 #include "minigames/HiddenMatching.h"
@@ -506,7 +507,7 @@ TEST_F(SolverPlaythroughTest, TheMemoBoardSolverFindsTheCrystalAndFollowsTheTuto
 TEST_F(SolverPlaythroughTest, TheTrapSolverPlaysEveryFixtureLevelToItsWinFollowingTheTutorialOnH)
 {
     StartWithProfile();
-    MountTrapFixtureStages(mRun.Folder());
+    MountFixtureProperties(mRun, TrapFixtureFolder());
     // The wins earn the trap's trophy; its pop-up comes on the next trap. The
     // first pop-up of a profile is the tutorial that leads into the trophy
     // room, which is not this test's way: that one is taken as seen.

@@ -4,6 +4,7 @@
 // level, the leave with its callbacks and statistics, and the stage kept.
 #include "minigames/Trap.h"
 
+#include "locations/support/FixtureProperties.h"
 #include "minigames/support/MinigameTestSupport.h"
 #include "minigames/support/TrapFixtures.h"
 #include "minigames/support/TrapSolver.h"
@@ -50,7 +51,7 @@ protected:
 TEST_F(TrapScreenTest, OpenedAtTheStoredStagePassedOnSkippedAndLeftWithTheStageBackAtOne)
 {
     // Level H of three stages: the stored second one, then the last.
-    MountTrapFixtureStages(mRun.Folder());
+    MountFixtureProperties(mRun, TrapFixtureFolder());
     const std::shared_ptr<PlayerProfile> profile = UseProfile({"TrapMiniGame"}, {{"HTrapMiniGame", 2}});
     // The board's pictures are there before the set-up.
     ASSERT_TRUE(mApp.mpResourceManager->LoadResources("TrapMiniGame"));
@@ -116,7 +117,7 @@ TEST_F(TrapScreenTest, OpenedAtTheStoredStagePassedOnSkippedAndLeftWithTheStageB
 TEST_F(TrapScreenTest, TheBarsRestartControlSetsTheSameStageUpAgain)
 {
     // Level H of three stages, stored at its second.
-    MountTrapFixtureStages(mRun.Folder());
+    MountFixtureProperties(mRun, TrapFixtureFolder());
     UseProfile({"TrapMiniGame"}, {{"HTrapMiniGame", 2}});
     ASSERT_TRUE(mApp.mpResourceManager->LoadResources("TrapMiniGame"));
     PushTrapOpener();

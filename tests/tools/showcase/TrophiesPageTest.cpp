@@ -52,7 +52,7 @@ TEST(TrophiesPage, RowsShowTheScriptedGame)
         EXPECT_EQ(trophy(id).bFailed, id == 4) << id;
     }
     EXPECT_EQ(dynamic_cast<const ProgressTrophy&>(trophy(0)).iTotal, 3);
-    EXPECT_EQ(dynamic_cast<const TimeEachTrophy&>(trophy(7)).iTotal, 5);
+    EXPECT_EQ(dynamic_cast<const TimeEachTrophy&>(trophy(7)).iTotal, 2);
     // The points of the sample PointsMap.xml: trophy 3 is worth 750, trophy 5 1000.
     EXPECT_EQ(trophy(0).iPoints, 500);
     EXPECT_EQ(profile->miPoints, 1750);

@@ -43,8 +43,8 @@ private:
 
 // The events of a short game: the trap puzzle won twice and the labyrinth
 // twice in 50 s (trophies 3 and 5 won), the sliding blocks left (4 failed),
-// three observables found (0 at 3/7) and five riddles solved in 40 s (7 half
-// way).
+// three observables found (0 at 3/7) and two of the three riddles solved in
+// 40 s (7 part way).
 void PlayScript(GameStatsCollector& stats)
 {
     ScriptScreen trap("TrapMiniGame", 1);
@@ -70,7 +70,7 @@ void PlayScript(GameStatsCollector& stats)
 
     stats.LevelStart(&riddles);
     stats.AddTime(40.0f);
-    for (int stage = 0; stage < 5; ++stage) {
+    for (int stage = 0; stage < 2; ++stage) {
         stats.OnStageStart();
         stats.OnStageEnd(true);
     }
