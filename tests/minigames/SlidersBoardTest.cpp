@@ -860,7 +860,7 @@ TEST_F(SlidersHintTest, OneSlideFromTheGoalShowsTheKeyGlidingThreeCellsForward)
 
 TEST_F(SlidersHintTest, ArrowsComeOneASecondAndASecondHintStopsTheFirst)
 {
-    ASSERT_TRUE(Platform::ChangeFolder(LUME_SLIDERS_FIXTURE_DIR));
+    ASSERT_TRUE(Platform::ChangeFolder(std::string(LUME_MINIGAME_FIXTURES_DIR) + "/sliders"));
     // "Second" stage 1 of the long levels: a list of four slides or more, two arrows or more.
     auto screen = std::make_shared<SlidersTestScreen>(&mApp, "Second");
     screen->mWeakSelf = screen;
@@ -1017,7 +1017,7 @@ TEST_F(SlidersLevelTest, TheHintsSlidesOnEveryLongLevelStayAsPinned)
         {"TEMP", 2, "1+1 3+1 4-1 7-2 5+4 3+3"},
         {"TEMP", 3, "0+2 2+1 3+3 4+1 1+3"},
     };
-    ASSERT_TRUE(Platform::ChangeFolder(LUME_SLIDERS_FIXTURE_DIR));
+    ASSERT_TRUE(Platform::ChangeFolder(std::string(LUME_MINIGAME_FIXTURES_DIR) + "/sliders"));
     for (const Case& c : cases) {
         SCOPED_TRACE(FormatString("%s %d", c.instance, c.stage));
         auto screen = std::make_shared<SlidersTestScreen>(&mApp, c.instance);

@@ -595,8 +595,8 @@ bool SolveHiddenMatching(Playthrough& play, GamesBase& game)
 // board is still (no step or shake under way, and no shot while a crystal
 // pair stands), the live board searched for the shortest way to the exit
 // column (a fireball's crush of a crystal pair foreseen) and the first press
-// of it clicked on its arrow button; the stage's walk-out and the next board waited for, until the
-// screen has left.
+// of it clicked on its arrow button; the stage's walk-out and the next board
+// waited for, until the screen has left.
 bool SolveTrapScreen(Playthrough& play, GamesBase& game)
 {
     return SolveTrapScreenWatched(play, game, nullptr);
