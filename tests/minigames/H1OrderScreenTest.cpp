@@ -1,9 +1,9 @@
 // The stalactite melody on the minigame host: opened from the test opener over
 // the built sample data with the real menu bar and a scene whose melodies
 // have 3, 4 and 5 notes (fixtures/melodies-of-three-four-five), the
-// stalactites struck through the window. The melody text, the tutorial and the three melodies to
-// the win, the strike rules, the hint, the skip, the stored melodies, the
-// water's timing and the cursor.
+// stalactites struck through the window. The melody text, the tutorial and
+// the three melodies to the win, the strike rules, the hint, the skip, the
+// stored melodies, the water's timing and the cursor.
 #include "minigames/H1OrderGame.h"
 
 #include "app/AppGlobals.h"

@@ -28,7 +28,8 @@ constexpr int kWheelsCoveredMs = 2000;
 // the button is the widget at its centre (as the game's screen fades in,
 // another widget lies over the table a while and takes the click) or after
 // kWheelsCoveredMs.
-void ClickWheelButton(Playthrough& playthrough, const TMinigameWheels2D& wheels, int wheel, bool forward = true)
+void ClickWheelButton(Playthrough& playthrough, const TMinigameWheels2D& wheels, int wheel,
+                      bool forward = true)
 {
     const std::shared_ptr<ActiveObject>& object = wheels.GetWheelButtons().at(size_t(wheel));
     if (!object || !object->GetButton())
