@@ -135,6 +135,10 @@ public:
     // The open pair judged: the match 1.0 s later, or both closed and the
     // board freed 2.0 s later. True for a match.
     bool CheckPair();
+    // The first element in board order whose cell still takes a click: not
+    // matched, and not in the open pair while it waits to be marked as found.
+    // -1 when there is none.
+    int FirstClickableElement() const;
     void OnMatch();
     void ClearBusy() { mbBusy = false; }
     void OnStageFinished();

@@ -309,6 +309,21 @@ void HiddenMatchingElements::OnButtonEvent(int id)
     }
 }
 
+int HiddenMatchingElements::FirstClickableElement() const
+{
+    const int count = int(mvElements.size());
+    const int first = miFirstIndex;
+    const int second = miSecondIndex;
+    // A found pair is marked 1.0 s after its second click; the board is busy till then.
+    const bool pairToMark = mbBusy && !mbFirstRevealed && first != second && first >= 0 && second >= 0 &&
+                            first < count && second < count &&
+                            mvElements[std::size_t(first)]->miKind == mvElements[std::size_t(second)]->miKind;
+    for (int i = 0; i < count; ++i)
+        if (!mvElements[std::size_t(i)]->mbMatched && !(pairToMark && (i == first || i == second)))
+            return i;
+    return -1;
+}
+
 void HiddenMatchingElements::PlayPlate(int index, bool reversed)
 {
     if (index < 0 || index >= int(mvElements.size()) || !mvElements[std::size_t(index)]->mPlate)

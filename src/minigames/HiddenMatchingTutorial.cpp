@@ -44,17 +44,23 @@ void HiddenMatchingElements::RunTutorial(int step, bool matched)
     const auto text = [app](const char* id) { return app != nullptr ? app->GetString(id) : std::wstring(); };
     switch (step) {
     case 0:
-    case 1:
-        // A board still to be built (or of no cell) is waited for.
-        if (mvElements.empty() || !mvElements.front()->mButton) {
+    case 1: {
+        // The arrow goes to element 0, the first cell of the walk (line 0,
+        // column 0), unless a pair found before this step holds it: a found
+        // cell takes no click, and the arrow lets no other cell take one. A
+        // board still to be built (or of no cell, or every pair found) is
+        // waited for.
+        const int target = FirstClickableElement();
+        if (target < 0 || !mvElements[std::size_t(target)]->mButton) {
             AddCommand([this] { RunTutorial(1, false); }, 0.0f, 0.1f);
             return;
         }
         ShowTutorialText(text("HIDDEN_MATCH_EL_TUTORIAL_2"), nullptr, false);
-        // Element 0 holds the first cell of the walk: line 0, column 0.
         PointTutorialArrowAt(
-            mvElements.front()->mButton.get(), [this] { RunTutorial(2, false); }, TutorialArrow::kNoPicture);
+            mvElements[std::size_t(target)]->mButton.get(), [this] { RunTutorial(2, false); },
+            TutorialArrow::kNoPicture);
         break;
+    }
     case 2:
         mOnPairChecked = [this](bool pairMatched) { RunTutorial(3, pairMatched); };
         ShowTutorialText(text("HIDDEN_MATCH_EL_TUTORIAL_3"), nullptr, false);

@@ -322,6 +322,64 @@ TEST_F(HiddenMatchingScreenTest, ANewProfilePlaysTheTutorialAndBothStagesToTheFi
     EXPECT_TRUE(std::filesystem::exists(OutputPath("hidden-open-pair.png")));
 }
 
+TEST_F(HiddenMatchingScreenTest, APairFoundBeforeTheTutorialLeavesItACellThatTakesAClick)
+{
+    // The pair holding the first cell is clicked before the tutorial's first
+    // step, 2.0 s after the set-up: found by then, or still being judged.
+    struct {
+        const char* name;
+        float secondClick;
+    } cases[] = {
+        {"found before the step", 0.8f},
+        {"judged when the step comes", 1.6f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<PlayerProfile> profile = UseProfile();
+        PushHiddenOpener();
+        PressLaunch();
+        const float setUp = WaitForBoard();
+        HiddenHostScreen& screen = *Screen();
+        ASSERT_TRUE(StepUntil([&] {
+            Click(0);
+            return screen.mbFirstRevealed;
+        }));
+        const int partner = PartnerOf(0);
+        ASSERT_GE(partner, 0);
+        ASSERT_LT(gGameTimeSeconds - setUp, c.secondClick);
+        Run(c.secondClick - (gGameTimeSeconds - setUp));
+        ASSERT_FALSE(screen.IsMessageBoxVisible());
+        Click(partner);
+        ASSERT_TRUE(screen.mbBusy) << "the pair is judged";
+
+        ASSERT_TRUE(StepUntil([&] { return screen.IsMessageBoxVisible(); }, 300));
+        EXPECT_EQ(ShownTutorialText(screen), L"HIDDEN_MATCH_EL_TUTORIAL_2");
+        Run(1.0f);
+        ASSERT_TRUE(screen.mvElements[0]->mbMatched);
+        // The arrow is on the first cell in line order that still takes a click.
+        const std::shared_ptr<TutorialArrow>& arrow = screen.GetTutorialArrow(2);
+        ASSERT_NE(arrow, nullptr);
+        ASSERT_TRUE(arrow->IsVisible());
+        const int target = partner == 1 ? 2 : 1;
+        const Element& shown = *screen.mvElements[std::size_t(target)];
+        const LumeVector2 cell = screen.GetCellPosition(shown.miCol, shown.miLine);
+        EXPECT_NEAR(arrow->GetTargetX(), cell.x, 1.0f);
+        EXPECT_NEAR(arrow->GetTargetY(), cell.y, 1.0f);
+
+        Click(target);
+        EXPECT_TRUE(screen.mbFirstRevealed) << "the arrow's click opens the cell";
+        EXPECT_EQ(ShownTutorialText(screen), L"HIDDEN_MATCH_EL_TUTORIAL_3");
+        Click(PartnerOf(target));
+        EXPECT_EQ(ShownTutorialText(screen), L"HIDDEN_MATCH_EL_TUTORIAL_4");
+        AdvanceTutorial();
+        AdvanceTutorial();
+        Run(0.3f);
+        EXPECT_TRUE(profile->HasCompleted("HiddenMatchingElements"));
+        screen.Leave();
+        ASSERT_TRUE(RunUntilBack());
+    }
+}
+
 TEST_F(HiddenMatchingScreenTest, ClicksWhileAPairIsOpenOrJudgedDoNothing)
 {
     UseProfile({"HiddenMatchingElements"});
