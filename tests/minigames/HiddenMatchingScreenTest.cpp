@@ -325,16 +325,21 @@ TEST_F(HiddenMatchingScreenTest, ANewProfilePlaysTheTutorialAndBothStagesToTheFi
 TEST_F(HiddenMatchingScreenTest, APairFoundBeforeTheTutorialLeavesItACellThatTakesAClick)
 {
     // The pair holding the first cell is clicked before the tutorial's first
-    // step, 2.0 s after the set-up: found by then, or still being judged.
+    // step, 2.0 s after the set-up: found by then, or still being judged, or
+    // the only pair of a board of two cells, whose stage ends with it.
     struct {
         const char* name;
+        HiddenMatchingElements::LevelSize first;
         float secondClick;
+        int stageAtStep;
     } cases[] = {
-        {"found before the step", 0.8f},
-        {"judged when the step comes", 1.6f},
+        {"found before the step", {3, 3}, 0.8f, 0},
+        {"judged when the step comes", {3, 3}, 1.6f, 0},
+        {"the board's only pair", {2, 1}, 0.8f, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        HiddenMatchingElements::Levels()[0] = c.first;
         const std::shared_ptr<PlayerProfile> profile = UseProfile();
         PushHiddenOpener();
         PressLaunch();
@@ -344,6 +349,7 @@ TEST_F(HiddenMatchingScreenTest, APairFoundBeforeTheTutorialLeavesItACellThatTak
             Click(0);
             return screen.mbFirstRevealed;
         }));
+        const std::shared_ptr<Element> cellZero = screen.mvElements[0];
         const int partner = PartnerOf(0);
         ASSERT_GE(partner, 0);
         ASSERT_LT(gGameTimeSeconds - setUp, c.secondClick);
@@ -352,17 +358,21 @@ TEST_F(HiddenMatchingScreenTest, APairFoundBeforeTheTutorialLeavesItACellThatTak
         Click(partner);
         ASSERT_TRUE(screen.mbBusy) << "the pair is judged";
 
-        ASSERT_TRUE(StepUntil([&] { return screen.IsMessageBoxVisible(); }, 300));
+        ASSERT_TRUE(StepUntil([&] { return screen.IsMessageBoxVisible(); }, 800));
         EXPECT_EQ(ShownTutorialText(screen), L"HIDDEN_MATCH_EL_TUTORIAL_2");
         Run(1.0f);
-        ASSERT_TRUE(screen.mvElements[0]->mbMatched);
+        ASSERT_TRUE(cellZero->mbMatched);
+        EXPECT_EQ(screen.miStage, c.stageAtStep);
         // The arrow is on the first cell in line order that still takes a click.
+        const auto& elements = screen.mvElements;
+        const auto open = std::find_if(elements.begin(), elements.end(),
+                                       [](const std::shared_ptr<Element>& e) { return !e->mbMatched; });
+        ASSERT_NE(open, elements.end());
+        const int target = int(open - elements.begin());
         const std::shared_ptr<TutorialArrow>& arrow = screen.GetTutorialArrow(2);
         ASSERT_NE(arrow, nullptr);
         ASSERT_TRUE(arrow->IsVisible());
-        const int target = partner == 1 ? 2 : 1;
-        const Element& shown = *screen.mvElements[std::size_t(target)];
-        const LumeVector2 cell = screen.GetCellPosition(shown.miCol, shown.miLine);
+        const LumeVector2 cell = screen.GetCellPosition((*open)->miCol, (*open)->miLine);
         EXPECT_NEAR(arrow->GetTargetX(), cell.x, 1.0f);
         EXPECT_NEAR(arrow->GetTargetY(), cell.y, 1.0f);
 
