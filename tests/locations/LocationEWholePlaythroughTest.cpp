@@ -256,5 +256,26 @@ TEST_F(LocationEWholePlaythroughTest, AHastyDepartureSavedUnderTheCutsceneComesB
         << "the machete cut the web";
 }
 
+TEST_F(LocationEWholePlaythroughTest, SavedWhileTheBarTurnsBackFromAMinigameTheInventoryComesBackOn)
+{
+    ASSERT_NO_FATAL_FAILURE(ArriveAtE());
+    ASSERT_TRUE(RunScript("TLocationE.txt"));
+    ASSERT_TRUE(RunScript("TLocationE-table.txt"));
+    ASSERT_TRUE(RunScript("TLocationE-first-gate.txt"));
+    auto* location = dynamic_cast<TLocationE*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    ASSERT_TRUE(location->GetMenu()->IsModeChanging());
+    ASSERT_FALSE(location->GetInventory()->IsActive());
+
+    // The game closed at that moment and started again.
+    ASSERT_NO_FATAL_FAILURE(SaveAndComeBack());
+    location = dynamic_cast<TLocationE*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    EXPECT_TRUE(location->mGateOpen[0]);
+    mRun.WaitUntilReady(5000);
+    EXPECT_EQ(location->GetMenu()->GetMode(), 0);
+    EXPECT_TRUE(location->GetInventory()->IsActive()) << "the bar takes items again";
+}
+
 } // namespace
 } // namespace Lume::Testing
