@@ -12,7 +12,7 @@
 #include "game/Hint.h"
 #include "game/TutorialArrow.h"
 #include "scene/BezierPath.h"
-#include "scene/CommandBuilders.h"
+#include "scene/CommandManager.h"
 #include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/PathWalker.h"
@@ -188,7 +188,11 @@ void TMenuWidget::FlyToNotebook(float x, float y)
         path.SetDuration(flight);
         auto walker = std::make_shared<PathWalker>(clip->GetTransform());
         walker->Add(path);
-        Lume::QueuePathWalkerCommand(walker, mOwner->GetCommandManager(), 0.0f);
+        // Through an unsaved call, as the flight's other steps: a saved walk
+        // would write this bar's clips, reached from below, into the owner's
+        // state, which then cannot be read back.
+        mOwner->GetCommandManager().AddProgressCall([walker](float dt) { walker->mUpdate(dt); },
+                                                    walker->GetTotalDuration(), 0.0f);
     }
     for (const char* particle : particles)
         MenuNotesQueue(

@@ -5,13 +5,15 @@
 // Then the whole location by its scripts from a new profile standing in D:
 // the fire, the side rooms, the wheels, the wheel puzzle, the gate and the
 // exit through the closing cutscene to location E, also across a save and a
-// reload after the wheel puzzle. Pictures go to playthrough/ in the build tree.
+// reload after the wheel puzzle; and E, arrived over D's saved state, played
+// a little, saved and read back. Pictures go to playthrough/ in the build tree.
 #include "locations/support/PlaythroughScript.h"
 
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/GameHost.h"
 #include "locations/TLocationD.h"
+#include "locations/TLocationE.h"
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
@@ -229,6 +231,43 @@ TEST_F(LocationDScriptTest, SavedAfterTheWheelPuzzleAndReloadedTheScriptLeavesTh
     }
     ASSERT_NO_FATAL_FAILURE(ExpectGateOpen());
     ASSERT_NO_FATAL_FAILURE(LeaveByTheExit());
+}
+
+// E comes after D in the one state file of the profile: its arrival reads
+// D's state, refuses it and builds itself fresh; its own state then saves
+// and reads back across a new start of the game.
+TEST_F(LocationDScriptTest, EArrivesFreshOverDsStateAndThenKeepsItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartAtD());
+    ASSERT_TRUE(RunScript("TLocationD-whole.txt"));
+    ASSERT_NO_FATAL_FAILURE(LeaveByTheExit());
+    try {
+        mRun.WaitUntil(
+            [this] {
+                auto* court = dynamic_cast<TLocationE*>(mRun.TopGameScreen());
+                return court != nullptr && court->GetSetUpCount() > 0;
+            },
+            30000, "location E set up");
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+    }
+    ASSERT_TRUE(RunScriptOrFail(mRun, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocationE.txt"));
+    EXPECT_TRUE(mRun.App().Logged("ERROR : próba załadowania stanu z 'TLocationD' do klasy 'TLocationE' !"));
+    try {
+        mRun.Save();
+        mRun.Reload();
+        mRun.PlayUntilSetUp<TLocationE>(60000, "location E set up after the restart");
+        mRun.Wait(2000);
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+    }
+    auto* court = dynamic_cast<TLocationE*>(mRun.TopGameScreen());
+    ASSERT_NE(court, nullptr);
+    EXPECT_FALSE(mRun.App().Logged("do klasy")) << "the new start reads E's own state";
+    EXPECT_TRUE(mRun.App().Logged("Wczytano stan gry!"));
+    EXPECT_EQ(court->GetCurrentSubGame(), &court->mE2);
+    EXPECT_TRUE(court->mScaleOnBalance && court->mRockOnBalance);
+    EXPECT_EQ(court->mHammerBlowsLeft, 0);
 }
 
 } // namespace

@@ -228,5 +228,54 @@ TEST_F(LocationEWholePlaythroughTest, SavedAfterTheHeavyRockMidSearchAndAfterThe
     EXPECT_FALSE(Logged("a damaged location state"));
 }
 
+TEST_F(LocationEWholePlaythroughTest, AHastyDepartureSavedUnderTheCutsceneComesBackAndFTakesItsOwnBar)
+{
+    ASSERT_NO_FATAL_FAILURE(ArriveAtE());
+    for (std::size_t piece = 0; piece + 1 < std::size(kPieces); ++piece)
+        ASSERT_TRUE(RunScript(kPieces[piece]));
+    // The gate clicked and the box closed at once: E is covered, and so
+    // saved, with its bar sliding and the footprints flying to the notebook.
+    ASSERT_TRUE(RunScript("TLocationE-root-hasty.txt"));
+    // The game closed under the cutscene and started again: E reads its state.
+    ASSERT_NO_FATAL_FAILURE(SaveAndComeBack());
+    auto* location = dynamic_cast<TLocationE*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    EXPECT_FALSE(Logged("a damaged location state"));
+    EXPECT_TRUE(location->mGateOpen[0] && location->mGateOpen[1] && location->mGateOpen[2]);
+    EXPECT_EQ(location->mAxeBlows, 3);
+    EXPECT_TRUE(location->mFootprintsFound);
+
+    // F builds a bar of its own, whatever E's was doing when it left.
+    ASSERT_TRUE(RunScript("TLocationE-leave.txt"));
+    auto* wall = dynamic_cast<TakeUseGamesBase*>(mRun.TopGameScreen());
+    ASSERT_NE(wall, nullptr);
+    EXPECT_EQ(wall->GetTypeName(), "TLocationF");
+    EXPECT_TRUE(wall->GetInventory()->IsActive());
+    const std::vector<std::wstring>& messages = mRun.Messages();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), L"WebCutHint"), messages.end())
+        << "the machete cut the web";
+}
+
+TEST_F(LocationEWholePlaythroughTest, SavedWhileTheBarTurnsBackFromAMinigameTheInventoryComesBackOn)
+{
+    ASSERT_NO_FATAL_FAILURE(ArriveAtE());
+    ASSERT_TRUE(RunScript("TLocationE.txt"));
+    ASSERT_TRUE(RunScript("TLocationE-table.txt"));
+    ASSERT_TRUE(RunScript("TLocationE-first-gate.txt"));
+    auto* location = dynamic_cast<TLocationE*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    ASSERT_TRUE(location->GetMenu()->IsModeChanging());
+    ASSERT_FALSE(location->GetInventory()->IsActive());
+
+    // The game closed at that moment and started again.
+    ASSERT_NO_FATAL_FAILURE(SaveAndComeBack());
+    location = dynamic_cast<TLocationE*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    EXPECT_TRUE(location->mGateOpen[0]);
+    mRun.WaitUntilReady(5000);
+    EXPECT_EQ(location->GetMenu()->GetMode(), 0);
+    EXPECT_TRUE(location->GetInventory()->IsActive()) << "the bar takes items again";
+}
+
 } // namespace
 } // namespace Lume::Testing

@@ -182,5 +182,36 @@ TEST_F(LocationFPlaythroughTest, SavedAfterTheGoldSearchTheWallPlaysOnInANewStar
     EXPECT_GE(LogIndex("LevelEvent : LevelEnd on 'TLocationF'", second), 0);
 }
 
+// Saved while the bar turns back from a locker's minigame (the game closed at
+// that moment) and read back by a new start: the bar takes items again.
+TEST_F(LocationFPlaythroughTest, SavedWhileTheBarTurnsBackFromALockerTheInventoryComesBackOn)
+{
+    mRun.Start();
+    try {
+        ArriveAtTheWall();
+    } catch (const PlaythroughError& error) {
+        Report(error);
+        return;
+    }
+    ASSERT_TRUE(RunScript("TLocationF-locker.txt"));
+    ASSERT_NE(Wall(), nullptr);
+    ASSERT_TRUE(Wall()->GetMenu()->IsModeChanging());
+    ASSERT_FALSE(Wall()->GetInventory()->IsActive());
+    try {
+        mRun.Save();
+        mRun.Reload();
+        mRun.PlayUntilSetUp<TLocationF>(60000, "the wall set up after the restart");
+        mRun.WaitUntilReady(5000);
+    } catch (const PlaythroughError& error) {
+        Report(error);
+        return;
+    }
+    TLocationF* wall = Wall();
+    ASSERT_NE(wall, nullptr);
+    EXPECT_TRUE(wall->mbLockerOpen[1]);
+    EXPECT_EQ(wall->GetMenu()->GetMode(), 0);
+    EXPECT_TRUE(wall->GetInventory()->IsActive()) << "the bar takes items again";
+}
+
 } // namespace
 } // namespace Lume::Testing

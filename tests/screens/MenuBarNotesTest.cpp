@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -255,6 +256,26 @@ TEST_F(MenuBarNotesTest, TheTwoPathsBendByTheSmallerHalfDistance)
     RunTo(2.0);
     EXPECT_NEAR(Find("_root.ObsParticleA")->GetWorldPosition().x, 110.0f, 2.0f);
     EXPECT_NEAR(Find("_root.ObsParticleA")->GetWorldPosition().y, 730.0f, 2.0f);
+}
+
+// The bar's scene is no part of the location's state: a location saved (as
+// when a screen covers it or the game closes) while a found point flies to
+// the icon must read back, or its next start throws the whole state away.
+TEST_F(MenuBarNotesTest, ALocationSavedDuringTheFlightReadsBack)
+{
+    const LumeVector2 icon = Find("_root.Note")->GetWorldPosition();
+    StartClock();
+    mBar->FlyToNotebook(icon.x - 360.0f, icon.y + 480.0f);
+    RunTo(0.5);
+    std::vector<std::uint8_t> saved;
+    ASSERT_TRUE(mLocation->SaveStateToBytes(saved));
+    EXPECT_EQ(mLocation->LoadStateFromBytes(saved, "Tester.locsave"), TakeUseGamesBase::LoadResult::Loaded);
+
+    // The flight goes on and ends at the icon as before.
+    RunTo(1.19);
+    EXPECT_TRUE(ParticlesPaused("_root.ObsParticleA"));
+    EXPECT_NEAR(Find("_root.ObsParticleA")->GetWorldPosition().x, icon.x, 2.0f);
+    EXPECT_NEAR(Find("_root.ObsParticleA")->GetWorldPosition().y, icon.y, 2.0f);
 }
 
 TEST_F(MenuBarNotesTest, FirstTrophyOfAProfileBecomesTheTutorial)
