@@ -278,11 +278,7 @@ void TLocationD::ShowInventoryPanel()
     if (mInventory)
         mInventory->mSetActive(false);
     if (mMenu) {
-        const std::weak_ptr<Inventory> inventory = mInventory;
-        mMenu->ChangeMode(0, [inventory] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(0, InventoryBackOnCall());
     }
 }
 

@@ -365,10 +365,7 @@ void TLocationE::StartE4HiddenObjects()
 void TLocationE::ChangeBarToInventoryAfter()
 {
     if (mMenu && mInventory)
-        mMenu->ChangeMode(0, [inventory = std::weak_ptr<Inventory>(mInventory)] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(0, InventoryBackOnCall());
 }
 
 void TLocationE::mE4OpenPostument()

@@ -720,11 +720,7 @@ void TLocationF::mF1MinigameExit()
         mInventory->mSetActive(false);
     if (mMenu) {
         mMenu->SetMode(2);
-        std::weak_ptr<Inventory> inventory = mInventory;
-        mMenu->ChangeMode(0, [inventory] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(0, InventoryBackOnCall());
     }
     PlayWaterLoop();
 }
@@ -917,11 +913,7 @@ void TLocationF::mF1HOWin()
     if (Lume::LumeAppBase* app = AppOrGlobal())
         app->SetCursor(0);
     if (mMenu) {
-        std::weak_ptr<Inventory> inventory = mInventory;
-        mMenu->ChangeMode(0, [inventory] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(0, InventoryBackOnCall());
     }
     SetMajorHintScene(mCriticalMoments);
     for (const std::shared_ptr<PatternHint>& hint : mPatternHints)

@@ -451,11 +451,7 @@ void TLocationG::SwitchSubScene(sSubGame& target)
         return;
     if (current == &mSubCenote && !mbHOCompleted) {
         SetInventoryActive(false);
-        const std::weak_ptr<Inventory> inventory = mInventory;
-        TurnBar(kListPanel, kInventoryPanel, [inventory] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->mSetActive(true);
-        });
+        TurnBar(kListPanel, kInventoryPanel, InventoryBackOnCall());
     }
     const bool searchDue = &target == &mSubCenote && !mbHOCompleted && !mbCenoteDiscoveryDue;
     if (searchDue)

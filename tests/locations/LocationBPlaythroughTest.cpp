@@ -10,9 +10,11 @@
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/ChangeLocationPtr.h"
+#include "game/MenuInterface.h"
 #include "game/OverlayScreens.h"
 #include "locations/TLocationB.h"
 #include "objects/ActiveObject.h"
+#include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemSlot.h"
 #include "platform/ReadPng.h"
@@ -219,6 +221,51 @@ TEST_F(LocationBPlaythroughTest, SavedMidPuzzleAndAfterTheSlidersItGoesOnToTheSa
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "Wczytano stan gry!"), 2)
         << "each restart read B's state";
 
+    ASSERT_TRUE(RunScript("TLocationB-end.txt"));
+    ExpectHandedOverToTheMemoryBoard();
+}
+
+// Saved in the second after the search, while the bar still turns from the
+// list back to the inventory: the bar was switched off for the turn and only
+// the turn's end switches it on. Started again, the entrance comes back with
+// the bar taking items, and the sliding blocks and the way on follow.
+TEST_F(LocationBPlaythroughTest, SavedWhileTheBarTurnsBackFromTheSearchTheBarTakesItemsAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(ArriveAtB());
+    ASSERT_TRUE(RunScript("TLocationB.txt"));
+    ASSERT_TRUE(RunScript("TLocationB-eyes.txt"));
+    for (const char* step : {"GateButt", "Element1", "Element2", "Element3"}) {
+        SCOPED_TRACE(step);
+        mRun.ClickObjectWhenReady(step, 3000);
+        if (std::string(step) == "GateButt") {
+            mRun.WaitForBox(3000);
+            mRun.CloseBox();
+        }
+    }
+    mRun.WaitUntil(
+        [this] {
+            TLocationB* entrance = Entrance();
+            return entrance != nullptr && entrance->mHoDone && entrance->GetMenu() &&
+                   entrance->GetMenu()->IsModeChanging();
+        },
+        10000, "the search done and the bar turning back");
+    ASSERT_FALSE(Entrance()->GetInventory()->IsActive()) << "saved before the turn has ended";
+
+    ASSERT_TRUE(RunScript("TLocationB-resume.txt"));
+    TLocationB* entrance = Entrance();
+    ASSERT_NE(entrance, nullptr);
+    EXPECT_TRUE(entrance->mHoDone);
+    mRun.WaitUntil(
+        [this] {
+            const TLocationB* loaded = Entrance();
+            return loaded != nullptr && loaded->GetInventory() && loaded->GetInventory()->IsActive();
+        },
+        5000, "the bar taking items again");
+    // The search's trophy pop-up, shown when the state was saved, shows again.
+    mRun.AwaitTrophyPopUp(5000);
+
+    ASSERT_TRUE(RunScript("TLocationB-sliders.txt"));
+    ExpectSlidersWonAndTheirGateOpen(*Entrance());
     ASSERT_TRUE(RunScript("TLocationB-end.txt"));
     ExpectHandedOverToTheMemoryBoard();
 }
