@@ -10,10 +10,12 @@
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/ChangeLocationPtr.h"
+#include "game/HOSubgame.h"
 #include "game/MenuInterface.h"
 #include "game/OverlayScreens.h"
 #include "locations/TLocationB.h"
 #include "objects/ActiveObject.h"
+#include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemSlot.h"
@@ -268,6 +270,41 @@ TEST_F(LocationBPlaythroughTest, SavedWhileTheBarTurnsBackFromTheSearchTheBarTak
     ExpectSlidersWonAndTheirGateOpen(*Entrance());
     ASSERT_TRUE(RunScript("TLocationB-end.txt"));
     ExpectHandedOverToTheMemoryBoard();
+}
+
+// Saved as the lit gate opens the search, while the bar still turns to the
+// list: the list's names are hidden until the turn ends. Started again, the
+// search shows its names, and its three finds bring the player back.
+TEST_F(LocationBPlaythroughTest, SavedWhileTheBarTurnsToTheSearchListTheListShowsItsNames)
+{
+    ASSERT_NO_FATAL_FAILURE(ArriveAtB());
+    ASSERT_TRUE(RunScript("TLocationB.txt"));
+    ASSERT_TRUE(RunScript("TLocationB-eyes.txt"));
+    mRun.ClickObjectWhenReady("GateButt", 3000);
+    mRun.WaitUntil(
+        [this] {
+            TLocationB* entrance = Entrance();
+            return entrance != nullptr && entrance->GetCurrentSubGame() == &entrance->GetHoSubgame().GetSubGame() &&
+                   entrance->GetMenu() && entrance->GetMenu()->IsModeChanging();
+        },
+        10000, "the search entered and the bar turning to its list");
+    ASSERT_NE(Entrance()->GetHoSubgame().GetList(), nullptr);
+    ASSERT_FALSE(Entrance()->GetHoSubgame().GetList()->IsActive()) << "saved before the turn has ended";
+
+    ASSERT_TRUE(RunScript("TLocationB-resume.txt"));
+    ASSERT_NE(Entrance(), nullptr);
+    mRun.WaitUntil(
+        [this] {
+            TLocationB* loaded = Entrance();
+            if (loaded == nullptr || !loaded->GetHoSubgame().GetList())
+                return false;
+            const HiddenObjectsList& list = *loaded->GetHoSubgame().GetList();
+            return list.IsActive() && list.IsRunning();
+        },
+        5000, "the search list showing its names");
+    for (const char* element : {"Element1", "Element2", "Element3"})
+        mRun.ClickObjectWhenReady(element, 3000);
+    mRun.WaitUntil([this] { return Entrance() != nullptr && Entrance()->mHoDone; }, 10000, "the search done");
 }
 
 } // namespace
