@@ -440,3 +440,10 @@ std::function<void()> LocationBase::InventoryBackOnCall() const
     // pointer read back from a save would keep the inventory to the program's end.
     return Lume::BindMember(&Inventory::mSetActive, mInventory, true);
 }
+
+std::function<void()> LocationBase::ListShownCall(const std::shared_ptr<HiddenObjectsList>& list)
+{
+    if (!list)
+        return {};
+    return Lume::BindMember(&HiddenObjectsList::mSetActive, list, true);
+}

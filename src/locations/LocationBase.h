@@ -178,6 +178,8 @@ protected:
     // ends: the registered member bound to the inventory, so that a state saved
     // while the bar still turns keeps it. Empty without an inventory.
     std::function<void()> InventoryBackOnCall() const;
+    // The same for a search list whose names show when the bar has turned to it.
+    static std::function<void()> ListShownCall(const std::shared_ptr<HiddenObjectsList>& list);
 
     // --- Set-up steps, in their usual order ---
     // The music play-list named after the class.

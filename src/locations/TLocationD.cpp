@@ -285,12 +285,7 @@ void TLocationD::ShowInventoryPanel()
 void TLocationD::ShowListPanel()
 {
     if (mMenu) {
-        // Held weakly: the bar must not keep the list alive after a reset.
-        const std::weak_ptr<HiddenObjectsList> list = mHOList;
-        mMenu->ChangeMode(1, [list] {
-            if (const std::shared_ptr<HiddenObjectsList> live = list.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(1, ListShownCall(mHOList));
     }
 }
 

@@ -387,10 +387,7 @@ void TLocationE::GoToSubScene(sSubGame& target)
             mInventory->mSetActive(false);
         search->mSetActive(false);
         if (mMenu)
-            mMenu->ChangeMode(1, [list = std::weak_ptr<HiddenObjectsList>(search)] {
-                if (const std::shared_ptr<HiddenObjectsList> live = list.lock())
-                    live->mSetActive(true);
-            });
+            mMenu->ChangeMode(1, ListShownCall(search));
     }
     GoToSubGame(&target);
     for (std::size_t index = 0; index < mSubScenes.size(); ++index)

@@ -355,10 +355,7 @@ void TLocationE::StartE4HiddenObjects()
     if (mHOListE4)
         mHOListE4->mSetActive(false);
     if (mMenu && mHOListE4)
-        mMenu->ChangeMode(1, [list = std::weak_ptr<HiddenObjectsList>(mHOListE4)] {
-            if (const std::shared_ptr<HiddenObjectsList> live = list.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(1, ListShownCall(mHOListE4));
     SayFrom(mE4, "StartHOHint");
 }
 

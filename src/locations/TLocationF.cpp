@@ -891,11 +891,7 @@ void TLocationF::mF1StartHo()
     mbGoldSearch = true;
     if (mMenu) {
         mMenu->SetMode(0);
-        std::weak_ptr<HiddenObjectsList> list = mGoldList;
-        mMenu->ChangeMode(1, [list] {
-            if (const std::shared_ptr<HiddenObjectsList> live = list.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(1, ListShownCall(mGoldList));
     }
 }
 

@@ -436,12 +436,7 @@ void TLocationG::TurnBarToList()
     SetInventoryActive(false);
     if (mHOList)
         mHOList->mSetActive(false);
-    // Held weakly: the bar must not keep the list alive after a reset.
-    const std::weak_ptr<HiddenObjectsList> list = mHOList;
-    TurnBar(kInventoryPanel, kListPanel, [list] {
-        if (const std::shared_ptr<HiddenObjectsList> live = list.lock())
-            live->mSetActive(true);
-    });
+    TurnBar(kInventoryPanel, kListPanel, ListShownCall(mHOList));
 }
 
 void TLocationG::SwitchSubScene(sSubGame& target)
