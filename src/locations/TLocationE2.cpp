@@ -383,7 +383,7 @@ void TLocationE::mE4SpawnAxe()
     sSubGame* const before = GetCurrentSubGame();
     GoToSubScene(mE4);
     if (const std::shared_ptr<Item> axe = CreateItemFromDef(kAxe.Names())) {
-        axe->SetUseAnimation(&ItemsUseAnimations::mHammerAnim);
+        axe->SetUseAnimation(Lume::BindFree(&ItemsUseAnimations::mHammerAnim));
         PlaceItemOnScreen(axe, 0.0f, 0.0f, true);
     }
     if (before != nullptr)

@@ -206,6 +206,12 @@ TEST_F(LocationBPlaythroughTest, SavedMidPuzzleAndAfterTheSlidersItGoesOnToTheSa
         EXPECT_EQ(eye->mbLocked, e.locked);
         EXPECT_EQ(eye->mHeldItem ? eye->mHeldItem->GetName() : std::string(), e.held ? e.held : "");
     }
+    // The machete in the bar still swings when used: its animation was saved by name.
+    const std::vector<BaseObject*> machetes = mRun.ObjectsNamed("Machete");
+    ASSERT_EQ(machetes.size(), 1u);
+    const auto* machete = dynamic_cast<const Item*>(machetes.front());
+    ASSERT_NE(machete, nullptr);
+    EXPECT_TRUE(machete->mUseAnimation);
     ASSERT_TRUE(RunScript("TLocationB-eyes.txt"));
     entrance = Entrance();
     ASSERT_NE(entrance, nullptr);
