@@ -209,13 +209,13 @@ void HOSubgame::SetActiveScene(TakeUseGamesBase::sSubGame* scene)
         inventory->mSetActive(false);
     if (const std::shared_ptr<TMenuIntereface>& menu = owner->GetMenu()) {
         menu->SetMode(0);
-        // Held weakly: the bar must not keep a list (and the items it
-        // carries) alive after a reset or after the location.
-        const std::weak_ptr<HiddenObjectsList> list = mList;
-        menu->ChangeMode(1, [list] {
-            if (const std::shared_ptr<HiddenObjectsList> live = list.lock())
-                live->mSetActive(true);
-        });
+        // The registered member, so that a state saved while the bar still
+        // turns shows the names when it is read back. The bar holds the list
+        // only until its change ends or its mode is set.
+        std::function<void()> showNames;
+        if (mList)
+            showNames = Lume::BindMember(&HiddenObjectsList::mSetActive, mList, true);
+        menu->ChangeMode(1, std::move(showNames));
     }
     if (!mbStartHintShown) {
         ShowStartHintOrTutorial(*owner);

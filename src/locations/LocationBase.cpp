@@ -428,11 +428,22 @@ void LocationBase::ReturnFromSearch(sSubGame& subGame, HOSubgame& search,
     if (!mInventory)
         return;
     mInventory->mSetActive(false);
-    if (mMenu) {
-        std::weak_ptr<Inventory> inventory = mInventory;
-        mMenu->ChangeMode(0, [inventory] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->mSetActive(true);
-        });
-    }
+    if (mMenu)
+        mMenu->ChangeMode(0, InventoryBackOnCall());
+}
+
+std::function<void()> LocationBase::InventoryBackOnCall() const
+{
+    if (!mInventory)
+        return {};
+    // Held by the bar, which the location owns, until the change ends; a plain
+    // pointer read back from a save would keep the inventory to the program's end.
+    return Lume::BindMember(&Inventory::mSetActive, mInventory, true);
+}
+
+std::function<void()> LocationBase::ListShownCall(const std::shared_ptr<HiddenObjectsList>& list)
+{
+    if (!list)
+        return {};
+    return Lume::BindMember(&HiddenObjectsList::mSetActive, list, true);
 }

@@ -174,6 +174,12 @@ protected:
     // then whatever the class does on its return, then the inventory, off while
     // the bar changes to mode 0, comes back on after.
     void ReturnFromSearch(sSubGame& subGame, HOSubgame& search, const std::function<void()>& onReturned = {});
+    // The call that switches the inventory back on when the bar's panel change
+    // ends: the registered member bound to the inventory, so that a state saved
+    // while the bar still turns keeps it. Empty without an inventory.
+    std::function<void()> InventoryBackOnCall() const;
+    // The same for a search list whose names show when the bar has turned to it.
+    static std::function<void()> ListShownCall(const std::shared_ptr<HiddenObjectsList>& list);
 
     // --- Set-up steps, in their usual order ---
     // The music play-list named after the class.

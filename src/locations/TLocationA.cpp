@@ -514,7 +514,7 @@ eUseResult TLocationA::mChestTst(ActiveObject& object, std::shared_ptr<Item>& it
         mChestKey.reset();
         CreateItemOnScreen(kLocationAMachete, 300, 300, mMachete, true);
         if (mMachete) {
-            mMachete->SetUseAnimation(&ItemsUseAnimations::mMacheteAnim);
+            mMachete->SetUseAnimation(Lume::BindFree(&ItemsUseAnimations::mMacheteAnim));
             if (mbTutorialStarted && !mbTutorialDone)
                 mMachete->mbTakeable = false;
         }

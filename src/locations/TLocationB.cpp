@@ -213,7 +213,7 @@ void TLocationB::SetUp()
     std::shared_ptr<Item> machete;
     GiveItem(kMachete.Names(), machete);
     if (machete)
-        machete->SetUseAnimation(&ItemsUseAnimations::mMacheteAnim);
+        machete->SetUseAnimation(Lume::BindFree(&ItemsUseAnimations::mMacheteAnim));
 
     mArrowToC = CreateChangeLocationPtr("MacroC", "ArrowL", "SND_COMMON_MACRO_PTR", mGateButt, false);
     mGatePointer = CreateMinigamePointer("GateMinigamepointer", mGateButt, false);

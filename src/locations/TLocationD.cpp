@@ -278,23 +278,14 @@ void TLocationD::ShowInventoryPanel()
     if (mInventory)
         mInventory->mSetActive(false);
     if (mMenu) {
-        const std::weak_ptr<Inventory> inventory = mInventory;
-        mMenu->ChangeMode(0, [inventory] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(0, InventoryBackOnCall());
     }
 }
 
 void TLocationD::ShowListPanel()
 {
     if (mMenu) {
-        // Held weakly: the bar must not keep the list alive after a reset.
-        const std::weak_ptr<HiddenObjectsList> list = mHOList;
-        mMenu->ChangeMode(1, [list] {
-            if (const std::shared_ptr<HiddenObjectsList> live = list.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(1, ListShownCall(mHOList));
     }
 }
 

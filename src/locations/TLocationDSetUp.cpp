@@ -120,7 +120,7 @@ void TLocationD::SetUp()
     std::shared_ptr<Item> machete;
     GiveItem(kMachete.Names(), machete);
     if (machete)
-        machete->SetUseAnimation(&ItemsUseAnimations::mMacheteAnim);
+        machete->SetUseAnimation(Lume::BindFree(&ItemsUseAnimations::mMacheteAnim));
 
     // 12-14: the three sub-scenes' objects.
     CreateD1Objects();

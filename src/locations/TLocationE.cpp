@@ -363,12 +363,8 @@ void TLocationE::ChangeBarToInventory()
 {
     if (mInventory)
         mInventory->mSetActive(false);
-    // The bar holds its callback past this location's end: it must not keep the inventory alive.
     if (mMenu && mInventory)
-        mMenu->ChangeMode(0, [inventory = std::weak_ptr<Inventory>(mInventory)] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(0, InventoryBackOnCall());
 }
 
 // --- The sub-scene switch --------------------------------------------------------------
@@ -391,10 +387,7 @@ void TLocationE::GoToSubScene(sSubGame& target)
             mInventory->mSetActive(false);
         search->mSetActive(false);
         if (mMenu)
-            mMenu->ChangeMode(1, [list = std::weak_ptr<HiddenObjectsList>(search)] {
-                if (const std::shared_ptr<HiddenObjectsList> live = list.lock())
-                    live->mSetActive(true);
-            });
+            mMenu->ChangeMode(1, ListShownCall(search));
     }
     GoToSubGame(&target);
     for (std::size_t index = 0; index < mSubScenes.size(); ++index)

@@ -355,20 +355,14 @@ void TLocationE::StartE4HiddenObjects()
     if (mHOListE4)
         mHOListE4->mSetActive(false);
     if (mMenu && mHOListE4)
-        mMenu->ChangeMode(1, [list = std::weak_ptr<HiddenObjectsList>(mHOListE4)] {
-            if (const std::shared_ptr<HiddenObjectsList> live = list.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(1, ListShownCall(mHOListE4));
     SayFrom(mE4, "StartHOHint");
 }
 
 void TLocationE::ChangeBarToInventoryAfter()
 {
     if (mMenu && mInventory)
-        mMenu->ChangeMode(0, [inventory = std::weak_ptr<Inventory>(mInventory)] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(0, InventoryBackOnCall());
 }
 
 void TLocationE::mE4OpenPostument()
@@ -389,7 +383,7 @@ void TLocationE::mE4SpawnAxe()
     sSubGame* const before = GetCurrentSubGame();
     GoToSubScene(mE4);
     if (const std::shared_ptr<Item> axe = CreateItemFromDef(kAxe.Names())) {
-        axe->SetUseAnimation(&ItemsUseAnimations::mHammerAnim);
+        axe->SetUseAnimation(Lume::BindFree(&ItemsUseAnimations::mHammerAnim));
         PlaceItemOnScreen(axe, 0.0f, 0.0f, true);
     }
     if (before != nullptr)

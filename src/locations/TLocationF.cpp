@@ -730,11 +730,7 @@ void TLocationF::mF1MinigameExit()
         mInventory->mSetActive(false);
     if (mMenu) {
         mMenu->SetMode(2);
-        std::weak_ptr<Inventory> inventory = mInventory;
-        mMenu->ChangeMode(0, [inventory] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(0, InventoryBackOnCall());
     }
     PlayWaterLoop();
 }
@@ -905,11 +901,7 @@ void TLocationF::mF1StartHo()
     mbGoldSearch = true;
     if (mMenu) {
         mMenu->SetMode(0);
-        std::weak_ptr<HiddenObjectsList> list = mGoldList;
-        mMenu->ChangeMode(1, [list] {
-            if (const std::shared_ptr<HiddenObjectsList> live = list.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(1, ListShownCall(mGoldList));
     }
 }
 
@@ -927,11 +919,7 @@ void TLocationF::mF1HOWin()
     if (Lume::LumeAppBase* app = AppOrGlobal())
         app->SetCursor(0);
     if (mMenu) {
-        std::weak_ptr<Inventory> inventory = mInventory;
-        mMenu->ChangeMode(0, [inventory] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(0, InventoryBackOnCall());
     }
     SetMajorHintScene(mCriticalMoments);
     for (const std::shared_ptr<PatternHint>& hint : mPatternHints)

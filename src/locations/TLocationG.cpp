@@ -436,12 +436,7 @@ void TLocationG::TurnBarToList()
     SetInventoryActive(false);
     if (mHOList)
         mHOList->mSetActive(false);
-    // Held weakly: the bar must not keep the list alive after a reset.
-    const std::weak_ptr<HiddenObjectsList> list = mHOList;
-    TurnBar(kInventoryPanel, kListPanel, [list] {
-        if (const std::shared_ptr<HiddenObjectsList> live = list.lock())
-            live->mSetActive(true);
-    });
+    TurnBar(kInventoryPanel, kListPanel, ListShownCall(mHOList));
 }
 
 void TLocationG::SwitchSubScene(sSubGame& target)
@@ -451,11 +446,7 @@ void TLocationG::SwitchSubScene(sSubGame& target)
         return;
     if (current == &mSubCenote && !mbHOCompleted) {
         SetInventoryActive(false);
-        const std::weak_ptr<Inventory> inventory = mInventory;
-        TurnBar(kListPanel, kInventoryPanel, [inventory] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->mSetActive(true);
-        });
+        TurnBar(kListPanel, kInventoryPanel, InventoryBackOnCall());
     }
     const bool searchDue = &target == &mSubCenote && !mbHOCompleted && !mbCenoteDiscoveryDue;
     if (searchDue)

@@ -382,11 +382,7 @@ void TLocationI::mOnMinigameExit()
     if (!mMenu)
         return;
     mMenu->SetMode(2);
-    std::weak_ptr<Inventory> inventory = mInventory;
-    mMenu->ChangeMode(0, [inventory] {
-        if (const std::shared_ptr<Inventory> live = inventory.lock())
-            live->mSetActive(true);
-    });
+    mMenu->ChangeMode(0, InventoryBackOnCall());
 }
 
 // --- The statues -------------------------------------------------------------------------------

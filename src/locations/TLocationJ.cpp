@@ -366,11 +366,7 @@ void TLocationJ::mJ1OnHoCompletedDel()
         mInventory->mSetActive(false);
     if (mMenu) {
         mMenu->SetMode(1);
-        std::weak_ptr<Inventory> inventory = mInventory;
-        mMenu->ChangeMode(0, [inventory] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->mSetActive(true);
-        });
+        mMenu->ChangeMode(0, InventoryBackOnCall());
     }
 }
 

@@ -584,9 +584,5 @@ void TLocationK::mKReturnFromMinigame()
     if (!mMenu)
         return;
     mMenu->SetMode(2);
-    // The bar keeps its callback past this location's end: it must not keep the inventory alive.
-    mMenu->ChangeMode(0, [inventory = std::weak_ptr<Inventory>(mInventory)] {
-        if (const std::shared_ptr<Inventory> live = inventory.lock())
-            live->mSetActive(true);
-    });
+    mMenu->ChangeMode(0, InventoryBackOnCall());
 }

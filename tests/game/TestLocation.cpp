@@ -342,6 +342,12 @@ void TakeUseTest::TearDown()
 
 void TakeUseTest::DropLocation()
 {
+    // The spawners keep their bars past the screens; a change left pending
+    // would keep what its call holds (a location's inventory) alive with them.
+    for (const ScreenRef& screen : mApp.mScreens)
+        if (const auto* game = dynamic_cast<const GamesBase*>(screen.get()))
+            if (auto* bar = dynamic_cast<RecordingMenu*>(game->GetMenu().get()))
+                bar->mOnModeChanged = nullptr;
     for (const ScreenRef& screen : mApp.mScreens)
         if (screen->mParent != nullptr)
             mApp.mpWidgetManager->RemoveWidget(screen.get());

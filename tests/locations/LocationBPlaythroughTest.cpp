@@ -10,9 +10,13 @@
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/ChangeLocationPtr.h"
+#include "game/HOSubgame.h"
+#include "game/MenuInterface.h"
 #include "game/OverlayScreens.h"
 #include "locations/TLocationB.h"
 #include "objects/ActiveObject.h"
+#include "objects/HiddenObjectsList.h"
+#include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemSlot.h"
 #include "platform/ReadPng.h"
@@ -202,6 +206,12 @@ TEST_F(LocationBPlaythroughTest, SavedMidPuzzleAndAfterTheSlidersItGoesOnToTheSa
         EXPECT_EQ(eye->mbLocked, e.locked);
         EXPECT_EQ(eye->mHeldItem ? eye->mHeldItem->GetName() : std::string(), e.held ? e.held : "");
     }
+    // The machete in the bar still swings when used: its animation was saved by name.
+    const std::vector<BaseObject*> machetes = mRun.ObjectsNamed("Machete");
+    ASSERT_EQ(machetes.size(), 1u);
+    const auto* machete = dynamic_cast<const Item*>(machetes.front());
+    ASSERT_NE(machete, nullptr);
+    EXPECT_TRUE(machete->mUseAnimation);
     ASSERT_TRUE(RunScript("TLocationB-eyes.txt"));
     entrance = Entrance();
     ASSERT_NE(entrance, nullptr);
@@ -221,6 +231,86 @@ TEST_F(LocationBPlaythroughTest, SavedMidPuzzleAndAfterTheSlidersItGoesOnToTheSa
 
     ASSERT_TRUE(RunScript("TLocationB-end.txt"));
     ExpectHandedOverToTheMemoryBoard();
+}
+
+// Saved in the second after the search, while the bar still turns from the
+// list back to the inventory: the bar was switched off for the turn and only
+// the turn's end switches it on. Started again, the entrance comes back with
+// the bar taking items, and the sliding blocks and the way on follow.
+TEST_F(LocationBPlaythroughTest, SavedWhileTheBarTurnsBackFromTheSearchTheBarTakesItemsAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(ArriveAtB());
+    ASSERT_TRUE(RunScript("TLocationB.txt"));
+    ASSERT_TRUE(RunScript("TLocationB-eyes.txt"));
+    for (const char* step : {"GateButt", "Element1", "Element2", "Element3"}) {
+        SCOPED_TRACE(step);
+        mRun.ClickObjectWhenReady(step, 3000);
+        if (std::string(step) == "GateButt") {
+            mRun.WaitForBox(3000);
+            mRun.CloseBox();
+        }
+    }
+    mRun.WaitUntil(
+        [this] {
+            TLocationB* entrance = Entrance();
+            return entrance != nullptr && entrance->mHoDone && entrance->GetMenu() &&
+                   entrance->GetMenu()->IsModeChanging();
+        },
+        10000, "the search done and the bar turning back");
+    ASSERT_FALSE(Entrance()->GetInventory()->IsActive()) << "saved before the turn has ended";
+
+    ASSERT_TRUE(RunScript("TLocationB-resume.txt"));
+    TLocationB* entrance = Entrance();
+    ASSERT_NE(entrance, nullptr);
+    EXPECT_TRUE(entrance->mHoDone);
+    mRun.WaitUntil(
+        [this] {
+            const TLocationB* loaded = Entrance();
+            return loaded != nullptr && loaded->GetInventory() && loaded->GetInventory()->IsActive();
+        },
+        5000, "the bar taking items again");
+    // The search's trophy pop-up, shown when the state was saved, shows again.
+    mRun.AwaitTrophyPopUp(5000);
+
+    ASSERT_TRUE(RunScript("TLocationB-sliders.txt"));
+    ExpectSlidersWonAndTheirGateOpen(*Entrance());
+    ASSERT_TRUE(RunScript("TLocationB-end.txt"));
+    ExpectHandedOverToTheMemoryBoard();
+}
+
+// Saved as the lit gate opens the search, while the bar still turns to the
+// list: the list's names are hidden until the turn ends. Started again, the
+// search shows its names, and its three finds bring the player back.
+TEST_F(LocationBPlaythroughTest, SavedWhileTheBarTurnsToTheSearchListTheListShowsItsNames)
+{
+    ASSERT_NO_FATAL_FAILURE(ArriveAtB());
+    ASSERT_TRUE(RunScript("TLocationB.txt"));
+    ASSERT_TRUE(RunScript("TLocationB-eyes.txt"));
+    mRun.ClickObjectWhenReady("GateButt", 3000);
+    mRun.WaitUntil(
+        [this] {
+            TLocationB* entrance = Entrance();
+            return entrance != nullptr && entrance->GetCurrentSubGame() == &entrance->GetHoSubgame().GetSubGame() &&
+                   entrance->GetMenu() && entrance->GetMenu()->IsModeChanging();
+        },
+        10000, "the search entered and the bar turning to its list");
+    ASSERT_NE(Entrance()->GetHoSubgame().GetList(), nullptr);
+    ASSERT_FALSE(Entrance()->GetHoSubgame().GetList()->IsActive()) << "saved before the turn has ended";
+
+    ASSERT_TRUE(RunScript("TLocationB-resume.txt"));
+    ASSERT_NE(Entrance(), nullptr);
+    mRun.WaitUntil(
+        [this] {
+            TLocationB* loaded = Entrance();
+            if (loaded == nullptr || !loaded->GetHoSubgame().GetList())
+                return false;
+            const HiddenObjectsList& list = *loaded->GetHoSubgame().GetList();
+            return list.IsActive() && list.IsRunning();
+        },
+        5000, "the search list showing its names");
+    for (const char* element : {"Element1", "Element2", "Element3"})
+        mRun.ClickObjectWhenReady(element, 3000);
+    mRun.WaitUntil([this] { return Entrance() != nullptr && Entrance()->mHoDone; }, 10000, "the search done");
 }
 
 } // namespace
