@@ -487,12 +487,6 @@ void TLocationE::OnStateLoaded()
     // The back arrow's button of E4 stays: taking it away after a load would
     // leave a player who saved in E4 without a way out.
     OpenMajorHint(false);
-    // The bar's turn back to the inventory panel ends by making the inventory
-    // active, through a call that a saved state cannot keep: a state saved
-    // while the bar turned comes back with the bar on that panel, at rest,
-    // and the inventory would stay off for good.
-    if (mMenu && mMenu->GetMode() == 0 && mInventory)
-        mInventory->mSetActive(true);
 }
 
 void TLocationE::OnItemUsed()

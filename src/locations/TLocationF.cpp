@@ -244,16 +244,6 @@ void TLocationF::LoadState(Lume::BinaryIArchive& ar)
         PlaceGoldList();
 }
 
-void TLocationF::OnStateLoaded()
-{
-    // The bar's turn back to the inventory panel ends by making the inventory
-    // active, through a call that a saved state cannot keep: a state saved
-    // while the bar turned comes back with the bar on that panel, at rest,
-    // and the inventory would stay off for good.
-    if (mMenu && mMenu->GetMode() == 0 && mInventory)
-        mInventory->mSetActive(true);
-}
-
 void TLocationF::SaveFields(Lume::BinaryOArchive& archive)
 {
     Lume::LocationFieldSaver fields(archive);

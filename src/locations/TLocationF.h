@@ -158,8 +158,6 @@ public:
     void LockerClick(int locker);
     // The held item: the gold list first, then the bowl, the silver key and a gold.
     void OnItemUsed() override;
-    // The inventory made active when the loaded bar stands on its panel.
-    void OnStateLoaded() override;
     // With the bowl taken and the chest open: the bar unlocked after 0.1 s and
     // the search started after 2.1 s.
     void TryStartGoldSearch();
