@@ -247,8 +247,10 @@ void GamesBase::HideTutorialArrow(Lume::Widget* button)
     if (button != nullptr) {
         // The action may be the one running now: it lives on until the next arrow.
         mRetiredArrowAction = std::exchange(button->mClickCallback, nullptr);
+        // A flag its owner changed while the arrow was on it stays as the owner left it.
         if (button == mArrowTarget) {
-            button->mIsExclusiveHitTarget = mArrowTargetWasExclusive;
+            if (button->mIsExclusiveHitTarget)
+                button->mIsExclusiveHitTarget = mArrowTargetWasExclusive;
             mArrowTarget = nullptr;
         }
     }
