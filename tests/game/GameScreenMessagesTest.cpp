@@ -400,7 +400,9 @@ TEST_F(GameScreenMessagesTest, AButtonTheArrowLeftTakesNoClickUnderTheNextArrow)
         int reached = 0;
         // The second arrow comes from the first one's callback, as tutorial
         // steps chain; the first is pointed at twice, as a step run again does.
-        const GamesBase::Callback next = [&] { screen->PointTutorialArrowAt(second.get(), [&] { ++reached; }, 0); };
+        const GamesBase::Callback next = [&] {
+            screen->PointTutorialArrowAt(second.get(), [&] { ++reached; }, 0);
+        };
         screen->PointTutorialArrowAt(first.get(), next, 0);
         screen->PointTutorialArrowAt(first.get(), next, 0);
         mApp.Click(110, y + 10);
