@@ -537,6 +537,11 @@ protected:
     // The click action a tutorial arrow's target had while it ran: kept
     // until the next arrow, as the action may be running when it is taken.
     std::function<void(Lume::Widget*)> mRetiredArrowAction;
+    // The widget the tutorial arrow points at and the exclusive-input flag it
+    // had before: the flag goes back when the arrow leaves it, so a widget
+    // once pointed at does not take clicks under a later arrow.
+    Lume::Widget* mArrowTarget = nullptr;
+    bool mArrowTargetWasExclusive = false;
 
 public:
 

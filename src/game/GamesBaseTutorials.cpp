@@ -161,6 +161,8 @@ void GamesBase::CloseTutorial()
 void GamesBase::ClearTutorialState()
 {
     mOnArrowTarget = nullptr;
+    // The target may already be gone with the screen.
+    mArrowTarget = nullptr;
     mOnTutorialClosed = nullptr;
     mOnMessageClosed = nullptr;
     if (mTutorialArrow2)
@@ -213,6 +215,10 @@ void GamesBase::PointTutorialArrowAt(Lume::Widget* button, Callback onTarget, in
         return;
     if (mMenu)
         mMenu->LockButtons(true);
+    if (button != mArrowTarget) {
+        mArrowTarget = button;
+        mArrowTargetWasExclusive = button->mIsExclusiveHitTarget;
+    }
     button->mIsExclusiveHitTarget = true;
     mRetiredArrowAction = std::exchange(button->mClickCallback, [this](Lume::Widget* target) {
         HideTutorialArrow(target);
@@ -241,6 +247,12 @@ void GamesBase::HideTutorialArrow(Lume::Widget* button)
     if (button != nullptr) {
         // The action may be the one running now: it lives on until the next arrow.
         mRetiredArrowAction = std::exchange(button->mClickCallback, nullptr);
+        // A flag its owner changed while the arrow was on it stays as the owner left it.
+        if (button == mArrowTarget) {
+            if (button->mIsExclusiveHitTarget)
+                button->mIsExclusiveHitTarget = mArrowTargetWasExclusive;
+            mArrowTarget = nullptr;
+        }
     }
     mTutorialArrow2->SetFadeTime(0.2f);
     mTutorialArrow2->Hide();

@@ -35,7 +35,9 @@ void TCommandManager::Remove(std::shared_ptr<TCommand> command)
 void TCommandManager::Clear()
 {
     if (mUpdating) {
-        mClearRequested = true;
+        // The commands held now go when the pass ends; one added later in the
+        // pass (a set-up queued right after the clear) stays.
+        mPendingRemoval.insert(mPendingRemoval.end(), mCommands.begin(), mCommands.end());
         return;
     }
     mCommands.clear();

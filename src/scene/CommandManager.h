@@ -28,7 +28,8 @@ public:
 
     // Every command is dropped at the end of the next update.
     void SetClearRequested(bool requested) { mClearRequested = requested; }
-    // Every command dropped now; during an update pass, at its end.
+    // Every command dropped now; during an update pass, those held at the
+    // call go at the pass's end and those added after it stay.
     void Clear();
     bool IsClearRequested() const { return mClearRequested; }
 

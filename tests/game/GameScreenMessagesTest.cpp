@@ -383,6 +383,44 @@ TEST_F(GameScreenMessagesTest, AnArrowAtAButtonLetsOnlyThatButtonBeClickedUntilI
     EXPECT_EQ(otherClicks, 1);
 }
 
+TEST_F(GameScreenMessagesTest, AButtonTheArrowLeftTakesNoClickUnderTheNextArrow)
+{
+    const std::shared_ptr<OverlayScreen> screen = Screen();
+    // A button flagged of its own (as the bar's buttons are) keeps its flag.
+    for (const bool flagged : {false, true}) {
+        SCOPED_TRACE(flagged);
+        const int y = flagged ? 500 : 600;
+        const std::shared_ptr<ButtonEx> first = screen->CreateOverlayButton(kButtonImage, "", "", 5);
+        first->Resize(100.0f, float(y), 40, 20);
+        first->mIsExclusiveHitTarget = flagged;
+        const std::shared_ptr<ButtonEx> second = screen->CreateOverlayButton(kButtonImage, "", "", 6);
+        second->Resize(300.0f, float(y), 40, 20);
+        int firstClicks = 0;
+        first->SetOnClick([&] { ++firstClicks; });
+        int reached = 0;
+        // The second arrow comes from the first one's callback, as tutorial
+        // steps chain; the first is pointed at twice, as a step run again does.
+        const GamesBase::Callback next = [&] {
+            screen->PointTutorialArrowAt(second.get(), [&] { ++reached; }, 0);
+        };
+        screen->PointTutorialArrowAt(first.get(), next, 0);
+        screen->PointTutorialArrowAt(first.get(), next, 0);
+        mApp.Click(110, y + 10);
+        mApp.Step();
+        EXPECT_EQ(firstClicks, 1);
+        EXPECT_EQ(first->mIsExclusiveHitTarget, flagged) << "the flag it had before the arrow";
+        ASSERT_TRUE(mApp.mpWidgetManager->mExclusiveHitMode) << "the second arrow is up";
+
+        mApp.Click(110, y + 10);
+        mApp.Step();
+        EXPECT_EQ(firstClicks, flagged ? 2 : 1);
+        mApp.Click(310, y + 10);
+        mApp.Step();
+        EXPECT_EQ(reached, 1);
+        EXPECT_FALSE(second->mIsExclusiveHitTarget);
+    }
+}
+
 TEST_F(GameScreenMessagesTest, AHiddenObjectRunHasNoArrowsAndItsArrowOperationsDoNothing)
 {
     gHiddenObjectTest = true;

@@ -215,6 +215,10 @@ TEST_F(TwoMatchingScreenTest, ANewProfilePlaysTheTutorialThenTheSolverEndsTheSet
     EXPECT_EQ(game.GetSelected(), first);
     EXPECT_EQ(TutorialText(), L"TWOMATCHING_TUTORIAL_3");
     EXPECT_EQ((std::pair<float, float>{arrow->GetTargetX(), arrow->GetTargetY()}), centre(*second->mButton));
+    // While the arrow is on the second picture, the first one is past: a
+    // second click on it would put it back and leave the pair unmade.
+    PressButton(*first->mButton);
+    EXPECT_EQ(game.GetSelected(), first) << "the first picture took a click the arrow does not ask for";
     TakeStatsEvents();
     PressButton(*second->mButton);
     EXPECT_TRUE(game.IsLocked());

@@ -464,6 +464,28 @@ TEST_F(Wheels2DScreenTest, TheResetScramblesFromTheSolvedPositionAndKeepsTheLink
     EXPECT_EQ(screen.GetLinks(), links);
 }
 
+TEST_F(Wheels2DScreenTest, TheRestartControlSetsThePuzzleUpAgain)
+{
+    UseProfile({"TMinigameWheels2D"});
+    PushWheelsOpener("K");
+    WheelsHostScreen& screen = Launch();
+    // The set-up turns the wheels to a new scramble with this sound.
+    const char* const setUpSound = "SOUND_WHEELS_ROTATE_LOOP";
+    ASSERT_EQ(screen.Count(setUpSound), 1);
+    // The screen is taken off and pushed again from its own leave, inside the
+    // pass of its timed commands; its set-up is queued in that same pass.
+    ASSERT_TRUE(Bar().GetRestartButton()->GetHitWhenHidden());
+    PressButton(*Bar().GetRestartButton());
+    EXPECT_TRUE(screen.IsReopening());
+    EXPECT_TRUE(StepUntil([&] { return screen.Count(setUpSound) == 2; }, 400)) << "no second set-up";
+    EXPECT_FALSE(screen.IsReopening());
+    EXPECT_EQ(Screen(), &screen);
+    EXPECT_TRUE(StepUntil([&] { return !screen.GetScreenFader()->mVisible && !Bar().IsInputBlocked(); }, 400))
+        << "the screen stays covered";
+    Run(screen.GetRotationTime() + 0.05f);
+    EXPECT_TRUE(InputOn());
+}
+
 TEST_F(Wheels2DScreenTest, ASolvedTargetLightsItsGlowSignsAndEyesAndTheWheelGlowsFadeOverASecond)
 {
     UseProfile({"TMinigameWheels2D"});

@@ -250,6 +250,36 @@ TEST(CommandTest, ClearRequestDropsEverythingAtTheEndOfTheUpdate)
     EXPECT_EQ(manager.GetCommands().size(), 1u) << "the request was used up";
 }
 
+// A screen left and pushed again from one of its own commands clears the list
+// and queues its set-up in the same pass: the set-up must survive the clear.
+TEST(CommandTest, AClearDuringThePassDropsTheCommandsHeldThenAndKeepsThoseAddedAfter)
+{
+    Trace trace;
+    TCommandManager manager;
+    manager.AddCall(trace.Completion("a"), 5.0f, 0.0f);
+    std::shared_ptr<TCommand> before;
+    std::shared_ptr<TCommand> after;
+    manager.AddCall(
+        [&] {
+            before = manager.AddCall(trace.Completion("before"), 5.0f, 0.0f);
+            manager.Clear();
+            after = manager.AddCall(trace.Completion("after"), 0.0f, 0.0f);
+        },
+        5.0f, 0.0f);
+    manager.AddCall(trace.Completion("d"), 5.0f, 0.0f);
+    manager.Update(0.1f);
+    EXPECT_EQ(trace.Take(), "a d") << "the rest of the pass runs as it would";
+    EXPECT_EQ(manager.GetCommands(), TCommandVector{after});
+    manager.Update(0.1f);
+    EXPECT_EQ(trace.Take(), "after");
+    EXPECT_TRUE(manager.GetCommands().empty());
+
+    // Outside a pass everything goes at once.
+    manager.AddCall(trace.Function(), 5.0f, 0.0f);
+    manager.Clear();
+    EXPECT_TRUE(manager.GetCommands().empty());
+}
+
 TEST(CommandTest, RemovalsTakeEffectAfterThePass)
 {
     Trace trace;
