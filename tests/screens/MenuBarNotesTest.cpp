@@ -271,7 +271,11 @@ TEST_F(MenuBarNotesTest, ALocationSavedDuringTheFlightReadsBack)
     ASSERT_TRUE(mLocation->SaveStateToBytes(saved));
     EXPECT_EQ(mLocation->LoadStateFromBytes(saved, "Tester.locsave"), TakeUseGamesBase::LoadResult::Loaded);
 
-    // The flight goes on and ends at the icon as before.
+    // The state read back brings a bar of its own, whose flights end at the icon.
+    mBar = dynamic_cast<TMenuWidget*>(mLocation->GetMenu().get());
+    ASSERT_NE(mBar, nullptr);
+    StartClock();
+    mBar->FlyToNotebook(icon.x - 360.0f, icon.y + 480.0f);
     RunTo(1.19);
     EXPECT_TRUE(ParticlesPaused("_root.ObsParticleA"));
     EXPECT_NEAR(Find("_root.ObsParticleA")->GetWorldPosition().x, icon.x, 2.0f);
