@@ -1,6 +1,9 @@
 #include "graphics/ImageAnimInfo.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <numeric>
 
 namespace Lume {
@@ -29,15 +32,19 @@ void ImageAnimInfo::Compute(int numCels, int beginDelay, int endDelay, int pongD
     if (pongDelay > 0 && mAnimType == AnimType_PingPong)
         SetPerFrameDelay(farEnd, pongDelay);
 
+    int64_t total = 0;
     if (!mPerFrameDelay.empty()) {
         mPerFrameDelay.resize(size_t(mNumCels), 0);
         for (int& delay : mPerFrameDelay)
             if (delay <= 0)
                 delay = mFrameDelay;
-        mTotalAnimTime = std::accumulate(mPerFrameDelay.begin(), mPerFrameDelay.end(), 0);
+        total = std::accumulate(mPerFrameDelay.begin(), mPerFrameDelay.end(), int64_t{0});
     } else {
-        mTotalAnimTime = mNumCels * mFrameDelay;
+        total = int64_t(mNumCels) * mFrameDelay;
     }
+    // Delays read from a file can sum past the range of a time in milliseconds:
+    // the cycle then stops at the longest time there is.
+    mTotalAnimTime = int(std::min<int64_t>(total, INT_MAX));
 
     if (!mFrameMap.empty())
         mFrameMap.resize(size_t(mNumCels), 0);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <vector>
 
 namespace Lume {
@@ -141,6 +143,14 @@ TEST(ImageAnimInfo, SpecialDelays)
     EXPECT_EQ(pong.mTotalAnimTime, 600);
     EXPECT_EQ(pong.GetCel(450), 2);
     EXPECT_EQ(pong.GetCel(550), 1);
+
+    // Delays summing past the range of an int end the cycle at the longest time.
+    const ImageAnimInfo longest = MakeAnim(ImageAnimInfo::AnimType_PingPong, 2, 3, INT_MAX, 4, 5);
+    EXPECT_EQ(longest.mTotalAnimTime, INT_MAX);
+    EXPECT_EQ(longest.GetCel(INT_MAX - 1), 0);
+    const ImageAnimInfo many = MakeAnim(ImageAnimInfo::AnimType_Loop, INT_MAX, 2);
+    EXPECT_EQ(many.mTotalAnimTime, INT_MAX);
+    EXPECT_EQ(many.GetCel(INT_MAX - 1), 0);
 }
 
 TEST(ImageAnimInfo, FrameMapAndDefaults)
