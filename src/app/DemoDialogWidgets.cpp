@@ -13,10 +13,12 @@
 #include "widgets/EditWidget.h"
 #include "widgets/ListListener.h"
 #include "widgets/ListWidget.h"
+#include "widgets/ScrollListener.h"
 #include "widgets/ScrollbarWidget.h"
 #include "widgets/SysFont.h"
 #include "widgets/WidgetManager.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace Lume {
@@ -207,6 +209,35 @@ public:
     ModalLoop& mLoop;
 };
 
+// The marker list slides sideways inside a clipping view: it is as wide as its
+// widest line, and only the part inside the view takes the mouse.
+class SideScrolledList final : public ListWidget {
+public:
+    using ListWidget::ListWidget;
+    bool HitTest(int x, int y) override
+    {
+        if (mParent == nullptr)
+            return true;
+        const int viewX = x + int(mX);
+        const int viewY = y + int(mY);
+        return viewX >= 0 && viewX < int(mParent->mWidth) && viewY >= 0 && viewY < int(mParent->mHeight);
+    }
+};
+
+// Moves the list to the horizontal bar's value, in pixels.
+class SideScroller final : public ScrollListener {
+public:
+    explicit SideScroller(ListWidget& list) : mList(list) {}
+    void ScrollPosition(int id, double value) override
+    {
+        (void)id;
+        mList.Move(-float(value), mList.mY);
+        mList.MarkDirty();
+    }
+
+    ListWidget& mList;
+};
+
 TRect<int> Relative(const TRect<int>& rect, const TRect<int>& dialog)
 {
     return TRect<int>(rect.mX - dialog.mX, rect.mY - dialog.mY, rect.mWidth, rect.mHeight);
@@ -251,6 +282,8 @@ WidgetDemoDialogHost::Layout WidgetDemoDialogHost::MarkerListLayout()
     const int left = layout.dialog.mX + kFrame + kListInset;
     const int top = layout.dialog.mY + ClientTop() + kListInset;
     layout.field = TRect<int>(left, top, UnitsX(200) - 2 * kListInset, UnitsY(200) - 2 * kListInset);
+    layout.view = TRect<int>(left, top, layout.field.mWidth - kBarWidth, layout.field.mHeight - kBarWidth);
+    layout.sideBar = TRect<int>(left, top + layout.view.mHeight, layout.view.mWidth, kBarWidth);
     return layout;
 }
 
@@ -280,21 +313,37 @@ int WidgetDemoDialogHost::ShowMarkerList(const DemoMarkerListModel& model)
     dialog.mContentInsets.mTop = kFrame;
     dialog.PlaceDialog(layout.dialog.mX, layout.dialog.mY, layout.dialog.mWidth, layout.dialog.mHeight);
 
-    // The list and its bar are the dialog's children, so they follow a drag.
+    // The view with the list and both bars are the dialog's children, so they
+    // follow a drag. The list's horizontal extent is its widest line (with the
+    // list's own margins) plus an average character; a longer line than the
+    // view scrolls into it by the bar under it.
     const TRect<int> field = Relative(layout.field, layout.dialog);
-    ListWidget list(kFieldId, mFont.get(), &listener);
+    const TRect<int> viewRect = Relative(layout.view, layout.dialog);
+    const TRect<int> sideRect = Relative(layout.sideBar, layout.dialog);
+    Widget view;
+    view.Resize(viewRect.mX, viewRect.mY, viewRect.mWidth, viewRect.mHeight);
+    SideScrolledList list(kFieldId, mFont.get(), &listener);
     ScrollbarWidget bar(kFieldId, &list);
     list.mScrollbar = &bar;
-    list.Resize(field.mX, field.mY, field.mWidth - kBarWidth, field.mHeight);
-    bar.PlaceScrollbar(field.mX + field.mWidth - kBarWidth, field.mY, kBarWidth, field.mHeight);
     for (const DemoMarkerLine& line : model.Lines())
         list.AddLine(line.text, false);
-    dialog.AddWidget(&list);
+    list.Resize(0, 0, std::max(viewRect.mWidth, list.GetOptimalWidth() + mAverageCharWidth), viewRect.mHeight);
+    bar.PlaceScrollbar(field.mX + viewRect.mWidth, field.mY, kBarWidth, viewRect.mHeight);
+    SideScroller sideScroller(list);
+    ScrollbarWidget sideBar(kFieldId, &sideScroller);
+    sideBar.SetHorizontal(true);
+    sideBar.PlaceScrollbar(sideRect.mX, sideRect.mY, sideRect.mWidth, sideRect.mHeight);
+    sideBar.SetMaxValue(double(list.mWidth));
+    sideBar.SetPageSize(double(viewRect.mWidth));
+    view.AddWidget(&list);
+    dialog.AddWidget(&view);
     dialog.AddWidget(&bar);
+    dialog.AddWidget(&sideBar);
 
     loop.Manager().AddWidget(&dialog);
     loop.Manager().PushModalWidget(&dialog);
     loop.Run([] {}, [&loop] { loop.Finish(); });
+    view.RemoveAllWidgets(false, false);
     dialog.RemoveAllWidgets(false, false);
     loop.Manager().RemoveWidget(&dialog);
     return listener.mAnswer;

@@ -19,8 +19,11 @@ public:
     // Where the parts of a dialog go, in screen coordinates.
     struct Layout {
         TRect<int> dialog;
-        // The list box with its bar, or the edit box.
+        // The list box with its bars, or the edit box.
         TRect<int> field;
+        // The marker list's visible part, and the bar that slides it sideways.
+        TRect<int> view;
+        TRect<int> sideBar;
         TRect<int> ok;
         TRect<int> cancel;
     };

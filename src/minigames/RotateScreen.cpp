@@ -103,6 +103,9 @@ std::string TRotateGame::ProfileKey() const
 void TRotateGame::AddedToManager(Lume::WidgetManager* manager)
 {
     TakeUseGamesBase::AddedToManager(manager);
+    // The bar shows its inventory panel at once while the board comes in.
+    if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu())
+        menu->SetMode(0);
     ApplyFader();
     mbFirstSetUp = true;
     ResetBoard(true);

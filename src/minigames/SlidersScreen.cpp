@@ -147,8 +147,10 @@ void SlidersMinigame::SetUpScene()
     ShowRestartControl(*this);
     LoadLevel(0.0f);
     ShowStageCounters();
-    if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu())
+    if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu()) {
+        menu->SetMode(0);
         menu->ChangeMode(2, [this] { OnTutorialDone(); });
+    }
     ShowMajorHint(false);
     if (!mbTemp)
         ShowTutorialStep(0);

@@ -117,6 +117,8 @@ void TrapMiniGame::SetUpScene()
     LoadStage();
     if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu()) {
         if (mbFirstStart) {
+            // The bar's inventory panel at once, then its turn to the minigame's.
+            menu->SetMode(0);
             const std::weak_ptr<TMenuIntereface> weakMenu = menu;
             menu->ChangeMode(2, [this, weakMenu] {
                 if (IsTutorialActive())
@@ -126,6 +128,7 @@ void TrapMiniGame::SetUpScene()
             });
             mbFirstStart = false;
         } else {
+            menu->SetMode(2);
             menu->RefreshProgress();
         }
         // Both sets, each given again at every set-up.

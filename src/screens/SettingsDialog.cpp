@@ -269,6 +269,34 @@ void SettingsDialog::CheckboxChecked(int id, bool checked)
     }
 }
 
+void SettingsDialog::ShowScreenMode(bool windowed)
+{
+    if (mReady && mFullscreenCheckbox)
+        mFullscreenCheckbox->SetChecked(!windowed, true);
+}
+
+namespace {
+
+SettingsDialog* FindOpenIn(const Lume::WidgetList& widgets)
+{
+    for (Lume::Widget* widget : widgets) {
+        if (!widget->mVisible)
+            continue;
+        if (auto* dialog = dynamic_cast<SettingsDialog*>(widget); dialog != nullptr && dialog->IsReady())
+            return dialog;
+        if (SettingsDialog* found = FindOpenIn(widget->mWidgets))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+SettingsDialog* SettingsDialog::FindOpen(Lume::WidgetManager& manager)
+{
+    return FindOpenIn(manager.mWidgets);
+}
+
 void SettingsDialog::SetFullscreenWarningVisible(bool visible)
 {
     if (const std::shared_ptr<ClipBase> warning = mScene->FindObject("_root.FullscreenWarning"))

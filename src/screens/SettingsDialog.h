@@ -63,6 +63,11 @@ public:
     void ButtonDepress(int, int) override {}
 
     void SetFullscreenWarningVisible(bool visible);
+    // The display changed while the dialog is open: the full-screen box shows
+    // the new mode, telling its listener (which then finds nothing to change).
+    void ShowScreenMode(bool windowed);
+    // The options dialog shown in the manager's tree, or null.
+    static SettingsDialog* FindOpen(Lume::WidgetManager& manager);
     // The click, the dialog hidden, then the close callback.
     void OnExit();
     void OnExitHover();

@@ -7,6 +7,8 @@
 #include "graphics/ImageHost.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PlaceholderImage.h"
+#include "widgets/FontData.h"
+#include "widgets/ImageFont.h"
 #include "platform/TextRasterizer.h"
 #include "widgets/WidgetHost.h"
 
@@ -157,6 +159,49 @@ void SysFont::Composite(uint32_t* pixels, int width, int height, const std::wstr
             for (int x = std::max(penX, 0); x < std::min(right, width); ++x)
                 Blend(pixels[size_t(y) * size_t(width) + size_t(x)], rgb, 255);
     }
+}
+
+ImageFont* SysFont::MakeImageFont()
+{
+    if (!mTextFace)
+        return nullptr;
+    const int cellWidth = 2 * StringWidth(L"W");
+    const int cellHeight = 2 * GetHeight();
+    if (cellWidth <= 0 || cellHeight <= 0)
+        return nullptr;
+    constexpr int kCharacters = 256;
+    // One cell more than there are characters, as wide as the strip was drawn.
+    const int imageWidth = (kCharacters + 1) * cellWidth;
+    auto* image = new MemoryImage();
+    image->Create(imageWidth, cellHeight);
+    uint32_t* bits = image->GetBits();
+    std::fill_n(bits, size_t(imageWidth) * size_t(cellHeight), 0u);
+    // Each character with the top of its line half a line down, a quarter
+    // cell in; its coverage becomes the alpha of white pixels.
+    const int top = GetHeight() / 2;
+    for (int i = 0; i < kCharacters; ++i)
+        Composite(bits, imageWidth, cellHeight, std::wstring(1, wchar_t(i)), cellWidth / 4 + i * cellWidth,
+                  top + GetAscent(), Color(255, 255, 255));
+    for (size_t i = 0; i < size_t(imageWidth) * size_t(cellHeight); ++i)
+        bits[i] = (bits[i] & 0xFF000000u) | 0x00FFFFFFu;
+    image->BitsChanged();
+
+    auto* font = new ImageFont(image);
+    FontLayer& layer = font->mFontData->mFontLayerList.front();
+    layer.mImage.mOwnsUnshared = true;
+    layer.mAscent = GetAscent();
+    layer.mDefaultHeight = GetHeight();
+    for (int i = 0; i < kCharacters; ++i) {
+        CharData& glyph = layer.GetCharData(wchar_t(i));
+        glyph.mImageRect = TRect<int>(i * cellWidth, 0, cellWidth, cellHeight);
+        glyph.mWidth = CharWidth(wchar_t(i));
+        glyph.mOffsetX = -cellWidth / 4;
+        glyph.mOffsetY = -top;
+    }
+    font->mAscent = GetAscent();
+    font->mHeight = GetHeight();
+    font->RebuildActiveLayers();
+    return font;
 }
 
 void SysFont::DrawString(Graphics* graphics, int x, int y, const std::wstring& text, const Color& color,

@@ -18,6 +18,8 @@ struct GlyphCoverage;
 class DDImage;
 class WidgetHost;
 
+class ImageFont;
+
 class SysFont : public Font {
 public:
     // Uses the process-wide host and 96 dots per inch.
@@ -33,6 +35,12 @@ public:
                     const TRect<int>& clipRect) override;
     // The same face, size, ascent and height; no name, shadow or simulated bold.
     Font* Duplicate() override;
+
+    // A bitmap font of the 256 byte characters drawn in this font: one white
+    // glyph cell per character, twice the width of "W" wide and twice the
+    // font's height high, with this font's metrics. The new font owns its
+    // image; null when this font has no face.
+    ImageFont* MakeImageFont();
 
     // MulDiv(points, 96, 72), rounded.
     static int PixelSizeForPoints(int pointSize);

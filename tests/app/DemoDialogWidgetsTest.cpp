@@ -6,12 +6,16 @@
 #include "platform/KeyCodes.h"
 #include "platform/Message.h"
 #include "platform/SettingsStore.h"
+#include "graphics/MemoryImage.h"
 #include "widgets/SysFont.h"
 #include "widgets/WidgetManager.h"
 
 #include "support/AppTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 namespace Lume {
 namespace {
@@ -93,6 +97,62 @@ TEST_F(DemoDialogWidgetsTest, EscapeOrClosingLeavesTheListWithoutEffect)
     ExpectClosed();
     ASSERT_EQ(mApp.mPostedMessages.size(), 1u) << "the close request goes back to the application";
     EXPECT_EQ(mApp.mPostedMessages.front().id, WM_CLOSE);
+}
+
+// The rightmost column of the list's first row, inside the view, that is not
+// the list's background: where the drawn line ends.
+int LastInkColumn(MemoryImage& screen, const WidgetDemoDialogHost::Layout& layout, int rowHeight)
+{
+    const uint32_t* bits = screen.GetBits();
+    const int pitch = screen.GetWidth();
+    // The second row is empty: its pixels are the list's background.
+    const uint32_t background = bits[(layout.view.mY + 4 + rowHeight + rowHeight / 2) * pitch + layout.view.mX + 8];
+    int last = -1;
+    for (int y = layout.view.mY + 4; y < layout.view.mY + 4 + rowHeight; ++y)
+        for (int x = layout.view.mX + 2; x < layout.view.mX + layout.view.mWidth - 2; ++x)
+            if (bits[y * pitch + x] != background)
+                last = std::max(last, x);
+    return last;
+}
+
+TEST_F(DemoDialogWidgetsTest, AMarkerLineWiderThanTheBoxScrollsIntoView)
+{
+    mApp.mDemoMarkers = {{std::string(80, 'W') + " end", 2000}};
+    mApp.miFastForwardTo = 0;
+    const WidgetDemoDialogHost::Layout layout = mHost->MarkerListLayout();
+    ASSERT_LT(layout.view.mWidth, layout.field.mWidth);
+    SysFont font("Tahoma", 8);
+    const int rowHeight = font.GetHeight();
+    MemoryImage& screen = *mApp.mpWidgetManager->mImage;
+    const int viewRight = layout.view.mX + layout.view.mWidth;
+
+    // Unscrolled, the line runs to the view's edge and is cut there.
+    Key(VK_ESCAPE);
+    mApp.HandleDemoPlaybackKey('L');
+    ExpectClosed();
+    EXPECT_GE(LastInkColumn(screen, layout, rowHeight), viewRight - 8);
+
+    // Pages along the bar under the list, up to its end: the line's end shows,
+    // with the list's margin and an average character after it.
+    const int trackX = layout.sideBar.mX + layout.sideBar.mWidth - layout.sideBar.mHeight - 3;
+    const int trackY = layout.sideBar.mY + layout.sideBar.mHeight / 2;
+    for (int i = 0; i < 40; ++i)
+        Click(trackX, trackY);
+    Key(VK_ESCAPE);
+    mApp.HandleDemoPlaybackKey('L');
+    ExpectClosed();
+    const int lastInk = LastInkColumn(screen, layout, rowHeight);
+    EXPECT_GT(lastInk, layout.view.mX + layout.view.mWidth / 2) << "the line's text is in view";
+    EXPECT_LT(lastInk, viewRight - 8) << "the line's end is in view";
+    EXPECT_EQ(mApp.miFastForwardTo, 0) << "scrolling picks no marker";
+
+    // The view still takes a double click on the scrolled line.
+    Click(trackX, trackY);
+    Click(layout.view.mX + 30, layout.view.mY + 4 + rowHeight / 2);
+    Click(layout.view.mX + 30, layout.view.mY + 4 + rowHeight / 2, 2);
+    mApp.HandleDemoPlaybackKey('L');
+    EXPECT_EQ(mApp.miFastForwardTo, 2000);
+    ExpectClosed(1); // the double click's release
 }
 
 TEST_F(DemoDialogWidgetsTest, JumpBoxTakesTheTypedTimeAndStoresIt)

@@ -4,6 +4,8 @@
 #include "graphics/DisplayFixture.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "widgets/FontData.h"
+#include "widgets/ImageFont.h"
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,42 @@ TEST_F(SysFontDrawing, TextStaysInItsBoxAndChangesOnlyItsColourChannels)
         results[alpha == 255 ? 0 : 1].assign(mImage.GetBits(), mImage.GetBits() + 120 * 40);
     }
     EXPECT_EQ(results[0], results[1]) << "the colour's alpha must not weaken the text";
+}
+
+// The bitmap font made from a system font measures as it does and draws the
+// same text in the same place.
+TEST_F(SysFontDrawing, AnImageFontMadeFromItMeasuresAndDrawsAlike)
+{
+    const std::unique_ptr<ImageFont> made(mFont.MakeImageFont());
+    ASSERT_NE(made, nullptr);
+    const int cellWidth = 2 * mFont.StringWidth(L"W");
+    const FontLayer& layer = made->mFontData->mFontLayerList.front();
+    ASSERT_NE(layer.mImage.GetImage(), nullptr);
+    EXPECT_EQ(layer.mImage.GetImage()->GetWidth(), 257 * cellWidth);
+    EXPECT_EQ(layer.mImage.GetImage()->GetHeight(), 2 * mFont.GetHeight());
+    const CharData* a = layer.FindCharData(L'A');
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->mImageRect, TRect<int>('A' * cellWidth, 0, cellWidth, 2 * mFont.GetHeight()));
+    EXPECT_EQ(made->GetAscent(), mFont.GetAscent());
+    EXPECT_EQ(made->GetHeight(), mFont.GetHeight());
+    const std::wstring text = L"Hxg|Ab";
+    EXPECT_EQ(made->StringWidth(text), mFont.StringWidth(text));
+
+    TRect<int> drawn[2];
+    Font* fonts[2] = {&mFont, made.get()};
+    for (int i = 0; i < 2; ++i) {
+        SetUp();
+        Graphics g(&mImage);
+        g.SetFont(fonts[i]);
+        g.SetColor(Color(255, 255, 255));
+        g.DrawString(text, 10, 20);
+        drawn[i] = Changed();
+        ASSERT_GT(drawn[i].mWidth, 0) << i;
+    }
+    EXPECT_NEAR(drawn[1].mX, drawn[0].mX, 1);
+    EXPECT_NEAR(drawn[1].mY, drawn[0].mY, 1);
+    EXPECT_NEAR(drawn[1].mWidth, drawn[0].mWidth, 1);
+    EXPECT_NEAR(drawn[1].mHeight, drawn[0].mHeight, 1);
 }
 
 TEST_F(SysFontDrawing, ClipAndTranslationApply)

@@ -299,6 +299,14 @@ int GameApp::ExtraQuery(int a, int b, int c, int d, int e, int f)
 void GameApp::ApplyScreenMode(bool windowed, bool is3D)
 {
     SwitchScreenMode(windowed, is3D, false);
+    if (mpWidgetManager)
+        if (SettingsDialog* dialog = SettingsDialog::FindOpen(*mpWidgetManager))
+            dialog->ShowScreenMode(mbWindowed);
+}
+
+void GameApp::SetWindowedMode(bool windowed)
+{
+    ApplyScreenMode(windowed, Is3DAccelerated());
 }
 
 } // namespace Lume

@@ -98,7 +98,11 @@ public:
         (void)button;
     }
     virtual int ExtraQuery(int a, int b, int c, int d, int e, int f);
+    // Switches the display; an open options dialog's full-screen box then
+    // shows the new mode, with notification.
     virtual void ApplyScreenMode(bool windowed, bool is3D);
+    // Alt+Return and the application's own switches take the road above.
+    void SetWindowedMode(bool windowed) override;
 
     // --- Start-up (GameAppStartup.cpp) ---
     // The archives, texts and manifests around the base's start-up; the

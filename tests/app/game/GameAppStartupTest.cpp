@@ -25,6 +25,9 @@
 #include "objects/Inventory.h"
 #include "objects/NotebookInfo.h"
 #include "platform/Folders.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/KeyCodes.h"
+#include "platform/Message.h"
 #include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
@@ -398,6 +401,40 @@ TEST_F(GameAppStartupTest, AShutdownRequestedDuringLoadingSetsNothing)
     EXPECT_EQ(title->GetMenuScreen(), nullptr);
     // The request was not the group's failure.
     EXPECT_EQ(mApp->ExitStatus(), 0);
+}
+
+// The options dialog's full-screen box shows the display's mode when Alt+Return
+// switches it while the dialog is open, and again when it is opened later.
+TEST_F(GameAppStartupTest, TheOptionsFullScreenBoxFollowsAltReturn)
+{
+    mApp->Init();
+    ASSERT_TRUE(TickUntilLoaded());
+    const std::shared_ptr<Widget> made = GetSettingsDialogMaker()(nullptr);
+    auto* dialog = dynamic_cast<SettingsDialog*>(made.get());
+    ASSERT_NE(dialog, nullptr);
+    mApp->mpWidgetManager->AddWidget(dialog);
+    dialog->SetVisible(false);
+    dialog->SetVisible(true);
+    const Checkbox& box = *dialog->GetFullscreenCheckbox();
+    auto& window = dynamic_cast<Platform::HeadlessWindow&>(*mApp->mpWindow);
+    const auto altReturn = [&] {
+        window.InjectMessage(Message{WM_SYSKEYDOWN, VK_RETURN, 1u << 29});
+        mApp->Tick();
+    };
+    for (const char* step : {"to full screen", "back to the window"}) {
+        SCOPED_TRACE(step);
+        const bool windowedBefore = mApp->mbWindowed;
+        EXPECT_EQ(box.mChecked, !windowedBefore);
+        altReturn();
+        EXPECT_EQ(mApp->mbWindowed, !windowedBefore);
+        EXPECT_EQ(box.mChecked, !mApp->mbWindowed);
+    }
+    // Closed, switched, opened again.
+    dialog->SetVisible(false);
+    altReturn();
+    dialog->SetVisible(true);
+    EXPECT_EQ(box.mChecked, !mApp->mbWindowed);
+    mApp->mpWidgetManager->RemoveWidget(dialog);
 }
 
 TEST_F(GameAppStartupTest, AProfileWithCursorsOffTurnsThemOffWhenItLoads)
