@@ -223,6 +223,11 @@ set(LUME_SLOW_CASES
     LocationDPlaythroughTest.TheHallAndItsTwoSideRoomsAreShownThroughTheArrows=13
     LocationEPlaythroughTest.TheBalanceGivesTheHeavyRockThatLightsTheTable=12)
 
+# The exit status of a test executable whose run skipped a check and failed
+# none (tests/support/TestMain.cpp): ctest shows the test as skipped, and CI
+# fails on it.
+set(LUME_TEST_SKIPPED_EXIT_CODE 77)
+
 # lume_add_test(<name> SOURCES ... LIBS ...)
 # Tests run on the headless backend and need no display or network.
 function(lume_add_test name)
@@ -230,7 +235,14 @@ function(lume_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${LUME_WARNINGS} ${LUME_TEST_OPTIONS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  if(NOT TARGET lume_test_main)
+    # The main that fails a run of no case and reports skipped checks
+    # (tests/support/TestMain.cpp), in place of GoogleTest's.
+    add_library(lume_test_main STATIC ${PROJECT_SOURCE_DIR}/tests/support/TestMain.cpp)
+    target_compile_options(lume_test_main PRIVATE ${LUME_WARNINGS} ${LUME_TEST_OPTIONS})
+    target_link_libraries(lume_test_main PUBLIC GTest::gtest GTest::gmock)
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest lume_test_main GTest::gmock)
   if(LUME_PCH)
     if(NOT TARGET lume_test_pch)
       # Compiled with the settings every test file gets, so that all can use it.
@@ -287,7 +299,8 @@ function(lume_add_test name)
       endif()
     endforeach()
     file(WRITE ${env_file} "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
+      "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==]\n"
+      "    SKIP_RETURN_CODE ${LUME_TEST_SKIPPED_EXIT_CODE})\n"
       "${costs}"
       "endif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
@@ -296,7 +309,8 @@ function(lume_add_test name)
     # takes about half a second to start and stop, which for a thousand small
     # cases is most of the run.
     add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}"
+      SKIP_RETURN_CODE ${LUME_TEST_SKIPPED_EXIT_CODE})
     foreach(slow ${LUME_SLOW_TESTS})
       if(slow MATCHES "^${name}=([0-9]+)$")
         set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
@@ -389,11 +403,17 @@ function(lume_add_fuzzer name)
   endif()
 endfunction()
 
-# Adds every listed sub-folder that has a CMakeLists.txt; folders appear as their first code lands.
-function(lume_add_existing_subdirectories)
+# Adds every listed sub-folder. A listed folder without a CMakeLists.txt stops
+# the configuration: skipped, its library, tool or tests would silently be left
+# out of the build and of the test run.
+function(lume_add_subdirectories)
   foreach(dir ${ARGN})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-      add_subdirectory(${dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      file(RELATIVE_PATH listed ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+      file(RELATIVE_PATH lister ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_LIST_FILE})
+      message(FATAL_ERROR "${listed}/CMakeLists.txt is missing: the folder is listed in ${lister} "
+                          "and would not be built or tested")
     endif()
+    add_subdirectory(${dir})
   endforeach()
 endfunction()

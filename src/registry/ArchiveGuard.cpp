@@ -40,10 +40,17 @@ void ArchiveGuard::CheckLibraryVersion(unsigned version, std::size_t at)
 
 int ArchiveGuard::FindClass(const Serializer& serializer) const
 {
-    // Boost tells classes apart by their type information, as here.
+    // Boost tells classes apart by their type information, as here. A class
+    // known already mostly comes again with the same type information: that
+    // is looked for first, since comparing two compares their names, and this
+    // runs for every object loaded.
+    const auto& wanted = serializer.get_eti();
+    for (std::size_t i = 0; i < mClasses.size(); ++i)
+        if (&mClasses[i].serializer->get_eti() == &wanted)
+            return static_cast<int>(i);
     for (std::size_t i = 0; i < mClasses.size(); ++i) {
         const auto& known = mClasses[i].serializer->get_eti();
-        if (&known == &serializer.get_eti() || !(known < serializer.get_eti() || serializer.get_eti() < known))
+        if (!(known < wanted || wanted < known))
             return static_cast<int>(i);
     }
     return -1;

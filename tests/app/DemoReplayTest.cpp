@@ -284,6 +284,11 @@ TEST(DemoReplay, PKeyPausesNStepsPResumesAndClosingQuitsWhilePaused)
     app.msCommandLine = "lume -play -demofile=" + demoFile.string();
     app.UseScriptedDisplay();
     app.Init();
+    // The loading thread finishes before the loop starts. Left to finish while
+    // the replay waits for it, it took as much fake time as the machine gave
+    // it real time, and on a busy machine the live input came at other steps.
+    app.StartLoadingThread();
+    app.WaitForLoadingThread();
     app.mStart = environment.mClock.Ticks();
     app.mLive = {
         {300, {WM_CHAR, 'p', 0}},  // pause

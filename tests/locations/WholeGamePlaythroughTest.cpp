@@ -612,10 +612,7 @@ protected:
         // would, so the frames are drawn at their updates but their CRCs not
         // compared; the rest of the replay is checked all the same.
         const bool compareFrames = fontSheet == WholeGameFontSheetCrc();
-        if (!compareFrames)
-            std::cout << "The sample font's sheet (Fonts/Sample.png, drawn at build time by tools/fontsheet "
-                         "from the system's DejaVu Sans) differs from the one the demo was recorded with: "
-                         "the frames' CRCs are not compared on this system.\n";
+        mFramesCompared = compareFrames;
         std::vector<PlaythroughEvent> recorded;
         std::vector<std::size_t> frames;
         for (const WholeGameCrcLine& line : lines) {
@@ -667,7 +664,17 @@ protected:
         return true;
     }
 
+    // The test reports itself skipped when the frames' CRCs could not be compared.
+    void SkipWhenFramesNotCompared()
+    {
+        if (!mFramesCompared)
+            GTEST_SKIP() << "The sample font's sheet (Fonts/Sample.png, drawn at build time by tools/fontsheet "
+                            "from the system's DejaVu Sans) differs from the one the demo was recorded with: "
+                            "the frames' CRCs are not compared on this system.";
+    }
+
     std::vector<PlaythroughEvent> mRecorded;
+    bool mFramesCompared = true;
     Playthrough mRun{"replay-whole", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
 
@@ -726,6 +733,7 @@ TEST_F(WholeGameReplay, DISABLED_TheCommittedDemoPlaysTheWholeGameWithItsFrames)
     ASSERT_FALSE(stacks.empty());
     EXPECT_EQ(stacks.back(), "TMenuScreen");
     ExpectTheProfileStartsOverWithItsTrophies();
+    SkipWhenFramesNotCompared();
 }
 
 // Run by hand (a replay's length): the frames depend neither on the vector

@@ -48,6 +48,12 @@ uint32_t CrcBigEndianWord(const uint8_t* bytes)
 
 } // namespace
 
+// Nothing in the loop branches on the bytes, so the fuzzers learn nothing from
+// its coverage, which in a fuzzing build made the checksum of a frame several
+// times slower (a fifth of a playthrough step that checks its frame).
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
 uint32_t CRC32Update(size_t count, uint32_t crc, const void* bytes)
 {
     const auto* cursor = static_cast<const uint8_t*>(bytes);

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace fs = std::filesystem;
@@ -148,15 +150,36 @@ TEST(Files, DeleteTreeNeverFollowsLinks)
     EXPECT_TRUE(fs::exists(root.Path() / "keep/precious.txt"));
 }
 
+// DeleteTree(path) as the user the test runs as, or, run by root (who may
+// delete from read-only folders), in a child process as the unprivileged user
+// "nobody" that owns the folder's contents.
+bool DeleteTreeAsUser(const Testing::TempFolder& root, const std::string& path)
+{
+    if (::geteuid() != 0)
+        return DeleteTree(path);
+    constexpr uid_t kNobody = 65534;
+    EXPECT_EQ(::chown(root.Path().c_str(), kNobody, kNobody), 0);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root.Path()))
+        EXPECT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        ::_exit(DeleteTree(path) ? 1 : 0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) < 2) << "the child could not become nobody";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
 TEST(Files, DeleteTreeGoesOnAfterAFailure)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root may delete from read-only folders";
     const Testing::TempFolder root("deltree-fail");
     WriteFile(root.Path() / "tree/locked/inside.txt");
     WriteFile(root.Path() / "tree/z.txt");
     fs::permissions(root.Path() / "tree/locked", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(DeleteTree(root.GamePath("tree")));
+    EXPECT_FALSE(DeleteTreeAsUser(root, root.GamePath("tree")));
     EXPECT_FALSE(fs::exists(root.Path() / "tree/z.txt"));
     EXPECT_TRUE(fs::exists(root.Path() / "tree/locked/inside.txt"));
     fs::permissions(root.Path() / "tree/locked", fs::perms::owner_all);

@@ -251,8 +251,17 @@ void Playthrough::Step(bool draw)
     mApp->Tick();
     if (mCloseTrophyPopUps)
         CloseTrophyPopUp();
-    if (draw)
-        DrawFrame(Frame());
+    if (draw) {
+        // Drawing moves some of the game (a menu's sliding panel, the
+        // particles), so a step that draws always draws; the pixels, which
+        // are most of a frame's cost under the sanitizers, are made only when
+        // a frame can be checked: in a demo recorded or played, and where the
+        // test looks at each frame.
+        if (mDemoSwitches.empty() && !mAfterFrame)
+            DrawFrameWithoutPixels();
+        else
+            DrawFrame(Frame());
+    }
     Record();
     if (mAfterStep)
         mAfterStep(*this);
