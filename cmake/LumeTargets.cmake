@@ -5,7 +5,10 @@ set(LUME_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 # Crash reports walk the saved frame-pointer chain, in every build type.
 add_compile_options(-fno-omit-frame-pointer)
 
-if(LUME_SANITIZE)
+if(LUME_SANITIZE STREQUAL "thread")
+  add_compile_options(-fsanitize=thread)
+  add_link_options(-fsanitize=thread)
+elseif(LUME_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
@@ -270,7 +273,10 @@ function(lume_add_test name)
   # the memory the larger quarantine holds. A use after free is still found
   # while the block is among the last 8 MB freed; the game's code they run is
   # also under the other tests with 32 MB.
-  if(LUME_SANITIZE)
+  if(LUME_SANITIZE STREQUAL "thread")
+    # A race fails the test that ran into it.
+    string(APPEND environment ";TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+  elseif(LUME_SANITIZE)
     if(name MATCHES "_playthrough_tests$")
       string(APPEND environment ";ASAN_OPTIONS=quarantine_size_mb=8")
     else()

@@ -604,6 +604,8 @@ public:
     int miCursorBufferHeight = 64;
     bool mbNoCursorThread = false;
     std::atomic<bool> mbGroupLoadInProgress{false};
+    // A close that came while a group loaded; acted on once the load ends.
+    bool mbCloseDeferred = false;
 
     // Window messages.
     bool mbUnicodeWindow = false;

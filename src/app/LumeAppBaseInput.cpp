@@ -475,8 +475,13 @@ void LumeAppBase::DispatchWheel(const Message& message)
 
 void LumeAppBase::DispatchClose(const Message&)
 {
-    if (mbGroupLoadInProgress)
+    // The loading thread is using the managers a close would take down: the
+    // close waits for the load to end (TickStep acts on it then).
+    if (mbGroupLoadInProgress) {
+        mbCloseDeferred = true;
         return;
+    }
+    mbCloseDeferred = false;
     if (mpWindow)
         mpWindow->ReleaseCursorClip();
     mbMouseButtonsLocked = false;

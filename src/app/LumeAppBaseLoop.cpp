@@ -125,6 +125,8 @@ bool LumeAppBase::TickStep(bool* updatedOut)
     // What the cursor thread drew between frames reaches the screen from here.
     if (mpDisplay)
         mpDisplay->PresentCursorMove();
+    if (mbCloseDeferred && !mbGroupLoadInProgress)
+        DispatchClose(Message{WM_CLOSE, 0, 0});
     if (miLoopState == 0) {
         PumpWindowMessages();
         PlayDemoInput();
@@ -563,8 +565,9 @@ void LumeAppBase::StartLoadingThread()
 
 void LumeAppBase::WaitForLoadingThread()
 {
-    // The loading thread may be waiting for its error box to be shown.
-    while (mbLoadingStarted && !mbLoadingDone) {
+    // The loading thread may be waiting for its error box to be shown. Loading
+    // marked as started without a thread has nothing to wait for.
+    while (mbLoadingStarted && !mbLoadingDone && mLoadingThread.joinable()) {
         ShowQueuedErrors();
         SleepMs(20);
     }
@@ -595,9 +598,12 @@ bool LumeAppBase::LoadGroupWithProgress(const std::string& group, GroupExtractor
         ResourceLoaded();
     }
     mbGroupLoadInProgress = false;
-    if (!mpResourceManager->HadError() && (!extract || extract(mpResourceManager.get())))
+    // The group's own failure, or the extractor's on this thread: a look-up
+    // that missed on another thread meanwhile is that thread's affair.
+    const bool loadFailed = mpResourceManager->HadLoadError();
+    if (!loadFailed && (!extract || extract(mpResourceManager.get())))
         return true;
-    FatalMessageNarrow(mpResourceManager->GetErrorText());
+    FatalMessageNarrow(loadFailed ? mpResourceManager->GetLoadErrorText() : mpResourceManager->GetErrorText());
     mbShutdownRequested = true;
     return false;
 }

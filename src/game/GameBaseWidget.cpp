@@ -402,8 +402,13 @@ void TGameBaseWidget::AddScreenFader()
 {
     if (mFadeImage == nullptr)
         return;
-    if (mScreenFader)
+    // One fader per screen: the one of an earlier arrival leaves the widget tree
+    // before it is let go. A queued fade may still hold it, and would otherwise
+    // leave it covering the screen, outside the tracked widgets that leave with it.
+    if (mScreenFader) {
         std::erase(mTrackedWidgets, static_cast<Lume::Widget*>(mScreenFader.get()));
+        mScreenFader->RemoveFromParent();
+    }
     mScreenFader = std::make_shared<Lume::TWidgetFader>(mFadeImage);
     mScreenFader->SetAlpha(1.0f);
     mScreenFader->SetDisabled(true);

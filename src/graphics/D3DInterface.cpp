@@ -139,7 +139,7 @@ bool D3DInterface::CreateImageTexture(MemoryImage* image)
         return false;
     bool created = false;
     if (!image->mTextureData) {
-        image->mTextureData = std::make_unique<ImageTextureSet>(this);
+        image->mTextureData = std::make_unique<ImageTextureSet>(this, image);
         created = true;
         if (mHost) {
             ScopedLock lock(mHost->GetDisplayCritSect());
@@ -254,6 +254,11 @@ bool D3DInterface::RecoverBits(MemoryImage* image, uint32_t* bits)
 void D3DInterface::RemoveImage(MemoryImage* image)
 {
     image->mTextureData.reset();
+    ForgetImage(image);
+}
+
+void D3DInterface::ForgetImage(MemoryImage* image)
+{
     if (mHost) {
         ScopedLock lock(mHost->GetDisplayCritSect());
         mImageSet.erase(image);

@@ -118,6 +118,9 @@ public:
     // Reads the image's textures back into its width x height pixels.
     bool RecoverBits(MemoryImage* image, uint32_t* bits);
     void RemoveImage(MemoryImage* image);
+    // Takes the image out of the image set; its texture set does this when it
+    // goes, so that an image without a host leaves the set too.
+    void ForgetImage(MemoryImage* image);
     void Cleanup();
 
     void PushTransform(const LumeMatrix3& transform, bool concatenate);

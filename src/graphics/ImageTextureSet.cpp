@@ -70,6 +70,8 @@ uint32_t TexelToArgb(uint32_t t, int32_t code)
 ImageTextureSet::~ImageTextureSet()
 {
     ReleaseTextures();
+    if (mOwner && mImage)
+        mOwner->ForgetImage(mImage);
 }
 
 void ImageTextureSet::CheckCreateTextures(MemoryImage* image)

@@ -46,7 +46,11 @@ struct PieceCoords {
 
 class ImageTextureSet {
 public:
-    explicit ImageTextureSet(D3DInterface* owner = nullptr) : mOwner(owner) {}
+    // The image is the one whose textures these are; the owner forgets it when the set goes.
+    explicit ImageTextureSet(D3DInterface* owner = nullptr, MemoryImage* image = nullptr)
+        : mOwner(owner), mImage(image)
+    {
+    }
     ImageTextureSet(const ImageTextureSet&) = delete;
     ImageTextureSet& operator=(const ImageTextureSet&) = delete;
     ~ImageTextureSet();
@@ -61,6 +65,7 @@ public:
     Platform::DeviceHandle GetPieceAtF(float x, float y, float& w, float& h, PieceCoords& coords) const;
 
     D3DInterface* mOwner;
+    MemoryImage* mImage;
     std::vector<TexturePiece> mPieces;
     int32_t mImageWidth = 0;
     int32_t mImageHeight = 0;

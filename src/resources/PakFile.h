@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace Lume {
@@ -12,8 +13,10 @@ namespace Lume {
 struct PakEntry;
 
 struct PakFile {
-    // Set for a file served from an archive.
-    const PakEntry* entry = nullptr;
+    // Set for a file served from an archive. Shared with the archive table: an
+    // archive mounted later that replaces the entry leaves this one as it was
+    // (the mixing thread may be reading it).
+    std::shared_ptr<const PakEntry> entry;
     // Read position within the entry, 0..size; unused for disk files.
     int32_t position = 0;
     // Set for a file opened on disk.

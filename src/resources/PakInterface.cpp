@@ -173,13 +173,14 @@ bool PakInterface::AddPakFile(const std::string& archiveName, const std::string&
     archive->key = directory.key;
     archive->file = std::move(file);
     const PakArchive* mounted = archive.get();
-    // The archive's own entry lets its raw bytes be read through this layer.
-    mEntries[StringToUpper(archiveName)] =
-        PakEntry{mounted, archiveName, {}, 0, int32_t(mounted->file->Size())};
     const std::string upperPrefix = StringToUpper(prefix);
+    std::lock_guard<std::mutex> lock(mMutex);
+    // The archive's own entry lets its raw bytes be read through this layer.
+    mEntries[StringToUpper(archiveName)] = std::make_shared<const PakEntry>(
+        PakEntry{mounted, archiveName, {}, 0, int32_t(mounted->file->Size())});
     for (const PakDirectoryRecord& record : directory.records) {
-        mEntries[upperPrefix + StringToUpper(record.name)] =
-            PakEntry{mounted, record.name, record.time, int32_t(record.start), record.size};
+        mEntries[upperPrefix + StringToUpper(record.name)] = std::make_shared<const PakEntry>(
+            PakEntry{mounted, record.name, record.time, int32_t(record.start), record.size});
     }
     mArchives.push_back(std::move(archive));
     return true;
@@ -188,10 +189,12 @@ bool PakInterface::AddPakFile(const std::string& archiveName, const std::string&
 PakFile* PakInterface::FOpen(const std::string& name, const char* mode)
 {
     if (IsReadMode(mode)) {
-        const auto found = mEntries.find(NormalizeName(name));
+        const std::string key = NormalizeName(name);
+        std::lock_guard<std::mutex> lock(mMutex);
+        const auto found = mEntries.find(key);
         if (found != mEntries.end()) {
             PakFile* file = new PakFile;
-            file->entry = &found->second;
+            file->entry = found->second;
             return file;
         }
     }
@@ -337,6 +340,7 @@ bool PakInterface::FindInArchives(PakFindData& search, PakFindRecord& record) co
     const std::string prefix = search.criteria.substr(0, star);
     const std::string suffix = search.criteria.substr(star + 1);
 
+    std::lock_guard<std::mutex> lock(mMutex);
     auto it = mEntries.end();
     if (search.lastFound.empty()) {
         it = mEntries.lower_bound(prefix);
@@ -354,7 +358,7 @@ bool PakInterface::FindInArchives(PakFindData& search, PakFindRecord& record) co
                                     key.compare(key.size() - suffix.size(), suffix.size(), suffix) == 0);
         if (!suffixMatches)
             continue;
-        const PakEntry& entry = it->second;
+        const PakEntry& entry = *it->second;
         const size_t tail = std::min(suffix.size(), key.size());
         record.attributes =
             key.find('\\', key.size() - tail) != std::string::npos ? PakAttributeDirectory : 0;

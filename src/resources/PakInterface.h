@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -80,10 +81,11 @@ protected:
     ~PakInterfaceBase() = default;
 };
 
-// Each open handle keeps its own position and mapped archives are only read,
-// so different handles may be read on different threads at once (songs are
-// decoded on the mixing thread). Mounting changes the entry table: an archive
-// that replaces an entry being read on another thread must not be mounted then.
+// Each open handle keeps its own position and its own entry, and mapped archives
+// are only read, so different handles may be read on different threads at once
+// (songs are decoded on the mixing thread). Mounting changes the entry table
+// under a lock; an open handle whose entry is replaced goes on reading the
+// entry it opened.
 class PakInterface final : public PakInterfaceBase {
 public:
     // The first instance alive becomes the one GetPakInterface returns.
@@ -122,8 +124,10 @@ public:
     bool FindInArchives(PakFindData& search, PakFindRecord& record) const;
 
 private:
+    // Guards the two tables; the archives themselves stay mapped until the end.
+    mutable std::mutex mMutex;
     std::vector<std::unique_ptr<PakArchive>> mArchives;
-    std::map<std::string, PakEntry> mEntries;
+    std::map<std::string, std::shared_ptr<const PakEntry>> mEntries;
 };
 
 // The published instance, or null when none exists.

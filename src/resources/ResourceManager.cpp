@@ -78,16 +78,11 @@ ResourceManager::BaseRes* ResourceManager::FindRes(ResMap& map, const std::strin
 
 bool ResourceManager::LoadResources(const std::string& group)
 {
-    {
-        std::lock_guard<std::recursive_mutex> lock(mMutex);
-        mError.clear();
-        mHasFailed = false;
-    }
     StartLoadResources(group);
     while (LoadNextResource()) {
     }
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (mHasFailed)
+    if (mLoadError.failed)
         return false;
     mLoadedGroups.insert(group);
     return true;
@@ -96,8 +91,8 @@ bool ResourceManager::LoadResources(const std::string& group)
 void ResourceManager::StartLoadResources(const std::string& group)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    mError.clear();
-    mHasFailed = false;
+    ClearThreadError();
+    mLoadError = ErrorState();
     mCurResGroup = group;
     mCurResGroupList = &mResGroupMap[group];
     mCurResGroupItr = mCurResGroupList->begin();
@@ -110,15 +105,24 @@ bool ResourceManager::LoadNextResource()
     [[maybe_unused]] const int steppers = mSteppers.fetch_add(1);
     assert(steppers == 0);
     struct StepperExit {
-        std::atomic<int>& count;
-        ~StepperExit() { count.fetch_sub(1); }
-    } stepperExit{mSteppers};
+        ResourceManager& manager;
+        ~StepperExit()
+        {
+            {
+                std::lock_guard<std::recursive_mutex> lock(manager.mMutex);
+                manager.mStepperThread = std::thread::id();
+            }
+            manager.mSteppers.fetch_sub(1);
+        }
+    } stepperExit{*this};
 
     for (;;) {
         BaseRes* res = nullptr;
         {
             std::lock_guard<std::recursive_mutex> lock(mMutex);
-            if (mHasFailed || mCurResGroupItrList == nullptr || mCurResGroupItr == mCurResGroupItrList->end())
+            mStepperThread = std::this_thread::get_id();
+            if (mLoadError.failed || mCurResGroupItrList == nullptr ||
+                mCurResGroupItr == mCurResGroupItrList->end())
                 return false;
             res = *mCurResGroupItr++;
             if (res->mFromProgram)
@@ -130,16 +134,27 @@ bool ResourceManager::LoadNextResource()
             if (res->mType == ResType_Font && static_cast<FontRes*>(res)->mFont != nullptr)
                 continue;
         }
+        bool loaded = true;
         switch (res->mType) {
         case ResType_Image:
-            return DoLoadImage(static_cast<ImageRes*>(res));
-        case ResType_Sound:
-            return DoLoadSound(static_cast<SoundRes*>(res));
-        case ResType_Font:
-            return DoLoadFont(static_cast<FontRes*>(res));
-        default:
+            loaded = DoLoadImage(static_cast<ImageRes*>(res));
             break;
+        case ResType_Sound:
+            loaded = DoLoadSound(static_cast<SoundRes*>(res));
+            break;
+        case ResType_Font:
+            loaded = DoLoadFont(static_cast<FontRes*>(res));
+            break;
+        default:
+            continue;
         }
+        if (!loaded) {
+            // A loader that failed without a message of its own still ends the group.
+            std::lock_guard<std::recursive_mutex> lock(mMutex);
+            if (!mLoadError.failed)
+                mLoadError = ErrorState{"Failed to load resource: " + res->mId, true};
+        }
+        return loaded;
     }
 }
 

@@ -7,6 +7,10 @@
 // host reads a file, because the display calls ContainsImage under its own lock,
 // which image creation also takes. A load reads its record under the lock, calls
 // the host without it and stores the result under it; the first result wins.
+//
+// Failures are kept per thread: a look-up that misses on the main thread while
+// a group loads on the loading thread is the main thread's failure alone, and
+// the group load keeps its own failure (that of the resource it could not load).
 #pragma once
 
 #include "graphics/ImageAnimInfo.h"
@@ -21,6 +25,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace Lume {
 
@@ -167,18 +172,19 @@ public:
     virtual ~ResourceManager();
 
     // Loads the next not yet loaded resource of the group selected by
-    // StartLoadResources; false when none is left or a load failed. One thread
-    // at a time steps through a group.
+    // StartLoadResources; false when none is left or a resource of the group
+    // failed to load (HadLoadError). One thread at a time steps through a group;
+    // failures of other threads never stop it.
     virtual bool LoadNextResource();
     // Called after each successful image, sound or font load.
     virtual void ResourceLoadedHook(BaseRes* res);
-    // Clears the error state and selects the group.
+    // Clears the calling thread's error state and the group load's, and selects the group.
     virtual void StartLoadResources(const std::string& group);
     // Loads what the group has not loaded yet; false on the first failure.
     virtual bool LoadResources(const std::string& group);
 
-    // The throwing getters record the failure and throw ResourceManagerException
-    // with the error text.
+    // The throwing getters record the failure as the calling thread's and throw
+    // ResourceManagerException with its text.
     virtual ImageRef GetImageThrow(const std::string& id);
     virtual ImageRes* GetImageResThrow(const std::string& id);
     virtual int GetSoundThrow(const std::string& id);
@@ -186,10 +192,16 @@ public:
     virtual Font* GetFontThrow(const std::string& id);
     virtual std::shared_ptr<ParticleSystemBase> GetParticleThrow(const std::string& id);
 
-    // Records a failure (the first one wins) and answers false.
+    // Records a failure of the calling thread (its first one wins; inside a
+    // LoadNextResource step also the group load's) and answers false.
     bool Fail(const std::string& message);
+    // The calling thread's own failure, never another thread's.
     std::string GetErrorText();
     bool HadError();
+    // The failure of the group load started by StartLoadResources, whichever
+    // thread asks: the first resource of the group that failed to load.
+    bool HadLoadError();
+    std::string GetLoadErrorText();
 
     bool IsGroupLoaded(const std::string& group);
     void DeleteExtraImageBuffers(const std::string& group);
@@ -250,8 +262,17 @@ protected:
     ResMap mParticleMap;
     XMLParser* mXMLParser = nullptr;
     std::string mParseName;
-    std::string mError;
-    bool mHasFailed = false;
+    struct ErrorState {
+        std::string text;
+        bool failed = false;
+    };
+    // The calling thread's error state, made on first use; under mMutex.
+    ErrorState& ThreadError();
+    void ClearThreadError();
+    std::map<std::thread::id, ErrorState> mThreadErrors;
+    ErrorState mLoadError;
+    // The thread inside LoadNextResource, whose failures are the group load's.
+    std::thread::id mStepperThread;
     ResourceHost* mHost = nullptr;
     std::string mCurResGroup;
     // The attributes of the "Resources" element being read, for subclasses that

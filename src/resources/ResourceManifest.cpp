@@ -351,8 +351,7 @@ ResourceManager::BaseRes* ResourceManager::ParseOrRedefine(XMLElement& element, 
     if (!mHadAlreadyDefinedError || !mAllowAlreadyDefinedResources)
         return nullptr;
     // Redefinition: the existing record takes the new path and attributes.
-    mError.clear();
-    mHasFailed = false;
+    ClearThreadError();
     BaseRes* res = map[fresh->mId];
     res->mPath = fresh->mPath;
     res->mXMLAttributes = fresh->mXMLAttributes;
@@ -516,8 +515,9 @@ bool ResourceManager::ParseParticleResource(XMLElement& element)
     if (!file.empty())
         where += " in File '" + file + "'";
     LogFormat("Particle file not founded%s: %s", where.c_str(), path.c_str());
-    mError = "Particle file not founded";
-    mHasFailed = false;
+    ErrorState& error = ThreadError();
+    error.text = "Particle file not founded";
+    error.failed = false;
     return true;
 }
 
@@ -534,33 +534,63 @@ bool ResourceManager::ParseSetDefaults(XMLElement& element)
 bool ResourceManager::Fail(const std::string& message)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    if (mHasFailed) {
+    std::string text = message;
+    if (mXMLParser != nullptr) {
+        if (mXMLParser->GetCurrentLineNum() > 0)
+            text += " on Line " + std::to_string(mXMLParser->GetCurrentLineNum());
+        const std::string file = mParseName.empty() ? mXMLParser->GetFileName() : mParseName;
+        if (!file.empty())
+            text += " in File '" + file + "'";
+    }
+    if (mStepperThread == std::this_thread::get_id() && !mLoadError.failed)
+        mLoadError = ErrorState{text, true};
+    ErrorState& error = ThreadError();
+    if (error.failed) {
         LogFormat("%s", message.c_str());
         return false;
     }
-    mHasFailed = true;
-    mError = message;
-    if (mXMLParser == nullptr)
-        return false;
-    if (mXMLParser->GetCurrentLineNum() > 0)
-        mError += " on Line " + std::to_string(mXMLParser->GetCurrentLineNum());
-    const std::string file = mParseName.empty() ? mXMLParser->GetFileName() : mParseName;
-    if (!file.empty())
-        mError += " in File '" + file + "'";
-    LogFormat("%s", mError.c_str());
+    error = ErrorState{text, true};
+    if (mXMLParser != nullptr)
+        LogFormat("%s", text.c_str());
     return false;
+}
+
+ResourceManager::ErrorState& ResourceManager::ThreadError()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    return mThreadErrors[std::this_thread::get_id()];
+}
+
+void ResourceManager::ClearThreadError()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    mThreadErrors.erase(std::this_thread::get_id());
 }
 
 std::string ResourceManager::GetErrorText()
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    return mError;
+    const auto found = mThreadErrors.find(std::this_thread::get_id());
+    return found == mThreadErrors.end() ? std::string() : found->second.text;
 }
 
 bool ResourceManager::HadError()
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    return mHasFailed;
+    const auto found = mThreadErrors.find(std::this_thread::get_id());
+    return found != mThreadErrors.end() && found->second.failed;
+}
+
+bool ResourceManager::HadLoadError()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    return mLoadError.failed;
+}
+
+std::string ResourceManager::GetLoadErrorText()
+{
+    std::lock_guard<std::recursive_mutex> lock(mMutex);
+    return mLoadError.text;
 }
 
 bool ResourceManager::DefineOnDemand(const std::string& key, bool image)

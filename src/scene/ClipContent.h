@@ -17,7 +17,10 @@ namespace Lume {
 class Color;
 class Graphics;
 
-class TClipContent {
+// Contents reach their own owner through weak_from_this, so that one whose
+// callback may drop the last other owner (a self-running fader that finishes
+// while drawn) can hold itself for the rest of the call.
+class TClipContent : public std::enable_shared_from_this<TClipContent> {
 public:
     TClipContent() = default;
     TClipContent(const TClipContent&) = default;

@@ -175,6 +175,8 @@ void TFaderInf::Draw(Graphics* g, const LumeTransform2D& m)
 {
     if (!mRunning)
         return;
+    // The finish callback may remove the clip or node that held this fader.
+    const std::shared_ptr<TClipContent> alive = weak_from_this().lock();
     Tick();
     DrawWithModes(g, m);
 }
@@ -183,6 +185,7 @@ void TFaderInf::DrawAt(Graphics* g, int x, int y, double angle, float scale)
 {
     if (!mRunning)
         return;
+    const std::shared_ptr<TClipContent> alive = weak_from_this().lock();
     Tick();
     if (mImage && mAlpha != 0.0f)
         DrawWithModes(g, DrawAtMatrix(x, y, angle, scale));

@@ -358,7 +358,7 @@ TEST_F(MainLoopTest, FullScreenNeverBlanks)
     EXPECT_FALSE(gScreenBlank);
 }
 
-TEST_F(MainLoopTest, ACloseRequestWaitsWhileAGroupLoads)
+TEST_F(MainLoopTest, ACloseRequestWaitsWhileAGroupLoadsAndActsWhenItEnds)
 {
     auto& window = dynamic_cast<Platform::HeadlessWindow&>(*mApp.mpWindow);
     mApp.mbGroupLoadInProgress = true;
@@ -366,9 +366,8 @@ TEST_F(MainLoopTest, ACloseRequestWaitsWhileAGroupLoads)
     RunFor(30);
     EXPECT_FALSE(mApp.mbShutdown);
     mApp.mbGroupLoadInProgress = false;
-    window.InjectMessage(Message{WM_CLOSE, 0, 0});
     RunFor(30);
-    EXPECT_TRUE(mApp.mbShutdown);
+    EXPECT_TRUE(mApp.mbShutdown) << "the close heard during the load is not lost";
 }
 
 bool ExtractNothing(ResourceManager*)
@@ -447,9 +446,11 @@ TEST_F(MainLoopTest, ErrorsFromAnotherThreadAreShownByTheNextPassInOrder)
 
     // A thread that exits after its message waits until the main thread has shown it.
     ASSERT_TRUE(ParseGroup(*mApp.mpResourceManager, "<Image id=\"Bad\" path=\"broken.png\"/>"));
-    EXPECT_FALSE(mApp.mpResourceManager->LoadResources("Group"));
     std::atomic<int> exitCode{-1};
+    std::string errorText;
     std::thread exiting([&] {
+        EXPECT_FALSE(mApp.mpResourceManager->LoadResources("Group"));
+        errorText = mApp.mpResourceManager->GetErrorText();
         try {
             mApp.ShowResourceError(true);
         } catch (const Testing::ProcessExit& exit) {
@@ -462,7 +463,8 @@ TEST_F(MainLoopTest, ErrorsFromAnotherThreadAreShownByTheNextPassInOrder)
     }
     exiting.join();
     EXPECT_EQ(exitCode, 1) << "a resource error ends the program as a failure";
-    EXPECT_EQ(mApp.mBackend->MessageBoxLog()[2].text, mApp.mpResourceManager->GetErrorText());
+    EXPECT_EQ(errorText, "Failed to load image: broken.png");
+    EXPECT_EQ(mApp.mBackend->MessageBoxLog()[2].text, errorText);
 }
 
 TEST_F(MainLoopTest, AFailedPresentLosesTheDisplayAndRepairsAreRationed)
@@ -513,6 +515,68 @@ TEST(LoadingThreadTest, FinishIsHandledOnTheMainThread)
     EXPECT_TRUE(app.mbLoaded);
     EXPECT_FALSE(app.mbLoadingYield);
     EXPECT_EQ(app.mCompleted, 1);
+}
+
+// A look-up that misses on the main thread while the loading thread works
+// through a group is the main thread's affair: the group loads whole and
+// nothing is shown as fatal.
+TEST(LoadingThreadTest, AMissOnTheMainThreadLeavesTheGroupLoading)
+{
+    struct LoadingApp : Testing::TestApp {
+        void ResourceLoaded() override
+        {
+            Testing::TestApp::ResourceLoaded();
+            if (mResourcesLoaded != 2)
+                return;
+            mLoaderInside = true;
+            while (!mMissed)
+                std::this_thread::yield();
+        }
+        std::atomic<bool> mLoaderInside{false};
+        std::atomic<bool> mMissed{false};
+    };
+    Testing::AppTestEnvironment environment("loading-miss");
+    LoadingApp app;
+    app.UseScriptedDisplay();
+    app.Init();
+    std::string images;
+    for (int i = 0; i < 200; ++i)
+        images += "<Image id=\"I" + std::to_string(i) + "\" path=\"!i" + std::to_string(i) + "\" nopal=\"1\"/>";
+    ASSERT_TRUE(ParseGroup(*app.mpResourceManager, images));
+
+    bool loaded = false;
+    std::thread loader([&] { loaded = app.LoadGroupWithProgress("Group", ExtractNothing); });
+    while (!app.mLoaderInside)
+        std::this_thread::yield();
+    EXPECT_THROW(app.mpResourceManager->GetImageThrow("IMAGE_NOT_THERE"), ResourceManagerException);
+    app.mMissed = true;
+    loader.join();
+
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(app.miLoadingDone, 200);
+    EXPECT_NE(app.mpResourceManager->GetImage("I199").GetImage(), nullptr);
+    EXPECT_FALSE(app.mbShutdownRequested);
+    bool updated = false;
+    app.TickStep(&updated);
+    EXPECT_TRUE(app.mBackend->MessageBoxLog().empty()) << "no fatal error";
+}
+
+TEST(LoadingThreadTest, WaitingWithoutALoadingThreadReturns)
+{
+    Testing::AppTestEnvironment environment("loading-none");
+    Testing::TestApp app;
+    app.mbLoadingStarted = true;
+    std::atomic<bool> returned{false};
+    std::thread waiter([&] {
+        app.WaitForLoadingThread();
+        returned = true;
+    });
+    for (int i = 0; i < 300 && !returned; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool returnedByItself = returned;
+    app.mbLoadingDone = true; // lets a waiter that spins go
+    waiter.join();
+    EXPECT_TRUE(returnedByItself) << "nothing to wait for: no thread was started";
 }
 
 TEST(LoadingThreadTest, DestructionWaitsForTheResourceBeingLoaded)

@@ -490,6 +490,26 @@ TEST_F(GameWidgetTest, AFadeImageSetAfterTheWidgetIsAddedWaitsForTheNextAdd)
     EXPECT_FALSE(mApp.mpWidgetManager->HasWidget(late->GetScreenFader().get())) << "it leaves with the screen";
 }
 
+// Arriving again without having left (added to the manager a second time): the
+// new fader replaces the old one in the tree, even while a queued uncover still
+// holds the old one, and the new one leaves with the screen.
+TEST_F(GameWidgetTest, ASecondArrivalReplacesTheScreenFader)
+{
+    const std::shared_ptr<TWidgetFader> first = mWidget->GetScreenFader();
+    ASSERT_NE(first, nullptr);
+    mWidget->RevealScreen();
+    mWidget->AddedToManager(mApp.mpWidgetManager.get());
+    const std::shared_ptr<TWidgetFader> second = mWidget->GetScreenFader();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(mApp.mpWidgetManager->HasWidget(first.get())) << "one fader per screen";
+    EXPECT_TRUE(mApp.mpWidgetManager->HasWidget(second.get()));
+    mApp.Step(60);
+    mApp.mpWidgetManager->RemoveWidget(mWidget.get());
+    EXPECT_FALSE(mApp.mpWidgetManager->HasWidget(second.get())) << "it leaves with the screen";
+    EXPECT_FALSE(mApp.mpWidgetManager->HasWidget(first.get()));
+}
+
 // --- Buttons and keys ----------------------------------------------------------------
 
 TEST_F(GameWidgetTest, AButtonIsMadeForTheWidgetAndLeavesWithIt)

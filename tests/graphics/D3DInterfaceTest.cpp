@@ -262,15 +262,24 @@ TEST_F(D3DTest, PurgedImageKeepsItsPictureAcrossReinitialisation)
     EXPECT_EQ(image->GetBits()[40 * 20 - 1], 0x80FF0000u);
 }
 
+// With a host the image goes through the host's 3-D clean-up; without one
+// (made while no host was installed) only its texture set knows the device.
 TEST_F(D3DTest, DestroyedImageLeavesTheImageSet)
 {
-    auto image = Image(16, 16);
-    Textures(*image);
-    EXPECT_EQ(d3d.mImageSet.count(image.get()), 1u);
-    const int destroyed = device.texturesDestroyed;
-    image.reset();
-    EXPECT_TRUE(d3d.mImageSet.empty());
-    EXPECT_EQ(device.texturesDestroyed, destroyed + 1);
+    for (ImageHost* imageHost : {static_cast<ImageHost*>(&host), static_cast<ImageHost*>(nullptr)}) {
+        SCOPED_TRACE(imageHost ? "hosted" : "hostless");
+        auto image = std::make_unique<MemoryImage>(imageHost);
+        std::vector<uint32_t> pixels(16 * 16, 0xFF808080);
+        image->SetBits(pixels.data(), 16, 16, true);
+        device.draws.clear();
+        d3d.Blt(image.get(), 0, 0, TRect<float>(0, 0, 16, 16), Color::White, 0, false);
+        EXPECT_EQ(device.draws.size(), 1u);
+        EXPECT_EQ(d3d.mImageSet.count(image.get()), 1u);
+        const int destroyed = device.texturesDestroyed;
+        image.reset();
+        EXPECT_TRUE(d3d.mImageSet.empty());
+        EXPECT_EQ(device.texturesDestroyed, destroyed + 1);
+    }
 }
 
 // ---- Primitives -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <memory>
 #include <thread>
@@ -113,7 +114,10 @@ TEST_F(PakMountTest, TheLaterArchiveWins)
     EXPECT_EQ(ReadAll("p\\only-first"), "1");
 }
 
-TEST_F(PakMountTest, AnOpenEntryReplacedByAShorterOneReadsNothingBeyondIt)
+// A song streams from its entry on the mixing thread while the main thread may
+// mount an archive that replaces it: the open handle reads on from the bytes it
+// opened, and only a new open sees the replacement.
+TEST_F(PakMountTest, AnOpenEntryReplacedByALaterArchiveReadsOnFromItsOwnBytes)
 {
     WriteArchive("long.pak", {{"x", "0123456789"}});
     WriteArchive("short.pak", {{"x", "ab"}});
@@ -123,9 +127,42 @@ TEST_F(PakMountTest, AnOpenEntryReplacedByAShorterOneReadsNothingBeyondIt)
     mPak.FSeek(file.get(), 8, SEEK_SET);
     ASSERT_TRUE(mPak.AddPakFile("short.pak", ""));
     char buffer[16] = {};
-    EXPECT_EQ(mPak.FRead(buffer, 1, sizeof buffer, file.get()), 0u);
-    EXPECT_EQ(mPak.FGetC(file.get()), EOF);
+    EXPECT_EQ(mPak.FRead(buffer, 1, sizeof buffer, file.get()), 2u);
+    EXPECT_EQ(std::string(buffer, 2), "89");
     EXPECT_TRUE(mPak.FEof(file.get()));
+    EXPECT_EQ(ReadAll("x"), "ab");
+
+    // The same while the handle is read on another thread, mount after mount.
+    std::string song(20000, '\0');
+    for (size_t i = 0; i < song.size(); ++i)
+        song[i] = char('a' + i % 23);
+    WriteArchive("song.pak", {{"music\\song.ogg", song}});
+    for (int i = 0; i < 8; ++i)
+        WriteArchive("patch" + std::to_string(i) + ".pak", {{"music\\song.ogg", std::string(10 + i, 'z')}});
+    ASSERT_TRUE(mPak.AddPakFile("song.pak", ""));
+    PakFilePtr stream(mPak.FOpen("music\\song.ogg", "rb"));
+    ASSERT_TRUE(stream && stream->entry);
+    std::atomic<bool> mounted{false};
+    std::string heard;
+    std::thread mixer([&] {
+        char block[64];
+        for (;;) {
+            const size_t got = mPak.FRead(block, 1, sizeof block, stream.get());
+            heard.append(block, got);
+            if (got == 0) {
+                if (mounted)
+                    break;
+                mPak.FSeek(stream.get(), 0, SEEK_SET);
+                heard.clear();
+            }
+        }
+    });
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(mPak.AddPakFile("patch" + std::to_string(i) + ".pak", ""));
+    mounted = true;
+    mixer.join();
+    EXPECT_EQ(heard, song);
+    EXPECT_EQ(ReadAll("music\\song.ogg"), std::string(17, 'z'));
 }
 
 // The music player decodes its song on the mixing thread while the main loop

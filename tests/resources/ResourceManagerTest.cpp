@@ -511,13 +511,76 @@ TEST_F(ResourceLoadersTest, ConcurrentLoadingAndLookups)
             ScopedLock lock(mHost.GetDisplayCritSect());
             mManager.ContainsImage(mManager.GetImage("I" + std::to_string(i)).GetImage());
         }
-        // Only ids that load on demand: a failure would stop the loader.
         EXPECT_NE(mManager.GetImageThrow("./dot" + std::to_string(rounds % 50)).GetImage(), nullptr);
         ++rounds;
     }
     loader.join();
     for (int i = 0; i < 200; ++i)
         EXPECT_NE(Loaded("I" + std::to_string(i)), nullptr) << i;
+}
+
+// A look-up that misses on one thread while a group loads on another is the
+// looking thread's failure alone; a resource the group cannot load is the
+// load's failure, and no other thread sees it as its own.
+TEST_F(ResourceLoadersTest, FailuresStayWithTheThreadOrTheLoadThatHadThem)
+{
+    std::string elements;
+    for (int i = 0; i < 200; ++i) {
+        const std::string path = "img" + std::to_string(i);
+        mHost.mFiles[path] = {2, 2};
+        elements += "<Image id=\"I" + std::to_string(i) + "\" path=\"" + path + "\"/>";
+    }
+    Define(elements);
+    Define("<Image id=\"Fine\" path=\"img0\"/><Image id=\"Broken\" path=\"broken\"/>", "Bad");
+    // The loader waits inside its second image until the main thread has missed.
+    std::atomic<bool> loaderInside{false};
+    std::atomic<bool> missed{false};
+    mHost.mDuringLoad = [&](const std::string& path) {
+        if (path != "img1")
+            return;
+        loaderInside = true;
+        while (!missed)
+            std::this_thread::yield();
+    };
+    bool loaded = false;
+    bool loaderHadError = true;
+    std::thread loader([&] {
+        mManager.StartLoadResources("G");
+        int count = 0;
+        while (mManager.LoadNextResource())
+            ++count;
+        loaded = count == 200 && !mManager.HadLoadError();
+        loaderHadError = mManager.HadError();
+    });
+    while (!loaderInside)
+        std::this_thread::yield();
+    EXPECT_THROW(mManager.GetImageThrow("NoSuchImage"), ResourceManagerException);
+    EXPECT_THROW(mManager.GetMusicThrow("NoSuchSong"), ResourceManagerException);
+    EXPECT_THROW(mManager.GetFontThrow("NoSuchFont"), ResourceManagerException);
+    missed = true;
+    loader.join();
+    EXPECT_TRUE(loaded) << "the group load ran through all 200 images";
+    EXPECT_FALSE(loaderHadError);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_NE(Loaded("I" + std::to_string(i)), nullptr) << i;
+    EXPECT_TRUE(mManager.HadError());
+    EXPECT_EQ(mManager.GetErrorText(), "Image resource not found: NoSuchImage") << "the first miss stays the caller's";
+    EXPECT_FALSE(mManager.HadLoadError());
+
+    // The other way round: the loader's failure is the load's, not the main thread's.
+    mHost.mDuringLoad = nullptr;
+    std::string loaderError;
+    std::thread badLoader([&] {
+        EXPECT_FALSE(mManager.LoadResources("Bad"));
+        loaderError = mManager.GetErrorText();
+    });
+    badLoader.join();
+    EXPECT_EQ(loaderError, "Failed to load image: broken");
+    EXPECT_TRUE(mManager.HadLoadError());
+    EXPECT_EQ(mManager.GetLoadErrorText(), "Failed to load image: broken");
+    EXPECT_EQ(mManager.GetErrorText(), "Image resource not found: NoSuchImage")
+        << "the main thread's own failure, not the loader's";
+    EXPECT_FALSE(mManager.IsGroupLoaded("Bad"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "graphics/Graphics.h"
 #include "registry/SavedState.h"
 #include "scene/Transform.h"
+#include "scene/TransformTree.h"
 #include "support/RecordingImage.h"
 
 #include <boost/serialization/shared_ptr.hpp>
@@ -268,6 +269,48 @@ TEST_F(FaderTest, WithoutLoopingItRisesFallsFinishesAndCallsBackOnce)
     EXPECT_EQ(calls, 1);
 }
 
+void FinishAtFirstTick(TFaderInf& fader)
+{
+    fader.SetLoop(false);
+    fader.SetRepeatCount(0);
+    fader.SetRising(true);
+    fader.SetRiseTime(0.001f);
+    fader.SetHoldMaxTime(0.0f);
+    fader.SetMaxAlpha(0.5f);
+    fader.Restart();
+}
+
+// A finish callback that drops the last other owner of the fader (here the
+// node it is drawn from) while the fader is being drawn: the draw ends on a
+// live fader, which goes once the draw is over.
+void ExpectTheDrawOutlivesTheCallback(Graphics& graphics, std::shared_ptr<TFaderInf> fader)
+{
+    FinishAtFirstTick(*fader);
+    const std::weak_ptr<TFaderInf> watch = fader;
+    TTransformTree tree;
+    tree.SetRenderable(fader);
+    fader->SetOnFinished([&tree] { tree.SetRenderable(nullptr); });
+    fader.reset();
+    tree.Draw(&graphics, LumeTransform2D());
+    EXPECT_TRUE(watch.expired());
+}
+
+// Made apart from their counts (not by make_shared), so that the watching weak
+// pointer does not keep a destroyed fader's memory.
+TEST_F(FaderTest, ACallbackThatDropsTheFaderWhileItIsDrawnLetsTheDrawEnd)
+{
+    ExpectTheDrawOutlivesTheCallback(mGraphics, std::shared_ptr<TFaderInf>(new TFaderInf(&mSource)));
+
+    // Drawn placed, from a holder that the callback empties.
+    std::shared_ptr<TFaderInf> holder(new TFaderInf(&mSource));
+    FinishAtFirstTick(*holder);
+    const std::weak_ptr<TFaderInf> watch = holder;
+    holder->SetOnFinished([&holder] { holder.reset(); });
+    TFaderInf* const drawn = holder.get();
+    drawn->DrawAt(&mGraphics, 10, 10, 0.0, 1.0f);
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(FaderTest, FadeTowardsContinuesFromTheCurrentAlpha)
 {
     TFaderInf fader = CycleFader(&mSource);
@@ -473,6 +516,19 @@ TEST_F(FaderPersistenceTest, FadersComeBackExactlyAndTheSelfRunningOneHoldsItsFa
         std::shared_ptr<TClipContent> fresh;
         EXPECT_FALSE(LoadFromBytes(cut, "cut", [&](BinaryIArchive& ar) { ar >> fresh; })) << size;
     }
+}
+
+// Loaded through a pointer to the content base, the fader still holds itself
+// while drawn.
+TEST_F(FaderPersistenceTest, ALoadedFaderOutlivesACallbackThatDropsItWhileDrawn)
+{
+    std::shared_ptr<TClipContent> loaded;
+    ASSERT_TRUE(LoadFromBytes(Save(std::make_shared<TFaderInf>(mEnvironment.GetImage())), "faders",
+                              [&](BinaryIArchive& ar) { ar >> loaded; }));
+    std::shared_ptr<TFaderInf> fader = std::dynamic_pointer_cast<TFaderInf>(loaded);
+    ASSERT_NE(fader, nullptr);
+    loaded.reset();
+    ExpectTheDrawOutlivesTheCallback(mGraphics, std::move(fader));
 }
 
 TEST_F(FaderPersistenceTest, PhaseTimesTooShortInAFileBecomeTheShortestPhase)

@@ -224,6 +224,13 @@ void GameApp::CloseRequest()
 {
     if (mScreens.empty() || mbQuitting)
         return;
+    // A paused replay runs no updates, so nothing queued below would ever run:
+    // the top screen is saved and the game quits at once.
+    if (mbPaused) {
+        mbQuitting = true;
+        CloseTopScreenAndQuit();
+        return;
+    }
     Widget* top = mScreens.back().get();
     // The main menu quits as its own "yes" to the quit question does.
     if (auto* menu = dynamic_cast<TMenuScreen*>(top)) {

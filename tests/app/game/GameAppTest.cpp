@@ -372,6 +372,47 @@ TEST_F(GameAppTest, CloseRequestOverAPausedGameScreenQuitsAtOnce)
     EXPECT_EQ(screen->mLocationSaves, 1);
 }
 
+// A paused replay runs no updates: a close that waited for a fade, a delayed
+// call or a retry would wait until the replay is resumed. Whatever is on top,
+// it is saved as the close road saves it and the game quits at once.
+enum class PausedTop { GameScreen, MainMenu, OtherScreen };
+
+class PausedReplayCloseTest : public GameAppTest, public ::testing::WithParamInterface<PausedTop> {};
+
+TEST_P(PausedReplayCloseTest, CloseRequestQuitsAtOnce)
+{
+    std::shared_ptr<TestScreen> game;
+    switch (GetParam()) {
+    case PausedTop::GameScreen:
+        game = PushGameScreen();
+        break;
+    case PausedTop::MainMenu:
+        mApp->PushScreen(std::make_shared<GameAppMenu>(mApp.get()), false);
+        mApp->TickTimes(60);
+        break;
+    case PausedTop::OtherScreen:
+        mApp->PushScreen(MakeScreen("splash"), false);
+        break;
+    }
+    mApp->mbPaused = true;
+
+    mApp->CloseRequest();
+    EXPECT_TRUE(mApp->mbManualShutdown);
+    EXPECT_TRUE(mApp->mbShutdown);
+    EXPECT_TRUE(mApp->mCommands.GetCommands().empty()) << "no retry left waiting";
+    if (game) {
+        EXPECT_EQ(game->mLocationSaves, 1);
+        EXPECT_TRUE(game->IsExitPending());
+        EXPECT_FALSE(game->IsPaused());
+    }
+    mApp->CloseRequest();
+    if (game)
+        EXPECT_EQ(game->mLocationSaves, 1) << "saved once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tops, PausedReplayCloseTest,
+                         ::testing::Values(PausedTop::GameScreen, PausedTop::MainMenu, PausedTop::OtherScreen));
+
 TEST_F(GameAppTest, CloseRequestOverAnotherScreenIsRetriedOnceAfterTwentyTicks)
 {
     auto splash = MakeScreen("splash");
