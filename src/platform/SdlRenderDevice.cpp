@@ -235,6 +235,27 @@ DeviceResult SdlRenderDevice::CreateTexture(int width, int height, TextureFormat
     return DeviceResult::Ok;
 }
 
+DeviceResult SdlRenderDevice::CreateStreamingTexture(int width, int height, DeviceHandle& handle)
+{
+    handle = 0;
+    if (ScriptedFailure(DeviceCall::CreateTexture))
+        return DeviceResult::OutOfMemory;
+    if (width <= 0 || height <= 0)
+        return DeviceResult::OutOfMemory;
+    SDL_Texture* sdlTexture =
+        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!sdlTexture)
+        return Fail(DeviceResult::OutOfMemory);
+    Texture texture;
+    texture.texture = sdlTexture;
+    texture.width = width;
+    texture.height = height;
+    texture.streaming = true;
+    handle = mNextHandle++;
+    mTextures.emplace(handle, std::move(texture));
+    return DeviceResult::Ok;
+}
+
 void SdlRenderDevice::DestroyTexture(DeviceHandle handle)
 {
     Texture* texture = Find(handle);
@@ -261,6 +282,13 @@ DeviceResult SdlRenderDevice::LockTexture(DeviceHandle handle, bool readOnly, ui
     if (!texture || texture->isTarget)
         return DeviceResult::Failed;
     texture->readOnlyLock = readOnly;
+    if (texture->streaming) {
+        void* memory = nullptr;
+        if (readOnly || SDL_LockTexture(texture->texture, nullptr, &memory, &pitch) != 0)
+            return readOnly ? DeviceResult::Failed : Fail(DeviceResult::Failed);
+        texels = static_cast<uint8_t*>(memory);
+        return DeviceResult::Ok;
+    }
     texels = texture->texels.data();
     pitch = texture->pitch;
     return DeviceResult::Ok;
@@ -276,6 +304,11 @@ DeviceResult SdlRenderDevice::UnlockTexture(DeviceHandle handle)
         return DeviceResult::Failed;
     if (texture->readOnlyLock)
         return DeviceResult::Ok;
+    if (texture->streaming) {
+        SDL_UnlockTexture(texture->texture);
+        texture->lost = false;
+        return DeviceResult::Ok;
+    }
     // The memory copy is whole, so a lost texture comes back with this upload.
     if (SDL_UpdateTexture(texture->texture, nullptr, texture->texels.data(), texture->pitch) != 0)
         return Fail(DeviceResult::Failed);
@@ -338,14 +371,20 @@ DeviceResult SdlRenderDevice::Clear(uint32_t argb)
 
 DeviceResult SdlRenderDevice::ReadTarget(DeviceHandle handle, const DeviceRect& rect, uint32_t* pixels, int pitch)
 {
+    if (ScriptedFailure(handle == 0 ? DeviceCall::ReadFrame : DeviceCall::ReadTarget))
+        return mScript->failure;
     TakeLostMarks();
-    Texture* texture = Find(handle);
-    if (!texture || !texture->isTarget)
-        return DeviceResult::Failed;
-    if (texture->lost)
-        return DeviceResult::Lost;
+    SDL_Texture* sdlTexture = nullptr;
+    if (handle != 0) {
+        Texture* texture = Find(handle);
+        if (!texture || !texture->isTarget)
+            return DeviceResult::Failed;
+        if (texture->lost)
+            return DeviceResult::Lost;
+        sdlTexture = texture->texture;
+    }
     const DeviceHandle previous = mTarget;
-    if (SDL_SetRenderTarget(mRenderer, texture->texture) != 0)
+    if (SDL_SetRenderTarget(mRenderer, sdlTexture) != 0)
         return Fail(DeviceResult::Failed);
     const SDL_Rect area{rect.x, rect.y, rect.width, rect.height};
     const int result = SDL_RenderReadPixels(mRenderer, &area, SDL_PIXELFORMAT_ARGB8888, pixels, pitch);
@@ -359,6 +398,8 @@ DeviceResult SdlRenderDevice::ReadTarget(DeviceHandle handle, const DeviceRect& 
 DeviceResult SdlRenderDevice::WriteTarget(DeviceHandle handle, const DeviceRect& rect, const uint32_t* pixels,
                                           int pitch)
 {
+    if (ScriptedFailure(DeviceCall::WriteTarget))
+        return mScript->failure;
     TakeLostMarks();
     Texture* texture = Find(handle);
     if (!texture || !texture->isTarget)
@@ -469,8 +510,28 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
 
 DeviceResult SdlRenderDevice::Present()
 {
+    if (ScriptedFailure(DeviceCall::Present))
+        return mScript->failure;
     SDL_RenderPresent(mRenderer);
     return DeviceResult::Ok;
+}
+
+bool SdlRenderDevice::OutputSize(int& width, int& height)
+{
+    width = height = 0;
+    if (mSurface) {
+        width = mSurface->w;
+        height = mSurface->h;
+        return true;
+    }
+    // SDL answers the selected target's size while one is selected.
+    SDL_Texture* selected = SDL_GetRenderTarget(mRenderer);
+    if (selected)
+        SDL_SetRenderTarget(mRenderer, nullptr);
+    const bool known = SDL_GetRendererOutputSize(mRenderer, &width, &height) == 0 && width > 0 && height > 0;
+    if (selected)
+        SDL_SetRenderTarget(mRenderer, selected);
+    return known;
 }
 
 } // namespace Lume::Platform
