@@ -357,7 +357,9 @@ bool D3DInterface::BltSurface(const std::shared_ptr<NativeSurface>& source, cons
             return false;
         SurfaceTexture entry;
         entry.surface = source;
-        if (mDevice->CreateStreamingTexture(width, height, entry.texture) != DeviceResult::Ok)
+        // One texel column and row past the surface repeat its last ones, as in texture
+        // pieces: a sampler reaching the far edge finds the edge's own colour.
+        if (mDevice->CreateStreamingTexture(width + 1, height + 1, entry.texture) != DeviceResult::Ok)
             return false;
         entry.changeCount = source->ChangeCount() - 1;
         found = mSurfaceTextures.emplace(source.get(), entry).first;
@@ -369,6 +371,12 @@ bool D3DInterface::BltSurface(const std::shared_ptr<NativeSurface>& source, cons
         if (CheckD3DError(mDevice->LockTexture(entry.texture, false, texels, pitch), "Lock Texture"))
             return false;
         source->CopyToArgb(reinterpret_cast<uint32_t*>(texels), pitch, keyed);
+        for (int row = 0; row < height; ++row) {
+            auto* line = reinterpret_cast<uint32_t*>(texels + size_t(row) * size_t(pitch));
+            line[width] = line[width - 1];
+        }
+        std::memcpy(texels + size_t(height) * size_t(pitch), texels + size_t(height - 1) * size_t(pitch),
+                    size_t(width + 1) * 4);
         CheckD3DError(mDevice->UnlockTexture(entry.texture), "Texture Unlock");
         entry.changeCount = source->ChangeCount();
         entry.keyed = keyed;
@@ -382,10 +390,10 @@ bool D3DInterface::BltSurface(const std::shared_ptr<NativeSurface>& source, cons
     const float h = float(from.bottom - from.top);
     const float x0 = float(x) - 0.5f;
     const float y0 = float(y) - 0.5f;
-    const float u0 = float(from.left) / float(width);
-    const float v0 = float(from.top) / float(height);
-    const float u1 = float(from.right) / float(width);
-    const float v1 = float(from.bottom) / float(height);
+    const float u0 = float(from.left) / float(width + 1);
+    const float v0 = float(from.top) / float(height + 1);
+    const float u1 = float(from.right) / float(width + 1);
+    const float v1 = float(from.bottom) / float(height + 1);
     const Platform::DeviceVertex quad[4] = {
         {x0, y0, 0xFFFFFFFF, u0, v0},
         {x0, y0 + h, 0xFFFFFFFF, u0, v1},
@@ -407,8 +415,9 @@ bool D3DInterface::DrawTargetToFrame(const TRect<float>& dest, bool linear, Imag
     if (mDevice->SetTarget(0) != DeviceResult::Ok)
         return false;
     mDevice->Clear(0xFF000000);
-    // The scene's states are chosen anew by the next scene's start.
-    mDevice->SetBlend(Platform::BlendFactor::SrcAlpha, Platform::BlendFactor::InvSrcAlpha);
+    // The scene's states are chosen anew by the next scene's start. The target holds
+    // the screen's colours: its alpha means nothing, and it is copied unblended.
+    mDevice->SetBlend(Platform::BlendFactor::One, Platform::BlendFactor::Zero);
     mDevice->SetLinearFilter(linear);
     mLinearFilter = linear;
     if (Failed(D3DDrawTexturedQuad(mDevice, mRenderTarget, dest.mX, dest.mY, dest.mWidth, dest.mHeight,
@@ -416,6 +425,7 @@ bool D3DInterface::DrawTargetToFrame(const TRect<float>& dest, bool linear, Imag
         return false;
     auto* image = dynamic_cast<MemoryImage*>(overlay);
     if (image && mViewportWidth > 0 && mViewportHeight > 0 && CreateImageTexture(image)) {
+        SetBlendMode(0);
         const float scaleX = dest.mWidth / float(mViewportWidth);
         const float scaleY = dest.mHeight / float(mViewportHeight);
         LumeTransform2D matrix;

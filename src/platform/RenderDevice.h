@@ -20,7 +20,7 @@ enum class TextureFormat : int {
 
 int TexelBytes(TextureFormat format);
 
-enum class BlendFactor { One, SrcAlpha, InvSrcAlpha };
+enum class BlendFactor { One, SrcAlpha, InvSrcAlpha, Zero };
 
 enum class PrimitiveType { TriangleStrip, TriangleFan, TriangleList, LineStrip };
 

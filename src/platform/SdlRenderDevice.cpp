@@ -4,8 +4,10 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <optional>
 #include <stdexcept>
 
 namespace Lume::Platform {
@@ -31,6 +33,8 @@ SDL_BlendFactor SdlFactor(BlendFactor factor)
         return SDL_BLENDFACTOR_ONE;
     case BlendFactor::SrcAlpha:
         return SDL_BLENDFACTOR_SRC_ALPHA;
+    case BlendFactor::Zero:
+        return SDL_BLENDFACTOR_ZERO;
     default:
         return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
     }
@@ -44,6 +48,8 @@ SDL_BlendMode ComposeBlend(BlendFactor source, BlendFactor dest)
         return SDL_BLENDMODE_BLEND;
     if (source == BlendFactor::SrcAlpha && dest == BlendFactor::One)
         return SDL_BLENDMODE_ADD;
+    if (source == BlendFactor::One && dest == BlendFactor::Zero)
+        return SDL_BLENDMODE_NONE;
     return SDL_ComposeCustomBlendMode(SdlFactor(source), SdlFactor(dest), SDL_BLENDOPERATION_ADD,
                                       SdlFactor(source), SdlFactor(dest), SDL_BLENDOPERATION_ADD);
 }
@@ -483,6 +489,10 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
         return DeviceResult::Ok;
     }
 
+    if (sdlTexture && type == PrimitiveType::TriangleStrip && count == 4)
+        if (const std::optional<DeviceResult> copied = CopyRectangle(sdlTexture, vertices))
+            return *copied;
+
     std::vector<SDL_Vertex> sdlVertices(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const DeviceVertex& v = vertices[i];
@@ -504,6 +514,44 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
         return DeviceResult::Ok;
     if (SDL_RenderGeometry(mRenderer, sdlTexture, sdlVertices.data(), count, mIndices.data(),
                            int(mIndices.size())) != 0)
+        return Fail(DeviceResult::Failed);
+    return DeviceResult::Ok;
+}
+
+std::optional<DeviceResult> SdlRenderDevice::CopyRectangle(SDL_Texture* texture, const DeviceVertex* quad)
+{
+    // Corners in strip order: top-left, bottom-left, top-right, bottom-right.
+    const DeviceVertex& a = quad[0];
+    const DeviceVertex& b = quad[1];
+    const DeviceVertex& c = quad[2];
+    const DeviceVertex& d = quad[3];
+    const bool upright = a.x == b.x && c.x == d.x && a.y == c.y && b.y == d.y && a.u == b.u && c.u == d.u &&
+                         a.v == c.v && b.v == d.v && c.x > a.x && b.y > a.y && c.u > a.u && b.v > a.v;
+    if (!upright || a.color != b.color || a.color != c.color || a.color != d.color)
+        return std::nullopt;
+    int width = 0;
+    int height = 0;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &width, &height) != 0)
+        return std::nullopt;
+    const float left = a.u * float(width);
+    const float top = a.v * float(height);
+    const float right = c.u * float(width);
+    const float bottom = b.v * float(height);
+    const auto whole = [](float value) { return std::fabs(value - std::round(value)) < 1e-3f; };
+    if (!whole(left) || !whole(top) || !whole(right) || !whole(bottom))
+        return std::nullopt;
+    // A rectangle of whole texels is a copy: exact on every renderer, and SDL's
+    // software renderer does not walk large textured triangles safely.
+    const SDL_Rect source{int(std::round(left)), int(std::round(top)), int(std::round(right - left)),
+                          int(std::round(bottom - top))};
+    const SDL_FRect dest{a.x + 0.5f, a.y + 0.5f, c.x - a.x, b.y - a.y};
+    const SDL_Color color = SdlColor(a.color);
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    const int result = SDL_RenderCopyF(mRenderer, texture, &source, &dest);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    if (result != 0)
         return Fail(DeviceResult::Failed);
     return DeviceResult::Ok;
 }

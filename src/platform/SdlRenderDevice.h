@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct SDL_Renderer;
@@ -75,6 +76,8 @@ private:
     Texture* Find(DeviceHandle handle);
     void TakeLostMarks();
     DeviceResult ApplyBlend(SDL_Texture* texture);
+    // An upright quad of whole texels in one colour, drawn as a copy; none for any other.
+    std::optional<DeviceResult> CopyRectangle(SDL_Texture* texture, const DeviceVertex* quad);
 
     SDL_Renderer* mRenderer = nullptr;
     SDL_Surface* mSurface = nullptr; // headless only

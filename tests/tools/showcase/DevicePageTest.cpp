@@ -205,9 +205,9 @@ protected:
 TEST_F(DevicePage, SdlSoftwareRendererAgreesWithSoftwareDrawing)
 {
     ASSERT_EQ(Run("env LUME_HEADLESS=1", "--page device --png page.png"), 0) << mOutput;
-    // SDL's software renderer samples textured triangles differently from the software
-    // blits (its gradients come out shifted): only the untextured items are held.
-    ExpectPagesAgree(Pages("page"), false, {"fills", "lines"});
+    // As on Mesa (below), the transformed items are reported, the others held.
+    ExpectPagesAgree(Pages("page"), false,
+                     {"fills", "lines", "coverage disc", "blits", "coloured and additive blits"});
 }
 
 TEST_F(DevicePage, MesaSoftwareOpenGlAgreesWithSoftwareDrawing)
