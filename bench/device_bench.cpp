@@ -1,15 +1,27 @@
 // The hardware drawing path on SDL's software renderer: uploading a screen-sized
 // image into its texture pieces beside one plain texture update, and alpha
 // sprites through the device beside the software blits of memory images.
+// Last, a menu-like frame drawn and presented by a display on both paths, with
+// the target read-backs and surface uploads per frame and the CPU time of the
+// main thread beside that of the whole process (the driver's threads); headless
+// on SDL's software renderer, or in a window with LUME_BENCH_WINDOW=1 (for
+// example under Xvfb on Mesa's llvmpipe).
 
 #include "graphics/D3DInterface.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/StandaloneDisplayHost.h"
+#include "platform/Backend.h"
+#include "platform/HeadlessWindow.h"
 #include "platform/SdlRenderDevice.h"
+#include "platform/Window.h"
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -113,6 +125,78 @@ void BM_AlphaSpritesMemoryImage(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AlphaSpritesMemoryImage)->Unit(benchmark::kMillisecond);
+
+double CpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// A 1024 x 768 frame as a menu draws one: an opaque background surface image, six
+// translucent buttons, their labels as small fills, a glowing title added on top.
+void BM_MenuFrame(benchmark::State& state)
+{
+    const bool is3D = state.range(0) != 0;
+    Platform::WindowOptions options;
+    options.width = 1024;
+    options.height = 768;
+    const char* windowed = std::getenv("LUME_BENCH_WINDOW");
+    std::unique_ptr<Platform::Backend> backend;
+    std::unique_ptr<Platform::Window> window;
+    if (windowed && *windowed == '1') {
+        backend = Platform::CreateBackend();
+        window = backend->OpenWindow(options);
+    } else {
+        auto headless = std::make_unique<Platform::HeadlessWindow>(options);
+        headless->Headless().ScriptDesktop({1024, 768, Platform::PixelFormat::Argb8888, 32});
+        window = std::move(headless);
+    }
+    StandaloneDisplayHost host(1024, 768);
+    DDInterface display(&host);
+    host.mDisplay = &display;
+    display.Set3D(is3D);
+    if (display.Init(window.get(), true) != DDInterface::RESULT_OK) {
+        state.SkipWithError(display.mErrorString.c_str());
+        return;
+    }
+    auto background = std::make_unique<DDImage>(&display);
+    {
+        auto pixels = MakeImage(&host, 1024, 768, false);
+        background->SetBits(pixels->GetBits(), 1024, 768, true);
+    }
+    background->EnsureSurface();
+    auto button = MakeImage(&host, 300, 60, true);
+    auto glow = MakeImage(&host, 400, 120, true);
+    const int* calls = nullptr;
+    if (auto* device = dynamic_cast<Platform::SdlRenderDevice*>(display.mRenderDevice.get()))
+        calls = device->Script().calls;
+    const int readsBefore = calls ? calls[int(Platform::DeviceCall::ReadTarget)] : 0;
+    const uint64_t uploadsBefore = display.mD3DInterface->SurfaceUploads();
+    const double processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    for (auto _ : state) {
+        DDImage& screen = *display.GetScreenImage();
+        screen.Blt(background.get(), 0, 0, TRect<float>(0, 0, 1024, 768), Color::White, 0);
+        for (int i = 0; i < 6; ++i) {
+            screen.Blt(button.get(), 362, 220 + i * 80, TRect<float>(0, 0, 300, 60), Color(255, 255, 255, 220), 0);
+            for (int letter = 0; letter < 12; ++letter)
+                screen.FillRect(TRect<float>(float(400 + letter * 18), float(236 + i * 80), 12, 28),
+                                Color(250, 240, 200), 0);
+        }
+        screen.Blt(glow.get(), 312, 60, TRect<float>(0, 0, 400, 120), Color::White, 1);
+        display.Redraw();
+    }
+    const double frames = double(state.iterations());
+    const double thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    const double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+    state.counters["readbacks/frame"] = calls ? (calls[int(Platform::DeviceCall::ReadTarget)] - readsBefore) / frames : 0;
+    state.counters["uploads/frame"] = double(display.mD3DInterface->SurfaceUploads() - uploadsBefore) / frames;
+    state.counters["main_ms/frame"] = thread * 1000 / frames;
+    state.counters["other_threads_ms/frame"] = (process - thread) * 1000 / frames;
+    state.SetLabel(is3D ? "device" : "software");
+}
+BENCHMARK(BM_MenuFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -18,6 +18,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libpugixml-dev
   xvfb xauth
+  # Mesa's software OpenGL driver (llvmpipe): the hardware drawing path is tested
+  # on it under Xvfb.
+  libgl1-mesa-dri
 )
 # Nothing to do when every package is installed already: refreshing the package
 # lists alone takes some twenty seconds of every CI run.

@@ -3,6 +3,7 @@
 #include "graphics/DDInterface.h"
 #include "graphics/DisplayHost.h"
 #include "graphics/MemoryImage.h"
+#include "graphics/NativeSurface.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -69,6 +70,8 @@ bool D3DInterface::InitD3D()
         return false;
     }
     const Platform::DeviceCaps caps = mDevice->Caps();
+    mDeviceMaxWidth = caps.maxTextureWidth;
+    mDeviceMaxHeight = caps.maxTextureHeight > 0 ? caps.maxTextureHeight : caps.maxTextureWidth;
     if (caps.maxTextureWidth == 0) {
         mMinTextureWidth = mMinTextureHeight = mMaxTextureWidth = mMaxTextureHeight = 64;
         mMaxTextureAspect = 1;
@@ -101,6 +104,7 @@ bool D3DInterface::PrepareScene()
         return false;
     }
     mRenderTargetFailed = false;
+    ReleaseSurfaceTextures(false);
     mDevice->SetBlend(Platform::BlendFactor::SrcAlpha, Platform::BlendFactor::InvSrcAlpha);
     mDevice->SetLinearFilter(false);
     mSceneOpen = true;
@@ -290,6 +294,7 @@ void D3DInterface::Cleanup()
         image->mTextureData.reset();
     }
     FlushPendingReleases();
+    ReleaseSurfaceTextures(true);
     mDevice = nullptr;
     mRenderTarget = 0;
     mDisplay = nullptr;
@@ -317,6 +322,123 @@ void D3DInterface::FlushPendingReleases()
     if (mDevice)
         for (const DeviceHandle texture : pending)
             mDevice->DestroyTexture(texture);
+}
+
+void D3DInterface::ReleaseSurfaceTextures(bool all)
+{
+    for (auto entry = mSurfaceTextures.begin(); entry != mSurfaceTextures.end();) {
+        if (!all && !entry->second.surface.expired()) {
+            ++entry;
+            continue;
+        }
+        if (mDevice)
+            mDevice->DestroyTexture(entry->second.texture);
+        entry = mSurfaceTextures.erase(entry);
+    }
+}
+
+bool D3DInterface::BltSurface(const std::shared_ptr<NativeSurface>& source, const SurfaceRect& from, int x, int y,
+                              bool keyed)
+{
+    if (!source)
+        return false;
+    const int width = source->Width();
+    const int height = source->Height();
+    // A rectangle outside the surface is refused, as by the memory blit: nothing is drawn.
+    if (from.left < 0 || from.top < 0 || from.left >= from.right || from.top >= from.bottom || from.right > width ||
+        from.bottom > height)
+        return true;
+    if (!PrepareScene())
+        return true;
+    auto found = mSurfaceTextures.find(source.get());
+    // A surface made where a destroyed one was gets a texture of its own.
+    if (found != mSurfaceTextures.end() && found->second.surface.lock() != source) {
+        mDevice->DestroyTexture(found->second.texture);
+        mSurfaceTextures.erase(found);
+        found = mSurfaceTextures.end();
+    }
+    if (found == mSurfaceTextures.end()) {
+        if ((mDeviceMaxWidth > 0 && width > mDeviceMaxWidth) || (mDeviceMaxHeight > 0 && height > mDeviceMaxHeight))
+            return false;
+        SurfaceTexture entry;
+        entry.surface = source;
+        // One texel column and row past the surface repeat its last ones, as in texture
+        // pieces: a sampler reaching the far edge finds the edge's own colour.
+        if (mDevice->CreateStreamingTexture(width + 1, height + 1, entry.texture) != DeviceResult::Ok)
+            return false;
+        entry.changeCount = source->ChangeCount() - 1;
+        found = mSurfaceTextures.emplace(source.get(), entry).first;
+    }
+    SurfaceTexture& entry = found->second;
+    if (entry.changeCount != source->ChangeCount() || entry.keyed != keyed) {
+        uint8_t* texels = nullptr;
+        int pitch = 0;
+        if (CheckD3DError(mDevice->LockTexture(entry.texture, false, texels, pitch), "Lock Texture"))
+            return false;
+        source->CopyToArgb(reinterpret_cast<uint32_t*>(texels), pitch, keyed);
+        for (int row = 0; row < height; ++row) {
+            auto* line = reinterpret_cast<uint32_t*>(texels + size_t(row) * size_t(pitch));
+            line[width] = line[width - 1];
+        }
+        std::memcpy(texels + size_t(height) * size_t(pitch), texels + size_t(height - 1) * size_t(pitch),
+                    size_t(width + 1) * 4);
+        CheckD3DError(mDevice->UnlockTexture(entry.texture), "Texture Unlock");
+        entry.changeCount = source->ChangeCount();
+        entry.keyed = keyed;
+        ++mSurfaceUploads;
+    }
+
+    // Opaque texels replace the target's exactly; keyed ones have alpha 0 and leave it.
+    SetBlendMode(0);
+    SetLinearFilter(false);
+    const float w = float(from.right - from.left);
+    const float h = float(from.bottom - from.top);
+    const float x0 = float(x) - 0.5f;
+    const float y0 = float(y) - 0.5f;
+    const float u0 = float(from.left) / float(width + 1);
+    const float v0 = float(from.top) / float(height + 1);
+    const float u1 = float(from.right) / float(width + 1);
+    const float v1 = float(from.bottom) / float(height + 1);
+    const Platform::DeviceVertex quad[4] = {
+        {x0, y0, 0xFFFFFFFF, u0, v0},
+        {x0, y0 + h, 0xFFFFFFFF, u0, v1},
+        {x0 + w, y0, 0xFFFFFFFF, u1, v0},
+        {x0 + w, y0 + h, 0xFFFFFFFF, u1, v1},
+    };
+    SetTextureChecked(entry.texture, "SetTexture gTexture");
+    CheckD3DError(mDevice->Draw(Platform::PrimitiveType::TriangleStrip, quad, 4), "DrawPrimitive (Tri) 1");
+    return true;
+}
+
+bool D3DInterface::DrawTargetToFrame(const TRect<float>& dest, bool linear, Image* overlay,
+                                     const TRect<float>& overlayRect, float overlayX, float overlayY)
+{
+    if (!mDevice || mRenderTarget == 0)
+        return false;
+    // The scene ends without clearing the last error: the next presentation still sees it.
+    mSceneOpen = false;
+    if (mDevice->SetTarget(0) != DeviceResult::Ok)
+        return false;
+    mDevice->Clear(0xFF000000);
+    // The scene's states are chosen anew by the next scene's start. The target holds
+    // the screen's colours: its alpha means nothing, and it is copied unblended.
+    mDevice->SetBlend(Platform::BlendFactor::One, Platform::BlendFactor::Zero);
+    mDevice->SetLinearFilter(linear);
+    mLinearFilter = linear;
+    if (Failed(D3DDrawTexturedQuad(mDevice, mRenderTarget, dest.mX, dest.mY, dest.mWidth, dest.mHeight,
+                                   0xFFFFFFFF)))
+        return false;
+    auto* image = dynamic_cast<MemoryImage*>(overlay);
+    if (image && mViewportWidth > 0 && mViewportHeight > 0 && CreateImageTexture(image)) {
+        SetBlendMode(0);
+        const float scaleX = dest.mWidth / float(mViewportWidth);
+        const float scaleY = dest.mHeight / float(mViewportHeight);
+        LumeTransform2D matrix;
+        matrix.Scale(scaleX, scaleY);
+        matrix.Translate(dest.mX + overlayX * scaleX, dest.mY + overlayY * scaleY);
+        TransformedPieces(*image->mTextureData, nullptr, 0xFFFFFFFF, overlayRect, matrix, 0.0f, 0.0f, false);
+    }
+    return true;
 }
 
 void D3DInterface::PushTransform(const LumeMatrix3& transform, bool concatenate)

@@ -15,6 +15,8 @@
 #include "platform/RenderDevice.h"
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -27,6 +29,8 @@ class DDInterface;
 class DisplayHost;
 class Image;
 class MemoryImage;
+class NativeSurface;
+struct SurfaceRect;
 
 inline constexpr HResult E_NOTIMPL = 0x80004001;
 inline constexpr HResult E_FAIL = 0x80004005;
@@ -176,6 +180,21 @@ public:
     }
     void DrawSprites(Image* image, int drawMode, bool linearFilter, const SpriteRecord* sprites, int count);
 
+    // Presentation: ends the scene and draws the render target whole into dest of the
+    // window frame (frame pixels), filtered when linear; then, when an overlay is given,
+    // its source rectangle at (overlayX, overlayY) of the target, scaled with it. False
+    // when the frame could not be selected or the target not drawn.
+    bool DrawTargetToFrame(const TRect<float>& dest, bool linear, Image* overlay, const TRect<float>& overlayRect,
+                           float overlayX, float overlayY);
+    // A 1:1 blit of a surface's rectangle onto the render target, opaque or leaving out
+    // colour-keyed pixels. The surface reaches the device as a streaming texture that
+    // is uploaded again only when the surface changed. False when the device cannot
+    // hold the surface as a texture (nothing is drawn then).
+    bool BltSurface(const std::shared_ptr<NativeSurface>& source, const SurfaceRect& from, int x, int y,
+                    bool keyed);
+    // Streaming uploads of surfaces so far (tests and benchmarks read it).
+    uint64_t SurfaceUploads() const { return mSurfaceUploads; }
+
     // Draws a fan cut to the clip rectangle.
     void D3DDrawPolyClipped(const TRect<float>& clipRect, const VertexList& list);
     // Draws the list as a primitive; the result goes through CheckD3DError with the text.
@@ -216,6 +235,20 @@ private:
     // The image's texture set after the common steps; null when nothing is to be drawn.
     ImageTextureSet* BeginImageDraw(Image* image, int drawMode, bool linearFilter);
     void FlushPendingReleases();
+    // Gives back the textures of surfaces that are gone, or of all surfaces.
+    void ReleaseSurfaceTextures(bool all);
+
+    struct SurfaceTexture {
+        std::weak_ptr<NativeSurface> surface;
+        Platform::DeviceHandle texture = 0;
+        uint64_t changeCount = 0;
+        bool keyed = false;
+    };
+    std::map<const NativeSurface*, SurfaceTexture> mSurfaceTextures;
+    uint64_t mSurfaceUploads = 0;
+    // The device's own texture limits (0: none named); surfaces are one texture each.
+    int mDeviceMaxWidth = 0;
+    int mDeviceMaxHeight = 0;
 
     std::thread::id mMainThread;
     std::mutex mPendingMutex;

@@ -203,6 +203,12 @@ void DDImage::BltMirror(Image* image, int x, int y, const TRect<float>& srcRect,
 
 void DDImage::BltSurfaceToSurface(DDImage* source, int x, int y, const TRect<int>& sourceRect)
 {
+    if (IsDirect3DTarget() && source->GetSurface() &&
+        mDisplay->mD3DInterface->BltSurface(source->mSurface, SurfaceRect{sourceRect.mX, sourceRect.mY,
+                                                                        sourceRect.mX + sourceRect.mWidth,
+                                                                        sourceRect.mY + sourceRect.mHeight},
+                                            x, y, source->mHasTrans))
+        return;
     NativeSurface* dest = GetSurface();
     NativeSurface* from = source->GetSurface();
     if (!dest || !from)

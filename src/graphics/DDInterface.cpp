@@ -395,13 +395,8 @@ void DDInterface::SetVideoOnlyDraw(bool videoOnly)
     mScreenImage->SetImageMode(false, false);
 }
 
-HResult DDInterface::PresentPrimary()
+Platform::Placement DDInterface::MakePlacement() const
 {
-    // The presenter draws with the device's renderer: give the window frame back to it.
-    if (mRenderDevice) {
-        mD3DInterface->FinishScene();
-        mRenderDevice->SetTarget(0);
-    }
     Platform::Placement placement;
     placement.source = {0, 0, mWidth, mHeight};
     if (mIsWindowed) {
@@ -414,6 +409,19 @@ HResult DDInterface::PresentPrimary()
         placement.targetHeight = mDisplayHeight;
         placement.linear = mScalingFilter;
     }
+    return placement;
+}
+
+HResult DDInterface::PresentPrimary()
+{
+    if (PresentsFromDevice())
+        return PresentDevice(true);
+    // The presenter draws with the device's renderer: give the window frame back to it.
+    if (mRenderDevice) {
+        mD3DInterface->FinishScene();
+        mRenderDevice->SetTarget(0);
+    }
+    const Platform::Placement placement = MakePlacement();
     Platform::FrameView frame;
     frame.pixels = mPrimarySurface->Pixels();
     frame.width = mWidth;
@@ -421,6 +429,46 @@ HResult DDInterface::PresentPrimary()
     frame.pitch = mPrimarySurface->Pitch();
     frame.format = PresenterFormat(mPrimarySurface->Format());
     return mWindow->GetPresenter().Present(frame, placement) ? DD_OK : DDERR_SURFACELOST;
+}
+
+bool DDInterface::PresentsFromDevice() const
+{
+    return mIs3D && mRenderDevice && mDrawSurface && mDrawSurface->IsTarget() && !mVideoOnlyDraw;
+}
+
+HResult DDInterface::PresentDevice(bool withCursor)
+{
+    Platform::Presenter& presenter = mWindow->GetPresenter();
+    const Platform::Placement placement = MakePlacement();
+    int outputWidth = 0;
+    int outputHeight = 0;
+    if (placement.targetWidth <= 0 || placement.targetHeight <= 0 ||
+        !presenter.DeviceOutputSize(*mRenderDevice, placement, outputWidth, outputHeight))
+        return DDERR_SURFACELOST;
+    // The draw buffer goes into the presentation rectangle of the target, which is
+    // fitted to the window's frame as the presenter fits memory frames.
+    const Platform::PresentRect fit =
+        Platform::FitTarget(placement.targetWidth, placement.targetHeight, outputWidth, outputHeight);
+    const float scaleX = float(fit.width) / float(placement.targetWidth);
+    const float scaleY = float(fit.height) / float(placement.targetHeight);
+    const TRect<float> dest(float(fit.x) + float(placement.dest.x) * scaleX,
+                            float(fit.y) + float(placement.dest.y) * scaleY, float(placement.dest.width) * scaleX,
+                            float(placement.dest.height) * scaleY);
+    // Filtered only where the picture is scaled.
+    const bool linear = placement.linear && (dest.mWidth != float(mWidth) || dest.mHeight != float(mHeight));
+
+    Image* cursor = withCursor ? mCursorImage : nullptr;
+    TRect<float> cel;
+    float cursorX = 0.0f;
+    float cursorY = 0.0f;
+    if (cursor) {
+        GetCursorCelRect(cel);
+        cursorX = float(mCursorX - mCursorWidth / 2 + (mCursorWidth - int(cel.mWidth)) / 2);
+        cursorY = float(mCursorY - mCursorHeight / 2 + (mCursorHeight - int(cel.mHeight)) / 2);
+    }
+    if (!mD3DInterface->DrawTargetToFrame(dest, linear, cursor, cel, cursorX, cursorY))
+        return DDERR_SURFACELOST;
+    return presenter.PresentDevice(*mRenderDevice, placement) ? DD_OK : DDERR_SURFACELOST;
 }
 
 bool DDInterface::Redraw(const TRect<int>* changedRect)
@@ -436,6 +484,19 @@ bool DDInterface::Redraw(const TRect<int>* changedRect)
             return false;
         }
         mD3DInterface->FinishScene();
+    }
+
+    // On the device the frame goes from the render target to the window without
+    // leaving it: drawn into the window's frame with the cursor on top, and shown.
+    if (PresentsFromDevice()) {
+        const bool fullscreenFlip = !mIsWindowed && !mApp->GdiSurfaceShown();
+        mCursorX = mNextCursorX;
+        mCursorY = mNextCursorY;
+        const HResult result = PresentDevice(mIsWindowed || fullscreenFlip);
+        mInRedraw = false;
+        return !CheckDDError(result, mIsWindowed    ? "Redraw Windowed"
+                                     : fullscreenFlip ? "Redraw FullScreen Flip"
+                                                      : "Redraw FullScreen Blt");
     }
 
     // The secondary and draw surfaces are the draw buffer's size, so the frame

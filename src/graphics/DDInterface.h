@@ -23,6 +23,7 @@ namespace Lume {
 namespace Platform {
 class RenderDevice;
 class Window;
+struct Placement;
 } // namespace Platform
 
 class D3DInterface;
@@ -179,6 +180,10 @@ private:
     void MakeDrawTarget();
     void BuildPixelTables();
     HResult PresentPrimary();
+    // 3-D mode with the screen image on the render target: frames are shown from the device.
+    bool PresentsFromDevice() const;
+    HResult PresentDevice(bool withCursor);
+    Platform::Placement MakePlacement() const;
     struct CursorBox;
     // The visible part of the save box centred at the point.
     CursorBox CursorBoxAt(int x, int y) const;

@@ -184,6 +184,13 @@ void DDInterface::MoveCursor(int x, int y)
     const ScopedLock lock(mCritSect);
     if (!mInitialized || !mPrimarySurface)
         return;
+    // On the device the cursor is drawn over the frame at each showing; only the main
+    // thread may use the device, so the move is shown by PresentCursorMove.
+    if (PresentsFromDevice()) {
+        if (mCursorImage != nullptr)
+            mCursorMovedOnScreen = true;
+        return;
+    }
     if (mHaveSavedArea) {
         MoveCursorTo(*mPrimarySurface, x, y);
     } else {
@@ -202,6 +209,10 @@ bool DDInterface::PresentCursorMove()
         return false;
     const ScopedLock lock(mCritSect);
     mCursorMovedOnScreen = false;
+    if (mInitialized && PresentsFromDevice()) {
+        mCursorX = mNextCursorX;
+        mCursorY = mNextCursorY;
+    }
     return mInitialized && !Failed(PresentPrimary());
 }
 

@@ -118,10 +118,27 @@ NativeSurface::NativeSurface(int width, int height, const SurfaceFormat& format,
 {
 }
 
+void NativeSurface::CopyToArgb(uint32_t* dest, int destPitch, bool keyed) const
+{
+    const int bytes = mFormat.bitCount / 8;
+    if (bytes != 2 && bytes != 4)
+        return;
+    keyed = keyed && mHasColorKey;
+    for (int y = 0; y < mHeight; ++y) {
+        const uint8_t* row = mPixels.data() + size_t(y) * size_t(mPitch);
+        uint32_t* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) + size_t(y) * size_t(destPitch));
+        for (int x = 0; x < mWidth; ++x) {
+            const uint32_t value = ReadPixel(row, x, bytes);
+            out[x] = keyed && value >= mKeyLow && value <= mKeyHigh ? 0 : FormatToArgb(value, mFormat);
+        }
+    }
+}
+
 HResult NativeSurface::Lock(SurfaceDesc& desc)
 {
     if (mLocked)
         return DDERR_SURFACEBUSY;
+    ++mChangeCount;
     if (mFaults && !mFaults->AllowLock())
         return DDERR_SURFACELOST;
     if (const HResult result = ReadBack(); Failed(result))
@@ -140,12 +157,14 @@ HResult NativeSurface::Unlock()
     if (!mLocked)
         return DDERR_NOTLOCKED;
     mLocked = false;
+    ++mChangeCount;
     return Upload(SurfaceRect{0, 0, mWidth, mHeight});
 }
 
 void NativeSurface::SetColorKey(uint32_t low, uint32_t high)
 {
     mHasColorKey = true;
+    ++mChangeCount;
     mKeyLow = low;
     mKeyHigh = high;
 }
@@ -165,6 +184,7 @@ HResult NativeSurface::Blt(const SurfaceRect& dest, NativeSurface& source, const
     if (IsTarget() && &source != this)
         if (const HResult result = ReadBack(); Failed(result))
             return result;
+    ++mChangeCount;
     const int bytes = mFormat.bitCount / 8;
     const int destWidth = dest.right - dest.left;
     const int destHeight = dest.bottom - dest.top;
@@ -203,10 +223,13 @@ void NativeSurface::SwapPixels(NativeSurface& other)
 {
     mPixels.swap(other.mPixels);
     std::swap(mPitch, other.mPitch);
+    ++mChangeCount;
+    ++other.mChangeCount;
 }
 
 void NativeSurface::Clear()
 {
+    ++mChangeCount;
     std::fill(mPixels.begin(), mPixels.end(), uint8_t(0));
 }
 

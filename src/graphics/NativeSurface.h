@@ -81,6 +81,14 @@ public:
     void SwapPixels(NativeSurface& other);
     void Clear();
 
+    // Moves whenever the pixels may have changed: at every lock and unlock, blit into
+    // the surface, flip, clear and colour-key change. Copies kept elsewhere (a device
+    // texture) are stale while it differs from the count they were made at.
+    uint64_t ChangeCount() const { return mChangeCount; }
+    // Every pixel as a 0xAARRGGBB row, opaque, or 0 where the colour key covers it when
+    // keyed: destPitch bytes between rows. Reads the memory as it is (no read-back).
+    void CopyToArgb(uint32_t* dest, int destPitch, bool keyed) const;
+
     // Asked before every lock; a false answer makes the lock fail (tests script failures).
     std::shared_ptr<SurfaceFaults> mFaults;
 
@@ -107,6 +115,7 @@ private:
     std::vector<uint8_t> mPixels;
     bool mLocked = false;
     bool mHasColorKey = false;
+    uint64_t mChangeCount = 0;
     uint32_t mKeyLow = 0;
     uint32_t mKeyHigh = 0;
     Platform::RenderDevice* mDevice = nullptr;

@@ -78,6 +78,40 @@ void HeadlessPresenter::WritePng(const std::string& path) const
     Platform::WritePng(path, mFrame.data(), mWidth, mHeight);
 }
 
+bool HeadlessPresenter::DeviceOutputSize(RenderDevice& device, const Placement& placement, int& width,
+                                         int& height)
+{
+    int deviceWidth = 0;
+    int deviceHeight = 0;
+    if (!device.OutputSize(deviceWidth, deviceHeight))
+        return false;
+    width = std::min(placement.targetWidth, deviceWidth);
+    height = std::min(placement.targetHeight, deviceHeight);
+    return width > 0 && height > 0;
+}
+
+bool HeadlessPresenter::PresentDevice(RenderDevice& device, const Placement& placement)
+{
+    int width = 0;
+    int height = 0;
+    if (mFailPresents || !DeviceOutputSize(device, placement, width, height))
+        return false;
+    std::vector<uint32_t> frame(size_t(width) * size_t(height));
+    if (device.ReadTarget(0, DeviceRect{0, 0, width, height}, frame.data(), width * 4) != DeviceResult::Ok ||
+        device.Present() != DeviceResult::Ok)
+        return false;
+    mFrame = std::move(frame);
+    mWidth = width;
+    mHeight = height;
+    ++mFrameCount;
+    mPlacedPixels.resize(mFrame.size() * 4);
+    std::memcpy(mPlacedPixels.data(), mFrame.data(), mPlacedPixels.size());
+    mPlacedFormat = PixelFormat::Argb8888;
+    mPlacement = placement;
+    ++mPlacedCount;
+    return true;
+}
+
 std::unique_ptr<RenderDevice> HeadlessPresenter::CreateRenderDevice()
 {
     if (mRefuseRenderDevices)

@@ -21,6 +21,10 @@ public:
     bool SetDisplayMode(int width, int height, int bitsPerPixel) override;
     // SDL's software renderer on a surface of the desktop's size.
     std::unique_ptr<RenderDevice> CreateRenderDevice() override;
+    // The window is exactly the placement's target; the frame the device drew there is
+    // kept as the last frame (copied from the software renderer's memory).
+    bool DeviceOutputSize(RenderDevice& device, const Placement& placement, int& width, int& height) override;
+    bool PresentDevice(RenderDevice& device, const Placement& placement) override;
 
     // The test hooks every device made here shares: call counts, failures, caps.
     DeviceScript& RenderDeviceScript() { return *mDeviceScript; }

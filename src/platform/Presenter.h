@@ -88,6 +88,21 @@ public:
     virtual bool VSync() const = 0;
     // A drawing device on the presenter's renderer; null when it has none.
     virtual std::unique_ptr<RenderDevice> CreateRenderDevice() { return nullptr; }
+
+    // Frames drawn on a device of this presenter: the caller draws the frame into the
+    // device's window frame, an output of DeviceOutputSize, with the placement's
+    // target fitted into it (FitTarget), and PresentDevice shows it. Nothing is read back.
+    virtual bool DeviceOutputSize(RenderDevice& device, const Placement& placement, int& width, int& height)
+    {
+        (void)placement;
+        return device.OutputSize(width, height);
+    }
+    // False when the frame could not be shown.
+    virtual bool PresentDevice(RenderDevice& device, const Placement& placement)
+    {
+        (void)placement;
+        return device.Present() == DeviceResult::Ok;
+    }
 };
 
 } // namespace Lume::Platform

@@ -20,7 +20,7 @@ enum class TextureFormat : int {
 
 int TexelBytes(TextureFormat format);
 
-enum class BlendFactor { One, SrcAlpha, InvSrcAlpha };
+enum class BlendFactor { One, SrcAlpha, InvSrcAlpha, Zero };
 
 enum class PrimitiveType { TriangleStrip, TriangleFan, TriangleList, LineStrip };
 
@@ -83,6 +83,13 @@ public:
     virtual DeviceCaps Caps() = 0;
 
     virtual DeviceResult CreateTexture(int width, int height, TextureFormat format, DeviceHandle& texture) = 0;
+    // An ARGB8888 texture whose texels live only on the device: each lock is for
+    // writing the whole texture anew (its old texels cannot be read), and the unlock
+    // hands them to the device. For pictures drawn in software and shown often.
+    virtual DeviceResult CreateStreamingTexture(int width, int height, DeviceHandle& texture)
+    {
+        return CreateTexture(width, height, TextureFormat::Argb8888, texture);
+    }
     virtual void DestroyTexture(DeviceHandle texture) = 0;
     // The texels in memory (pitch in bytes). Unlock uploads them unless the lock was for reading.
     virtual DeviceResult LockTexture(DeviceHandle texture, bool readOnly, uint8_t*& texels, int& pitch) = 0;
@@ -93,8 +100,15 @@ public:
     // 0 selects the window frame.
     virtual DeviceResult SetTarget(DeviceHandle target) = 0;
     virtual DeviceResult Clear(uint32_t argb) = 0;
-    // Pixels of a target as 0xAARRGGBB rows.
+    // Pixels of a target as 0xAARRGGBB rows; target 0 reads the window frame drawn so far.
+    // Every call waits for the device and copies from it: the drawing path calls it only when asked.
     virtual DeviceResult ReadTarget(DeviceHandle target, const DeviceRect& rect, uint32_t* pixels, int pitch) = 0;
+    // The window frame's size in pixels (the window's drawable area).
+    virtual bool OutputSize(int& width, int& height)
+    {
+        width = height = 0;
+        return false;
+    }
     // Replaces pixels of a target with 0xAARRGGBB rows, unblended.
     virtual DeviceResult WriteTarget(DeviceHandle target, const DeviceRect& rect, const uint32_t* pixels,
                                      int pitch) = 0;
@@ -125,7 +139,21 @@ public:
 };
 
 // Counts calls by kind and makes a chosen one fail, for tests of the headless device.
-enum class DeviceCall { CreateTexture, LockTexture, UnlockTexture, CreateTarget, SetTarget, SetTexture, Draw, Count };
+// ReadTarget counts reads of targets, ReadFrame reads of the window frame (ReadTarget with target 0).
+enum class DeviceCall {
+    CreateTexture,
+    LockTexture,
+    UnlockTexture,
+    CreateTarget,
+    SetTarget,
+    SetTexture,
+    Draw,
+    ReadTarget,
+    ReadFrame,
+    WriteTarget,
+    Present,
+    Count
+};
 
 struct DeviceScript {
     int calls[int(DeviceCall::Count)] = {};

@@ -162,6 +162,14 @@ bool SdlPresenter::SetVSync(bool on)
     return true;
 }
 
+bool SdlPresenter::PresentDevice(RenderDevice& device, const Placement& placement)
+{
+    if (device.Present() != DeviceResult::Ok)
+        return false;
+    mPlacement = placement;
+    return true;
+}
+
 std::unique_ptr<RenderDevice> SdlPresenter::CreateRenderDevice()
 {
     return std::make_unique<SdlRenderDevice>(mRenderer);

@@ -32,6 +32,7 @@ public:
     bool VSync() const override { return mVSync; }
     // Draws through this presenter's renderer.
     std::unique_ptr<RenderDevice> CreateRenderDevice() override;
+    bool PresentDevice(RenderDevice& device, const Placement& placement) override;
 
     SDL_Renderer* Renderer() const { return mRenderer; }
 

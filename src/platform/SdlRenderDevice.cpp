@@ -4,8 +4,10 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <optional>
 #include <stdexcept>
 
 namespace Lume::Platform {
@@ -31,6 +33,8 @@ SDL_BlendFactor SdlFactor(BlendFactor factor)
         return SDL_BLENDFACTOR_ONE;
     case BlendFactor::SrcAlpha:
         return SDL_BLENDFACTOR_SRC_ALPHA;
+    case BlendFactor::Zero:
+        return SDL_BLENDFACTOR_ZERO;
     default:
         return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
     }
@@ -44,6 +48,8 @@ SDL_BlendMode ComposeBlend(BlendFactor source, BlendFactor dest)
         return SDL_BLENDMODE_BLEND;
     if (source == BlendFactor::SrcAlpha && dest == BlendFactor::One)
         return SDL_BLENDMODE_ADD;
+    if (source == BlendFactor::One && dest == BlendFactor::Zero)
+        return SDL_BLENDMODE_NONE;
     return SDL_ComposeCustomBlendMode(SdlFactor(source), SdlFactor(dest), SDL_BLENDOPERATION_ADD,
                                       SdlFactor(source), SdlFactor(dest), SDL_BLENDOPERATION_ADD);
 }
@@ -235,6 +241,27 @@ DeviceResult SdlRenderDevice::CreateTexture(int width, int height, TextureFormat
     return DeviceResult::Ok;
 }
 
+DeviceResult SdlRenderDevice::CreateStreamingTexture(int width, int height, DeviceHandle& handle)
+{
+    handle = 0;
+    if (ScriptedFailure(DeviceCall::CreateTexture))
+        return DeviceResult::OutOfMemory;
+    if (width <= 0 || height <= 0)
+        return DeviceResult::OutOfMemory;
+    SDL_Texture* sdlTexture =
+        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!sdlTexture)
+        return Fail(DeviceResult::OutOfMemory);
+    Texture texture;
+    texture.texture = sdlTexture;
+    texture.width = width;
+    texture.height = height;
+    texture.streaming = true;
+    handle = mNextHandle++;
+    mTextures.emplace(handle, std::move(texture));
+    return DeviceResult::Ok;
+}
+
 void SdlRenderDevice::DestroyTexture(DeviceHandle handle)
 {
     Texture* texture = Find(handle);
@@ -261,6 +288,13 @@ DeviceResult SdlRenderDevice::LockTexture(DeviceHandle handle, bool readOnly, ui
     if (!texture || texture->isTarget)
         return DeviceResult::Failed;
     texture->readOnlyLock = readOnly;
+    if (texture->streaming) {
+        void* memory = nullptr;
+        if (readOnly || SDL_LockTexture(texture->texture, nullptr, &memory, &pitch) != 0)
+            return readOnly ? DeviceResult::Failed : Fail(DeviceResult::Failed);
+        texels = static_cast<uint8_t*>(memory);
+        return DeviceResult::Ok;
+    }
     texels = texture->texels.data();
     pitch = texture->pitch;
     return DeviceResult::Ok;
@@ -276,6 +310,11 @@ DeviceResult SdlRenderDevice::UnlockTexture(DeviceHandle handle)
         return DeviceResult::Failed;
     if (texture->readOnlyLock)
         return DeviceResult::Ok;
+    if (texture->streaming) {
+        SDL_UnlockTexture(texture->texture);
+        texture->lost = false;
+        return DeviceResult::Ok;
+    }
     // The memory copy is whole, so a lost texture comes back with this upload.
     if (SDL_UpdateTexture(texture->texture, nullptr, texture->texels.data(), texture->pitch) != 0)
         return Fail(DeviceResult::Failed);
@@ -338,14 +377,20 @@ DeviceResult SdlRenderDevice::Clear(uint32_t argb)
 
 DeviceResult SdlRenderDevice::ReadTarget(DeviceHandle handle, const DeviceRect& rect, uint32_t* pixels, int pitch)
 {
+    if (ScriptedFailure(handle == 0 ? DeviceCall::ReadFrame : DeviceCall::ReadTarget))
+        return mScript->failure;
     TakeLostMarks();
-    Texture* texture = Find(handle);
-    if (!texture || !texture->isTarget)
-        return DeviceResult::Failed;
-    if (texture->lost)
-        return DeviceResult::Lost;
+    SDL_Texture* sdlTexture = nullptr;
+    if (handle != 0) {
+        Texture* texture = Find(handle);
+        if (!texture || !texture->isTarget)
+            return DeviceResult::Failed;
+        if (texture->lost)
+            return DeviceResult::Lost;
+        sdlTexture = texture->texture;
+    }
     const DeviceHandle previous = mTarget;
-    if (SDL_SetRenderTarget(mRenderer, texture->texture) != 0)
+    if (SDL_SetRenderTarget(mRenderer, sdlTexture) != 0)
         return Fail(DeviceResult::Failed);
     const SDL_Rect area{rect.x, rect.y, rect.width, rect.height};
     const int result = SDL_RenderReadPixels(mRenderer, &area, SDL_PIXELFORMAT_ARGB8888, pixels, pitch);
@@ -359,6 +404,8 @@ DeviceResult SdlRenderDevice::ReadTarget(DeviceHandle handle, const DeviceRect& 
 DeviceResult SdlRenderDevice::WriteTarget(DeviceHandle handle, const DeviceRect& rect, const uint32_t* pixels,
                                           int pitch)
 {
+    if (ScriptedFailure(DeviceCall::WriteTarget))
+        return mScript->failure;
     TakeLostMarks();
     Texture* texture = Find(handle);
     if (!texture || !texture->isTarget)
@@ -442,6 +489,10 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
         return DeviceResult::Ok;
     }
 
+    if (sdlTexture && type == PrimitiveType::TriangleStrip && count == 4)
+        if (const std::optional<DeviceResult> copied = CopyRectangle(sdlTexture, vertices))
+            return *copied;
+
     std::vector<SDL_Vertex> sdlVertices(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         const DeviceVertex& v = vertices[i];
@@ -467,10 +518,68 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
     return DeviceResult::Ok;
 }
 
+std::optional<DeviceResult> SdlRenderDevice::CopyRectangle(SDL_Texture* texture, const DeviceVertex* quad)
+{
+    // Corners in strip order: top-left, bottom-left, top-right, bottom-right.
+    const DeviceVertex& a = quad[0];
+    const DeviceVertex& b = quad[1];
+    const DeviceVertex& c = quad[2];
+    const DeviceVertex& d = quad[3];
+    const bool upright = a.x == b.x && c.x == d.x && a.y == c.y && b.y == d.y && a.u == b.u && c.u == d.u &&
+                         a.v == c.v && b.v == d.v && c.x > a.x && b.y > a.y && c.u > a.u && b.v > a.v;
+    if (!upright || a.color != b.color || a.color != c.color || a.color != d.color)
+        return std::nullopt;
+    int width = 0;
+    int height = 0;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &width, &height) != 0)
+        return std::nullopt;
+    const float left = a.u * float(width);
+    const float top = a.v * float(height);
+    const float right = c.u * float(width);
+    const float bottom = b.v * float(height);
+    const auto whole = [](float value) { return std::fabs(value - std::round(value)) < 1e-3f; };
+    if (!whole(left) || !whole(top) || !whole(right) || !whole(bottom))
+        return std::nullopt;
+    // A rectangle of whole texels is a copy: exact on every renderer, and SDL's
+    // software renderer does not walk large textured triangles safely.
+    const SDL_Rect source{int(std::round(left)), int(std::round(top)), int(std::round(right - left)),
+                          int(std::round(bottom - top))};
+    const SDL_FRect dest{a.x + 0.5f, a.y + 0.5f, c.x - a.x, b.y - a.y};
+    const SDL_Color color = SdlColor(a.color);
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    const int result = SDL_RenderCopyF(mRenderer, texture, &source, &dest);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    if (result != 0)
+        return Fail(DeviceResult::Failed);
+    return DeviceResult::Ok;
+}
+
 DeviceResult SdlRenderDevice::Present()
 {
+    if (ScriptedFailure(DeviceCall::Present))
+        return mScript->failure;
     SDL_RenderPresent(mRenderer);
     return DeviceResult::Ok;
+}
+
+bool SdlRenderDevice::OutputSize(int& width, int& height)
+{
+    width = height = 0;
+    if (mSurface) {
+        width = mSurface->w;
+        height = mSurface->h;
+        return true;
+    }
+    // SDL answers the selected target's size while one is selected.
+    SDL_Texture* selected = SDL_GetRenderTarget(mRenderer);
+    if (selected)
+        SDL_SetRenderTarget(mRenderer, nullptr);
+    const bool known = SDL_GetRendererOutputSize(mRenderer, &width, &height) == 0 && width > 0 && height > 0;
+    if (selected)
+        SDL_SetRenderTarget(mRenderer, selected);
+    return known;
 }
 
 } // namespace Lume::Platform

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct SDL_Renderer;
@@ -29,6 +30,7 @@ public:
 
     DeviceCaps Caps() override;
     DeviceResult CreateTexture(int width, int height, TextureFormat format, DeviceHandle& texture) override;
+    DeviceResult CreateStreamingTexture(int width, int height, DeviceHandle& texture) override;
     void DestroyTexture(DeviceHandle texture) override;
     DeviceResult LockTexture(DeviceHandle texture, bool readOnly, uint8_t*& texels, int& pitch) override;
     DeviceResult UnlockTexture(DeviceHandle texture) override;
@@ -43,6 +45,7 @@ public:
     DeviceResult SetLinearFilter(bool linear) override;
     DeviceResult Draw(PrimitiveType type, const DeviceVertex* vertices, int count) override;
     DeviceResult Present() override;
+    bool OutputSize(int& width, int& height) override;
     std::string LastError() const override { return mLastError; }
     DeviceIdentity Identity() const override;
     bool VideoMemory(uint64_t& bytes) const override;
@@ -59,9 +62,10 @@ private:
         int width = 0;
         int height = 0;
         TextureFormat format = TextureFormat::Argb8888;
-        std::vector<uint8_t> texels; // none for targets
+        std::vector<uint8_t> texels; // none for targets and streaming textures
         int pitch = 0;
         bool isTarget = false;
+        bool streaming = false;
         bool lost = false;
         bool readOnlyLock = false;
     };
@@ -72,6 +76,8 @@ private:
     Texture* Find(DeviceHandle handle);
     void TakeLostMarks();
     DeviceResult ApplyBlend(SDL_Texture* texture);
+    // An upright quad of whole texels in one colour, drawn as a copy; none for any other.
+    std::optional<DeviceResult> CopyRectangle(SDL_Texture* texture, const DeviceVertex* quad);
 
     SDL_Renderer* mRenderer = nullptr;
     SDL_Surface* mSurface = nullptr; // headless only

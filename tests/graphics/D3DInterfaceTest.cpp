@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -623,6 +624,118 @@ TEST(D3DDisplay, ScreenImageDrawsThroughTheDeviceAndIsPresented)
                   fixture.display->RGBToNative(0xFF0000));
         surface.Unlock();
     }
+}
+
+// Every frame goes from the render target to the window on the device: nothing is read
+// back while drawing and presenting, surface images reach the device as textures that
+// are uploaded again only when their surface changed, and only a lock reads the target.
+TEST(D3DDisplay, FramesAreShownFromTheDeviceWithoutReadingBack)
+{
+    Lume::Test::DisplayFixture fixture(64, 48);
+    fixture.display->Set3D(true);
+    ASSERT_EQ(fixture.InitWindowed(Lume::Test::Format::F8888), DDInterface::RESULT_OK);
+    DDInterface& display = *fixture.display;
+    const int* calls = fixture.Presenter().RenderDeviceScript().calls;
+    const int readsBefore = calls[int(Platform::DeviceCall::ReadTarget)];
+    const int writesBefore = calls[int(Platform::DeviceCall::WriteTarget)];
+
+    auto opaque = fixture.MakeFilledImage(8, 8, 0xFF20C040);
+    std::vector<uint32_t> keyedPixels(64, 0xFF4080FF);
+    keyedPixels[0] = 0;
+    auto keyed = fixture.MakeImage(8, 8, keyedPixels);
+    ASSERT_TRUE(opaque->EnsureSurface() && keyed->EnsureSurface());
+    const auto drawFrame = [&] {
+        DDImage& screen = *display.GetScreenImage();
+        screen.FillRect(TRect<float>(0, 0, 64, 48), Color(0, 0, 255), 0);
+        screen.Blt(opaque.get(), 4, 4, TRect<float>(0, 0, 8, 8), Color::White, 0);
+        screen.Blt(keyed.get(), 20, 4, TRect<float>(0, 0, 8, 8), Color::White, 0);
+        ASSERT_TRUE(display.Redraw());
+    };
+    for (int frame = 0; frame < 3; ++frame)
+        drawFrame();
+    EXPECT_EQ(calls[int(Platform::DeviceCall::ReadTarget)], readsBefore);
+    EXPECT_EQ(calls[int(Platform::DeviceCall::WriteTarget)], writesBefore);
+    EXPECT_EQ(display.mD3DInterface->SurfaceUploads(), 2u) << "each surface once";
+    const auto& frame = fixture.Presenter().Frame();
+    ASSERT_EQ(frame.size(), 64u * 48u);
+    EXPECT_EQ(frame[4 * 64 + 4], 0xFF20C040u);
+    EXPECT_EQ(frame[11 * 64 + 11], 0xFF20C040u);
+    EXPECT_EQ(frame[4 * 64 + 20], 0xFF0000FFu) << "the colour key leaves the fill";
+    EXPECT_EQ(frame[5 * 64 + 21], 0xFF4080FFu);
+    EXPECT_EQ(frame[12 * 64 + 12], 0xFF0000FFu);
+
+    // Drawing on the surface makes its texture stale.
+    NativeSurface& surface = *opaque->mSurface;
+    SurfaceDesc desc;
+    ASSERT_EQ(surface.Lock(desc), DD_OK);
+    const uint32_t red = display.RGBToNative(0xFF0000);
+    std::memcpy(desc.pixels, &red, 4);
+    surface.Unlock();
+    drawFrame();
+    EXPECT_EQ(display.mD3DInterface->SurfaceUploads(), 3u);
+    EXPECT_EQ(fixture.Presenter().Frame()[4 * 64 + 4], 0xFFFF0000u);
+    EXPECT_EQ(calls[int(Platform::DeviceCall::ReadTarget)], readsBefore);
+
+    // A screenshot asks for the pixels: that reads the target once.
+    ASSERT_EQ(display.mDrawSurface->Lock(desc), DD_OK);
+    display.mDrawSurface->Unlock();
+    EXPECT_EQ(calls[int(Platform::DeviceCall::ReadTarget)], readsBefore + 1);
+}
+
+// On the device the software cursor is drawn over the frame as it is shown, never into
+// the render target, so a move between frames needs no save areas and no read-back.
+TEST(D3DDisplay, CursorIsDrawnOverTheShownFrame)
+{
+    Lume::Test::DisplayFixture fixture(64, 48);
+    fixture.display->Set3D(true);
+    ASSERT_EQ(fixture.InitWindowed(Lume::Test::Format::F8888), DDInterface::RESULT_OK);
+    DDInterface& display = *fixture.display;
+    auto cursor = fixture.MakeFilledImage(8, 8, 0xFFFF00FF);
+    fixture.host.mResourceImages.insert(cursor.get());
+    ASSERT_TRUE(display.SetCursorImage(cursor.get()));
+    const int* calls = fixture.Presenter().RenderDeviceScript().calls;
+    const int readsBefore = calls[int(Platform::DeviceCall::ReadTarget)];
+
+    display.GetScreenImage()->FillRect(TRect<float>(0, 0, 64, 48), Color(0, 0, 255), 0);
+    display.MoveCursor(20, 20);
+    ASSERT_TRUE(display.Redraw());
+    const auto& frame = fixture.Presenter().Frame();
+    EXPECT_EQ(frame[16 * 64 + 16], 0xFFFF00FFu) << "the cel's top-left corner";
+    EXPECT_EQ(frame[23 * 64 + 23], 0xFFFF00FFu);
+    EXPECT_EQ(frame[24 * 64 + 24], 0xFF0000FFu);
+
+    display.MoveCursor(40, 30);
+    EXPECT_TRUE(display.PresentCursorMove());
+    EXPECT_EQ(fixture.Presenter().Frame()[16 * 64 + 16], 0xFF0000FFu) << "the old place shows the picture again";
+    EXPECT_EQ(fixture.Presenter().Frame()[26 * 64 + 36], 0xFFFF00FFu);
+    EXPECT_FALSE(display.PresentCursorMove()) << "nothing moved since";
+    EXPECT_EQ(calls[int(Platform::DeviceCall::ReadTarget)], readsBefore);
+
+    // The target itself never held the cursor.
+    SurfaceDesc desc;
+    ASSERT_EQ(display.mDrawSurface->Lock(desc), DD_OK);
+    EXPECT_EQ(Lume::Test::DisplayFixture::SurfacePixel(*display.mDrawSurface, 36, 26) & 0xFFFFFF, 0x0000FFu);
+    display.mDrawSurface->Unlock();
+}
+
+// Full screen on a wider desktop: the draw buffer is scaled into the presentation
+// rectangle on the device, bars beside it.
+TEST(D3DDisplay, FullScreenFrameIsScaledIntoThePresentationRectangle)
+{
+    Lume::Test::DisplayFixture fixture(64, 48);
+    fixture.display->Set3D(true);
+    fixture.Presenter().ScriptDesktop(Lume::Test::Desktop(Lume::Test::Format::F8888, 128, 48));
+    ASSERT_EQ(fixture.display->Init(&fixture.window, false), DDInterface::RESULT_OK)
+        << fixture.display->mErrorString;
+    fixture.display->SetScalingFilter(false);
+    fixture.display->GetScreenImage()->FillRect(TRect<float>(0, 0, 64, 48), Color(255, 255, 255), 0);
+    ASSERT_TRUE(fixture.display->Redraw());
+    const auto& frame = fixture.Presenter().Frame();
+    ASSERT_EQ(frame.size(), 128u * 48u);
+    EXPECT_EQ(frame[10 * 128 + 31] & 0xFFFFFF, 0u);
+    EXPECT_EQ(frame[10 * 128 + 32], 0xFFFFFFFFu);
+    EXPECT_EQ(frame[10 * 128 + 95], 0xFFFFFFFFu);
+    EXPECT_EQ(frame[10 * 128 + 96] & 0xFFFFFF, 0u);
 }
 
 TEST(D3DDisplay, FailedAttachmentGivesResult7WithTheDeviceText)

@@ -96,7 +96,8 @@ void PrintUsage()
               "                through the resource-id table; then unloaded with its last handle\n"
               "  --page device  the surfaces page drawn once in software and once through the\n"
               "                3-D device, in a window, or headless as NAME-software.png and\n"
-              "                NAME-device.png (NAME from --png FILE, default device)\n"
+              "                NAME-device.png (NAME from --png FILE, default device); with\n"
+              "                --png and a display both are drawn in a window and written as shown\n"
               "  --page particles  both sample effects loaded as particle resources: a fountain,\n"
               "                a masked fountain and an emitter walking a path (at 2000 ms)\n"
               "  --page commands  timed commands and their controllers: faders set, faded and\n"
@@ -353,12 +354,41 @@ int GroupsPage(const Options& options)
     return 0;
 }
 
+// With --png and a display: the page drawn in a window in software and then on the
+// device, each written as it was shown. No value when there is no display.
+std::optional<int> CaptureDevicePageInAWindow(const Options& options, const std::string& stem)
+{
+    if (options.headless || options.png.empty())
+        return std::nullopt;
+    std::unique_ptr<Platform::Backend> backend = Platform::CreateBackend();
+    if (backend->IsHeadless())
+        return std::nullopt;
+    Platform::WindowOptions windowOptions;
+    windowOptions.title = "Lume showcase: device";
+    windowOptions.width = Showcase::kSurfacesPageWidth;
+    windowOptions.height = Showcase::kSurfacesPageHeight;
+    auto window = backend->OpenWindow(windowOptions);
+    for (const bool is3D : {false, true}) {
+        const std::string path = stem + (is3D ? "-device.png" : "-software.png");
+        try {
+            const std::string device = Showcase::CaptureSurfacesPage(*window, is3D, path);
+            std::printf("showcase: wrote %s (drawn by %s)\n", path.c_str(), device.c_str());
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "showcase: %s\n", error.what());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int DevicePage(const Options& options)
 {
-    if (const std::optional<int> status = ShowSurfacesPageInAWindow(options, "Lume showcase: device", true))
-        return *status;
     const std::filesystem::path png = std::filesystem::absolute(options.png.empty() ? "device.png" : options.png);
     const std::string stem = (png.parent_path() / png.stem()).string();
+    if (const std::optional<int> status = CaptureDevicePageInAWindow(options, stem))
+        return *status;
+    if (const std::optional<int> status = ShowSurfacesPageInAWindow(options, "Lume showcase: device", true))
+        return *status;
     const Platform::DesktopMode desktop = Showcase::SurfacesPageFormats().front().desktop;
     for (const bool is3D : {false, true}) {
         const std::string path = stem + (is3D ? "-device.png" : "-software.png");

@@ -7,6 +7,8 @@
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
 #include "platform/Message.h"
+#include "platform/PngWriter.h"
+#include "platform/RenderDevice.h"
 #include "platform/Window.h"
 #include "raster/TriangleFillTable.h"
 
@@ -209,6 +211,60 @@ void WriteSurfacesPage(const Platform::DesktopMode& desktop, const std::string& 
     if (!display.Redraw())
         throw std::runtime_error("The page was not presented: " + display.mErrorString);
     window.Headless().WritePng(path);
+}
+
+std::string CaptureSurfacesPage(Platform::Window& window, bool is3D, const std::string& path)
+{
+    InitSoftwareTriangleTable();
+    StandaloneDisplayHost host(kSurfacesPageWidth, kSurfacesPageHeight);
+    DDInterface display(&host);
+    host.mDisplay = &display;
+    display.Set3D(is3D);
+    if (display.Init(&window, true) != DDInterface::RESULT_OK)
+        throw std::runtime_error("The display did not start: " + display.mErrorString);
+    if (is3D && !display.GetScreenImage()->IsDirect3DTarget())
+        throw std::runtime_error("The display has no 3-D device");
+    DrawSurfacesPage(display);
+    if (!display.Redraw())
+        throw std::runtime_error("The page was not presented: " + display.mErrorString);
+
+    // The draw surface is lent to an image of its own for one read, as a screenshot reads it.
+    std::shared_ptr<NativeSurface> surface = std::move(display.mDrawSurface);
+    DDImage image(&display);
+    image.SetSurface(surface);
+    const uint32_t* pixels = image.GetBits();
+    image.DeleteDDSurface();
+    display.mDrawSurface = std::move(surface);
+    if (!pixels)
+        throw std::runtime_error("The page could not be read back");
+    Platform::WritePng(path, pixels, image.mWidth, image.mHeight);
+    return display.mRenderDevice ? display.mRenderDevice->Identity().description : "software";
+}
+
+std::vector<SurfacesPageItem> SurfacesPageItems()
+{
+    const auto item = [](const char* name, const TRect<float>& rect, Platform::TextureFormat format,
+                         bool filtered) {
+        return SurfacesPageItem{name,           int(rect.mX), int(rect.mY), int(rect.mWidth), int(rect.mHeight),
+                                int(format),    filtered};
+    };
+    const auto none = Platform::TextureFormat(0);
+    // Opaque pictures get R5G6B5 textures (in 3-D mode they keep no surface), pictures
+    // with transparency or alpha A8R8G8B8; untextured drawing is 8-bit exact.
+    return {
+        item("fills", Cell(0, 0), none, false),
+        item("lines", Cell(1, 0), none, false),
+        item("smooth lines", Cell(2, 0), none, false),
+        item("coverage disc", Cell(3, 0), Platform::TextureFormat::Argb8888, false),
+        item("blits", Cell(0, 1), Platform::TextureFormat::Rgb565, false),
+        item("coloured and additive blits", Cell(1, 1), Platform::TextureFormat::Rgb565, false),
+        item("mirrors and turns", Cell(2, 1), Platform::TextureFormat::Rgb565, true),
+        item("stretches", Cell(3, 1), Platform::TextureFormat::Rgb565, true),
+        item("wide stretches", TRect<float>(10, Cell(0, 2).mY, 620, float(kCellHeight)),
+             Platform::TextureFormat::Rgb565, false),
+        item("row of turns", TRect<float>(10, Cell(0, 3).mY, 620, float(kCellHeight - 10)),
+             Platform::TextureFormat::Rgb565, true),
+    };
 }
 
 int ShowSurfacesPage(Platform::Window& window, bool is3D)
