@@ -271,7 +271,9 @@ void Playthrough::DrawFrame(MemoryImage& image)
     // time: the frame shows the finished loading instead, which the next step
     // waits for anyway, so that a drawn frame is the same in every run.
     WaitForBackgroundLoading();
+    const auto drawStart = std::chrono::steady_clock::now();
     mApp->DrawScreens(image);
+    mLastDrawTime = std::chrono::steady_clock::now() - drawStart;
     mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}, {}});
     if (mAfterFrame)
         mAfterFrame(*this, mEvents.back(), image);

@@ -10,6 +10,7 @@
 #include "screens/LocationMakersScope.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -350,6 +351,9 @@ public:
     // could not. The driver knows no location class: a test that crosses
     // sets it (to the location's GoToNextLocation).
     std::function<bool(GamesBase& top, const std::string& locationClass)> mHandOver;
+    // The wall time the last whole frame took to draw (the screens onto the
+    // picture, without its CRC): what a benchmark of the game's frames reads.
+    std::chrono::nanoseconds mLastDrawTime{0};
 
 private:
     void Step(bool draw);
