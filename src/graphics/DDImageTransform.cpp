@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Lume {
 
@@ -179,13 +180,57 @@ void DDImage::StretchBlt(Image* image, const TRect<float>& destRect, const TRect
         }
         return;
     }
-    // Filtered: into a temporary image first, which then comes in with the colour and mode.
+    // Filtered: into a picture of its own first, which then comes in with the colour and mode.
     const TRect<int> area = FloatRectToIntRect(dest);
-    MemoryImage filtered(mApp);
+    if (!mFilteredScratch)
+        mFilteredScratch = std::make_unique<MemoryImage>(mApp);
+    MemoryImage& filtered = *mFilteredScratch;
     filtered.Create(area.mWidth, area.mHeight);
     filtered.SlowStretchBlt(image, TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)), source);
-    Blt(&filtered, area.mX, area.mY, TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)), color,
-        drawMode);
+    filtered.CommitBits();
+    // In white and normal mode a picture without partial alpha is the plain copy
+    // the blit would make (a clear pixel skipped): straight into the surface.
+    if (drawMode == DrawMode_Normal && color == Color::White && !filtered.mHasAlpha && !mNoLock && GetSurface() &&
+        area.mWidth > 0 && area.mHeight > 0) {
+        filtered.mDrawn = true;
+        DrawFilteredCopy(filtered, area.mX, area.mY);
+        DropMemoryCopies();
+    } else {
+        Blt(&filtered, area.mX, area.mY, TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)), color,
+            drawMode);
+    }
+    // The picture's words are kept for the next stretch; its derived copies are not.
+    filtered.DeleteNativeData();
+}
+
+void DDImage::DrawFilteredCopy(MemoryImage& filtered, int x, int y)
+{
+    DrawOnSurface([&](const SurfaceDesc& desc) {
+        const int width = filtered.GetWidth();
+        const bool keyed = filtered.mHasTrans;
+        const int bytes = desc.format.bitCount / 8;
+        mNativeRow.resize(size_t(width));
+        uint32_t* const native = mNativeRow.data();
+        const uint32_t* const bits = filtered.GetBits();
+        for (int j = 0; j < filtered.GetHeight(); ++j) {
+            ConvertToNative(*mDisplay, bits + size_t(j) * size_t(width), native, size_t(width));
+            uint8_t* const line = desc.pixels + int64_t(y + j) * desc.pitch + int64_t(x) * bytes;
+            if (bytes == 4 && !keyed) {
+                std::memcpy(line, native, size_t(width) * 4);
+            } else if (bytes == 4) {
+                for (int i = 0; i < width; ++i)
+                    if (native[i] > 0x00FFFFFF)
+                        std::memcpy(line + size_t(i) * 4, &native[i], 4);
+            } else {
+                for (int i = 0; i < width; ++i) {
+                    if (keyed && native[i] <= 0x00FFFFFF)
+                        continue;
+                    const uint16_t narrow = uint16_t(native[i]);
+                    std::memcpy(line + size_t(i) * 2, &narrow, 2);
+                }
+            }
+        }
+    });
 }
 
 void DDImage::StretchBltMirror(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,

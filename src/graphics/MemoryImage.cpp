@@ -194,6 +194,13 @@ uint32_t* MemoryImage::GetBits()
     return bits;
 }
 
+void ConvertToNative(const NativeDisplay& display, const uint32_t* argb, uint32_t* native, size_t count)
+{
+    const NativeConverter converter(display);
+    for (size_t i = 0; i < count; ++i)
+        native[i] = converter.ToNative(argb[i]);
+}
+
 uint32_t* MemoryImage::GetNativeBits(const NativeDisplay& display)
 {
     if (mNativeAlphaData)
@@ -209,8 +216,7 @@ uint32_t* MemoryImage::GetNativeBits(const NativeDisplay& display)
         const uint32_t* bits = GetBits();
         const size_t pixels = PixelCount();
         std::unique_ptr<uint32_t[]> native(new uint32_t[pixels]);
-        for (size_t i = 0; i < pixels; ++i)
-            native[i] = converter.ToNative(bits[i]);
+        ConvertToNative(display, bits, native.get(), pixels);
         mNativeAlphaData = std::move(native);
     }
     return mNativeAlphaData.get();
