@@ -2,9 +2,11 @@
 // (tests/data/playthrough/whole-game.dmo) replayed on the sample data, and
 // every frame the recording drew (the checked ones and those it draws only for
 // what drawing moves: the menu's sliding panel, the particles) drawn whole onto
-// a 1024 x 768 picture, as the replay test draws its checked frames. Each
-// frame's drawing time is counted to the screen on top: the main menu, a
-// location's sub-scene or a minigame. One replay (a minute or two in Release)
+// a 1024 x 768 picture as the game's software drawing draws it (stretches by
+// the nearest pixel; LUME_FRAMES_AS_RECORDED=1 draws them as the replay test
+// draws its checked frames, stretches filtered). Each frame's drawing time is
+// counted to the screen on top: the main menu, a location's sub-scene or a
+// minigame. One replay (a minute or two in Release)
 // gathers every row; each row then reports its frames' drawing times as
 // manual-time iterations (the mean), and the table printed at the end gives
 // each row's median, 90th percentile and worst frame.
@@ -110,6 +112,7 @@ void ReplayAndTime()
     const fs::path output = fs::temp_directory_path() / "lume-game-frames";
     Playthrough run("game-frames", LUME_SAMPLE_DATA_DIR, output);
     run.mHandOver = &HandOver;
+    run.mDrawAsTheGame = std::getenv("LUME_FRAMES_AS_RECORDED") == nullptr;
     run.PlayDemo(kDemo);
     run.mAfterFrame = [](Playthrough& played, const PlaythroughEvent&, Lume::MemoryImage&) {
         Rows()[RowOf(played)].push_back(std::chrono::duration<double>(played.mLastDrawTime).count());

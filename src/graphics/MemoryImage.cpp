@@ -196,9 +196,30 @@ uint32_t* MemoryImage::GetBits()
 
 void ConvertToNative(const NativeDisplay& display, const uint32_t* argb, uint32_t* native, size_t count)
 {
-    const NativeConverter converter(display);
-    for (size_t i = 0; i < count; ++i)
-        native[i] = converter.ToNative(argb[i]);
+    // The layout is read once into locals (the output could otherwise alias the
+    // display's fields and be re-read every pixel); the common 8-bit channels at
+    // 16, 8 and 0 take constant shifts, which vectorise. Both give ToNative's words.
+    const uint32_t redMask = display.mRedMask, greenMask = display.mGreenMask, blueMask = display.mBlueMask;
+    const int32_t redBits = display.mRedBits, greenBits = display.mGreenBits, blueBits = display.mBlueBits;
+    const int32_t redShift = display.mRedShift, greenShift = display.mGreenShift, blueShift = display.mBlueShift;
+    if (redBits == 8 && greenBits == 8 && blueBits == 8 && redShift == 16 && greenShift == 8 && blueShift == 0 &&
+        redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t p = argb[i];
+            const uint32_t factor = (p >> 24) + 1;
+            native[i] = ((((p & 0xFF) * factor) >> 8) & 0xFF) | ((((p & 0xFF0000) * factor) >> 8) & 0xFF0000) |
+                        ((((p & 0xFF00) * factor) >> 8) & 0xFF00) | (p & 0xFF000000);
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = argb[i];
+        const uint32_t factor = (p >> 24) + 1;
+        native[i] = ((((p & 0xFF) * factor) >> 8 >> (8 - blueBits) << blueShift) & blueMask) |
+                    ((((p & 0xFF0000) * factor) >> 8 >> (24 - redBits) << redShift) & redMask) |
+                    ((((p & 0xFF00) * factor) >> 8 >> (16 - greenBits) << greenShift) & greenMask) |
+                    (p & 0xFF000000);
+    }
 }
 
 uint32_t* MemoryImage::GetNativeBits(const NativeDisplay& display)

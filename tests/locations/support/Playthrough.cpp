@@ -10,6 +10,7 @@
 #include "clips/cutscene/Cutscene.h"
 #include "game/GamesBase.h"
 #include "game/Hint.h"
+#include "graphics/Graphics.h"
 #include "game/MenuInterface.h"
 #include "game/OverlayScreens.h"
 #include "game/TakeUseGamesBase.h"
@@ -272,7 +273,21 @@ void Playthrough::DrawFrame(MemoryImage& image)
     // waits for anyway, so that a drawn frame is the same in every run.
     WaitForBackgroundLoading();
     const auto drawStart = std::chrono::steady_clock::now();
-    mApp->DrawScreens(image);
+    if (mDrawAsTheGame) {
+        image.Create(1024, 768);
+        Graphics g(&image);
+        g.SetFastStretch(true);
+        for (Widget* widget : mApp->mpWidgetManager->mWidgets) {
+            if (!widget->mVisible)
+                continue;
+            g.PushState();
+            g.Translate(int(widget->mX), int(widget->mY));
+            widget->Draw(&g);
+            g.PopState();
+        }
+    } else {
+        mApp->DrawScreens(image);
+    }
     mLastDrawTime = std::chrono::steady_clock::now() - drawStart;
     mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}, {}});
     if (mAfterFrame)

@@ -354,6 +354,10 @@ public:
     // The wall time the last whole frame took to draw (the screens onto the
     // picture, without its CRC): what a benchmark of the game's frames reads.
     std::chrono::nanoseconds mLastDrawTime{0};
+    // Set: whole frames are drawn as the game's software drawing draws them,
+    // stretches by the nearest pixel (their pixels differ from the recorded
+    // frames', so a replay that compares CRCs leaves it clear).
+    bool mDrawAsTheGame = false;
 
 private:
     void Step(bool draw);
