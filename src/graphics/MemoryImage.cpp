@@ -204,11 +204,17 @@ void ConvertToNative(const NativeDisplay& display, const uint32_t* argb, uint32_
     const int32_t redShift = display.mRedShift, greenShift = display.mGreenShift, blueShift = display.mBlueShift;
     if (redBits == 8 && greenBits == 8 && blueBits == 8 && redShift == 16 && greenShift == 8 && blueShift == 0 &&
         redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF) {
+        // An opaque pixel is its own native word (each channel times 256, over 256); red and
+        // blue share one product, blue's part staying below bit 16.
         for (size_t i = 0; i < count; ++i) {
             const uint32_t p = argb[i];
+            if (p >= 0xFF000000u) {
+                native[i] = p;
+                continue;
+            }
             const uint32_t factor = (p >> 24) + 1;
-            native[i] = ((((p & 0xFF) * factor) >> 8) & 0xFF) | ((((p & 0xFF0000) * factor) >> 8) & 0xFF0000) |
-                        ((((p & 0xFF00) * factor) >> 8) & 0xFF00) | (p & 0xFF000000);
+            native[i] = ((((p & 0xFF00FF) * factor) >> 8) & 0xFF00FF) | ((((p & 0xFF00) * factor) >> 8) & 0xFF00) |
+                        (p & 0xFF000000);
         }
         return;
     }
