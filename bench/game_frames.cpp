@@ -6,7 +6,8 @@
 // the nearest pixel; LUME_FRAMES_AS_RECORDED=1 draws them as the replay test
 // draws its checked frames, stretches filtered). Each frame's drawing time is
 // counted to the screen on top: the main menu, a location's sub-scene or a
-// minigame. One replay (a minute or two in Release)
+// minigame, in processor time of the drawing thread (the machine may be
+// loaded). One replay (a minute or two in Release)
 // gathers every row; each row then reports its frames' drawing times as
 // manual-time iterations (the mean), and the table printed at the end gives
 // each row's median, 90th percentile and worst frame.

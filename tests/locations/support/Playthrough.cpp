@@ -40,6 +40,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -272,7 +273,12 @@ void Playthrough::DrawFrame(MemoryImage& image)
     // time: the frame shows the finished loading instead, which the next step
     // waits for anyway, so that a drawn frame is the same in every run.
     WaitForBackgroundLoading();
-    const auto drawStart = std::chrono::steady_clock::now();
+    const auto threadTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto drawStart = threadTime();
     if (mDrawAsTheGame) {
         image.Create(1024, 768);
         Graphics g(&image);
@@ -288,7 +294,7 @@ void Playthrough::DrawFrame(MemoryImage& image)
     } else {
         mApp->DrawScreens(image);
     }
-    mLastDrawTime = std::chrono::steady_clock::now() - drawStart;
+    mLastDrawTime = threadTime() - drawStart;
     mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}, {}});
     if (mAfterFrame)
         mAfterFrame(*this, mEvents.back(), image);
