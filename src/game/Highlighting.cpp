@@ -73,8 +73,28 @@ int Highlighting::ComputeAlpha()
     return alpha;
 }
 
+bool Highlighting::MaskIsStale() const
+{
+    if (!mMaskComposed || mComposedSpotImage != sSpotImage || mComposedSpots.size() != mSpots.size() ||
+        mComposedCelWidth != sSpotImage->GetCelWidth() || mComposedCelHeight != sSpotImage->GetCelHeight())
+        return true;
+    for (size_t i = 0; i < mSpots.size(); ++i) {
+        const Lume::LumeTransform2D local = mSpots[i]->GetLocalTransform();
+        const Lume::LumeVector2 at = local.GetTranslation();
+        const Lume::LumeVector2 scale = local.GetScale();
+        if (!(mComposedSpots[i] == ComposedSpot{at.x, at.y, scale.x, scale.y}))
+            return true;
+    }
+    return false;
+}
+
 void Highlighting::ComposeMask()
 {
+    mMaskComposed = true;
+    mComposedSpotImage = sSpotImage;
+    mComposedCelWidth = sSpotImage->GetCelWidth();
+    mComposedCelHeight = sSpotImage->GetCelHeight();
+    mComposedSpots.clear();
     Lume::Graphics mask(mMask.get());
     mask.SetColor(mSpots.empty() ? Lume::Color(0, 0, 0, 255) : Lume::Color(255, 255, 255, 255));
     mask.FillRect(0, 0, kMaskWidth, kMaskHeight);
@@ -82,6 +102,7 @@ void Highlighting::ComposeMask()
         const Lume::LumeTransform2D local = spot->GetLocalTransform();
         const Lume::LumeVector2 at = local.GetTranslation();
         const Lume::LumeVector2 scale = local.GetScale();
+        mComposedSpots.push_back({at.x, at.y, scale.x, scale.y});
         const float x = at.x * kMaskScale;
         const float y = at.y * kMaskScale;
         const int w = int(float(sSpotImage->GetCelWidth()) * scale.x * kMaskScale);
@@ -112,7 +133,8 @@ void Highlighting::Draw(Lume::Graphics* g)
     const int alpha = ComputeAlpha();
     if (mFinished)
         return;
-    ComposeMask();
+    if (MaskIsStale())
+        ComposeMask();
 
     const int screenWidth = Lume::gApplication != nullptr ? Lume::gApplication->DrawWidth() : 1024;
     const int screenHeight = Lume::gApplication != nullptr ? Lume::gApplication->DrawHeight() : 768;

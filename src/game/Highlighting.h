@@ -1,7 +1,8 @@
 // The hint highlight: the whole screen darkened except for soft holes around
 // chosen points. It fades in, holds and fades out on the game clock
-// (gGameTimeMs); the overlay is composed each frame in a mask of one eighth of
-// the screen size and stretched over the screen.
+// (gGameTimeMs); the overlay is composed in a mask of one eighth of the screen
+// size, again only when the spots or their picture changed, and stretched
+// over the screen each frame.
 #pragma once
 
 #include "scene/ClipContent.h"
@@ -52,7 +53,16 @@ public:
     static Lume::Image* GetSpotImage();
 
 private:
+    // Where a spot stood when the mask was composed: its centre and scale.
+    struct ComposedSpot {
+        float x, y, scaleX, scaleY;
+        bool operator==(const ComposedSpot&) const = default;
+    };
+
     void ComposeMask();
+    // Whether the spots, their picture or its size differ from those the mask
+    // was composed with.
+    bool MaskIsStale() const;
 
     std::vector<std::shared_ptr<Lume::TTransform>> mSpots;
     int mStart = 0;
@@ -61,4 +71,9 @@ private:
     uint8_t mMaximumAlpha = 192;
     bool mFinished = false;
     std::shared_ptr<Lume::MemoryImage> mMask;
+    bool mMaskComposed = false;
+    std::vector<ComposedSpot> mComposedSpots;
+    Lume::Image* mComposedSpotImage = nullptr;
+    int mComposedCelWidth = 0;
+    int mComposedCelHeight = 0;
 };

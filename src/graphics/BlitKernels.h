@@ -4,8 +4,10 @@
 // rotated row draws what the scalar samples and blend draw. The scalar code stays the reference.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace Lume {
 
@@ -87,5 +89,51 @@ void SetBlitPath(BlitPath path);
 
 // The routines in use, or nullptr for the scalar reference.
 const BlitKernels* BlitKernelsInUse();
+
+// blendRow and nearestRow over all count pixels: the tail shorter than a vector
+// goes through the same routine on a padded copy (the padding's results are
+// dropped), so a short row (a small sprite's) is not left to scalar code. They
+// return how many pixels were drawn, all of them unless vectors are wider than
+// the padding.
+inline size_t BlendWholeRow(const BlitKernels& kernels, uint32_t* dest, const uint32_t* pixels, size_t count,
+                            const BlitLook& look)
+{
+    constexpr size_t kPad = 64;
+    size_t done = kernels.blendRow(dest, pixels, count, look);
+    while (done < count) {
+        const size_t n = std::min(kPad, count - done);
+        uint32_t destCopy[kPad] = {};
+        uint32_t pixelCopy[kPad] = {};
+        std::memcpy(destCopy, dest + done, n * sizeof(uint32_t));
+        std::memcpy(pixelCopy, pixels + done, n * sizeof(uint32_t));
+        const size_t drawn = std::min(n, kernels.blendRow(destCopy, pixelCopy, kPad, look));
+        std::memcpy(dest + done, destCopy, drawn * sizeof(uint32_t));
+        done += drawn;
+        if (drawn < n)
+            break;
+    }
+    return done;
+}
+
+inline size_t NearestWholeRow(const BlitKernels& kernels, uint32_t* dest, const uint32_t* source, size_t width,
+                              const int32_t* columns, size_t count)
+{
+    constexpr size_t kPad = 64;
+    size_t done = kernels.nearestRow(dest, source, width, columns, count);
+    while (done < count) {
+        const size_t n = std::min(kPad, count - done);
+        uint32_t destCopy[kPad] = {};
+        int32_t columnCopy[kPad];
+        std::memcpy(destCopy, dest + done, n * sizeof(uint32_t));
+        std::memcpy(columnCopy, columns + done, n * sizeof(int32_t));
+        std::fill(columnCopy + n, columnCopy + kPad, columns[done]);
+        const size_t drawn = std::min(n, kernels.nearestRow(destCopy, source, width, columnCopy, kPad));
+        std::memcpy(dest + done, destCopy, drawn * sizeof(uint32_t));
+        done += drawn;
+        if (drawn < n)
+            break;
+    }
+    return done;
+}
 
 } // namespace Lume

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace Lume {
 
@@ -134,6 +135,16 @@ private:
     void StretchSoftware(MemoryImage* source, const TRect<float>& dest, const TRect<double>& sourceRect,
                          const Color& color, int drawMode, bool mirror);
     void StretchBySurfaceBlt(DDImage* source, const TRect<float>& dest, const TRect<double>& sourceRect);
+    // A filtered stretch's picture written into the surface at (x, y) row by
+    // row as the plain copy writes it (a clear pixel skipped), each row
+    // converted to native words on the way; false at the first row with partial
+    // alpha, which the copy does not draw (the rows above it are drawn).
+    bool DrawFilteredCopy(MemoryImage& filtered, int x, int y);
+
+    // The filtered stretch's picture and one row of native words, kept
+    // between drawings so that a stretch every frame takes no fresh memory.
+    std::unique_ptr<MemoryImage> mFilteredScratch;
+    std::vector<uint32_t> mNativeRow;
 };
 
 } // namespace Lume

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Lume {
 
@@ -179,13 +180,76 @@ void DDImage::StretchBlt(Image* image, const TRect<float>& destRect, const TRect
         }
         return;
     }
-    // Filtered: into a temporary image first, which then comes in with the colour and mode.
+    // Filtered: into a picture of its own first, which then comes in with the colour and mode.
     const TRect<int> area = FloatRectToIntRect(dest);
-    MemoryImage filtered(mApp);
+    if (!mFilteredScratch)
+        mFilteredScratch = std::make_unique<MemoryImage>(mApp);
+    MemoryImage& filtered = *mFilteredScratch;
     filtered.Create(area.mWidth, area.mHeight);
     filtered.SlowStretchBlt(image, TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)), source);
-    Blt(&filtered, area.mX, area.mY, TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)), color,
-        drawMode);
+    // In white and normal mode a picture without partial alpha is the plain copy
+    // the blit would make (a clear pixel skipped): straight into the surface. A
+    // row with partial alpha hands the whole picture to the blit, which draws the
+    // rows already copied again as they stand.
+    const bool copied = drawMode == DrawMode_Normal && color == Color::White && !mNoLock && GetSurface() &&
+                        area.mWidth > 0 && area.mHeight > 0 && DrawFilteredCopy(filtered, area.mX, area.mY);
+    if (copied) {
+        filtered.mDrawn = true;
+        DropMemoryCopies();
+    } else {
+        Blt(&filtered, area.mX, area.mY, TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)), color,
+            drawMode);
+    }
+    // The picture's words are kept for the next stretch; its derived copies are not.
+    filtered.DeleteNativeData();
+}
+
+bool DDImage::DrawFilteredCopy(MemoryImage& filtered, int x, int y)
+{
+    bool partial = false;
+    DrawOnSurface([&](const SurfaceDesc& desc) {
+        const int width = filtered.GetWidth();
+        const int bytes = desc.format.bitCount / 8;
+        // In the 8-bit layout an opaque pixel is its own native word.
+        const NativeDisplay& display = *mDisplay;
+        const bool identity = bytes == 4 && display.mRedMask == 0xFF0000 && display.mGreenMask == 0xFF00 &&
+                              display.mBlueMask == 0xFF && display.mRedBits == 8 && display.mGreenBits == 8 &&
+                              display.mBlueBits == 8;
+        mNativeRow.resize(size_t(width));
+        uint32_t* const native = mNativeRow.data();
+        const uint32_t* const bits = filtered.GetBits();
+        for (int j = 0; j < filtered.GetHeight(); ++j) {
+            const uint32_t* const row = bits + size_t(j) * size_t(width);
+            uint32_t opaque = 0xFF;
+            uint32_t partialAlpha = 0;
+            for (int i = 0; i < width; ++i) {
+                const uint32_t alpha = row[i] >> 24;
+                opaque &= alpha;
+                partialAlpha |= uint32_t(alpha - 1 < 254);
+            }
+            if (partialAlpha != 0) {
+                partial = true;
+                return;
+            }
+            uint8_t* const line = desc.pixels + int64_t(y + j) * desc.pitch + int64_t(x) * bytes;
+            if (opaque == 0xFF && identity) {
+                std::memcpy(line, row, size_t(width) * 4);
+                continue;
+            }
+            ConvertToNative(display, row, native, size_t(width));
+            for (int i = 0; i < width; ++i) {
+                if (native[i] <= 0x00FFFFFF)
+                    continue;
+                if (bytes == 4) {
+                    std::memcpy(line + size_t(i) * 4, &native[i], 4);
+                } else {
+                    const uint16_t narrow = uint16_t(native[i]);
+                    std::memcpy(line + size_t(i) * 2, &narrow, 2);
+                }
+            }
+        }
+    });
+    return !partial;
 }
 
 void DDImage::StretchBltMirror(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,

@@ -194,6 +194,40 @@ uint32_t* MemoryImage::GetBits()
     return bits;
 }
 
+void ConvertToNative(const NativeDisplay& display, const uint32_t* argb, uint32_t* native, size_t count)
+{
+    // The layout is read once into locals (the output could otherwise alias the
+    // display's fields and be re-read every pixel); the common 8-bit channels at
+    // 16, 8 and 0 take constant shifts, which vectorise. Both give ToNative's words.
+    const uint32_t redMask = display.mRedMask, greenMask = display.mGreenMask, blueMask = display.mBlueMask;
+    const int32_t redBits = display.mRedBits, greenBits = display.mGreenBits, blueBits = display.mBlueBits;
+    const int32_t redShift = display.mRedShift, greenShift = display.mGreenShift, blueShift = display.mBlueShift;
+    if (redBits == 8 && greenBits == 8 && blueBits == 8 && redShift == 16 && greenShift == 8 && blueShift == 0 &&
+        redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF) {
+        // An opaque pixel is its own native word (each channel times 256, over 256); red and
+        // blue share one product, blue's part staying below bit 16.
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t p = argb[i];
+            if (p >= 0xFF000000u) {
+                native[i] = p;
+                continue;
+            }
+            const uint32_t factor = (p >> 24) + 1;
+            native[i] = ((((p & 0xFF00FF) * factor) >> 8) & 0xFF00FF) | ((((p & 0xFF00) * factor) >> 8) & 0xFF00) |
+                        (p & 0xFF000000);
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t p = argb[i];
+        const uint32_t factor = (p >> 24) + 1;
+        native[i] = ((((p & 0xFF) * factor) >> 8 >> (8 - blueBits) << blueShift) & blueMask) |
+                    ((((p & 0xFF0000) * factor) >> 8 >> (24 - redBits) << redShift) & redMask) |
+                    ((((p & 0xFF00) * factor) >> 8 >> (16 - greenBits) << greenShift) & greenMask) |
+                    (p & 0xFF000000);
+    }
+}
+
 uint32_t* MemoryImage::GetNativeBits(const NativeDisplay& display)
 {
     if (mNativeAlphaData)
@@ -209,8 +243,7 @@ uint32_t* MemoryImage::GetNativeBits(const NativeDisplay& display)
         const uint32_t* bits = GetBits();
         const size_t pixels = PixelCount();
         std::unique_ptr<uint32_t[]> native(new uint32_t[pixels]);
-        for (size_t i = 0; i < pixels; ++i)
-            native[i] = converter.ToNative(bits[i]);
+        ConvertToNative(display, bits, native.get(), pixels);
         mNativeAlphaData = std::move(native);
     }
     return mNativeAlphaData.get();

@@ -170,4 +170,8 @@ private:
 // table's unused entries repeat the first colour. False at a 257th colour.
 bool BuildPalette(const uint32_t* pixels, int width, int height, uint8_t* indices, uint32_t* table);
 
+// Pixels 0xAARRGGBB into the display's native words, premultiplied as the
+// surface blits read them (what GetNativeBits holds for each pixel).
+void ConvertToNative(const NativeDisplay& display, const uint32_t* argb, uint32_t* native, size_t count);
+
 } // namespace Lume

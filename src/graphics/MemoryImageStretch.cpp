@@ -25,12 +25,13 @@ bool InsideImage(const TRect<float>& rect, const Image& image)
 
 // For each of count destination steps, the source index trunc(origin + i * step),
 // kept below limit against rounding.
-std::vector<size_t> NearestIndices(int count, double origin, double step, int limit)
+// Into indices, whose memory is reused from one stretch to the next.
+template <typename Index>
+void NearestIndices(std::vector<Index>& indices, int count, double origin, double step, int limit)
 {
-    std::vector<size_t> indices(size_t(std::max(count, 0)));
+    indices.resize(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
-        indices[size_t(i)] = size_t(std::clamp(int64_t(origin + i * step), int64_t(0), int64_t(limit - 1)));
-    return indices;
+        indices[size_t(i)] = Index(std::clamp(int64_t(origin + i * step), int64_t(0), int64_t(limit - 1)));
 }
 
 // Blue, green, red and alpha sums of one destination pixel.
@@ -505,19 +506,20 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
     auto* const source = dynamic_cast<MemoryImage*>(image);
     if (source) {
         const TRect<int> d = FloatRectToIntRect(destRect);
-        const std::vector<size_t> columns =
-            NearestIndices(d.mWidth, srcRect.mX, srcRect.mWidth / d.mWidth, source->mWidth);
-        const std::vector<size_t> rows =
-            NearestIndices(d.mHeight, srcRect.mY, srcRect.mHeight / d.mHeight, source->mHeight);
+        // Many small stretches a frame (particles): the index and texel rows keep their memory.
+        thread_local std::vector<int32_t> columns;
+        thread_local std::vector<size_t> rows;
+        thread_local std::vector<uint32_t> texels;
+        NearestIndices(columns, d.mWidth, srcRect.mX, srcRect.mWidth / d.mWidth, source->mWidth);
+        NearestIndices(rows, d.mHeight, srcRect.mY, srcRect.mHeight / d.mHeight, source->mHeight);
         const uint32_t* const pixels = source->GetBits();
         uint32_t* const bits = GetBits();
         const BlitKernels* const kernels = BlitKernelsInUse();
-        const std::vector<int32_t> columns32(columns.begin(), columns.end());
         const BlitLook look = MakeBlitLook(drawMode, color, source->mHasAlpha);
         // White and normal has a row routine of its own; the others take the row's source
         // pixels first.
         const bool over = !look.additive && look.white;
-        std::vector<uint32_t> texels(over ? 0 : size_t(std::max(d.mWidth, 0)));
+        texels.resize(over ? 0 : size_t(std::max(d.mWidth, 0)));
         WithBlitRule(look, [&](auto rule) {
             for (int i = 0; i < d.mHeight; ++i) {
                 uint32_t* const line = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
@@ -525,16 +527,16 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
                 size_t done = 0;
                 if (over) {
                     if (kernels)
-                        done = kernels->nearestRow(line, sourceLine, size_t(source->mWidth), columns32.data(),
-                                                   size_t(d.mWidth));
+                        done = NearestWholeRow(*kernels, line, sourceLine, size_t(source->mWidth), columns.data(),
+                                               size_t(d.mWidth));
                 } else {
                     for (size_t j = 0; j < texels.size(); ++j)
-                        texels[j] = sourceLine[columns[j]];
+                        texels[j] = sourceLine[size_t(columns[j])];
                     if (kernels)
-                        done = kernels->blendRow(line, texels.data(), texels.size(), look);
+                        done = BlendWholeRow(*kernels, line, texels.data(), texels.size(), look);
                 }
                 for (int j = int(done); j < d.mWidth; ++j)
-                    line[j] = rule(line[j], sourceLine[columns[size_t(j)]]);
+                    line[j] = rule(line[j], sourceLine[size_t(columns[size_t(j)])]);
             }
         });
     }
@@ -572,7 +574,7 @@ void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, con
     bool drawn = false;
     WithBlitRule(look, [&](auto rule) {
         const auto finish = [&](const uint32_t* samples, uint32_t* line) {
-            for (size_t j = kernels->blendRow(line, samples, width, look); j < width; ++j)
+            for (size_t j = BlendWholeRow(*kernels, line, samples, width, look); j < width; ++j)
                 line[j] = rule(line[j], samples[j]);
         };
         if (kernels && IsHalving(window, srcRect, d.mWidth, d.mHeight)) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,6 +197,45 @@ TEST_F(HighlightingTest, AMaskPixelOfBlueBBecomesBlackWithAlphaB)
     EXPECT_EQ(screen.mCalls[0].rfind("StretchBlt(0,0,1024,768 0,0,128,96 ", 0), 0u) << screen.mCalls[0];
     EXPECT_NE(screen.mCalls[0].find(" 0,0,0,192 "), std::string::npos) << screen.mCalls[0];
     EXPECT_FALSE(g.GetColorizeImages());
+}
+
+// The mask is kept between frames: every change of the spots after a drawing
+// (a spot moved or scaled through its transform, one more spot, a new start)
+// shows in the next drawing exactly as in a highlight drawn afresh.
+TEST_F(HighlightingTest, AChangeOfTheSpotsAfterADrawingShowsInTheNextOne)
+{
+    gGameTimeMs = 1000;
+    const struct {
+        const char* what;
+        std::function<void(Highlighting&)> change;
+    } cases[] = {
+        {"moved", [](Highlighting& h) { h.GetSpot(0)->SetTranslation(300.0f, 200.0f); }},
+        {"scaled", [](Highlighting& h) { h.GetSpot(0)->SetScale(6.0f); }},
+        {"added", [](Highlighting& h) { h.AddSpot(800, 600, 128); }},
+        {"started anew", [](Highlighting& h) { h.Start(3600.0f, 192, 0.0f); }},
+        {"restarted with a spot", [](Highlighting& h) {
+             h.Start(3600.0f, 192, 0.0f);
+             h.AddSpot(100, 100, 64);
+         }},
+    };
+    for (const auto& c : cases) {
+        const auto start = [](Highlighting& h) {
+            h.Start(3600.0f, 192, 0.0f);
+            h.AddSpot(512, 384, 256);
+        };
+        Highlighting kept;
+        start(kept);
+        const std::vector<uint32_t> before = DrawOverWhite(kept);
+        c.change(kept);
+        Highlighting fresh;
+        start(fresh);
+        c.change(fresh);
+        const std::vector<uint32_t> expected = DrawOverWhite(fresh);
+        ASSERT_NE(before, expected) << c.what;
+        EXPECT_EQ(DrawOverWhite(kept), expected) << c.what;
+        // Unchanged, the next drawing is the same.
+        EXPECT_EQ(DrawOverWhite(kept), expected) << c.what;
+    }
 }
 
 // --- Tutorial arrow ------------------------------------------------------------

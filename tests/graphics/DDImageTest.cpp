@@ -382,6 +382,76 @@ TEST(DDImageTransforms, FilteredStretchComesInThroughABlit)
     EXPECT_GT(added >> 16, 0x30u);
 }
 
+// A filtered stretch onto a surface draws what the blit of its filtered picture
+// draws, in every surface format, for an opaque source, one with clear pixels
+// and one with partial alpha, reduced, enlarged and clipped, twice in a row
+// (the second stretch reuses the first one's picture).
+TEST(DDImageTransforms, FilteredStretchOntoASurfaceIsTheBlitOfItsFilteredPicture)
+{
+    std::vector<uint32_t> opaque(24 * 18);
+    for (size_t i = 0; i < opaque.size(); ++i)
+        opaque[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    std::vector<uint32_t> keyed = opaque;
+    for (size_t i = 0; i < keyed.size(); i += 5)
+        keyed[i] = 0;
+    // Clear only in whole 4 x 4 blocks, so the halved picture has clear pixels and no partial ones.
+    std::vector<uint32_t> blocks = opaque;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if ((i % 24) / 4 % 2 == 0 && (i / 24) / 4 % 2 == 1)
+            blocks[i] = 0;
+    const struct {
+        const char* what;
+        const std::vector<uint32_t>* pixels;
+    } sources[] = {{"opaque", &opaque}, {"clear pixels", &keyed}, {"clear blocks", &blocks}};
+    const struct {
+        TRect<float> dest;
+        TRect<float> clip;
+    } stretches[] = {
+        {TRect<float>(2, 3, 12, 9), TRect<float>(0, 0, 32, 32)},
+        {TRect<float>(0, 0, 31, 27), TRect<float>(0, 0, 32, 32)},
+        {TRect<float>(-5, 4, 30, 20), TRect<float>(1, 2, 20, 20)},
+    };
+    for (const Format format : {Format::F8888, Format::F565, Format::F555}) {
+        DisplayFixture fixture;
+        ASSERT_EQ(fixture.InitWindowed(format, 4), DDInterface::RESULT_OK);
+        for (const auto& source : sources) {
+            for (const auto& stretch : stretches) {
+                SCOPED_TRACE(std::string(FormatName(format)) + ", " + source.what + ", dest x " +
+                             std::to_string(stretch.dest.mX) + " width " + std::to_string(stretch.dest.mWidth));
+                auto image = fixture.MakeImage(24, 18, *source.pixels);
+                auto direct = fixture.MakeFilledImage(32, 32, 0xFF336699);
+                auto blitted = fixture.MakeFilledImage(32, 32, 0xFF336699);
+                ASSERT_TRUE(direct->EnsureSurface());
+                ASSERT_TRUE(blitted->EnsureSurface());
+                TRect<double> from;
+                TRect<float> to;
+                ASSERT_TRUE(MemoryImage::ClipStretchRects(TRect<float>(0, 0, 24, 18), stretch.clip, stretch.dest,
+                                                          from, to));
+                const TRect<int> area = FloatRectToIntRect(to);
+                MemoryImage filtered;
+                filtered.Create(area.mWidth, area.mHeight);
+                filtered.SlowStretchBlt(image.get(), TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)),
+                                        from);
+                blitted->Blt(&filtered, area.mX, area.mY,
+                             TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)), Color::White,
+                             DrawMode_Normal);
+                for (int pass = 0; pass < 2; ++pass)
+                    direct->StretchBlt(image.get(), stretch.dest, TRect<float>(0, 0, 24, 18), stretch.clip,
+                                       Color::White, DrawMode_Normal, false);
+                // Twice over the same place: the blit is made twice too.
+                blitted->Blt(&filtered, area.mX, area.mY,
+                             TRect<float>(0, 0, float(area.mWidth), float(area.mHeight)), Color::White,
+                             DrawMode_Normal);
+                for (int y = 0; y < 32; ++y)
+                    for (int x = 0; x < 32; ++x)
+                        ASSERT_EQ(DisplayFixture::SurfacePixel(*direct->mSurface, x, y),
+                                  DisplayFixture::SurfacePixel(*blitted->mSurface, x, y))
+                            << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(DDImageTransforms, MirroredStretchOfOneColumnReadsTheFirstSourceColumn)
 {
     DisplayFixture fixture;

@@ -57,6 +57,36 @@ TEST(NativeDisplay, MasksGiveWidthsAndShifts)
     }
 }
 
+// Native words premultiply each channel by (alpha + 1) / 256 and narrow it to the
+// display's width at its place; the alpha byte stays. Every alpha with every
+// channel value, in the 8-bit layout (which has a shortcut of its own) and in 565.
+TEST(NativeDisplay, NativeWordsArePremultipliedAndNarrowedForEveryAlpha)
+{
+    std::vector<uint32_t> pixels;
+    for (uint32_t a = 0; a < 256; ++a)
+        for (uint32_t c = 0; c < 256; ++c)
+            pixels.push_back(a << 24 | c << 16 | (255 - c) << 8 | (c ^ 0x5A));
+    const struct {
+        uint32_t red, green, blue;
+        int bits[3], shifts[3];
+    } layouts[] = {{0xFF0000, 0xFF00, 0xFF, {8, 8, 8}, {16, 8, 0}}, {0xF800, 0x07E0, 0x1F, {5, 6, 5}, {11, 5, 0}}};
+    for (const auto& layout : layouts) {
+        NativeDisplay display;
+        display.SetPixelFormat(layout.bits[0] == 8 ? 32 : 16, layout.red, layout.green, layout.blue);
+        std::vector<uint32_t> native(pixels.size());
+        ConvertToNative(display, pixels.data(), native.data(), pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const uint32_t p = pixels[i];
+            uint32_t expected = p & 0xFF000000u;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t channel = (p >> (16 - 8 * c)) & 0xFF;
+                expected |= ((channel * ((p >> 24) + 1)) >> 8 >> (8 - layout.bits[c])) << layout.shifts[c];
+            }
+            ASSERT_EQ(native[i], expected) << std::hex << p << " in a layout of " << layout.bits[1] << "-bit green";
+        }
+    }
+}
+
 TEST(MemoryImage, CreateGivesZeroPixelsAndTheSentinel)
 {
     MemoryImage image(nullptr);

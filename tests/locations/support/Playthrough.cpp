@@ -10,6 +10,7 @@
 #include "clips/cutscene/Cutscene.h"
 #include "game/GamesBase.h"
 #include "game/Hint.h"
+#include "graphics/Graphics.h"
 #include "game/MenuInterface.h"
 #include "game/OverlayScreens.h"
 #include "game/TakeUseGamesBase.h"
@@ -39,6 +40,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -280,7 +282,28 @@ void Playthrough::DrawFrame(MemoryImage& image)
     // time: the frame shows the finished loading instead, which the next step
     // waits for anyway, so that a drawn frame is the same in every run.
     WaitForBackgroundLoading();
-    mApp->DrawScreens(image);
+    const auto threadTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    const auto drawStart = threadTime();
+    if (mDrawAsTheGame) {
+        image.Create(1024, 768);
+        Graphics g(&image);
+        g.SetFastStretch(true);
+        for (Widget* widget : mApp->mpWidgetManager->mWidgets) {
+            if (!widget->mVisible)
+                continue;
+            g.PushState();
+            g.Translate(int(widget->mX), int(widget->mY));
+            widget->Draw(&g);
+            g.PopState();
+        }
+    } else {
+        mApp->DrawScreens(image);
+    }
+    mLastDrawTime = threadTime() - drawStart;
     mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}, {}});
     if (mAfterFrame)
         mAfterFrame(*this, mEvents.back(), image);

@@ -10,6 +10,7 @@
 #include "screens/LocationMakersScope.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -350,6 +351,14 @@ public:
     // could not. The driver knows no location class: a test that crosses
     // sets it (to the location's GoToNextLocation).
     std::function<bool(GamesBase& top, const std::string& locationClass)> mHandOver;
+    // The processor time the drawing thread spent on the last whole frame (the
+    // screens onto the picture, without its CRC): what a benchmark of the
+    // game's frames reads, on a loaded machine too.
+    std::chrono::nanoseconds mLastDrawTime{0};
+    // Set: whole frames are drawn as the game's software drawing draws them,
+    // stretches by the nearest pixel (their pixels differ from the recorded
+    // frames', so a replay that compares CRCs leaves it clear).
+    bool mDrawAsTheGame = false;
 
 private:
     void Step(bool draw);

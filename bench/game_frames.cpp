@@ -1,0 +1,166 @@
+// The real game's frames drawn in software: the committed whole-game recording
+// (tests/data/playthrough/whole-game.dmo) replayed on the sample data, and
+// every frame the recording drew (the checked ones and those it draws only for
+// what drawing moves: the menu's sliding panel, the particles) drawn whole onto
+// a 1024 x 768 picture as the game's software drawing draws it (stretches by
+// the nearest pixel; LUME_FRAMES_AS_RECORDED=1 draws them as the replay test
+// draws its checked frames, stretches filtered). Each frame's drawing time is
+// counted to the screen on top: the main menu, a location's sub-scene or a
+// minigame, in processor time of the drawing thread (the machine may be
+// loaded). One replay (a minute or two in Release)
+// gathers every row; each row then reports its frames' drawing times as
+// manual-time iterations (the mean), and the table printed at the end gives
+// each row's median, 90th percentile and worst frame.
+#include "locations/support/Playthrough.h"
+
+#include "game/GamesBase.h"
+#include "game/TakeUseGamesBase.h"
+#include "locations/LocationBase.h"
+#include "minigames/MemoBoard.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lume::Testing::Playthrough;
+using Lume::Testing::PlaythroughError;
+using Lume::Testing::PlaythroughEvent;
+
+const fs::path kDemo = fs::path(LUME_PLAYTHROUGH_RECORDING_DIR) / "whole-game.dmo";
+const fs::path kEvents = fs::path(LUME_PLAYTHROUGH_RECORDING_DIR) / "whole-game.crc";
+
+// The events of the checksum file, every frame a whole one ("UPDATE ~" too).
+std::vector<PlaythroughEvent> ReadEvents(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw PlaythroughError(file.string() + ": cannot be read");
+    std::vector<PlaythroughEvent> events;
+    std::string text;
+    int number = 0;
+    while (std::getline(in, text)) {
+        ++number;
+        if (text.empty() || text[0] == '#' || text.rfind("font ", 0) == 0)
+            continue;
+        std::istringstream words(text);
+        PlaythroughEvent event;
+        std::string what;
+        std::string value;
+        if (!(words >> event.update >> what))
+            throw PlaythroughError(file.string() + ":" + std::to_string(number) + ": not 'UPDATE WHAT ...'");
+        words >> value;
+        if (what == ">") {
+            event.kind = PlaythroughEvent::Kind::HandOver;
+            event.next = value;
+        } else {
+            event.kind = what == "save" ? PlaythroughEvent::Kind::Save : PlaythroughEvent::Kind::Frame;
+            event.crc = uint32_t(std::strtoull(value.c_str(), nullptr, 10));
+        }
+        events.push_back(event);
+    }
+    return events;
+}
+
+// The top location's own departure to the named class, as the recording made it.
+bool HandOver(GamesBase& top, const std::string& next)
+{
+    if (auto* board = dynamic_cast<TMemoBoard*>(&top)) {
+        if (next != TMemoBoard::kNextLocationClass)
+            return false;
+        board->GoToLocationD();
+        return true;
+    }
+    auto* location = dynamic_cast<LocationBase*>(&top);
+    return location != nullptr && location->GoToNextLocation(next);
+}
+
+// The row a frame counts to: the top screen, and for a location its sub-scene.
+std::string RowOf(Playthrough& run)
+{
+    std::string row = run.TopScreenName();
+    if (auto* game = dynamic_cast<TakeUseGamesBase*>(run.TopGameScreen());
+        game != nullptr && dynamic_cast<LocationBase*>(game) != nullptr && game->GetSubGames()) {
+        const auto& subs = *game->GetSubGames();
+        const auto at = std::find(subs.begin(), subs.end(), game->GetCurrentSubGame());
+        if (at != subs.end() && *at != nullptr)
+            row += "/sub" + std::to_string(at - subs.begin());
+    }
+    return row;
+}
+
+std::map<std::string, std::vector<double>>& Rows()
+{
+    static std::map<std::string, std::vector<double>> rows;
+    return rows;
+}
+
+void ReplayAndTime()
+{
+    const std::vector<PlaythroughEvent> events = ReadEvents(kEvents);
+    const fs::path output = fs::temp_directory_path() / "lume-game-frames";
+    Playthrough run("game-frames", LUME_SAMPLE_DATA_DIR, output);
+    run.mHandOver = &HandOver;
+    run.mDrawAsTheGame = std::getenv("LUME_FRAMES_AS_RECORDED") == nullptr;
+    run.PlayDemo(kDemo);
+    run.mAfterFrame = [](Playthrough& played, const PlaythroughEvent&, Lume::MemoryImage&) {
+        Rows()[RowOf(played)].push_back(std::chrono::duration<double>(played.mLastDrawTime).count());
+    };
+    run.Start();
+    run.Replay(events);
+    run.mAfterFrame = nullptr;
+}
+
+void BM_GameFrame(benchmark::State& state, const std::vector<double>* times)
+{
+    size_t next = 0;
+    for (auto _ : state) {
+        state.SetIterationTime((*times)[next]);
+        next = (next + 1) % times->size();
+    }
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, size_t(fraction * double(values.size())));
+    return values[at];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    try {
+        ReplayAndTime();
+    } catch (const std::exception& error) {
+        std::cerr << "The replay failed: " << error.what() << "\n";
+        return 1;
+    }
+    for (auto& [row, times] : Rows()) {
+        benchmark::RegisterBenchmark(("BM_GameFrame/" + row).c_str(), BM_GameFrame, &times)
+            ->UseManualTime()
+            ->Iterations(int64_t(times.size()))
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    std::printf("\n%-32s %7s %9s %9s %9s\n", "frames of", "count", "median", "p90", "worst");
+    for (const auto& [row, times] : Rows())
+        std::printf("%-32s %7zu %7.3fms %7.3fms %7.3fms\n", row.c_str(), times.size(), Percentile(times, 0.5) * 1e3,
+                    Percentile(times, 0.9) * 1e3, *std::max_element(times.begin(), times.end()) * 1e3);
+    benchmark::Shutdown();
+    return 0;
+}
