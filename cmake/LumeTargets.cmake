@@ -356,7 +356,8 @@ endfunction()
 # A libFuzzer target of tests/fuzz; its seed inputs are in tests/fuzz/corpus/<name
 # without the fuzz_ prefix>/ and its dictionary, if any, is tests/fuzz/<that name>.dict.
 # The unit tests run it once over its seed inputs, so a fixed crash stays fixed.
-# SEEDS names a folder of seeds made at build time, read after corpus/<reader>.
+# SEEDS names a folder of seeds (made at build time, or sample data), read after
+# corpus/<reader>.
 # The project libraries named in LIBS, and in COVER those it reaches only through
 # them whose code its input steers too, are compiled with the fuzzer's coverage.
 # The others it links (drawing, the application) run under the sanitizers but
@@ -396,6 +397,13 @@ function(lume_add_fuzzer name)
     target_compile_options(${name} PRIVATE ${LUME_PCH_OPTIONS})
   endif()
   string(REGEX REPLACE "^fuzz_" "" reader ${name})
+  # tests/fuzz/run.sh reads a target's built seeds from fuzz/seeds-<reader>: seeds
+  # kept elsewhere (the sample data) are linked there.
+  set(built_seeds ${CMAKE_BINARY_DIR}/fuzz/seeds-${reader})
+  if(ARG_SEEDS AND NOT ARG_SEEDS STREQUAL built_seeds)
+    file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    file(CREATE_LINK ${ARG_SEEDS} ${built_seeds} SYMBOLIC)
+  endif()
   if(LUME_BUILD_TESTS)
     # libFuzzer may add inputs to the first folder it is given: that one is in the build.
     file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz/found-${reader})

@@ -7,6 +7,7 @@
 #include "clips/SceneElements.h"
 
 #include "app/common/Log.h"
+#include "app/common/QuotedText.h"
 #include "app/common/StringUtils.h"
 #include "resources/XMLParser.h"
 #include "scene/SceneText.h"
@@ -27,9 +28,10 @@ std::string OpenFileKey(const std::string& path)
     return key;
 }
 
+// An element's name as its messages quote it.
 std::string ElementName(const XMLElement& element)
 {
-    return Lume::WStringToString(element.value);
+    return Lume::WStringToString(Lume::QuotedText(element.value));
 }
 
 // Keeps a counter raised for the length of a scope.

@@ -28,6 +28,81 @@ bool HasArea(const TRect<float>& rect)
     return rect.mWidth > 0 && rect.mHeight > 0;
 }
 
+// The farthest a place may lie from the origin and still be drawn; sizes
+// saturate there.
+constexpr float kFarthestPlace = 1e9f;
+
+bool IsUsableCoordinate(float value)
+{
+    return std::isfinite(value) && std::abs(value) <= kFarthestPlace;
+}
+
+float SaturatedSize(float size)
+{
+    return std::clamp(size, -kFarthestPlace, kFarthestPlace);
+}
+
+bool IsUsableRect(const TRect<float>& rect)
+{
+    return IsUsableCoordinate(rect.mX) && IsUsableCoordinate(rect.mY) && IsUsableCoordinate(rect.mWidth) &&
+           IsUsableCoordinate(rect.mHeight);
+}
+
+bool IsFiniteMatrix(const LumeMatrix3& matrix)
+{
+    for (const auto& row : matrix.m)
+        for (const float cell : row)
+            if (!std::isfinite(cell))
+                return false;
+    return true;
+}
+
+bool AreUsableTriangles(const TriVertex (*triangles)[3], int numTriangles)
+{
+    if (triangles == nullptr)
+        return numTriangles <= 0;
+    for (int i = 0; i < numTriangles; ++i)
+        for (const TriVertex& vertex : triangles[i])
+            if (!IsUsableCoordinate(vertex.x) || !IsUsableCoordinate(vertex.y) || !std::isfinite(vertex.u) ||
+                !std::isfinite(vertex.v))
+                return false;
+    return true;
+}
+
+// The tiles [first, last) of a run of `count`, `step` apart from `start` across
+// or down, that can show inside the context's clip rectangle: a run across a
+// huge rectangle costs only what shows.
+struct TileRun {
+    int64_t first = 0;
+    int64_t last = 0;
+};
+
+TileRun VisibleTiles(const GraphicsState& g, double start, double step, double count, bool across)
+{
+    const double scale = across ? g.mScaleX : g.mScaleY;
+    const double origin = across ? g.mScaleOrigX : g.mScaleOrigY;
+    const double trans = across ? g.mTransX : g.mTransY;
+    const double low = across ? g.mClipRect.mX : g.mClipRect.mY;
+    const double high = low + (across ? g.mClipRect.mWidth : g.mClipRect.mHeight);
+    if (!(count > 0) || !(step > 0) || scale == 0 || !(high > low))
+        return {};
+    // A place x of the drawing lands at (x + trans - origin) * scale + origin:
+    // the clip's edges taken back to the drawing's places, a pixel to spare.
+    const double edgeA = (low - origin) / scale + origin - trans;
+    const double edgeB = (high - origin) / scale + origin - trans;
+    const double firstShown = std::floor((std::min(edgeA, edgeB) - start) / step) - 1;
+    const double lastShown = std::ceil((std::max(edgeA, edgeB) - start) / step) + 1;
+    TileRun run;
+    run.first = int64_t(std::clamp(firstShown, 0.0, count));
+    run.last = int64_t(std::clamp(lastShown, double(run.first), count));
+    // Tiles of a pixel or more: no more show than the clip has pixels, and the
+    // spares at each end. Below a pixel (a scale near 0) they pile up on one
+    // another, and the run stops there.
+    const int64_t most = int64_t(std::ceil(high - low)) + 4;
+    run.last = std::min(run.last, run.first + most);
+    return run;
+}
+
 } // namespace
 
 bool IsPlaceholderImage(const Image* image)
@@ -301,6 +376,8 @@ void Graphics::DrawImage(Image* image, int x, int y)
 
 void Graphics::DrawImageSrc(Image* image, int x, int y, const TRect<float>& srcRect)
 {
+    if (!(IsUsableRect(srcRect)))
+        return;
     if (!HasUsableTransform())
         return;
     if (!image)
@@ -338,6 +415,8 @@ void Graphics::DrawImageF(Image* image, float x, float y)
 
 void Graphics::DrawImageF(Image* image, float x, float y, const TRect<float>& srcRect)
 {
+    if (!(IsUsableCoordinate(x) && IsUsableCoordinate(y) && IsUsableRect(srcRect)))
+        return;
     if (!HasUsableTransform())
         return;
     if (image)
@@ -357,6 +436,8 @@ void Graphics::DrawImageStretch(Image* image, int x, int y, int width, int heigh
 
 void Graphics::DrawImageStretchSrc(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect)
 {
+    if (!(IsUsableRect(destRect) && IsUsableRect(srcRect)))
+        return;
     if (!HasUsableTransform())
         return;
     if (!image)
@@ -373,6 +454,8 @@ void Graphics::DrawImageMirror(Image* image, int x, int y, bool mirror)
 
 void Graphics::DrawImageMirror(Image* image, int x, int y, const TRect<float>& srcRect, bool mirror)
 {
+    if (!(IsUsableRect(srcRect)))
+        return;
     if (!HasUsableTransform())
         return;
     if (!image)
@@ -398,6 +481,8 @@ void Graphics::DrawImageMirror(Image* image, int x, int y, const TRect<float>& s
 void Graphics::DrawImageMirror(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
                                bool mirror)
 {
+    if (!(IsUsableRect(destRect) && IsUsableRect(srcRect)))
+        return;
     if (!HasUsableTransform())
         return;
     if (!image)
@@ -420,6 +505,9 @@ void Graphics::DrawImageRotatedF(Image* image, float x, float y, double angle, f
                                  const TRect<float>& srcRect)
 {
     if (!HasUsableTransform())
+        return;
+    if (!IsUsableCoordinate(x) || !IsUsableCoordinate(y) || !IsUsableCoordinate(centerX) ||
+        !IsUsableCoordinate(centerY) || !std::isfinite(angle) || !IsUsableRect(srcRect))
         return;
     if (image)
         mDestImage->BltRotated(image, mTransX + x, mTransY + y, srcRect, mClipRect, ImageColor(), mDrawMode,
@@ -457,7 +545,8 @@ void Graphics::DrawImageRotated(Image* image, int x, int y, double angle)
 
 void Graphics::DrawImageRotated(Image* image, int x, int y, double angle, const TRect<float>& srcRect)
 {
-    DrawImageRotated(image, x, y, angle, int(srcRect.mWidth * 0.5f), int(srcRect.mHeight * 0.5f), srcRect);
+    if (IsUsableRect(srcRect))
+        DrawImageRotated(image, x, y, angle, int(srcRect.mWidth * 0.5f), int(srcRect.mHeight * 0.5f), srcRect);
 }
 
 void Graphics::DrawImageMatrix(Image* image, const LumeMatrix3& matrix, float x, float y)
@@ -469,6 +558,8 @@ void Graphics::DrawImageMatrix(Image* image, const LumeMatrix3& matrix, float x,
 void Graphics::DrawImageMatrixRect(Image* image, const LumeMatrix3& matrix, const TRect<float>& srcRect,
                                    float x, float y)
 {
+    if (!(IsUsableCoordinate(x) && IsUsableCoordinate(y) && IsUsableRect(srcRect) && IsFiniteMatrix(matrix)))
+        return;
     if (!HasUsableTransform())
         return;
     if (image)
@@ -509,6 +600,11 @@ void Graphics::DrawTransformed(Image* image, TransformBuilder2D& transform, cons
     const float halfHeight = srcRect.mHeight * 0.5f;
     const LumeVector2 t1 = transform.GetTranslation1();
     const LumeVector2 t2 = transform.GetTranslation2();
+    // Every place below is made of these: one that is no number, or lies beyond
+    // any screen, draws nothing.
+    if (!IsUsableCoordinate(x) || !IsUsableCoordinate(y) || !IsUsableRect(srcRect) || !IsUsableCoordinate(t1.x) ||
+        !IsUsableCoordinate(t1.y) || !IsUsableCoordinate(t2.x) || !IsUsableCoordinate(t2.y))
+        return;
 
     if (transform.IsComplex() || (subPixel && mIs3D)) {
         DrawImageMatrixRect(image, transform.GetMatrix(), srcRect, x, y);
@@ -523,14 +619,15 @@ void Graphics::DrawTransformed(Image* image, TransformBuilder2D& transform, cons
         if (subPixel)
             DrawImageRotatedF(image, px, py, angle, centerX, centerY, srcRect);
         else
-            DrawImageRotated(image, int(px), int(py), angle, int(centerX), int(centerY), srcRect);
+            DrawImageRotated(image, SaturatingFloatToInt(px), SaturatingFloatToInt(py), angle,
+                             SaturatingFloatToInt(centerX), SaturatingFloatToInt(centerY), srcRect);
         return;
     }
     if (transform.HasScale()) {
         const LumeVector2 scale = transform.GetPendingScale();
         if (scale.x == -1.0f && scale.y == 1.0f) {
-            DrawImageMirror(image, int(x + t1.x + t2.x - halfWidth + 0.5f),
-                            int(y + t1.y + t2.y - halfHeight + 0.5f), srcRect, true);
+            DrawImageMirror(image, SaturatingFloatToInt(x + t1.x + t2.x - halfWidth + 0.5f),
+                            SaturatingFloatToInt(y + t1.y + t2.y - halfHeight + 0.5f), srcRect, true);
             return;
         }
         const TRect<float> destRect(x + t2.x - scale.x * halfWidth, y + t2.y - scale.y * halfHeight,
@@ -543,7 +640,7 @@ void Graphics::DrawTransformed(Image* image, TransformBuilder2D& transform, cons
     if (subPixel)
         DrawImageF(image, px, py, srcRect);
     else
-        DrawImageSrc(image, int(px), int(py), srcRect);
+        DrawImageSrc(image, SaturatingFloatToInt(px), SaturatingFloatToInt(py), srcRect);
 }
 
 void Graphics::DrawTriangleTex(Image* texture, const TriVertex& v1, const TriVertex& v2, const TriVertex& v3)
@@ -554,6 +651,8 @@ void Graphics::DrawTriangleTex(Image* texture, const TriVertex& v1, const TriVer
 
 void Graphics::DrawTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int numTriangles)
 {
+    if (!(AreUsableTriangles(triangles, numTriangles)))
+        return;
     if (!HasUsableTransform())
         return;
     if (texture)
@@ -611,9 +710,19 @@ void Graphics::DrawImageBox(const TRect<float>& destRect, Image* image)
 
 void Graphics::DrawImageBoxSrc(const TRect<float>& srcRect, const TRect<float>& destRect, Image* image)
 {
-    const TRect<float>& s = srcRect;
-    const TRect<float>& d = destRect;
-    if (!image || s.mWidth <= 0 || s.mHeight <= 0)
+    if (!image || !HasUsableTransform())
+        return;
+    // A place that is not a number or lies beyond any screen draws nothing; a
+    // size past that saturates (the tiles that show are all that are drawn).
+    if (!IsUsableCoordinate(srcRect.mX) || !IsUsableCoordinate(srcRect.mY) ||
+        !IsUsableCoordinate(destRect.mX) || !IsUsableCoordinate(destRect.mY) || std::isnan(srcRect.mWidth) ||
+        std::isnan(srcRect.mHeight) || std::isnan(destRect.mWidth) || std::isnan(destRect.mHeight))
+        return;
+    const TRect<float> s(srcRect.mX, srcRect.mY, SaturatedSize(srcRect.mWidth),
+                         SaturatedSize(srcRect.mHeight));
+    const TRect<float> d(destRect.mX, destRect.mY, SaturatedSize(destRect.mWidth),
+                         SaturatedSize(destRect.mHeight));
+    if (s.mWidth <= 0 || s.mHeight <= 0)
         return;
 
     const int cw = int(s.mWidth / 3);
@@ -624,11 +733,14 @@ void Graphics::DrawImageBoxSrc(const TRect<float>& srcRect, const TRect<float>& 
     const int mh = int(s.mHeight - float(2 * ch));
     const float right = d.mX + d.mWidth - float(cw);
     const float bottom = d.mY + d.mHeight - float(ch);
+    const int left = SaturatingFloatToInt(d.mX);
+    const int top = SaturatingFloatToInt(d.mY);
 
-    DrawImageSrc(image, int(d.mX), int(d.mY), IntRect(sx, sy, cw, ch));
-    DrawImageSrc(image, int(right), int(d.mY), IntRect(sx + cw + mw, sy, cw, ch));
-    DrawImageSrc(image, int(d.mX), int(bottom), IntRect(sx, sy + ch + mh, cw, ch));
-    DrawImageSrc(image, int(right), int(bottom), IntRect(sx + cw + mw, sy + ch + mh, cw, ch));
+    DrawImageSrc(image, left, top, IntRect(sx, sy, cw, ch));
+    DrawImageSrc(image, SaturatingFloatToInt(right), top, IntRect(sx + cw + mw, sy, cw, ch));
+    DrawImageSrc(image, left, SaturatingFloatToInt(bottom), IntRect(sx, sy + ch + mh, cw, ch));
+    DrawImageSrc(image, SaturatingFloatToInt(right), SaturatingFloatToInt(bottom),
+                 IntRect(sx + cw + mw, sy + ch + mh, cw, ch));
 
     // A middle part of no width or height would never finish its run of tiles;
     // that axis keeps its corners only.
@@ -636,34 +748,41 @@ void Graphics::DrawImageBoxSrc(const TRect<float>& srcRect, const TRect<float>& 
     const float edgeHeight = d.mHeight - float(2 * ch);
     const bool tileAcross = mw > 0;
     const bool tileDown = mh > 0;
-    const float columns = tileAcross ? (edgeWidth + float(mw) - 1) / float(mw) : 0;
-    const float rows = tileDown ? (edgeHeight + float(mh) - 1) / float(mh) : 0;
+    const double columns = tileAcross ? std::ceil(double(edgeWidth) / mw) : 0;
+    const double rows = tileDown ? std::ceil(double(edgeHeight) / mh) : 0;
+    const double firstX = double(d.mX) + cw;
+    const double firstY = double(d.mY) + ch;
+    const auto tileX = [&](int64_t i) { return SaturatingFloatToInt(float(firstX + double(i) * mw)); };
+    const auto tileY = [&](int64_t j) { return SaturatingFloatToInt(float(firstY + double(j) * mh)); };
 
     if (tileAcross) {
         Graphics edges(*this);
         edges.ClipRect(TRect<float>(d.mX + float(cw), d.mY, edgeWidth, d.mHeight));
-        for (int i = 0; float(i) < columns; ++i) {
-            const int x = int(d.mX + float(cw + i * mw));
-            edges.DrawImageSrc(image, x, int(d.mY), IntRect(sx + cw, sy, mw, ch));
-            edges.DrawImageSrc(image, x, int(bottom), IntRect(sx + cw, sy + ch + mh, mw, ch));
+        const TileRun across = VisibleTiles(edges, firstX, mw, columns, true);
+        for (int64_t i = across.first; i < across.last; ++i) {
+            edges.DrawImageSrc(image, tileX(i), top, IntRect(sx + cw, sy, mw, ch));
+            edges.DrawImageSrc(image, tileX(i), SaturatingFloatToInt(bottom),
+                               IntRect(sx + cw, sy + ch + mh, mw, ch));
         }
     }
     if (tileDown) {
         Graphics edges(*this);
         edges.ClipRect(TRect<float>(d.mX, d.mY + float(ch), d.mWidth, edgeHeight));
-        for (int j = 0; float(j) < rows; ++j) {
-            const int y = int(d.mY + float(ch + j * mh));
-            edges.DrawImageSrc(image, int(d.mX), y, IntRect(sx, sy + ch, cw, mh));
-            edges.DrawImageSrc(image, int(right), y, IntRect(sx + cw + mw, sy + ch, cw, mh));
+        const TileRun down = VisibleTiles(edges, firstY, mh, rows, false);
+        for (int64_t j = down.first; j < down.last; ++j) {
+            edges.DrawImageSrc(image, left, tileY(j), IntRect(sx, sy + ch, cw, mh));
+            edges.DrawImageSrc(image, SaturatingFloatToInt(right), tileY(j),
+                               IntRect(sx + cw + mw, sy + ch, cw, mh));
         }
     }
     if (tileAcross && tileDown) {
         Graphics centre(*this);
         centre.ClipRect(TRect<float>(d.mX + float(cw), d.mY + float(ch), edgeWidth, edgeHeight));
-        for (int j = 0; float(j) < rows; ++j)
-            for (int i = 0; float(i) < columns; ++i)
-                centre.DrawImageSrc(image, int(d.mX + float(cw + i * mw)), int(d.mY + float(ch + j * mh)),
-                                    IntRect(sx + cw, sy + ch, mw, mh));
+        const TileRun across = VisibleTiles(centre, firstX, mw, columns, true);
+        const TileRun down = VisibleTiles(centre, firstY, mh, rows, false);
+        for (int64_t j = down.first; j < down.last; ++j)
+            for (int64_t i = across.first; i < across.last; ++i)
+                centre.DrawImageSrc(image, tileX(i), tileY(j), IntRect(sx + cw, sy + ch, mw, mh));
     }
 }
 

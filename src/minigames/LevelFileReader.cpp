@@ -1,6 +1,7 @@
 #include "minigames/LevelFileReader.h"
 
 #include "app/common/Log.h"
+#include "app/common/QuotedText.h"
 #include "app/common/StringUtils.h"
 #include "app/common/TextEncoding.h"
 #include "resources/XMLParser.h"
@@ -53,7 +54,7 @@ void ThrowParseError(const char* format, ...)
 
 void ThrowUnexpectedSection(const Lume::XMLElement& element)
 {
-    ThrowParseError("Nieoczekiwana sekcja '%s'", LevelText(element.value).c_str());
+    ThrowParseError("Nieoczekiwana sekcja '%s'", LevelText(Lume::QuotedText(element.value)).c_str());
 }
 
 bool ReadLevelFile(const std::string& path, const std::string& rootName, const LevelRootReader& readRoot)
@@ -71,7 +72,7 @@ bool ReadLevelFile(const std::string& path, const std::string& rootName, const L
             case Lume::XMLElement::TYPE_START:
                 if (element.value != wideRoot)
                     ThrowParseError("Oczekiwałem sekcji '%s' a dostałem '%s'", rootName.c_str(),
-                                    LevelText(element.value).c_str());
+                                    LevelText(Lume::QuotedText(element.value)).c_str());
                 readRoot(*parser, element);
                 readTheRoot = true;
                 break;

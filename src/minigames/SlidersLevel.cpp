@@ -15,6 +15,8 @@
 #include "scene/ImageExRenderable.h"
 #include "widgets/WidgetManager.h"
 
+#include <cstdint>
+
 namespace {
 
 constexpr const char* kSlidersBoardPath = "_root.Board";
@@ -41,16 +43,17 @@ bool SlidersFlag(const Lume::XMLElement& element, const wchar_t* name)
     return found != element.attributes.end() && found->second == L"true";
 }
 
-bool SlidersInside(int row, int col, int dimension)
+bool SlidersInside(int64_t row, int64_t col, int dimension)
 {
     return row >= 1 && col >= 1 && row <= dimension && col <= dimension;
 }
 
-// Every cell of a block from (row, col) lies inside the board.
+// Every cell of a block from (row, col) lies inside the board. The far end is
+// worked out in 64 bits: a file may give any int.
 bool SlidersFits(int row, int col, bool horizontal, int length, int dimension)
 {
-    const int lastRow = row + (horizontal ? 0 : length - 1);
-    const int lastCol = col + (horizontal ? length - 1 : 0);
+    const int64_t lastRow = int64_t(row) + (horizontal ? 0 : int64_t(length) - 1);
+    const int64_t lastCol = int64_t(col) + (horizontal ? int64_t(length) - 1 : 0);
     return SlidersInside(row, col, dimension) && SlidersInside(lastRow, lastCol, dimension);
 }
 

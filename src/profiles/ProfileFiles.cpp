@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -180,6 +181,9 @@ bool WriteProfileDocuments(PlayerProfile& profile, std::string& record, std::str
             archive << make_nvp("profile", saved);
         }
         record = std::move(out).str();
+        // XML allows no NUL character; the reader refuses a file holding one.
+        if (record.find('\0') != std::string::npos)
+            throw std::invalid_argument("a text holds a NUL character");
     } catch (const std::exception& error) {
         Lume::LogFormat("Save failed\n");
         Lume::LogFormat("profile record: %s\n", error.what());
@@ -196,6 +200,8 @@ bool WriteProfileDocuments(PlayerProfile& profile, std::string& record, std::str
             archive << make_nvp("wide_strings", saved.m_wideStrings);
         }
         wideStrings = Lume::EncodeUtf8(std::move(out).str());
+        if (wideStrings.find('\0') != std::string::npos)
+            throw std::invalid_argument("a text holds a NUL character");
     } catch (const std::exception& error) {
         Lume::LogFormat("Save failed - wide strings\n");
         Lume::LogFormat("profile wide strings: %s\n", error.what());

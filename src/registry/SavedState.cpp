@@ -47,6 +47,42 @@ bool RefuseOversized(std::span<const std::uint8_t> bytes, const std::string& sou
     return true;
 }
 
+// XML 1.0 allows no NUL character anywhere in a document, neither as a byte
+// nor as a character reference (which the text reader would decode): where
+// the first one starts, if there is one.
+std::optional<std::size_t> FindNulCharacter(std::span<const std::uint8_t> bytes)
+{
+    const auto isDigit = [](std::uint8_t c, bool hex) {
+        return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    };
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (bytes[at] == 0)
+            return at;
+        if (bytes[at] != '&' || at + 1 >= bytes.size() || bytes[at + 1] != '#')
+            continue;
+        std::size_t next = at + 2;
+        const bool hex = next < bytes.size() && (bytes[next] == 'x' || bytes[next] == 'X');
+        if (hex)
+            ++next;
+        const std::size_t digits = next;
+        bool zero = true;
+        for (; next < bytes.size() && isDigit(bytes[next], hex); ++next)
+            zero = zero && bytes[next] == '0';
+        if (next > digits && zero && next < bytes.size() && bytes[next] == ';')
+            return at;
+    }
+    return std::nullopt;
+}
+
+bool RefuseNulCharacter(std::span<const std::uint8_t> bytes, const std::string& source)
+{
+    const std::optional<std::size_t> at = FindNulCharacter(bytes);
+    if (!at)
+        return false;
+    LogFailure(source, "a NUL character, which XML does not allow,", *at);
+    return true;
+}
+
 // Bytes of UTF-8 that the first `characters` of text take.
 std::size_t Utf8Bytes(std::wstring_view text, std::size_t characters)
 {
@@ -91,13 +127,15 @@ bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& sourc
 bool LoadXmlFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
                       const std::function<void(XmlIArchive&)>& loadFn)
 {
+    if (RefuseNulCharacter(bytes, source))
+        return false;
     return LoadGuarded(bytes, source, loadFn);
 }
 
 bool LoadWideXmlFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
                           const std::function<void(XmlWIArchive&)>& loadFn)
 {
-    if (RefuseOversized(bytes, source))
+    if (RefuseOversized(bytes, source) || RefuseNulCharacter(bytes, source))
         return false;
     std::wstring text;
     std::optional<MemoryWideInputBuffer> input;

@@ -226,14 +226,30 @@ private:
     uint8_t mFirst = 0;
 };
 
-// The most pixels `bytes` of code data can stand for: codes are at least
-// minCodeSize + 1 bits, the first stands for one pixel and each later one for at
-// most one more than the one before, up to the size of the table.
+// The most pixels `bytes` of code data can stand for, the table growing as the
+// decoder grows it: the k-th code after a clear stands for at most k pixels and
+// is as wide as the table then needs; once the table is full every 12-bit code
+// stands for at most a table's length. Real image data encodes hundreds of times
+// fewer pixels, so an image larger than this cannot be a file cut short.
 uint64_t MostPixelsEncodable(size_t bytes, int minCodeSize)
 {
-    const uint64_t codes = uint64_t(bytes) * 8 / uint64_t(minCodeSize + 1);
-    const uint64_t growing = std::min<uint64_t>(codes, kMaxCodes);
-    return growing * (growing + 1) / 2 + (codes - growing) * kMaxCodes;
+    uint64_t bits = uint64_t(bytes) * 8;
+    int codeWidth = minCodeSize + 1;
+    int nextCode = (1 << minCodeSize) + 2;
+    uint64_t pixels = 0;
+    for (uint64_t k = 1; nextCode < kMaxCodes; ++k) {
+        if (bits < uint64_t(codeWidth))
+            return pixels;
+        bits -= uint64_t(codeWidth);
+        pixels += k;
+        // The first code after a clear adds no entry.
+        if (k >= 2) {
+            ++nextCode;
+            if ((nextCode & ((1 << codeWidth) - 1)) == 0 && nextCode < kMaxCodes && codeWidth < kMaxCodeWidth)
+                ++codeWidth;
+        }
+    }
+    return pixels + bits / uint64_t(codeWidth) * kMaxCodes;
 }
 
 struct InterlacePass {
@@ -303,9 +319,11 @@ Image* ReadGIF(const std::string& name)
 
     // Code sizes above 11 leave no room in the table; such data decodes to nothing.
     const int minCodeSize = input.ReadByte();
-    // Missing pixels of a short file stay 0, but data that cannot even make the
-    // first row means the header's size is not to be believed.
-    if (MostPixelsEncodable(input.Remaining(), std::clamp(minCodeSize, 0, kMaxCodeWidth - 1)) < uint64_t(width))
+    // Missing pixels of a short file stay 0, but an image larger than the rest of
+    // the file could encode means the header's size is not to be believed: it is
+    // refused before anything is allocated.
+    if (MostPixelsEncodable(input.Remaining(), std::clamp(minCodeSize, 0, kMaxCodeWidth - 1)) <
+        uint64_t(width) * uint64_t(height))
         return nullptr;
 
     std::unique_ptr<Image> image(AllocateImage(width, height));

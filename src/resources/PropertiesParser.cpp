@@ -1,6 +1,7 @@
 #include "resources/PropertiesParser.h"
 
 #include "app/common/Buffer.h"
+#include "app/common/QuotedText.h"
 #include "app/common/StringUtils.h"
 #include "resources/DescParser.h"
 #include "resources/XMLParser.h"
@@ -24,7 +25,7 @@ constexpr const wchar_t* kNotExpected = L"Element Not Expected '";
 
 std::wstring Quoted(const wchar_t* what, const std::wstring& text)
 {
-    return what + text + L"'";
+    return what + QuotedText(text) + L"'";
 }
 
 } // namespace

@@ -2,9 +2,12 @@
 
 #include "resources/ResourceManager.h"
 
+#include "app/common/Format.h"
 #include "app/common/Log.h"
 #include "app/common/PathUtils.h"
+#include "app/common/QuotedText.h"
 #include "app/common/StringUtils.h"
+#include "app/common/TextEncoding.h"
 #include "resources/ResourceHost.h"
 #include "resources/XMLParser.h"
 
@@ -38,6 +41,29 @@ std::string NarrowAttribute(const XMLElement& element, const wchar_t* name)
 {
     const std::wstring* value = FindAttribute(element, name);
     return value ? WStringToString(*value) : std::string();
+}
+
+// Text of the file inside a message: UTF-8, cut short when it is long.
+std::string Quoted(const std::wstring& text)
+{
+    return WideToUtf8(QuotedText(text));
+}
+
+// Names (paths, ids, prefixes) are narrow texts of one byte a character, as the
+// archives and folders hold them: the name of an attribute holding a character
+// beyond that range, or nullptr when every name can be held.
+const wchar_t* AttributeBeyondLatin1(const XMLElement& element)
+{
+    static constexpr const wchar_t* kNames[] = {L"path",    L"id",    L"alphaimage", L"alphagrid",
+                                                L"variant", L"image", L"tags",       L"idprefix"};
+    for (const wchar_t* name : kNames) {
+        const std::wstring* value = FindAttribute(element, name);
+        if (value != nullptr)
+            for (const wchar_t c : *value)
+                if (uint32_t(c) > 0xFF)
+                    return name;
+    }
+    return nullptr;
 }
 
 // Leading blanks, an optional sign, decimal digits up to the first other
@@ -146,6 +172,9 @@ int ReadAnimationKind(const std::wstring& text, bool& valid)
 }
 
 // Rows and columns divide the image into cels; below 1 they would divide by zero.
+// The most cels (rows x cols) an image's grid may have.
+constexpr int64_t kMostCels = 65536;
+
 int AtLeastOne(int value, const char* what, const std::string& id)
 {
     if (value >= 1)
@@ -218,7 +247,7 @@ bool ResourceManager::DoParse()
         XMLElement element;
         for (;;) {
             if (!NextElement(element)) {
-                Fail(WStringToString(mXMLParser->GetErrorText()));
+                Fail(WideToUtf8(mXMLParser->GetErrorText()));
                 break;
             }
             if (element.type == XMLElement::TYPE_START) {
@@ -244,7 +273,7 @@ bool ResourceManager::DoParseResources()
                 closed = true;
             } else if (element.type == XMLElement::TYPE_START) {
                 if (element.value != L"Resources") {
-                    Fail("Invalid Section '" + WStringToString(element.value) + "'");
+                    Fail("Invalid Section '" + Quoted(element.value) + "'");
                     break;
                 }
                 const std::string group = NarrowAttribute(element, L"id");
@@ -261,13 +290,13 @@ bool ResourceManager::DoParseResources()
                 if (!ParseResources())
                     break;
             } else if (element.type == XMLElement::TYPE_TEXT) {
-                Fail("Element Not Expected '" + WStringToString(element.value) + "'");
+                Fail("Element Not Expected '" + Quoted(element.value) + "'");
                 break;
             }
         }
     }
     if (mXMLParser->HasFailed())
-        Fail(WStringToString(mXMLParser->GetErrorText()));
+        Fail(WideToUtf8(mXMLParser->GetErrorText()));
     else if (!closed && !HadError())
         Fail("Unexpected end of file: ResourceManifest not closed");
     return !HadError();
@@ -293,7 +322,7 @@ bool ResourceManager::ParseResources()
             else if (name == L"Particle")
                 parsed = ParseParticleResource(element);
             else
-                return Fail("Invalid Section '" + WStringToString(name) + "'");
+                return Fail("Invalid Section '" + Quoted(name) + "'");
             if (!parsed)
                 return false;
             if (!NextElement(element))
@@ -301,13 +330,13 @@ bool ResourceManager::ParseResources()
             if (element.type != XMLElement::TYPE_END)
                 return Fail("Unexpected element found.");
         } else if (element.type == XMLElement::TYPE_TEXT) {
-            return Fail("Element Not Expected '" + WStringToString(element.value) + "'");
+            return Fail("Element Not Expected '" + Quoted(element.value) + "'");
         } else if (element.type == XMLElement::TYPE_END) {
             return true;
         }
     }
     if (!mXMLParser->HasFailed())
-        return Fail("Unexpected end of file in section '" + mCurResGroup + "'");
+        return Fail("Unexpected end of file in section '" + QuotedText(mCurResGroup) + "'");
     return false;
 }
 
@@ -315,6 +344,9 @@ bool ResourceManager::ParseCommonResource(XMLElement& element, BaseRes* res, Res
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     mHadAlreadyDefinedError = false;
+    if (const wchar_t* name = AttributeBeyondLatin1(element))
+        return Fail("Name beyond Latin-1 in " + WideToUtf8(name) + " '" +
+                    Quoted(*FindAttribute(element, name)) + "'");
     const std::wstring* pathValue = FindAttribute(element, L"path");
     if (pathValue == nullptr || pathValue->empty())
         return Fail("No path specified.");
@@ -418,6 +450,11 @@ bool ResourceManager::ParseImageResource(XMLElement& element)
         res->mCols = AtLeastOne(ReadInteger(*cols), "cols", res->mId);
     if (const std::wstring* cell = FindAttribute(element, L"cell"))
         res->mCell = ReadInteger(*cell);
+    // Every cel has its frame tables and its piece of the image: a grid past
+    // this many is a mistake, not an animation.
+    if (int64_t(res->mRows) * int64_t(res->mCols) > kMostCels)
+        return Fail(FormatString("Too many cels: rows %d x cols %d is more than %d.", res->mRows, res->mCols,
+                                 int(kMostCels)));
 
     int animType = ImageAnimInfo::AnimType_None;
     if (const std::wstring* anim = FindAttribute(element, L"anim")) {
@@ -523,6 +560,9 @@ bool ResourceManager::ParseParticleResource(XMLElement& element)
 
 bool ResourceManager::ParseSetDefaults(XMLElement& element)
 {
+    if (const wchar_t* name = AttributeBeyondLatin1(element))
+        return Fail("Name beyond Latin-1 in " + WideToUtf8(name) + " '" +
+                    Quoted(*FindAttribute(element, name)) + "'");
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     if (const std::wstring* path = FindAttribute(element, L"path"))
         mDefaultPath = RemoveTrailingSlash(WStringToString(*path)) + "/";

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "app/common/QuotedText.h"
 #include "app/common/StringUtils.h"
 #include "app/common/TextEncoding.h"
 #include "resources/PakFile.h"
@@ -969,7 +970,8 @@ bool XMLParser::FinishEndTag(const XMLElement& element)
     }
     const size_t nameStart = slash == std::wstring::npos ? 0 : slash + 1;
     if (mSection.compare(nameStart, std::wstring::npos, element.value) != 0) {
-        Fail(L"End '" + element.value + L"' Doesn't Match Start '" + mSection.substr(nameStart) + L"'");
+        Fail(L"End '" + QuotedText(element.value) + L"' Doesn't Match Start '" +
+             QuotedText(mSection.substr(nameStart)) + L"'");
         return false;
     }
     mSection.resize(slash == std::wstring::npos ? 0 : slash);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace Lume {
 namespace {
 
@@ -322,6 +324,59 @@ TEST_F(GraphicsTest, BoxWithSourceTooSmallToSplitDrawsNothing)
     EXPECT_TRUE(mDest.mCalls.empty());
 }
 
+// Numbers that are no place draw nothing; a size past any screen saturates,
+// and only the tiles that show are drawn (an infinite box once never ended).
+TEST_F(GraphicsTest, BoxesOfAbsurdGeometryDrawOnlyWhatShows)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* what;
+        TRect<float> source;
+        TRect<float> dest;
+        bool draws;
+    } cases[] = {
+        {"infinite size", {0, 0, 20, 10}, {0, 0, inf, inf}, true},
+        {"a thousand million wide", {0, 0, 20, 10}, {-5e8f, 0, 1e9f, 1e9f}, true},
+        {"far beyond any screen", {0, 0, 20, 10}, {1e30f, 0, 50, 50}, false},
+        {"place not a number", {0, 0, 20, 10}, {nan, 0, 50, 50}, false},
+        {"size not a number", {0, 0, 20, 10}, {0, 0, nan, 50}, false},
+        {"infinite place", {0, 0, 20, 10}, {-inf, 0, 50, 50}, false},
+        {"source not a number", {0, nan, 20, 10}, {0, 0, 50, 50}, false},
+        {"infinite source", {0, 0, inf, inf}, {0, 0, 50, 50}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const float scale : {1.0f, 0.25f, -1.0f}) {
+            mDest.mCalls.clear();
+            mGraphics.SetScale(scale, scale, 0, 0);
+            mGraphics.DrawImageBoxSrc(c.source, c.dest, &mSource);
+            if (scale == 1.0f)
+                EXPECT_EQ(!mDest.mCalls.empty(), c.draws);
+            // The 100 x 80 canvas holds at most some 4000 of the box's 8 x 4 centre
+            // tiles (at a quarter of their size), not the millions of the box.
+            EXPECT_LT(mDest.mCalls.size(), 6000u) << "scale " << scale;
+        }
+    }
+}
+
+// The rotated draw of a source rectangle that is no rectangle draws nothing
+// (its centre was once taken as int(NaN)).
+TEST_F(GraphicsTest, RotatedDrawsOfAbsurdGeometryDrawNothing)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const TRect<float> sources[] = {{0, 0, nan, nan}, {0, 0, inf, 10}, {nan, 0, 10, 10}, {0, 0, 1e30f, 10}};
+    for (const TRect<float>& source : sources) {
+        mGraphics.DrawImageRotated(&mSource, 10, 10, 0.5, source);
+        mGraphics.DrawImageRotatedF(&mSource, 10.0f, 10.0f, 0.5, source);
+    }
+    mGraphics.DrawImageRotatedF(&mSource, nan, 10.0f, 0.5, 1.0f, 1.0f);
+    mGraphics.DrawImageRotatedF(&mSource, 10.0f, 10.0f, double(nan), 1.0f, 1.0f);
+    mGraphics.DrawImageRotatedF(&mSource, 10.0f, 10.0f, 0.5, inf, 1.0f);
+    EXPECT_EQ(mDest.mCalls, Calls{});
+}
+
 // A 30 x 30 image of nine 10 x 10 parts, each its own colour.
 uint32_t PartColor(int column, int row)
 {
@@ -361,6 +416,37 @@ TEST(NinePartBox, CornersStayEdgesAndCentreTile)
             ASSERT_EQ(bits[y * 60 + x], expected) << x << "," << y;
         }
     }
+}
+
+// A box far larger than the canvas, its corners off it, draws what a box just
+// past the canvas draws, whatever the scale: no tile that shows is skipped.
+// Unscaled, that is the centre part everywhere.
+TEST(NinePartBox, AHugeBoxDrawsWhatShowsOfIt)
+{
+    MemoryImage box(nullptr);
+    box.Create(30, 30);
+    uint32_t* const boxBits = box.GetBits();
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            boxBits[y * 30 + x] = PartColor(x / 10, y / 10);
+    box.BitsChanged();
+    box.CommitBits();
+
+    const auto draw = [&box](float scale, float size) {
+        MemoryImage dest(nullptr);
+        dest.Create(60, 50);
+        std::fill_n(dest.GetBits(), 60 * 50, 0xFF123456u);
+        dest.BitsChanged();
+        dest.CommitBits();
+        const std::unique_ptr<Graphics> g = dest.GetGraphics();
+        g->Translate(7, 3);
+        g->SetScale(scale, scale, 20, 20);
+        g->DrawImageBox(TRect<float>(-1003, -1005, size, size), &box);
+        return std::vector<uint32_t>(dest.GetBits(), dest.GetBits() + 60 * 50);
+    };
+    EXPECT_EQ(draw(1.0f, 1e9f), std::vector<uint32_t>(60 * 50, PartColor(1, 1)));
+    for (const float scale : {1.0f, 2.0f, 0.5f})
+        EXPECT_EQ(draw(scale, 1e9f), draw(scale, 3000.0f)) << "scale " << scale;
 }
 
 } // namespace

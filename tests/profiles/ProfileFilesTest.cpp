@@ -267,6 +267,26 @@ TEST_F(ProfileFilesTest, TheWideFileIsWrittenFirst)
     EXPECT_EQ(gWrittenPaths[1], File("Profile_01.xml").string());
 }
 
+// The reader refuses a text holding a NUL character; the writer never writes
+// one: the save fails and the old files stay.
+TEST_F(ProfileFilesTest, ATextHoldingANulCharacterIsNeverWritten)
+{
+    FileHost host;
+    SaveFixture("Profile_01");
+    const auto before = Snapshot(Data());
+    const std::function<void(PlayerProfile&)> changes[] = {
+        [](PlayerProfile& profile) { profile.msCurLocation = std::string("TLoc\0ationB", 11); },
+        [](PlayerProfile& profile) { profile.mwsName = std::wstring(L"Zo\0e", 4); },
+    };
+    for (const auto& change : changes) {
+        const auto profile = ProfileFixture::MakeProfile();
+        change(*profile);
+        SetActiveProfile(profile);
+        EXPECT_FALSE(SaveProfileXml("Profile_01"));
+        EXPECT_EQ(Snapshot(Data()), before);
+    }
+}
+
 TEST_F(ProfileFilesTest, AFailedSaveLeavesTheOldFilesAndTheProfileAsTheyWere)
 {
     FileHost host;
@@ -408,6 +428,15 @@ TEST_F(ProfileFilesTest, DamagedFilesFailCleanlyAndLeaveEverythingAsItWas)
         {"17 MiB wide file", true, [](std::string text) { return text + std::string(17 << 20, ' '); }},
         {"huge wide count", true, [](std::string text) { return Replace(text, "<count>2</count>", "<count>4000000000</count>"); }},
         {"bad UTF-8", true, [](std::string text) { return Replace(text, "Zo\xc3\xab", "Zo\xc3"); }},
+        // XML 1.0 allows no NUL character, neither as a byte nor as a reference.
+        {"NUL byte in a text", false,
+         [](std::string text) { return Replace(text, "TLocationB", std::string("TLoc\0ationB", 11)); }},
+        {"NUL reference in a text", false,
+         [](std::string text) { return Replace(text, "TLocationB", "TLoc&#0;ationB"); }},
+        {"NUL byte in the wide name", true,
+         [](std::string text) { return Replace(text, "Zo\xc3\xab", std::string("Zo\0", 3)); }},
+        {"NUL reference in the wide name", true,
+         [](std::string text) { return Replace(text, "Zo\xc3\xab", "Zo&#0;"); }},
     };
     // Cut anywhere before the end of the closing element (what follows it is not read).
     const std::string closing = "</boost_serialization>";

@@ -157,8 +157,8 @@ TEST_F(GifImage, DecodingThatStopsEarlyLeavesTheRestZero)
     }
 }
 
-// Code data too short to make even the first row means the header's size is
-// not to be believed; a row's worth of data is read and the rest stays 0.
+// Code data too short to make the whole image, even at the best LZW can do,
+// means the header's size is not to be believed: nothing is allocated.
 TEST_F(GifImage, AHeaderClaimingFarMoreThanTheDataEncodesIsRefused)
 {
     // Header with no table and a 0x3000 x 0x4000 image of a few code bytes: 43 bytes.
@@ -175,6 +175,38 @@ TEST_F(GifImage, AHeaderClaimingFarMoreThanTheDataEncodesIsRefused)
     const std::vector<uint8_t> codes = PackCodes({{4, 3}, {1, 3}, {6, 3}, {7, 3}, {8, 4}, {5, 4}});
     EXPECT_TRUE(Read(RawGif(10, 2, codes)));
     EXPECT_FALSE(Read(RawGif(255, 2, codes)));
+
+    // 110 bytes: a 16384 x 16384 image whose data makes its first row, once
+    // allocated and cleared (1 GiB) before anything was decoded.
+    std::vector<uint8_t> screen = {'G', 'I', 'F', '8', '9', 'a', 0, 0x40, 0, 0x40, 0, 0, 0};
+    screen.insert(screen.end(), {0x2C, 0, 0, 0, 0, 0, 0x40, 0, 0x40, 0, 2});
+    for (int block = 0; block < 3; ++block) {
+        screen.push_back(27);
+        screen.insert(screen.end(), 27, 0x92);
+    }
+    screen.insert(screen.end(), {0, 0x3B});
+    ASSERT_EQ(screen.size(), 110u);
+    EXPECT_FALSE(Read(screen));
+}
+
+// A file cut short within what its data could encode is still read, the
+// missing pixels 0.
+TEST_F(GifImage, AFileCutShortKeepsWhatItHas)
+{
+    std::mt19937 random(7);
+    std::vector<uint8_t> indices(64 * 64);
+    for (uint8_t& index : indices)
+        index = uint8_t(random() % kPalette.size());
+    std::vector<uint8_t> bytes = BuildGif(SingleFrame(64, 64, indices));
+    // Cut inside the last sub-blocks: the ones before it are whole.
+    ASSERT_GT(bytes.size(), 1000u);
+    bytes.resize(bytes.size() * 3 / 4);
+    const ImagePtr image = Read(bytes);
+    ASSERT_TRUE(image);
+    const std::vector<uint32_t> pixels = PixelsOf(*image);
+    const std::vector<uint32_t> expected = ExpectedPixels(indices, kPalette);
+    EXPECT_EQ(pixels.front(), expected.front());
+    EXPECT_EQ(pixels.back(), 0u);
 }
 
 TEST_F(GifImage, RandomCodeStreamsStopCleanly)

@@ -431,6 +431,18 @@ TEST_F(ResourceLoadersTest, FontFailuresNameTheirCause)
     EXPECT_EQ(manager.GetErrorText(), "Failed to load font: Serif");
 }
 
+// A grid of more cels than the image has pixels is refused like an image that
+// cannot be read; one cel a pixel is still an image.
+TEST_F(ResourceLoadersTest, AGridOfMoreCelsThanPixelsIsRefused)
+{
+    mHost.mFiles["strip.png"] = {4, 2, 0xFFFFFFFF};
+    Define("<Image id=\"Pixels\" path=\"strip.png\" rows=\"2\" cols=\"4\"/>", "Fits");
+    EXPECT_TRUE(mManager.LoadResources("Fits")) << mManager.GetErrorText();
+    Define("<Image id=\"Cels\" path=\"strip.png\" rows=\"3\" cols=\"4\"/>", "TooMany");
+    EXPECT_FALSE(mManager.LoadResources("TooMany"));
+    EXPECT_EQ(mManager.GetErrorText(), "Failed to load image: strip.png");
+}
+
 TEST_F(ResourceLoadersTest, LoadFailuresAreLoggedWithIdGroupAndPath)
 {
     std::vector<std::string> lines;

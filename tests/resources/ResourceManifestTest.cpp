@@ -2,8 +2,10 @@
 
 #include "app/common/Format.h"
 #include "app/common/Log.h"
+#include "app/common/TempFolder.h"
 #include "resources/FakeResourceHost.h"
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -242,6 +244,19 @@ TEST_F(ManifestTest, FailuresNameTheLineAndTheFile)
          "Unexpected end of file in section 'G' on Line 4 in File 'bad.xml'"},
         {"<ResourceManifest>\n<Resources id=\"G\">\n</Resources>\n",
          "Unexpected end of file: ResourceManifest not closed on Line 4 in File 'bad.xml'"},
+        // Every cel has its frame tables: a grid of more than 65536 is refused, whether
+        // rows x cols passes the end of int or not.
+        {Manifest("<Image id=\"X\" path=\"a.png\" rows=\"2147483647\" cols=\"3\" anim=\"pingpong\"/>"),
+         "Too many cels: rows 2147483647 x cols 3 is more than 65536. on Line 3 in File 'bad.xml'"},
+        {Manifest("<Image id=\"X\" path=\"a.png\" rows=\"50000\" cols=\"40000\"/>"),
+         "Too many cels: rows 50000 x cols 40000 is more than 65536. on Line 3 in File 'bad.xml'"},
+        {Manifest("<Image id=\"X\" path=\"a.png\" rows=\"65537\"/>"),
+         "Too many cels: rows 65537 x cols 1 is more than 65536. on Line 3 in File 'bad.xml'"},
+        // Quoted input is cut at 200 characters, however long the text.
+        {Manifest(std::string(100000, 'x')),
+         "Element Not Expected '" + std::string(200, 'x') + "...' on Line 4 in File 'bad.xml'"},
+        {Manifest("<" + std::string(100000, 'P') + "/>"),
+         "Invalid Section '" + std::string(200, 'P') + "...' on Line 3 in File 'bad.xml'"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -254,6 +269,50 @@ TEST_F(ManifestTest, FailuresNameTheLineAndTheFile)
         ASSERT_FALSE(log.mLines.empty());
         EXPECT_EQ(log.mLines.front(), c.error);
     }
+}
+
+// Names are one byte a character, as the archives and folders hold them: a
+// name beyond Latin-1 (read from a UTF-8 file) fails its element with the line,
+// where it once became an empty id.
+TEST_F(ManifestTest, NamesBeyondLatin1FailTheirElement)
+{
+    const Testing::TempFolder folder("ManifestNames");
+    const struct {
+        std::string element;
+        std::string error;
+    } cases[] = {
+        {"<Image path=\"\xC5\xBC\xC3\xB3\xC5\x82w.png\"/>",
+         "Name beyond Latin-1 in path '\xC5\xBC\xC3\xB3\xC5\x82w.png'"},
+        {"<Image id=\"\xC5\xBB\x61\x62\x61\" path=\"a.png\"/>",
+         "Name beyond Latin-1 in id '\xC5\xBB\x61\x62\x61'"},
+        {"<Sound path=\"\xC5\x9Bpiew.ogg\"/>", "Name beyond Latin-1 in path '\xC5\x9Bpiew.ogg'"},
+        {"<SetDefaults path=\"gfx/\xC5\xBC\"/>", "Name beyond Latin-1 in path 'gfx/\xC5\xBC'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.element);
+        const std::string path = (folder.Path() / "names.xml").string();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "\xEF\xBB\xBF" << Manifest(c.element);
+        FakeResourceHost host;
+        Manager manager(&host);
+        LogCapture log;
+        EXPECT_FALSE(manager.ParseResourcesFile(path));
+        EXPECT_EQ(manager.GetErrorText(), c.error + " on Line 3 in File '" + path + "'");
+        EXPECT_EQ(manager.mImageMap.count(""), 0u);
+        EXPECT_EQ(manager.mSoundMap.count(""), 0u);
+    }
+}
+
+TEST_F(ManifestTest, SaneGridsAndLatin1NamesReadAsBefore)
+{
+    ASSERT_TRUE(mManager.ParseResourcesText(
+        Manifest("<Image id=\"Grid\" path=\"a.png\" rows=\"256\" cols=\"256\" anim=\"loop\"/>"
+                 "<Image path=\"\xC3\xB3.png\"/>"),
+        "m.xml"))
+        << mManager.GetErrorText();
+    EXPECT_EQ(
+        static_cast<const ResourceManager::ImageRes*>(mManager.mImageMap.at("Grid"))->mAnimInfo.mNumCels,
+        65536);
+    EXPECT_EQ(mManager.mImageMap.count("\xC3\xB3"), 1u) << "a file without a BOM is read byte by byte";
 }
 
 TEST_F(ManifestTest, AFailureEndsTheManifestAndKeepsWhatCameBefore)

@@ -59,8 +59,9 @@ TEST_F(TgaImage, OtherLayoutsGiveNone)
 }
 
 // A header may promise more than the file holds. A file that cannot hold even
-// its first row is refused before anything is allocated (43 bytes claiming
-// 0x3000 x 0x4000 would otherwise clear 805 MB); one that holds a row keeps it.
+// its first row, or that holds fewer than one of every 64 of its rows, is
+// refused before anything is allocated (43 bytes claiming 0x3000 x 0x4000 would
+// otherwise clear 805 MB); one within that bound keeps the rows it has.
 TEST_F(TgaImage, AHeaderClaimingFarMoreThanTheFileHoldsIsRefused)
 {
     struct Case {
@@ -73,7 +74,10 @@ TEST_F(TgaImage, AHeaderClaimingFarMoreThanTheFileHoldsIsRefused)
     const Case cases[] = {
         {"43 bytes for 0x3000 x 0x4000", 0x3000, 0x4000, 25, false},
         {"one byte short of the first row", 4, 1000, 15, false},
-        {"exactly the first row", 4, 1000, 16, true},
+        {"one row of 64", 4, 64, 16, true},
+        {"one row of 65", 4, 65, 16, false},
+        {"two rows of 128", 4, 128, 32, true},
+        {"one row of 16384 x 16384", 16384, 16384, 16384 * 4, false},
         {"no pixel data", 1, 1, 0, false},
     };
     for (const Case& c : cases) {

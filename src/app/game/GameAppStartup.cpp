@@ -4,9 +4,11 @@
 #include "app/AppGlobals.h"
 #include "app/CommandLine.h"
 #include "app/DebugConsole.h"
+#include "app/common/Format.h"
 #include "app/common/Log.h"
 #include "app/game/GameApp.h"
 #include "clips/cutscene/Cutscene.h"
+#include "platform/Environment.h"
 #include "platform/Folders.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceIds.h"
@@ -20,16 +22,31 @@ namespace Lume {
 namespace {
 
 // The folder "-changedir" names, when the command line has one; the base
-// reads the switch again later, to the same effect.
-void GameAppStartupReadFolderSwitch(const std::string& commandLine, std::string& folder)
+// reads the switch again later, to the same effect. True when it named one.
+bool GameAppStartupReadFolderSwitch(const std::string& commandLine, std::string& folder)
 {
     const std::string arguments = SkipProgramName(commandLine);
     std::string ignored;
     if (FindNamedSwitch(arguments, "/cutscene", ignored) || FindNamedSwitch(arguments, "/HO", ignored))
-        return;
-    for (const auto& [name, value] : SplitCommandLine(arguments))
-        if (name == "-changedir")
+        return false;
+    bool named = false;
+    for (const auto& [name, value] : SplitCommandLine(arguments)) {
+        if (name == "-changedir") {
             folder = value;
+            named = true;
+        }
+    }
+    return named;
+}
+
+// The game's data is there when its manifest is, loose or in an archive.
+bool GameAppStartupHoldsGameData()
+{
+    PakFile* manifest = GetPakInterface()->FOpen("properties\\KesaTovi_res.xml", "rb");
+    if (manifest == nullptr)
+        return false;
+    GetPakInterface()->FClose(manifest);
+    return true;
 }
 
 } // namespace
@@ -37,12 +54,21 @@ void GameAppStartupReadFolderSwitch(const std::string& commandLine, std::string&
 void GameApp::Init()
 {
     // The folder is entered before any thread of the program exists.
-    GameAppStartupReadFolderSwitch(msCommandLine, msWorkingFolder);
+    const bool folderNamed = GameAppStartupReadFolderSwitch(msCommandLine, msWorkingFolder) ||
+                             !Platform::EnvironmentValue("LUME_DATA_DIR").empty();
     mbDebugConsole = SkipProgramName(msCommandLine) == "-debug_console";
 
-    // The data folder.
-    if (!Platform::ChangeFolder(msWorkingFolder))
-        LogFormat("Cannot enter the data folder \"%s\"", msWorkingFolder.c_str());
+    // The data folder. One the player named must be there and hold the game:
+    // playing whatever lies beside the program instead would hide the mistake.
+    if (!Platform::ChangeFolder(msWorkingFolder)) {
+        const std::string message =
+            FormatString("Cannot enter the data folder \"%s\"", msWorkingFolder.c_str());
+        if (folderNamed) {
+            FatalMessageNarrow(message);
+            ExitProcess(1);
+        }
+        LogFormat("%s", message.c_str());
+    }
 
     // The archives.
     if (!GetPakInterface())
@@ -54,6 +80,11 @@ void GameApp::Init()
     for (const auto& [archive, prefix] : kGameAppArchives)
         if (!GetPakInterface()->AddPakFile(archive, prefix))
             LogFormat("Archive \"%s\" not mounted; its files are read from the folder", archive);
+    if (folderNamed && !GameAppStartupHoldsGameData()) {
+        FatalMessageNarrow(
+            FormatString("The data folder \"%s\" holds no game data", msWorkingFolder.c_str()));
+        ExitProcess(1);
+    }
 
     // The texts: a broken text file is shown, and start-up goes on.
     LoadProperties("properties\\localized\\Common.xml", true);

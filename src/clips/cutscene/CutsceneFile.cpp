@@ -5,6 +5,7 @@
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
 #include "app/common/Log.h"
+#include "app/common/QuotedText.h"
 #include "app/common/StringUtils.h"
 #include "graphics/Image.h"
 #include "resources/ResourceManager.h"
@@ -148,13 +149,13 @@ bool Cutscene::ParseOpened(const std::string& name)
                 continue;
             if (element.type == Lume::XMLElement::TYPE_START) {
                 if (element.value != L"cutscene")
-                    Fail("Oczekiwałem sekcji 'cutscene' a dostałem '%s'", CutsceneNarrow(element.value).c_str());
+                    Fail("Oczekiwałem sekcji 'cutscene' a dostałem '%s'", CutsceneNarrow(Lume::QuotedText(element.value)).c_str());
                 mName.clear();
                 CutsceneText(element, L"name", mName);
                 ParseSections();
                 readRoot = true;
             } else {
-                Fail("Nieoczekiwana sekcja '%s'", CutsceneNarrow(element.value).c_str());
+                Fail("Nieoczekiwana sekcja '%s'", CutsceneNarrow(Lume::QuotedText(element.value)).c_str());
             }
         }
     } catch (const CutsceneFileError& error) {
@@ -198,7 +199,7 @@ void Cutscene::ParseSections()
         } else if (element.value == L"skipRanges") {
             ParseSkipRanges();
         } else {
-            Fail("Nieoczekiwana sekcja '%s'", CutsceneNarrow(element.value).c_str());
+            Fail("Nieoczekiwana sekcja '%s'", CutsceneNarrow(Lume::QuotedText(element.value)).c_str());
         }
     }
 }
@@ -212,7 +213,7 @@ void Cutscene::ParseSkipRanges()
         if (element.type != Lume::XMLElement::TYPE_START)
             continue;
         if (element.value != L"skipRange")
-            Fail("Nieoczekiwana sekcja '%s'", CutsceneNarrow(element.value).c_str());
+            Fail("Nieoczekiwana sekcja '%s'", CutsceneNarrow(Lume::QuotedText(element.value)).c_str());
         SkipRange range;
         if (!CutsceneNumber(element, L"begTime", range.mBegTime))
             Fail("Brak parametru begTime");
@@ -311,7 +312,7 @@ void Cutscene::ParseMotionKeys(FrameBase& base)
         if (element.type != Lume::XMLElement::TYPE_START)
             continue;
         if (!ParseMotionKey(base, element))
-            Fail("Nieoczekiwana sekcja '%s'", CutsceneNarrow(element.value).c_str());
+            Fail("Nieoczekiwana sekcja '%s'", CutsceneNarrow(Lume::QuotedText(element.value)).c_str());
     }
 }
 

@@ -160,11 +160,26 @@ TEST(GameRunTest, BrokenDataIsReportedAndNeverCrashes)
          .data =
              [](GameRun& run) {
                  WriteText(run.Folder() / "broken.dmo", "not a demo");
-                 run.mArguments = {"-play", "-demofile", (run.Folder() / "broken.dmo").string()};
+                 run.mArguments = {"-play", "-demofile=" + (run.Folder() / "broken.dmo").string()};
              },
          .status = 1,
          .shown = false,
-         .says = {"broken.dmo"}},
+         .says = {"broken.dmo"},
+         .silentAbout = {"Invalid command line parameter"}},
+        {.name = "a data folder that does not exist",
+         .data = [](GameRun& run) { fs::remove_all(run.DataFolder()); },
+         .status = 1,
+         .shown = false,
+         .says = {"Cannot enter the data folder", "/data\""}},
+        {.name = "a data folder that holds no game data",
+         .data =
+             [](GameRun& run) {
+                 fs::remove_all(run.DataFolder());
+                 fs::create_directories(run.DataFolder());
+             },
+         .status = 1,
+         .shown = false,
+         .says = {"holds no game data", "/data\""}},
         {.name = "an unknown command-line switch",
          .arguments = {"-bogus"},
          .status = 1,
