@@ -1589,14 +1589,17 @@ TEST_F(LocationFPlayTest, AGateWhoseLabyrinthCannotBeMadeStaysOpenWithTheBarFree
             throw std::runtime_error("no group " + name);
         }
     } broken{mApp.mScreenLog};
-    SetGameHost(&broken);
     {
+        SetGameHost(&broken);
+        struct HostBack {
+            GameHost* host;
+            ~HostBack() { SetGameHost(host); }
+        } back{&mHost};
         CapturedLog log;
         ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Gate"));
         EXPECT_TRUE(LocationLogHas(log, "TLocationF: the labyrinth cannot be made - no group Labirynth"));
         EXPECT_TRUE(LocationLogHas(log, "TLocationF: the way to the labyrinth stays open"));
     }
-    SetGameHost(&mHost);
     EXPECT_FALSE(location->IsDeparting());
     EXPECT_FALSE(location->GetInventory()->IsLocked());
     Run(200);
