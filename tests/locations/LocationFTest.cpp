@@ -1580,13 +1580,15 @@ TEST_F(LocationFPlayTest, AGateWhoseLabyrinthCannotBeMadeStaysOpenWithTheBarFree
     location->mbKeyTurned = true;
     const std::size_t from = mApp.mScreenLog.size();
 
-    // A host whose resource groups cannot be looked up: the labyrinth's
+    // A host whose labyrinth group cannot be looked up: the labyrinth's
     // constructor throws.
     struct BrokenGroupsHost : HandOverHost {
         using HandOverHost::HandOverHost;
         ResourceGroupRef FindGroupExtractor(const std::string& name) override
         {
-            throw std::runtime_error("no group " + name);
+            if (name == TLabirynth::kGroup)
+                throw std::runtime_error("no group " + name);
+            return HandOverHost::FindGroupExtractor(name);
         }
     } broken{mApp.mScreenLog};
     {
