@@ -357,7 +357,7 @@ void BuildHoItem(const Lume::XMLElement& element, const std::shared_ptr<ClipBase
         scene.SetVariable("HO_LIST_NAME", listName);
     }
 
-    const std::string parentPath = parent->GetPath();
+    const std::string parentPath = ScenePathWhenRead(parent);
     if (!owner->CreateHOItem(item, parentPath, params.hoList, displayName))
         Lume::LogFormat("Nie mogę stworzyć itema %s o scieżce %s", params.name.c_str(), parentPath.c_str());
 }
@@ -371,7 +371,7 @@ void BuildItem(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>&
     if (owner == nullptr)
         return;
 
-    const std::string parentPath = parent->GetPath();
+    const std::string parentPath = ScenePathWhenRead(parent);
     const std::array<std::string, 3> names = {params.name, params.type, params.def};
     if (!owner->CreateSceneItem(names, parentPath, params.enabled, !params.noMaskCollision))
         Lume::LogFormat("Nie mogę stworzyć itema %s o scieżce %s", params.name.c_str(), parentPath.c_str());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 class ClipBase;
 class Scene;
@@ -26,6 +27,10 @@ void BuildFaderElement(const Lume::XMLElement& element, const std::shared_ptr<Cl
 void BuildBezierPathElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent,
                             Scene& scene);
 void BuildParticleElement(const Lume::XMLElement& element, const std::shared_ptr<ClipBase>& parent, Scene& scene);
+
+// The path parent will have in the tree. A clip being read joins its own
+// parent only at its end tag: until then its path is the one it is read into.
+std::string ScenePathWhenRead(const std::shared_ptr<ClipBase>& parent);
 
 // The first HoItem naming a hidden-object list sets the scene variable
 // "HO_LIST_NAME", once per run of the program; tests start a run afresh here.

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,19 @@ public:
 
 private:
     int& mDepth;
+};
+
+// The clips being read on this thread, innermost last, with the paths they
+// will have once their end tags add them to their parents.
+thread_local std::vector<std::pair<const ClipBase*, std::string>> tClipsBeingRead;
+
+// Notes a clip as being read for as long as its elements are, however that ends.
+class ClipReadGuard {
+public:
+    ClipReadGuard(const ClipBase& clip, std::string path) { tClipsBeingRead.emplace_back(&clip, std::move(path)); }
+    ~ClipReadGuard() { tClipsBeingRead.pop_back(); }
+    ClipReadGuard(const ClipReadGuard&) = delete;
+    ClipReadGuard& operator=(const ClipReadGuard&) = delete;
 };
 
 } // namespace
@@ -297,7 +313,10 @@ void Scene::ReadClip(const XMLElement& element, const std::shared_ptr<ClipBase>&
     ApplyTransformParams(*clip->GetTransform(), params);
     clip->SetDrawCenter(params.drawCenter, params.centerColor);
     clip->SetVisible(params.visible);
-    ReadElements(clip);
+    {
+        const ClipReadGuard reading(*clip, ScenePathWhenRead(parent) + "." + clip->GetName());
+        ReadElements(clip);
+    }
     // Set once the children are in, so that they take it on.
     clip->SetColor(params.color);
     if (!parent->AddChildCopy(clip))
@@ -451,4 +470,12 @@ void Scene::ReportSyntaxError()
         mLoadStatus = LoadStatus::SyntaxError;
     Lume::LogFormat("Błąd składni XML '%s' w linii %03d : '%s'", mParserFileName.c_str(),
                     mParser->GetCurrentLineNum(), Lume::WStringToString(mParser->GetErrorText()).c_str());
+}
+
+std::string ScenePathWhenRead(const std::shared_ptr<ClipBase>& parent)
+{
+    for (auto reading = tClipsBeingRead.rbegin(); reading != tClipsBeingRead.rend(); ++reading)
+        if (reading->first == parent.get())
+            return reading->second;
+    return parent->GetPath();
 }

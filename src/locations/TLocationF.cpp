@@ -993,17 +993,22 @@ bool TLocationF::LeaveToLabyrinth()
         Lume::LogFormat("TLocationF: no location \"%s\" to go on to", kNextLocationClass);
         return false;
     }
-    if (!TakeDepartureLatch("the way to the labyrinth"))
+    // Already on the way: the latch logs the refusal.
+    if (IsDeparting())
+        return TakeDepartureLatch("the way to the labyrinth");
+    // The labyrinth before the departure begins: without it the gate stays
+    // open for another try, the bar in the player's hands.
+    std::shared_ptr<GamesBase> labyrinth = MakeLabyrinth(app, MakeLocation(kNextLocationClass, app));
+    if (!labyrinth) {
+        Lume::LogFormat("TLocationF: the way to the labyrinth stays open");
         return false;
+    }
+    TakeDepartureLatch("the way to the labyrinth");
     RefreshHeldItem();
     if (mInventory)
         mInventory->SetLocked(true);
     SaveLocation();
     StartHook();
-    std::shared_ptr<GamesBase> next = MakeLocation(kNextLocationClass, app);
-    std::shared_ptr<GamesBase> labyrinth = MakeLabyrinth(app, std::move(next));
-    if (!labyrinth)
-        return false;
     const float t = FadeIn();
     const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
     if (!command)

@@ -247,7 +247,15 @@ void Inventory::UpdateIncomingItems()
             ++k;
             continue;
         }
-        const int place = Push(item, target);
+        // The target may have been emptied on the way and taken by another
+        // name: the place is chosen again, as for a drop over it.
+        int landing = target < 0 || target > kLastPlace ? kLastPlace : target;
+        const std::string& targetName = mGroups[static_cast<std::size_t>(landing)].msName;
+        if (!targetName.empty() && targetName != item->GetName()) {
+            landing = FindPlace(*item);
+            mGroups[static_cast<std::size_t>(landing)].msName = item->GetName();
+        }
+        const int place = Push(item, landing);
         mIncoming.erase(mIncoming.begin() + static_cast<std::ptrdiff_t>(k));
         const Lume::LumeVector2 centre = PlaceCentre(place);
         item->MoveTo(centre.x, centre.y);

@@ -934,6 +934,8 @@ void pfxParticleManager::RemoveSystem(std::shared_ptr<pfxParticleSystem> system)
     for (int i = 0; i < mCount; ++i) {
         if (mSlots[i].system != system)
             continue;
+        // Whoever still holds it steps it from now on.
+        system->SetManaged(false);
         for (int j = i; j + 1 < mCount; ++j)
             mSlots[j] = mSlots[j + 1];
         --mCount;

@@ -65,8 +65,11 @@ TParticleControler::~TParticleControler() = default;
 std::shared_ptr<TClipContent> TParticleControler::Clone() const
 {
     std::shared_ptr<Pfx::pfxParticleSystem> copy;
-    if (mParticleSystem)
+    if (mParticleSystem) {
         copy = std::make_shared<Pfx::pfxParticleSystem>(*mParticleSystem, true);
+        // The copy is in no manager: this controller steps it.
+        copy->SetManaged(false);
+    }
     return std::make_shared<TParticleControler>(std::move(copy), mbMoveParticles);
 }
 
@@ -91,7 +94,9 @@ void TParticleControler::SetColor(const Color& color)
 
 void TParticleControler::Update(float dt)
 {
-    if (mParticleSystem)
+    // A system the particle manager holds is stepped there; a second step here
+    // would run it at twice its speed.
+    if (mParticleSystem && !mParticleSystem->IsManaged())
         mParticleSystem->Update(dt);
 }
 

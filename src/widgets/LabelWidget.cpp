@@ -18,7 +18,9 @@ void LabelWidget::Draw(Graphics* g)
 {
     if (!mFont)
         return;
-    const int textWidth = mFont->StringWidth(mText);
+    g->SetFont(mFont.get());
+    // Measured as it is drawn: colour codes take no room.
+    const int textWidth = WidgetWriteString(g, mText, 0, 0, -1, -1, false);
     int x = 0;
     if (mHAlignment == 1)
         x = mWidth - textWidth;
@@ -29,7 +31,6 @@ void LabelWidget::Draw(Graphics* g)
         y = mHeight;
     else if (mVAlignment == 2)
         y = mFont->GetHeight() / 2 + mHeight / 2;
-    g->SetFont(mFont.get());
     g->SetColor(mColor);
     WidgetWriteString(g, mText, x, y, -1, -1);
 }

@@ -17,6 +17,15 @@ int ButtonBit(int clickCode)
         return 4;
     return 1;
 }
+// A release point relative to the widget wherever it is nested: its parents'
+// places as a drag counts them, its own unrounded, as for a top-level widget.
+TPoint<int> PointInWidget(const Widget& widget, int x, int y)
+{
+    TPoint<int> parent{0, 0};
+    if (widget.mParent != nullptr)
+        parent = widget.mParent->GetAbsPos();
+    return {int(float(x - parent.mX) - widget.mX), int(float(y - parent.mY) - widget.mY)};
+}
 } // namespace
 
 void WidgetManager::MapMousePoint(int& x, int& y) const
@@ -169,7 +178,8 @@ bool WidgetManager::MouseUp(int x, int y, int clickCode)
         if (mDownButtons == 0)
             mCaptureWidget = nullptr;
         capture->mIsDown = false;
-        capture->MouseUpByClickCount(int(float(x) - capture->mX), int(float(y) - capture->mY), clickCode);
+        const TPoint<int> at = PointInWidget(*capture, x, y);
+        capture->MouseUpByClickCount(at.mX, at.mY, clickCode);
     } else {
         mDownButtons &= ~bit;
     }
@@ -184,8 +194,8 @@ void WidgetManager::SendButtonReleases(Widget* widget, int buttons)
         if ((buttons & bit) == 0)
             continue;
         widget->mIsDown = false;
-        widget->MouseUpByClickCount(int(float(mLastMouseX) - widget->mX), int(float(mLastMouseY) - widget->mY),
-                                    code);
+        const TPoint<int> at = PointInWidget(*widget, mLastMouseX, mLastMouseY);
+        widget->MouseUpByClickCount(at.mX, at.mY, code);
     }
 }
 

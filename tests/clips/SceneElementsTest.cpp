@@ -488,6 +488,24 @@ TEST_F(SceneElementsTest, ItemsAskTheOwnerWithNamesAndFlags)
     EXPECT_NE(Find("door"), nullptr);
 }
 
+TEST_F(SceneElementsTest, ItemsNestedInClipsGetThePathTheirClipWillHave)
+{
+    ASSERT_TRUE(Load("<clip name=\"Shelf\"><HoItem name=\"k\" Path=\"IMG\"/>"
+                     "<clip name=\"Box\"><item name=\"door\"/><HoItem name=\"k2\" Path=\"IMG\"/></clip>"
+                     "<item name=\"lid\"/></clip><item name=\"top\"/>"));
+    EXPECT_EQ(mLog, Lines{});
+    ASSERT_EQ(mOwner.mHoItems.size(), 2u);
+    EXPECT_EQ(mOwner.mHoItems[0].clipPath, "_root.Shelf");
+    EXPECT_EQ(mOwner.mHoItems[1].clipPath, "_root.Shelf.Box");
+    ASSERT_EQ(mOwner.mItems.size(), 3u);
+    EXPECT_EQ(mOwner.mItems[0].clipPath, "_root.Shelf.Box");
+    EXPECT_EQ(mOwner.mItems[1].clipPath, "_root.Shelf");
+    EXPECT_EQ(mOwner.mItems[2].clipPath, "_root");
+    // Each path reaches the item's own clip once the scene is read.
+    for (const std::string path : {"_root.Shelf.k", "_root.Shelf.Box.k2", "_root.Shelf.Box.door", "_root.Shelf.lid"})
+        EXPECT_NE(mScene->FindObject(path), nullptr) << path;
+}
+
 TEST_F(SceneElementsTest, ARefusedItemIsLoggedWithItsPath)
 {
     mOwner.mAccept = false;

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace SceneControlSaving {
 
@@ -280,6 +281,69 @@ TEST_F(GameScreenSceneControlTest, AnEffectNamedOnAnObjectIsDrawnByItsChildClipN
     EXPECT_EQ(screen->SpawnParticlesAtObjectNamed(kTestParticles, "_root.Nothing"), nullptr);
     EXPECT_EQ(screen->SpawnParticlesAtObjectNamed("PARTICLE_NOT_THERE", "_root.Ball"), nullptr);
     EXPECT_EQ(ball->GetChildCount(), children + 1);
+}
+
+// One owner steps each effect: an effect named on an object, whose child
+// clip's controller holds it while the manager keeps it, ages as fast as one
+// the manager alone holds and one a controller alone holds, and lives as many
+// frames as the manager's own.
+TEST_F(GameScreenSceneControlTest, ANamedEffectAgesAtTheSpeedOfTheGame)
+{
+    const struct {
+        const char* what;
+        std::function<std::shared_ptr<Pfx::pfxParticleSystem>(TestScreen&)> spawn;
+    } cases[] = {
+        {"manager", [](TestScreen& s) { return s.SpawnParticlesAtObject(kTestParticles, "_root.Ball", true); }},
+        {"named",
+         [](TestScreen& s) {
+             const std::shared_ptr<ClipBase> child = s.SpawnParticlesAtObjectNamed(kTestParticles, "_root.Ball");
+             return child ? std::dynamic_pointer_cast<TParticleControler>(child->GetContent())->GetParticleSystem()
+                          : nullptr;
+         }},
+        {"attached",
+         [](TestScreen& s) {
+             const std::shared_ptr<ClipBase> plain = s.AttachParticlesToObject(kTestParticles, "_root.Plain");
+             return plain ? std::dynamic_pointer_cast<TParticleControler>(plain->GetContent())->GetParticleSystem()
+                          : nullptr;
+         }},
+    };
+    std::vector<int> lives;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<TestScreen> screen = SceneScreen();
+        const std::shared_ptr<Pfx::pfxParticleSystem> system = c.spawn(*screen);
+        ASSERT_TRUE(system);
+        mApp.Step(50);
+        // The system steps in sixtieths of a second, the rest carried over.
+        EXPECT_NEAR(system->GetAge(), 0.5f, 0.04f) << "half a second in 50 frames";
+        int frames = 50;
+        while (frames < 1000 && (system->GetAge() != -2.0f || system->GetParticleCount() > 0)) {
+            mApp.Step(1);
+            ++frames;
+        }
+        lives.push_back(frames);
+    }
+    ASSERT_EQ(lives.size(), 3u);
+    EXPECT_GT(lives[0], 100) << "a one-second effect outlives its emission";
+    EXPECT_EQ(lives[1], lives[0]) << "named";
+    EXPECT_EQ(lives[2], lives[0]) << "attached";
+}
+
+// A copy of a managed effect's controller (a clip copied with it) is in no
+// manager: its own controller steps it.
+TEST_F(GameScreenSceneControlTest, ACopiedControllerStepsItsCopyOfAManagedEffect)
+{
+    const std::shared_ptr<TestScreen> screen = SceneScreen();
+    const std::shared_ptr<ClipBase> child = screen->SpawnParticlesAtObjectNamed(kTestParticles, "_root.Ball");
+    ASSERT_TRUE(child);
+    const auto controller = std::dynamic_pointer_cast<TParticleControler>(child->GetContent());
+    const auto copy = std::dynamic_pointer_cast<TParticleControler>(controller->Clone());
+    ASSERT_TRUE(copy);
+    const std::shared_ptr<Pfx::pfxParticleSystem> copied = copy->GetParticleSystem();
+    EXPECT_FALSE(copied->IsManaged());
+    const float before = copied->GetAge();
+    copy->Update(0.25f);
+    EXPECT_NEAR(copied->GetAge(), before + 0.25f, 0.02f);
 }
 
 TEST_F(GameScreenSceneControlTest, AnAttachedEffectReplacesTheContentOutsideTheManager)

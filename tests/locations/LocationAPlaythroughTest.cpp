@@ -8,6 +8,8 @@
 #include "locations/TLocationB.h"
 #include "objects/Item.h"
 #include "profiles/PlayerProfile.h"
+#include "screens/MenuScreen.h"
+#include "widgets/ButtonEx.h"
 #include "screens/LocationFactory.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,37 @@ protected:
     const LocationMakerTable mSavedMakers = GetLocationMakers();
     Playthrough mRun{"playthrough-a", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
+
+// A player who leaves the mouse where Play will appear: the menu's panel
+// slides in under the resting pointer, and one click without a move starts
+// the camp. The first start makes the profile and finds where Play stands.
+TEST_F(LocationAPlaythroughTest, OneClickOnPlayUnderTheRestingPointerStartsTheCamp)
+{
+    mRun.Start();
+    mRun.NewProfile("Ann");
+    const auto* menu = dynamic_cast<TMenuScreen*>(mRun.TopGameScreen());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NO_THROW(mRun.WaitForStandingButton(*menu->GetPlayButton(), "Play button"));
+    const ButtonEx& standing = *menu->GetPlayButton();
+    const int x = int(standing.mX) + standing.mWidth / 2;
+    const int y = int(standing.mY) + standing.mHeight / 2;
+
+    mRun.ParkPointer(x, y);
+    mRun.Reload();
+    menu = dynamic_cast<TMenuScreen*>(mRun.TopGameScreen());
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NO_THROW(mRun.WaitForStandingButton(*menu->GetPlayButton(), "Play button"));
+    const ButtonEx& play = *menu->GetPlayButton();
+    ASSERT_EQ(int(play.mX) + play.mWidth / 2, x);
+    ASSERT_EQ(int(play.mY) + play.mHeight / 2, y);
+    mRun.ClickInPlace();
+    const auto campPushed = [this] {
+        return std::any_of(mRun.Screens().begin(), mRun.Screens().end(), [](const std::string& stack) {
+            return stack.find("TLocationA") != std::string::npos;
+        });
+    };
+    EXPECT_NO_THROW(mRun.WaitUntil(campPushed, 10000, "the camp")) << ::testing::PrintToString(mRun.Screens());
+}
 
 // The camp's arrival queues its picture groups ("RotateGame", "CampGame"):
 // the loading screen covers the camp until they are in, then the opening

@@ -1570,5 +1570,53 @@ TEST_F(LocationFPlayTest, TheOpenGateLeavesOnceThroughTheLabyrinthToTheNextLocat
     }
 }
 
+TEST_F(LocationFPlayTest, AGateWhoseLabyrinthCannotBeMadeStaysOpenWithTheBarFree)
+{
+    SetMenuSpawner(&mSpawner);
+    fs::remove(ProfileStatePath());
+    const std::shared_ptr<TLocationF> location = ArriveF();
+    location->mbStairsOut[1] = true;
+    location->mbKeyInGate = true;
+    location->mbKeyTurned = true;
+    const std::size_t from = mApp.mScreenLog.size();
+
+    // A host whose labyrinth group cannot be looked up: the labyrinth's
+    // constructor throws.
+    struct BrokenGroupsHost : HandOverHost {
+        using HandOverHost::HandOverHost;
+        ResourceGroupRef FindGroupExtractor(const std::string& name) override
+        {
+            if (name == TLabirynth::kGroup)
+                throw std::runtime_error("no group " + name);
+            return HandOverHost::FindGroupExtractor(name);
+        }
+    } broken{mApp.mScreenLog};
+    {
+        SetGameHost(&broken);
+        struct HostBack {
+            GameHost* host;
+            ~HostBack() { SetGameHost(host); }
+        } back{&mHost};
+        CapturedLog log;
+        ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Gate"));
+        EXPECT_TRUE(LocationLogHas(log, "TLocationF: the labyrinth cannot be made - no group Labirynth"));
+        EXPECT_TRUE(LocationLogHas(log, "TLocationF: the way to the labyrinth stays open"));
+    }
+    EXPECT_FALSE(location->IsDeparting());
+    EXPECT_FALSE(location->GetInventory()->IsLocked());
+    Run(200);
+    EXPECT_TRUE(ScreenLogFrom(from).empty()) << "no hand-over";
+
+    // The next click goes through.
+    ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Gate"));
+    EXPECT_TRUE(location->IsDeparting());
+    for (int step = 0; step < 300 && ScreenLogFrom(from).empty(); ++step)
+        Run(1);
+    Run(5);
+    const std::vector<std::string> handOver = ScreenLogFrom(from);
+    EXPECT_EQ(std::count(handOver.begin(), handOver.end(), "change screen TLabirynth"), 1);
+    DropLocation();
+}
+
 } // namespace
 } // namespace Lume::Testing

@@ -326,20 +326,28 @@ TEST_F(HiddenMatchingScreenTest, APairFoundBeforeTheTutorialLeavesItACellThatTak
 {
     // The pair holding the first cell is clicked before the tutorial's first
     // step, 2.0 s after the set-up: found by then, or still being judged, or
-    // the only pair of a board of two cells, whose stage ends with it.
+    // the only pair of a board of two cells, whose stage ends with it. On this
+    // screen's own boards, the sample's (2 x 1, then 2 x 2) and the sample's
+    // earlier ones (2 x 2, then 3 x 2).
     struct {
         const char* name;
         HiddenMatchingElements::LevelSize first;
+        HiddenMatchingElements::LevelSize second;
         float secondClick;
         int stageAtStep;
     } cases[] = {
-        {"found before the step", {3, 3}, 0.8f, 0},
-        {"judged when the step comes", {3, 3}, 1.6f, 0},
-        {"the board's only pair", {2, 1}, 0.8f, 1},
+        {"found before the step", {3, 3}, {4, 3}, 0.8f, 0},
+        {"judged when the step comes", {3, 3}, {4, 3}, 1.6f, 0},
+        {"the board's only pair", {2, 1}, {4, 3}, 0.8f, 1},
+        {"sample boards, found before the step", {2, 1}, {2, 2}, 0.8f, 1},
+        {"sample boards, judged when the step comes", {2, 1}, {2, 2}, 1.6f, 1},
+        {"earlier sample boards, found before the step", {2, 2}, {3, 2}, 0.8f, 0},
+        {"earlier sample boards, judged when the step comes", {2, 2}, {3, 2}, 1.6f, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HiddenMatchingElements::Levels()[0] = c.first;
+        HiddenMatchingElements::Levels()[1] = c.second;
         const std::shared_ptr<PlayerProfile> profile = UseProfile();
         PushHiddenOpener();
         PressLaunch();

@@ -181,6 +181,96 @@ TEST_F(InventoryTest, AFlightWhosePlaceWasFreedOnTheWayNamesItAgain)
     EXPECT_EQ(PlaceOf(shell), 1);
 }
 
+TEST_F(InventoryTest, AFlightWhosePlaceWentToAnotherNameOnTheWayLandsByItsOwnName)
+{
+    const auto first = Add("a");
+    // Far from the bar: it flies to the place of its name.
+    const auto second = Put("a", 0.0f, 0.0f);
+    ASSERT_EQ(mBar->GetIncoming()[0].miGroup, 0);
+    ASSERT_TRUE(mBar->TakeItem(first->GetIndex()));
+    const auto other = Add("n");
+    ASSERT_EQ(PlaceOf(other), 0);
+    for (int frame = 0; frame < 200 && !mBar->GetIncoming().empty(); ++frame)
+        mBar->UpdateIncomingItems();
+    ASSERT_TRUE(mBar->GetIncoming().empty());
+    EXPECT_EQ(mBar->GetGroup(0).msName, "n");
+    EXPECT_EQ(mBar->GetGroup(0).mItems.size(), 1u);
+    EXPECT_EQ(PlaceOf(second), 1);
+    EXPECT_EQ(mBar->GetGroup(1).msName, "a");
+    EXPECT_EQ(At(second), mBar->PlaceCentre(1));
+    EXPECT_TRUE(second->IsActive());
+    EXPECT_TRUE(second->IsEnabled());
+}
+
+// Random sequences of adds, drops far away and over the bar, takes and flight
+// frames: whatever the order, every stored item lies in a place of its own
+// name, and no item is lost or doubled. Drops land over the first six places
+// only, so four names never fill all twelve (where the last place may mix).
+TEST_F(InventoryTest, RandomWalksKeepEveryStackToOneName)
+{
+    const char* const kNames[] = {"a", "b", "c", "n"};
+    for (const unsigned seed : {1u, 2u, 3u, 5u, 8u, 13u, 21u, 34u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        mBar = Inventory::Create();
+        mBar->SetTransform(Lume::MakeTranslationTransform(100.0f, 700.0f));
+        std::vector<std::shared_ptr<Item>> owned;
+        unsigned state = seed;
+        const auto next = [&state](unsigned range) {
+            state = state * 1103515245u + 12345u;
+            return (state >> 16) % range;
+        };
+        std::string trail;
+        for (int op = 0; op < 150 && !HasFailure(); ++op) {
+            const char* name = kNames[next(4)];
+            switch (next(5)) {
+            case 0:
+                owned.push_back(Add(name));
+                trail += std::string(" add ") + name;
+                break;
+            case 1:
+                owned.push_back(Put(name, 0.0f, 0.0f));
+                trail += std::string(" put-far ") + name;
+                break;
+            case 2: {
+                const int place = int(next(6));
+                owned.push_back(Put(name, 100.0f + float(place) * 60.0f + 30.0f, 710.0f));
+                trail += std::string(" put-over-") + std::to_string(place) + " " + name;
+                break;
+            }
+            case 3: {
+                std::vector<std::shared_ptr<Item>> stored;
+                for (int place = 0; place < Inventory::kPlaceCount; ++place)
+                    for (const auto& item : mBar->GetGroup(place).mItems)
+                        stored.push_back(item);
+                if (stored.empty())
+                    break;
+                const std::shared_ptr<Item> item = stored[next(unsigned(stored.size()))];
+                ASSERT_EQ(mBar->TakeItem(item->GetIndex()), item);
+                std::erase(owned, item);
+                trail += " take " + item->GetName();
+                break;
+            }
+            default: {
+                const unsigned frames = 1 + next(40);
+                for (unsigned frame = 0; frame < frames; ++frame)
+                    mBar->UpdateIncomingItems();
+                trail += " fly " + std::to_string(frames);
+                break;
+            }
+            }
+            std::size_t held = mBar->GetIncoming().size();
+            for (int place = 0; place < Inventory::kPlaceCount; ++place) {
+                const Inventory::sGroup& group = mBar->GetGroup(place);
+                held += group.mItems.size();
+                for (const auto& item : group.mItems)
+                    EXPECT_EQ(item->GetName(), group.msName) << "place " << place << " after" << trail;
+            }
+            EXPECT_EQ(held, owned.size()) << trail;
+        }
+        mBar->Clear();
+    }
+}
+
 // --- Stacks ---------------------------------------------------------------------
 
 TEST_F(InventoryTest, ItemsOfOneNameStackAndTheNextTakesOverWhenTheTopLeaves)

@@ -350,6 +350,32 @@ TEST_F(LabelTest, Alignments)
     EXPECT_TRUE(mFont.mDrawn.empty()) << "the label draws with its own duplicate";
 }
 
+TEST_F(LabelTest, AColourCodedTextIsPlacedByTheWidthItDraws)
+{
+    struct Case {
+        const wchar_t* text;
+        int horizontal;
+        int x;
+    };
+    // Label 100 wide, 10 per drawn character; codes take no room, "^^" draws one caret.
+    const Case cases[] = {
+        {L"^FF0000^ab", 2, 40}, {L"^FF0000^ab", 1, 80}, {L"a^00FF00^b^0000FF^c", 2, 35},
+        {L"a^^b", 2, 35},       {L"a^^b", 1, 70},
+    };
+    mLabel.SetFont(&mFont);
+    auto* font = static_cast<TestSupport::FakeFont*>(mLabel.mFont.get());
+    for (const Case& c : cases) {
+        mLabel.mText = c.text;
+        mLabel.SetAlignment(c.horizontal, 0);
+        font->mDrawn.clear();
+        RecordingImage image(200, 100);
+        Graphics g(&image);
+        mLabel.Draw(&g);
+        ASSERT_FALSE(font->mDrawn.empty());
+        EXPECT_EQ(font->mDrawn[0].x, c.x) << c.horizontal;
+    }
+}
+
 TEST_F(LabelTest, NothingWithoutAFontAndColourCodesApply)
 {
     EXPECT_TRUE(DrawnCalls(mLabel).empty());

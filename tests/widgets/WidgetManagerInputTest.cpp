@@ -97,6 +97,26 @@ TEST_F(WidgetManagerInputTest, PressGoesToTheTopWidgetWhichHoldsTheMouse)
                                               "front up 50,50 1", "front leave", "back enter"}));
 }
 
+TEST_F(WidgetManagerInputTest, ANestedWidgetHearsPressDragAndReleaseInItsOwnCoordinates)
+{
+    // Inside mFront (at 40, 40), at 5, 5 within it: 45, 45 on the screen.
+    LoggingWidget inner("inner", mLog);
+    inner.Resize(5, 5, 10, 10);
+    mFront.AddWidget(&inner);
+    mManager.MouseMove(47, 48);
+    mManager.MouseDown(47, 48, 1);
+    mManager.MouseMove(49, 50);
+    mManager.MouseUp(49, 50, 1);
+    // An ended press too.
+    mManager.MouseDown(47, 48, 3);
+    mManager.MouseMove(51, 52);
+    mManager.ReleaseMouseButtons();
+    EXPECT_EQ(Of("inner"), (std::vector<std::string>{"inner enter", "inner down 2,3 1", "inner drag 4,5",
+                                                     "inner up 4,5 1", "inner down 2,3 3", "inner drag 6,7",
+                                                     "inner up 6,7 3"}));
+    mFront.RemoveWidget(&inner);
+}
+
 TEST_F(WidgetManagerInputTest, ButtonMasks)
 {
     struct Case {
@@ -301,7 +321,7 @@ TEST_F(WidgetManagerInputTest, LeavingTheTreeClearsEveryReferenceToTheSubtree)
     mLog.clear();
 
     mManager.RemoveWidget(&panel);
-    EXPECT_EQ(mLog, (std::vector<std::string>{"child leave", "child up 15,15 1", "child up 15,15 -1",
+    EXPECT_EQ(mLog, (std::vector<std::string>{"child leave", "child up 5,5 1", "child up 5,5 -1",
                                               "child lostfocus"}))
         << "a capture widget deeper in the subtree hears one release per held button";
     for (Widget* reference : {mManager.mOverWidget, mManager.mCaptureWidget, mManager.mFocusWidget,

@@ -23,10 +23,14 @@
 #include "scene/Transform.h"
 #include "sound/MusicInterface.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
 namespace {
+
+// The game loop's step.
+constexpr float kLoopStepSeconds = 0.01f;
 
 Lume::LumeAppBase* CutsceneApp(Lume::LumeAppBase* app)
 {
@@ -61,6 +65,11 @@ bool Cutscene::Load()
 
 void Cutscene::Start()
 {
+    // A frame change left from an earlier run neither fires nor counts as late.
+    if (mNextFrameCommand) {
+        GetCommandManager().Remove(mNextFrameCommand);
+        mNextFrameCommand.reset();
+    }
     mCurrentFrame = -1;
     mPlaying = true;
     NextFrame();
@@ -196,8 +205,19 @@ void Cutscene::ReleaseImageBuffers(std::shared_ptr<FrameImage> image)
 void Cutscene::NextFrame()
 {
     TCommandManager& commands = GetCommandManager();
-    if (mNextFrameCommand)
+    // The frame that ends now was due a little earlier, within the pass that
+    // ran its end command (a delay overshoots by what is left of the step):
+    // the next frame is shorter by as much, so boundaries stay on the time
+    // line's own times instead of drifting by a part of a step each frame.
+    // A longer overshoot is a skip range's jump, after which the next frame
+    // starts afresh.
+    float late = 0.0f;
+    if (mNextFrameCommand) {
+        late = std::max(0.0f, -mNextFrameCommand->GetDelay());
+        if (late >= kLoopStepSeconds)
+            late = 0.0f;
         commands.Remove(mNextFrameCommand);
+    }
     if (mCurrentFrame >= 0 && mCurrentFrame < int(mFrames.size())) {
         for (const std::shared_ptr<FrameBase>& element : mFrames[std::size_t(mCurrentFrame)].mElements) {
             auto image = std::dynamic_pointer_cast<FrameImage>(element);
@@ -221,7 +241,7 @@ void Cutscene::NextFrame()
         commands.Remove(command);
     mFrameCommands.clear();
     Frame& frame = mFrames[std::size_t(mCurrentFrame)];
-    mNextFrameCommand = commands.AddCall([this] { NextFrame(); }, 0.0f, frame.mTime);
+    mNextFrameCommand = commands.AddCall([this] { NextFrame(); }, 0.0f, frame.mTime - late);
     SetupFrame(frame);
     for (const std::shared_ptr<FrameText>& text : frame.mTexts) {
         if (!text->mRenderable)

@@ -8,6 +8,10 @@
 #include "scene/TextRenderables.h"
 #include "scene/Transform.h"
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 namespace Lume::Testing {
 namespace {
 
@@ -50,9 +54,8 @@ TEST_F(CutsceneTimeLineTest, FramesChangeAfterTheirTimesAndTheLastStaysAfterTheE
     auto cutscene = Play("<frame time=\"2\"/><frame time=\"3\"/><frame time=\"1\"/>");
     EXPECT_EQ(cutscene->GetCurrentFrame(), 0);
     EXPECT_TRUE(cutscene->IsPlaying());
-    // The step in which each frame starts: a frame's end command is added
-    // during the pass that starts it and counts from the next pass, so each
-    // boundary comes at most one step after the sum of the times.
+    // The step in which each frame starts: the sum of the times before it,
+    // within a step.
     std::vector<int> changes;
     int frame = 0;
     for (int step = 1; step <= 700 && cutscene->IsPlaying(); ++step) {
@@ -66,11 +69,45 @@ TEST_F(CutsceneTimeLineTest, FramesChangeAfterTheirTimesAndTheLastStaysAfterTheE
     const int expected[] = {200, 500, 600};
     for (int i = 0; i < 3; ++i) {
         EXPECT_GE(changes[i], expected[i] - 1) << i;
-        EXPECT_LE(changes[i], expected[i] + 1 + i) << i;
+        EXPECT_LE(changes[i], expected[i] + 1) << i;
     }
     EXPECT_EQ(mFinished, 1);
     Advance(*cutscene, 300);
     EXPECT_EQ(cutscene->GetCurrentFrame(), 2);
+    EXPECT_EQ(mFinished, 1);
+}
+
+TEST_F(CutsceneTimeLineTest, ManyFramesStartOnTheTimeLineWithoutDrifting)
+{
+    // Times that are no whole number of steps, and whole seconds, whose sum of
+    // 0.01 s steps does not come out exact in floats.
+    const char* const kTimes[] = {"0.335", "1", "0.07", "0.505", "0.2"};
+    std::string frames;
+    std::vector<double> starts;
+    double sum = 0.0;
+    for (int i = 0; i < 20; ++i) {
+        const char* time = kTimes[i % 5];
+        frames += std::string("<frame time=\"") + time + "\"/>";
+        sum += std::stod(time);
+        starts.push_back(sum);
+    }
+    auto cutscene = Play(frames);
+    std::vector<int> changes;
+    int frame = 0;
+    for (int step = 1; step <= 1200 && cutscene->IsPlaying(); ++step) {
+        Advance(*cutscene, 1);
+        if (cutscene->GetCurrentFrame() != frame || !cutscene->IsPlaying()) {
+            frame = cutscene->GetCurrentFrame();
+            changes.push_back(step);
+        }
+    }
+    ASSERT_EQ(changes.size(), 20u);
+    for (std::size_t i = 0; i < 20; ++i) {
+        // The first step that reaches the time line's time, give or take one.
+        const int due = int(std::ceil(starts[i] * 100.0 - 1e-6));
+        EXPECT_GE(changes[i], due - 1) << "frame " << i + 1 << " ends at " << starts[i];
+        EXPECT_LE(changes[i], due + 1) << "frame " << i + 1 << " ends at " << starts[i];
+    }
     EXPECT_EQ(mFinished, 1);
 }
 

@@ -232,6 +232,10 @@ void Playthrough::Start(int limitMs)
     if (!mDemoSwitches.empty() && !mApp->mbRecordingDemo && !mApp->mbPlayingDemo)
         throw PlaythroughError("the demo switches '" + mDemoSwitches + "' were not taken");
     mApp->WrapSoundManager();
+    // A pointer resting where the window opens sends no move: the window
+    // only knows where it is.
+    if (mPointerParked)
+        mApp->Window().PlaceMouse(mPointerX, mPointerY, true);
     WaitUntil([this] { return mApp->mbLoadingStarted.load(); }, limitMs, "the title screen");
     WaitForStartUpLoading(limitMs);
     if (!mApp->TickUntilLoaded())
@@ -438,6 +442,19 @@ void Playthrough::ClickAt(int x, int y)
     PointAt(x, y);
     WaitOutTrophyPopUp();
     InjectClick(mApp->Window(), Platform::MouseButton::Left, x, y);
+    Step(false);
+}
+
+void Playthrough::ParkPointer(int x, int y)
+{
+    mPointerX = x;
+    mPointerY = y;
+    mPointerParked = true;
+}
+
+void Playthrough::ClickInPlace()
+{
+    InjectClick(mApp->Window(), Platform::MouseButton::Left, mPointerX, mPointerY);
     Step(false);
 }
 
@@ -1026,6 +1043,12 @@ std::string Playthrough::LogTail(std::size_t count) const
 
 void Playthrough::ClickStandingButton(const ButtonEx& button, const std::string& what)
 {
+    WaitForStandingButton(button, what);
+    ClickAt(int(button.mX) + button.mWidth / 2, int(button.mY) + button.mHeight / 2);
+}
+
+void Playthrough::WaitForStandingButton(const ButtonEx& button, const std::string& what)
+{
     WaitUntil([&button] { return button.GetHitWhenHidden(); }, 5000, "the " + what);
     // The menu's buttons slide in with its panel, which moves as it is drawn:
     // a player watches it until it stands.
@@ -1040,7 +1063,6 @@ void Playthrough::ClickStandingButton(const ButtonEx& button, const std::string&
             return still >= 10;
         },
         5000, "the " + what + " to stand still", true);
-    ClickAt(int(button.mX) + button.mWidth / 2, int(button.mY) + button.mHeight / 2);
 }
 
 void Playthrough::Play()

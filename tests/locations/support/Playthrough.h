@@ -162,6 +162,15 @@ public:
     // A left click at a screen point: the pointer moves there, then the
     // button goes down and up.
     void ClickAt(int x, int y);
+    // The pointer put down at a screen point without a move there: the
+    // windows of the applications the run starts open under it, and hear no
+    // move until a step moves it.
+    void ParkPointer(int x, int y);
+    // A left click where the pointer rests, with no move before it.
+    void ClickInPlace();
+    // Steps (drawn) until a menu button takes clicks and its panel stands
+    // still, as a player watches it; fails with what after a few seconds.
+    void WaitForStandingButton(const Lume::ButtonEx& button, const std::string& what);
     // The same with the right button.
     void RightClickAt(int x, int y);
     // The centre of the named object's button; a right click there puts a
@@ -418,6 +427,7 @@ private:
     std::vector<int> mOldSounds;
     int mPointerX = 512;
     int mPointerY = 384;
+    bool mPointerParked = false;
     std::wstring mLastMessage;
     std::wstring mLastTutorial;
     int mTrophyPopUpClosedAt = -1;
