@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -735,6 +736,32 @@ TEST_F(TakeUseTransactionalLoadTest, BadBytesFailAndLeaveTheLiveLocationUntouche
         add("a negation of itself", Save(*source));
         *negation = TakeUseGamesBase::HintNeg();
         DropLocation();
+    }
+
+    {
+        // A float of the "Lamp" object's record in the small state (the fuzzer's
+        // "small" seed) made NaN, or infinite: the rect of a NaN is undefined.
+        mSavedMembers = false;
+        const std::shared_ptr<TestLocation> source = PushLocation(false);
+        LocationStateHarness::AddOneHintOfEachKind(*source);
+        const Bytes small = Save(*source);
+        DropLocation();
+        mSavedMembers = true;
+        constexpr std::size_t kLampFloat = 10383;
+        ASSERT_GT(small.size(), kLampFloat + 3);
+        float stored = 0;
+        std::memcpy(&stored, small.data() + kLampFloat, sizeof stored);
+        ASSERT_TRUE(std::isfinite(stored));
+        const std::pair<const char*, std::array<std::uint8_t, 4>> damages[] = {
+            {"a float of the Lamp FF FF FF FF (NaN)", {0xFF, 0xFF, 0xFF, 0xFF}},
+            {"a float of the Lamp made infinite", {0x00, 0x00, 0x80, 0x7F}},
+            {"a float of the Lamp made minus infinity", {0x00, 0x00, 0x80, 0xFF}},
+        };
+        for (const auto& [what, bytes] : damages) {
+            Bytes damaged = small;
+            std::copy(bytes.begin(), bytes.end(), damaged.begin() + std::ptrdiff_t(kLampFloat));
+            add(what, damaged);
+        }
     }
 
     const std::shared_ptr<TestLocation> location = PlayedLocation();
