@@ -201,7 +201,7 @@ TEST_F(LocationBTest, TheFactoryBuildsTheEntrance)
     EXPECT_NE(std::dynamic_pointer_cast<TLocationB>(mStaticMakers[std::size_t(index)](&mApp)), nullptr);
 }
 
-TEST_F(LocationBTest, TheNineteenHandlersAreRegisteredInOrder)
+TEST_F(LocationBTest, TheNineteenHandlersAndTheSavedStepsAreRegisteredInOrder)
 {
     const std::vector<RegisteredHandler> expected = {
         {"TLocationB::trunkuse", "click"},
@@ -223,6 +223,10 @@ TEST_F(LocationBTest, TheNineteenHandlersAreRegisteredInOrder)
         {"TLocationB::makeanimbat", "void()"},
         {"TLocationB::mOnHoCompleted", "void()"},
         {"TLocationB::mActivateSlidersGate", "void()"},
+        {"TLocationB::mOpenSlidersGate", "void()"},
+        {"TLocationB::mFinishTracePrompt", "void()"},
+        {"TLocationB::mGoToNextLocation", "void()"},
+        {"TLocationB::mBlinkSnakeEyes", "void(bool)"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationB>("TLocationB");
     EXPECT_EQ(handlers, expected);
@@ -230,7 +234,7 @@ TEST_F(LocationBTest, TheNineteenHandlersAreRegisteredInOrder)
     for (const RegisteredHandler& handler : handlers)
         ++counts[handler.second];
     EXPECT_EQ(counts, (std::map<std::string, int>{
-                          {"void()", 4}, {"click", 6}, {"object and flag", 1}, {"slot", 5}, {"use", 3}}));
+                          {"void()", 7}, {"void(bool)", 1}, {"click", 6}, {"object and flag", 1}, {"slot", 5}, {"use", 3}}));
 }
 
 TEST_F(LocationBTest, ABoundBatFlightIsSavedByNameAndRunsTheObjectsOwnOverride)
