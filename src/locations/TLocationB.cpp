@@ -533,7 +533,7 @@ void TLocationB::gateclick(ActiveObject&)
     } else {
         if (mChildrenTrace)
             showtrace(*mChildrenTrace, true);
-        mPendingCall = Lume::BindMember(&TLocationB::GoToNextLocation, this);
+        mPendingCall = Lume::BindMember(&TLocationB::mGoToNextLocation, this);
     }
 }
 

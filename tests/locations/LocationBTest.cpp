@@ -1341,7 +1341,7 @@ TEST_F(LocationBPlayTest, PendingAmbienceReloadsOnceAndAnArmedDepartureLeavesByT
     {
         CapturedLog log;
         first->SaveLocation();
-        EXPECT_TRUE(std::any_of(log.Lines().begin(), log.Lines().end(), [](const std::string& line) {
+        EXPECT_TRUE(std::none_of(log.Lines().begin(), log.Lines().end(), [](const std::string& line) {
             return line.find("Saving boost::function failed - There is no function info") !=
                    std::string::npos;
         }));
@@ -1351,7 +1351,8 @@ TEST_F(LocationBPlayTest, PendingAmbienceReloadsOnceAndAnArmedDepartureLeavesByT
 
     const std::shared_ptr<TLocationB> location = ArriveB();
     EXPECT_TRUE(location->mTraceFound && location->mHoDone && location->mSlidersDone);
-    EXPECT_FALSE(location->mPendingCall) << "stored empty";
+    ASSERT_TRUE(location->mPendingCall) << "the armed departure comes back";
+    EXPECT_EQ(BoundHandlerName(location->mPendingCall), "TLocationB::mGoToNextLocation");
     for (const char* handler : {"TLocationB::makeanimalsound", "TLocationB::makeanimbat"})
         EXPECT_EQ(CommandsOf(*location, handler).size(), 1u)
             << handler << ": the loaded list replaces the set-up's";
