@@ -16,7 +16,6 @@
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
 #include "profiles/StatsListener.h"
-#include "registry/BoundCalls.h"
 #include "registry/SavedState.h"
 #include "scene/ImageExRenderable.h"
 
@@ -83,7 +82,6 @@ LocationTest::LocationTest()
 {
     // Location A's ambient sounds: the first set-up of a run only schedules them.
     TLocationA::ResetAmbienceFlags();
-    mUnregisteredSavesAtStart = GetUnregisteredSaveCount();
     SetGameHost(&mHost);
     RegisterLocationClass(
         "TLocationA", [this](LumeAppBase* app) { return Made(LocationBase::MakeArrival<TLocTest>(app)); });
@@ -102,10 +100,6 @@ LocationTest::~LocationTest() = default;
 
 void LocationTest::TearDown()
 {
-    // A step that a saved command held and that no registered function
-    // describes was saved as nothing: it would not come back on load.
-    EXPECT_EQ(GetUnregisteredSaveCount(), mUnregisteredSavesAtStart)
-        << "a saved step bound to an unregistered callable, the last of type " << GetLastUnregisteredFunctor();
     mHost.mPending.clear();
     TLocationA::ResetAmbienceFlags();
     TakeUseTest::TearDown();

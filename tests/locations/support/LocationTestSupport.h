@@ -237,7 +237,6 @@ protected:
     HandOverHost mHost{mApp.mScreenLog};
     // Every location the factory made, in order.
     std::vector<std::weak_ptr<GamesBase>> mMade;
-    int mUnregisteredSavesAtStart = 0;
 };
 
 // --- Template definitions -----------------------------------------------------

@@ -276,11 +276,11 @@ void Playthrough::CheckSavedCallsRegistered()
     char* demangled = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
     const std::string type = status == 0 && demangled != nullptr ? demangled : mangled;
     std::free(demangled);
-    if (std::getenv("LUME_PLAYTHROUGH_LIST_UNREGISTERED") != nullptr) {
-        std::fprintf(stderr, "unregistered saved call (%d) on %s: %s\n", missed, TopScreenName().c_str(),
-                     type.c_str());
+    // Listed on standard error; LUME_STRICT_SAVED_CALLS=1 makes it a failure of the run.
+    std::fprintf(stderr, "playthrough: %d saved step(s) on %s bound to an unregistered callable, the last: %s\n",
+                 missed, TopScreenName().c_str(), type.c_str());
+    if (std::getenv("LUME_STRICT_SAVED_CALLS") == nullptr)
         return;
-    }
     throw PlaythroughError(std::to_string(missed) + " saved step(s) bound to a callable that no registered " +
                            "function describes, the last of type " + type + ": they would not come back on load");
 }

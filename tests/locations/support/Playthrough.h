@@ -382,8 +382,9 @@ private:
     // without a game step meanwhile.
     void WaitForStartUpLoading(int limitMs);
     void Record();
-    // Fails when a saved step was bound to a callable that no registered
-    // function describes since the last check: it would not come back on load.
+    // Lists each step saved since the last check that was bound to a callable
+    // no registered function describes (it would not come back on load); with
+    // LUME_STRICT_SAVED_CALLS=1 in the environment such a step fails the run.
     void CheckSavedCallsRegistered();
     // A name several sub-scenes share means the object the player sees: the
     // look-up takes the top location's current sub-scene first (its objects,
