@@ -740,18 +740,23 @@ TEST_F(TakeUseTransactionalLoadTest, BadBytesFailAndLeaveTheLiveLocationUntouche
 
     {
         // A float of the "Lamp" object's record in the small state (the fuzzer's
-        // "small" seed) made NaN, or infinite: the rect of a NaN is undefined.
+        // "small" seed) made NaN or infinite: the rect of a NaN is undefined.
         mSavedMembers = false;
         const std::shared_ptr<TestLocation> source = PushLocation(false);
         LocationStateHarness::AddOneHintOfEachKind(*source);
+        const std::shared_ptr<ActiveObject> lamp = source->Object(source->First(), "Lamp");
+        ASSERT_TRUE(lamp);
+        // A value found once in the bytes marks where the float is.
+        constexpr float kMark = 1234.5f;
+        lamp->SetPosition(kMark, 250.25f);
         const Bytes small = Save(*source);
         DropLocation();
         mSavedMembers = true;
-        constexpr std::size_t kLampFloat = 10383;
-        ASSERT_GT(small.size(), kLampFloat + 3);
-        float stored = 0;
-        std::memcpy(&stored, small.data() + kLampFloat, sizeof stored);
-        ASSERT_TRUE(std::isfinite(stored));
+        std::array<std::uint8_t, 4> mark{};
+        std::memcpy(mark.data(), &kMark, sizeof kMark);
+        const auto at = std::search(small.begin(), small.end(), mark.begin(), mark.end());
+        ASSERT_NE(at, small.end());
+        ASSERT_EQ(std::search(at + 1, small.end(), mark.begin(), mark.end()), small.end());
         const std::pair<const char*, std::array<std::uint8_t, 4>> damages[] = {
             {"a float of the Lamp FF FF FF FF (NaN)", {0xFF, 0xFF, 0xFF, 0xFF}},
             {"a float of the Lamp made infinite", {0x00, 0x00, 0x80, 0x7F}},
@@ -759,7 +764,7 @@ TEST_F(TakeUseTransactionalLoadTest, BadBytesFailAndLeaveTheLiveLocationUntouche
         };
         for (const auto& [what, bytes] : damages) {
             Bytes damaged = small;
-            std::copy(bytes.begin(), bytes.end(), damaged.begin() + std::ptrdiff_t(kLampFloat));
+            std::copy(bytes.begin(), bytes.end(), damaged.begin() + (at - small.begin()));
             add(what, damaged);
         }
     }
