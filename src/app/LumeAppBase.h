@@ -98,6 +98,8 @@ public:
     virtual void RecreateDisplay();
     virtual void BeginShutdown();
     virtual void OnAlreadyRunning();
+    // Removes what writes interrupted by a crash or a kill left in the data folder.
+    void RemoveStaleSaveLeftovers();
     virtual bool KeepsWorkingFolder() { return false; }
 
     // Hooks, empty here.
@@ -114,6 +116,10 @@ public:
     virtual void LoadingThreadCompleted() {}
     virtual void CloseRequestedHook() {}
     virtual void CloseRequest() {}
+    // The saving steps of the close road, without its fade or its shutdown:
+    // what the player did is written before the program goes. The end of the
+    // desktop session (WM_ENDSESSION, SIGTERM) takes them too. Empty here.
+    virtual void SaveForQuit() {}
     virtual void GotFocusHook() {}
     virtual void LostFocusHook() {}
     virtual void ResourceLoaded() {}

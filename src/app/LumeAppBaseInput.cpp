@@ -116,6 +116,9 @@ int32_t LumeAppBase::WindowProc(const Message& message)
     case WM_QUERYOPEN:
         return HandlesWindowMessages() ? DefaultWindowProc(message) : 0;
     case WM_ENDSESSION:
+        // A logout or shutdown keeps the player's progress as closing the window does.
+        if (!mbShutdown)
+            SaveForQuit();
         BeginShutdown();
         return DefaultWindowProc(message);
     case WM_NCLBUTTONDOWN: {

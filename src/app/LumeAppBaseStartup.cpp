@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/LumeAppBase.h"
 #include "app/WindowPlacement.h"
+#include "app/common/HostPath.h"
 #include "app/common/Log.h"
 #include "app/common/MersenneTwister.h"
 #include "app/common/PathUtils.h"
@@ -11,6 +12,7 @@
 #include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"
 #include "graphics/DDInterface.h"
+#include "platform/AtomicFile.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"
@@ -65,6 +67,8 @@ void LumeAppBase::Init()
         mpSingleInstance = std::make_unique<Platform::SingleInstance>(msProductName);
     if (!mpSingleInstance->IsFirst())
         OnAlreadyRunning();
+    else
+        RemoveStaleSaveLeftovers();
     // The message another copy of the program sends when it finds this one running.
     muNotifyMessage = WM_FIRST_REGISTERED;
     Platform::WatchTerminationSignal();
@@ -113,6 +117,17 @@ void LumeAppBase::Init()
     InitHook();
     mbInitialized = true;
     PublishCrashFacts();
+}
+
+void LumeAppBase::RemoveStaleSaveLeftovers()
+{
+    // Only the first copy runs this: no other one can be writing into the folder.
+    const std::string folder = GetAppDataFolder();
+    if (folder.empty())
+        return;
+    const std::string hostFolder = ToHostPath(folder);
+    if (const int removed = Platform::RemoveStaleTemporaryFiles(hostFolder))
+        LogFormat("Removed %d unfinished temporary file(s) from %s\n", removed, hostFolder.c_str());
 }
 
 void LumeAppBase::OnAlreadyRunning()

@@ -508,6 +508,24 @@ public:
     // SetVisible on the current scene, under a registered name for scene files
     // and saved callbacks.
     bool mEnableImageC(std::string path, bool visible);
+    // The scene operations of the delayed commands below and of the ambient
+    // animations, registered so that a saved command's step comes back.
+    // (mEnableImageC answers a bool, which a command's void step cannot save.)
+    void mSetObjectVisible(std::string path, bool visible);
+    void mFadeObject(std::string path, float time, bool restartLoop);
+    void mSetParticlesPaused(std::string path, bool paused);
+    void mAttachParticles(std::string id, std::string path);
+    void mFireParticles(std::string path);
+    void mSpawnParticlesAtObject(std::string id, std::string path) { SpawnParticlesAtObject(id, path, true); }
+    // The closing of a timed box, a hint's end and a delayed sound, as saved steps.
+    void mCloseMessages() { CloseMessages(); }
+    void mCloseTutorialBox() { CloseTutorialBox(); }
+    void mHideHintAndMenu() { HideHintAndMenu(); }
+    void mPlaySoundNamed(std::string name) { PlaySound(name, 0, 1.0, false, 0.0f, false); }
+    void mPlaySoundById(int id, int pan, float volume, bool loop, float stopAfter, bool fadeOnStop)
+    {
+        PlaySoundById(id, pan, volume, loop, stopAfter, fadeOnStop);
+    }
     using Lume::Widget::SetVisible;
     using SceneControlHelper::SetVisible;
     using SceneControlHelper::FadeIn;

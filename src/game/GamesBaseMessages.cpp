@@ -5,6 +5,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
+#include "registry/Binders.h"
 #include "game/Hint.h"
 #include "game/TutorialArrow.h"
 #include "graphics/Color.h"
@@ -108,7 +109,7 @@ float GamesBase::ShowMessageFor(const std::wstring& text, int seconds, float fad
             mMessageBox->SetFadeTime(fade);
         }
     }
-    mMessageCloseCommand = AddCommand([this] { CloseMessages(); }, 0.0f, float(seconds));
+    mMessageCloseCommand = AddCommand(Lume::BindMember(&GamesBase::mCloseMessages, this), 0.0f, float(seconds));
     ReopenMajorHint();
     return float(seconds);
 }

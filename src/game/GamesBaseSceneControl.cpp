@@ -1,5 +1,6 @@
 // GamesBase: particle effects placed on named scene objects, the registered
-// form of SetVisible, and the scene operations run after a delay.
+// form of SetVisible, the scene operations run after a delay, and the
+// registered steps that the screen's saved commands hold.
 #include "game/GamesBase.h"
 
 #include "clips/ClipBase.h"
@@ -14,6 +15,28 @@ namespace {
 
 const Lume::nsFunctionInfo::cFunctionInfo<bool (GamesBase::*)(std::string, bool)>
     gEnableImageInfo("GamesBase::mEnableImageC", &GamesBase::mEnableImageC);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(std::string, bool)>
+    gSetObjectVisibleInfo("GamesBase::mSetObjectVisible", &GamesBase::mSetObjectVisible);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(std::string, float, bool)>
+    gFadeObjectInfo("GamesBase::mFadeObject", &GamesBase::mFadeObject);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(std::string, bool)>
+    gSetParticlesPausedInfo("GamesBase::mSetParticlesPaused", &GamesBase::mSetParticlesPaused);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(std::string, std::string)>
+    gAttachParticlesInfo("GamesBase::mAttachParticles", &GamesBase::mAttachParticles);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(std::string)>
+    gFireParticlesInfo("GamesBase::mFireParticles", &GamesBase::mFireParticles);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(std::string, std::string)>
+    gSpawnParticlesAtObjectInfo("GamesBase::mSpawnParticlesAtObject", &GamesBase::mSpawnParticlesAtObject);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)()> gCloseMessagesInfo("GamesBase::mCloseMessages",
+                                                                                   &GamesBase::mCloseMessages);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)()>
+    gCloseTutorialBoxInfo("GamesBase::mCloseTutorialBox", &GamesBase::mCloseTutorialBox);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)()> gHideHintAndMenuInfo("GamesBase::mHideHintAndMenu",
+                                                                                     &GamesBase::mHideHintAndMenu);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(std::string)>
+    gPlaySoundNamedInfo("GamesBase::mPlaySoundNamed", &GamesBase::mPlaySoundNamed);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(int, int, float, bool, float, bool)>
+    gPlaySoundByIdInfo("GamesBase::mPlaySoundById", &GamesBase::mPlaySoundById);
 
 std::shared_ptr<ClipBase> FindObjectIn(Scene* scene, const std::string& path)
 {
@@ -63,20 +86,45 @@ bool GamesBase::mEnableImageC(std::string path, bool visible)
     return SetVisible(path, visible);
 }
 
+void GamesBase::mSetObjectVisible(std::string path, bool visible)
+{
+    SetVisible(path, visible);
+}
+
+void GamesBase::mFadeObject(std::string path, float time, bool restartLoop)
+{
+    Fade(path, time, restartLoop);
+}
+
+void GamesBase::mSetParticlesPaused(std::string path, bool paused)
+{
+    SetParticlesPaused(path, paused);
+}
+
+void GamesBase::mAttachParticles(std::string id, std::string path)
+{
+    AttachParticlesToObject(id, path);
+}
+
+void GamesBase::mFireParticles(std::string path)
+{
+    FireParticles(path);
+}
+
 std::shared_ptr<TCommand> GamesBase::SetVisibleDelayed(const std::string& path, bool visible, float delay)
 {
-    return AddCommand([this, path, visible] { SetVisible(path, visible); }, 0.0f, delay);
+    return AddCommand(Lume::BindMember(&GamesBase::mSetObjectVisible, this, path, visible), 0.0f, delay);
 }
 
 std::shared_ptr<TCommand> GamesBase::FadeObjectDelayed(const std::string& path, float time, bool restartLoop,
                                                        float delay)
 {
-    return AddCommand([this, path, time, restartLoop] { Fade(path, time, restartLoop); }, 0.0f, delay);
+    return AddCommand(Lume::BindMember(&GamesBase::mFadeObject, this, path, time, restartLoop), 0.0f, delay);
 }
 
 std::shared_ptr<TCommand> GamesBase::SetParticlesPausedDelayed(const std::string& path, bool paused, float delay)
 {
-    return AddCommand([this, path, paused] { SetParticlesPaused(path, paused); }, 0.0f, delay);
+    return AddCommand(Lume::BindMember(&GamesBase::mSetParticlesPaused, this, path, paused), 0.0f, delay);
 }
 
 std::shared_ptr<TCommand> GamesBase::SetParticlesPausedInDelayed(Scene* scene, const std::string& path, bool paused,
@@ -94,5 +142,5 @@ std::shared_ptr<TCommand> GamesBase::SetParticlesPausedInDelayed(Scene* scene, c
 std::shared_ptr<TCommand> GamesBase::AttachParticlesToObjectDelayed(const std::string& id, const std::string& path,
                                                                     float delay)
 {
-    return AddCommand([this, id, path] { AttachParticlesToObject(id, path); }, 0.0f, delay);
+    return AddCommand(Lume::BindMember(&GamesBase::mAttachParticles, this, id, path), 0.0f, delay);
 }

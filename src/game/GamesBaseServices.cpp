@@ -5,6 +5,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
+#include "registry/Binders.h"
 #include "app/common/Log.h"
 #include "graphics/Image.h"
 #include "profiles/GameStatsCollector.h"
@@ -128,8 +129,8 @@ void GamesBase::PlaySoundDelayed(float delay, const std::string& name, int pan, 
 void GamesBase::PlaySoundByIdDelayed(float delay, int id, int pan, double volume, bool loop, float stopAfter,
                                      bool fadeOnStop)
 {
-    AddCommand([this, id, pan, volume, loop, stopAfter,
-                fadeOnStop] { PlaySoundById(id, pan, volume, loop, stopAfter, fadeOnStop); },
+    // Saved with the command: the volume as a float, the form saved values take.
+    AddCommand(Lume::BindMember(&GamesBase::mPlaySoundById, this, id, pan, float(volume), loop, stopAfter, fadeOnStop),
                0.0f, delay);
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
+#include "registry/Binders.h"
 #include "app/common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
@@ -70,13 +71,13 @@ float GamesBase::ShowTutorialBox(const std::wstring& text, int seconds, float fa
             [this, seconds, shownFor] {
                 if (mTutorialBox)
                     mTutorialBox->Show(shownFor);
-                mTutorialCloseCommand = AddCommand([this] { CloseTutorialBox(); }, 0.0f, float(seconds));
+                mTutorialCloseCommand = AddCommand(Lume::BindMember(&GamesBase::mCloseTutorialBox, this), 0.0f, float(seconds));
             },
             0.0f);
     } else {
         if (mTutorialBox)
             mTutorialBox->Show(shownFor);
-        mTutorialCloseCommand = AddCommand([this] { CloseTutorialBox(); }, 0.0f, float(seconds));
+        mTutorialCloseCommand = AddCommand(Lume::BindMember(&GamesBase::mCloseTutorialBox, this), 0.0f, float(seconds));
     }
     if (mTutorialBox)
         mTutorialBox->SetFadeTime(fade);
@@ -271,7 +272,7 @@ void GamesBase::StartHighlight(float duration, std::uint8_t maximumAlpha, float 
         mHighlighting->Start(3600.0f, maximumAlpha, fadeIn);
     if (mHintCommand)
         CancelCommand(mHintCommand);
-    mHintCommand = AddCommand([this] { HideHintAndMenu(); }, 0.0f, duration);
+    mHintCommand = AddCommand(Lume::BindMember(&GamesBase::mHideHintAndMenu, this), 0.0f, duration);
     mHintActive = true;
 }
 
@@ -286,7 +287,7 @@ void GamesBase::HighlightPoint(float x, float y, float duration, std::uint8_t ma
     }
     if (mHintCommand)
         CancelCommand(mHintCommand);
-    mHintCommand = AddCommand([this] { HideHintAndMenu(); }, 0.0f, duration);
+    mHintCommand = AddCommand(Lume::BindMember(&GamesBase::mHideHintAndMenu, this), 0.0f, duration);
     mHintActive = true;
 }
 

@@ -410,8 +410,8 @@ void TakeUseGamesBase::GoToSubGame(sSubGame* sub)
         if (!sub->mbStartHintShown && !sub->LocationStartHint.empty() && sub->mbMajorHintAutoShow) {
             if (!sub->MajorHintSnd.empty()) {
                 const std::string sound = sub->MajorHintSnd;
-                AddCommand([this, sound] { PlaySound(sound, 0, 1.0, false, 0.0f, false); }, 0.0f,
-                           kStartHintSoundDelay);
+                AddCommand(Lume::BindMember(&GamesBase::mPlaySoundNamed, static_cast<GamesBase*>(this), sound),
+                           0.0f, kStartHintSoundDelay);
             }
             if (sub->MajorHintHighlight)
                 ShowTutorialBoxAt(sub->HighlightPos.x, sub->HighlightPos.y, sub->LocationStartHint,

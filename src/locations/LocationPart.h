@@ -7,6 +7,7 @@
 // and updates reach the part as if it stood in the placeholder.
 #pragma once
 
+#include "registry/ArchiveGuard.h"
 #include "scene/ClipContent.h"
 
 #include <boost/serialization/base_object.hpp>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class LocationPart : public Lume::TUpdatable {
 public:
@@ -71,6 +73,8 @@ private:
         std::int32_t kind = 0;
         ar& boost::serialization::make_nvp("mKind", kind);
         ar& boost::serialization::make_nvp("miSubScene", miSubScene);
+        if (kind < static_cast<std::int32_t>(Kind::Menu) || kind > static_cast<std::int32_t>(Kind::List))
+            throw Lume::SavedStateError("a location part of kind " + std::to_string(kind), ar.GetOffset());
         mKind = static_cast<Kind>(kind);
         NoteLoaded();
     }

@@ -52,6 +52,10 @@ LUME_REGISTER_HANDLER(TLocationB, makeanimalsound)
 LUME_REGISTER_HANDLER(TLocationB, makeanimbat)
 LUME_REGISTER_HANDLER(TLocationB, mOnHoCompleted)
 LUME_REGISTER_HANDLER(TLocationB, mActivateSlidersGate)
+LUME_REGISTER_HANDLER(TLocationB, mOpenSlidersGate)
+LUME_REGISTER_HANDLER(TLocationB, mFinishTracePrompt)
+LUME_REGISTER_HANDLER(TLocationB, mGoToNextLocation)
+LUME_REGISTER_HANDLER(TLocationB, mBlinkSnakeEyes)
 
 LUME_REGISTER_LOCATION(TLocationB)
 
@@ -529,7 +533,7 @@ void TLocationB::gateclick(ActiveObject&)
     } else {
         if (mChildrenTrace)
             showtrace(*mChildrenTrace, true);
-        mPendingCall = Lume::BindMember(&TLocationB::GoToNextLocation, this);
+        mPendingCall = Lume::BindMember(&TLocationB::mGoToNextLocation, this);
     }
 }
 
@@ -589,7 +593,7 @@ void TLocationB::OnSlidersFinished()
     mSlidersDone = true;
     if (mGatePointer)
         mGatePointer->mMinigamePointerEnable(false);
-    QueueDelayedCall([this] { OpenSlidersGate(); }, kSlidersGateDelay);
+    QueueDelayedCall(Lume::BindMember(&TLocationB::mOpenSlidersGate, this), kSlidersGateDelay);
 }
 
 void TLocationB::OpenSlidersGate()
@@ -649,7 +653,7 @@ void TLocationB::ShowTraceTutorial()
 void TLocationB::CloseTracePrompt()
 {
     CloseTutorial();
-    AddCommand([this] { FinishTracePrompt(); }, 0.0f, kTracePromptWait);
+    AddCommand(Lume::BindMember(&TLocationB::mFinishTracePrompt, this), 0.0f, kTracePromptWait);
 }
 
 void TLocationB::FinishTracePrompt()
@@ -668,7 +672,7 @@ void TLocationB::FinishTracePrompt()
 
 void TLocationB::ScheduleNextLocation(float delay)
 {
-    AddCommand([this] { GoToNextLocation(); }, 0.0f, delay);
+    AddCommand(Lume::BindMember(&TLocationB::mGoToNextLocation, this), 0.0f, delay);
 }
 
 void TLocationB::GoToNextLocation()
@@ -744,7 +748,7 @@ void TLocationB::BlinkSnakeEyes(bool left)
                   .GetImage()
             : nullptr;
     clip->SetContent(FadeRenderable(image, 1.5f, 1.5f, 0.4f, 1.0f, 1.0f, nullptr));
-    GetCommandManager().AddCall([this, left] { BlinkSnakeEyes(left); }, 0.0f,
+    GetCommandManager().AddCall(Lume::BindMember(&TLocationB::mBlinkSnakeEyes, this, left), 0.0f,
                                 20.0f + Lume::RandomFloat(15.0f));
 }
 

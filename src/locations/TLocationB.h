@@ -107,6 +107,13 @@ public:
     virtual void makeanimbat();
     void mOnHoCompleted();
     void mActivateSlidersGate();
+    // The gate over the sliders opening, a saved step after they are solved.
+    void mOpenSlidersGate() { OpenSlidersGate(); }
+    // Saved steps: the menu given back after the trace prompt, the hand-over
+    // after its delay, and the next blink of a snake's eyes.
+    void mFinishTracePrompt() { FinishTracePrompt(); }
+    void mGoToNextLocation() { GoToNextLocation(); }
+    void mBlinkSnakeEyes(bool left) { BlinkSnakeEyes(left); }
 
     // --- The gate sequence and the hand-over ---
     void EnterHoSubgame();

@@ -105,9 +105,9 @@ void TLocationD::mMakeEyes()
             fader->SetRepeatCount(1);
             fader->SetRiseTime(kEyesGlintSeconds);
             fader->SetFallTime(kEyesGlintSeconds);
-            AddCommand([fader] { fader->Restart(); }, 0.0f, kEyesGlintDelay);
-            AddCommand([image] { image->SetReversed(true); }, 0.0f, kEyesCloseDelay);
-            AddCommand([image] { image->RestartAnim(); }, 0.0f, kEyesCloseDelay);
+            AddCommand(Lume::BindMember(&Lume::TFaderInf::mRestart, fader), 0.0f, kEyesGlintDelay);
+            AddCommand(Lume::BindMember(&Lume::TImageExRenderable::mSetReversed, image, true), 0.0f, kEyesCloseDelay);
+            AddCommand(Lume::BindMember(&Lume::TImageExRenderable::mRestartAnim, image), 0.0f, kEyesCloseDelay);
             clip->RemoveAllChildren();
             clip->AddChild(std::shared_ptr<Lume::TRenderable>(image), "Img");
             clip->AddChild(std::shared_ptr<Lume::TRenderable>(fader), "Fader");

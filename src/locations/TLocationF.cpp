@@ -61,6 +61,7 @@ LUME_REGISTER_HANDLER(TLocationF, mF1OpenGate)
 LUME_REGISTER_HANDLER(TLocationF, mF1FlashAnim)
 LUME_REGISTER_HANDLER(TLocationF, mF1FishAnim)
 LUME_REGISTER_HANDLER(TLocationF, mF1SetMaskRotating)
+LUME_REGISTER_HANDLER(TLocationF, mDelayWinNotices)
 
 LUME_REGISTER_LOCATION(TLocationF)
 
@@ -738,9 +739,14 @@ void TLocationF::mF1MatchingWin(int locker)
                       false);
         PlaySound(kGateSound, 0, 1.0, true, kLockerDoorSeconds, false);
     }
-    AddCommand([] { DelayNotices(kWinNoticeDelay); }, 0.0f, 0.2f);
+    AddCommand(Lume::BindMember(&TLocationF::mDelayWinNotices, this), 0.0f, 0.2f);
     AddCommand(Lume::BindMember(&TLocationF::mF1MatchingWinFin, this, locker), 0.0f,
                locker == 0 ? 0.1f : 2.0f);
+}
+
+void TLocationF::mDelayWinNotices()
+{
+    DelayNotices(kWinNoticeDelay);
 }
 
 void TLocationF::mF1MatchingWinFin(int locker)

@@ -140,6 +140,8 @@ public:
     void mF1LaunchMatching(int locker);
     void mF1MatchingWin(int locker);
     void mF1MatchingWinFin(int locker);
+    // The notices held back while a locker opens, a saved step.
+    void mDelayWinNotices();
     void mF1MinigameExit();
     // The revealed chest becomes clickable.
     void mF1SetProperChest();

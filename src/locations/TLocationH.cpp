@@ -82,6 +82,7 @@ LUME_REGISTER_HANDLER(TLocationH, mSetStalWaver)
 LUME_REGISTER_HANDLER(TLocationH, mFinalAction)
 LUME_REGISTER_HANDLER(TLocationH, mShowCutsceneOnEnd)
 LUME_REGISTER_HANDLER(TLocationH, mGoNextScene)
+LUME_REGISTER_HANDLER(TLocationH, mFadeInMasks)
 
 LUME_REGISTER_LOCATION(TLocationH)
 
@@ -654,7 +655,9 @@ eUseResult TLocationH::mStalactitesTest(ActiveObject& object, std::shared_ptr<It
         const float start = 0.2f + 0.15f * float(Lume::RuntimeRand() % 3);
         const float speed = 200.0f + 10.0f * float(Lume::RuntimeRand() % 4);
         const float splash = start + std::fabs(fragment->GetWorldPosition().y - waterLevel) / speed;
-        AddCommand([this, path] { SpawnParticlesAtObject(kWaterSparkle, path, true); }, 0.0f, splash);
+        AddCommand(Lume::BindMember(&GamesBase::mSpawnParticlesAtObject, static_cast<GamesBase*>(this),
+                                    std::string(kWaterSparkle), path),
+                   0.0f, splash);
         PlaySoundDelayed(splash, kCounterSound, 0, 1.0);
         MoveTransform(scene->FindTransform(path), 0.0f, speed, kFragmentFallSeconds, start, false);
         AddCommand(
@@ -688,6 +691,11 @@ void TLocationH::mStalactitesClick(ActiveObject&)
 {
     if (miStalactitesLeft >= 1 && miStalactitesLeft <= 3)
         mLaunchOrderMinigame();
+}
+
+void TLocationH::mFadeInMasks()
+{
+    SceneControlHelper::FadeIn("_root.Masks", mH3.mScene.get(), 0.0f, false);
 }
 
 void TLocationH::mLaunchOrderMinigame()
@@ -1173,9 +1181,9 @@ bool TLocationH::ShowEyes()
     fader->SetRepeatCount(1);
     fader->SetRiseTime(kEyesGlowSeconds);
     fader->SetFallTime(kEyesGlowSeconds);
-    AddCommand([fader] { fader->Restart(); }, 0.0f, kEyesGlowDelay);
-    AddCommand([image] { image->SetReversed(true); }, 0.0f, kEyesCloseDelay);
-    AddCommand([image] { image->RestartAnim(); }, 0.0f, kEyesCloseDelay);
+    AddCommand(Lume::BindMember(&Lume::TFaderInf::mRestart, fader), 0.0f, kEyesGlowDelay);
+    AddCommand(Lume::BindMember(&Lume::TImageExRenderable::mSetReversed, image, true), 0.0f, kEyesCloseDelay);
+    AddCommand(Lume::BindMember(&Lume::TImageExRenderable::mRestartAnim, image), 0.0f, kEyesCloseDelay);
     clip->AddChild(std::shared_ptr<Lume::TRenderable>(image), "Img");
     clip->AddChild(std::shared_ptr<Lume::TRenderable>(fader), "Fader");
     return true;
@@ -1341,8 +1349,7 @@ void TLocationH::InsertGateGems()
     if (Scene* scene = GetCurrentScene())
         SetVisibleIn("_root.Gate", scene, false);
     // H3's own masks, whichever sub-scene shows when the fade starts.
-    AddCommand([this] { SceneControlHelper::FadeIn("_root.Masks", mH3.mScene.get(), 0.0f, false); }, 0.0f,
-               kMasksFadeDelay);
+    AddCommand(Lume::BindMember(&TLocationH::mFadeInMasks, this), 0.0f, kMasksFadeDelay);
     meGateState = 1;
     miKeysLeft = 3;
     ShowMessage(SceneText(mH3, "KeysGate"), kMessageFade);

@@ -171,6 +171,8 @@ public:
     void mHReturnFromMinigame();
     // The melody made once, then pushed over this location after the fade.
     void mLaunchOrderMinigame();
+    // H3's own masks fading in, a saved step of the keys gate.
+    void mFadeInMasks();
     void mOnHiddenCompleted();
     void mSpawnItemsAfterHO();
     void mMakeEyes();

@@ -235,8 +235,10 @@ eUseResult TLocationL::mL1DoorsUse(ActiveObject& object, std::shared_ptr<Item>& 
     PlaySound("SND_COMMON_CHEST_OPEN_02", 0, 1.0, false, 0.0f, false);
     Fade("_root.LockA", 0.0f, false);
     Fade("_root.LockB", 0.0f, false);
-    AddCommand([this] { Fade("_root.DoorsC", 0.0f, false); }, 0.0f, kDoorsOpenDelay);
-    AddCommand([this] { Fade("_root.DoorsO", 0.0f, false); }, 0.0f, kDoorsOpenDelay);
+    AddCommand(Lume::BindMember(&GamesBase::mFadeObject, static_cast<GamesBase*>(this), std::string("_root.DoorsC"), 0.0f, false),
+               0.0f, kDoorsOpenDelay);
+    AddCommand(Lume::BindMember(&GamesBase::mFadeObject, static_cast<GamesBase*>(this), std::string("_root.DoorsO"), 0.0f, false),
+               0.0f, kDoorsOpenDelay);
     object.mSetActive(false);
     if (mL1Objects[kFence])
         mL1Objects[kFence]->mSetActive(true);

@@ -1,15 +1,35 @@
 #include "platform/AtomicFile.h"
 
 #include <cerrno>
+#include <cctype>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <vector>
 
 namespace Lume::Platform {
 
 namespace {
+
+// A temporary file is named "." + the file's name + this + six letters or digits.
+constexpr std::string_view kTemporaryMark = ".tmp-";
+constexpr size_t kTemporaryRandomLength = 6;
+
+bool IsTemporaryName(std::string_view name)
+{
+    const size_t least = 1 + 1 + kTemporaryMark.size() + kTemporaryRandomLength;
+    if (name.size() < least || name.front() != '.')
+        return false;
+    const std::string_view random = name.substr(name.size() - kTemporaryRandomLength);
+    const std::string_view mark = name.substr(name.size() - kTemporaryRandomLength - kTemporaryMark.size(),
+                                              kTemporaryMark.size());
+    return mark == kTemporaryMark && std::all_of(random.begin(), random.end(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) != 0;
+           });
+}
 
 std::string FolderOf(const std::string& path)
 {
@@ -64,7 +84,7 @@ AtomicWriteResult AtomicFileWrite(const std::string& path, std::string_view byte
         return Failure(path, "naming the file", EINVAL);
 
     const std::string folder = FolderOf(path);
-    std::string pattern = folder + "/." + NameOf(path) + ".tmp-XXXXXX";
+    std::string pattern = folder + "/." + NameOf(path) + std::string(kTemporaryMark) + "XXXXXX";
     std::vector<char> tempName(pattern.begin(), pattern.end());
     tempName.push_back('\0');
 
@@ -106,6 +126,26 @@ AtomicWriteResult AtomicFileWrite(const std::string& path, std::string_view byte
 }
 
 } // namespace
+
+int RemoveStaleTemporaryFiles(const std::string& folder)
+{
+    DIR* listing = opendir(folder.c_str());
+    if (listing == nullptr)
+        return 0;
+    const int folderFd = dirfd(listing);
+    int removed = 0;
+    while (const dirent* entry = readdir(listing)) {
+        if (!IsTemporaryName(entry->d_name))
+            continue;
+        struct stat facts {};
+        if (fstatat(folderFd, entry->d_name, &facts, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(facts.st_mode))
+            continue;
+        if (unlinkat(folderFd, entry->d_name, 0) == 0)
+            ++removed;
+    }
+    closedir(listing);
+    return removed;
+}
 
 AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view bytes, unsigned mode)
 {

@@ -28,4 +28,11 @@ AtomicWriteResult WriteFileAtomically(const std::string& path, std::string_view 
 AtomicWriteResult WriteFileAtomicallyWithoutFlush(const std::string& path, std::string_view bytes,
                                                   unsigned mode = 0600);
 
+// Removes from `folder` (a host path) the temporary files that writes of the
+// functions above left behind when the program was killed or crashed between
+// creating and renaming one (".NAME.tmp-" and six letters or digits). Only
+// regular files of that pattern go; the count removed is returned. Call it
+// while no other copy of the program can be writing into the folder.
+int RemoveStaleTemporaryFiles(const std::string& folder);
+
 } // namespace Lume::Platform

@@ -61,6 +61,20 @@ void GameStatsCollector::LevelStart(StatsScreen* screen)
     LogLevelEvent("LevelStart", *level);
 }
 
+namespace {
+
+// A time in whole seconds for the log: a statistics file read back may hold
+// one past what an int holds.
+int WholeSeconds(float seconds)
+{
+    constexpr float kMost = 2147483520.0f; // the largest float below 2^31
+    if (!(seconds > -kMost))
+        return seconds < 0 ? -int(kMost) : 0;
+    return seconds < kMost ? static_cast<int>(seconds) : int(kMost);
+}
+
+} // namespace
+
 void GameStatsCollector::LevelEnd(StatsScreen* screen, bool success)
 {
     sLevelInfo* const level = screen ? FindLevel(screen->GetStatsInstanceId()) : nullptr;
@@ -69,7 +83,7 @@ void GameStatsCollector::LevelEnd(StatsScreen* screen, bool success)
         return;
     }
     Lume::LogFormat("LevelEvent : LevelEnd on '%s' '%d' after %d sec ", level->className.c_str(), level->id,
-                    static_cast<int>(level->totalTime));
+                    WholeSeconds(level->totalTime));
     if (success)
         ++level->resetCount;
     level->endedUnsuccessfully = !success;
@@ -84,7 +98,7 @@ void GameStatsCollector::LevelRemove(StatsScreen* screen)
         return;
     }
     Lume::LogFormat("LevelEvent : LevelRemove on '%s' '%d' after %d sec ", level->className.c_str(), level->id,
-                    static_cast<int>(level->totalTime));
+                    WholeSeconds(level->totalTime));
     std::erase_if(m_started, [level](const auto& started) { return started.get() == level; });
     m_current = m_started.empty() ? nullptr : m_started.back();
 }

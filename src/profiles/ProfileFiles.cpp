@@ -362,12 +362,14 @@ bool PlayerProfile::ResetGameProgress()
 {
     m_vars.clear();
     msCurLocation.clear();
-    bool reset = true;
-    if (IsPlainBase(msFileBase, "Resetting the game") && HasDataFolder("Resetting the game"))
-        reset = RemoveFile(ProfilePath(msFileBase, kLocationStateSuffix), "Resetting the game");
+    // The profile is saved first: when that fails, the old profile still
+    // names a location whose state file is there.
     ProfileHost* host = GetProfileHost();
-    const bool saved = host && host->SaveActiveProfile();
-    return reset && saved;
+    if (!host || !host->SaveActiveProfile())
+        return false;
+    if (IsPlainBase(msFileBase, "Resetting the game") && HasDataFolder("Resetting the game"))
+        return RemoveFile(ProfilePath(msFileBase, kLocationStateSuffix), "Resetting the game");
+    return true;
 }
 
 // --- Statistics --------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "registry/ArchiveGuard.h"
 
+#include <cmath>
+
 #include <boost/archive/basic_archive.hpp>
 #include <boost/serialization/void_cast.hpp>
 
@@ -277,6 +279,12 @@ bool ArchiveGuard::CheckBool(std::uint64_t stored, std::size_t at)
     if (stored > 1)
         Refuse("bool of value " + std::to_string(stored), at);
     return stored != 0;
+}
+
+void ArchiveGuard::CheckFinite(double stored, std::size_t at)
+{
+    if (!std::isfinite(stored))
+        Refuse(std::isnan(stored) ? "a number that is not a number (NaN)" : "an infinite number", at);
 }
 
 } // namespace Lume

@@ -91,6 +91,8 @@ public:
     // Every element takes at least one unit of what is left to read.
     static std::size_t CheckCount(std::uint64_t stored, std::size_t left, std::size_t at);
     static bool CheckBool(std::uint64_t stored, std::size_t at);
+    // Every float and double of a saved file is finite: no field means NaN or infinity.
+    static void CheckFinite(double stored, std::size_t at);
 
 private:
     struct ClassEntry {

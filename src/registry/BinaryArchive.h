@@ -16,6 +16,7 @@
 #include <boost/archive/binary_iarchive_impl.hpp>
 #include <boost/archive/binary_oarchive_impl.hpp>
 #include <boost/archive/detail/register_archive.hpp>
+#include <boost/serialization/array_wrapper.hpp>
 #include <boost/serialization/collection_size_type.hpp>
 #include <boost/serialization/item_version_type.hpp>
 
@@ -110,6 +111,19 @@ public:
     // The byte the next field starts at.
     std::size_t GetOffset() const { return mInput.GetOffset(); }
 
+    // Arrays of numbers are read in one piece (Boost's array optimisation);
+    // their floats are checked as single ones are.
+    template <typename T>
+    void load_array(boost::serialization::array_wrapper<T>& values, unsigned int version)
+    {
+        const std::size_t at = mInput.GetOffset();
+        Base::load_array(values, version);
+        if constexpr (std::is_floating_point_v<T>) {
+            for (std::size_t i = 0; i < values.count(); ++i)
+                ArchiveGuard::CheckFinite(double(values.address()[i]), at + i * sizeof(T));
+        }
+    }
+
     // The next pointer read is a weak pointer's: it may name an object whose
     // reading is still under way (see LoadWeakPtr).
     void ExpectWeakPointer(bool weak) { mGuard.ExpectWeakPointer(weak); }
@@ -130,7 +144,10 @@ protected:
     void load(T& value)
     {
         static_assert(!ArchiveDetail::kHostSized<T>, "saved fields have fixed-width types");
+        const std::size_t at = mInput.GetOffset();
         ReadRaw(&value, sizeof(T));
+        if constexpr (std::is_floating_point_v<T>)
+            ArchiveGuard::CheckFinite(double(value), at);
     }
     void load(bool& value);
     void load(std::string& text);

@@ -62,9 +62,31 @@ void WriteCallFlag(BinaryOArchive& ar)
     ar << noCall;
 }
 
-void LogNoFunctionInfo()
+namespace {
+// Saves of callables no info describes, and the type of the last one's functor.
+int sUnregisteredSaves = 0;
+std::string sLastUnregistered;
+} // namespace
+
+void LogNoFunctionInfo(const std::type_info& functor)
 {
+    ++sUnregisteredSaves;
+    sLastUnregistered = functor.name();
     LogFormat("Saving boost::function failed - There is no function info\n");
 }
 
 } // namespace Lume::BoundCallDetail
+
+namespace Lume {
+
+int GetUnregisteredSaveCount()
+{
+    return BoundCallDetail::sUnregisteredSaves;
+}
+
+const std::string& GetLastUnregisteredFunctor()
+{
+    return BoundCallDetail::sLastUnregistered;
+}
+
+} // namespace Lume

@@ -71,11 +71,16 @@ void LoadStoredSPtr(BinaryIArchive& ar, std::shared_ptr<C>& slot)
     sStoredPtrBase::AddPending(std::make_shared<sStoredSPtr<C>>(&slot));
 }
 
-// Reads a weak pointer into its slot and queues its fix-up.
+// Reads a weak pointer into its slot and queues its fix-up. An object the
+// slot names is kept until the pending list is cleared: one that nothing else
+// read owns would otherwise die with the archive, before the loader can
+// redirect the slot to the live object that stands for it.
 template <typename C>
 void LoadStoredWPtr(BinaryIArchive& ar, std::weak_ptr<C>& slot)
 {
     ar >> slot;
+    if (const std::shared_ptr<C> object = slot.lock())
+        KeepLoadedObject(std::shared_ptr<const void>(object, MostDerivedAddress<C>(object.get())));
     sStoredPtrBase::AddPending(std::make_shared<sStoredWPtr<C>>(&slot));
 }
 
@@ -195,7 +200,7 @@ void ReadFormAndSize(BinaryIArchive& ar, std::int32_t& form, std::int32_t& size,
 bool ReadRecordStart(BinaryIArchive& ar, const nsFunctionInfo::cFunctionInfoBase*& info);
 void WriteNoCall(BinaryOArchive& ar);
 void WriteCallFlag(BinaryOArchive& ar);
-void LogNoFunctionInfo();
+void LogNoFunctionInfo(const std::type_info& functor);
 
 } // namespace BoundCallDetail
 
@@ -538,6 +543,13 @@ public:
 
 } // namespace nsFunctionInfo
 
+// How many callables no registered info describes were saved (as empty) since
+// the program started, and the mangled type of the last one's functor: a step
+// of a saved command bound that way does not come back on load, which tests
+// treat as a fault.
+int GetUnregisteredSaveCount();
+const std::string& GetLastUnregisteredFunctor();
+
 // Writes the callable's record. An empty callable, or one no registered info
 // describes (logged), is written as the single byte 1; the save goes on.
 template <typename Sig>
@@ -550,7 +562,7 @@ bool SaveBoostFunction(BinaryOArchive& ar, const std::function<Sig>& callable)
     const nsFunctionInfo::sFunWrapperImpl<Sig> wrapper(const_cast<std::function<Sig>*>(&callable));
     const nsFunctionInfo::cFunctionInfoBase* info = nsFunctionInfo::FindFunctionInfo(wrapper, callable.target_type());
     if (info == nullptr) {
-        BoundCallDetail::LogNoFunctionInfo();
+        BoundCallDetail::LogNoFunctionInfo(callable.target_type());
         BoundCallDetail::WriteNoCall(ar);
         return true;
     }
@@ -560,8 +572,8 @@ bool SaveBoostFunction(BinaryOArchive& ar, const std::function<Sig>& callable)
 
 // Reads a record into the callable: the byte 1 empties it; a record rebuilds
 // it from the named info. A record this callable cannot take (unknown name,
-// refused form or size, another signature) throws SavedStateError and leaves
-// the callable as it was.
+// refused form or size, another signature, bytes that end inside it) throws
+// SavedStateError and leaves the callable as it was.
 template <typename Sig>
 bool LoadBoostFunction(BinaryIArchive& ar, std::function<Sig>& callable)
 {
@@ -570,8 +582,26 @@ bool LoadBoostFunction(BinaryIArchive& ar, std::function<Sig>& callable)
         callable = nullptr;
         return true;
     }
-    nsFunctionInfo::sFunWrapperImpl<Sig> wrapper(&callable);
-    return info->LoadCall(ar, wrapper);
+    // The record is read into the callable's own place, because the fix-ups it
+    // queues point into the functor; a read that stops part way gives the
+    // callable back what it held and drops the fix-ups it queued.
+    std::function<Sig> previous = std::move(callable);
+    callable = nullptr;
+    const auto mark = static_cast<std::size_t>(GetPendingFixupCount());
+    bool loaded = false;
+    try {
+        nsFunctionInfo::sFunWrapperImpl<Sig> wrapper(&callable);
+        loaded = info->LoadCall(ar, wrapper);
+    } catch (...) {
+        DropPendingFixupsFrom(mark);
+        callable = std::move(previous);
+        throw;
+    }
+    if (!loaded) {
+        DropPendingFixupsFrom(mark);
+        callable = std::move(previous);
+    }
+    return loaded;
 }
 
 } // namespace Lume

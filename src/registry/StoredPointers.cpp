@@ -104,6 +104,13 @@ int GetPendingFixupCount()
     return static_cast<int>(Pending().size());
 }
 
+void DropPendingFixupsFrom(std::size_t count)
+{
+    auto& entries = Pending();
+    if (count < entries.size())
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(count), entries.end());
+}
+
 void KeepLoadedObject(std::shared_ptr<const void> owner)
 {
     if (owner)

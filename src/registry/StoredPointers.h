@@ -12,6 +12,7 @@
 // stays pending.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
@@ -173,6 +174,9 @@ void ClearPendingFixups();
 void DiscardPendingFixups();
 
 int GetPendingFixupCount();
+// Drops, unread, the entries queued after the first `count`: those of a read
+// that stopped part way, whose slots are about to go.
+void DropPendingFixupsFrom(std::size_t count);
 
 // The pending list and the objects kept for it, set aside while another load
 // runs on its own list (a trial read), then put back.

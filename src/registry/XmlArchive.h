@@ -88,7 +88,10 @@ protected:
     void load(T& value)
     {
         static_assert(!ArchiveDetail::kHostSized<T>, "saved fields have fixed-width types");
+        const std::size_t at = GetOffset();
         Base::load(value);
+        if constexpr (std::is_floating_point_v<T>)
+            ArchiveGuard::CheckFinite(double(value), at);
     }
     void load(bool& value);
     void load(boost::serialization::collection_size_type& count);
@@ -155,7 +158,10 @@ protected:
     void load(T& value)
     {
         static_assert(!ArchiveDetail::kHostSized<T>, "saved fields have fixed-width types");
+        const std::size_t at = GetOffset();
         Base::load(value);
+        if constexpr (std::is_floating_point_v<T>)
+            ArchiveGuard::CheckFinite(double(value), at);
     }
     void load(bool& value);
     void load(boost::serialization::collection_size_type& count);

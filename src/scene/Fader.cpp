@@ -4,6 +4,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "registry/BinaryArchive.h"
+#include "registry/BoundCalls.h"
 #include "scene/SavedReferences.h"
 #include "scene/Transform.h"
 #include "scene/ValueSerialization.h"
@@ -12,6 +13,13 @@
 
 BOOST_CLASS_EXPORT_IMPLEMENT(Lume::TFader)
 BOOST_CLASS_EXPORT_IMPLEMENT(Lume::TFaderInf)
+
+namespace {
+
+const Lume::nsFunctionInfo::cFunctionInfo<void (Lume::TFaderInf::*)()> gFaderRestartInfo("TFaderInf::mRestart",
+                                                                                       &Lume::TFaderInf::mRestart);
+
+} // namespace
 
 namespace Lume {
 

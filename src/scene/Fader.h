@@ -122,6 +122,8 @@ public:
 
     // From the start of the current phase: running, alpha at that phase's start.
     void Restart();
+    // Registered for saved calls.
+    void mRestart() { Restart(); }
     // Puts the fader t seconds into its cycle, counted from the start of its current phase.
     void SetTime(float t);
     // Turns towards rising or falling from the current alpha and finishes at the end of that phase.

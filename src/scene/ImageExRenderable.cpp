@@ -22,6 +22,10 @@ namespace {
 
 Lume::nsFunctionInfo::cFunctionInfo<void (Lume::TImageExRenderable::*)(bool)>
     gSetVisibleInfo("TImageExRenderable::mSetVisible", &Lume::TImageExRenderable::mSetVisible);
+Lume::nsFunctionInfo::cFunctionInfo<void (Lume::TImageExRenderable::*)(bool)>
+    gSetReversedInfo("TImageExRenderable::mSetReversed", &Lume::TImageExRenderable::mSetReversed);
+Lume::nsFunctionInfo::cFunctionInfo<void (Lume::TImageExRenderable::*)()>
+    gRestartAnimInfo("TImageExRenderable::mRestartAnim", &Lume::TImageExRenderable::mRestartAnim);
 
 } // namespace
 

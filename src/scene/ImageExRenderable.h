@@ -49,6 +49,8 @@ public:
     bool IsVisible() const { return mbVisible; }
     // Registered for saved calls.
     void mSetVisible(bool visible) { SetVisible(visible); }
+    void mSetReversed(bool reversed) { SetReversed(reversed); }
+    void mRestartAnim() { RestartAnim(); }
 
     // Negative values are stored as 0.
     void SetSourceRect(float x, float y, float width, float height);

@@ -113,10 +113,6 @@ void PathWalker::load(Archive& ar, const unsigned int)
     ar& mPosition;
     ar& mTime;
     Lume::LoadStoredWPtr(ar, mTarget);
-    // A target read with the walker would die with the archive, before the
-    // loader can redirect the walker to the live transform that stands for it.
-    if (const auto target = mTarget.lock())
-        Lume::KeepLoadedObject(target);
     ar& mLooping;
 }
 

@@ -57,8 +57,7 @@ void AmbientAfter(GamesBase& game, float delay, std::function<void()> f)
 
 void AmbientFireAfter(GamesBase& game, float delay, const std::string& path)
 {
-    GamesBase* screen = &game;
-    AmbientAfter(game, delay, [screen, path] { screen->FireParticles(path); });
+    AmbientAfter(game, delay, Lume::BindMember(&GamesBase::mFireParticles, &game, path));
 }
 
 } // namespace
@@ -118,7 +117,7 @@ float AnimateFishJump(GamesBase& game)
 
     game.mEnableImageC(kAmbientFishImage, true);
     AmbientAfter(game, airTime,
-                 Lume::BindMember(&GamesBase::mEnableImageC, &game, std::string(kAmbientFishImage), false));
+                 Lume::BindMember(&GamesBase::mSetObjectVisible, &game, std::string(kAmbientFishImage), false));
 
     const std::string outPath = kAmbientFishJumpOut;
     const std::string inPath = kAmbientFishJumpIn;

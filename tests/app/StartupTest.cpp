@@ -75,6 +75,19 @@ protected:
         }
         return -1;
     }
+    // A temporary file an interrupted save left in the data folder, and a profile beside it.
+    std::pair<std::filesystem::path, std::filesystem::path> WriteSaveLeftovers()
+    {
+        mApp.msCompanyName = "Maker";
+        mApp.msProductName = "Game";
+        const std::filesystem::path folder = mEnvironment.Path() / "data" / "Maker" / "Game";
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path stale = folder / ".Profile_01.xml.tmp-Ab12Cd";
+        const std::filesystem::path kept = folder / "Profile_01.xml";
+        std::ofstream(stale) << "half a profile";
+        std::ofstream(kept) << "profile";
+        return {stale, kept};
+    }
     const Platform::LoggedMessageBox* LastMessage() const
     {
         const auto& log = mApp.mBackend->MessageBoxLog();
@@ -224,11 +237,14 @@ TEST_F(StartupTest, OtherFailuresWithout3DAreFatal)
 TEST_F(StartupTest, ASecondInstanceRaisesTheFirstAndQuits)
 {
     const std::string runtimeFolder = (mEnvironment.Path() / "runtime").string();
+    // The running copy may be writing: its temporary files stay.
+    const auto [stale, kept] = WriteSaveLeftovers();
     Platform::SingleInstance first(mApp.msProductName, runtimeFolder);
     ASSERT_TRUE(first.IsFirst());
     EXPECT_EQ(InitExitCode(), 0);
     EXPECT_EQ(mApp.mpWindow, nullptr);
     EXPECT_TRUE(first.TakeRaiseRequest());
+    EXPECT_TRUE(std::filesystem::exists(stale));
 }
 
 TEST_F(StartupTest, AScreenSaverStartsBesideARunningInstance)
@@ -264,6 +280,14 @@ TEST_F(StartupTest, ApplicationDataFolderIsPrivate)
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(mApp.msDemoFile, GetAppDataFolder() + "lumeapp.dmo");
+}
+
+TEST_F(StartupTest, TheFirstCopyRemovesTemporaryFilesThatInterruptedSavesLeft)
+{
+    const auto [stale, kept] = WriteSaveLeftovers();
+    ASSERT_EQ(InitExitCode(), -1);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(kept));
 }
 
 TEST_F(StartupTest, AnUnusableDataFolderIsOneErrorLineOnStandardError)

@@ -1018,7 +1018,9 @@ TEST_F(HiddenObjectsRecordTest, ALaterFindTimeMovesOnAndAZeroColumnSizeABadKindI
         CapturedLog log;
         EXPECT_FALSE(Load(bytes)) << bad;
         ASSERT_EQ(log.Lines().size(), 1u) << bad;
-        EXPECT_NE(log.Lines()[0].find("kind index"), std::string::npos) << log.Lines()[0];
+        // The archive refuses a number that is not finite before the list reads it.
+        const char* expected = std::isnan(bad) ? "not a number" : std::isinf(bad) ? "an infinite number" : "kind index";
+        EXPECT_NE(log.Lines()[0].find(expected), std::string::npos) << log.Lines()[0];
     }
     ListEvents();
     for (std::size_t size = 0; size < mBytes.size(); ++size) {

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -735,6 +736,37 @@ TEST_F(TakeUseTransactionalLoadTest, BadBytesFailAndLeaveTheLiveLocationUntouche
         add("a negation of itself", Save(*source));
         *negation = TakeUseGamesBase::HintNeg();
         DropLocation();
+    }
+
+    {
+        // A float of the "Lamp" object's record in the small state (the fuzzer's
+        // "small" seed) made NaN or infinite: the rect of a NaN is undefined.
+        mSavedMembers = false;
+        const std::shared_ptr<TestLocation> source = PushLocation(false);
+        LocationStateHarness::AddOneHintOfEachKind(*source);
+        const std::shared_ptr<ActiveObject> lamp = source->Object(source->First(), "Lamp");
+        ASSERT_TRUE(lamp);
+        // A value found once in the bytes marks where the float is.
+        constexpr float kMark = 1234.5f;
+        lamp->SetPosition(kMark, 250.25f);
+        const Bytes small = Save(*source);
+        DropLocation();
+        mSavedMembers = true;
+        std::array<std::uint8_t, 4> mark{};
+        std::memcpy(mark.data(), &kMark, sizeof kMark);
+        const auto at = std::search(small.begin(), small.end(), mark.begin(), mark.end());
+        ASSERT_NE(at, small.end());
+        ASSERT_EQ(std::search(at + 1, small.end(), mark.begin(), mark.end()), small.end());
+        const std::pair<const char*, std::array<std::uint8_t, 4>> damages[] = {
+            {"a float of the Lamp FF FF FF FF (NaN)", {0xFF, 0xFF, 0xFF, 0xFF}},
+            {"a float of the Lamp made infinite", {0x00, 0x00, 0x80, 0x7F}},
+            {"a float of the Lamp made minus infinity", {0x00, 0x00, 0x80, 0xFF}},
+        };
+        for (const auto& [what, bytes] : damages) {
+            Bytes damaged = small;
+            std::copy(bytes.begin(), bytes.end(), damaged.begin() + (at - small.begin()));
+            add(what, damaged);
+        }
     }
 
     const std::shared_ptr<TestLocation> location = PlayedLocation();

@@ -201,7 +201,7 @@ TEST_F(LocationBTest, TheFactoryBuildsTheEntrance)
     EXPECT_NE(std::dynamic_pointer_cast<TLocationB>(mStaticMakers[std::size_t(index)](&mApp)), nullptr);
 }
 
-TEST_F(LocationBTest, TheNineteenHandlersAreRegisteredInOrder)
+TEST_F(LocationBTest, TheNineteenHandlersAndTheSavedStepsAreRegisteredInOrder)
 {
     const std::vector<RegisteredHandler> expected = {
         {"TLocationB::trunkuse", "click"},
@@ -223,6 +223,10 @@ TEST_F(LocationBTest, TheNineteenHandlersAreRegisteredInOrder)
         {"TLocationB::makeanimbat", "void()"},
         {"TLocationB::mOnHoCompleted", "void()"},
         {"TLocationB::mActivateSlidersGate", "void()"},
+        {"TLocationB::mOpenSlidersGate", "void()"},
+        {"TLocationB::mFinishTracePrompt", "void()"},
+        {"TLocationB::mGoToNextLocation", "void()"},
+        {"TLocationB::mBlinkSnakeEyes", "void(bool)"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationB>("TLocationB");
     EXPECT_EQ(handlers, expected);
@@ -230,7 +234,7 @@ TEST_F(LocationBTest, TheNineteenHandlersAreRegisteredInOrder)
     for (const RegisteredHandler& handler : handlers)
         ++counts[handler.second];
     EXPECT_EQ(counts, (std::map<std::string, int>{
-                          {"void()", 4}, {"click", 6}, {"object and flag", 1}, {"slot", 5}, {"use", 3}}));
+                          {"void()", 7}, {"void(bool)", 1}, {"click", 6}, {"object and flag", 1}, {"slot", 5}, {"use", 3}}));
 }
 
 TEST_F(LocationBTest, ABoundBatFlightIsSavedByNameAndRunsTheObjectsOwnOverride)
@@ -1337,7 +1341,7 @@ TEST_F(LocationBPlayTest, PendingAmbienceReloadsOnceAndAnArmedDepartureLeavesByT
     {
         CapturedLog log;
         first->SaveLocation();
-        EXPECT_TRUE(std::any_of(log.Lines().begin(), log.Lines().end(), [](const std::string& line) {
+        EXPECT_TRUE(std::none_of(log.Lines().begin(), log.Lines().end(), [](const std::string& line) {
             return line.find("Saving boost::function failed - There is no function info") !=
                    std::string::npos;
         }));
@@ -1347,7 +1351,8 @@ TEST_F(LocationBPlayTest, PendingAmbienceReloadsOnceAndAnArmedDepartureLeavesByT
 
     const std::shared_ptr<TLocationB> location = ArriveB();
     EXPECT_TRUE(location->mTraceFound && location->mHoDone && location->mSlidersDone);
-    EXPECT_FALSE(location->mPendingCall) << "stored empty";
+    ASSERT_TRUE(location->mPendingCall) << "the armed departure comes back";
+    EXPECT_EQ(BoundHandlerName(location->mPendingCall), "TLocationB::mGoToNextLocation");
     for (const char* handler : {"TLocationB::makeanimalsound", "TLocationB::makeanimbat"})
         EXPECT_EQ(CommandsOf(*location, handler).size(), 1u)
             << handler << ": the loaded list replaces the set-up's";

@@ -389,7 +389,8 @@ TEST_F(LocationHTest, TheFortySixHandlersAreRegisteredInOrderWithTheirSignatures
                                                         {"mSetStalWaver", "other"},
                                                         {"mFinalAction", "void()"},
                                                         {"mShowCutsceneOnEnd", "void()"},
-                                                        {"mGoNextScene", "void()"}};
+                                                        {"mGoNextScene", "void()"},
+                                                        {"mFadeInMasks", "void()"}};
     for (const auto& [name, signature] : rest)
         expected.push_back({std::string("TLocationH::") + name, signature});
     EXPECT_EQ(RegisteredHandlers<TLocationH>("TLocationH"), expected);

@@ -5,16 +5,20 @@
 
 #include "game/ChangeLocationPtr.h"
 #include "game/MinigamePointer.h"
+#include "locations/LocationPart.h"
 #include "objects/Item.h"
 #include "objects/ItemSlot.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
+#include "registry/SavedState.h"
 #include "registry/SavedStateTestSupport.h"
 #include "scene/Command.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -179,6 +183,34 @@ TEST_F(LocationStateTest, ARefusedStateLeavesTheSetUpAndIsMovedAside)
         Run(int(TLocTest::kPendingDelay * 100.0f) + 1);
         EXPECT_EQ(location->miPendingRuns, 1);
         DropLocation();
+    }
+}
+
+// A part's kind selects which of the location's parts it draws: a kind the
+// location has no part for is a damaged file, not a part that draws nothing.
+TEST(LocationPartStateTest, AKindOutsideTheFourIsRefused)
+{
+    constexpr std::int32_t kMarker = 0x5A6B7C1D;
+    const auto saved = std::make_shared<LocationPart>(LocationPart::Kind::List, kMarker,
+                                                      std::weak_ptr<Lume::TRenderable>());
+    StateBytes bytes;
+    ASSERT_TRUE(SaveToBytes(bytes, "part", [&](BinaryOArchive& ar) { ar << saved; }));
+    const std::uint8_t marker[4] = {0x1D, 0x7C, 0x6B, 0x5A};
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin(marker), std::end(marker));
+    ASSERT_NE(at, bytes.end());
+    const std::size_t kindAt = std::size_t(at - bytes.begin()) - 4;
+    const auto withKind = [&](std::int32_t kind) {
+        StateBytes changed = bytes;
+        std::memcpy(changed.data() + kindAt, &kind, sizeof kind);
+        return changed;
+    };
+    for (const std::int32_t kind : {0, 1, 2, 3, 4, -1, 0x7FFFFFFF}) {
+        SCOPED_TRACE(kind);
+        std::shared_ptr<LocationPart> loaded;
+        const bool read =
+            LoadFromBytes(withKind(kind), "part.sav", [&](BinaryIArchive& ar) { ar >> loaded; });
+        EXPECT_EQ(read, kind >= 0 && kind <= 3);
+        LocationPart::ForgetLoadedParts();
     }
 }
 

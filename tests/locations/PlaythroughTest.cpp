@@ -174,6 +174,25 @@ TEST_F(LocationPlaythroughTest, ASavedLocationComesBackInTheNextStartOfTheGame)
     EXPECT_EQ(GetActiveProfile()->mwsName, L"Ann");
 }
 
+TEST_F(LocationPlaythroughTest, TheEndOfTheDesktopSessionKeepsWhatThePlayerDidSinceTheLastSave)
+{
+    mRun.Start();
+    ASSERT_TRUE(RunScript("TLocTest-terminate.txt"));
+
+    // The first application saved on its way down, the second read that state.
+    EXPECT_GE(LogIndex("Zapisano stan gry!"), 0);
+    EXPECT_EQ(mTLocTestIds.size(), 2u);
+    auto* location = dynamic_cast<TLocTest*>(mRun.TopGameScreen());
+    ASSERT_NE(location, nullptr);
+    EXPECT_TRUE(location->mbKeyHung);
+    ASSERT_TRUE(location->mHook);
+    ASSERT_TRUE(location->mHook->mHeldItem);
+    EXPECT_EQ(location->mHook->mHeldItem->GetName(), "Key");
+    ASSERT_TRUE(GetActiveProfile());
+    EXPECT_EQ(GetActiveProfile()->mwsName, L"Ann");
+    EXPECT_EQ(GetActiveProfile()->msCurLocation, "TLocationA");
+}
+
 // Steps that cannot be done stop the script at their line, saying why.
 TEST_F(LocationPlaythroughTest, AStepThatCannotBeDoneFailsWithItsLineAndReason)
 {

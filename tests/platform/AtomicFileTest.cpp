@@ -134,6 +134,47 @@ TEST(AtomicFileDeathTest, FailedWriteKeepsTheOldFile)
 
 // A damaged file is kept beside a fresh one: each under the first free
 // ".bad" name, none over an older one, each move logged once with the problem.
+TEST(AtomicFileTest, StaleTemporaryFilesOfTheWritesAreRemovedAndNothingElse)
+{
+    TempFolder folder("atomic-stale");
+    const fs::path root = folder.Path();
+    // What a write interrupted between creating and renaming leaves, and names that only look alike.
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".Profile_01.xml.tmp-a1B2c3", true},
+        {".Profile_01.locsave.tmp-ZZZZZZ", true},
+        {".statistics.tmp-000000", true},
+        {"Profile_01.xml", false},
+        {"Profile_01.xml.tmp-a1B2c3", false},   // not hidden
+        {".Profile_01.xml.tmp-a1B2c", false},   // five characters
+        {".Profile_01.xml.tmp-a1B2c34", false}, // seven characters
+        {".Profile_01.xml.tmp-a1B-c3", false},
+        {".tmp-a1B2c3", false},                 // no file name
+        {".Profile_01.xml.bak-a1B2c3", false},
+    };
+    for (const Case& c : cases)
+        WriteFile((root / c.name).string(), "half");
+    // A folder of the pattern is not a file the writes made.
+    fs::create_directory(root / ".folder.tmp-abcdef");
+    // Nor is a link, whose target stays.
+    fs::create_symlink(root / "Profile_01.xml", root / ".link.tmp-abcdef");
+
+    EXPECT_EQ(RemoveStaleTemporaryFiles(root.string()), 3);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(root / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(root / ".folder.tmp-abcdef"));
+    EXPECT_TRUE(fs::is_symlink(root / ".link.tmp-abcdef"));
+    EXPECT_EQ(RemoveStaleTemporaryFiles((root / "missing").string()), 0);
+
+    // A real write's temporary file has the removed pattern.
+    const std::string path = (root / "Profile_02.xml").string();
+    ASSERT_TRUE(WriteFileAtomically(path, "profile"));
+    EXPECT_EQ(RemoveStaleTemporaryFiles(root.string()), 0) << "finished writes leave nothing";
+}
+
 TEST(MoveFileAsideTest, EachDamagedFileGetsTheNextFreeNameAndOneLogLine)
 {
     TempFolder folder("aside");

@@ -276,6 +276,26 @@ TEST_F(CollectorTest, LogLinesAreExact)
     EXPECT_EQ(log.Lines(), expected);
 }
 
+TEST_F(CollectorTest, TimesPastAnIntAreLoggedAtItsLimit)
+{
+    // Times as a statistics file read back may hold them.
+    const std::pair<float, const char*> cases[] = {
+        {1e30f, "2147483520"}, {-1e30f, "-2147483520"}, {3.0e9f, "2147483520"}, {59.9f, "59"}};
+    for (const auto& [seconds, logged] : cases) {
+        SCOPED_TRACE(logged);
+        log.Clear();
+        GameStatsCollector stats;
+        stats.LevelStart(&location);
+        stats.AddTime(seconds);
+        stats.LevelEnd(&location, true);
+        stats.LevelRemove(&location);
+        ASSERT_EQ(log.Lines().size(), 3u);
+        EXPECT_EQ(log.Lines()[1], std::string("LevelEvent : LevelEnd on 'TestLocation' '1' after ") + logged + " sec ");
+        EXPECT_EQ(log.Lines()[2],
+                  std::string("LevelEvent : LevelRemove on 'TestLocation' '1' after ") + logged + " sec ");
+    }
+}
+
 TEST_F(CollectorTest, StageMinigameAndListEventsLogNothing)
 {
     collector.LevelStart(&location);

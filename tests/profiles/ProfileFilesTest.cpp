@@ -489,6 +489,7 @@ TEST_F(ProfileFilesTest, ResettingTheGameKeepsTheRecordButNotTheProgress)
     EXPECT_FALSE(profile->ResetGameProgress());
     EXPECT_EQ(ReadFile(File("Profile_02.xml")), oldRecord);
     EXPECT_TRUE(fs::exists(File("Profile_02_wide_strings.xml")));
+    EXPECT_EQ(ReadFile(File("Profile_02.locsave")), "state") << "the old profile's location keeps its state";
     SetProfileFileWriter(nullptr);
 
     profile->SetInt("NOTEBOOK_NOTE_1_LOC", 3);

@@ -330,6 +330,9 @@ TEST_F(SavedCallsTest, RefusedRecordsFailTheLoadAndLeaveTheCallable)
         {"form 1 for a free function", RecordStart("BoundCallsTest::FreeTwice", 1, 0), 2, 1},
         {"unknown name", Concat({RecordStart("TestWalker::mNothing", 2, 4), nullRaw}), 0, 2},
         {"name over 255 bytes", Concat({RecordStart(std::string(256, 'n'), 2, 4), nullRaw}), 0, 1},
+        {"cut inside the target", RecordStart("TestWalker::mUpdate", 2, 4), 0, 1},
+        {"cut inside the shared target", Concat({RecordStart("TestWalker::mUpdate", 3, 8), {0x00}}), 0, 1},
+        {"cut inside the values", Concat({RecordStart("TestWalker::mStep", 4, 9), nullRaw, {0x01, 0x02}}), 1, 1},
     };
     TestWalker walker;
     for (const Case& c : cases) {
@@ -529,6 +532,30 @@ TEST_F(SavedCallsTest, WeakEntryMatchesThroughLockAndKindsLeaveEachOther)
     ResolveRawFixups(old.get(), live.get());
     EXPECT_EQ(raw, live.get());
     EXPECT_EQ(GetPendingFixupCount(), 0);
+}
+
+TEST_F(SavedCallsTest, AnObjectOnlyAWeakSlotReachesLivesUntilTheFixupsAreSettled)
+{
+    // Saved alone, the object has no other owner in the archive: it would die with it.
+    auto saved = std::make_shared<TestWalker>(7);
+    const std::weak_ptr<TestWalker> savedWeak = saved;
+    Bytes bytes;
+    ASSERT_TRUE(SaveToBytes(bytes, "weak", [&](BinaryOArchive& ar) { ar << savedWeak; }));
+    const int live = TestWalker::sLive;
+    std::weak_ptr<TestWalker> slot;
+    ASSERT_TRUE(Load(bytes, [&](BinaryIArchive& ar) { LoadStoredWPtr(ar, slot); }));
+    std::shared_ptr<TestWalker> read = slot.lock();
+    ASSERT_NE(read, nullptr) << "the archive is gone, the fix-up is not settled";
+    EXPECT_EQ(read->id, 7);
+    EXPECT_EQ(GetPendingFixupCount(), 1);
+
+    auto replacement = std::make_shared<TestWalker>(8);
+    const TestWalker* readAddress = read.get();
+    read.reset();
+    ResolveSharedFixups(readAddress, replacement);
+    EXPECT_EQ(slot.lock(), replacement);
+    ClearPendingFixups();
+    EXPECT_EQ(TestWalker::sLive, live + 1) << "the read object is released with the list";
 }
 
 TEST_F(SavedCallsTest, OldObjectReleasedByAnEarlierResolutionIsNotRead)

@@ -29,21 +29,46 @@ using namespace Lume::nsFunctionInfo;
 using namespace Lume::Testing::SavedCallRows;
 using Bytes = std::vector<std::uint8_t>;
 
-// Registered beyond the table: the end of a location arrow's slide, kept as a
-// saved call so that a state saved mid-slide still ends in the bounce.
-const std::set<std::string> kOutsideTable = {"cSlideBounce::mBounce"};
+// Names registered beyond the table's 399, each with the saved step it serves:
+// a step that a saved command holds comes back on load only under a name.
+// Every other name of the program is the table's.
+const std::map<std::string, std::string> kAdditions = {
+    {"cSlideBounce::mBounce", "the bounce that ends a location arrow's slide"},
+    {"TFaderInf::mRestart", "the glint of the eyes in the dark of D and H"},
+    {"TImageExRenderable::mSetReversed", "the eyes of D and H closing again"},
+    {"TImageExRenderable::mRestartAnim", "the eyes of D and H closing again"},
+    {"TLocationB::mOpenSlidersGate", "the gate over B's sliders opening once they are solved"},
+    {"TLocationB::mFinishTracePrompt", "B's menu given back after the trace prompt"},
+    {"TLocationB::mGoToNextLocation", "B's hand-over after its delay"},
+    {"TLocationB::mBlinkSnakeEyes", "the next blink of a snake's eyes at B's entrance"},
+    {"TLocationH::mFadeInMasks", "H3's masks fading in at the keys gate"},
+    {"TLocationF::mDelayWinNotices", "the notices held back while F's locker opens"},
+    {"GamesBase::mSpawnParticlesAtObject", "the sparkle where H's falling fragments reach the water"},
+    {"GamesBase::mSetObjectVisible", "a scene object shown or hidden after a delay (SetVisibleDelayed, the fish)"},
+    {"GamesBase::mFadeObject", "a scene object's fade after a delay (FadeObjectDelayed)"},
+    {"GamesBase::mSetParticlesPaused", "a scene effect paused or resumed after a delay (SetParticlesPausedDelayed)"},
+    {"GamesBase::mAttachParticles", "an effect attached to a scene object after a delay (AttachParticlesToObjectDelayed)"},
+    {"GamesBase::mFireParticles", "the splash and rounds of the ambient fish jump"},
+    {"GamesBase::mCloseMessages", "the end of a timed message"},
+    {"GamesBase::mCloseTutorialBox", "the end of a timed tutorial box"},
+    {"GamesBase::mHideHintAndMenu", "the end of a shown hint"},
+    {"GamesBase::mPlaySoundNamed", "a sub-scene's start-hint sound after its delay"},
+    {"GamesBase::mPlaySoundById", "a sound played after a delay (PlaySoundDelayed)"},
+};
 
-bool IsOutsideTable(const cFunctionInfoBase* info)
+bool IsAddition(const cFunctionInfoBase* info)
 {
-    return kOutsideTable.count(info->GetName()) == 1;
+    return kAdditions.count(info->GetName()) == 1;
 }
 
-template <typename F> std::vector<const cFunctionInfo<F>*> InfosOf()
+// The infos of the type; without the additions, only the table's.
+template <typename F> std::vector<const cFunctionInfo<F>*> InfosOf(bool withAdditions = true)
 {
     std::vector<const cFunctionInfo<F>*> infos;
     for (const cFunctionInfoBase* info : *FunctionInfoRegistry) {
         if (const auto* typed = dynamic_cast<const cFunctionInfo<F>*>(info))
-            infos.push_back(typed);
+            if (withAdditions || !IsAddition(info))
+                infos.push_back(typed);
     }
     return infos;
 }
@@ -64,7 +89,7 @@ TEST(RegistryPopulationTest, EveryInfoTypeCarriesTheTablesNumberOfNames)
     std::set<std::string> memberClasses;
     ForEachRow([&](const auto& row) {
         using F = typename std::decay_t<decltype(row)>::Function;
-        const auto infos = InfosOf<F>();
+        const auto infos = InfosOf<F>(false);
         EXPECT_EQ(static_cast<int>(infos.size()), row.names)
             << row.owner << " row " << rows << " (" << typeid(F).name() << ")";
         inRows.insert(infos.begin(), infos.end());
@@ -79,18 +104,24 @@ TEST(RegistryPopulationTest, EveryInfoTypeCarriesTheTablesNumberOfNames)
     EXPECT_EQ(memberClasses.size(), 26u);
     EXPECT_EQ(inRows.size(), 399u);
 
-    // Every other info of the program is of one of the table's types.
-    for (const cFunctionInfoBase* info : *FunctionInfoRegistry)
-        EXPECT_TRUE(inRows.count(info) == 1 || IsOutsideTable(info))
-            << "registered outside the table: " << info->GetName();
-    EXPECT_EQ(FunctionInfoRegistry->size(), 399u + kOutsideTable.size());
+    // Every other info of the program is a listed addition, and every addition is registered.
+    std::set<std::string> additions;
+    for (const cFunctionInfoBase* info : *FunctionInfoRegistry) {
+        if (IsAddition(info))
+            additions.insert(info->GetName());
+        else
+            EXPECT_EQ(inRows.count(info), 1u) << "neither the table's nor a listed addition: " << info->GetName();
+    }
+    for (const auto& [name, step] : kAdditions)
+        EXPECT_EQ(additions.count(name), 1u) << "a listed addition is not registered: " << name << " (" << step << ")";
+    EXPECT_EQ(FunctionInfoRegistry->size(), 399u + kAdditions.size());
 }
 
 TEST(RegistryPopulationTest, EachClassCarriesItsTotalOfNames)
 {
     std::map<std::string, int> perClass;
     for (const cFunctionInfoBase* info : *FunctionInfoRegistry)
-        if (!IsOutsideTable(info))
+        if (!IsAddition(info))
             ++perClass[info->GetName().substr(0, info->GetName().find("::"))];
     const std::map<std::string, int> locations = {{"TLocationA", 30}, {"TLocationB", 19}, {"TLocationD", 51},
                                                   {"TLocationE", 44}, {"TLocationF", 26}, {"TLocationG", 29},
@@ -151,7 +182,7 @@ TEST(RegistryPopulationTest, NamesHaveTheirFormAndAreUnique)
     for (const cFunctionInfoBase* info : *FunctionInfoRegistry) {
         const std::string& name = info->GetName();
         EXPECT_TRUE(seen.insert(name).second) << "registered twice: " << name;
-        if (IsOutsideTable(info))
+        if (IsAddition(info))
             continue;
         const bool isLocation = name.rfind("TLocation", 0) == 0;
         if (!isLocation)

@@ -259,17 +259,26 @@ void GameApp::CloseRequest()
         0.0f, kCloseRetryDelay);
 }
 
-void GameApp::CloseTopScreenAndQuit()
+void GameApp::SaveForQuit()
 {
-    if (!mScreens.empty()) {
-        if (auto* game = dynamic_cast<GamesBase*>(mScreens.back().get())) {
+    // The close road waits for a box or other screen over the game to go; the
+    // end of a session cannot wait, so the game screen below one saves.
+    for (auto screen = mScreens.rbegin(); screen != mScreens.rend(); ++screen) {
+        if (auto* game = dynamic_cast<GamesBase*>(screen->get())) {
             // The saved screen neither restarts paused nor leaves as closing.
             game->SetPaused(false);
             game->ClearClosing();
             game->SaveLocation();
             game->SetExitPending();
+            return;
         }
     }
+}
+
+void GameApp::CloseTopScreenAndQuit()
+{
+    // The close road reaches here with a game screen on top.
+    SaveForQuit();
     ManualShutdown();
 }
 

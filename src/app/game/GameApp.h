@@ -74,6 +74,9 @@ public:
     void CloseRequest() override;
     // Saves the top game screen, then shuts down by hand.
     void CloseTopScreenAndQuit() override;
+    // The topmost game screen saves its state (a location its state file) and
+    // leaves as exit pending, so that its profile is saved when it goes.
+    void SaveForQuit() override;
 
     // --- Log ---
     // The base's start-up installs its own handler first; this one replaces it.

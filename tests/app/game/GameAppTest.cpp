@@ -8,6 +8,7 @@
 #include "game/GameTestSupport.h"
 #include "game/TestScreen.h"
 #include "objects/NotebookInfo.h"
+#include "platform/Message.h"
 #include "profiles/ProfileFiles.h"
 #include "resources/ResourceManager.h"
 #include "screens/MenuScreen.h"
@@ -436,6 +437,42 @@ TEST_F(GameAppTest, CloseRequestOverAnotherScreenIsRetriedOnceAfterTwentyTicks)
     mApp->TickTimes(1);
     EXPECT_TRUE(mApp->mbManualShutdown);
     EXPECT_EQ(screen->mLocationSaves, 1);
+}
+
+TEST_F(GameAppTest, TheEndOfTheSessionSavesAsTheCloseRoadDoesBeforeShuttingDown)
+{
+    struct Case {
+        const char* what;
+        bool paused;
+        bool covered; // a plain screen over the game screen
+    };
+    const Case cases[] = {
+        {"game screen on top", false, false},
+        {"paused game screen on top", true, false},
+        {"game screen under a plain screen", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mApp = std::make_unique<StackGameApp>();
+        mApp->LumeAppBase::Init();
+        LoadGameTestResources(*mApp, mEnvironment.Path());
+        auto screen = PushGameScreen();
+        screen->SetPaused(c.paused);
+        if (c.covered)
+            mApp->PushScreen(MakeScreen("box"), false);
+
+        // No fade, no later tick: the session's end does not wait.
+        mApp->WindowProc(Message{WM_ENDSESSION, 1, 0});
+        EXPECT_TRUE(mApp->mbShutdown);
+        EXPECT_EQ(screen->mLocationSaves, 1);
+        EXPECT_TRUE(screen->IsExitPending()) << "the profile is saved as the screen goes";
+        EXPECT_FALSE(screen->IsPaused()) << "the saved screen must not restart paused";
+        EXPECT_FALSE(screen->IsClosingScreen());
+
+        // Once the program is going down, a second message saves nothing more.
+        mApp->WindowProc(Message{WM_ENDSESSION, 1, 0});
+        EXPECT_EQ(screen->mLocationSaves, 1);
+    }
 }
 
 // --- Log ---------------------------------------------------------------------------------

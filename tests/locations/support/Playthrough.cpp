@@ -25,6 +25,7 @@
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
 #include "profiles/TrophyBase.h"
+#include "registry/BoundCalls.h"
 #include "resources/ResourceGroups.h"
 #include "resources/ResourceManager.h"
 #include "scene/ParticleSystem.h"
@@ -37,10 +38,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <cxxabi.h>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -178,6 +182,7 @@ Playthrough::Playthrough(const std::string& tag, fs::path sampleData, fs::path o
     : mEnvironment(tag), mData(mEnvironment.Path() / "sample data"), mOutput(std::move(outputFolder))
 {
     mPreviousFolder = Platform::CurrentFolder();
+    mUnregisteredSavesSeen = GetUnregisteredSaveCount();
     CopySampleArchives(sampleData, mData);
     fs::create_directories(mOutput);
 }
@@ -255,6 +260,7 @@ void Playthrough::Step(bool draw)
     WaitForBackgroundLoading();
     mApp->ReleaseTitleScreenDrop();
     mApp->Tick();
+    CheckSavedCallsRegistered();
     if (mCloseTrophyPopUps)
         CloseTrophyPopUp();
     if (draw) {
@@ -271,6 +277,27 @@ void Playthrough::Step(bool draw)
     Record();
     if (mAfterStep)
         mAfterStep(*this);
+}
+
+void Playthrough::CheckSavedCallsRegistered()
+{
+    const int count = GetUnregisteredSaveCount();
+    if (count == mUnregisteredSavesSeen)
+        return;
+    const int missed = count - mUnregisteredSavesSeen;
+    mUnregisteredSavesSeen = count;
+    const std::string& mangled = GetLastUnregisteredFunctor();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+    const std::string type = status == 0 && demangled != nullptr ? demangled : mangled;
+    std::free(demangled);
+    // Listed on standard error; LUME_STRICT_SAVED_CALLS=1 makes it a failure of the run.
+    std::fprintf(stderr, "playthrough: %d saved step(s) on %s bound to an unregistered callable, the last: %s\n",
+                 missed, TopScreenName().c_str(), type.c_str());
+    if (std::getenv("LUME_STRICT_SAVED_CALLS") == nullptr)
+        return;
+    throw PlaythroughError(std::to_string(missed) + " saved step(s) bound to a callable that no registered " +
+                           "function describes, the last of type " + type + ": they would not come back on load");
 }
 
 MemoryImage& Playthrough::Frame()
@@ -957,6 +984,7 @@ void Playthrough::Save()
     if (game == nullptr)
         throw PlaythroughError("no game screen to save");
     game->SaveLocation();
+    CheckSavedCallsRegistered();
     PlaythroughEvent saved{PlaythroughEvent::Kind::Save, mApp->miUpdateCount, 0, {}, {}};
     if (const std::shared_ptr<PlayerProfile> profile = GetActiveProfile()) {
         std::ifstream file(ToHostPath(ProfilePath(profile->GetFileBase(), ".locsave")), std::ios::binary);
@@ -964,6 +992,14 @@ void Playthrough::Save()
         saved.crc = CRC32Update(saved.savedBytes.size(), 0, saved.savedBytes.data());
     }
     mEvents.push_back(std::move(saved));
+}
+
+void Playthrough::Terminate(int limitMs)
+{
+    if (std::raise(SIGTERM) != 0)
+        throw PlaythroughError("SIGTERM could not be sent");
+    WaitUntil([this] { return bool(mApp->mbShutdown); }, limitMs, "the application to shut down");
+    Stop();
 }
 
 void Playthrough::Reload(int limitMs)
@@ -1189,6 +1225,8 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         Save();
     else if (verb == "reload")
         Reload();
+    else if (verb == "terminate")
+        Terminate();
     else if (verb == "screenshot")
         Screenshot(argument());
     else if (verb == "new-profile")

@@ -242,6 +242,9 @@ public:
     void Save();
     // The application closed and a new one started on the same folders.
     void Reload(int limitMs = 60000);
+    // SIGTERM sent to the process, as a desktop logout does; steps until the
+    // application has shut down (fails after limitMs), then ends it.
+    void Terminate(int limitMs = 5000);
     // The screens drawn into <outputFolder>/<name>.png; its path. The frame's
     // CRC into crc when given.
     std::filesystem::path Screenshot(const std::string& name);
@@ -397,6 +400,10 @@ private:
     // without a game step meanwhile.
     void WaitForStartUpLoading(int limitMs);
     void Record();
+    // Lists each step saved since the last check that was bound to a callable
+    // no registered function describes (it would not come back on load); with
+    // LUME_STRICT_SAVED_CALLS=1 in the environment such a step fails the run.
+    void CheckSavedCallsRegistered();
     // A name several sub-scenes share means the object the player sees: the
     // look-up takes the top location's current sub-scene first (its objects,
     // item slots and lying items), then the held item and the bar, then the
@@ -425,6 +432,7 @@ private:
     std::string mPreviousFolder;
     std::vector<std::string> mOldLines;
     std::vector<int> mOldSounds;
+    int mUnregisteredSavesSeen = 0;
     int mPointerX = 512;
     int mPointerY = 384;
     bool mPointerParked = false;
