@@ -12,6 +12,8 @@ HeadlessWindow::HeadlessWindow(const WindowOptions& options)
 
 bool HeadlessWindow::PollMessage(Message& message)
 {
+    if (mQueue.empty() && mInputFile)
+        mInputFile->Poll(*this);
     if (mQueue.empty())
         return false;
     message = mQueue.front();

@@ -2,6 +2,7 @@
 // which is translated exactly as a real window's would be.
 #pragma once
 
+#include "platform/HeadlessInputFile.h"
 #include "platform/HeadlessPresenter.h"
 #include "platform/InputTranslation.h"
 #include "platform/Window.h"
@@ -61,6 +62,9 @@ public:
     void SetShownNormally(bool normal) { mShownNormally = normal; }
     // Makes every later switch to full screen fail.
     void RefuseFullscreen(bool refuse) { mRefuseFullscreen = refuse; }
+    // Takes commands from a file that another program appends to, read
+    // whenever the queue runs dry (see HeadlessInputFile).
+    void FollowInputFile(const std::string& path) { mInputFile.emplace(path); }
 
     // What the program did to the window.
     HeadlessPresenter& Headless() { return mPresenter; }
@@ -96,6 +100,7 @@ private:
     HeadlessPresenter mPresenter;
     PublishedMouse mPublished;
     std::deque<Message> mQueue;
+    std::optional<HeadlessInputFile> mInputFile;
     std::vector<Message> mScratch;
     std::string mTitle;
     int mWidth;
