@@ -294,7 +294,7 @@ constexpr const char* kWholeGameRerecord =
 // with the line in lower case.
 constexpr const char* kWholeGameFaultWords[] = {
     "error", "warning", "fail", "cannot", "can't", "couldn't", "could not", "not found", "unknown",
-    "invalid", "missing", "b\xc5\x82\xc4\x85""d", "nie mog", "nie mo\xc5\xbcna", "nieznan", "brak ",
+    "invalid", "missing", "błąd", "nie mog", "nie można", "nieznan", "brak ",
 };
 
 // The fault lines a replay of the sample game may log, each with its reason.
@@ -549,11 +549,11 @@ TEST(WholeGameLog, FaultLinesOffTheAcceptedListAreReported)
         {"Error : LevelRemove called on non-indexed level 'TMenuScreen' !", false},
         {"Error : LevelRemove called on non-indexed level 'TLocationA' !", true},
         {"ERROR : load sandbox closed with table entry 23 still held", true},
-        {"Nie mog\xc5\x82""em doda\xc4\x87 delegata '_root.ChestKey' ", true},
+        {"Nie mogłem dodać delegata '_root.ChestKey' ", true},
         {"Particle file not founded: particles\\x.psi", true},
         {"Warning: a song without a play list", true},
         {"Could not find image IMAGE_MENU_BAR_I", true},
-        {"B\xc5\x82\xc4\x85""d wczytywania pliku", true},
+        {"Błąd wczytywania pliku", true},
     };
     std::vector<std::string> lines;
     std::vector<std::string> reported;
@@ -646,6 +646,14 @@ TEST(WholeGameRecording, DISABLED_RecordTheWholeGame)
     run.mAfterStep = afterStep;
     ASSERT_TRUE(RunScriptOrFail(run, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "WholeGame.txt"));
     run.mAfterStep = nullptr;
+    // The replay fails on a fault line of the game's log off the accepted list:
+    // the recorder names them at once.
+    std::vector<std::string> logged;
+    std::ifstream logFile(run.AppDataFolder() / "LogFile.txt");
+    for (std::string line; std::getline(logFile, line);)
+        logged.push_back(line);
+    for (const std::string& fault : WholeGameUnacceptedFaults(logged))
+        std::cout << "LogFile.txt: " << fault << '\n';
     std::vector<PlaythroughEvent> events = run.Events();
     for (std::size_t i = 0; i < events.size(); ++i)
         if (events[i].kind == PlaythroughEvent::Kind::Frame && !checked.contains(i))
