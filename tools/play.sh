@@ -48,6 +48,7 @@ if logged "AddedToManager - TMenuScreen" 600; then
   # The menu fades in and the name entry slides in a moment later.
   sleep 4
   # A new player names the profile; the name frame then shows it.
+  echo "click 512 405" >> "$input"
   echo "type Ann" >> "$input"
   echo "key return" >> "$input"
   sleep 4
