@@ -76,9 +76,11 @@ void HeadlessInputFile::Run(HeadlessWindow& window, const std::string& line)
         int x = 0, y = 0;
         if (!(fields >> x >> y))
             return bad("expected click X Y");
-        window.InjectMouseMove(x, y);
-        window.InjectMouseButton(MouseButton::Left, true, x, y);
-        window.InjectMouseButton(MouseButton::Left, false, x, y);
+        int hostX = x, hostY = y;
+        window.FrameToHost(x, y, hostX, hostY);
+        window.InjectMouseMove(hostX, hostY);
+        window.InjectMouseButton(MouseButton::Left, true, hostX, hostY);
+        window.InjectMouseButton(MouseButton::Left, false, hostX, hostY);
     } else if (command == "key") {
         std::string name;
         uint16_t usage = 0;

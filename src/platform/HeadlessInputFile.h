@@ -1,7 +1,7 @@
 // Input for a headless run from a text file that another program appends to:
 // tools/play.sh walks the game this way, watching its log, to picture the
 // screens a player reaches. Each complete new line is one command:
-//   click X Y    a left click at the window pixel (X, Y)
+//   click X Y    a left click at the frame pixel (X, Y), through the letterbox in full screen
 //   key NAME     a press and release: escape, return, space, backspace, a letter or a digit
 //   type TEXT    the rest of the line typed
 //   shot FILE    the last presented frame written as a PNG (as FILE.part, then renamed)

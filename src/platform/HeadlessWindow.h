@@ -56,6 +56,9 @@ public:
     void InjectMouseButton(MouseButton button, bool down, int x, int y, int clicks = 1);
     void InjectWheel(float notches);
     void InjectMouseLeave();
+    // The host position over a frame pixel's centre: the pixel itself when
+    // windowed, through the letterbox of the last placed frame in full screen.
+    void FrameToHost(int frameX, int frameY, int& x, int& y) const;
     // Moves the mouse without a message, as when it crosses another window.
     void PlaceMouse(int x, int y, bool inside);
     // A window that is not shown normally has no normal position.

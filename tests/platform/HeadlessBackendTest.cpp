@@ -209,6 +209,19 @@ TEST(HeadlessWindow, FollowsTheCommandsAppendedToItsInputFile)
     EXPECT_EQ(png.height, 48);
     EXPECT_FALSE(std::filesystem::exists(shot.string() + ".part"));
     EXPECT_TRUE(drain().empty()) << "each line is carried out once";
+
+    // In full screen a click names the frame's pixel, not the letterboxed desktop's.
+    ASSERT_TRUE(window->SetFullscreen(true));
+    Placement placement;
+    placement.source = placement.dest = {0, 0, 64, 48};
+    placement.targetWidth = 64;
+    placement.targetHeight = 48;
+    ASSERT_TRUE(window->GetPresenter().Present({pixels.data(), 64, 48, 64 * 4}, placement));
+    std::ofstream(input, std::ios::binary | std::ios::app) << "click 32 24\n";
+    const std::vector<Message> clicked = drain();
+    ASSERT_EQ(clicked.size(), 3u);
+    EXPECT_EQ(clicked[1].id, uint32_t(WM_LBUTTONDOWN));
+    EXPECT_EQ(clicked[1].lParam, MakeLParam(32, 24));
     SetLogSink(previous);
 }
 
