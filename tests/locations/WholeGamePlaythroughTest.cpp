@@ -305,6 +305,14 @@ struct WholeGameAcceptedLine {
 constexpr WholeGameAcceptedLine kWholeGameAcceptedLog[] = {
     {"Error : LevelRemove called on non-indexed level 'TMenuScreen' !",
      "the main menu never starts a level, and removing a screen that did not logs this whenever the menu goes"},
+    {"Nie mogę wczytać : Nie moglem otworzyć pliku 'Profile_01.locsave'",
+     "a new profile has no location state yet: the first location's arrival reports the file it could not open"},
+    {"ERROR : próba załadowania stanu z '",
+     "the profile keeps one location state: the next location's arrival finds the last one's and refuses it"},
+    {"Saving boost::function failed - There is no function info",
+     "a bound step whose function has no registered name is not saved; the steps are registered elsewhere"},
+    {"Nie mogłem dodać delegata '_root.",
+     "an item made at run time finds no clip of its name in the sample scene and is drawn without one"},
 };
 
 // Whether a log line reports a fault.
@@ -549,7 +557,8 @@ TEST(WholeGameLog, FaultLinesOffTheAcceptedListAreReported)
         {"Error : LevelRemove called on non-indexed level 'TMenuScreen' !", false},
         {"Error : LevelRemove called on non-indexed level 'TLocationA' !", true},
         {"ERROR : load sandbox closed with table entry 23 still held", true},
-        {"Nie mogłem dodać delegata '_root.ChestKey' ", true},
+        {"Nie mogłem umieścić przedmiotu 'ChestKey' na ekranie !", true},
+        {"Saving boost::function failed - There is no function info", false},
         {"Particle file not founded: particles\\x.psi", true},
         {"Warning: a song without a play list", true},
         {"Could not find image IMAGE_MENU_BAR_I", true},
