@@ -59,13 +59,14 @@ if logged "AddedToManager - TMenuScreen" 600; then
   shot lume-quit "the quit question"
   echo "click 582 424" >> "$input"
   sleep 2
-  # Play, the opening cutscene skipped, ten seconds in the camp.
+  # Play: the camp's arrival plays its cutscene (skipped), then the camp counts
+  # its observations; ten seconds in the camp.
   echo "click 780 210" >> "$input"
-  if logged "AddedToManager - Cutscene" 300; then
+  if logged "AddedToManager - Cutscene" 600; then
     sleep 2
     echo "click 960 730" >> "$input"
   fi
-  if logged "AddedToManager - TLocationA" 600; then
+  if logged "in 'TLocationA'" 1200; then
     sleep 10
     shot lume-location-a "location A after ten seconds of play"
     # The tutorial's message closes at a click; the bar's notebook button opens
@@ -80,7 +81,7 @@ if logged "AddedToManager - TMenuScreen" 600; then
         echo "click 300 400" >> "$input"
       done
     else
-      echo "The notebook did not open." >&2
+      echo "The notebook did not open from the bar (the camp's tutorial may hold its button)." >&2
     fi
   else
     echo "Location A did not show." >&2
