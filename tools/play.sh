@@ -69,20 +69,6 @@ if logged "AddedToManager - TMenuScreen" 600; then
   if logged "in 'TLocationA'" 1200; then
     sleep 10
     shot lume-location-a "location A after ten seconds of play"
-    # The tutorial's message closes at a click; the bar's notebook button opens
-    # the notebook, whose first opening walks through its tutorial.
-    echo "click 512 400" >> "$input"
-    sleep 2
-    echo "click 60 728" >> "$input"
-    if logged "AddedToManager - NotebookScreen" 100; then
-      for step in 1 2 3 4; do
-        sleep 3
-        shot "lume-notebook-$step" "the notebook, its tutorial's step $step"
-        echo "click 300 400" >> "$input"
-      done
-    else
-      echo "The notebook did not open from the bar (the camp's tutorial may hold its button)." >&2
-    fi
   else
     echo "Location A did not show." >&2
   fi
@@ -100,6 +86,39 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 echo "The main menu showed; the game's last frame is in build/lume.png."
+# The notebook opens from the bar once location B's end has shown it: a second
+# run on a profile that stands at D (written by build/bin/quicklook) plays on and
+# opens it from the bar; its first opening walks through its tutorial.
+notebook_home=$(mktemp -d)
+trap 'rm -rf "$run_home" "$notebook_home"' EXIT
+env XDG_DATA_HOME="$notebook_home/data" XDG_CONFIG_HOME="$notebook_home/config" build/bin/quicklook TLocationD
+log="$notebook_home/data/Brenlow Tasko/Veltrania/LogFile.txt"
+input="$notebook_home/input.txt"
+: > "$input"
+env LUME_HEADLESS=1 LUME_HEADLESS_INPUT="$input" \
+  XDG_DATA_HOME="$notebook_home/data" XDG_CONFIG_HOME="$notebook_home/config" build/bin/lume "$@" &
+game=$!
+if logged "AddedToManager - TMenuScreen" 600; then
+  sleep 6
+  echo "click 780 210" >> "$input"
+  if logged "in 'TLocationD'" 1200; then
+    sleep 8
+    echo "click 60 728" >> "$input"
+    if logged "AddedToManager - NotebookScreen" 100; then
+      for step in 1 2 3 4; do
+        sleep 3
+        shot "lume-notebook-$step" "the notebook, its tutorial's step $step"
+        echo "click 300 400" >> "$input"
+      done
+    else
+      echo "The notebook did not open." >&2
+    fi
+  else
+    echo "Location D did not show." >&2
+  fi
+fi
+kill -TERM "$game" 2>/dev/null || true
+wait "$game" || true
 # The showcase pictures what the framework draws beyond the game so far.
 env LUME_HEADLESS=1 build/bin/showcase --png build/showcase.png
 for page in drawing transforms tree widgets buttons controls dialogs fonts resources groups sound music trophies; do
