@@ -59,14 +59,13 @@ if logged "AddedToManager - TMenuScreen" 600; then
   shot lume-quit "the quit question"
   echo "click 582 424" >> "$input"
   sleep 2
-  # Play: the camp's arrival plays its cutscene (skipped), then the camp counts
-  # its observations; ten seconds in the camp.
+  # Play: the camp's arrival plays its cutscene (skipped); ten seconds in the camp.
   echo "click 780 210" >> "$input"
   if logged "AddedToManager - Cutscene" 600; then
     sleep 2
     echo "click 960 730" >> "$input"
   fi
-  if logged "in 'TLocationA'" 1200; then
+  if logged "RemovedFromManager - Cutscene" 1200; then
     sleep 10
     shot lume-location-a "location A after ten seconds of play"
   else
