@@ -313,6 +313,8 @@ constexpr WholeGameAcceptedLine kWholeGameAcceptedLog[] = {
      "a bound step whose function has no registered name is not saved; the steps are registered elsewhere"},
     {"Nie mogłem dodać delegata '_root.",
      "an item made at run time finds no clip of its name in the sample scene and is drawn without one"},
+    {"Nie mogłem przenieść przedmiotu '",
+     "an item made on screen that the inventory does not take at once floats into it instead, logged as it goes"},
 };
 
 // Whether a log line reports a fault.
