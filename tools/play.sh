@@ -2,8 +2,9 @@
 # Installs the packages, builds Release into build/ (the sample data with it)
 # and runs the game: in a window when there is a display. Without one it runs
 # headless, in folders of its own, until the main menu has shown (at most 60
-# seconds), ends it as a desktop session would (SIGTERM) and keeps its last
-# frame in build/lume.png.
+# seconds), walks it as a new player would through commands appended to its
+# input file (LUME_HEADLESS_INPUT), picturing the screens on the way, ends it as
+# a desktop session would (SIGTERM) and keeps its last frame in build/lume.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
@@ -17,20 +18,60 @@ echo "No display: running the game headless until its main menu shows (at most 6
 run_home=$(mktemp -d)
 trap 'rm -rf "$run_home"' EXIT
 log="$run_home/data/Brenlow Tasko/Veltrania/LogFile.txt"
-env LUME_HEADLESS=1 LUME_HEADLESS_PNG=build/lume.png \
+input="$run_home/input.txt"
+: > "$input"
+env LUME_HEADLESS=1 LUME_HEADLESS_PNG=build/lume.png LUME_HEADLESS_INPUT="$input" \
   XDG_DATA_HOME="$run_home/data" XDG_CONFIG_HOME="$run_home/config" build/bin/lume "$@" &
 game=$!
+# Waits (at most $2 tenths of a second) until the log holds the text $1.
+logged() {
+  for _ in $(seq "$2"); do
+    grep -qsF "$1" "$log" && return 0
+    kill -0 "$game" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+# Pictures the game's last frame in build/$1.png.
+shot() {
+  rm -f "build/$1.png"
+  echo "shot $PWD/build/$1.png" >> "$input"
+  for _ in $(seq 100); do
+    [ -f "build/$1.png" ] && { echo "Written: build/$1.png ($2)"; return 0; }
+    sleep 0.1
+  done
+  echo "No picture build/$1.png" >&2
+}
 shown=0
-for _ in $(seq 600); do
-  if grep -qs "AddedToManager - TMenuScreen" "$log"; then
-    shown=1
-    # The menu fades in: its picture is whole a moment later.
-    sleep 3
-    break
+if logged "AddedToManager - TMenuScreen" 600; then
+  shown=1
+  # The menu fades in and the name entry slides in a moment later.
+  sleep 4
+  # A new player names the profile; the name frame then shows it.
+  echo "click 512 405" >> "$input"
+  echo "type Ann" >> "$input"
+  echo "key return" >> "$input"
+  sleep 4
+  shot lume-menu "the main menu with the player's name"
+  # Escape asks whether to quit; the red sign says no.
+  echo "key escape" >> "$input"
+  sleep 2
+  shot lume-quit "the quit question"
+  echo "click 582 424" >> "$input"
+  sleep 2
+  # Play: the camp's arrival plays its cutscene (skipped); ten seconds in the camp.
+  echo "click 780 210" >> "$input"
+  if logged "AddedToManager - Cutscene" 600; then
+    sleep 2
+    echo "click 960 730" >> "$input"
   fi
-  kill -0 "$game" 2>/dev/null || break
-  sleep 0.1
-done
+  if logged "RemovedFromManager - Cutscene" 1200; then
+    sleep 10
+    shot lume-location-a "location A after ten seconds of play"
+  else
+    echo "Location A did not show." >&2
+  fi
+fi
 kill -TERM "$game" 2>/dev/null || true
 status=0
 wait "$game" || status=$?
@@ -44,6 +85,39 @@ if [ "$status" -ne 0 ]; then
   exit "$status"
 fi
 echo "The main menu showed; the game's last frame is in build/lume.png."
+# The notebook opens from the bar once location B's end has shown it: a second
+# run on a profile that stands at D (written by build/bin/quicklook) plays on and
+# opens it from the bar; its first opening walks through its tutorial.
+notebook_home=$(mktemp -d)
+trap 'rm -rf "$run_home" "$notebook_home"' EXIT
+env XDG_DATA_HOME="$notebook_home/data" XDG_CONFIG_HOME="$notebook_home/config" build/bin/quicklook TLocationD
+log="$notebook_home/data/Brenlow Tasko/Veltrania/LogFile.txt"
+input="$notebook_home/input.txt"
+: > "$input"
+env LUME_HEADLESS=1 LUME_HEADLESS_INPUT="$input" \
+  XDG_DATA_HOME="$notebook_home/data" XDG_CONFIG_HOME="$notebook_home/config" build/bin/lume "$@" &
+game=$!
+if logged "AddedToManager - TMenuScreen" 600; then
+  sleep 6
+  echo "click 780 210" >> "$input"
+  if logged "in 'TLocationD'" 1200; then
+    sleep 8
+    echo "click 60 728" >> "$input"
+    if logged "AddedToManager - NotebookScreen" 100; then
+      for step in 1 2 3 4; do
+        sleep 3
+        shot "lume-notebook-$step" "the notebook, its tutorial's step $step"
+        echo "click 300 400" >> "$input"
+      done
+    else
+      echo "The notebook did not open." >&2
+    fi
+  else
+    echo "Location D did not show." >&2
+  fi
+fi
+kill -TERM "$game" 2>/dev/null || true
+wait "$game" || true
 # The showcase pictures what the framework draws beyond the game so far.
 env LUME_HEADLESS=1 build/bin/showcase --png build/showcase.png
 for page in drawing transforms tree widgets buttons controls dialogs fonts resources groups sound music trophies; do

@@ -1,5 +1,6 @@
 #include "platform/HeadlessBackend.h"
 
+#include "platform/Environment.h"
 #include "platform/HeadlessAudioDevice.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/Log.h"
@@ -11,7 +12,12 @@ namespace Lume::Platform {
 
 std::unique_ptr<Window> HeadlessBackend::OpenWindow(const WindowOptions& options)
 {
-    return std::make_unique<HeadlessWindow>(options);
+    auto window = std::make_unique<HeadlessWindow>(options);
+    // A run without a display can be walked from a file of commands.
+    const std::string input = EnvironmentValue("LUME_HEADLESS_INPUT");
+    if (!input.empty())
+        window->FollowInputFile(input);
+    return window;
 }
 
 std::unique_ptr<AudioDevice> HeadlessBackend::CreateAudioDevice()

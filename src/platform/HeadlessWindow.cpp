@@ -2,6 +2,8 @@
 
 #include "platform/KeyCodes.h"
 
+#include <cmath>
+
 namespace Lume::Platform {
 
 HeadlessWindow::HeadlessWindow(const WindowOptions& options)
@@ -12,6 +14,8 @@ HeadlessWindow::HeadlessWindow(const WindowOptions& options)
 
 bool HeadlessWindow::PollMessage(Message& message)
 {
+    if (mQueue.empty() && mInputFile)
+        mInputFile->Poll(*this);
     if (mQueue.empty())
         return false;
     message = mQueue.front();
@@ -63,6 +67,25 @@ void HeadlessWindow::MapToFrame(int x, int y, int& frameX, int& frameY) const
     }
     const DesktopMode desktop = mPresenter.Desktop();
     OutputToFrame(placement, desktop.width, desktop.height, x, y, frameX, frameY);
+}
+
+void HeadlessWindow::FrameToHost(int frameX, int frameY, int& x, int& y) const
+{
+    x = frameX;
+    y = frameY;
+    if (!mFullscreen || mPresenter.PlacedCount() == 0)
+        return;
+    const Placement& placement = mPresenter.LastPlacement();
+    const PresentRect& source = placement.source;
+    const PresentRect& dest = placement.dest;
+    if (placement.targetWidth <= 0 || placement.targetHeight <= 0 || source.width <= 0 || source.height <= 0)
+        return;
+    const DesktopMode desktop = mPresenter.Desktop();
+    const PresentRect fit = FitTarget(placement.targetWidth, placement.targetHeight, desktop.width, desktop.height);
+    const double targetX = dest.x + (frameX + 0.5 - source.x) * dest.width / source.width;
+    const double targetY = dest.y + (frameY + 0.5 - source.y) * dest.height / source.height;
+    x = fit.x + int(std::floor(targetX * fit.width / placement.targetWidth));
+    y = fit.y + int(std::floor(targetY * fit.height / placement.targetHeight));
 }
 
 void HeadlessWindow::SetMouse(int x, int y, bool inside)

@@ -2,6 +2,7 @@
 // which is translated exactly as a real window's would be.
 #pragma once
 
+#include "platform/HeadlessInputFile.h"
 #include "platform/HeadlessPresenter.h"
 #include "platform/InputTranslation.h"
 #include "platform/Window.h"
@@ -55,12 +56,18 @@ public:
     void InjectMouseButton(MouseButton button, bool down, int x, int y, int clicks = 1);
     void InjectWheel(float notches);
     void InjectMouseLeave();
+    // The host position over a frame pixel's centre: the pixel itself when
+    // windowed, through the letterbox of the last placed frame in full screen.
+    void FrameToHost(int frameX, int frameY, int& x, int& y) const;
     // Moves the mouse without a message, as when it crosses another window.
     void PlaceMouse(int x, int y, bool inside);
     // A window that is not shown normally has no normal position.
     void SetShownNormally(bool normal) { mShownNormally = normal; }
     // Makes every later switch to full screen fail.
     void RefuseFullscreen(bool refuse) { mRefuseFullscreen = refuse; }
+    // Takes commands from a file that another program appends to, read
+    // whenever the queue runs dry (see HeadlessInputFile).
+    void FollowInputFile(const std::string& path) { mInputFile.emplace(path); }
 
     // What the program did to the window.
     HeadlessPresenter& Headless() { return mPresenter; }
@@ -96,6 +103,7 @@ private:
     HeadlessPresenter mPresenter;
     PublishedMouse mPublished;
     std::deque<Message> mQueue;
+    std::optional<HeadlessInputFile> mInputFile;
     std::vector<Message> mScratch;
     std::string mTitle;
     int mWidth;

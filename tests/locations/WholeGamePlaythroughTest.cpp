@@ -289,6 +289,58 @@ constexpr const char* kWholeGameRerecord =
     "Release one in minutes) and commit tests/data/playthrough/whole-game.dmo and whole-game.crc with the "
     "change.";
 
+// The words with which the game logs a fault: an error, a warning, a load or a
+// look-up that failed (part of the loaders' lines are in Polish). Compared
+// with the line in lower case.
+constexpr const char* kWholeGameFaultWords[] = {
+    "error", "warning", "fail", "cannot", "can't", "couldn't", "could not", "not found", "unknown",
+    "invalid", "missing", "błąd", "nie mog", "nie można", "nieznan", "brak ",
+};
+
+// The fault lines a replay of the sample game may log, each with its reason.
+struct WholeGameAcceptedLine {
+    const char* part;
+    const char* reason;
+};
+constexpr WholeGameAcceptedLine kWholeGameAcceptedLog[] = {
+    {"Error : LevelRemove called on non-indexed level 'TMenuScreen' !",
+     "the main menu never starts a level, and removing a screen that did not logs this whenever the menu goes"},
+    {"Nie mogę wczytać : Nie moglem otworzyć pliku 'Profile_01.locsave'",
+     "a new profile has no location state yet: the first location's arrival reports the file it could not open"},
+    {"ERROR : próba załadowania stanu z '",
+     "the profile keeps one location state: the next location's arrival finds the last one's and refuses it"},
+    {"Saving boost::function failed - There is no function info",
+     "a bound step whose function has no registered name is not saved; the steps are registered elsewhere"},
+    {"Nie mogłem dodać delegata '_root.",
+     "an item made at run time finds no clip of its name in the sample scene and is drawn without one"},
+    {"Nie mogłem przenieść przedmiotu '",
+     "an item made on screen that the inventory does not take at once floats into it instead, logged as it goes"},
+};
+
+// Whether a log line reports a fault.
+bool WholeGameLogLineIsFault(const std::string& line)
+{
+    std::string lower = line;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
+    return std::any_of(std::begin(kWholeGameFaultWords), std::end(kWholeGameFaultWords),
+                       [&lower](const char* word) { return lower.find(word) != std::string::npos; });
+}
+
+// The fault lines of a log that the accepted list does not name.
+std::vector<std::string> WholeGameUnacceptedFaults(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> faults;
+    for (const std::string& line : lines)
+        if (WholeGameLogLineIsFault(line) &&
+            std::none_of(std::begin(kWholeGameAcceptedLog), std::end(kWholeGameAcceptedLog),
+                         [&line](const WholeGameAcceptedLine& accepted) {
+                             return line.find(accepted.part) != std::string::npos;
+                         }))
+            faults.push_back(line);
+    return faults;
+}
+
 // Game time from an arrival to its review picture: the arrival's own frame is
 // the fade's black.
 constexpr int kWholeGameReviewUpdates = 150;
@@ -495,6 +547,37 @@ TEST(WholeGameCrcFile, ReadsWhatTheRecorderWritesAndNamesTheLineOfABadOne)
     EXPECT_NE(error.find("missing.crc: cannot be read"), std::string::npos) << error;
 }
 
+TEST(WholeGameLog, FaultLinesOffTheAcceptedListAreReported)
+{
+    struct Case {
+        const char* line;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"AddedToManager - TLocationA", false},
+        {"LevelEvent : LevelStart on 'TLocationA'", false},
+        {"Error : LevelRemove called on non-indexed level 'TMenuScreen' !", false},
+        {"Error : LevelRemove called on non-indexed level 'TLocationA' !", true},
+        {"ERROR : load sandbox closed with table entry 23 still held", true},
+        {"Nie mogłem umieścić przedmiotu 'ChestKey' na ekranie !", true},
+        {"Saving boost::function failed - There is no function info", false},
+        {"Particle file not founded: particles\\x.psi", true},
+        {"Warning: a song without a play list", true},
+        {"Could not find image IMAGE_MENU_BAR_I", true},
+        {"Błąd wczytywania pliku", true},
+    };
+    std::vector<std::string> lines;
+    std::vector<std::string> reported;
+    for (const Case& one : cases) {
+        lines.push_back(one.line);
+        if (one.reported)
+            reported.push_back(one.line);
+    }
+    EXPECT_EQ(WholeGameUnacceptedFaults(lines), reported);
+    for (const WholeGameAcceptedLine& accepted : kWholeGameAcceptedLog)
+        EXPECT_GT(std::string(accepted.reason).size(), 20u) << accepted.part << ": every accepted line says why";
+}
+
 // The recording that the target record_playthrough makes (never run by CI):
 // the whole game under "-record" on fresh temporary folders, a demo marker
 // named after the class at every location's and minigame's arrival, a review
@@ -574,6 +657,14 @@ TEST(WholeGameRecording, DISABLED_RecordTheWholeGame)
     run.mAfterStep = afterStep;
     ASSERT_TRUE(RunScriptOrFail(run, fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "WholeGame.txt"));
     run.mAfterStep = nullptr;
+    // The replay fails on a fault line of the game's log off the accepted list:
+    // the recorder names them at once.
+    std::vector<std::string> logged;
+    std::ifstream logFile(run.AppDataFolder() / "LogFile.txt");
+    for (std::string line; std::getline(logFile, line);)
+        logged.push_back(line);
+    for (const std::string& fault : WholeGameUnacceptedFaults(logged))
+        std::cout << "LogFile.txt: " << fault << '\n';
     std::vector<PlaythroughEvent> events = run.Events();
     for (std::size_t i = 0; i < events.size(); ++i)
         if (events[i].kind == PlaythroughEvent::Kind::Frame && !checked.contains(i))
@@ -725,6 +816,20 @@ TEST_F(WholeGameReplay, DISABLED_TheCommittedDemoPlaysTheWholeGameWithItsFrames)
             << "\narrivals: " << ::testing::PrintToString(arrivals);
         next = std::size_t(found - arrivals.begin()) + 1;
     }
+
+    // The game's own log (LogFile.txt in its data folder) reports no fault off
+    // the accepted list.
+    std::vector<std::string> logged;
+    std::ifstream logFile(mRun.AppDataFolder() / "LogFile.txt");
+    EXPECT_TRUE(logFile.is_open()) << mRun.AppDataFolder() / "LogFile.txt";
+    for (std::string line; std::getline(logFile, line);)
+        logged.push_back(line);
+    EXPECT_FALSE(logged.empty());
+    const std::vector<std::string> faults = WholeGameUnacceptedFaults(logged);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines in LogFile.txt, the first ones:\n"
+                                << ::testing::PrintToString(std::vector<std::string>(
+                                       faults.begin(), faults.begin() + std::ptrdiff_t(std::min<std::size_t>(
+                                                                             faults.size(), 40))));
 
     // The loop ended by the menu's quit road, the menu alone on top.
     EXPECT_TRUE(app.mbShutdown);

@@ -1,5 +1,9 @@
 #include "platform/HeadlessBackend.h"
 
+#include "app/common/TempFolder.h"
+#include "platform/Log.h"
+#include "platform/ReadPng.h"
+
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
 #include "platform/MessageBox.h"
@@ -9,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace Lume::Platform {
 namespace {
@@ -144,6 +152,77 @@ TEST(HeadlessWindow, InjectedInputArrivesInOrder)
     EXPECT_EQ(y, 20);
     headless.InjectMouseMove(900, 20);
     EXPECT_FALSE(window->MousePosition(x, y));
+}
+
+TEST(HeadlessWindow, FollowsTheCommandsAppendedToItsInputFile)
+{
+    const Testing::TempFolder folder("headless-input");
+    const std::filesystem::path input = folder.Path() / "input.txt";
+    const std::filesystem::path shot = folder.Path() / "shot.png";
+    HeadlessBackend backend;
+    auto window = backend.OpenWindow({"Test", 64, 48});
+    auto& headless = static_cast<HeadlessWindow&>(*window);
+    headless.FollowInputFile(input.string());
+    std::vector<std::string> logged;
+    const LogSink previous = SetLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    const auto drain = [&] {
+        std::vector<Message> received;
+        Message message;
+        while (window->PollMessage(message))
+            received.push_back(message);
+        return received;
+    };
+    // No file yet: no input.
+    EXPECT_TRUE(drain().empty());
+
+    std::ofstream(input, std::ios::binary) << "# a comment\n\nclick 10 20\nkey escape\nkey a\ntype Ann\nwave\nkey f12\nclick 3\n"
+                                              "shot " << shot.string() << "\nkey ret";
+    const std::vector<Message> received = drain();
+    const uint32_t expected[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_CHAR, WM_KEYUP,
+                                 WM_KEYDOWN,   WM_KEYUP,       WM_CHAR,      WM_CHAR,    WM_CHAR};
+    ASSERT_EQ(received.size(), std::size(expected));
+    for (size_t i = 0; i < received.size(); ++i)
+        EXPECT_EQ(received[i].id, expected[i]) << i << " " << MessageName(received[i].id);
+    EXPECT_EQ(received[1].lParam, MakeLParam(10, 20));
+    EXPECT_EQ(received[3].wParam, VK_ESCAPE);
+    EXPECT_EQ(received[6].wParam, uint32_t('A'));
+    EXPECT_EQ(received[8].wParam, uint32_t('A'));
+    EXPECT_EQ(received[10].wParam, uint32_t('n'));
+    // The bad lines are logged with the file's name and skipped; the picture
+    // needs a frame, which there was none of yet.
+    ASSERT_EQ(logged.size(), 4u) << ::testing::PrintToString(logged);
+    EXPECT_NE(logged[0].find("input.txt: not a command"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[1].find("\"key f12\""), std::string::npos) << logged[1];
+    EXPECT_NE(logged[2].find("expected click X Y"), std::string::npos) << logged[2];
+    EXPECT_NE(logged[3].find("shot.png"), std::string::npos) << logged[3];
+    EXPECT_FALSE(std::filesystem::exists(shot));
+
+    // The unfinished last line waits for its line break; then a frame is pictured.
+    const std::vector<uint32_t> pixels(64 * 48, 0xFF204060u);
+    window->GetPresenter().Present({pixels.data(), 64, 48, 64 * 4});
+    std::ofstream(input, std::ios::binary | std::ios::app) << "urn\nshot " << shot.string() << "\n";
+    const std::vector<Message> later = drain();
+    ASSERT_EQ(later.size(), 3u);
+    EXPECT_EQ(later[0].wParam, VK_RETURN);
+    const Testing::PngPixels png = Testing::ReadPng(shot.string());
+    EXPECT_EQ(png.width, 64);
+    EXPECT_EQ(png.height, 48);
+    EXPECT_FALSE(std::filesystem::exists(shot.string() + ".part"));
+    EXPECT_TRUE(drain().empty()) << "each line is carried out once";
+
+    // In full screen a click names the frame's pixel, not the letterboxed desktop's.
+    ASSERT_TRUE(window->SetFullscreen(true));
+    Placement placement;
+    placement.source = placement.dest = {0, 0, 64, 48};
+    placement.targetWidth = 64;
+    placement.targetHeight = 48;
+    ASSERT_TRUE(window->GetPresenter().Present({pixels.data(), 64, 48, 64 * 4}, placement));
+    std::ofstream(input, std::ios::binary | std::ios::app) << "click 32 24\n";
+    const std::vector<Message> clicked = drain();
+    ASSERT_EQ(clicked.size(), 3u);
+    EXPECT_EQ(clicked[1].id, uint32_t(WM_LBUTTONDOWN));
+    EXPECT_EQ(clicked[1].lParam, MakeLParam(32, 24));
+    SetLogSink(previous);
 }
 
 TEST(HeadlessWindow, KeepsWhatTheProgramSet)

@@ -141,7 +141,7 @@ TEST_F(SampleManifestTest, RecordsUseTheirAttributes)
     EXPECT_EQ(sun->mNumCols, 2);
     ASSERT_NE(sun->mAnimInfo, nullptr);
     EXPECT_EQ(sun->mAnimInfo->mTotalAnimTime, 32);
-    EXPECT_EQ(mManager.GetImage("IMAGE_MM_OK_SIGN").GetImage() == mManager.GetImage("IMAGE_MM_FAIL_SIGN").GetImage(),
+    EXPECT_EQ(mManager.GetImage("IMAGE_MM_OK_SIGN").GetImage() == mManager.GetImage("IMAGE_MM_OK_SIGN_O").GetImage(),
               false)
         << "two variants of one file are two images";
     auto* glow = dynamic_cast<MemoryImage*>(mManager.GetImage("IMAGE_MM_MENU_GLOW").GetImage());

@@ -68,8 +68,7 @@ protected:
         ResourceManager& resources = *mApp.mpResourceManager;
         const std::string error = MountSampleData(
             mArchives, resources,
-            {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml", "properties\\Menu_res.xml"},
-            {"Init", "CommonGame", "TitleScreen", "MenuBar"});
+            {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"}, {"Init", "CommonGame", "TitleScreen"});
         if (!error.empty())
             throw std::runtime_error(error);
         PropertiesParser texts(&mApp);

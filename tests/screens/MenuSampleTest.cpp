@@ -36,10 +36,11 @@ protected:
         ASSERT_TRUE(mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\"));
         ASSERT_TRUE(mArchives.AddPakFile("Properties.pak", "properties\\"));
         ResourceManager& resources = *mApp.mpResourceManager;
-        for (const char* manifest :
-             {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml", "properties\\Menu_res.xml"})
+        // The manifests and groups the game itself reads before any bar is shown:
+        // the main menu's trophy room shows the bar too.
+        for (const char* manifest : {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"})
             ASSERT_TRUE(resources.ParseResourcesFile(manifest)) << resources.GetErrorText();
-        for (const char* group : {"Init", "CommonGame", "MenuBar"})
+        for (const char* group : {"Init", "CommonGame"})
             ASSERT_TRUE(resources.LoadResources(group)) << group << ": " << resources.GetErrorText();
         PropertiesParser texts(&mApp);
         ASSERT_TRUE(texts.ParseFile("properties\\localized\\Common.xml"));

@@ -671,7 +671,11 @@ TEST_F(MenuScreenTest, ThePlayerNameFrameEndsInOnePlaceAfterShowHideShow)
     mApp.Step(60);
     const float shown = ClipY("_root.PlayerNameFrame");
     EXPECT_NEAR(shown, 60.0f, 0.5f);
-    const auto name = menu->GetScene()->GetObjectContentAs<TRenderableString>("_root.PlayerNameFrame.name");
+    for (const char* label : {"_root.PlayerNameFrame.name", "_root.PlayerNameFrame.nameShadow"}) {
+        const auto name = menu->GetScene()->GetObjectContentAs<TRenderableString>(label);
+        ASSERT_TRUE(name) << label;
+        EXPECT_EQ(name->GetText(), L"Ann") << label;
+    }
     menu->HidePlayerNameFrame();
     mApp.Step(60);
     EXPECT_FALSE(ClipVisible("_root.PlayerNameFrame"));

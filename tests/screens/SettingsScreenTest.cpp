@@ -64,9 +64,8 @@ protected:
         mPreviousFolder = Platform::CurrentFolder();
         EXPECT_TRUE(Platform::ChangeFolder(LUME_SAMPLE_DATA_DIR));
         EXPECT_EQ(MountSampleData(mArchives, *mApp.mpResourceManager,
-                                  {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml",
-                                   "properties\\Menu_res.xml"},
-                                  {"Init", "CommonGame", "MenuBar"}),
+                                  {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"},
+                                  {"Init", "CommonGame"}),
                   "");
         auto sounds = std::make_unique<SettingsScreenSounds>(std::move(mApp.mpSoundManager), mSounds);
         mMixer = sounds.get();

@@ -39,6 +39,8 @@ public:
 // Drawings for images whose shape matters to the code that uses them.
 enum class Shape {
     Cels,     // flat cels with a border (the default)
+    Opaque,   // the same cels without their falling alpha: a backdrop that repaints the whole frame
+    Whole,    // the image drawn as one cel across its columns and rows, for a strip that is drawn whole
     SoftDisc, // black, opaque over the inner half, fading softly to clear at the rim
     Glow,     // the same disc in the colour
     Panel,    // a translucent panel in the colour with a light frame
@@ -88,6 +90,8 @@ struct CelLook {
 bool ParseShape(const std::string& text, Shape& shape)
 {
     static const std::map<std::string, Shape> kShapes = {
+        {"opaque", Shape::Opaque},
+        {"whole", Shape::Whole},
         {"softdisc", Shape::SoftDisc},
         {"glow", Shape::Glow},
         {"panel", Shape::Panel},
@@ -161,7 +165,7 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
         if (!shape.empty() && !ParseShape(shape, look.shape))
             throw std::runtime_error(
                 path + ":" + std::to_string(number) + ": \"" + shape +
-                "\" is not a shape (softdisc, glow, panel, arrow, mouse-left, mouse-right, mouse-none, "
+                "\" is not a shape (opaque, whole, softdisc, glow, panel, arrow, mouse-left, mouse-right, mouse-none, "
                 "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered, "
                 "marker-1 .. marker-4, pipe-elbow, pipe-straight, lab-walls, plate-open, oil-pour)");
         looks[id] = look;
@@ -181,10 +185,27 @@ CelLook LookFor(const std::string& id, const std::map<std::string, CelLook>& lis
     return look;
 }
 
-// Cels of the id's colour with a darker 1-pixel border, alpha falling from the
-// top of each cel to its bottom (opaque when the record asks for no alpha).
-std::vector<uint32_t> DrawCels(const std::string& id, const CelLook& look, int rows, int cols, bool opaque)
+// The caption a placeholder carries: its id without the "IMAGE_" prefix, words
+// parted by spaces.
+std::string CaptionFor(const std::string& id)
 {
+    std::string caption = id.rfind("IMAGE_", 0) == 0 ? id.substr(6) : id;
+    std::replace(caption.begin(), caption.end(), '_', ' ');
+    return caption;
+}
+
+// Cels of the id's colour with a darker 1-pixel border, alpha falling from the
+// top of each cel to its bottom (opaque when the record asks for no alpha or the
+// list says "opaque"), each captioned with the id in small text at its top left.
+std::vector<uint32_t> DrawCels(const std::string& id, CelLook look, int rows, int cols, bool opaque)
+{
+    if (look.shape == Shape::Opaque)
+        opaque = true;
+    if (look.shape == Shape::Whole) {
+        look.width *= cols;
+        look.height *= rows;
+        rows = cols = 1;
+    }
     const uint32_t hash = HashId(id);
     const uint32_t color = look.hasColor ? look.color : (hash & 0x00FFFFFF) | 0x00404040;
     const uint32_t border = (color >> 1) & 0x007F7F7F;
@@ -200,6 +221,11 @@ std::vector<uint32_t> DrawCels(const std::string& id, const CelLook& look, int r
             pixels[size_t(y) * size_t(width) + size_t(x)] = alpha << 24 | (edge ? border : color);
         }
     }
+    const std::string caption = CaptionFor(id);
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < cols; ++col)
+            DrawCaption(pixels, width, col * look.width + 2, row * look.height + 2, look.width - 4,
+                        look.height - 4, caption);
     return pixels;
 }
 
@@ -488,6 +514,8 @@ std::vector<uint32_t> DrawShape(const CelLook& look)
             const double px = x + 0.5, py = y + 0.5;
             switch (look.shape) {
             case Shape::Cels:
+            case Shape::Opaque:
+            case Shape::Whole:
             case Shape::CursorArrow:
             case Shape::CursorHand:
             case Shape::CursorGrab:
@@ -879,7 +907,8 @@ std::vector<std::string> WriteManifestData(const ManifestDataOptions& options)
             writer.WriteImage(relative, DrawOilPour(look, res->mRows, res->mCols), width, height);
             continue;
         }
-        if (look.shape != Shape::Cels && res->mRows == 1 && res->mCols == 1) {
+        if (look.shape != Shape::Cels && look.shape != Shape::Opaque && look.shape != Shape::Whole &&
+            res->mRows == 1 && res->mCols == 1) {
             writer.WriteImage(relative, DrawShape(look), width, height);
             continue;
         }

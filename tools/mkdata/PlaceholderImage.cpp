@@ -4,6 +4,8 @@
 #include <array>
 #include <cctype>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Lume::Tools {
 
@@ -135,7 +137,70 @@ void DrawLabelIn(RgbaImage& image, const std::string& label, int boxLeft, int bo
     }
 }
 
+// The caption's lines: words joined by spaces while they fit `columns`
+// characters, a longer word split at the line's end.
+std::vector<std::string> CaptionLines(const std::string& text, int columns)
+{
+    std::vector<std::string> lines;
+    if (columns <= 0)
+        return lines;
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        std::string word = text.substr(at, end - at);
+        at = end + 1;
+        while (!word.empty()) {
+            const size_t room = line.empty() ? size_t(columns) : size_t(columns) - std::min(size_t(columns), line.size() + 1);
+            if (word.size() <= room) {
+                line += (line.empty() ? "" : " ") + word;
+                word.clear();
+            } else if (line.empty()) {
+                lines.push_back(word.substr(0, room));
+                word.erase(0, room);
+            } else {
+                lines.push_back(line);
+                line.clear();
+            }
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
 } // namespace
+
+void DrawCaption(std::vector<uint32_t>& pixels, int stride, int left, int top, int width, int height,
+                 const std::string& text)
+{
+    if (stride <= 0)
+        return;
+    const int rowsInImage = int(pixels.size() / size_t(stride));
+    // One pixel of shadow right and below each glyph, one of space between lines.
+    const int lineHeight = kGlyphHeight + 2;
+    const int lineCount = (height + 1) / lineHeight;
+    const std::vector<std::string> lines = CaptionLines(text, (width - 1) / kGlyphAdvance);
+    const auto plot = [&](int x, int y, uint32_t colour) {
+        if (x >= left && x < left + width && y >= top && y < top + height && x >= 0 && x < stride && y >= 0 &&
+            y < rowsInImage)
+            pixels[size_t(y) * size_t(stride) + size_t(x)] = colour;
+    };
+    for (int line = 0; line < std::min(lineCount, int(lines.size())); ++line) {
+        const std::string& words = lines[size_t(line)];
+        for (const auto& [offset, colour] : {std::pair{1, 0xFF000000u}, std::pair{0, 0xFFFFFFFFu}})
+            for (size_t i = 0; i < words.size(); ++i) {
+                const Glyph* glyph = FindGlyph(words[i]);
+                if (!glyph)
+                    continue;
+                for (int row = 0; row < kGlyphHeight; ++row)
+                    for (int column = 0; column < kGlyphWidth; ++column)
+                        if (glyph->rows[size_t(row)] & (0x10 >> column))
+                            plot(left + int(i) * kGlyphAdvance + column + offset,
+                                 top + line * lineHeight + row + offset, colour);
+            }
+    }
+}
 
 RgbaImage DrawPlaceholder(const Placeholder& placeholder)
 {

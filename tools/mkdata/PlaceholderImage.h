@@ -42,4 +42,12 @@ struct RgbaImage {
 
 RgbaImage DrawPlaceholder(const Placeholder& placeholder);
 
+// A caption in the 5 x 7 glyphs at their own size, white over a black shadow,
+// written into the box (left, top, width, height) of an image of 0xAARRGGBB
+// pixels `stride` wide: the text is cut into lines at spaces (a word longer
+// than a line at the line's end), lines that do not fit the box are left out,
+// and characters without a glyph stay blank.
+void DrawCaption(std::vector<uint32_t>& pixels, int stride, int left, int top, int width, int height,
+                 const std::string& text);
+
 } // namespace Lume::Tools

@@ -158,6 +158,75 @@ TEST(SampleDataTest, LabelIsDrawnInTheMiddle)
     EXPECT_GT(white, 100);
 }
 
+// Nothing clears the frame between two draws: the backdrop of every location,
+// sub-scene, minigame and menu screen repaints all of it.
+TEST(SampleDataTest, BackdropsFillTheScreenOpaquely)
+{
+    const char* const backdrops[] = {
+        "CampGame/camp_sky.png", "CampGame/camp_layer01.png", "CampGame/maho_background.png",
+        "EntranceGame/scene_enterance_layer02.png", "EntranceGame/scene_enterance_tunnel.png",
+        "MemoGame/background_1a.png", "MacroDGame/md1_background.png", "MacroDGame/md2_background.png",
+        "MacroDGame/md3_background.png", "MacroDGame/wheels_background.png", "MacroEGame/macro_e_1_background.png",
+        "MacroFGame/mf_background.png", "DungeonGame/scene_dungeon.png", "DungeonGame/scene_cenote.png",
+        "MacroHGame/caves_1_layer01.png", "MacroHGame/caves_2_layer01.png", "MacroHGame/caves_3_layer01.png",
+        "MacroHGame/order_mg_background.png", "MacroIGame/macro_i_1_background.png",
+        "MacroIGame/macro_i_2_background.png", "MacroIGame/macro_i_3_background.png", "MacroJGame/mj_background.png",
+        "MacroJGame/mjho_background.png", "MacroKGame/mk1_background.png", "MacroKGame/mk2_background.png",
+        "MacroKGame/mk3_background.png", "MacroLGame/ml_background.png", "RotateGame/rotate_layer01.png",
+        "RiddleMinigame/dungeon_riddle_layer_01.png", "SlidersGame/minigame_sliders_background.png",
+        "TrapMiniGame/minigame_trap_background.png", "Labirynth/lab_background.png",
+        "TwoMatchingMinigame/minigame_twomatching_background.png",
+        "HiddenMatchingElements/minigame_hiddenmatchingelements_background.png",
+        "WheelsMinigame2D/wheels2d_background.png", "TitleScreen/mm_trees_bkg.png", "Common/note_background.png",
+        "Common/trop_bck.png",
+    };
+    const fs::path folder = fs::path(LUME_SAMPLE_STAGE_DIR) / "Game";
+    for (const char* backdrop : backdrops) {
+        SCOPED_TRACE(backdrop);
+        PngPixels png;
+        ASSERT_TRUE(ReadPng(folder / backdrop, png));
+        EXPECT_GE(png.width, 1024);
+        EXPECT_GE(png.height, 768);
+        const auto seeThrough = std::find_if(png.pixels.begin(), png.pixels.end(),
+                                             [](uint32_t rgba) { return (rgba & 0xff) != 0xff; });
+        EXPECT_EQ(seeThrough, png.pixels.end())
+            << "a pixel lets the frame before show, at " << (seeThrough - png.pixels.begin()) % png.width << ","
+            << (seeThrough - png.pixels.begin()) / png.width;
+    }
+}
+
+// A tester tells the placeholders apart by the names they carry; pieces keep
+// their colours around the caption.
+TEST(SampleDataTest, PlaceholdersCarryTheirNames)
+{
+    const fs::path folder = fs::path(LUME_SAMPLE_STAGE_DIR) / "Game";
+    const auto captionPixels = [](const PngPixels& png, int left, int top, int width, int height) {
+        int white = 0;
+        for (int y = top; y < top + height; ++y)
+            for (int x = left; x < left + width; ++x)
+                white += At(png, x, y) == 0xffffffffu;
+        return white;
+    };
+    PngPixels yes, no;
+    ASSERT_TRUE(ReadPng(folder / "TitleScreen/mm_ok_sign.png", yes));
+    ASSERT_TRUE(ReadPng(folder / "TitleScreen/mm_fail_sign.png", no));
+    // The quit question's answers differ in colour and in name.
+    EXPECT_GT(captionPixels(yes, 0, 0, yes.width, 12), 20);
+    EXPECT_EQ(At(yes, yes.width - 3, yes.height / 2) >> 8, 0x30a040u);
+    EXPECT_EQ(At(no, no.width - 3, no.height / 2) >> 8, 0xc03030u);
+    EXPECT_NE(yes.pixels, no.pixels);
+
+    // The menu button's three columns are drawn whole, as the button draws
+    // them: one border round all of it and one caption, none at the columns' seams.
+    PngPixels button;
+    ASSERT_TRUE(ReadPng(folder / "TitleScreen/mm_button.png", button));
+    ASSERT_EQ(button.width, 180);
+    EXPECT_GT(captionPixels(button, 0, 0, 60, 14), 20);
+    EXPECT_EQ(captionPixels(button, 60, 0, 120, 14), 0);
+    EXPECT_EQ(At(button, 59, button.height / 2), At(button, 100, button.height / 2)) << "no border at the seam";
+    EXPECT_NE(At(button, 0, button.height / 2), At(button, 100, button.height / 2)) << "the border at the edge";
+}
+
 class MkdataTest : public ::testing::Test {
 protected:
     // Runs the tool on a list and returns its exit code; its error output lands in mErrors.

@@ -6,12 +6,14 @@
 #include "app/common/Log.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
+#include "graphics/ImageHost.h"
 #include "platform/HeadlessAudioDevice.h"
 #include "resources/GameGroups.h"
 #include "resources/ResourceGroups.h"
 #include "resources/ResourceIds.h"
 #include "resources/ResourceManager.h"
 #include "resources/StandaloneResourceHost.h"
+#include "scene/ParticleSystem.h"
 #include "sound/DSoundManager.h"
 #include "sound/Mixer.h"
 #include "widgets/WidgetFontMaker.h"
@@ -105,6 +107,15 @@ std::unique_ptr<MemoryImage> RenderGroupsPage(const std::string& dataFolder, std
     WidgetFontMaker fonts(host);
     DSoundManager sounds(std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false);
     host.mFontMaker = &fonts;
+    // The manifest's particle effects are read as the game reads them.
+    Pfx::ParticleSystemMaker particles;
+    host.mParticleMaker = &particles;
+    // The effects' textures load through the image host, this page's own while it draws.
+    struct ImageHostRestorer {
+        ImageHost* previous;
+        ~ImageHostRestorer() { SetImageHost(previous); }
+    } restorer{GetImageHost()};
+    SetImageHost(&host);
     host.mSoundStore = &sounds;
     PageResources resources(&host);
     for (const char* manifest : {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"}) {

@@ -4,9 +4,11 @@
 
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
+#include "graphics/ImageHost.h"
 #include "platform/HeadlessAudioDevice.h"
 #include "resources/ResourceManager.h"
 #include "resources/StandaloneResourceHost.h"
+#include "scene/ParticleSystem.h"
 #include "sound/DSoundManager.h"
 #include "sound/Mixer.h"
 #include "widgets/WidgetFontMaker.h"
@@ -48,6 +50,15 @@ std::unique_ptr<MemoryImage> RenderResourcesPage(const std::string& dataFolder, 
     WidgetFontMaker fonts(host);
     DSoundManager sounds(std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false);
     host.mFontMaker = &fonts;
+    // The manifest's particle effects are read as the game reads them.
+    Pfx::ParticleSystemMaker particles;
+    host.mParticleMaker = &particles;
+    // The effects' textures load through the image host, this page's own while it draws.
+    struct ImageHostRestorer {
+        ImageHost* previous;
+        ~ImageHostRestorer() { SetImageHost(previous); }
+    } restorer{GetImageHost()};
+    SetImageHost(&host);
     host.mSoundStore = &sounds;
     PageResources resources(&host);
     for (const char* manifest : {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"}) {

@@ -12,6 +12,7 @@
 #include "profiles/TrophyTable.h"
 #include "resources/ResourceManager.h"
 #include "resources/StandaloneResourceHost.h"
+#include "scene/ParticleSystem.h"
 #include "scene/SavedReferences.h"
 #include "sound/DSoundManager.h"
 #include "sound/Mixer.h"
@@ -106,6 +107,9 @@ std::unique_ptr<MemoryImage> RenderTrophiesPage(const std::string& dataFolder, s
     WidgetFontMaker fonts(host);
     DSoundManager sounds(std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false);
     host.mFontMaker = &fonts;
+    // The manifest's particle effects are read as the game reads them.
+    Pfx::ParticleSystemMaker particles;
+    host.mParticleMaker = &particles;
     host.mSoundStore = &sounds;
     ResourceManager resources(&host);
     std::unique_ptr<MemoryImage> page;

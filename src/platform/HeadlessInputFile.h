@@ -1,0 +1,36 @@
+// Input for a headless run from a text file that another program appends to:
+// tools/play.sh walks the game this way, watching its log, to picture the
+// screens a player reaches. Each complete new line is one command:
+//   click X Y    a left click at the frame pixel (X, Y), through the letterbox in full screen
+//   key NAME     a press and release: escape, return, space, backspace, a letter or a digit
+//   type TEXT    the rest of the line typed
+//   shot FILE    the last presented frame written as a PNG (as FILE.part, then renamed)
+// Blank lines and lines starting with '#' are skipped; any other line is logged and skipped.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace Lume::Platform {
+
+class HeadlessWindow;
+
+class HeadlessInputFile {
+public:
+    explicit HeadlessInputFile(std::string path) : mPath(std::move(path)) {}
+
+    // Carries out the complete lines added since the last call; a line still
+    // being written waits for its line break. A file that does not exist yet
+    // holds no commands.
+    void Poll(HeadlessWindow& window);
+
+private:
+    void Run(HeadlessWindow& window, const std::string& line);
+
+    std::string mPath;
+    std::uint64_t mOffset = 0;
+    std::string mPartial;
+};
+
+} // namespace Lume::Platform
