@@ -81,7 +81,7 @@ std::shared_ptr<TakeUseGamesBase> HOSubgame::GetOwner() const
 void HOSubgame::BindListCompletion()
 {
     if (mList)
-        mList->SetOnCompleted([this] { OnListCompleted(); });
+        mList->SetOwnerBoundCompletion([this] { OnListCompleted(); });
 }
 
 // --- Set-up -----------------------------------------------------------------------------

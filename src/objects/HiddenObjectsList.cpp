@@ -579,7 +579,7 @@ template <class Archive> void HiddenObjectsList::save(Archive& ar, const unsigne
     HiddenListSaveFloating(ar, mPoppingItems);
     ar << miRemaining << miMissClicks << miColumnSize << miColumnSpacing << miColumnWidth;
     ar << mbStrikeFound << mbColorFound << mbActive << mbRunning << mbFinished << mbShowCounts << mbDrawPanel;
-    Lume::SaveBoostFunction(ar, mOnCompleted);
+    Lume::SaveBoostFunction(ar, mbOwnerRebindsCompletion ? Callback() : mOnCompleted);
     ar << msFoundParticle;
     ar << mColor;
     ar << mFoundColor;

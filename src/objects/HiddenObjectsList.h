@@ -132,7 +132,18 @@ public:
     void mSetActive(bool active) { mbActive = active; }
 
     // --- Settings ---
-    void SetOnCompleted(Callback callback) { mOnCompleted = std::move(callback); }
+    void SetOnCompleted(Callback callback)
+    {
+        mOnCompleted = std::move(callback);
+        mbOwnerRebindsCompletion = false;
+    }
+    // A completion call that the owner binds again whenever it reads the list
+    // back: the list's record holds no call for it.
+    void SetOwnerBoundCompletion(Callback callback)
+    {
+        mOnCompleted = std::move(callback);
+        mbOwnerRebindsCompletion = true;
+    }
     // At least 1: the column size divides.
     void SetColumnSize(int size) { miColumnSize = size < 1 ? 1 : size; }
     void SetColumnSpacing(int spacing) { miColumnSpacing = spacing; }
@@ -195,6 +206,7 @@ private:
     bool mbShowCounts = true;
     bool mbDrawPanel = true;
     Callback mOnCompleted;
+    bool mbOwnerRebindsCompletion = false;
     std::string msFoundParticle;
     std::string msName;
     std::weak_ptr<GameObjectOwner> mOwner;

@@ -363,9 +363,10 @@ bool PlayerProfile::ResetGameProgress()
     m_vars.clear();
     msCurLocation.clear();
     // The profile is saved first: when that fails, the old profile still
-    // names a location whose state file is there.
+    // names a location whose state file is there. Without a host nothing
+    // saves profiles, and the state goes as before.
     ProfileHost* host = GetProfileHost();
-    if (!host || !host->SaveActiveProfile())
+    if (host && !host->SaveActiveProfile())
         return false;
     if (IsPlainBase(msFileBase, "Resetting the game") && HasDataFolder("Resetting the game"))
         return RemoveFile(ProfilePath(msFileBase, kLocationStateSuffix), "Resetting the game");

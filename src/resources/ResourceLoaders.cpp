@@ -155,9 +155,10 @@ bool ResourceManager::DoLoadImage(ImageRes* res)
         ref = mHost->GetSharedImage(options.mPath, options.mVariant, &created, options.mAlphaColor);
     auto* image = dynamic_cast<MemoryImage*>(ref.GetSharedImage());
     // A grid of more cels than the image has pixels has cels of no size: the
-    // image is refused as one that cannot be read.
-    if (image == nullptr || int64_t(options.mRows) * int64_t(options.mCols) >
-                                int64_t(image->GetWidth()) * int64_t(image->GetHeight())) {
+    // image is refused as one that cannot be read. A single cel is the whole
+    // image, also the empty one that the program draws into later.
+    const int64_t cels = int64_t(options.mRows) * int64_t(options.mCols);
+    if (image == nullptr || (cels > 1 && cels > int64_t(image->GetWidth()) * int64_t(image->GetHeight()))) {
         LogLoadFailure(&options, "image", options.mPath);
         return Fail(FormatString("Failed to load image: %s", options.mPath.c_str()));
     }

@@ -545,9 +545,14 @@ TEST(LoadingThreadTest, AMissOnTheMainThreadLeavesTheGroupLoading)
     ASSERT_TRUE(ParseGroup(*app.mpResourceManager, images));
 
     bool loaded = false;
-    std::thread loader([&] { loaded = app.LoadGroupWithProgress("Group", ExtractNothing); });
-    while (!app.mLoaderInside)
+    std::atomic<bool> loaderDone{false};
+    std::thread loader([&] {
+        loaded = app.LoadGroupWithProgress("Group", ExtractNothing);
+        loaderDone = true;
+    });
+    while (!app.mLoaderInside && !loaderDone)
         std::this_thread::yield();
+    EXPECT_TRUE(app.mLoaderInside) << "the load stopped before its second resource";
     EXPECT_THROW(app.mpResourceManager->GetImageThrow("IMAGE_NOT_THERE"), ResourceManagerException);
     app.mMissed = true;
     loader.join();

@@ -1094,12 +1094,13 @@ TEST_F(LocationKSceneTest, K1PlayedFiguresPylonsGatePaintingsDoorsAndAnEssence)
     LocationKClick(location->mK1Gate);
     ASSERT_TRUE(location->Flag(TLocationK::kK1GateOpen));
     Run(30);
-    for (int n : {2, 4}) {
+    const std::pair<int, const wchar_t*> paintings[] = {{2, L"The second painting shows a river of fire."},
+                                                        {4, L"The fourth painting shows an open gate."}};
+    for (const auto& [n, note] : paintings) {
         ActiveObject* painting = ObjectNamed(location->K1(), "K1Painting" + std::to_string(n)).get();
         ASSERT_NE(painting, nullptr);
         painting->mOnClick(*painting);
-        EXPECT_EQ(Notes()["K1_NOTE_PAINTING_OBS_" + std::to_string(n)],
-                  L"K1_NOTE_PAINTING_OBS_" + std::to_wstring(n));
+        EXPECT_EQ(Notes()["K1_NOTE_PAINTING_OBS_" + std::to_string(n)], note);
         painting->mOnClick(*painting);
         EXPECT_EQ(Message(*location), L"Observation" + std::to_wstring(n));
     }

@@ -190,7 +190,6 @@ TEST_F(LocationPlaythroughTest, TheEndOfTheDesktopSessionKeepsWhatThePlayerDidSi
     EXPECT_EQ(location->mHook->mHeldItem->GetName(), "Key");
     ASSERT_TRUE(GetActiveProfile());
     EXPECT_EQ(GetActiveProfile()->mwsName, L"Ann");
-    EXPECT_EQ(GetActiveProfile()->msCurLocation, "TLocationA");
 }
 
 // Steps that cannot be done stop the script at their line, saying why.

@@ -2,6 +2,7 @@
 
 #include "app/common/Format.h"
 #include "app/common/Log.h"
+#include "app/common/QuotedText.h"
 #include "app/common/TempFolder.h"
 #include "app/common/TextEncoding.h"
 #include "minigames/support/TestLevelCells.h"
@@ -117,7 +118,7 @@ TEST_F(LevelReaderTest, LogsOneProblemAndKeepsWhatWasRead)
         {"format directives in a name", LevelReaderText("<%s%n/>"),
          "Błąd parsowania xml 'Nieoczekiwana sekcja '%s%n''", 0},
         {"long name", LevelReaderText("<" + longName + "/>"),
-         "Błąd parsowania xml '" + ("Nieoczekiwana sekcja '" + longName).substr(0, 1023) + "'", 0},
+         "Błąd parsowania xml 'Nieoczekiwana sekcja '" + Lume::QuotedText(longName) + "''", 0},
         {"syntax error", LevelReaderText("<Cell row=\"4\" col=\"4\"/><Cell row=\"5\" <"),
          "Błąd składni xml w pliku '" + path + "' w linii 3: 'Unexpected '<''", 1},
         {"end tag before the root", "</TestLevelDefinition>\n",

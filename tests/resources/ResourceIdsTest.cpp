@@ -34,14 +34,16 @@ std::string KindOf(const std::string& name)
     return "image";
 }
 
-// Every image is one pixel; fonts and sounds come from the fake makers.
-class OnePixelHost : public FakeResourceHost {
+// Every image is a small opaque square, with pixels enough for the largest
+// cel grid of the manifests; fonts and sounds come from the fake makers.
+class SmallImageHost : public FakeResourceHost {
 public:
+    static constexpr int kSide = 16;
     MemoryImage* LoadImageFile(const std::string&, bool, uint32_t) override
     {
         auto* image = new MemoryImage(this);
-        image->Create(1, 1);
-        image->GetBits()[0] = 0xFF204060;
+        image->Create(kSide, kSide);
+        std::fill_n(image->GetBits(), kSide * kSide, 0xFF204060u);
         image->BitsChanged();
         return image;
     }
@@ -66,7 +68,7 @@ public:
         return "(none)";
     }
 
-    // Alpha files are read past the host; a one-pixel image needs none.
+    // Alpha files are read past the host; an opaque image needs none.
     bool LoadWithoutAlphaFiles(const std::string& group)
     {
         for (BaseRes* res : mResGroupMap[group]) {
@@ -95,7 +97,7 @@ protected:
         return handles;
     }
 
-    OnePixelHost mHost;
+    SmallImageHost mHost;
     Manager mManager{&mHost};
 };
 
@@ -198,8 +200,11 @@ TEST_F(ResourceIdsTest, KindsAndGroupsOfTheIds)
         EXPECT_EQ(counted[0], group.fonts);
         EXPECT_EQ(counted[1], group.images);
         EXPECT_EQ(counted[2], group.sounds);
-        // The stone-ring board's 82 images sit in an unmarked section of the group.
-        const int outsideTable = std::string(group.name) == "MacroDGame" ? 82 : 0;
+        // The stone-ring board's 82 images and its backdrop, and the menu bar's 24
+        // images, sit in unmarked sections of their groups.
+        const int outsideTable = std::string(group.name) == "MacroDGame"   ? 83
+                                 : std::string(group.name) == "CommonGame" ? 24
+                                                                           : 0;
         EXPECT_EQ(mManager.GetNumResources(group.name), group.last - group.first + 1 + outsideTable);
     }
     EXPECT_EQ(next, ResourceIdCount);

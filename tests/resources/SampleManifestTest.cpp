@@ -67,7 +67,7 @@ TEST_F(SampleManifestTest, EveryGroupLoadsFromTheArchives)
         int count;
     };
     for (const GroupCase& group : {GroupCase{"Init", 20}, GroupCase{"TitleScreen_0", 1},
-                                   GroupCase{"TitleScreen", 61}, GroupCase{"CommonGame", 353}}) {
+                                   GroupCase{"TitleScreen", 61}, GroupCase{"CommonGame", 377}}) {
         SCOPED_TRACE(group.name);
         mLog.clear();
         EXPECT_EQ(mManager.GetNumResources(group.name), group.count);
@@ -103,8 +103,8 @@ TEST_F(SampleManifestTest, TheBackgroundGroupsLoadFromTheArchives)
         EXPECT_TRUE(mManager.LoadResources(group)) << mManager.GetErrorText();
         mManager.DeleteResources(group);
     }
-    // 1475, and the stone-ring board's 82 images in group "MacroDGame".
-    EXPECT_EQ(total, 1557);
+    // 1475, and the stone-ring board's 82 images and its backdrop in group "MacroDGame".
+    EXPECT_EQ(total, 1558);
 }
 
 // Effects the locations and minigames spawn by id that sit outside the

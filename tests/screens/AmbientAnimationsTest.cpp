@@ -28,7 +28,9 @@
 #include "sound/SoundInstance.h"
 #include "support/ForwardingSoundManager.h"
 
+#include <boost/serialization/export.hpp>
 #include <boost/serialization/shared_ptr.hpp>
+#include <boost/serialization/void_cast.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +40,27 @@
 #include <map>
 #include <string>
 #include <vector>
+
+namespace AmbientSaving {
+
+// The test screen as a saved step may name it: the fish's splashes are steps
+// of the screen, and a location's state saves them with it. Its record holds
+// nothing.
+class LeapScreen : public Lume::Testing::TestScreen {
+public:
+    LeapScreen() : TestScreen(nullptr) {}
+    explicit LeapScreen(Lume::LumeAppBase* app) : TestScreen(app) {}
+
+    template <class Archive>
+    void serialize(Archive&, const unsigned int)
+    {
+        boost::serialization::void_cast_register<LeapScreen, GamesBase>();
+    }
+};
+
+} // namespace AmbientSaving
+
+BOOST_CLASS_EXPORT_GUID(AmbientSaving::LeapScreen, "AmbientSaving::LeapScreen")
 
 namespace Lume::Testing {
 namespace {
@@ -154,7 +177,11 @@ protected:
         LoadAmbientResources();
         for (const char* name : {kFishSound, kFishBackSound, kBatSound})
             log.mNames[unsigned(mApp.mpResourceManager->GetSound(name))] = name;
-        mScreen = PushTestScreen();
+        auto screen = std::make_shared<AmbientSaving::LeapScreen>(&mApp);
+        screen->mWeakSelf = screen;
+        screen->SetImage(mApp.GetImage(kBlackImage));
+        mApp.PushScreen(screen, false);
+        mScreen = screen;
         mApp.Step(60);
     }
     ~AmbientAnimationsTest() override
@@ -564,7 +591,9 @@ TEST_F(AmbientAnimationsTest, ASavedLeapKeepsItsWalkAndItsMoveOffTheScreen)
         ar >> scene;
         LoadCommandVector(ar, loaded);
     }));
-    ClearPendingFixups();
+    // The loaded copy of the screen goes now, while the display it was made
+    // for still stands; the checks below only look at what the steps are.
+    DiscardPendingFixups();
     int walks = 0;
     int moves = 0;
     for (const std::shared_ptr<TCommand>& command : loaded) {

@@ -159,8 +159,9 @@ TEST_F(MenuBarTest, ABadSavedStateFailsTheLoadWithOneLineAndChangesNothing)
     } cases[] = {
         {"mode 3", 3, 0.0f, nullptr, "mode 3"},
         {"mode -1", -1, 0.0f, nullptr, "mode -1"},
-        {"recharge NaN", 0, nan, nullptr, "not a finite number"},
-        {"recharge infinite", 0, inf, nullptr, "not a finite number"},
+        // The archive itself refuses numbers that are not finite.
+        {"recharge NaN", 0, nan, nullptr, "not a number (NaN)"},
+        {"recharge infinite", 0, inf, nullptr, "an infinite number"},
         {"recharge negative", 0, -1.0f, nullptr, "outside 0..60 seconds"},
         {"recharge above a minute", 0, 1e9f, nullptr, "outside 0..60 seconds"},
         {"unknown callback", 0, 0.0f, "No::Such", "No::Such"},

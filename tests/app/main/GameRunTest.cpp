@@ -164,7 +164,8 @@ TEST(GameRunTest, BrokenDataIsReportedAndNeverCrashes)
              },
          .status = 1,
          .shown = false,
-         .says = {"broken.dmo"},
+         // The demo file itself is read and refused, not the switch.
+         .says = {"Invalid demo file."},
          .silentAbout = {"Invalid command line parameter"}},
         {.name = "a data folder that does not exist",
          .data = [](GameRun& run) { fs::remove_all(run.DataFolder()); },
