@@ -98,6 +98,18 @@ struct ColoredVertex {
     uint32_t color = 0; // 0 stands for the draw colour
 };
 
+// Where a transformed blit samples its source along one axis: the source position
+// p (in pixels, from the source rectangle's edge) is read at offset + p * scale.
+// The identity reads each texel under the spot it covers.
+struct DeviceSampleAxis {
+    float offset = 0.0f;
+    float scale = 1.0f;
+};
+struct DeviceSampleMap {
+    DeviceSampleAxis x;
+    DeviceSampleAxis y;
+};
+
 class D3DInterface {
 public:
     // host may be null (tools and tests): no settings are written then.
@@ -145,6 +157,13 @@ public:
              bool linearFilter);
     void BltClipF(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
                   const Color& color, int drawMode);
+    // How a stretch of source extent to dest extent samples along one axis, as the
+    // software stretches do: a fast stretch reads the texel under each pixel's leading
+    // edge, a filtered enlargement puts the first and last pixels on the first and last
+    // texel centres. A filtered reduction averages boxes, which the device cannot: it keeps
+    // the identity.
+    static DeviceSampleAxis StretchSampleAxis(float source, float dest, bool fastStretch);
+
     void BltMirror(Image* image, float x, float y, const TRect<float>& srcRect, const Color& color, int drawMode,
                    bool linearFilter = false);
     void StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
@@ -155,7 +174,13 @@ public:
     // clipRect may be null.
     void BltTransformed(Image* image, const TRect<float>* clipRect, const Color& color, int drawMode,
                         const TRect<float>& srcRect, const LumeMatrix3& matrix, bool linearFilter, float x,
-                        float y, bool center);
+                        float y, bool center, const DeviceSampleMap& sampling);
+    void BltTransformed(Image* image, const TRect<float>* clipRect, const Color& color, int drawMode,
+                        const TRect<float>& srcRect, const LumeMatrix3& matrix, bool linearFilter, float x,
+                        float y, bool center)
+    {
+        BltTransformed(image, clipRect, color, drawMode, srcRect, matrix, linearFilter, x, y, center, {});
+    }
     // The surface image's matrix blit: centred on (x, y), filtered when blending.
     void BltTransformed(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
                         const Color& color, int drawMode, const TRect<float>& srcRect, bool blend);
@@ -231,7 +256,8 @@ private:
     void ImageBlt(MemoryImage* image, ImageTextureSet& set, float x, float y, const TRect<float>& srcRect,
                   uint32_t color);
     void TransformedPieces(ImageTextureSet& set, const TRect<float>* clipRect, uint32_t color,
-                           const TRect<float>& srcRect, const LumeMatrix3& matrix, float x, float y, bool center);
+                           const TRect<float>& srcRect, const LumeMatrix3& matrix, float x, float y, bool center,
+                           const DeviceSampleMap& sampling = {});
     // The image's texture set after the common steps; null when nothing is to be drawn.
     ImageTextureSet* BeginImageDraw(Image* image, int drawMode, bool linearFilter);
     void FlushPendingReleases();

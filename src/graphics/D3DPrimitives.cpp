@@ -240,7 +240,7 @@ void D3DInterface::Blt(Image* image, float x, float y, const TRect<float>& srcRe
 
 void D3DInterface::TransformedPieces(ImageTextureSet& set, const TRect<float>* clipRect, uint32_t color,
                                      const TRect<float>& srcRect, const LumeMatrix3& matrix, float x, float y,
-                                     bool center)
+                                     bool center, const DeviceSampleMap& sampling)
 {
     if (!(srcRect.mWidth > 0 && srcRect.mHeight > 0))
         return;
@@ -269,8 +269,20 @@ void D3DInterface::TransformedPieces(ImageTextureSet& set, const TRect<float>* c
                 transform.TransformPoint(LumeVector2(destX + w, destY + h)),
             };
             D3DVertex quad[4];
-            const float us[4] = {coords.left, coords.left, coords.right, coords.right};
-            const float vs[4] = {coords.top, coords.bottom, coords.top, coords.bottom};
+            // The texture coordinates of the piece's edges where the source is read there.
+            const auto sampled = [](const DeviceSampleAxis& axis, float origin, float from, float extent, float near,
+                                    float far, float at) {
+                const float read = origin + axis.offset + (at - origin) * axis.scale;
+                return near + (read - from) / extent * (far - near);
+            };
+            const float left = sampled(sampling.x, srcRect.mX, sourceX, w, coords.left, coords.right, sourceX);
+            const float right =
+                sampled(sampling.x, srcRect.mX, sourceX, w, coords.left, coords.right, sourceX + w);
+            const float top = sampled(sampling.y, srcRect.mY, sourceY, h, coords.top, coords.bottom, sourceY);
+            const float bottom =
+                sampled(sampling.y, srcRect.mY, sourceY, h, coords.top, coords.bottom, sourceY + h);
+            const float us[4] = {left, left, right, right};
+            const float vs[4] = {top, bottom, top, bottom};
             bool outside = false;
             for (int i = 0; i < 4; ++i) {
                 quad[i] = MakeVertex(corners[i].x + x - shift, corners[i].y + y - shift, color, us[i], vs[i]);
@@ -300,12 +312,12 @@ void D3DInterface::TransformedPieces(ImageTextureSet& set, const TRect<float>* c
 
 void D3DInterface::BltTransformed(Image* image, const TRect<float>* clipRect, const Color& color, int drawMode,
                                   const TRect<float>& srcRect, const LumeMatrix3& matrix, bool linearFilter,
-                                  float x, float y, bool center)
+                                  float x, float y, bool center, const DeviceSampleMap& sampling)
 {
     ImageTextureSet* set = BeginImageDraw(image, drawMode, linearFilter);
     if (!set)
         return;
-    TransformedPieces(*set, clipRect, PackColor(color), srcRect, matrix, x, y, center);
+    TransformedPieces(*set, clipRect, PackColor(color), srcRect, matrix, x, y, center, sampling);
 }
 
 void D3DInterface::BltTransformed(Image* image, float x, float y, const LumeMatrix3& matrix,
@@ -347,17 +359,42 @@ void D3DInterface::StretchBlt(Image* image, const TRect<float>& destRect, const 
         matrix.Scale(sx, sy);
     }
     matrix.Translate(destRect.mX, destRect.mY);
-    BltTransformed(image, &clipRect, color, drawMode, srcRect, matrix, !fastStretch, 0.0f, 0.0f, false);
+    const DeviceSampleMap sampling{StretchSampleAxis(srcRect.mWidth, destRect.mWidth, fastStretch),
+                             StretchSampleAxis(srcRect.mHeight, destRect.mHeight, fastStretch)};
+    BltTransformed(image, &clipRect, color, drawMode, srcRect, matrix, !fastStretch, 0.0f, 0.0f, false,
+                   sampling);
+}
+
+DeviceSampleAxis D3DInterface::StretchSampleAxis(float source, float dest, bool fastStretch)
+{
+    if (!(source > 0.0f) || !(dest > 0.0f))
+        return {};
+    // The device reads at each pixel's centre, half a pixel past its leading edge; the
+    // software stretch steps from edge to edge by a 16.16 step cut short, which decides
+    // the texel where a step lands on a texel's edge.
+    if (fastStretch) {
+        const double step = std::floor(double(source) * 65536.0 / double(dest)) / 65536.0;
+        return {float(-0.5 * step), float(step * double(dest) / double(source))};
+    }
+    if (dest <= source || dest < 2.0f)
+        return {};
+    // Pixel k reads source position k * step between texel centres (a texel's centre lies
+    // half a texel into it).
+    const float step = (source - 1.0f) / (dest - 1.0f);
+    return {0.5f - 0.5f * step, dest * step / source};
 }
 
 void D3DInterface::BltRotated(Image* image, float x, float y, const TRect<float>& srcRect,
                               const TRect<float>& clipRect, const Color& color, int drawMode, double angle,
                               float centerX, float centerY)
 {
+    // The turn is about the centre of the pivot's texel, where the software turn puts it.
+    const float pivotX = centerX + 0.5f;
+    const float pivotY = centerY + 0.5f;
     LumeTransform2D matrix;
-    matrix.Translate(-centerX, -centerY);
+    matrix.Translate(-pivotX, -pivotY);
     matrix.RotateRadians(float(angle));
-    matrix.Translate(x + centerX, y + centerY);
+    matrix.Translate(x + pivotX, y + pivotY);
     BltTransformed(image, &clipRect, color, drawMode, srcRect, matrix, true, 0.0f, 0.0f, false);
 }
 

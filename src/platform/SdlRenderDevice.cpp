@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <dlfcn.h>
@@ -13,6 +14,94 @@
 namespace Lume::Platform {
 
 namespace {
+
+// The part of a polygon on one side of the line where a texture coordinate (u when
+// alongU, v otherwise) equals at; keepBelow keeps the side below it. Positions,
+// colours and coordinates are interpolated where edges cross the line.
+std::vector<SDL_Vertex> ClipTexturePolygon(const std::vector<SDL_Vertex>& polygon, bool alongU, float at,
+                                           bool keepBelow)
+{
+    const auto side = [&](const SDL_Vertex& v) {
+        const float c = alongU ? v.tex_coord.x : v.tex_coord.y;
+        return keepBelow ? at - c : c - at;
+    };
+    const auto mix = [](uint8_t a, uint8_t b, float t) { return uint8_t(std::lround(a + (b - a) * t)); };
+    std::vector<SDL_Vertex> out;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const SDL_Vertex& a = polygon[i];
+        const SDL_Vertex& b = polygon[(i + 1) % polygon.size()];
+        const float da = side(a);
+        const float db = side(b);
+        if (da >= 0)
+            out.push_back(a);
+        if ((da >= 0) != (db >= 0)) {
+            const float t = da / (da - db);
+            SDL_Vertex cut;
+            cut.position = {a.position.x + (b.position.x - a.position.x) * t,
+                            a.position.y + (b.position.y - a.position.y) * t};
+            cut.tex_coord = {a.tex_coord.x + (b.tex_coord.x - a.tex_coord.x) * t,
+                             a.tex_coord.y + (b.tex_coord.y - a.tex_coord.y) * t};
+            cut.color = {mix(a.color.r, b.color.r, t), mix(a.color.g, b.color.g, t), mix(a.color.b, b.color.b, t),
+                         mix(a.color.a, b.color.a, t)};
+            if (alongU)
+                cut.tex_coord.x = at;
+            else
+                cut.tex_coord.y = at;
+            out.push_back(cut);
+        }
+    }
+    return out;
+}
+
+bool InsideTexture(const SDL_Vertex& v)
+{
+    return v.tex_coord.x >= 0.0f && v.tex_coord.x <= 1.0f && v.tex_coord.y >= 0.0f && v.tex_coord.y <= 1.0f;
+}
+
+// SDL's renderer takes coordinates inside the texture only. A triangle reaching past
+// it is cut where its coordinates cross the texture's edges, and each piece outside
+// reads the edge texels, as a device clamping its coordinates to the edge does.
+void AppendClampedTriangle(const SDL_Vertex (&triangle)[3], int width, int height,
+                           std::vector<SDL_Vertex>& vertices, std::vector<int>& indices)
+{
+    if (InsideTexture(triangle[0]) && InsideTexture(triangle[1]) && InsideTexture(triangle[2])) {
+        const int first = int(vertices.size());
+        vertices.insert(vertices.end(), triangle, triangle + 3);
+        indices.insert(indices.end(), {first, first + 1, first + 2});
+        return;
+    }
+    const std::vector<SDL_Vertex> whole(triangle, triangle + 3);
+    // The bands below 0, from 0 to 1 and above 1, along u and then along v.
+    const auto band = [](const std::vector<SDL_Vertex>& polygon, bool alongU, int which) {
+        if (which == 0)
+            return ClipTexturePolygon(polygon, alongU, 0.0f, true);
+        if (which == 2)
+            return ClipTexturePolygon(polygon, alongU, 1.0f, false);
+        return ClipTexturePolygon(ClipTexturePolygon(polygon, alongU, 0.0f, false), alongU, 1.0f, true);
+    };
+    for (int u = 0; u < 3; ++u) {
+        const std::vector<SDL_Vertex> column = band(whole, true, u);
+        if (column.size() < 3)
+            continue;
+        for (int v = 0; v < 3; ++v) {
+            std::vector<SDL_Vertex> piece = band(column, false, v);
+            if (piece.size() < 3)
+                continue;
+            // A piece outside reads the centres of the edge texels: the edge itself
+            // may be read as the texel beyond it.
+            const float edgeU[3] = {0.5f / float(width), 0.0f, 1.0f - 0.5f / float(width)};
+            const float edgeV[3] = {0.5f / float(height), 0.0f, 1.0f - 0.5f / float(height)};
+            const int first = int(vertices.size());
+            for (SDL_Vertex& corner : piece) {
+                corner.tex_coord.x = u == 1 ? std::clamp(corner.tex_coord.x, 0.0f, 1.0f) : edgeU[u];
+                corner.tex_coord.y = v == 1 ? std::clamp(corner.tex_coord.y, 0.0f, 1.0f) : edgeV[v];
+                vertices.push_back(corner);
+            }
+            for (int k = 1; k + 1 < int(piece.size()); ++k)
+                indices.insert(indices.end(), {first, first + k, first + k + 1});
+        }
+    }
+}
 
 Uint32 SdlTextureFormat(TextureFormat format)
 {
@@ -494,10 +583,12 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
             return *copied;
 
     std::vector<SDL_Vertex> sdlVertices(static_cast<size_t>(count));
+    bool inside = true;
     for (int i = 0; i < count; ++i) {
         const DeviceVertex& v = vertices[i];
         sdlVertices[size_t(i)] =
             SDL_Vertex{SDL_FPoint{v.x + 0.5f, v.y + 0.5f}, SdlColor(v.color), SDL_FPoint{v.u, v.v}};
+        inside = inside && (!sdlTexture || InsideTexture(sdlVertices[size_t(i)]));
     }
     mIndices.clear();
     if (type == PrimitiveType::TriangleStrip) {
@@ -512,6 +603,24 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
     }
     if (mIndices.empty())
         return DeviceResult::Ok;
+    if (!inside) {
+        int width = 1;
+        int height = 1;
+        if (SDL_QueryTexture(sdlTexture, nullptr, nullptr, &width, &height) != 0 || width < 1 || height < 1)
+            return Fail(DeviceResult::Failed);
+        std::vector<SDL_Vertex> clamped;
+        std::vector<int> clampedIndices;
+        for (size_t i = 0; i + 2 < mIndices.size(); i += 3) {
+            const SDL_Vertex triangle[3] = {sdlVertices[size_t(mIndices[i])], sdlVertices[size_t(mIndices[i + 1])],
+                                            sdlVertices[size_t(mIndices[i + 2])]};
+            AppendClampedTriangle(triangle, width, height, clamped, clampedIndices);
+        }
+        sdlVertices = std::move(clamped);
+        mIndices = std::move(clampedIndices);
+        count = int(sdlVertices.size());
+        if (mIndices.empty())
+            return DeviceResult::Ok;
+    }
     if (SDL_RenderGeometry(mRenderer, sdlTexture, sdlVertices.data(), count, mIndices.data(),
                            int(mIndices.size())) != 0)
         return Fail(DeviceResult::Failed);

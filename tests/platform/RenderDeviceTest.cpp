@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -120,6 +121,43 @@ TEST_F(SoftwareDevice, TexturesOfEachFormatUploadLockAndReadBack)
         EXPECT_LE(Distance(shown, c.shown), 48) << std::hex << shown;
         device.DestroyTexture(texture);
     }
+}
+
+// Coordinates past the texture read its edge texels, as a device clamping to the edge
+// does; SDL's renderer refuses them, so the device cuts the quad at the texture's edges.
+TEST_F(SoftwareDevice, CoordinatesPastTheTextureReadItsEdges)
+{
+    DeviceHandle texture = 0;
+    ASSERT_EQ(device.CreateTexture(2, 1, TextureFormat::Argb8888, texture), DeviceResult::Ok);
+    uint8_t* texels = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(device.LockTexture(texture, false, texels, pitch), DeviceResult::Ok);
+    const uint32_t colors[2] = {0xFFFF0000, 0xFF0000FF};
+    std::memcpy(texels, colors, sizeof colors);
+    ASSERT_EQ(device.UnlockTexture(texture), DeviceResult::Ok);
+    device.SetBlend(BlendFactor::One, BlendFactor::Zero);
+    device.SetTexture(texture);
+    // Eight pixels wide reading u from -1 to 2: two pixels before the texture, two after
+    // (v within the one row, off the texels' edges: not a copy of whole texels).
+    const std::vector<DeviceVertex> quad = {{3.5f, 3.5f, 0xFFFFFFFF, -1, 0.25f},
+                                            {3.5f, 7.5f, 0xFFFFFFFF, -1, 0.75f},
+                                            {11.5f, 3.5f, 0xFFFFFFFF, 2, 0.25f},
+                                            {11.5f, 7.5f, 0xFFFFFFFF, 2, 0.75f}};
+    ASSERT_EQ(device.Draw(PrimitiveType::TriangleStrip, quad.data(), 4), DeviceResult::Ok);
+    // The software renderer puts the pieces' corners on whole pixels: the pixels next to
+    // the cuts may show either texel, never anything else.
+    for (int x = 4; x < 12; ++x) {
+        SCOPED_TRACE(x);
+        const uint32_t shown = PixelAt(x, 5);
+        const int nearest = x < 8 ? 0 : 1;
+        if (x < 6 || x >= 10)
+            EXPECT_LE(Distance(shown, colors[nearest]), 48) << std::hex << shown;
+        else
+            EXPECT_LE(std::min(Distance(shown, colors[0]), Distance(shown, colors[1])), 48) << std::hex << shown;
+    }
+    EXPECT_EQ(PixelAt(3, 5), 0xFF000000u);
+    EXPECT_EQ(PixelAt(12, 5), 0xFF000000u);
+    device.DestroyTexture(texture);
 }
 
 TEST_F(SoftwareDevice, ScriptedFailuresAndCounts)

@@ -205,7 +205,8 @@ protected:
 TEST_F(DevicePage, SdlSoftwareRendererAgreesWithSoftwareDrawing)
 {
     ASSERT_EQ(Run("env LUME_HEADLESS=1", "--page device --png page.png"), 0) << mOutput;
-    // As on Mesa (below), the transformed items are reported, the others held.
+    // The software renderer's triangles step their texture coordinates by their own
+    // rounding: the stretches are reported, the others held.
     ExpectPagesAgree(Pages("page"), false,
                      {"fills", "lines", "coverage disc", "blits", "coloured and additive blits"});
 }
@@ -222,10 +223,13 @@ TEST_F(DevicePage, MesaSoftwareOpenGlAgreesWithSoftwareDrawing)
         << mOutput;
     ASSERT_NE(mOutput.find("-device.png (drawn by llvmpipe"), std::string::npos)
         << "the page was not drawn by Mesa's llvmpipe driver: " << mOutput;
-    // The transformed items (mirrored, turned, stretched) sample their textures at other
-    // places than the software blits do: they are reported, the others held.
+    // Stretches read where the software stretches read. Still reported only: turns filter
+    // straight rather than coverage-weighted colours and draw the half texel around the
+    // picture that the software turn leaves out; the small stretch's source keeps a surface,
+    // whose stretch rounds its steps another way.
     ExpectPagesAgree(Pages("mesa"), true,
-                     {"fills", "lines", "coverage disc", "blits", "coloured and additive blits"});
+                     {"fills", "lines", "coverage disc", "blits", "coloured and additive blits",
+                      "wide stretches"});
 }
 
 } // namespace
