@@ -389,13 +389,16 @@ void D3DInterface::BltRotated(Image* image, float x, float y, const TRect<float>
                               float centerX, float centerY)
 {
     // The turn is about the centre of the pivot's texel, where the software turn puts it.
+    // It covers the picture between its outer texels' centres, as the software turn
+    // draws only the pixels that read four texels of the picture.
     const float pivotX = centerX + 0.5f;
     const float pivotY = centerY + 0.5f;
+    const TRect<float> inner(srcRect.mX + 0.5f, srcRect.mY + 0.5f, srcRect.mWidth - 1.0f, srcRect.mHeight - 1.0f);
     LumeTransform2D matrix;
-    matrix.Translate(-pivotX, -pivotY);
+    matrix.Translate(0.5f - pivotX, 0.5f - pivotY);
     matrix.RotateRadians(float(angle));
     matrix.Translate(x + pivotX, y + pivotY);
-    BltTransformed(image, &clipRect, color, drawMode, srcRect, matrix, true, 0.0f, 0.0f, false);
+    BltTransformed(image, &clipRect, color, drawMode, inner, matrix, true, 0.0f, 0.0f, false);
 }
 
 // ---- Triangles ------------------------------------------------------------------------
