@@ -1,0 +1,121 @@
+// The game's own main menu drawn and presented by a display on both drawing paths:
+// the application started on the sample data and brought to its main menu by the
+// playthrough driver, then each frame its visible screens drawn as the game draws
+// them (stretches by the nearest pixel) into the screen image of a 1024 x 768
+// display, in software or through its 3-D device, and presented. Beside the time,
+// the device's target read-backs and surface uploads per frame and the CPU time of
+// the main thread beside that of the other threads (the driver's); headless on SDL's
+// software renderer, or in a window with LUME_BENCH_WINDOW=1 (for example under
+// Xvfb on Mesa's llvmpipe).
+#include "locations/support/Playthrough.h"
+
+#include "graphics/D3DInterface.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
+#include "graphics/Graphics.h"
+#include "graphics/StandaloneDisplayHost.h"
+#include "platform/Backend.h"
+#include "platform/HeadlessWindow.h"
+#include "platform/SdlRenderDevice.h"
+#include "platform/Window.h"
+#include "widgets/Widget.h"
+#include "widgets/WidgetManager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace Lume;
+using Lume::Testing::Playthrough;
+
+// The game at its main menu, started once for every run of the benchmark.
+Playthrough& MenuRun()
+{
+    static std::unique_ptr<Playthrough> run = [] {
+        auto started = std::make_unique<Playthrough>("device-menu", LUME_SAMPLE_DATA_DIR,
+                                                     fs::temp_directory_path() / "lume-device-menu");
+        started->Start();
+        return started;
+    }();
+    return *run;
+}
+
+double CpuSeconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+void BM_MainMenuFrame(benchmark::State& state)
+{
+    const bool is3D = state.range(0) != 0;
+    Playthrough& run = MenuRun();
+    Platform::WindowOptions options;
+    options.width = 1024;
+    options.height = 768;
+    const char* windowed = std::getenv("LUME_BENCH_WINDOW");
+    std::unique_ptr<Platform::Backend> backend;
+    std::unique_ptr<Platform::Window> window;
+    if (windowed && *windowed == '1') {
+        backend = Platform::CreateBackend();
+        window = backend->OpenWindow(options);
+    } else {
+        auto headless = std::make_unique<Platform::HeadlessWindow>(options);
+        headless->Headless().ScriptDesktop({1024, 768, Platform::PixelFormat::Argb8888, 32});
+        window = std::move(headless);
+    }
+    StandaloneDisplayHost host(1024, 768);
+    DDInterface display(&host);
+    host.mDisplay = &display;
+    display.Set3D(is3D);
+    if (display.Init(window.get(), true) != DDInterface::RESULT_OK) {
+        state.SkipWithError(display.mErrorString.c_str());
+        return;
+    }
+    WidgetManager& widgets = *run.App().mpWidgetManager;
+    const auto drawFrame = [&] {
+        Graphics g(display.GetScreenImage());
+        g.SetFastStretch(true);
+        for (Widget* widget : widgets.mWidgets) {
+            if (!widget->mVisible)
+                continue;
+            g.PushState();
+            g.Translate(int(widget->mX), int(widget->mY));
+            widget->Draw(&g);
+            g.PopState();
+        }
+        display.Redraw();
+    };
+    // The first frame makes the textures of the menu's pictures.
+    drawFrame();
+    const int* calls = nullptr;
+    if (auto* device = dynamic_cast<Platform::SdlRenderDevice*>(display.mRenderDevice.get()))
+        calls = device->Script().calls;
+    const int readsBefore = calls ? calls[int(Platform::DeviceCall::ReadTarget)] : 0;
+    const uint64_t uploadsBefore = display.mD3DInterface->SurfaceUploads();
+    const double processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double threadBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    for (auto _ : state)
+        drawFrame();
+    const double frames = double(state.iterations());
+    const double thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+    const double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+    state.counters["readbacks/frame"] =
+        calls ? (calls[int(Platform::DeviceCall::ReadTarget)] - readsBefore) / frames : 0;
+    state.counters["uploads/frame"] = double(display.mD3DInterface->SurfaceUploads() - uploadsBefore) / frames;
+    state.counters["main_ms/frame"] = thread * 1000 / frames;
+    state.counters["other_threads_ms/frame"] = (process - thread) * 1000 / frames;
+    state.SetLabel(is3D ? "device" : "software");
+}
+BENCHMARK(BM_MainMenuFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
