@@ -9,6 +9,9 @@
 #include "app/common/Crc32.h"
 #include "game/TakeUseGamesBase.h"
 #include "graphics/BlitKernels.h"
+#include "platform/SdlRenderDevice.h"
+#include "graphics/DDInterface.h"
+#include "graphics/D3DInterface.h"
 #include "locations/LocationBase.h"
 #include "minigames/MemoBoard.h"
 #include "objects/Inventory.h"
@@ -23,6 +26,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -723,7 +727,9 @@ protected:
                                        " that whole-game.crc does not list");
             const std::size_t at = frames[drawn++];
             const PlaythroughEvent& want = recorded[at];
-            if ((frame.crc == want.crc || !compareFrames) && frame.update == want.update)
+            if (mOnTheDevice)
+                CheckTheDevice(frame.update);
+            if ((frame.crc == want.crc || !compareFrames || mOnTheDevice) && frame.update == want.update)
                 return;
             std::string marker = "the start";
             for (std::size_t i = at + 1; i-- > 0;)
@@ -744,6 +750,14 @@ protected:
         };
         try {
             mRun.Start();
+            if (mOnTheDevice) {
+                std::string why;
+                if (!mRun.SwitchToDevicePath(why)) {
+                    ADD_FAILURE() << "the device path could not start: " << why;
+                    return false;
+                }
+                mReadBacksBefore = ReadBacks();
+            }
             mRun.Replay(recorded);
         } catch (const PlaythroughError& error) {
             mRun.mAfterFrame = nullptr;
@@ -764,8 +778,105 @@ protected:
                             "the frames' CRCs are not compared on this system.";
     }
 
+    // Everything but the frames' pixels: the whole stream read, the hand-overs and
+    // saves at their updates with their bytes, the story's screens in order, no
+    // fault logged off the accepted list, the loop ended by the menu's quit road.
+    void ExpectTheWholeStory()
+    {
+        PlaythroughApp& app = mRun.App();
+        // The whole stream was read: no record went unread or stopped the replay.
+        EXPECT_FALSE(app.mbDemoStopped);
+        EXPECT_EQ(mRun.UpdateCount(), app.miDemoLength);
+        const std::vector<std::string> lines = mRun.LogLines();
+        EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("Demo playback stopped") != std::string::npos;
+        }));
+        // The hand-overs and saves came at their updates with the same bytes.
+        std::vector<PlaythroughEvent> made;
+        const auto notFrame = [](const PlaythroughEvent& event) {
+            return event.kind == PlaythroughEvent::Kind::Save || event.kind == PlaythroughEvent::Kind::HandOver;
+        };
+        for (const PlaythroughEvent& event : mRun.Events())
+            if (notFrame(event))
+                made.push_back(event);
+        std::vector<PlaythroughEvent> wanted;
+        for (const PlaythroughEvent& event : mRecorded)
+            if (notFrame(event))
+                wanted.push_back(event);
+        ASSERT_EQ(made.size(), wanted.size());
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            EXPECT_EQ(made[i].update, wanted[i].update);
+            EXPECT_EQ(made[i].next, wanted[i].next);
+            EXPECT_EQ(made[i].crc, wanted[i].crc) << "the state saved at update " << made[i].update;
+        }
+
+        // The story's screens arrived in its order.
+        std::vector<std::string> arrivals;
+        for (const std::string& line : lines)
+            if (const std::size_t at = line.find("AddedToManager - "); at != std::string::npos)
+                arrivals.push_back(line.substr(at + 17));
+        std::size_t next = 0;
+        for (const char* screen : kWholeGameStory) {
+            const auto found =
+                std::find_if(arrivals.begin() + std::ptrdiff_t(next), arrivals.end(),
+                             [screen](const std::string& arrival) { return arrival.rfind(screen, 0) == 0; });
+            ASSERT_NE(found, arrivals.end())
+                << screen << " after " << (next > 0 ? arrivals[next - 1] : "the start")
+                << "\narrivals: " << ::testing::PrintToString(arrivals);
+            next = std::size_t(found - arrivals.begin()) + 1;
+        }
+
+        // The game's own log (LogFile.txt in its data folder) reports no fault off
+        // the accepted list.
+        std::vector<std::string> logged;
+        std::ifstream logFile(mRun.AppDataFolder() / "LogFile.txt");
+        EXPECT_TRUE(logFile.is_open()) << mRun.AppDataFolder() / "LogFile.txt";
+        for (std::string line; std::getline(logFile, line);)
+            logged.push_back(line);
+        EXPECT_FALSE(logged.empty());
+        const std::vector<std::string> faults = WholeGameUnacceptedFaults(logged);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines in LogFile.txt, the first ones:\n"
+                                    << ::testing::PrintToString(std::vector<std::string>(
+                                           faults.begin(),
+                                           faults.begin() + std::ptrdiff_t(std::min<std::size_t>(faults.size(), 40))));
+
+        // The loop ended by the menu's quit road, the menu alone on top.
+        EXPECT_TRUE(app.mbShutdown);
+        std::vector<std::string> stacks = mRun.Screens();
+        std::erase(stacks, std::string());
+        ASSERT_FALSE(stacks.empty());
+        EXPECT_EQ(stacks.back(), "TMenuScreen");
+    }
+
+    // The target read-backs the display's device has made.
+    int ReadBacks()
+    {
+        const DDInterface* display = mRun.App().mpDisplay.get();
+        auto* device = display ? dynamic_cast<Platform::SdlRenderDevice*>(display->mRenderDevice.get()) : nullptr;
+        return device ? device->Script().calls[int(Platform::DeviceCall::ReadTarget)] : 0;
+    }
+
+    // A frame drawn on the device: still the device's, with no failed call and
+    // nothing read back.
+    void CheckTheDevice(int update)
+    {
+        const DDInterface* display = mRun.App().mpDisplay.get();
+        const std::string at = "at update " + std::to_string(update);
+        if (!display || !display->Is3D() || !display->mD3DInterface)
+            throw PlaythroughError("the display left the device path " + at);
+        if (!display->mD3DInterface->mLastError.empty())
+            throw PlaythroughError("the device failed " + at + ": " + display->mD3DInterface->mLastError);
+        if (ReadBacks() != mReadBacksBefore)
+            throw PlaythroughError("the device's target was read back " + at);
+        ++mDeviceFrames;
+    }
+
     std::vector<PlaythroughEvent> mRecorded;
     bool mFramesCompared = true;
+    int mReadBacksBefore = 0;
+    int mDeviceFrames = 0;
+    // Set before Replay: the frames are drawn through the display's 3-D device.
+    bool mOnTheDevice = false;
     Playthrough mRun{"replay-whole", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
 };
 
@@ -774,71 +885,24 @@ protected:
 TEST_F(WholeGameReplay, DISABLED_TheCommittedDemoPlaysTheWholeGameWithItsFrames)
 {
     ASSERT_TRUE(Replay());
-    PlaythroughApp& app = mRun.App();
-    // The whole stream was read: no record went unread or stopped the replay.
-    EXPECT_FALSE(app.mbDemoStopped);
-    EXPECT_EQ(mRun.UpdateCount(), app.miDemoLength);
-    const std::vector<std::string> lines = mRun.LogLines();
-    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.find("Demo playback stopped") != std::string::npos;
-    }));
-    // The hand-overs and saves came at their updates with the same bytes.
-    std::vector<PlaythroughEvent> made;
-    const auto notFrame = [](const PlaythroughEvent& event) {
-        return event.kind == PlaythroughEvent::Kind::Save || event.kind == PlaythroughEvent::Kind::HandOver;
-    };
-    for (const PlaythroughEvent& event : mRun.Events())
-        if (notFrame(event))
-            made.push_back(event);
-    std::vector<PlaythroughEvent> wanted;
-    for (const PlaythroughEvent& event : mRecorded)
-        if (notFrame(event))
-            wanted.push_back(event);
-    ASSERT_EQ(made.size(), wanted.size());
-    for (std::size_t i = 0; i < made.size(); ++i) {
-        EXPECT_EQ(made[i].update, wanted[i].update);
-        EXPECT_EQ(made[i].next, wanted[i].next);
-        EXPECT_EQ(made[i].crc, wanted[i].crc) << "the state saved at update " << made[i].update;
-    }
-
-    // The story's screens arrived in its order.
-    std::vector<std::string> arrivals;
-    for (const std::string& line : lines)
-        if (const std::size_t at = line.find("AddedToManager - "); at != std::string::npos)
-            arrivals.push_back(line.substr(at + 17));
-    std::size_t next = 0;
-    for (const char* screen : kWholeGameStory) {
-        const auto found =
-            std::find_if(arrivals.begin() + std::ptrdiff_t(next), arrivals.end(),
-                         [screen](const std::string& arrival) { return arrival.rfind(screen, 0) == 0; });
-        ASSERT_NE(found, arrivals.end())
-            << screen << " after " << (next > 0 ? arrivals[next - 1] : "the start")
-            << "\narrivals: " << ::testing::PrintToString(arrivals);
-        next = std::size_t(found - arrivals.begin()) + 1;
-    }
-
-    // The game's own log (LogFile.txt in its data folder) reports no fault off
-    // the accepted list.
-    std::vector<std::string> logged;
-    std::ifstream logFile(mRun.AppDataFolder() / "LogFile.txt");
-    EXPECT_TRUE(logFile.is_open()) << mRun.AppDataFolder() / "LogFile.txt";
-    for (std::string line; std::getline(logFile, line);)
-        logged.push_back(line);
-    EXPECT_FALSE(logged.empty());
-    const std::vector<std::string> faults = WholeGameUnacceptedFaults(logged);
-    EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines in LogFile.txt, the first ones:\n"
-                                << ::testing::PrintToString(std::vector<std::string>(
-                                       faults.begin(), faults.begin() + std::ptrdiff_t(std::min<std::size_t>(
-                                                                             faults.size(), 40))));
-
-    // The loop ended by the menu's quit road, the menu alone on top.
-    EXPECT_TRUE(app.mbShutdown);
-    std::vector<std::string> stacks = mRun.Screens();
-    std::erase(stacks, std::string());
-    ASSERT_FALSE(stacks.empty());
-    EXPECT_EQ(stacks.back(), "TMenuScreen");
+    ExpectTheWholeStory();
+    if (HasFatalFailure())
+        return;
     ExpectTheProfileStartsOverWithItsTrophies();
     SkipWhenFramesNotCompared();
+}
+
+// CI's ctest playthrough_replay_device: the committed demo played to its end with
+// its checked frames drawn through the display's 3-D device (headless: SDL's
+// software renderer) and presented, nothing read back. The frames' pixels are
+// not compared (the device filters stretches and turns): the story is.
+TEST_F(WholeGameReplay, DISABLED_TheCommittedDemoPlaysTheWholeGameOnTheDevicePath)
+{
+    mOnTheDevice = true;
+    ASSERT_TRUE(Replay());
+    ExpectTheWholeStory();
+    EXPECT_GT(mDeviceFrames, 0);
+    std::printf("%d frames drawn and presented on the device, none read back\n", mDeviceFrames);
 }
 
 // Run by hand (a replay's length): the frames depend neither on the vector

@@ -11,6 +11,7 @@
 #include "game/GamesBase.h"
 #include "game/Hint.h"
 #include "graphics/Graphics.h"
+#include "graphics/DDInterface.h"
 #include "game/MenuInterface.h"
 #include "game/OverlayScreens.h"
 #include "game/TakeUseGamesBase.h"
@@ -319,6 +320,29 @@ void Playthrough::DrawFrame(MemoryImage& image)
         return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
     };
     const auto drawStart = threadTime();
+    if (mDrawOnTheDisplay) {
+        image.Create(1, 1);
+        DDInterface& display = *mApp->mpDisplay;
+        {
+            Graphics g(display.GetScreenImage());
+            for (Widget* widget : mApp->mpWidgetManager->mWidgets) {
+                if (!widget->mVisible)
+                    continue;
+                g.PushState();
+                g.Translate(int(widget->mX), int(widget->mY));
+                widget->Draw(&g);
+                g.PopState();
+            }
+        }
+        if (!display.Redraw())
+            throw PlaythroughError("the display did not present the frame at update " +
+                                   std::to_string(mApp->miUpdateCount) + ": " + display.mErrorString);
+        mLastDrawTime = threadTime() - drawStart;
+        mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, 0, {}, {}});
+        if (mAfterFrame)
+            mAfterFrame(*this, mEvents.back(), image);
+        return;
+    }
     if (mDrawAsTheGame) {
         image.Create(1024, 768);
         Graphics g(&image);
@@ -338,6 +362,21 @@ void Playthrough::DrawFrame(MemoryImage& image)
     mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}, {}});
     if (mAfterFrame)
         mAfterFrame(*this, mEvents.back(), image);
+}
+
+bool Playthrough::SwitchToDevicePath(std::string& error)
+{
+    if (!mApp || !mApp->mpDisplay) {
+        error = "no application runs";
+        return false;
+    }
+    mApp->Set3DAcceleration(true, true);
+    if (!mApp->mpDisplay->Is3D() || !mApp->mpDisplay->mD3DInterface || !mApp->mpDisplay->mRenderDevice) {
+        error = "the display stayed in software: " + mApp->mpDisplay->mErrorString;
+        return false;
+    }
+    mDrawOnTheDisplay = true;
+    return true;
 }
 
 void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)

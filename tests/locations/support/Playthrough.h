@@ -371,6 +371,16 @@ public:
     // stretches by the nearest pixel (their pixels differ from the recorded
     // frames', so a replay that compares CRCs leaves it clear).
     bool mDrawAsTheGame = false;
+    // Set: whole frames are drawn into the application's own screen image and
+    // presented, as the game draws them; on a 3-D display that is its device's
+    // target, and nothing is read back (the frame's event has CRC 0, its picture
+    // is empty). SwitchToDevicePath sets it.
+    bool mDrawOnTheDisplay = false;
+    // The running application's display made again in 3-D mode, its device
+    // forced (headless: SDL's software renderer); frames are drawn on it from
+    // then on. False, with the reason in error, when the display could not be
+    // made so; it is then in software again.
+    bool SwitchToDevicePath(std::string& error);
 
 private:
     void Step(bool draw);
