@@ -349,6 +349,99 @@ TEST_F(D3DTest, DrawModeChoosesTheBlendPairAndFilterChangesAreCached)
     EXPECT_FLOAT_EQ(device.draws.back().vertices[3].x, 15.5f);
 }
 
+// Where a stretch's upright quad reads its texture for the pixel at dest offset j
+// along x: the texel-centre position (texel i's centre at i), from the quad's corners.
+double ReadAt(const RecordingDevice::DrawCall& draw, int textureWidth, double pixel)
+{
+    const auto& left = draw.vertices[0];
+    const auto& right = draw.vertices[2];
+    const double u = left.u + (pixel - left.x) / (right.x - left.x) * (right.u - left.u);
+    return u * textureWidth - 0.5;
+}
+
+// The device reads each stretched pixel where the software stretches read: a fast
+// stretch the texel under the pixel's leading edge, stepping by a 16.16 step cut
+// short (mirrored: counted from the right); a filtered enlargement from the first
+// texel's centre to the last one's; a filtered reduction, which averages boxes in
+// software, the texel under each pixel's centre.
+TEST_F(D3DTest, StretchesReadWhereTheSoftwareStretchesRead)
+{
+    struct Case {
+        const char* name;
+        int source;
+        int dest;
+        bool fast;
+        bool mirror;
+    };
+    const Case cases[] = {
+        {"fast 12 to 70", 12, 70, true, false},   {"fast 48 to 300", 48, 300, true, false},
+        {"fast mirrored", 48, 280, true, true},   {"fast reduction", 48, 20, true, false},
+        {"filtered 12 to 70", 12, 70, false, false}, {"filtered reduction", 48, 20, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto image = Image(c.source, c.source);
+        device.draws.clear();
+        d3d.StretchBlt(image.get(), TRect<float>(100, 10, float(c.dest), 40),
+                       TRect<float>(0, 0, float(c.source), float(c.source)), TRect<float>(0, 0, 1024, 768),
+                       Color::White, 0, c.fast, c.mirror);
+        ASSERT_EQ(device.draws.size(), 1u);
+        const RecordingDevice::DrawCall& draw = device.draws[0];
+        const int textureWidth = device.textures[draw.texture].width;
+        const int64_t step = int64_t(c.source) * 65536 / c.dest;
+        for (int j = 0; j < c.dest; ++j) {
+            // Counted from the quad's leading edge: the right one when mirrored.
+            const int pixel = c.mirror ? 100 + c.dest - 1 - j : 100 + j;
+            const double read = ReadAt(draw, textureWidth, pixel);
+            if (c.fast) {
+                ASSERT_EQ(int(std::floor(read + 0.5)), int((j * step) >> 16)) << "pixel " << j << " reads " << read;
+            } else if (c.dest > c.source) {
+                ASSERT_NEAR(read, j * double(c.source - 1) / (c.dest - 1), 1e-3) << "pixel " << j;
+            } else {
+                ASSERT_NEAR(read, (j + 0.5) * c.source / c.dest - 0.5, 1e-3) << "pixel " << j;
+            }
+        }
+        d3d.RemoveImage(image.get());
+    }
+}
+
+// A turn reads, for each pixel, the spot the software turn reads: the pixel's offset
+// from the pivot's texel turned back, from the pivot's texel centre.
+TEST_F(D3DTest, TurnsReadWhereTheSoftwareTurnReads)
+{
+    auto image = Image(48, 48);
+    const float x = 338;
+    const float y = 184;
+    const float pivot = 24;
+    const double angle = 0.5;
+    d3d.BltRotated(image.get(), x, y, TRect<float>(0, 0, 48, 48), TRect<float>(0, 0, 1024, 768), Color::White, 0,
+                   angle, pivot, pivot);
+    ASSERT_EQ(device.draws.size(), 1u);
+    const auto& v = device.draws[0].vertices;
+    ASSERT_EQ(v.size(), 4u);
+    const int textureWidth = device.textures[device.draws[0].texture].width;
+    const int textureHeight = device.textures[device.draws[0].texture].height;
+    // The strip's corners: top-left, bottom-left, top-right; the texture position of
+    // a point from its coordinates along the quad's two edges.
+    const double ex[2] = {v[2].x - v[0].x, v[2].y - v[0].y};
+    const double ey[2] = {v[1].x - v[0].x, v[1].y - v[0].y};
+    const double determinant = ex[0] * ey[1] - ex[1] * ey[0];
+    for (const auto& [px, py] : {std::pair{370, 177}, std::pair{360, 190}, std::pair{380, 210}, std::pair{352, 215}}) {
+        SCOPED_TRACE(::testing::Message() << px << ", " << py);
+        const double dx = px - v[0].x;
+        const double dy = py - v[0].y;
+        const double a = (dx * ey[1] - dy * ey[0]) / determinant;
+        const double b = (ex[0] * dy - ex[1] * dx) / determinant;
+        const double u = (v[0].u + a * (v[2].u - v[0].u)) * textureWidth - 0.5;
+        const double w = (v[0].v + b * (v[1].v - v[0].v)) * textureHeight - 0.5;
+        const double fx = px - pivot - x;
+        const double fy = py - pivot - y;
+        EXPECT_NEAR(u, pivot + fx * std::cos(angle) - fy * std::sin(angle), 1e-3);
+        EXPECT_NEAR(w, pivot + fx * std::sin(angle) + fy * std::cos(angle), 1e-3);
+    }
+    d3d.RemoveImage(image.get());
+}
+
 TEST_F(D3DTest, RotatedBlitIsClippedOnlyWhenItLeavesTheClip)
 {
     auto image = Image(20, 20);
