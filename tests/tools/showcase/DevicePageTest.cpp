@@ -205,8 +205,8 @@ protected:
 TEST_F(DevicePage, SdlSoftwareRendererAgreesWithSoftwareDrawing)
 {
     ASSERT_EQ(Run("env LUME_HEADLESS=1", "--page device --png page.png"), 0) << mOutput;
-    // The software renderer's triangles step their texture coordinates by their own
-    // rounding: the stretches are reported, the others held.
+    // The software renderer puts triangle corners on whole pixels and texture coordinates
+    // on whole texels: the stretches are reported, the others held.
     ExpectPagesAgree(Pages("page"), false,
                      {"fills", "lines", "coverage disc", "blits", "coloured and additive blits"});
 }
@@ -223,10 +223,11 @@ TEST_F(DevicePage, MesaSoftwareOpenGlAgreesWithSoftwareDrawing)
         << mOutput;
     ASSERT_NE(mOutput.find("-device.png (drawn by llvmpipe"), std::string::npos)
         << "the page was not drawn by Mesa's llvmpipe driver: " << mOutput;
-    // Stretches read where the software stretches read. Still reported only: turns filter
-    // straight rather than coverage-weighted colours and draw the half texel around the
-    // picture that the software turn leaves out; the small stretch's source keeps a surface,
-    // whose stretch rounds its steps another way.
+    // Stretches and turns read where the software ones read. Still reported only: turns
+    // filter straight colours where the software turn weighs them by their coverage (a
+    // keyed picture's clear texels darken its edges), and on steep gradients the software
+    // turn's truncation and the R5G6B5 texels' rounding add up past the green tolerance;
+    // the small stretch's source keeps a surface, whose stretch rounds its steps another way.
     ExpectPagesAgree(Pages("mesa"), true,
                      {"fills", "lines", "coverage disc", "blits", "coloured and additive blits",
                       "wide stretches"});
