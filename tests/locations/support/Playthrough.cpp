@@ -319,8 +319,11 @@ void Playthrough::DrawFrame(MemoryImage& image)
         return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
     };
     const auto drawStart = threadTime();
+    uint64_t allocationsBefore = 0;
     if (mDrawAsTheGame) {
         image.Create(1024, 768);
+        if (mAllocationCount)
+            allocationsBefore = mAllocationCount();
         Graphics g(&image);
         g.SetFastStretch(true);
         for (Widget* widget : mApp->mpWidgetManager->mWidgets) {
@@ -332,9 +335,12 @@ void Playthrough::DrawFrame(MemoryImage& image)
             g.PopState();
         }
     } else {
+        if (mAllocationCount)
+            allocationsBefore = mAllocationCount();
         mApp->DrawScreens(image);
     }
     mLastDrawTime = threadTime() - drawStart;
+    mLastDrawAllocations = mAllocationCount ? mAllocationCount() - allocationsBefore : 0;
     mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}, {}});
     if (mAfterFrame)
         mAfterFrame(*this, mEvents.back(), image);
