@@ -105,6 +105,19 @@ inline size_t PaddedCount(size_t n, size_t pad)
     return std::min(pad, (n + kPadStep - 1) / kPadStep * kPadStep);
 }
 
+// Sets the last step of the padded copy (from the step holding pixel n on) to
+// value, before the n pixels are copied in: one store of a fixed size, which a
+// fill of the few pixels past n (a string instruction) costs several times.
+template <typename T>
+inline void ClearLastStep(T* copy, size_t n, T value)
+{
+    if (n % kPadStep == 0)
+        return;
+    T* const step = copy + n / kPadStep * kPadStep;
+    for (size_t i = 0; i < kPadStep; ++i)
+        step[i] = value;
+}
+
 inline size_t BlendWholeRow(const BlitKernels& kernels, uint32_t* dest, const uint32_t* pixels, size_t count,
                             const BlitLook& look)
 {
@@ -115,10 +128,10 @@ inline size_t BlendWholeRow(const BlitKernels& kernels, uint32_t* dest, const ui
         const size_t padded = PaddedCount(n, kPad);
         uint32_t destCopy[kPad];
         uint32_t pixelCopy[kPad];
+        ClearLastStep(destCopy, n, 0u);
+        ClearLastStep(pixelCopy, n, 0u);
         std::memcpy(destCopy, dest + done, n * sizeof(uint32_t));
         std::memcpy(pixelCopy, pixels + done, n * sizeof(uint32_t));
-        std::fill(destCopy + n, destCopy + padded, 0u);
-        std::fill(pixelCopy + n, pixelCopy + padded, 0u);
         const size_t drawn = std::min(n, kernels.blendRow(destCopy, pixelCopy, padded, look));
         std::memcpy(dest + done, destCopy, drawn * sizeof(uint32_t));
         done += drawn;
@@ -138,10 +151,10 @@ inline size_t NearestWholeRow(const BlitKernels& kernels, uint32_t* dest, const 
         const size_t padded = PaddedCount(n, kPad);
         uint32_t destCopy[kPad];
         int32_t columnCopy[kPad];
+        ClearLastStep(destCopy, n, 0u);
+        ClearLastStep(columnCopy, n, columns[done]);
         std::memcpy(destCopy, dest + done, n * sizeof(uint32_t));
         std::memcpy(columnCopy, columns + done, n * sizeof(int32_t));
-        std::fill(destCopy + n, destCopy + padded, 0u);
-        std::fill(columnCopy + n, columnCopy + padded, columns[done]);
         const size_t drawn = std::min(n, kernels.nearestRow(destCopy, source, width, columnCopy, padded));
         std::memcpy(dest + done, destCopy, drawn * sizeof(uint32_t));
         done += drawn;
