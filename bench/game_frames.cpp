@@ -10,7 +10,9 @@
 // loaded). One replay (a minute or two in Release)
 // gathers every row; each row then reports its frames' drawing times as
 // manual-time iterations (the mean), and the table printed at the end gives
-// each row's median, 90th percentile and worst frame.
+// each row's median, 90th percentile and worst frame, and the heap allocations
+// a frame's drawing made (counted by this program's own operator new; none is
+// the aim in steady state).
 #include "locations/support/Playthrough.h"
 
 #include "game/GamesBase.h"
@@ -21,6 +23,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -28,9 +32,92 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// Every heap allocation of the program is counted, so that a frame's drawing
+// can be seen to allocate (or not).
+namespace {
+
+std::atomic<uint64_t> gAllocations{0};
+
+void* CountedAllocation(std::size_t size)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+void* CountedAlignedAllocation(std::size_t size, std::align_val_t alignment)
+{
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    const std::size_t align = std::max(std::size_t(alignment), sizeof(void*));
+    return std::aligned_alloc(align, (std::max<std::size_t>(size, 1) + align - 1) / align * align);
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    if (void* block = CountedAllocation(size))
+        return block;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return CountedAllocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
+{
+    return CountedAllocation(size);
+}
+void* operator new(std::size_t size, std::align_val_t alignment)
+{
+    if (void* block = CountedAlignedAllocation(size, alignment))
+        return block;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t alignment)
+{
+    return operator new(size, alignment);
+}
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
+{
+    std::free(block);
+}
 
 namespace {
 
@@ -107,6 +194,13 @@ std::map<std::string, std::vector<double>>& Rows()
     return rows;
 }
 
+// Each row's frames' allocation counts, in the order of Rows()'s times.
+std::map<std::string, std::vector<double>>& RowAllocations()
+{
+    static std::map<std::string, std::vector<double>> rows;
+    return rows;
+}
+
 void ReplayAndTime()
 {
     const std::vector<PlaythroughEvent> events = ReadEvents(kEvents);
@@ -115,21 +209,28 @@ void ReplayAndTime()
     run.mHandOver = &HandOver;
     run.mDrawAsTheGame = std::getenv("LUME_FRAMES_AS_RECORDED") == nullptr;
     run.PlayDemo(kDemo);
+    run.mAllocationCount = [] { return gAllocations.load(std::memory_order_relaxed); };
     run.mAfterFrame = [](Playthrough& played, const PlaythroughEvent&, Lume::MemoryImage&) {
-        Rows()[RowOf(played)].push_back(std::chrono::duration<double>(played.mLastDrawTime).count());
+        const std::string row = RowOf(played);
+        Rows()[row].push_back(std::chrono::duration<double>(played.mLastDrawTime).count());
+        RowAllocations()[row].push_back(double(played.mLastDrawAllocations));
     };
     run.Start();
     run.Replay(events);
     run.mAfterFrame = nullptr;
 }
 
-void BM_GameFrame(benchmark::State& state, const std::vector<double>* times)
+void BM_GameFrame(benchmark::State& state, const std::vector<double>* times, const std::vector<double>* allocations)
 {
     size_t next = 0;
     for (auto _ : state) {
         state.SetIterationTime((*times)[next]);
         next = (next + 1) % times->size();
     }
+    double total = 0;
+    for (const double count : *allocations)
+        total += count;
+    state.counters["allocs/frame"] = total / double(allocations->size());
 }
 
 double Percentile(std::vector<double> values, double fraction)
@@ -151,16 +252,21 @@ int main(int argc, char** argv)
         return 1;
     }
     for (auto& [row, times] : Rows()) {
-        benchmark::RegisterBenchmark(("BM_GameFrame/" + row).c_str(), BM_GameFrame, &times)
+        benchmark::RegisterBenchmark(("BM_GameFrame/" + row).c_str(), BM_GameFrame, &times, &RowAllocations()[row])
             ->UseManualTime()
             ->Iterations(int64_t(times.size()))
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-32s %7s %9s %9s %9s\n", "frames of", "count", "median", "p90", "worst");
-    for (const auto& [row, times] : Rows())
-        std::printf("%-32s %7zu %7.3fms %7.3fms %7.3fms\n", row.c_str(), times.size(), Percentile(times, 0.5) * 1e3,
-                    Percentile(times, 0.9) * 1e3, *std::max_element(times.begin(), times.end()) * 1e3);
+    std::printf("\n%-32s %7s %9s %9s %9s %12s %11s\n", "frames of", "count", "median", "p90", "worst",
+                "allocs med", "allocs max");
+    for (const auto& [row, times] : Rows()) {
+        const std::vector<double>& allocations = RowAllocations()[row];
+        std::printf("%-32s %7zu %7.3fms %7.3fms %7.3fms %12.0f %11.0f\n", row.c_str(), times.size(),
+                    Percentile(times, 0.5) * 1e3, Percentile(times, 0.9) * 1e3,
+                    *std::max_element(times.begin(), times.end()) * 1e3, Percentile(allocations, 0.5),
+                    *std::max_element(allocations.begin(), allocations.end()));
+    }
     benchmark::Shutdown();
     return 0;
 }

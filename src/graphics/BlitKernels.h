@@ -94,7 +94,30 @@ const BlitKernels* BlitKernelsInUse();
 // goes through the same routine on a padded copy (the padding's results are
 // dropped), so a short row (a small sprite's) is not left to scalar code. They
 // return how many pixels were drawn, all of them unless vectors are wider than
-// the padding.
+// the padding. The copy is padded only to the next multiple of kPadStep
+// pixels (the widest vector of 32-bit lanes): every pixel is drawn on its own,
+// and a particle's rows are mostly tail, where padding to the whole copy
+// drew many times the pixels asked for.
+constexpr size_t kPadStep = 16;
+
+inline size_t PaddedCount(size_t n, size_t pad)
+{
+    return std::min(pad, (n + kPadStep - 1) / kPadStep * kPadStep);
+}
+
+// Sets the last step of the padded copy (from the step holding pixel n on) to
+// value, before the n pixels are copied in: one store of a fixed size, which a
+// fill of the few pixels past n (a string instruction) costs several times.
+template <typename T>
+inline void ClearLastStep(T* copy, size_t n, T value)
+{
+    if (n % kPadStep == 0)
+        return;
+    T* const step = copy + n / kPadStep * kPadStep;
+    for (size_t i = 0; i < kPadStep; ++i)
+        step[i] = value;
+}
+
 inline size_t BlendWholeRow(const BlitKernels& kernels, uint32_t* dest, const uint32_t* pixels, size_t count,
                             const BlitLook& look)
 {
@@ -102,11 +125,14 @@ inline size_t BlendWholeRow(const BlitKernels& kernels, uint32_t* dest, const ui
     size_t done = kernels.blendRow(dest, pixels, count, look);
     while (done < count) {
         const size_t n = std::min(kPad, count - done);
-        uint32_t destCopy[kPad] = {};
-        uint32_t pixelCopy[kPad] = {};
+        const size_t padded = PaddedCount(n, kPad);
+        uint32_t destCopy[kPad];
+        uint32_t pixelCopy[kPad];
+        ClearLastStep(destCopy, n, 0u);
+        ClearLastStep(pixelCopy, n, 0u);
         std::memcpy(destCopy, dest + done, n * sizeof(uint32_t));
         std::memcpy(pixelCopy, pixels + done, n * sizeof(uint32_t));
-        const size_t drawn = std::min(n, kernels.blendRow(destCopy, pixelCopy, kPad, look));
+        const size_t drawn = std::min(n, kernels.blendRow(destCopy, pixelCopy, padded, look));
         std::memcpy(dest + done, destCopy, drawn * sizeof(uint32_t));
         done += drawn;
         if (drawn < n)
@@ -122,12 +148,14 @@ inline size_t NearestWholeRow(const BlitKernels& kernels, uint32_t* dest, const 
     size_t done = kernels.nearestRow(dest, source, width, columns, count);
     while (done < count) {
         const size_t n = std::min(kPad, count - done);
-        uint32_t destCopy[kPad] = {};
+        const size_t padded = PaddedCount(n, kPad);
+        uint32_t destCopy[kPad];
         int32_t columnCopy[kPad];
+        ClearLastStep(destCopy, n, 0u);
+        ClearLastStep(columnCopy, n, columns[done]);
         std::memcpy(destCopy, dest + done, n * sizeof(uint32_t));
         std::memcpy(columnCopy, columns + done, n * sizeof(int32_t));
-        std::fill(columnCopy + n, columnCopy + kPad, columns[done]);
-        const size_t drawn = std::min(n, kernels.nearestRow(destCopy, source, width, columnCopy, kPad));
+        const size_t drawn = std::min(n, kernels.nearestRow(destCopy, source, width, columnCopy, padded));
         std::memcpy(dest + done, destCopy, drawn * sizeof(uint32_t));
         done += drawn;
         if (drawn < n)

@@ -103,6 +103,23 @@ TileRun VisibleTiles(const GraphicsState& g, double start, double step, double c
     return run;
 }
 
+// The state stacks of the thread's finished Graphics, kept for the next ones:
+// a frame makes a Graphics for every widget, and their stacks then grow into
+// memory already there instead of allocating again each frame.
+constexpr size_t kSpareStacks = 8;
+thread_local bool tSparesGone = false;
+
+struct SpareStacks {
+    std::vector<std::vector<GraphicsState>> stacks;
+    ~SpareStacks() { tSparesGone = true; }
+};
+
+SpareStacks* Spares()
+{
+    thread_local SpareStacks spares;
+    return tSparesGone ? nullptr : &spares;
+}
+
 } // namespace
 
 bool IsPlaceholderImage(const Image* image)
@@ -124,7 +141,20 @@ Graphics::Graphics(Image* destImage)
 
 Graphics::Graphics(const Graphics& other) : GraphicsState(other) {}
 
-Graphics::~Graphics() = default;
+Graphics::~Graphics()
+{
+    if (mStateStack.capacity() == 0)
+        return;
+    SpareStacks* const spares = Spares();
+    if (spares == nullptr)
+        return;
+    if (spares->stacks.capacity() == 0)
+        spares->stacks.reserve(kSpareStacks);
+    if (spares->stacks.size() < kSpareStacks) {
+        mStateStack.clear();
+        spares->stacks.push_back(std::move(mStateStack));
+    }
+}
 
 std::unique_ptr<Graphics> Graphics::Create() const
 {
@@ -133,6 +163,12 @@ std::unique_ptr<Graphics> Graphics::Create() const
 
 void Graphics::PushState()
 {
+    if (mStateStack.capacity() == 0) {
+        if (SpareStacks* const spares = Spares(); spares != nullptr && !spares->stacks.empty()) {
+            mStateStack = std::move(spares->stacks.back());
+            spares->stacks.pop_back();
+        }
+    }
     mStateStack.push_back(static_cast<const GraphicsState&>(*this));
 }
 

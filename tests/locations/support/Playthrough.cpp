@@ -343,8 +343,11 @@ void Playthrough::DrawFrame(MemoryImage& image)
             mAfterFrame(*this, mEvents.back(), image);
         return;
     }
+    uint64_t allocationsBefore = 0;
     if (mDrawAsTheGame) {
         image.Create(1024, 768);
+        if (mAllocationCount)
+            allocationsBefore = mAllocationCount();
         Graphics g(&image);
         g.SetFastStretch(true);
         for (Widget* widget : mApp->mpWidgetManager->mWidgets) {
@@ -356,9 +359,12 @@ void Playthrough::DrawFrame(MemoryImage& image)
             g.PopState();
         }
     } else {
+        if (mAllocationCount)
+            allocationsBefore = mAllocationCount();
         mApp->DrawScreens(image);
     }
     mLastDrawTime = threadTime() - drawStart;
+    mLastDrawAllocations = mAllocationCount ? mAllocationCount() - allocationsBefore : 0;
     mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}, {}});
     if (mAfterFrame)
         mAfterFrame(*this, mEvents.back(), image);

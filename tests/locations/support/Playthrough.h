@@ -367,6 +367,11 @@ public:
     // screens onto the picture, without its CRC): what a benchmark of the
     // game's frames reads, on a loaded machine too.
     std::chrono::nanoseconds mLastDrawTime{0};
+    // Set: read just before and just after the screens draw onto the picture
+    // (a benchmark counts heap allocations with it); the difference is kept in
+    // mLastDrawAllocations. The picture's own buffer is made before the first read.
+    std::function<uint64_t()> mAllocationCount;
+    uint64_t mLastDrawAllocations = 0;
     // Set: whole frames are drawn as the game's software drawing draws them,
     // stretches by the nearest pixel (their pixels differ from the recorded
     // frames', so a replay that compares CRCs leaves it clear).
