@@ -122,7 +122,10 @@ set(LUME_NO_UNITY_TARGETS "" CACHE STRING "Targets compiled file by file even wi
 # their files are large and save their classes through the Boost archives, and
 # a batch of eight of them took three to eight minutes on its own: the build's
 # last minutes waited on one or two such batches while the other cores idled.
-set(LUME_SMALL_UNITY_BATCHES lume_locations=2 lume_profiles=2)
+# Four files a batch took no more processor time than eight (the same eight
+# files as two batches of four: 233 s against 232 s, side by side); smaller
+# batches parse the shared headers more often.
+set(LUME_SMALL_UNITY_BATCHES lume_locations=4 lume_profiles=4)
 function(lume_unity target)
   if(LUME_UNITY AND NOT target IN_LIST LUME_NO_UNITY_TARGETS)
     set(size 8)
