@@ -118,9 +118,23 @@ endfunction()
 # -DLUME_NO_UNITY_TARGETS="a;b" compiles the named targets file by file all the
 # same, to tell whether a fault comes from the batching.
 set(LUME_NO_UNITY_TARGETS "" CACHE STRING "Targets compiled file by file even with LUME_UNITY")
+# The libraries in LUME_SMALL_UNITY_BATCHES are batched by the number given:
+# their files are large and save their classes through the Boost archives, and
+# a batch of eight of them took three to eight minutes on its own: the build's
+# last minutes waited on one or two such batches while the other cores idled.
+# Four files a batch took no more processor time than eight (the same eight
+# files as two batches of four: 233 s against 232 s, side by side); smaller
+# batches parse the shared headers more often.
+set(LUME_SMALL_UNITY_BATCHES lume_locations=4 lume_profiles=4)
 function(lume_unity target)
   if(LUME_UNITY AND NOT target IN_LIST LUME_NO_UNITY_TARGETS)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set(size 8)
+    foreach(small ${LUME_SMALL_UNITY_BATCHES})
+      if(small MATCHES "^${target}=([0-9]+)$")
+        set(size ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
   endif()
 endfunction()
 
@@ -190,13 +204,20 @@ function(lume_add_library name)
 endfunction()
 
 # The test executables that run longest, longest first, with their seconds in a
-# CI run: ctest starts them before the others (a build without earlier timings
-# would start them in the order they were added, and the last would run alone).
-set(LUME_SLOW_TESTS minigame_frame_tests=143 game_take_use_tests=119 showcase_tests=110
-    location_d_playthrough_tests=87 menu_bar_modes_tests=84 minigame_solver_playthrough_tests=75
-    location_j_playthrough_tests=68 location_g_playthrough_tests=64 game_run_tests=63
-    location_f_playthrough_tests=53 screens_main_menu_tests=39 app_tests=38 raster_tests=34
+# CI run on eight cores: ctest starts them before the others (a build without
+# earlier timings would start them in the order they were added, and the last
+# would run alone). A split executable's parts share its seconds.
+set(LUME_SLOW_TESTS minigame_frame_tests=304 showcase_tests=217 game_take_use_tests=126
+    menu_bar_modes_tests=121 screens_main_menu_tests=85 app_tests=82 location_j_playthrough_tests=68
+    minigame_solver_playthrough_tests=67 location_d_playthrough_tests=66 location_g_playthrough_tests=64
+    minigame_pairs_screen_tests=63 game_run_tests=63 location_f_playthrough_tests=53 raster_tests=34
     resources_parser_tests=23 resources_sample_tests=11)
+
+# The test executables that ran longest as one process, with the number of
+# parts ctest runs them in, side by side (see lume_add_test): alone, each was
+# still running when every other test had ended.
+set(LUME_SPLIT_TESTS minigame_frame_tests=4 showcase_tests=3 game_take_use_tests=2 menu_bar_modes_tests=2
+    screens_main_menu_tests=2 app_tests=2)
 
 # The test executables whose cases ctest runs each in a process of its own even
 # where it runs the other executables once (CI): their cases play the game for
@@ -314,14 +335,43 @@ function(lume_add_test name)
     # One test per executable, printing only the failures: a sanitized process
     # takes about half a second to start and stop, which for a thousand small
     # cases is most of the run.
-    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}"
-      SKIP_RETURN_CODE ${LUME_TEST_SKIPPED_EXIT_CODE})
+    # An executable of LUME_SPLIT_TESTS runs as that many tests, each with
+    # GoogleTest's shard of the cases (every case runs in exactly one), which
+    # ctest runs side by side.
+    set(cost 0)
     foreach(slow ${LUME_SLOW_TESTS})
       if(slow MATCHES "^${name}=([0-9]+)$")
-        set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+        set(cost ${CMAKE_MATCH_1})
       endif()
     endforeach()
+    set(parts 1)
+    foreach(split ${LUME_SPLIT_TESTS})
+      if(split MATCHES "^${name}=([0-9]+)$")
+        set(parts ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    if(parts GREATER 1)
+      math(EXPR last "${parts} - 1")
+      math(EXPR cost "${cost} / ${parts}")
+      foreach(part RANGE ${last})
+        math(EXPR number "${part} + 1")
+        set(test ${name}_${number}of${parts})
+        add_test(NAME ${test} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+        set_tests_properties(${test} PROPERTIES
+          ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${parts};GTEST_SHARD_INDEX=${part}"
+          SKIP_RETURN_CODE ${LUME_TEST_SKIPPED_EXIT_CODE})
+        if(cost GREATER 0)
+          set_tests_properties(${test} PROPERTIES COST ${cost})
+        endif()
+      endforeach()
+    else()
+      add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}"
+        SKIP_RETURN_CODE ${LUME_TEST_SKIPPED_EXIT_CODE})
+      if(cost GREATER 0)
+        set_tests_properties(${name} PROPERTIES COST ${cost})
+      endif()
+    endif()
   endif()
 endfunction()
 
