@@ -312,5 +312,35 @@ TEST(SettingsRun, AConfigFolderThatCannotBeWrittenIsReportedOncePerRun)
     EXPECT_EQ(settingsLines, 1u) << ::testing::PrintToString(log);
 }
 
+// Settings and profiles are written under XDG_CONFIG_HOME and XDG_DATA_HOME:
+// left pointing into a removed test folder, a later case would make it again.
+TEST(AppTestEnvironmentTest, PutsTheUserFolderVariablesBackWhenItGoes)
+{
+    const char* names[] = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"};
+    // This case's own outer environment keeps the variables away from the
+    // real user folders and puts them back after it.
+    Testing::AppTestEnvironment outer("env-vars-outer");
+    for (const bool wasSet : {true, false}) {
+        for (const char* name : names) {
+            if (wasSet)
+                setenv(name, "/before", 1);
+            else
+                unsetenv(name);
+        }
+        {
+            Testing::AppTestEnvironment environment("env-vars");
+            for (const char* name : names)
+                EXPECT_NE(std::getenv(name), nullptr) << name;
+        }
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            if (wasSet)
+                EXPECT_STREQ(value, "/before") << name;
+            else
+                EXPECT_EQ(value, nullptr) << name;
+        }
+    }
+}
+
 } // namespace
 } // namespace Lume

@@ -6,9 +6,12 @@ namespace Lume::Testing {
 
 AppTestEnvironment::AppTestEnvironment(const std::string& tag) : mFolder(tag), mClockScope(mClock)
 {
-    setenv("XDG_CONFIG_HOME", (mFolder.Path() / "config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (mFolder.Path() / "data").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (mFolder.Path() / "runtime").c_str(), 1);
+    for (const auto& [name, sub] : {std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_DATA_HOME", "data"},
+                                    std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
+        const char* old = std::getenv(name);
+        mSavedVariables.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+        setenv(name, (mFolder.Path() / sub).c_str(), 1);
+    }
     SetExitHandler([](int code) { throw ProcessExit{code}; });
     SetAppDataFolder("");
     gScreenBlank = false;
@@ -22,6 +25,12 @@ AppTestEnvironment::AppTestEnvironment(const std::string& tag) : mFolder(tag), m
 AppTestEnvironment::~AppTestEnvironment()
 {
     SetExitHandler(nullptr);
+    for (const SavedVariable& saved : mSavedVariables) {
+        if (saved.value)
+            setenv(saved.name, saved.value->c_str(), 1);
+        else
+            unsetenv(saved.name);
+    }
 }
 
 TestApp::TestApp()

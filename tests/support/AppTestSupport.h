@@ -17,7 +17,9 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace Lume::Testing {
 
@@ -82,6 +84,14 @@ public:
     Platform::FakeClock mClock{100000};
 
 private:
+    // The user-folder variables as they were, put back when the environment
+    // goes: left pointing into the removed folder, a later case that writes
+    // settings or a profile would make the folder again.
+    struct SavedVariable {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<SavedVariable> mSavedVariables;
     TempFolder mFolder;
     Platform::ScopedClock mClockScope;
 };
