@@ -484,15 +484,16 @@ TEST_F(SolverPlaythroughTest, TheMemoBoardSolverFindsTheCrystalAndFollowsTheTuto
     EXPECT_TRUE(mRun.Played("SOUND_MEMO_BIG_JEWEL_INSERT"));
     EXPECT_TRUE(mRun.Played("SND_COMMON_MG_START"));
     // The four tutorial texts, in the order the play met them.
+    std::vector<std::wstring> wanted;
+    for (const char* id : {"MEMO_TUT_LAUNCH", "MEMO_TUT_PICKUP_GEMS", "MEMO_TUT_VERIFY", "MEMO_TUT_RESET"}) {
+        wanted.push_back(mRun.App().GetString(id));
+        EXPECT_FALSE(wanted.back().empty()) << id;
+    }
     std::vector<std::wstring> tutorial;
     for (const std::wstring& message : mRun.Messages())
-        if (message.rfind(L"MEMO_TUT_", 0) == 0)
+        if (std::find(wanted.begin(), wanted.end(), message) != wanted.end())
             tutorial.push_back(message);
-    ASSERT_EQ(tutorial.size(), 4u);
-    EXPECT_NE(tutorial[0].find(L"Remember where the gems lie on the board. Click the button when you are ready."), std::wstring::npos);
-    EXPECT_NE(tutorial[1].find(L"Pick up the gems and put each one back where it lay."), std::wstring::npos);
-    EXPECT_NE(tutorial[2].find(L"When every gem is back in place, click the button to check the board."), std::wstring::npos);
-    EXPECT_NE(tutorial[3].find(L"Made a mistake? This button clears the board so you can start again."), std::wstring::npos);
+    EXPECT_EQ(tutorial, wanted);
     EXPECT_TRUE(profile->HasCompleted(TMemoBoard::kTutorialName));
     EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyCrystal, false));
     EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyEnded, false));
