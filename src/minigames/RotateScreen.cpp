@@ -36,7 +36,12 @@ constexpr const char* kRotateBoardImages[] = {"IMAGE_ROTATE_PIPE1", "IMAGE_ROTAT
 
 std::string RotateHingeVar(int stage, int hinge)
 {
-    return "L" + std::to_string(stage) + "_Hinge" + std::to_string(hinge) + "Pos";
+    std::string name = "L";
+    name += std::to_string(stage);
+    name += "_Hinge";
+    name += std::to_string(hinge);
+    name += "Pos";
+    return name;
 }
 
 std::string RotateCellName(const char* kind, int row, int col)

@@ -16,7 +16,10 @@ constexpr std::size_t kMaxPointerDepth = 256;
 
 std::string QuotedKey(const char* key)
 {
-    return "\"" + std::string(key) + "\"";
+    std::string quoted = "\"";
+    quoted += key;
+    quoted += '"';
+    return quoted;
 }
 
 } // namespace

@@ -241,7 +241,8 @@ void NotebookScreen::SetUp()
         RefreshPageList();
         miPage = std::max<std::int32_t>(std::int32_t(mPageTexts.size()) - 1, 0);
     } else {
-        msChapter = "1";
+        // A moved temporary: g++ 12 warns of an overlapping copy when a literal is assigned here.
+        msChapter = std::string("1");
         miPage = 0;
         mbLetters = false;
     }

@@ -340,8 +340,8 @@ TEST_F(LocationATest, TheSetUpAddsTheSignNotesAndTheirTexts)
     std::map<std::string, std::wstring> notes;
     for (const sNotebookNote& note : mHost.mNotebook.GetNotes())
         notes[note.msName] = note.mContent;
-    EXPECT_EQ(notes["A_SignHint0"], L"A_NOTE_TRACE_1");
-    EXPECT_EQ(notes["A_SignHint1"], L"A_NOTE_TRACE_2");
+    EXPECT_EQ(notes["A_SignHint0"], L"The tent is empty, but the blankets are still warm.");
+    EXPECT_EQ(notes["A_SignHint1"], L"A sign on the path points deeper into the jungle.");
     EXPECT_EQ(location->mTents->GetMessageText(), L"EmptyTentHint");
     EXPECT_EQ(location->mTraces->GetMessageText(), L"SignHint2");
     EXPECT_EQ(location->mPath->GetMessageText(), L"PathDenseHint");

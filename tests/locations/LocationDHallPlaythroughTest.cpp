@@ -178,7 +178,7 @@ protected:
         const int points = profile->miPoints;
         ASSERT_TRUE(RunScript("TLocationD-exit.txt"));
         EXPECT_EQ(profile->miPoints, points) << "the trace from the exit gives no points";
-        EXPECT_NE(std::find(mRun.Messages().begin(), mRun.Messages().end(), std::wstring(L"D1_SCRATCH_HINT")),
+        EXPECT_NE(std::find(mRun.Messages().begin(), mRun.Messages().end(), std::wstring(L"Deep scratches, as if something heavy was dragged across the floor.")),
                   mRun.Messages().end());
         ExpectLeftThroughTheCutscene();
     }

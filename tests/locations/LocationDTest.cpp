@@ -915,7 +915,7 @@ TEST_F(LocationDTest, TheObservationTutorialIsOfferedOnceInSettledD2)
         EXPECT_EQ(location->mbObservationTutorialShown, c.triggered);
         EXPECT_EQ(location->GetTutorialBox()->GetShowCount(), shows + (c.shown ? 1 : 0));
         if (c.shown) {
-            EXPECT_EQ(location->GetTutorialBox()->GetText(), L"A_TUTORIAL_HINT_8");
+            EXPECT_EQ(location->GetTutorialBox()->GetText(), L"What you notice goes into your notebook. Take a close look at the skeleton.");
             const std::shared_ptr<TutorialArrow>& arrow = location->GetTutorialArrow(2);
             const std::shared_ptr<ButtonEx> skeleton = location->mSkeleton->GetButton();
             ASSERT_TRUE(arrow);
@@ -1165,7 +1165,7 @@ TEST_F(LocationDHallTest, FacesTakeBlackRubiesAndGiveRedOnesBack)
          eUseUsed,
          true,
          {"_root.Face4.black1"},
-         L"D2_GOOD_RUBY",
+         L"The black ruby fits.",
          {},
          {}},
         {"black on a full Face4",
@@ -1185,7 +1185,7 @@ TEST_F(LocationDHallTest, FacesTakeBlackRubiesAndGiveRedOnesBack)
          eUseWarning,
          false,
          {},
-         L"D2_FACE2_HINT2",
+         L"The big face will not take a red ruby.",
          {},
          {}},
         {"first red in Face2 stays",
@@ -1215,7 +1215,7 @@ TEST_F(LocationDHallTest, FacesTakeBlackRubiesAndGiveRedOnesBack)
          eUseUsed,
          true,
          {"_root.Face2.black1"},
-         L"D2_GOOD_RUBY",
+         L"The black ruby fits.",
          {0},
          {}},
         {"second black into Face2",
@@ -1225,7 +1225,7 @@ TEST_F(LocationDHallTest, FacesTakeBlackRubiesAndGiveRedOnesBack)
          eUseUsed,
          true,
          {"_root.Face2.black1", "_root.Face2.black2"},
-         L"D2_GOOD_RUBY",
+         L"The black ruby fits.",
          {},
          {}},
         {"black into a full Face2",
@@ -1279,16 +1279,16 @@ TEST_F(LocationDHallTest, FacesTakeBlackRubiesAndGiveRedOnesBack)
         EXPECT_EQ(location->mD2GotoD1->IsActive(), !rejected) << "the way back waits for the ruby";
         if (rejected) {
             for (const std::shared_ptr<ActiveObject>& slot : location->mFireSlots)
-                EXPECT_EQ(slot->GetMessageText(), L"D1_FIRE_HINT2");
+                EXPECT_EQ(slot->GetMessageText(), L"The ruby is burning. Let the fire do its work.");
             EXPECT_EQ(face->GetMessageText(),
-                      std::string(c.face) == "Face4" ? L"D2_FACE1_HINT2" : L"D2_FACE2_HINT2");
+                      std::string(c.face) == "Face4" ? L"The small face will not take a red ruby." : L"The big face will not take a red ruby.");
         }
         Run(195);
-        EXPECT_FALSE(location->Shown(L"D2_BAD_RUBY"));
+        EXPECT_FALSE(location->Shown(L"A red ruby does not fit here."));
         Run(10);
         if (rejected) {
             ASSERT_FALSE(location->mMessages.empty());
-            EXPECT_EQ(location->mMessages.back(), (std::pair<std::wstring, float>(L"D2_BAD_RUBY", 0.5f)));
+            EXPECT_EQ(location->mMessages.back(), (std::pair<std::wstring, float>(L"A red ruby does not fit here.", 0.5f)));
         }
         Run(90);
         EXPECT_TRUE(location->mTakenFromFloor.empty()) << "not before 3 s";
@@ -1441,9 +1441,9 @@ TEST_F(LocationDHallTest, EachObservableOfD2IsRevealedOnce)
         const wchar_t* message;
     };
     const Case cases[] = {
-        {"Skeleton", false, L"A_TUTORIAL_HINT_9"}, {"Skeleton", true, L"D2_SKELETON_HINT"},
-        {"Reliefs", false, L"D2_RELIEFS_HINT"},    {"StonyPlate1", false, L"D2_RELIEFS_HINT"},
-        {"StonyPlate2", true, L"D2_RELIEFS_HINT"},
+        {"Skeleton", false, L"This skeleton is worth a closer look."}, {"Skeleton", true, L"An old skeleton. Its hand still points at the wall."},
+        {"Reliefs", false, L"The reliefs show faces with empty eyes."},    {"StonyPlate1", false, L"The reliefs show faces with empty eyes."},
+        {"StonyPlate2", true, L"The reliefs show faces with empty eyes."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.object) + (c.tutorialDone ? " after the tutorial" : ""));
@@ -1476,7 +1476,7 @@ TEST_F(LocationDHallTest, TheFireHintsAreSetForTwoAndClearedOtherwise)
         slot->SetGlimmering(true);
     location->mD1ChangeFireHint(2);
     for (const std::shared_ptr<ActiveObject>& slot : location->mFireSlots) {
-        EXPECT_EQ(slot->GetMessageText(), L"D1_FIRE_HINT2");
+        EXPECT_EQ(slot->GetMessageText(), L"The ruby is burning. Let the fire do its work.");
         EXPECT_TRUE(slot->IsGlimmering()) << "the glimmer stays while a hint shows";
     }
     location->mD1ChangeFireHint(3);
@@ -1502,7 +1502,7 @@ TEST_F(LocationDHallTest, TheTenButtonsOpenD3sDoorsAndGiveTheWheelAfterTwoSecond
     EXPECT_FALSE(cubby->IsActive());
     for (const std::shared_ptr<ActiveObject>& painting : location->mPaintings)
         EXPECT_FALSE(painting->IsActive());
-    EXPECT_TRUE(location->Shown(L"D3_HO_ACTIVATE"));
+    EXPECT_TRUE(location->Shown(L"Search the room for the hidden buttons."));
     ASSERT_TRUE(location->mHOList);
     const std::shared_ptr<HiddenObjectsList> list = location->mHOList;
     EXPECT_TRUE(list->IsRunning());
@@ -1913,11 +1913,11 @@ TEST_F(LocationDD1Test, ARubyTurnsBlackInThreeSecondsAndTheMacheteTakesItFromNin
     EXPECT_TRUE(d.mMessages.empty());
 
     Run(195);
-    EXPECT_FALSE(d.Shown(L"D1_RUBY_CHANGE_COLOR")) << "not before 2 s";
+    EXPECT_FALSE(d.Shown(L"The fire has turned the ruby black.")) << "not before 2 s";
     Run(10);
-    ASSERT_TRUE(d.Shown(L"D1_RUBY_CHANGE_COLOR"));
+    ASSERT_TRUE(d.Shown(L"The fire has turned the ruby black."));
     EXPECT_EQ(d.mMessages.back().second, 0.5f);
-    EXPECT_EQ(slot->GetMessageText(), L"D1_FIRE_HINT2");
+    EXPECT_EQ(slot->GetMessageText(), L"The ruby is burning. Let the fire do its work.");
     Run(100);
     EXPECT_NEAR(red->GetFader()->GetAlpha(), 0.0f, 1e-3f);
     EXPECT_NEAR(black->GetFader()->GetAlpha(), 1.0f, 1e-3f);
@@ -1975,8 +1975,8 @@ TEST_F(LocationDD1Test, AxesTakeWheelsOnlyOnTheEmptyOnesAndWarnAboutOtherItems)
     };
     const Case cases[] = {
         {"Axis2", &TLocationD::kWheel, false, eUseUsed, nullptr},
-        {"Axis1", &TLocationD::kWheel, false, eUseWarning, L"D1_WHEEL_ALREADY_INSERTED"},
-        {"Axis3", &TLocationD::kWheel, true, eUseWarning, L"D1_WHEEL_ALREADY_INSERTED"},
+        {"Axis1", &TLocationD::kWheel, false, eUseWarning, L"This axis already has its wheel."},
+        {"Axis3", &TLocationD::kWheel, true, eUseWarning, L"This axis already has its wheel."},
         {"Axis4", &TLocationD::kMachete, false, eUseWarning, L"UseMacheteAxis"},
         {"Axis2", &TLocationD::kRubies[0], false, eUseWarning, L"UseRubyAxis"},
         {"Axis3", &TLocationD::kBlackRuby, false, eUseWarning, L"UseRubyAxis"},
@@ -2031,7 +2031,7 @@ TEST_F(LocationDD1Test, TheThirdWheelReadiesTheTableWhichOpensTheGameUntilItIsWo
     ASSERT_NO_FATAL_FAILURE(FillAxes());
     EXPECT_TRUE(d.mbWheelsReady);
     EXPECT_TRUE(d.mWheelsPointer->IsEnabled()) << "M1";
-    EXPECT_TRUE(d.Shown(L"D1_TABLE_HINT2"));
+    EXPECT_TRUE(d.Shown(L"All three wheels are in place."));
     EXPECT_TRUE(d.mTable->GetMessageText().empty());
     for (int i = 1; i <= 4; ++i)
         EXPECT_TRUE(

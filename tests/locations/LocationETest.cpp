@@ -807,7 +807,7 @@ TEST_F(LocationETest, TheStoneButtonAnswersEachTriggerAsThePuzzleStands)
                   c.tableActive ? "TLocationE::mE1ClickGate1" : "");
         EXPECT_EQ(BoundHandlerName(location->mE1Gates[2]->mOnUse),
                   c.tableActive ? "" : "TLocationE::mE1GatesTest");
-        EXPECT_EQ(location->mE1Table->GetMessageText(), c.tableActive ? L"E1_ACTIVATED_TABLE" : L"");
+        EXPECT_EQ(location->mE1Table->GetMessageText(), c.tableActive ? L"The table has come to life." : L"");
         EXPECT_EQ(location->Played(TLocationE::kRockSound), c.trigger == Trigger::Click ? 0 : 1);
         DropLocation();
     }
@@ -951,8 +951,7 @@ TEST_F(LocationETest, EachGateMakesItsMinigameOnceAndAWinOpensItOnce)
         Bar()->EndModeChange();
         EXPECT_TRUE(location->GetInventory()->IsActive());
         EXPECT_FALSE(location->mMinigamePointers[index]->IsEnabled());
-        EXPECT_EQ(location->mE1Gates[index]->GetTooltipText(),
-                  std::wstring(c.context, c.context + std::strlen(c.context)));
+        EXPECT_EQ(location->mE1Gates[index]->GetTooltipText(), mApp.GetString(c.context));
         EXPECT_EQ(location->Played(TLocationE::kStoneMoveSound), 1);
         Run(300);
         EXPECT_NEAR(TransformY(*location, "_root.Gate" + std::to_string(c.gate + 1)), doorY - 120.0f, 1.0f)
@@ -1165,7 +1164,7 @@ TEST_F(LocationETest, AStateSavedMidE1LoadsIntoAFreshLocationAndSavesTheSameByte
     ASSERT_TRUE(second->mE1ButtonSlot && second->mE1ButtonSlot->mHeldItem);
     EXPECT_EQ(second->mE1ButtonSlot->mHeldItem->GetName(), "Rock");
     EXPECT_EQ(BoundHandlerName(second->mE1ButtonSlot->mOnSuccess), "TLocationE::mE1ButSlotFun");
-    EXPECT_EQ(second->mE1Gates[0]->GetTooltipText(), L"E1_GOTOE3_CONTEXT");
+    EXPECT_EQ(second->mE1Gates[0]->GetTooltipText(), L"Through the first gate");
     // The arrival's own save follows the load in the same tick.
     const StateBytes again = ReadFileBytes(ProfileStatePath());
     EXPECT_EQ(again, saved) << "a save after the load gives the same bytes";
@@ -1389,7 +1388,7 @@ TEST_F(LocationETest, StonesFootprintsAndTheBranchChangeE1AsTheirHandlersSay)
     EXPECT_TRUE(ClipShown(scene, "_root.Branch"));
     EXPECT_TRUE(ClipShown(scene, "_root.ArrowE5"));
     EXPECT_EQ(BoundHandlerName(location->mE1Lianas->mOnClick), "TLocationE::mGotoE5");
-    EXPECT_EQ(location->mE1Lianas->GetTooltipText(), L"E1_GOTOE5_CONTEXT");
+    EXPECT_EQ(location->mE1Lianas->GetTooltipText(), L"Across the branch bridge");
     EXPECT_EQ(location->Played("SND_COMMON_BRANCH_FILL"), 1);
     EXPECT_TRUE(location->mE1Lianas->Click());
     EXPECT_EQ(location->GetCurrentSubGame(), &location->mE5);

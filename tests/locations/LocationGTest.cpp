@@ -1510,7 +1510,8 @@ TEST_F(LocationGPuzzleTest, TheTunnelAfterTheRideLeavesThroughTheCutsceneToH)
     for (const sNotebookNote& note : mHost.mNotebook.GetNotes())
         if (note.msName == "CUTSCENE5_TEXT") {
             ++endNotes;
-            EXPECT_EQ(note.mContent, L"CUTSCENE5_TEXT1\nCUTSCENE5_TEXT2\n");
+            EXPECT_EQ(note.mContent,
+                      mApp.GetString("CUTSCENE5_TEXT1") + L"\n" + mApp.GetString("CUTSCENE5_TEXT2") + L"\n");
         }
     EXPECT_EQ(endNotes, 1u);
     EXPECT_EQ(ScreenLogged("change screen TLocTest2", from), 0u) << "H waits for the cutscene's end";

@@ -621,7 +621,7 @@ TEST_F(LocationHTest, MelodyProgressHidesAStalactiteCountsDownAndSavesEachTime)
             last = now;
         }
         EXPECT_TRUE(location->mbStalactitesDone);
-        EXPECT_EQ(location->mThickStal->GetTooltipText(), L"H1_GO_TO_H2");
+        EXPECT_EQ(location->mThickStal->GetTooltipText(), L"Squeeze past the stalactite");
         EXPECT_TRUE(location->mThickStal->GetMessageText().empty());
         EXPECT_EQ(location->mThinStal->GetMessageText(), L"PlayStalsHint2");
         ASSERT_TRUE(location->mThinStalHint);
@@ -1152,7 +1152,7 @@ TEST_F(LocationHTest, TheSetUpLaysTheSixteenGemsDimmedInH3AndTheGateWaits)
     const std::shared_ptr<RecordingLocationH> location = ArriveH();
     const std::vector<std::shared_ptr<BaseObject>> inH3 = location->H3().mObjectsContainer->GetObjects();
     const std::wstring hint = mApp.GetString("H3_GEM_HINT");
-    EXPECT_EQ(hint, L"H3_GEM_HINT") << "the H3 texts are read";
+    EXPECT_EQ(hint, L"A gem sits in the wall. It cannot be taken yet.") << "the H3 texts are read";
     for (int gem = 0; gem < TLocationH::kGemCount; ++gem) {
         SCOPED_TRACE(TLocationH::kGems[gem].name);
         const std::shared_ptr<Item>& item = location->mGems[std::size_t(gem)];
@@ -1548,7 +1548,8 @@ TEST_F(LocationHEndingTest, TheEndingShowsTheCutsceneWritesTheNoteAndHandsOverTo
     for (const sNotebookNote& note : mHost.mNotebook.GetNotes())
         if (note.msName == TLocationH::kEndNote) {
             ++endNotes;
-            EXPECT_EQ(note.mContent, L"CUTSCENE6_TEXT1\nCUTSCENE6_TEXT2\n");
+            EXPECT_EQ(note.mContent,
+                      mApp.GetString("CUTSCENE6_TEXT1") + L"\n" + mApp.GetString("CUTSCENE6_TEXT2") + L"\n");
         }
     EXPECT_EQ(endNotes, 1u);
     EXPECT_EQ(ScreenLogged("change screen TLocTest2", from), 0u) << "I waits for the cutscene's end";

@@ -575,7 +575,7 @@ TEST_F(LocationITest, TheTraceIsRevealedOnceAfterTheTrapAndLaterEntriesGoStraigh
     EXPECT_EQ(type, NotebookInfo::kNoteTrace);
     std::vector<std::string> names;
     EXPECT_EQ(mHost.mNotebook.CollectNotesByType(NotebookInfo::kNoteTrace, names),
-              (std::vector<std::wstring>{L"I_NOTE_TRACE_1"}));
+              (std::vector<std::wstring>{L"Small footprints lead into the cave."}));
     // Once: a second reveal gives no more points.
     location->RevealI1Trace(location->mTraceObject.get(), false);
     EXPECT_EQ(profile->miPoints, pointsBefore + location->GetTracePoints());

@@ -530,7 +530,7 @@ TEST_F(LocationJTest, AStatuePairRevealsItsNoteOnceAndLaterClicksRepeatTheStatue
         {"J1Statute12", L"Observation12", "J1_OBS_NOTE_6"},
         {"J1Statute11", L"Observation11", nullptr},
         {"J1Statute8", L"Observation8", "J1_OBS_NOTE_4"},
-        {"J1Relief2", L"J1_RELIEFS_HINT1", "J1_OBS_NOTE_RELIEFS"},
+        {"J1Relief2", L"The reliefs are in your notebook now.", "J1_OBS_NOTE_RELIEFS"},
         {"J1Relief1", L"", nullptr},
     };
     std::size_t notes = 0;
@@ -543,8 +543,7 @@ TEST_F(LocationJTest, AStatuePairRevealsItsNoteOnceAndLaterClicksRepeatTheStatue
         if (step.newNote != nullptr) {
             ++notes;
             ASSERT_TRUE(now.count(step.newNote));
-            EXPECT_EQ(now.at(step.newNote),
-                      std::wstring(step.newNote, step.newNote + std::strlen(step.newNote)));
+            EXPECT_EQ(now.at(step.newNote), mApp.GetString(step.newNote));
         }
         EXPECT_EQ(now.size(), notes);
     }
@@ -610,7 +609,7 @@ TEST_F(LocationJTest, ATraceClickRevealsItOnceHidesItAndFadesItsPictureTwoSecond
     ASSERT_NO_FATAL_FAILURE(Click(*location, "J1Trace"));
     EXPECT_TRUE(location->mbTraceFound);
     EXPECT_EQ(Message(*location), L"Trace1Hint");
-    EXPECT_EQ(Notes()["J_SignHint0"], L"J_NOTE_TRACE_1");
+    EXPECT_EQ(Notes()["J_SignHint0"], L"A child's toy lies among the statues.");
     EXPECT_FALSE(trace->mOnClick);
     EXPECT_FALSE(trace->IsActive());
     EXPECT_FALSE(trace->IsVisible());

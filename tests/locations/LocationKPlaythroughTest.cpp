@@ -208,7 +208,7 @@ TEST_F(LocationKPlaythroughTest, TheHallTheLavaTempleTheWheelsTempleAndTheExplos
          {TLocationK::kBlowSounds[0], TLocationK::kFireBlowSound, TLocationK::kFireToLavaSound})
         EXPECT_TRUE(mRun.Played(sound)) << sound;
     EXPECT_FALSE(mRun.Played(TLocationK::kBridgeCrushSound));
-    for (const wchar_t* message : {L"NothingHappened", L"K2_FIRE_ON_ALTAR"})
+    for (const wchar_t* message : {L"NothingHappened", L"The fire fell into the lava and went out."})
         EXPECT_NE(std::find(mRun.Messages().begin(), mRun.Messages().end(), message), mRun.Messages().end())
             << "message " << Lume::WideToUtf8(message);
     // The second door's game is up and not won.
@@ -252,7 +252,7 @@ TEST_F(LocationKPlaythroughTest, LeftAfterTheLavaTemplesCutsceneAndAfterTheWheel
     EXPECT_FALSE(hall->Flag(TLocationK::kEssenceTaken)) << "the fire essence went onto the altar";
     EXPECT_EQ(hall->GetCurrentSubGame(), &hall->K1());
     EXPECT_TRUE(mRun.Played(TLocationK::kFireToLavaSound));
-    EXPECT_NE(std::find(mRun.Messages().begin(), mRun.Messages().end(), L"K2_FIRE_ON_ALTAR"),
+    EXPECT_NE(std::find(mRun.Messages().begin(), mRun.Messages().end(), L"The fire fell into the lava and went out."),
               mRun.Messages().end());
     EXPECT_EQ(
         std::count_if(mRun.Screens().begin(), mRun.Screens().end(),

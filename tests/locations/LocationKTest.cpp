@@ -948,7 +948,7 @@ TEST_F(LocationKSceneTest, TheOpenGateRevealsTheTraceWithPointsAndTurnsTheDoorPo
     PlaceAll(*location);
     Run(70);
     LocationKClick(location->mK1Gate);
-    EXPECT_EQ(Notes()["K1_DoorsHint"], L"K1_NOTE_TRACE");
+    EXPECT_EQ(Notes()["K1_DoorsHint"], L"Behind the gate, fresh footprints lead on.");
     EXPECT_EQ(Message(*location), L"GateHint3");
     EXPECT_EQ(BarCalls("AddPoints " + std::to_string(location->GetTracePoints())), 1u);
     EXPECT_FALSE(location->mK1MinigamePointers[0]->IsEnabled());

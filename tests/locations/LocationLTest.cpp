@@ -986,7 +986,7 @@ TEST_F(LocationLSetUpTest, TheTrapWonThroughItsCallbackLetsTheHandleOpenTheInner
     EXPECT_EQ(location->mL1Hints[1]->GetCount(), 0);
 
     ASSERT_NO_FATAL_FAILURE(Click(door));
-    EXPECT_EQ(MessageText(*location), L"L1_INNER_DOOR") << "the text of L1.xml";
+    EXPECT_EQ(MessageText(*location), L"The inner door stands open.") << "the text of L1.xml";
     EXPECT_EQ(location->GetTrapGame(), trap);
     EXPECT_EQ(Use(door, MakeItem(*location, TLocationL::kDoorHandle)), eUseUsed);
     EXPECT_FALSE(door->IsActive());

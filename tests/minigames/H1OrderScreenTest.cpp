@@ -322,7 +322,7 @@ TEST_F(H1OrderScreenTest, ANewProfileFollowsTheTutorialAndRepeatsTheThreeMelodie
     Strike(0);
     EXPECT_EQ(screen.StruckSince(mark), std::vector<int>{1});
     EXPECT_EQ(CountOf(TakeStatsEvents(), "MoveCorrect"), 1);
-    EXPECT_EQ(ShownTutorialText(screen), L"ORDER_HINT_4");
+    EXPECT_EQ(ShownTutorialText(screen), L"Now strike the stalactites in the order of the melody.");
     AdvanceTutorial();
     Run(0.3f);
     EXPECT_TRUE(profile->HasCompleted("TH1OrderGame"));

@@ -232,8 +232,8 @@ TEST_F(HiddenMatchingScreenTest, ANewProfilePlaysTheTutorialAndBothStagesToTheFi
         bool firstPairMatches;
         const wchar_t* verdict;
     } cases[] = {
-        {"first pair found", true, L"HIDDEN_MATCH_EL_TUTORIAL_4"},
-        {"first pair wrong", false, L"HIDDEN_MATCH_EL_TUTORIAL_5"},
+        {"first pair found", true, L"A pair! Matching tiles stay open."},
+        {"first pair wrong", false, L"No match: both tiles turn back. Remember what you saw."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +251,7 @@ TEST_F(HiddenMatchingScreenTest, ANewProfilePlaysTheTutorialAndBothStagesToTheFi
         EXPECT_EQ(screen.miPairsLeft, 6);
 
         // Step 1: the arrow on element 0, the cell at line 0, column 0.
-        EXPECT_EQ(ShownTutorialText(screen), L"HIDDEN_MATCH_EL_TUTORIAL_2");
+        EXPECT_EQ(ShownTutorialText(screen), L"Click a tile to turn it over.");
         const Element& first = *screen.mvElements[0];
         EXPECT_EQ(first.miLine, 0);
         EXPECT_EQ(first.miCol, 0);
@@ -262,7 +262,7 @@ TEST_F(HiddenMatchingScreenTest, ANewProfilePlaysTheTutorialAndBothStagesToTheFi
         EXPECT_NEAR(arrow->GetTargetY(), cell.y, 1.0f);
         Click(0);
         EXPECT_TRUE(screen.mbFirstRevealed) << "the arrow's click opens the cell";
-        EXPECT_EQ(ShownTutorialText(screen), L"HIDDEN_MATCH_EL_TUTORIAL_3");
+        EXPECT_EQ(ShownTutorialText(screen), L"Now turn over another tile and look for its match.");
         Run(0.3f);
         ASSERT_NE(first.mSymbol, nullptr);
         EXPECT_TRUE(ClipShown(first.mSymbol)) << "the symbol shows 0.5 s after the click";
@@ -275,7 +275,7 @@ TEST_F(HiddenMatchingScreenTest, ANewProfilePlaysTheTutorialAndBothStagesToTheFi
         EXPECT_EQ(ShownTutorialText(screen), c.verdict);
         EXPECT_FALSE(profile->HasCompleted("HiddenMatchingElements"));
         AdvanceTutorial();
-        EXPECT_EQ(ShownTutorialText(screen), L"HIDDEN_MATCH_EL_TUTORIAL_6");
+        EXPECT_EQ(ShownTutorialText(screen), L"The counter shows how many pairs are left. Find them all.");
         EXPECT_FALSE(Bar().IsFilling() || Bar().GetTimeLeft() > 0.0f)
             << "no end button before the tutorial ends";
         AdvanceTutorial();
@@ -367,7 +367,7 @@ TEST_F(HiddenMatchingScreenTest, APairFoundBeforeTheTutorialLeavesItACellThatTak
         ASSERT_TRUE(screen.mbBusy) << "the pair is judged";
 
         ASSERT_TRUE(StepUntil([&] { return screen.IsMessageBoxVisible(); }, 800));
-        EXPECT_EQ(ShownTutorialText(screen), L"HIDDEN_MATCH_EL_TUTORIAL_2");
+        EXPECT_EQ(ShownTutorialText(screen), L"Click a tile to turn it over.");
         Run(1.0f);
         ASSERT_TRUE(cellZero->mbMatched);
         EXPECT_EQ(screen.miStage, c.stageAtStep);
@@ -386,9 +386,9 @@ TEST_F(HiddenMatchingScreenTest, APairFoundBeforeTheTutorialLeavesItACellThatTak
 
         Click(target);
         EXPECT_TRUE(screen.mbFirstRevealed) << "the arrow's click opens the cell";
-        EXPECT_EQ(ShownTutorialText(screen), L"HIDDEN_MATCH_EL_TUTORIAL_3");
+        EXPECT_EQ(ShownTutorialText(screen), L"Now turn over another tile and look for its match.");
         Click(PartnerOf(target));
-        EXPECT_EQ(ShownTutorialText(screen), L"HIDDEN_MATCH_EL_TUTORIAL_4");
+        EXPECT_EQ(ShownTutorialText(screen), L"A pair! Matching tiles stay open.");
         AdvanceTutorial();
         AdvanceTutorial();
         Run(0.3f);

@@ -1103,7 +1103,7 @@ TEST_F(MemoBoardTest, TheLaunchStartsTheGameWithTheTutorialTextOrWithTheCountDow
             EXPECT_EQ(MessageText(), L"");
             EXPECT_EQ(Bar().mTimerLimits, std::vector<float>{60.0f}) << "the end button's count-down";
         } else {
-            EXPECT_EQ(MessageText(), L"MEMO_TUT_LAUNCH");
+            EXPECT_EQ(MessageText(), L"Remember where the gems lie on the board. Click the button when you are ready.");
             EXPECT_TRUE(Bar().mTimerLimits.empty());
         }
         // The launch is saved; a board rebuilt after it skips the quest.
@@ -1124,16 +1124,16 @@ TEST_F(MemoBoardTest, TheTutorialLeadsFromTheLaunchThroughPickUpVerifyAndResetTo
     board.CreateLaunchSpot();
     board.LaunchMemoGame(*board.mLaunchSpot);
     Bar().EndModeChange();
-    ASSERT_EQ(MessageText(), L"MEMO_TUT_LAUNCH");
+    ASSERT_EQ(MessageText(), L"Remember where the gems lie on the board. Click the button when you are ready.");
     // Accept (where the arrow points) closes the text and starts the stage.
     board.HideTutorial();
     board.PressAccept();
     EXPECT_TRUE(board.mbPickupTutorialShown);
     EXPECT_FALSE(board.mAcceptButton->IsActive()) << "the stage started";
     Run(1.3f);
-    EXPECT_NE(MessageText(), L"MEMO_TUT_PICKUP_GEMS");
+    EXPECT_NE(MessageText(), L"Pick up the gems and put each one back where it lay.");
     Run(0.1f);
-    EXPECT_EQ(MessageText(), L"MEMO_TUT_PICKUP_GEMS") << "1.4 s after the stage start";
+    EXPECT_EQ(MessageText(), L"Pick up the gems and put each one back where it lay.") << "1.4 s after the stage start";
     board.HideTutorial();
     for (int step = 0; step < 2000 && !board.mbBoardActive; ++step)
         mApp.Step(1);
@@ -1145,18 +1145,18 @@ TEST_F(MemoBoardTest, TheTutorialLeadsFromTheLaunchThroughPickUpVerifyAndResetTo
     Carry(0, Hole(7));
     EXPECT_TRUE(board.mbVerifyTutorialOpen);
     EXPECT_TRUE(board.mbVerifyTutorialShown);
-    EXPECT_EQ(MessageText(), L"MEMO_TUT_VERIFY");
+    EXPECT_EQ(MessageText(), L"When every gem is back in place, click the button to check the board.");
     EXPECT_TRUE(board.ChooseHint());
     // Accept, where the arrow points, runs the reset text.
     board.ShowResetTutorial();
     EXPECT_FALSE(board.mbVerifyTutorialOpen);
-    EXPECT_EQ(MessageText(), L"MEMO_TUT_RESET");
+    EXPECT_EQ(MessageText(), L"Made a mistake? This button clears the board so you can start again.");
     EXPECT_FALSE(board.mAcceptButton->IsActive());
     EXPECT_TRUE(Bar().mTimerLimits.empty());
     EXPECT_FALSE(profile->HasCompleted(TMemoBoard::kTutorialName));
     // A later snap shows no text.
     Carry(1, Hole(3));
-    EXPECT_EQ(MessageText(), L"MEMO_TUT_RESET");
+    EXPECT_EQ(MessageText(), L"Made a mistake? This button clears the board so you can start again.");
 
     // Its close ends the tutorial: completed, the count-down, accept back.
     board.HideTutorial();

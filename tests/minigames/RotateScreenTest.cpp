@@ -306,11 +306,11 @@ TEST_F(RotateScreenTest, TutorialThenBothStagesSolvedThroughTheWindow)
     // The tutorial: the first text, the arrow on the first pipe whose click
     // turns it, then the reset area, the hinge, the question button and the
     // bottom of the screen.
-    EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_1");
+    EXPECT_EQ(TutorialShown(), L"Turn the pipes so that they join from one end to the other. Click to go on.");
     CloseTutorialText();
-    EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_2");
+    EXPECT_EQ(TutorialShown(), L"Click a pipe to turn it.");
     mApp.Step(100);
-    EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_2") << "only the click on the pipe moves on";
+    EXPECT_EQ(TutorialShown(), L"Click a pipe to turn it.") << "only the click on the pipe moves on";
     EXPECT_TRUE(rotate.mbTutorialMode);
     EXPECT_TRUE(rotate.mFirstButton->mIsExclusiveHitTarget) << "the arrow marks the first pipe";
     EXPECT_FLOAT_EQ(rotate.GetTutorialArrow(2)->GetTargetX(),
@@ -319,11 +319,11 @@ TEST_F(RotateScreenTest, TutorialThenBothStagesSolvedThroughTheWindow)
     const int openA = rotate.mGrid.Cell(0, 0).miOpenA;
     PressButton(*rotate.mFirstButton);
     EXPECT_EQ(rotate.mGrid.Cell(0, 0).miOpenA, (openA + 1) % 4) << "the tutorial's click turns the pipe";
-    EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_3");
+    EXPECT_EQ(TutorialShown(), L"This button sets every pipe back as it was.");
     CloseTutorialText();
-    EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_4");
+    EXPECT_EQ(TutorialShown(), L"A hinge glows when the pipes beside it are joined.");
     CloseTutorialText();
-    EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_6");
+    EXPECT_EQ(TutorialShown(), L"Stuck? The question mark gives a hint.");
     // The arrow shows the question button, but neither it nor the first pipe
     // takes a click of its own while the text is up.
     EXPECT_EQ(rotate.mFirstButton, nullptr);
@@ -333,7 +333,7 @@ TEST_F(RotateScreenTest, TutorialThenBothStagesSolvedThroughTheWindow)
     EXPECT_TRUE(rotate.GetTutorialArrow(2)->IsVisible());
     const int openFirst = rotate.mGrid.Cell(0, 0).miOpenA;
     PressButton(*Bar().GetQuestionButton());
-    EXPECT_EQ(TutorialShown(), L"ROTATE_HINT_7") << "a click on the button shown closes the text";
+    EXPECT_EQ(TutorialShown(), L"The bar down here shows how you are doing.") << "a click on the button shown closes the text";
     EXPECT_EQ(rotate.mGrid.Cell(0, 0).miOpenA, openFirst);
     // The last arrow points at the middle of the screen's bottom.
     EXPECT_FLOAT_EQ(rotate.GetTutorialArrow(2)->GetTargetX(), 512.0f);

@@ -161,8 +161,8 @@ TEST_F(SolverPlaythroughTest, ThePairSolverFollowsTheTutorialAndWinsTheSet)
     EXPECT_EQ(mRun.TopScreenName(), "TMenuScreen");
     EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
     // Each of the tutorial's four texts was shown to the solver on the way.
-    for (const wchar_t* text : {L"TWOMATCHING_TUTORIAL_1", L"TWOMATCHING_TUTORIAL_2",
-                                L"TWOMATCHING_TUTORIAL_3", L"TWOMATCHING_TUTORIAL_4"})
+    for (const wchar_t* text : {L"Find the pairs of matching pictures. Click to go on.", L"Click this picture first.",
+                                L"Now click the picture that matches it.", L"Well done! Find the other pairs the same way."})
         EXPECT_NE(std::count(mRun.Messages().begin(), mRun.Messages().end(), std::wstring(text)), 0) << text;
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_NE(profile, nullptr);
@@ -246,7 +246,7 @@ TEST_F(SolverPlaythroughTest, TheMelodySolverFollowsTheTutorialAndRepeatsTheThre
     EXPECT_FALSE(mRun.Played("SND_ORDER_BAD_MOVE")) << "a wrong note, demonstrated again";
     EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
     EXPECT_EQ(mRun.App().GetCursor(), 0);
-    for (const wchar_t* text : {L"TutorialHint1", L"TutorialHint2", L"TutorialHint3", L"ORDER_HINT_4"})
+    for (const wchar_t* text : {L"TutorialHint1", L"TutorialHint2", L"TutorialHint3", L"Now strike the stalactites in the order of the melody."})
         EXPECT_NE(std::count(mRun.Messages().begin(), mRun.Messages().end(), std::wstring(text)), 0) << text;
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_NE(profile, nullptr);
@@ -484,15 +484,16 @@ TEST_F(SolverPlaythroughTest, TheMemoBoardSolverFindsTheCrystalAndFollowsTheTuto
     EXPECT_TRUE(mRun.Played("SOUND_MEMO_BIG_JEWEL_INSERT"));
     EXPECT_TRUE(mRun.Played("SND_COMMON_MG_START"));
     // The four tutorial texts, in the order the play met them.
+    std::vector<std::wstring> wanted;
+    for (const char* id : {"MEMO_TUT_LAUNCH", "MEMO_TUT_PICKUP_GEMS", "MEMO_TUT_VERIFY", "MEMO_TUT_RESET"}) {
+        wanted.push_back(mRun.App().GetString(id));
+        EXPECT_FALSE(wanted.back().empty()) << id;
+    }
     std::vector<std::wstring> tutorial;
     for (const std::wstring& message : mRun.Messages())
-        if (message.rfind(L"MEMO_TUT_", 0) == 0)
+        if (std::find(wanted.begin(), wanted.end(), message) != wanted.end())
             tutorial.push_back(message);
-    ASSERT_EQ(tutorial.size(), 4u);
-    EXPECT_NE(tutorial[0].find(L"MEMO_TUT_LAUNCH"), std::wstring::npos);
-    EXPECT_NE(tutorial[1].find(L"MEMO_TUT_PICKUP_GEMS"), std::wstring::npos);
-    EXPECT_NE(tutorial[2].find(L"MEMO_TUT_VERIFY"), std::wstring::npos);
-    EXPECT_NE(tutorial[3].find(L"MEMO_TUT_RESET"), std::wstring::npos);
+    EXPECT_EQ(tutorial, wanted);
     EXPECT_TRUE(profile->HasCompleted(TMemoBoard::kTutorialName));
     EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyCrystal, false));
     EXPECT_TRUE(profile->GetBool(TMemoBoard::kKeyEnded, false));

@@ -195,7 +195,7 @@ TEST_F(TwoMatchingScreenTest, ANewProfilePlaysTheTutorialThenTheSolverEndsTheSet
     EXPECT_TRUE(Bar().GetRestartButton()->GetHitWhenHidden());
     ASSERT_EQ(game.GetLevels().size(), 3u);
     EXPECT_EQ(game.GetLevelIndex(), 0u);
-    EXPECT_EQ(TutorialText(), L"TWOMATCHING_TUTORIAL_1");
+    EXPECT_EQ(TutorialText(), L"Find the pairs of matching pictures. Click to go on.");
     EXPECT_FALSE(CountdownRuns()) << "no end button before the tutorial is completed";
 
     // Steps 2 and 3 point at the lowest pair; their clicks are ordinary clicks.
@@ -203,7 +203,7 @@ TEST_F(TwoMatchingScreenTest, ANewProfilePlaysTheTutorialThenTheSolverEndsTheSet
     Game::Elem* second = nullptr;
     ASSERT_TRUE(game.FindMatchingPair(first, second));
     CloseTutorialText();
-    EXPECT_EQ(TutorialText(), L"TWOMATCHING_TUTORIAL_2");
+    EXPECT_EQ(TutorialText(), L"Click this picture first.");
     const std::shared_ptr<TutorialArrow>& arrow = screen.GetTutorialArrow(2);
     ASSERT_NE(arrow, nullptr);
     const auto centre = [](const ButtonWidget& button) {
@@ -213,7 +213,7 @@ TEST_F(TwoMatchingScreenTest, ANewProfilePlaysTheTutorialThenTheSolverEndsTheSet
     EXPECT_EQ((std::pair<float, float>{arrow->GetTargetX(), arrow->GetTargetY()}), centre(*first->mButton));
     PressButton(*first->mButton);
     EXPECT_EQ(game.GetSelected(), first);
-    EXPECT_EQ(TutorialText(), L"TWOMATCHING_TUTORIAL_3");
+    EXPECT_EQ(TutorialText(), L"Now click the picture that matches it.");
     EXPECT_EQ((std::pair<float, float>{arrow->GetTargetX(), arrow->GetTargetY()}), centre(*second->mButton));
     // While the arrow is on the second picture, the first one is past: a
     // second click on it would put it back and leave the pair unmade.
@@ -222,7 +222,7 @@ TEST_F(TwoMatchingScreenTest, ANewProfilePlaysTheTutorialThenTheSolverEndsTheSet
     TakeStatsEvents();
     PressButton(*second->mButton);
     EXPECT_TRUE(game.IsLocked());
-    EXPECT_EQ(TutorialText(), L"TWOMATCHING_TUTORIAL_4");
+    EXPECT_EQ(TutorialText(), L"Well done! Find the other pairs the same way.");
     Run(2.5f);
     EXPECT_EQ(game.GetLevelIndex(), 0u) << "no advance at 2.0 s while the tutorial runs";
     EXPECT_EQ(screen.mDust, 0);
@@ -321,7 +321,7 @@ TEST_F(TwoMatchingScreenTest, TheCompletedTutorialGatesTheTextsTheEndButtonAndTh
         unsigned levelAfterPair;
     } cases[] = {
         {"completed", true, L"", true, 1u},
-        {"not completed", false, L"TWOMATCHING_TUTORIAL_1", false, 0u},
+        {"not completed", false, L"Find the pairs of matching pictures. Click to go on.", false, 0u},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,11 +348,11 @@ TEST_F(TwoMatchingScreenTest, TheLastTutorialTextClosedDuringThePairsFlightAdvan
     UseProfile();
     PushPairsOpener(kThreeLevels);
     PairsHostScreen& screen = Launch();
-    ASSERT_EQ(TutorialText(), L"TWOMATCHING_TUTORIAL_1");
+    ASSERT_EQ(TutorialText(), L"Find the pairs of matching pictures. Click to go on.");
     CloseTutorialText();
-    ASSERT_EQ(TutorialText(), L"TWOMATCHING_TUTORIAL_2");
+    ASSERT_EQ(TutorialText(), L"Click this picture first.");
     SolveBoard();
-    ASSERT_EQ(TutorialText(), L"TWOMATCHING_TUTORIAL_4");
+    ASSERT_EQ(TutorialText(), L"Well done! Find the other pairs the same way.");
     CloseTutorialText();
     Run(3.1f);
     EXPECT_EQ(screen.GetGame()->GetLevelIndex(), 1u);

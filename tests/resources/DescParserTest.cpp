@@ -346,7 +346,9 @@ TEST(DataElement, CopiesAreDeep)
     EXPECT_EQ(Describe(*copy), L"(a (b))");
     ListDataElement assigned;
     assigned = static_cast<const ListDataElement&>(*copy);
-    assigned = assigned;
+    // Assigned to itself (through a reference, which the compiler does not warn about): unchanged.
+    const ListDataElement& same = assigned;
+    assigned = same;
     EXPECT_EQ(Describe(assigned), L"(a (b))");
 }
 

@@ -15,6 +15,7 @@
 #include "sound/Mixer.h"
 #include "widgets/WidgetFontMaker.h"
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -164,20 +165,42 @@ TEST_F(SampleManifestTest, TheBatIsAStripOfFourLoopingCells)
         EXPECT_GE(mManager.GetSound(sound), 0) << sound;
 }
 
+// The texts a properties file gives, by id.
+struct SampleTexts : PropertiesHost {
+    void SetString(const std::string& id, const std::wstring& value) override { strings[id] = value; }
+    void SetBoolean(const std::string&, bool) override {}
+    void SetInteger(const std::string&, int) override {}
+    void SetDouble(const std::string&, double) override {}
+    void InsertStringArray(const std::string&, const std::vector<std::string>&) override {}
+    std::map<std::string, std::wstring> strings;
+};
+
 TEST_F(SampleManifestTest, TheTutorialTextsHoldTheHiddenObjectSteps)
 {
-    struct Texts : PropertiesHost {
-        void SetString(const std::string& id, const std::wstring& value) override { strings[id] = value; }
-        void SetBoolean(const std::string&, bool) override {}
-        void SetInteger(const std::string&, int) override {}
-        void SetDouble(const std::string&, double) override {}
-        void InsertStringArray(const std::string&, const std::vector<std::string>&) override {}
-        std::map<std::string, std::wstring> strings;
-    } texts;
+    SampleTexts texts;
     PropertiesParser parser(&texts);
     ASSERT_TRUE(parser.ParseFile("properties\\localized\\Tutorial.xml")) << parser.GetErrorText();
     for (const char* id : {"HO_TUT_LAUNCH", "HO_TUT_LIST", "HO_TUT_FIND", "HO_TUT_FOUND"})
         EXPECT_FALSE(texts.strings[id].empty()) << id;
+}
+
+// A text that reads as its own id shows the player a key, not words.
+TEST_F(SampleManifestTest, NoLocalisedTextReadsAsItsId)
+{
+    const std::filesystem::path folder = std::filesystem::path(LUME_SAMPLE_DATA_DIR) / "properties" / "localized";
+    std::size_t files = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".xml")
+            continue;
+        ++files;
+        const std::string name = entry.path().filename().string();
+        SampleTexts texts;
+        PropertiesParser parser(&texts);
+        ASSERT_TRUE(parser.ParseFile("properties\\localized\\" + name)) << name << ": " << parser.GetErrorText();
+        for (const auto& [id, text] : texts.strings)
+            EXPECT_NE(text, std::wstring(id.begin(), id.end())) << name << ": " << id;
+    }
+    EXPECT_GT(files, 30u) << folder;
 }
 
 } // namespace

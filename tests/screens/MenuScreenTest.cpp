@@ -534,6 +534,7 @@ TEST_F(MenuScreenTest, ComingBackRebuildsTheMenuAfterTheFadeWithoutReloading)
     EXPECT_EQ(
         std::count(menu->mTrackedWidgets.begin(), menu->mTrackedWidgets.end(), menu->GetNameEdit().get()), 1);
     EXPECT_GT(menu->GetScreenFader()->GetAlpha(), 0.9f);
+    EXPECT_EQ(menu->GetOverlayButtons().size(), overlayButtons) << "the second set-up adds no overlay button";
     mApp.Step(kStartProfileSteps);
     EXPECT_EQ(GetActiveProfile(), active);
     EXPECT_FALSE(menu->IsNameEntryMode());

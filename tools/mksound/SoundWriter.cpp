@@ -128,7 +128,9 @@ void AppendBe32(Bytes& bytes, uint32_t value)
 
 void AppendTag(Bytes& bytes, const char* tag)
 {
-    bytes.insert(bytes.end(), tag, tag + 4);
+    // Byte by byte: g++ 12 misreads a range insert into an empty vector as an overflow.
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(uint8_t(tag[i]));
 }
 
 Bytes Chunk(const char* tag, const Bytes& content)
@@ -157,7 +159,8 @@ Bytes DependencyChunk(const std::string& name, uint64_t fileTime)
 {
     Bytes bytes;
     AppendLe16(bytes, uint32_t(name.size()));
-    bytes.insert(bytes.end(), name.begin(), name.end());
+    for (const char c : name)
+        bytes.push_back(uint8_t(c));
     AppendLe32(bytes, uint32_t(fileTime));
     AppendLe32(bytes, uint32_t(fileTime >> 32));
     return bytes;

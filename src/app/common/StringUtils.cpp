@@ -169,8 +169,10 @@ bool StringToDouble(const std::string& text, double& value)
     // The digits are converted together, so the result is the double nearest to
     // the decimal value ("0.01" is exactly the double 0.01).
     std::string digits = wholeEnd > wholeStart ? text.substr(wholeStart, wholeEnd - wholeStart) : "0";
-    if (pos > fractionStart)
-        digits += "." + text.substr(fractionStart, pos - fractionStart);
+    if (pos > fractionStart) {
+        digits += '.';
+        digits.append(text, fractionStart, pos - fractionStart);
+    }
     double result = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), result,
                                               std::chars_format::fixed);
