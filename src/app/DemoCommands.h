@@ -29,6 +29,8 @@ inline constexpr int DemoCommandAssertInt = 20;
 inline constexpr int DemoCommandMouseWheel = 21;
 inline constexpr int DemoCommandHandleComplete = 22;
 inline constexpr int DemoCommandVideoData = 23;
+// The loading screen of a background group load left at this step (file version 3).
+inline constexpr int DemoCommandLoadingScreenDropped = 24;
 
 inline constexpr int DemoShortMouseMove = 0;
 inline constexpr int DemoShortMouseButton = 1;

@@ -131,6 +131,7 @@ bool DecodeDemoFile(std::string_view bytes, const std::string& productVersion, D
         return false;
     }
     contents.productVersion = std::string(storedVersion);
+    contents.version = version;
 
     contents.markers.clear();
     if (version >= 2) {

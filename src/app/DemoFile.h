@@ -10,7 +10,9 @@
 namespace Lume {
 
 inline constexpr uint32_t DemoFileMagic = 0x42BEEF78;
-inline constexpr uint32_t DemoFileVersion = 2;
+// Version 3 records the step at which a background load's loading screen left;
+// a version 2 stream does not, and its loading screens leave when the load ends.
+inline constexpr uint32_t DemoFileVersion = 3;
 // The stream is read bit by bit with 32-bit positions, so it can hold no more.
 inline constexpr size_t MaxDemoStreamBytes = 0x7FFFFFFF / 8;
 
@@ -23,6 +25,7 @@ struct DemoMarker {
 };
 
 struct DemoFileContents {
+    uint32_t version = DemoFileVersion;
     uint32_t seed = 0;
     std::string productVersion;
     std::vector<DemoMarker> markers;
@@ -35,7 +38,7 @@ struct DemoFileContents {
 // bytes) and update number.
 std::vector<uint8_t> EncodeDemoMarkers(const std::vector<DemoMarker>& markers);
 
-// The whole file, written as version 2 with the marker block given as bytes.
+// The whole file, written as the current version with the marker block given as bytes.
 std::string EncodeDemoFile(uint32_t seed, std::string_view productVersion,
                            const std::vector<uint8_t>& markerBlock, int32_t demoLength, const uint8_t* stream,
                            size_t streamBytes);

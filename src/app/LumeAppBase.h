@@ -563,6 +563,8 @@ public:
     bool mbManualShutdown = false;
     Buffer mDemoBuffer;
     int miDemoLength = 0;
+    // The version of the demo file being played.
+    uint32_t muDemoFileVersion = 0;
     int miDemoMouseX = 0;
     int miDemoMouseY = 0;
     int miLastDemoUpdate = 0;
@@ -791,6 +793,13 @@ protected:
     void ExecuteDemoRecord();
     void MapDemoMousePoint(int& x, int& y);
     void RecordDemoLoadingComplete();
+    // The loading screen of a background group load leaves at this step:
+    // recording writes it down; playback answers whether the recording's
+    // loading screen left at this step (consuming the record).
+    void RecordDemoLoadingScreenDropped();
+    bool TakeDemoLoadingScreenDropped();
+    // Playback of a stream that records when loading screens leave.
+    bool DemoRecordsLoadingScreenDrops() const;
     // Start-up's read of the display state the recording began with.
     bool ReadDemoVideoData();
 

@@ -264,6 +264,30 @@ void LumeAppBase::RecordDemoLoadingComplete()
     PublishDemoForCrash();
 }
 
+void LumeAppBase::RecordDemoLoadingScreenDropped()
+{
+    if (!RecordsDemoResults())
+        return;
+    BeginDemoRecord(DemoCommandLoadingScreenDropped);
+    PublishDemoForCrash();
+}
+
+bool LumeAppBase::DemoRecordsLoadingScreenDrops() const
+{
+    return mbPlayingDemo && muDemoFileVersion >= 3;
+}
+
+bool LumeAppBase::TakeDemoLoadingScreenDropped()
+{
+    // Recording writes none once the shutdown has begun.
+    if (!mbPlayingDemo || mbShutdown || mbDemoStopped || mbDemoStreamEnded)
+        return false;
+    if (!ReadDemoCommandHeader() || mbDemoShortCommand || miDemoCommandId != DemoCommandLoadingScreenDropped)
+        return false;
+    mbDemoNeedsHeader = true;
+    return true;
+}
+
 bool LumeAppBase::ReadDemoVideoData()
 {
     if (!TakeDemoResultRecord(DemoCommandVideoData))
@@ -316,6 +340,7 @@ bool LumeAppBase::ReadDemoFile(std::string& error)
     if (!DecodeDemoFile(bytes, msProductVersion, contents, error))
         return false;
     muRandomSeed = contents.seed;
+    muDemoFileVersion = contents.version;
     SeedRandom(muRandomSeed);
     mDemoMarkers = std::move(contents.markers);
     miDemoLength = contents.demoLength;

@@ -135,6 +135,10 @@ void LumeAppBase::ExecuteDemoRecord()
         break;
     case DemoCommandIdle:
         break;
+    case DemoCommandLoadingScreenDropped:
+        // Read here only when no loading screen was up to take it at its step:
+        // there is nothing to drop.
+        break;
     default:
         // A result record here has lost its reader: what follows cannot be read in step.
         StopDemoPlayback(FormatString("record %d met where input was expected", miDemoCommandId));

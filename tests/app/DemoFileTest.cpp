@@ -44,7 +44,7 @@ TEST(DemoFile, LayoutIsLittleEndianInFieldOrder)
     const size_t m = markers.size();
 
     EXPECT_EQ(ReadLE(bytes, 0, 4), 0x42BEEF78u);
-    EXPECT_EQ(ReadLE(bytes, 4, 4), 2u);
+    EXPECT_EQ(ReadLE(bytes, 4, 4), 3u);
     EXPECT_EQ(ReadLE(bytes, 8, 4), 0xC0FFEE12u);
     EXPECT_EQ(ReadLE(bytes, 12, 2), n);
     EXPECT_EQ(bytes.substr(14, n), kVersion);
@@ -70,6 +70,7 @@ TEST(DemoFile, ReadsBackWhatWasWritten)
         ASSERT_TRUE(DecodeDemoFile(EncodeDemoFile(written), written.productVersion, read, error))
             << versionLength << ": " << error;
         EXPECT_EQ(error, "");
+        EXPECT_EQ(read.version, 3u);
         EXPECT_EQ(read.seed, written.seed);
         EXPECT_EQ(read.productVersion, written.productVersion);
         EXPECT_EQ(read.markers, written.markers);

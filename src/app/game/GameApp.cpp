@@ -22,6 +22,8 @@
 #include "widgets/WidgetManager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace Lume {
@@ -200,7 +202,7 @@ bool GameApp::Tick()
     if (!mbHasFocus)
         return answer;
 
-    if (mbDropTitleScreen && mpTitleScreen) {
+    if (mpTitleScreen && TitleScreenDropDue()) {
         RemoveScreen(mpTitleScreen.get());
         mpTitleScreen.reset();
         mbDropTitleScreen = false;
@@ -218,6 +220,27 @@ bool GameApp::Tick()
 
     mCommands.Update(kCommandStep);
     return answer;
+}
+
+bool GameApp::TitleScreenDropDue()
+{
+    if (!DemoRecordsLoadingScreenDrops()) {
+        if (!mbDropTitleScreen)
+            return false;
+        RecordDemoLoadingScreenDropped();
+        return true;
+    }
+    // A replay drops the loading screen at the step the recording did, however
+    // fast the loading is this time: sooner waits for the record, later waits
+    // here for the loading to end.
+    if (!TakeDemoLoadingScreenDropped())
+        return false;
+    const GroupLoaderState& loader = GetGroupLoaderState();
+    while (loader.mBusy) {
+        ShowQueuedErrors();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void GameApp::CloseRequest()

@@ -159,6 +159,9 @@ public:
 protected:
     // The title screen's class is known in one place (GameAppTitle.cpp).
     std::shared_ptr<Widget> MakeTitleScreen();
+    // Whether the loading screen leaves at this step; a replay follows the
+    // recording, which notes each drop.
+    bool TitleScreenDropDue();
     void TellTitleScreenLoaded();
 
     // The archives the game mounts; made when no archive interface exists yet.
