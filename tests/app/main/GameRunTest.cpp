@@ -109,6 +109,86 @@ TEST(GameRunTest, ShowsTheMenuAndQuitsOnSigterm)
     EXPECT_TRUE(HasFileNamed(run.ConfigFolder(), "settings.conf"));
 }
 
+// A replay of a recording the game made itself, on the main menu, either
+// paused with P or played to the end of its recording (where it stands still),
+// then its window closed or the desktop session ended (SIGTERM): the game ends
+// by itself with status 0 after saving what a quit saves (the statistics and
+// the settings). A close that waited for updates, which such a replay never
+// runs, left the game going until it was killed.
+TEST(GameRunTest, AReplayStandingStillQuitsWhenClosedOrEnded)
+{
+    GameRun recording("record");
+    recording.CopySampleData();
+    const fs::path demo = recording.Folder() / "start.dmo";
+    recording.mArguments = {"-record", "-demofile=" + demo.string()};
+    recording.mUntil = GameRun::Until::Driven;
+    recording.Start();
+    ASSERT_TRUE(recording.WaitFor([&] { return recording.Logged(kMenuShownLine); }, 180s))
+        << ReadText(recording.Folder() / "output.txt");
+    ASSERT_TRUE(RunsOnFor(recording, 3s));
+    recording.Terminate();
+    WaitForTheEnd(recording);
+    ASSERT_EQ(recording.Outcome().status, 0) << recording.Outcome().AllText();
+    ASSERT_TRUE(fs::exists(demo));
+
+    struct StillReplay {
+        const char* name;
+        bool pause; // else it plays to its end
+        bool close; // else SIGTERM
+    };
+    const StillReplay cases[] = {{"paused, the window closed", true, true},
+                                 {"paused, SIGTERM", true, false},
+                                 {"at its end, the window closed", false, true}};
+    std::vector<std::unique_ptr<GameRun>> runs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        runs.push_back(std::make_unique<GameRun>("replay"));
+        GameRun& run = *runs.back();
+        run.CopySampleData();
+        run.mArguments = {"-play", "-demofile=" + demo.string()};
+        run.mUntil = GameRun::Until::Driven;
+        run.Start();
+    }
+    // The replays go at once; each is paused, or not, once it shows the menu.
+    const auto allRunning = [&] {
+        return std::all_of(runs.begin(), runs.end(), [](const auto& run) { return run->Running(); });
+    };
+    const auto menusShown = [&] {
+        return std::all_of(runs.begin(), runs.end(),
+                           [](const auto& run) { return run->Logged(kMenuShownLine); });
+    };
+    ASSERT_TRUE(runs[0]->WaitFor([&] { return menusShown() || !allRunning(); }, 180s));
+    ASSERT_TRUE(menusShown() && allRunning()) << ReadText(runs[0]->Folder() / "output.txt");
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (cases[i].pause)
+            runs[i]->Send("key p");
+    // Long enough for the unpaused replay to reach the end of its recording.
+    ASSERT_TRUE(RunsOnFor(*runs[0], 8s));
+    ASSERT_TRUE(allRunning());
+
+    const auto asked = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (cases[i].close)
+            runs[i]->Close();
+        else
+            runs[i]->Terminate();
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        GameRun& run = *runs[i];
+        WaitForTheEnd(run);
+        const GameOutcome& outcome = run.Outcome();
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        std::cout << cases[i].name << ": all ended " << took.count() << " ms after being asked\n";
+        EXPECT_EQ(outcome.status, 0) << outcome.AllText();
+        EXPECT_FALSE(HasSanitizerReport(outcome.output)) << outcome.output;
+        // The loop ended by itself, and what a quit saves was saved.
+        EXPECT_NE(outcome.output.find("Update Count"), std::string::npos) << outcome.output;
+        EXPECT_TRUE(fs::exists(run.AppDataFolder() / "Stats.dat"));
+        EXPECT_TRUE(HasFileNamed(run.ConfigFolder(), "settings.conf"));
+    }
+}
+
 // A new player in location A ends the desktop session (SIGTERM), as a logout
 // or shutdown does: the location's state and the profile are saved on the way
 // out, the game ends with status 0, and the next start goes on in the location
