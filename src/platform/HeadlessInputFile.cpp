@@ -2,6 +2,7 @@
 
 #include "platform/HeadlessWindow.h"
 #include "platform/Log.h"
+#include "platform/Message.h"
 
 #include <cstdio>
 #include <exception>
@@ -95,6 +96,9 @@ void HeadlessInputFile::Run(HeadlessWindow& window, const std::string& line)
         if (text.empty())
             return bad("expected type TEXT");
         window.InjectText(text);
+    } else if (command == "close") {
+        // The window's close button, as the window system reports it.
+        window.InjectMessage({WM_CLOSE, 0, 0});
     } else if (command == "shot") {
         std::string path;
         std::getline(fields >> std::ws, path);
@@ -108,7 +112,7 @@ void HeadlessInputFile::Run(HeadlessWindow& window, const std::string& line)
             bad(error.what());
         }
     } else {
-        bad("not a command (click, key, type, shot)");
+        bad("not a command (click, key, type, close, shot)");
     }
 }
 

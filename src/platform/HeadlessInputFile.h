@@ -4,6 +4,7 @@
 //   click X Y    a left click at the frame pixel (X, Y), through the letterbox in full screen
 //   key NAME     a press and release: escape, return, space, backspace, a letter or a digit
 //   type TEXT    the rest of the line typed
+//   close        the window's close button pressed
 //   shot FILE    the last presented frame written as a PNG (as FILE.part, then renamed)
 // Blank lines and lines starting with '#' are skipped; any other line is logged and skipped.
 #pragma once

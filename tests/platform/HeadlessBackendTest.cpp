@@ -175,11 +175,12 @@ TEST(HeadlessWindow, FollowsTheCommandsAppendedToItsInputFile)
     // No file yet: no input.
     EXPECT_TRUE(drain().empty());
 
-    std::ofstream(input, std::ios::binary) << "# a comment\n\nclick 10 20\nkey escape\nkey a\ntype Ann\nwave\nkey f12\nclick 3\n"
+    std::ofstream(input, std::ios::binary) << "# a comment\n\nclick 10 20\nkey escape\nkey a\ntype Ann\nclose\nwave\nkey f12\nclick 3\n"
                                               "shot " << shot.string() << "\nkey ret";
     const std::vector<Message> received = drain();
     const uint32_t expected[] = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_CHAR, WM_KEYUP,
-                                 WM_KEYDOWN,   WM_KEYUP,       WM_CHAR,      WM_CHAR,    WM_CHAR};
+                                 WM_KEYDOWN,   WM_KEYUP,       WM_CHAR,      WM_CHAR,    WM_CHAR,
+                                 WM_CLOSE};
     ASSERT_EQ(received.size(), std::size(expected));
     for (size_t i = 0; i < received.size(); ++i)
         EXPECT_EQ(received[i].id, expected[i]) << i << " " << MessageName(received[i].id);

@@ -247,9 +247,12 @@ void GameApp::CloseRequest()
 {
     if (mScreens.empty() || mbQuitting)
         return;
-    // A paused replay runs no updates, so nothing queued below would ever run:
-    // the top screen is saved and the game quits at once.
-    if (mbPaused) {
+    // A paused replay, or one played to the end of its recording, runs no
+    // updates, so nothing queued below would ever run: the top screen is saved
+    // and the game quits at once.
+    const bool replayEnded =
+        mbPlayingDemo && (mbDemoStopped || (mbDemoStreamEnded && miUpdateCount >= miLastDemoUpdate));
+    if (mbPaused || replayEnded) {
         mbQuitting = true;
         CloseTopScreenAndQuit();
         return;

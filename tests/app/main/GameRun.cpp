@@ -23,6 +23,8 @@ namespace {
 
 // The game must show its menu (or end) within this; a run past it is killed.
 constexpr std::chrono::seconds kGameRunLimit{60};
+// A driven run walks further than the menu: a whole location under the sanitizers.
+constexpr std::chrono::seconds kDrivenRunLimit{240};
 // Time a game has to end after SIGTERM before it is killed.
 constexpr std::chrono::seconds kGameRunQuitLimit{30};
 constexpr std::chrono::milliseconds kGameRunPollStep{100};
@@ -128,6 +130,8 @@ void GameRun::Start()
     environment.push_back("XDG_DATA_HOME=" + mHome.string());
     environment.push_back("XDG_CONFIG_HOME=" + mConfig.string());
     environment.push_back("XDG_RUNTIME_DIR=" + mTemp.Path().string());
+    environment.push_back("LUME_HEADLESS_INPUT=" + InputFile().string());
+    std::ofstream(InputFile(), std::ios::binary | std::ios::trunc);
 
     std::vector<char*> argv, envp;
     for (std::string& argument : arguments)
@@ -139,6 +143,8 @@ void GameRun::Start()
     const std::string outputPath = (mTemp.Path() / "output.txt").string();
     const std::string folder = mTemp.Path().string();
 
+    mTerminateSent = false;
+    mOutcome = {};
     mStarted = std::chrono::steady_clock::now();
     mPid = fork();
     if (mPid == 0) {
@@ -166,7 +172,10 @@ bool GameRun::Poll()
         return true;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (!mTerminateSent) {
+    if (!mTerminateSent && mUntil == Until::Driven) {
+        if (now - mStarted > kDrivenRunLimit)
+            kill(mPid, SIGKILL);
+    } else if (!mTerminateSent) {
         if (mUntil == Until::Menu &&
             GameRunReadFile(AppDataFolder() / "LogFile.txt").find(kMenuShownLine) != std::string::npos) {
             kill(mPid, SIGTERM);
@@ -179,6 +188,47 @@ bool GameRun::Poll()
         kill(mPid, SIGKILL);
     }
     return false;
+}
+
+void GameRun::Send(const std::string& command)
+{
+    std::ofstream(InputFile(), std::ios::binary | std::ios::app) << command << '\n';
+}
+
+bool GameRun::Logged(const std::string& text) const
+{
+    return GameRunReadFile(AppDataFolder() / "LogFile.txt").find(text) != std::string::npos;
+}
+
+void GameRun::Terminate()
+{
+    if (mPid <= 0 || mTerminateSent)
+        return;
+    kill(mPid, SIGTERM);
+    mTerminateSent = true;
+    mTerminated = std::chrono::steady_clock::now();
+}
+
+void GameRun::Close()
+{
+    if (mPid <= 0 || mTerminateSent)
+        return;
+    Send("close");
+    mTerminateSent = true;
+    mTerminated = std::chrono::steady_clock::now();
+}
+
+bool GameRun::WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (done())
+            return true;
+        if (Poll())
+            return false;
+        std::this_thread::sleep_for(kGameRunPollStep);
+    }
+    return done();
 }
 
 void GameRun::Finish(int waitStatus)

@@ -34,8 +34,9 @@ struct GameOutcome {
 class GameRun {
 public:
     enum class Until {
-        Menu, // the menu's log line, then SIGTERM
-        Exit, // the game ends by itself
+        Menu,   // the menu's log line, then SIGTERM
+        Exit,   // the game ends by itself
+        Driven, // the test gives its input and ends it (Send, Terminate)
     };
 
     explicit GameRun(const std::string& tag);
@@ -59,13 +60,24 @@ public:
     // Without LUME_HEADLESS and without any display to open.
     bool mNoDisplay = false;
 
-    // Starts the game; Poll until it answers true, then Outcome.
+    // Starts the game (again, once it ended); Poll until it answers true, then Outcome.
     void Start();
     bool Poll();
+    // A driven run: a command for its headless window (a line of its input file,
+    // as tools/play.sh writes them), the log so far, and SIGTERM.
+    void Send(const std::string& command);
+    bool Logged(const std::string& text) const;
+    void Terminate();
+    // The window's close button; like Terminate, the game then has a limited time to end.
+    void Close();
+    // Polls until `done` answers true (true) or the game ends or `limit` passes (false).
+    bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
+    bool Running() const { return mPid > 0; }
     const GameOutcome& Outcome() const { return mOutcome; }
 
 private:
     void Finish(int waitStatus);
+    std::filesystem::path InputFile() const { return mTemp.Path() / "input.txt"; }
 
     TempFolder mTemp;
     std::filesystem::path mData;

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <thread>
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 namespace Lume::Testing {
 namespace {
@@ -55,6 +59,38 @@ void CutShort(const fs::path& path)
     WriteText(path, text.substr(0, text.size() * 3 / 5));
 }
 
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Lets a driven game run on for a while (false when it ended meanwhile).
+bool RunsOnFor(GameRun& run, std::chrono::milliseconds time)
+{
+    run.WaitFor([] { return false; }, time);
+    return run.Running();
+}
+
+// Clicks the main menu's Play until the camp starts: the button takes clicks
+// only once the menu has faded in, which takes a while on a busy machine.
+bool ClickPlay(GameRun& run)
+{
+    const char* const started = "LevelStart on 'TLocationA'";
+    for (int click = 0; click < 20; ++click) {
+        run.Send("click 780 210");
+        if (run.WaitFor([&] { return run.Logged(started); }, 3s))
+            return true;
+    }
+    return false;
+}
+
+// Waits for a driven game to end by itself after it was asked to quit.
+void WaitForTheEnd(GameRun& run)
+{
+    run.WaitFor([] { return false; }, 120s);
+}
+
 TEST(GameRunTest, ShowsTheMenuAndQuitsOnSigterm)
 {
     GameRun run("smoke");
@@ -71,6 +107,150 @@ TEST(GameRunTest, ShowsTheMenuAndQuitsOnSigterm)
     // The statistics and the settings were written on the way out.
     EXPECT_TRUE(fs::exists(run.AppDataFolder() / "Stats.dat"));
     EXPECT_TRUE(HasFileNamed(run.ConfigFolder(), "settings.conf"));
+}
+
+// A replay of a recording the game made itself, on the main menu, either
+// paused with P or played to the end of its recording (where it stands still),
+// then its window closed or the desktop session ended (SIGTERM): the game ends
+// by itself with status 0 after saving what a quit saves (the statistics and
+// the settings). A close that waited for updates, which such a replay never
+// runs, left the game going until it was killed.
+TEST(GameRunTest, AReplayStandingStillQuitsWhenClosedOrEnded)
+{
+    GameRun recording("record");
+    recording.CopySampleData();
+    const fs::path demo = recording.Folder() / "start.dmo";
+    recording.mArguments = {"-record", "-demofile=" + demo.string()};
+    recording.mUntil = GameRun::Until::Driven;
+    recording.Start();
+    ASSERT_TRUE(recording.WaitFor([&] { return recording.Logged(kMenuShownLine); }, 180s))
+        << ReadText(recording.Folder() / "output.txt");
+    ASSERT_TRUE(RunsOnFor(recording, 3s));
+    recording.Terminate();
+    WaitForTheEnd(recording);
+    ASSERT_EQ(recording.Outcome().status, 0) << recording.Outcome().AllText();
+    ASSERT_TRUE(fs::exists(demo));
+
+    struct StillReplay {
+        const char* name;
+        bool pause; // else it plays to its end
+        bool close; // else SIGTERM
+    };
+    const StillReplay cases[] = {{"paused, the window closed", true, true},
+                                 {"paused, SIGTERM", true, false},
+                                 {"at its end, the window closed", false, true}};
+    std::vector<std::unique_ptr<GameRun>> runs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        runs.push_back(std::make_unique<GameRun>("replay"));
+        GameRun& run = *runs.back();
+        run.CopySampleData();
+        run.mArguments = {"-play", "-demofile=" + demo.string()};
+        run.mUntil = GameRun::Until::Driven;
+        run.Start();
+    }
+    // The replays go at once; each is paused, or not, once it shows the menu.
+    const auto allRunning = [&] {
+        return std::all_of(runs.begin(), runs.end(), [](const auto& run) { return run->Running(); });
+    };
+    const auto menusShown = [&] {
+        return std::all_of(runs.begin(), runs.end(),
+                           [](const auto& run) { return run->Logged(kMenuShownLine); });
+    };
+    ASSERT_TRUE(runs[0]->WaitFor([&] { return menusShown() || !allRunning(); }, 180s));
+    ASSERT_TRUE(menusShown() && allRunning()) << ReadText(runs[0]->Folder() / "output.txt");
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (cases[i].pause)
+            runs[i]->Send("key p");
+    // Long enough for the unpaused replay to reach the end of its recording.
+    ASSERT_TRUE(RunsOnFor(*runs[0], 8s));
+    ASSERT_TRUE(allRunning());
+
+    const auto asked = std::chrono::steady_clock::now();
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (cases[i].close)
+            runs[i]->Close();
+        else
+            runs[i]->Terminate();
+    }
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        GameRun& run = *runs[i];
+        WaitForTheEnd(run);
+        const GameOutcome& outcome = run.Outcome();
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+        std::cout << cases[i].name << ": all ended " << took.count() << " ms after being asked\n";
+        EXPECT_EQ(outcome.status, 0) << outcome.AllText();
+        EXPECT_FALSE(HasSanitizerReport(outcome.output)) << outcome.output;
+        // The loop ended by itself, and what a quit saves was saved.
+        EXPECT_NE(outcome.output.find("Update Count"), std::string::npos) << outcome.output;
+        EXPECT_TRUE(fs::exists(run.AppDataFolder() / "Stats.dat"));
+        EXPECT_TRUE(HasFileNamed(run.ConfigFolder(), "settings.conf"));
+    }
+}
+
+// A new player in location A ends the desktop session (SIGTERM), as a logout
+// or shutdown does: the location's state and the profile are saved on the way
+// out, the game ends with status 0, and the next start goes on in the location
+// from its saved state instead of arriving anew.
+TEST(GameRunTest, SigtermInALocationKeepsItsStateForTheNextStart)
+{
+    GameRun run("location");
+    run.CopySampleData();
+    run.mUntil = GameRun::Until::Driven;
+    run.Start();
+    const auto logged = [&](const char* line, std::chrono::milliseconds limit) {
+        return run.WaitFor([&] { return run.Logged(line); }, limit);
+    };
+    ASSERT_TRUE(logged(kMenuShownLine, 180s)) << ReadText(run.Folder() / "output.txt");
+    // The name entry slides in after the menu's fade; the name, then Play.
+    ASSERT_TRUE(RunsOnFor(run, 5s));
+    run.Send("click 512 405");
+    run.Send("type Ann");
+    run.Send("key return");
+    ASSERT_TRUE(ClickPlay(run)) << ReadText(run.AppDataFolder() / "LogFile.txt");
+    // The camp's arrival plays its cutscene, skipped.
+    ASSERT_TRUE(logged("AddedToManager - Cutscene", 120s)) << ReadText(run.AppDataFolder() / "LogFile.txt");
+    ASSERT_TRUE(RunsOnFor(run, 2s));
+    run.Send("click 960 730");
+    ASSERT_TRUE(logged("RemovedFromManager - Cutscene", 120s))
+        << ReadText(run.AppDataFolder() / "LogFile.txt");
+    ASSERT_TRUE(logged("SetObservablesNum : 3 in 'TLocationA'", 60s));
+    ASSERT_TRUE(RunsOnFor(run, 3s));
+    const fs::path saves = run.AppDataFolder();
+    const fs::path profile = saves / "Profile_01.xml";
+    const fs::path state = saves / "Profile_01.locsave";
+    ASSERT_TRUE(fs::exists(profile));
+    // Nothing of the location is saved yet: only the way out saves it.
+    ASSERT_FALSE(fs::exists(state));
+    const std::string profileBefore = ReadText(profile);
+
+    run.Terminate();
+    WaitForTheEnd(run);
+    const GameOutcome& outcome = run.Outcome();
+    EXPECT_EQ(outcome.status, 0) << outcome.AllText();
+    EXPECT_FALSE(HasSanitizerReport(outcome.output)) << outcome.output;
+    // The location's state, which names it, and the profile written again, at the location.
+    ASSERT_TRUE(fs::exists(state)) << outcome.AllText();
+    EXPECT_NE(ReadText(state).find("TLocationA"), std::string::npos);
+    const std::string profileAfter = ReadText(profile);
+    // The opening cutscene seen is the profile's since the arrival, and saved only now.
+    EXPECT_EQ(profileBefore.find("CutsceneA_completed"), std::string::npos);
+    EXPECT_NE(profileAfter.find("CutsceneA_completed"), std::string::npos) << profileAfter;
+    EXPECT_NE(profileAfter.find("<msCurLocation>TLocationA</msCurLocation>"), std::string::npos)
+        << profileAfter;
+
+    // The next start: Play goes to the camp, from its saved state, without the cutscene.
+    fs::rename(saves / "LogFile.txt", run.Folder() / "first-log.txt");
+    run.Start();
+    ASSERT_TRUE(logged(kMenuShownLine, 180s)) << ReadText(run.Folder() / "output.txt");
+    ASSERT_TRUE(ClickPlay(run)) << ReadText(saves / "LogFile.txt");
+    ASSERT_TRUE(logged("Wczytano stan gry!", 120s)) << ReadText(saves / "LogFile.txt");
+    ASSERT_TRUE(RunsOnFor(run, 2s));
+    run.Terminate();
+    WaitForTheEnd(run);
+    EXPECT_EQ(run.Outcome().status, 0) << run.Outcome().AllText();
+    EXPECT_EQ(run.Outcome().log.find("AddedToManager - Cutscene"), std::string::npos) << run.Outcome().log;
 }
 
 // One fault in a copy of the sample data (or of the command line or the display),
