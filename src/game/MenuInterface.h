@@ -48,6 +48,8 @@ public:
     virtual void ShowHoleParticles(float x, float y, bool show) { (void)x, (void)y, (void)show; }
     virtual void MarkNewNote() {}
     virtual void FlyToNotebook(float x, float y) { (void)x, (void)y; }
+    // A timed step of the notebook icon, queued on the owner by number.
+    virtual void RunNotesStep(int step) { (void)step; }
     virtual void ShowTrophy(const std::wstring& name) { (void)name; }
     virtual std::shared_ptr<Scene> GetScene() const { return nullptr; }
     virtual float GetTimeLeft() const { return 0.0f; }

@@ -76,6 +76,10 @@ LUME_REGISTER_HANDLER(TLocationE, mE4Shelf2Use)
 LUME_REGISTER_HANDLER(TLocationE, mE4OpenPostument)
 LUME_REGISTER_HANDLER(TLocationE, mE5Win)
 LUME_REGISTER_HANDLER(TLocationE, mE4SpawnAxe)
+LUME_REGISTER_HANDLER(TLocationE, mAnimateAnimalHeads)
+LUME_REGISTER_HANDLER(TLocationE, mShowLaterMessage)
+LUME_REGISTER_HANDLER(TLocationE, mLeaveLocation)
+LUME_REGISTER_HANDLER(TLocationE, mPlayEndCutscene)
 
 LUME_REGISTER_LOCATION(TLocationE)
 
@@ -413,7 +417,7 @@ void TLocationE::AnimateAnimalHeads(float delay)
     if (current != &mE1 && current != &mE2)
         delay = 5.0f;
     if (delay > 0.0f) {
-        QueueDelayedCall(Lume::BindMember(&TLocationE::AnimateAnimalHeads, this, 0.0f), delay);
+        QueueDelayedCall(Lume::BindMember(&TLocationE::mAnimateAnimalHeads, this, 0.0f), delay);
         return;
     }
     Scene* scene = GetCurrentScene();

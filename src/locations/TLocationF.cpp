@@ -705,14 +705,7 @@ void TLocationF::mF1LaunchMatching(int locker)
     StopSound(kStairsSound, false);
     StopSound(kWaterSound, false);
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
-    if (!command)
-        return;
-    command->AddFinishCallback([this, weak = std::weak_ptr<GamesBase>(game)] {
-        Lume::LumeAppBase* app = AppOrGlobal();
-        if (const std::shared_ptr<GamesBase> live = weak.lock(); live && app != nullptr)
-            app->PushScreen(live, false);
-    });
+    PushScreenAfter(game, t);
 }
 
 void TLocationF::mF1MinigameExit()

@@ -143,6 +143,7 @@ public:
     void FreezeNoteIcon(float seconds);
     void MarkNewNote() override;
     void FlyToNotebook(float x, float y) override;
+    void RunNotesStep(int step) override;
     // Seconds a found point takes to fly that far to the icon.
     static float NoteFlightTime(float distance);
     void ShowTrophy(const std::wstring& name) override;

@@ -326,6 +326,9 @@ TEST_F(LocationITest, TheFortyThreeHandlersAreRegisteredInOrderAndSavedInTheirFo
         {"TLocationI::mI1ParticleEff5", "void()"},
         {"TLocationI::mI1ParticleEff6", "void()"},
         {"TLocationI::mI1ParticleEff7", "void()"},
+        // Beyond the table: the hidden-object scenes entered after the fade, saved steps.
+        {"TLocationI::mEnterStalsHO", "void()"},
+        {"TLocationI::mEnterIslandsHO", "void()"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationI>("TLocationI");
     EXPECT_EQ(handlers, expected);
@@ -333,7 +336,7 @@ TEST_F(LocationITest, TheFortyThreeHandlersAreRegisteredInOrderAndSavedInTheirFo
     for (const RegisteredHandler& handler : handlers)
         ++counts[handler.second];
     EXPECT_EQ(counts, (std::map<std::string, int>{
-                          {"void()", 18}, {"void(int)", 1}, {"void(float)", 1}, {"click", 12}, {"use", 11}}));
+                          {"void()", 20}, {"void(int)", 1}, {"void(float)", 1}, {"click", 12}, {"use", 11}}));
 
     auto location = std::make_shared<TLocationI>(&mApp);
     TLocationI* raw = location.get();

@@ -54,6 +54,23 @@ const std::map<std::string, std::string> kAdditions = {
     {"GamesBase::mHideHintAndMenu", "the end of a shown hint"},
     {"GamesBase::mPlaySoundNamed", "a sub-scene's start-hint sound after its delay"},
     {"GamesBase::mPlaySoundById", "a sound played after a delay (PlaySoundDelayed)"},
+    {"GamesBase::mPushWaitingScreen",
+     "a screen put on the stack once a fade covers the location (a minigame, the notebook, the trophy room)"},
+    {"GamesBase::mMenuNotesStep", "the notebook icon's timed steps on the menu bar (opening, closing, the flight's end)"},
+    {"TLocationA::mEnterHoScene", "A's hidden-object scene entered after the fade"},
+    {"TLocationB::mEnterHoScene", "B's hidden-object scene entered after the fade"},
+    {"TLocationI::mEnterStalsHO", "I's stalactites scene entered after the fade"},
+    {"TLocationI::mEnterIslandsHO", "I's islands scene entered after the fade"},
+    {"TLocationJ::mEnterHoScene", "J's hidden-object scene entered after the fade"},
+    {"TLocationB::mPlayCutscene2", "B's cutscene after the hand-over's fade"},
+    {"TLocationD::mD1FireClick", "the click on one of D's fire slots"},
+    {"TLocationE::mAnimateAnimalHeads", "the next turn of E's animal heads"},
+    {"TLocationE::mShowLaterMessage", "E's message shown after its delay"},
+    {"TLocationE::mLeaveLocation", "E's departure once its last message is closed"},
+    {"TLocationE::mPlayEndCutscene", "E's end cutscene after the departure's fade"},
+    {"TLocationK::mK2FireOnAltarMessage", "the message of the fire on K's altar after its delay"},
+    {"TLocationK::mK2NothingHappenedMessage", "K's altar message that nothing happened, after its delay"},
+    {"TTransformTree::mRemoveChild", "the removal of an item's use-animation pivot after its swing"},
 };
 
 bool IsAddition(const cFunctionInfoBase* info)
