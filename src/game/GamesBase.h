@@ -536,6 +536,10 @@ public:
     // RespawnMenuWidget does not take its predecessor's steps.
     std::shared_ptr<TCommand> QueueMenuNotesStep(int step, float delay);
     void mMenuNotesStep(int step, int generation);
+    // A step of the menu bar's mode change (TMenuIntereface::RunModeStep),
+    // with its two values, for the bar of the given generation.
+    std::shared_ptr<TCommand> QueueMenuModeStep(int step, int first, int second, float delay);
+    void mMenuModeStep(int step, int first, int second, int generation);
     using Lume::Widget::SetVisible;
     using SceneControlHelper::SetVisible;
     using SceneControlHelper::FadeIn;

@@ -44,6 +44,8 @@ const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)()>
     gPushWaitingScreenInfo("GamesBase::mPushWaitingScreen", &GamesBase::mPushWaitingScreen);
 const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(int, int)>
     gMenuNotesStepInfo("GamesBase::mMenuNotesStep", &GamesBase::mMenuNotesStep);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(int, int, int, int)>
+    gMenuModeStepInfo("GamesBase::mMenuModeStep", &GamesBase::mMenuModeStep);
 
 std::shared_ptr<ClipBase> FindObjectIn(Scene* scene, const std::string& path)
 {
@@ -180,4 +182,16 @@ void GamesBase::mMenuNotesStep(int step, int generation)
 {
     if (generation == mMenuGeneration && mMenu)
         mMenu->RunNotesStep(step);
+}
+
+std::shared_ptr<TCommand> GamesBase::QueueMenuModeStep(int step, int first, int second, float delay)
+{
+    return AddCommand(Lume::BindMember(&GamesBase::mMenuModeStep, this, step, first, second, mMenuGeneration), 0.0f,
+                      delay);
+}
+
+void GamesBase::mMenuModeStep(int step, int first, int second, int generation)
+{
+    if (generation == mMenuGeneration && mMenu)
+        mMenu->RunModeStep(step, first, second);
 }

@@ -80,6 +80,8 @@ LUME_REGISTER_HANDLER(TLocationE, mAnimateAnimalHeads)
 LUME_REGISTER_HANDLER(TLocationE, mShowLaterMessage)
 LUME_REGISTER_HANDLER(TLocationE, mLeaveLocation)
 LUME_REGISTER_HANDLER(TLocationE, mPlayEndCutscene)
+LUME_REGISTER_HANDLER(TLocationE, mPlayTreesSound)
+LUME_REGISTER_HANDLER(TLocationE, mPlayAnimalsSound)
 
 LUME_REGISTER_LOCATION(TLocationE)
 
@@ -468,13 +470,13 @@ void TLocationE::QueueSoundLoop(void (TLocationE::*loop)())
 void TLocationE::PlayTreesSound()
 {
     PlayAmbientSound(gLocationETreesFirstPass, kLocationETreeSounds, 3);
-    QueueSoundLoop(&TLocationE::PlayTreesSound);
+    QueueSoundLoop(&TLocationE::mPlayTreesSound);
 }
 
 void TLocationE::PlayAnimalsSound()
 {
     PlayAmbientSound(gLocationEAnimalsFirstPass, kLocationEAnimalSounds, 6);
-    QueueSoundLoop(&TLocationE::PlayAnimalsSound);
+    QueueSoundLoop(&TLocationE::mPlayAnimalsSound);
 }
 
 // --- Hooks ----------------------------------------------------------------------------------

@@ -100,6 +100,9 @@ public:
     void mPlayEndCutscene() { PlayEndCutscene(); }
     void PlayTreesSound();
     void PlayAnimalsSound();
+    // The ambient loops' next sounds, saved steps.
+    void mPlayTreesSound() { PlayTreesSound(); }
+    void mPlayAnimalsSound() { PlayAnimalsSound(); }
     // The first pass of each sound loop after program start is silent; tests
     // start every case as a fresh program would.
     static void ResetAmbientFirstPasses();

@@ -429,6 +429,8 @@ TEST_F(LocationETest, TheFortyFourHandlersAreRegisteredInTheirOrder)
         {"TLocationE::mShowLaterMessage", "void()"},
         {"TLocationE::mLeaveLocation", "void()"},
         {"TLocationE::mPlayEndCutscene", "void()"},
+        {"TLocationE::mPlayTreesSound", "void()"},
+        {"TLocationE::mPlayAnimalsSound", "void()"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationE>("TLocationE");
     EXPECT_EQ(handlers, expected);
@@ -438,7 +440,7 @@ TEST_F(LocationETest, TheFortyFourHandlersAreRegisteredInTheirOrder)
     EXPECT_EQ(counts, (std::map<std::string, int>{{"click", 13},
                                                   {"use", 18},
                                                   {"slot", 1},
-                                                  {"void()", 10},
+                                                  {"void()", 12},
                                                   {"void(int)", 2},
                                                   {"void(float)", 2},
                                                   {"void(bool)", 2}}));

@@ -1024,6 +1024,42 @@ TEST_F(LocationITest, TheTrapPointerKeepsItsClickThroughASavedState)
     DropLocation();
 }
 
+// A save taken while a timed step waits on the location's commands holds that
+// step under its registered name: the loaded location runs it.
+TEST_F(LocationITest, AStepPendingAtASaveRunsAfterTheLoad)
+{
+    struct Case {
+        const char* kind;
+        std::function<void(TLocationI&)> start;
+        std::function<bool(TLocationI&)> done;
+    };
+    const Case cases[] = {
+        {"sub-scene transition after the fade", [](TLocationI& l) { l.mI3StartHO(); },
+         [](TLocationI& l) { return l.GetCurrentSubGame() == &l.IslandsSearch().GetSubGame(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::filesystem::remove(ProfileStatePath());
+        const int unregistered = GetUnregisteredSaveCount();
+        StateBytes saved;
+        {
+            const std::shared_ptr<TLocationI> first = ArrivePlain();
+            c.start(*first);
+            ASSERT_FALSE(c.done(*first)) << "the step waits for the fade";
+            saved = StateOf(*first);
+            DropLocation();
+        }
+        EXPECT_EQ(GetUnregisteredSaveCount(), unregistered) << "a step saved bound to an unregistered callable";
+        WriteFileBytes(ProfileStatePath(), saved);
+        const std::shared_ptr<TLocationI> loaded = ArrivePlain();
+        EXPECT_FALSE(c.done(*loaded));
+        for (int step = 0; step < 50 && !c.done(*loaded); ++step)
+            Run(10);
+        EXPECT_TRUE(c.done(*loaded)) << "the saved step ran after the load";
+        DropLocation();
+    }
+}
+
 TEST_F(LocationITest, ATruncatedOrFlippedStateIsRefusedAndIStartsFresh)
 {
     std::shared_ptr<TLocationI> first = ArrivePlain();
