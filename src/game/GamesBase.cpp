@@ -356,6 +356,7 @@ void GamesBase::SwitchExclusiveInputOff()
 void GamesBase::RespawnMenuWidget()
 {
     TMenuSpawner* spawner = GetMenuSpawner();
+    ++mMenuGeneration;
     mMenu = spawner != nullptr ? spawner->CreateMenu(this) : nullptr;
     if (mMenu)
         mMenu->LoadLayout();

@@ -526,6 +526,20 @@ public:
     {
         PlaySoundById(id, pan, volume, loop, stopAfter, fadeOnStop);
     }
+    // Puts screen on the application's stack after delay (a fade's cover),
+    // through the registered step below. The waiting screen itself is not
+    // saved: the step of a loaded state finds none and pushes nothing.
+    std::shared_ptr<TCommand> PushScreenAfter(std::shared_ptr<Lume::Widget> screen, float delay);
+    void mPushWaitingScreen();
+    // A step of the menu bar's notebook icon (TMenuIntereface::RunNotesStep)
+    // for the bar of the given generation; the bar made again by
+    // RespawnMenuWidget does not take its predecessor's steps.
+    std::shared_ptr<TCommand> QueueMenuNotesStep(int step, float delay);
+    void mMenuNotesStep(int step, int generation);
+    // A step of the menu bar's mode change (TMenuIntereface::RunModeStep),
+    // with its two values, for the bar of the given generation.
+    std::shared_ptr<TCommand> QueueMenuModeStep(int step, int first, int second, float delay);
+    void mMenuModeStep(int step, int first, int second, int generation);
     using Lume::Widget::SetVisible;
     using SceneControlHelper::SetVisible;
     using SceneControlHelper::FadeIn;
@@ -631,6 +645,10 @@ protected:
     bool mExitPending = false;
 
 private:
+    // Screens PushScreenAfter holds until their step, oldest first.
+    std::vector<std::shared_ptr<Lume::Widget>> mWaitingScreens;
+    // How many times RespawnMenuWidget made the bar again.
+    int mMenuGeneration = 0;
     // The pop-up queue read with the state, until it is adopted.
     NoticeQueue mLoadedNotices;
     // The buttons CreateOverlayButton made, kept as long as the screen.

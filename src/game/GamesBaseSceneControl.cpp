@@ -4,7 +4,10 @@
 #include "game/GamesBase.h"
 
 #include "clips/ClipBase.h"
+#include "app/LumeAppBase.h"
 #include "clips/Scene.h"
+#include "game/MenuInterface.h"
+#include "registry/Binders.h"
 #include "registry/BoundCalls.h"
 #include "registry/FunctionInfo.h"
 #include "scene/Command.h"
@@ -37,6 +40,12 @@ const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(std::string)>
     gPlaySoundNamedInfo("GamesBase::mPlaySoundNamed", &GamesBase::mPlaySoundNamed);
 const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(int, int, float, bool, float, bool)>
     gPlaySoundByIdInfo("GamesBase::mPlaySoundById", &GamesBase::mPlaySoundById);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)()>
+    gPushWaitingScreenInfo("GamesBase::mPushWaitingScreen", &GamesBase::mPushWaitingScreen);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(int, int)>
+    gMenuNotesStepInfo("GamesBase::mMenuNotesStep", &GamesBase::mMenuNotesStep);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(int, int, int, int)>
+    gMenuModeStepInfo("GamesBase::mMenuModeStep", &GamesBase::mMenuModeStep);
 
 std::shared_ptr<ClipBase> FindObjectIn(Scene* scene, const std::string& path)
 {
@@ -143,4 +152,46 @@ std::shared_ptr<TCommand> GamesBase::AttachParticlesToObjectDelayed(const std::s
                                                                     float delay)
 {
     return AddCommand(Lume::BindMember(&GamesBase::mAttachParticles, this, id, path), 0.0f, delay);
+}
+
+std::shared_ptr<TCommand> GamesBase::PushScreenAfter(std::shared_ptr<Lume::Widget> screen, float delay)
+{
+    if (!screen)
+        return nullptr;
+    mWaitingScreens.push_back(std::move(screen));
+    return QueueDelayedCall(Lume::BindMember(&GamesBase::mPushWaitingScreen, this), delay);
+}
+
+void GamesBase::mPushWaitingScreen()
+{
+    if (mWaitingScreens.empty())
+        return;
+    std::shared_ptr<Lume::Widget> screen = std::move(mWaitingScreens.front());
+    mWaitingScreens.erase(mWaitingScreens.begin());
+    Lume::LumeAppBase* app = AppOrGlobal();
+    if (app != nullptr)
+        app->PushScreen(std::move(screen), false);
+}
+
+std::shared_ptr<TCommand> GamesBase::QueueMenuNotesStep(int step, float delay)
+{
+    return QueueDelayedCall(Lume::BindMember(&GamesBase::mMenuNotesStep, this, step, mMenuGeneration), delay);
+}
+
+void GamesBase::mMenuNotesStep(int step, int generation)
+{
+    if (generation == mMenuGeneration && mMenu)
+        mMenu->RunNotesStep(step);
+}
+
+std::shared_ptr<TCommand> GamesBase::QueueMenuModeStep(int step, int first, int second, float delay)
+{
+    return AddCommand(Lume::BindMember(&GamesBase::mMenuModeStep, this, step, first, second, mMenuGeneration), 0.0f,
+                      delay);
+}
+
+void GamesBase::mMenuModeStep(int step, int first, int second, int generation)
+{
+    if (generation == mMenuGeneration && mMenu)
+        mMenu->RunModeStep(step, first, second);
 }

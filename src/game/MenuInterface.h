@@ -48,6 +48,10 @@ public:
     virtual void ShowHoleParticles(float x, float y, bool show) { (void)x, (void)y, (void)show; }
     virtual void MarkNewNote() {}
     virtual void FlyToNotebook(float x, float y) { (void)x, (void)y; }
+    // A timed step of the notebook icon, queued on the owner by number.
+    virtual void RunNotesStep(int step) { (void)step; }
+    // A timed step of a mode change (or of the hole highlight), queued on the owner by number.
+    virtual void RunModeStep(int step, int first, int second) { (void)step, (void)first, (void)second; }
     virtual void ShowTrophy(const std::wstring& name) { (void)name; }
     virtual std::shared_ptr<Scene> GetScene() const { return nullptr; }
     virtual float GetTimeLeft() const { return 0.0f; }

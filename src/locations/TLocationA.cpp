@@ -61,6 +61,7 @@ LUME_REGISTER_HANDLER(TLocationA, mGoToNextLevelNow)
 LUME_REGISTER_HANDLER(TLocationA, mMakeAnimalSound)
 LUME_REGISTER_HANDLER(TLocationA, mMakeTreesSound)
 LUME_REGISTER_HANDLER(TLocationA, mSpawnKey)
+LUME_REGISTER_HANDLER(TLocationA, mEnterHoScene)
 
 LUME_REGISTER_LOCATION(TLocationA)
 
@@ -687,14 +688,7 @@ void TLocationA::mCasketTrigger(ActiveObject&)
     }
     mfIdleCountdown = kIdleSeconds;
     const float t = FadeIn();
-    std::weak_ptr<TRotateGame> game = mRotateGame;
-    AddCommand(
-        [this, game] {
-            Lume::LumeAppBase* app = AppOrGlobal();
-            if (const std::shared_ptr<TRotateGame> live = game.lock(); live && app != nullptr)
-                app->PushScreen(live, false);
-        },
-        0.0f, t);
+    PushScreenAfter(mRotateGame, t);
 }
 
 void TLocationA::OnRotateGameFinished(bool allDone)
@@ -742,11 +736,16 @@ void TLocationA::mExcavationsClick(ActiveObject&)
 void TLocationA::EnterHoSearch()
 {
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall([] {}, t);
+    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
     if (!command)
         return;
-    command->AddFinishCallback([this] { GoToSubGame(&mHoSubgame.GetSubGame()); });
-    command->AddFinishCallback([this] { mHoSubgame.SetActiveScene(&mHoSubgame.GetSubGame()); });
+    command->AddFinishCallback(Lume::BindMember(&TLocationA::mEnterHoScene, this));
+}
+
+void TLocationA::mEnterHoScene()
+{
+    GoToSubGame(&mHoSubgame.GetSubGame());
+    mHoSubgame.SetActiveScene(&mHoSubgame.GetSubGame());
 }
 
 void TLocationA::mOnHoCompleted()

@@ -94,6 +94,8 @@ public:
     void OnRotateGameLeft();
     // The fade, then the hidden-object search's sub-scene.
     void EnterHoSearch();
+    // The hidden-object scene entered after the fade, a saved step.
+    void mEnterHoScene();
 
     // A message box closed: the first one starts the tutorial 0.5 s later.
     void OnMessageClosed() override;

@@ -56,6 +56,8 @@ LUME_REGISTER_HANDLER(TLocationB, mOpenSlidersGate)
 LUME_REGISTER_HANDLER(TLocationB, mFinishTracePrompt)
 LUME_REGISTER_HANDLER(TLocationB, mGoToNextLocation)
 LUME_REGISTER_HANDLER(TLocationB, mBlinkSnakeEyes)
+LUME_REGISTER_HANDLER(TLocationB, mPlayCutscene2)
+LUME_REGISTER_HANDLER(TLocationB, mEnterHoScene)
 
 LUME_REGISTER_LOCATION(TLocationB)
 
@@ -543,8 +545,13 @@ void TLocationB::EnterHoSubgame()
     const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
     if (!command)
         return;
-    command->AddFinishCallback([this] { GoToSubGame(&mHoSubgame.GetSubGame()); });
-    command->AddFinishCallback([this] { mHoSubgame.SetActiveScene(&mHoSubgame.GetSubGame()); });
+    command->AddFinishCallback(Lume::BindMember(&TLocationB::mEnterHoScene, this));
+}
+
+void TLocationB::mEnterHoScene()
+{
+    GoToSubGame(&mHoSubgame.GetSubGame());
+    mHoSubgame.SetActiveScene(&mHoSubgame.GetSubGame());
 }
 
 void TLocationB::mOnHoCompleted()
@@ -578,14 +585,7 @@ void TLocationB::OpenSlidersMinigame()
         mSliders->SetFinishCallback(Lume::BindMember(&TLocationB::OnSlidersFinished, this));
     }
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
-    if (!command)
-        return;
-    command->AddFinishCallback([this, sliders = std::weak_ptr<SlidersMinigame>(mSliders)] {
-        Lume::LumeAppBase* app = AppOrGlobal();
-        if (const std::shared_ptr<SlidersMinigame> live = sliders.lock(); live && app != nullptr)
-            app->PushScreen(live, false);
-    });
+    PushScreenAfter(mSliders, t);
 }
 
 void TLocationB::OnSlidersFinished()
@@ -683,7 +683,7 @@ void TLocationB::GoToNextLocation()
     const float t = FadeIn();
     const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
     if (command)
-        command->AddFinishCallback([this] { PlayCutscene2(); });
+        command->AddFinishCallback(Lume::BindMember(&TLocationB::mPlayCutscene2, this));
 }
 
 void TLocationB::PlayCutscene2()

@@ -114,9 +114,13 @@ public:
     void mFinishTracePrompt() { FinishTracePrompt(); }
     void mGoToNextLocation() { GoToNextLocation(); }
     void mBlinkSnakeEyes(bool left) { BlinkSnakeEyes(left); }
+    // The cutscene after the hand-over's fade, a saved step.
+    void mPlayCutscene2() { PlayCutscene2(); }
 
     // --- The gate sequence and the hand-over ---
     void EnterHoSubgame();
+    // The hidden-object scene entered after the fade, a saved step.
+    void mEnterHoScene();
     // The sliders made once, then pushed over this location after the fade.
     void OpenSlidersMinigame();
     void OnSlidersFinished();

@@ -74,6 +74,7 @@ LUME_REGISTER_HANDLER(TLocationD, mD3PaintingsUse)
 LUME_REGISTER_HANDLER(TLocationD, mD3CubbyUse)
 LUME_REGISTER_HANDLER(TLocationD, mShowCutsceneOnEnd)
 LUME_REGISTER_HANDLER(TLocationD, mGoNextScene)
+LUME_REGISTER_HANDLER(TLocationD, mD1FireClick)
 
 LUME_REGISTER_LOCATION(TLocationD)
 
@@ -228,7 +229,7 @@ void TLocationD::OnStateLoaded()
 {
     LocationBase::OnStateLoaded();
     for (const std::shared_ptr<ActiveObject>& slot : mFireSlots)
-        SetClickHandler(slot, Lume::BindMember(&TLocationD::D1FireClick, this));
+        SetClickHandler(slot, Lume::BindMember(&TLocationD::mD1FireClick, this));
 }
 
 void TLocationD::CheckWheelsCollected()

@@ -163,8 +163,8 @@ public:
     // Counts a wheel taken from the floor (type "Wheel", state 0); the base
     // (which offers the item to running lists) is not called.
     void OnItemUsed() override;
-    // The fire slots' click handler has no registered name, so a saved state
-    // cannot carry it: the loaded slots get it again.
+    // A state saved while the fire slots' click handler had no registered
+    // name does not carry it: the loaded slots get it again.
     void OnStateLoaded() override;
 
     // The switch between D1, D2 and D3 (nothing when the target is current).
@@ -228,8 +228,8 @@ public:
     void mShowCutsceneOnEnd();
     void mGoNextScene();
 
-    // The fire slots' click handler (not registered).
-    void D1FireClick(ActiveObject& object);
+    // The fire slots' click handler, saved with them.
+    void mD1FireClick(ActiveObject& object);
 
     // The hall (not registered): the glows of the filled axes, or with the
     // third wheel the wheels game made ready; the gate raised once the game is

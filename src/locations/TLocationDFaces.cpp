@@ -250,14 +250,7 @@ void TLocationD::mD2EnableCubbys()
 void TLocationD::PushMinigameAfterFade(std::weak_ptr<Lume::Widget> game)
 {
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
-    if (!command)
-        return;
-    command->AddFinishCallback([this, game] {
-        Lume::LumeAppBase* app = AppOrGlobal();
-        if (const std::shared_ptr<Lume::Widget> live = game.lock(); live && app != nullptr)
-            app->PushScreen(live, false);
-    });
+    PushScreenAfter(game.lock(), t);
 }
 
 void TLocationD::mD2Cubby1Click(ActiveObject&)

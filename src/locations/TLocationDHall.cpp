@@ -104,7 +104,7 @@ eUseResult TLocationD::mD1FireUse(ActiveObject& object, std::shared_ptr<Item>& i
     return eUseNotTaken;
 }
 
-void TLocationD::D1FireClick(ActiveObject& object)
+void TLocationD::mD1FireClick(ActiveObject& object)
 {
     const std::shared_ptr<Lume::TImageExRenderable> black =
         LocationDHallImage(mD1.mScene.get(), "_root." + object.GetName() + ".black");

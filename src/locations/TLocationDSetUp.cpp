@@ -175,7 +175,7 @@ void TLocationD::CreateD1Objects()
         const std::string name = "Fire" + std::to_string(slot);
         std::shared_ptr<ActiveObject> fire = CreateActiveObjectFromDef("_root", name.c_str(), "FireSlotDef");
         SetUseHandler(fire, Lume::BindMember(&TLocationD::mD1FireUse, this));
-        SetClickHandler(fire, Lume::BindMember(&TLocationD::D1FireClick, this));
+        SetClickHandler(fire, Lume::BindMember(&TLocationD::mD1FireClick, this));
         // A missing definition costs the slot, not its place in the list's order.
         if (fire)
             mFireSlots.push_back(std::move(fire));

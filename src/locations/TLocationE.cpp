@@ -76,6 +76,12 @@ LUME_REGISTER_HANDLER(TLocationE, mE4Shelf2Use)
 LUME_REGISTER_HANDLER(TLocationE, mE4OpenPostument)
 LUME_REGISTER_HANDLER(TLocationE, mE5Win)
 LUME_REGISTER_HANDLER(TLocationE, mE4SpawnAxe)
+LUME_REGISTER_HANDLER(TLocationE, mAnimateAnimalHeads)
+LUME_REGISTER_HANDLER(TLocationE, mShowLaterMessage)
+LUME_REGISTER_HANDLER(TLocationE, mLeaveLocation)
+LUME_REGISTER_HANDLER(TLocationE, mPlayEndCutscene)
+LUME_REGISTER_HANDLER(TLocationE, mPlayTreesSound)
+LUME_REGISTER_HANDLER(TLocationE, mPlayAnimalsSound)
 
 LUME_REGISTER_LOCATION(TLocationE)
 
@@ -413,7 +419,7 @@ void TLocationE::AnimateAnimalHeads(float delay)
     if (current != &mE1 && current != &mE2)
         delay = 5.0f;
     if (delay > 0.0f) {
-        QueueDelayedCall(Lume::BindMember(&TLocationE::AnimateAnimalHeads, this, 0.0f), delay);
+        QueueDelayedCall(Lume::BindMember(&TLocationE::mAnimateAnimalHeads, this, 0.0f), delay);
         return;
     }
     Scene* scene = GetCurrentScene();
@@ -464,13 +470,13 @@ void TLocationE::QueueSoundLoop(void (TLocationE::*loop)())
 void TLocationE::PlayTreesSound()
 {
     PlayAmbientSound(gLocationETreesFirstPass, kLocationETreeSounds, 3);
-    QueueSoundLoop(&TLocationE::PlayTreesSound);
+    QueueSoundLoop(&TLocationE::mPlayTreesSound);
 }
 
 void TLocationE::PlayAnimalsSound()
 {
     PlayAmbientSound(gLocationEAnimalsFirstPass, kLocationEAnimalSounds, 6);
-    QueueSoundLoop(&TLocationE::PlayAnimalsSound);
+    QueueSoundLoop(&TLocationE::mPlayAnimalsSound);
 }
 
 // --- Hooks ----------------------------------------------------------------------------------

@@ -92,8 +92,17 @@ public:
     // --- The sub-scene switch and the ambience ---
     void GoToSubScene(sSubGame& target);
     void AnimateAnimalHeads(float delay);
+    // Saved steps: the heads' next turn, the message shown later, the
+    // departure once its message is closed and the end cutscene after the fade.
+    void mAnimateAnimalHeads(float delay) { AnimateAnimalHeads(delay); }
+    void mShowLaterMessage() { ShowLaterMessage(); }
+    void mLeaveLocation() { LeaveLocation(); }
+    void mPlayEndCutscene() { PlayEndCutscene(); }
     void PlayTreesSound();
     void PlayAnimalsSound();
+    // The ambient loops' next sounds, saved steps.
+    void mPlayTreesSound() { PlayTreesSound(); }
+    void mPlayAnimalsSound() { PlayAnimalsSound(); }
     // The first pass of each sound loop after program start is silent; tests
     // start every case as a fresh program would.
     static void ResetAmbientFirstPasses();

@@ -301,7 +301,7 @@ void TLocationE::ShowMessageLater(const std::wstring& text, float delay)
     if (delay < 0.0f)
         return;
     mLaterMessage = text;
-    AddCommand(Lume::BindMember(&TLocationE::ShowLaterMessage, this), 0.0f, delay);
+    AddCommand(Lume::BindMember(&TLocationE::mShowLaterMessage, this), 0.0f, delay);
 }
 
 void TLocationE::ShowLaterMessage()
@@ -335,14 +335,7 @@ void TLocationE::OpenGateMinigame(int gate)
     }
     StopSound(kStoneMoveSound, false);
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
-    if (!command)
-        return;
-    command->AddFinishCallback([this, pushed = std::weak_ptr<TakeUseGamesBase>(minigame)] {
-        Lume::LumeAppBase* app = AppOrGlobal();
-        if (const std::shared_ptr<TakeUseGamesBase> live = pushed.lock(); live && app != nullptr)
-            app->PushScreen(live, false);
-    });
+    PushScreenAfter(minigame, t);
 }
 
 void TLocationE::mE1ClickGate1(ActiveObject&)
@@ -372,7 +365,7 @@ void TLocationE::mE1EndGateClick(ActiveObject&)
         return;
     }
     RevealFootprints(*mE1Footprints, false);
-    mOnMessageClosed = Lume::BindMember(&TLocationE::LeaveLocation, this);
+    mOnMessageClosed = Lume::BindMember(&TLocationE::mLeaveLocation, this);
 }
 
 void TLocationE::mE1WinSliders(int gate)
@@ -513,7 +506,7 @@ void TLocationE::LeaveLocation()
     const float t = FadeIn();
     const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
     if (command)
-        command->AddFinishCallback(Lume::BindMember(&TLocationE::PlayEndCutscene, this));
+        command->AddFinishCallback(Lume::BindMember(&TLocationE::mPlayEndCutscene, this));
 }
 
 void TLocationE::PlayEndCutscene()

@@ -62,6 +62,7 @@ LUME_REGISTER_HANDLER(TLocationF, mF1FlashAnim)
 LUME_REGISTER_HANDLER(TLocationF, mF1FishAnim)
 LUME_REGISTER_HANDLER(TLocationF, mF1SetMaskRotating)
 LUME_REGISTER_HANDLER(TLocationF, mDelayWinNotices)
+LUME_REGISTER_HANDLER(TLocationF, mF1FigureClick)
 
 LUME_REGISTER_LOCATION(TLocationF)
 
@@ -101,7 +102,7 @@ const LocationFRow kLocationFObjects[] = {
     {"_root", "F1MaskHook2", "F1MaskHook2Def", &TLocationF::mF1MaskClick2, &TLocationF::mF1MaskUse2, nullptr},
     {"_root", "F1MaskHook3", "F1MaskHook3Def", &TLocationF::mF1MaskClick3, &TLocationF::mF1MaskUse3, nullptr},
     {"_root", "F1Web", "F1WebDef", nullptr, &TLocationF::mF1WebUse, nullptr},
-    {"_root", "F1Figure", "F1FigureDef", &TLocationF::OnFigureClick, &TLocationF::mF1StatueUse, nullptr},
+    {"_root", "F1Figure", "F1FigureDef", &TLocationF::mF1FigureClick, &TLocationF::mF1StatueUse, nullptr},
     {"_root", "F1Chest", "F1ChestDef", &TLocationF::mF1ChestClick, &TLocationF::mF1ChestUse,
      &TLocationF::mChest, false},
     {"_root", "F1Gate", "F1GateDef", &TLocationF::mF1GateClick, &TLocationF::mF1GateUse, &TLocationF::mGate},
@@ -705,14 +706,7 @@ void TLocationF::mF1LaunchMatching(int locker)
     StopSound(kStairsSound, false);
     StopSound(kWaterSound, false);
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
-    if (!command)
-        return;
-    command->AddFinishCallback([this, weak = std::weak_ptr<GamesBase>(game)] {
-        Lume::LumeAppBase* app = AppOrGlobal();
-        if (const std::shared_ptr<GamesBase> live = weak.lock(); live && app != nullptr)
-            app->PushScreen(live, false);
-    });
+    PushScreenAfter(game, t);
 }
 
 void TLocationF::mF1MinigameExit()
@@ -1044,7 +1038,7 @@ eUseResult TLocationF::mF1StatueUse(ActiveObject&, std::shared_ptr<Item>& item)
                : eUseNotTaken;
 }
 
-void TLocationF::OnFigureClick(ActiveObject& object)
+void TLocationF::mF1FigureClick(ActiveObject& object)
 {
     Lume::LumeAppBase* app = AppOrGlobal();
     const Lume::LumeVector2 at = object.GetPosition();

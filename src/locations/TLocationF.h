@@ -151,8 +151,8 @@ public:
     void mF1FlashAnim(float delay);
     void mF1FishAnim(float delay);
     void mF1SetMaskRotating(bool rotating, int mask);
-    // The statue figure's click, once per arrival; it has no registered name.
-    void OnFigureClick(ActiveObject& object);
+    // The statue figure's click, once per arrival.
+    void mF1FigureClick(ActiveObject& object);
 
     // --- The lockers, the chest, the gold search and the gate ---
     // Locker 0 or 1: "TooHighHint" while its stair is in, else its minigame

@@ -592,14 +592,7 @@ void TLocationG::OpenRiddleGame()
         mRiddleGame->SetFinishCallback(Lume::BindMember(&TLocationG::mRiddleResult, this));
     }
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
-    if (!command)
-        return;
-    command->AddFinishCallback([this, game = std::weak_ptr<TRiddleGame>(mRiddleGame)] {
-        Lume::LumeAppBase* app = AppOrGlobal();
-        if (const std::shared_ptr<TRiddleGame> live = game.lock(); live && app != nullptr)
-            app->PushScreen(live, false);
-    });
+    PushScreenAfter(mRiddleGame, t);
 }
 
 void TLocationG::mRiddleResult(bool solved)

@@ -73,6 +73,8 @@ LUME_REGISTER_HANDLER(TLocationI, mI1ParticleEff4)
 LUME_REGISTER_HANDLER(TLocationI, mI1ParticleEff5)
 LUME_REGISTER_HANDLER(TLocationI, mI1ParticleEff6)
 LUME_REGISTER_HANDLER(TLocationI, mI1ParticleEff7)
+LUME_REGISTER_HANDLER(TLocationI, mEnterStalsHO)
+LUME_REGISTER_HANDLER(TLocationI, mEnterIslandsHO)
 
 LUME_REGISTER_LOCATION(TLocationI)
 
@@ -344,14 +346,7 @@ void TLocationI::StartTrap()
         mTrapGame->mOnExit = Lume::BindMember(&TLocationI::mOnMinigameExit, this);
     }
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
-    if (!command)
-        return;
-    command->AddFinishCallback([this, game = std::weak_ptr<TrapMiniGame>(mTrapGame)] {
-        Lume::LumeAppBase* app = AppOrGlobal();
-        if (const std::shared_ptr<TrapMiniGame> live = game.lock(); live && app != nullptr)
-            app->PushScreen(live, false);
-    });
+    PushScreenAfter(mTrapGame, t);
 }
 
 void TLocationI::mWinTrap()
@@ -436,14 +431,7 @@ void TLocationI::OpenDoorGame(int door)
         }
     }
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
-    if (!command)
-        return;
-    command->AddFinishCallback([this, game = std::weak_ptr<TakeUseGamesBase>(mDoorGames[i])] {
-        Lume::LumeAppBase* app = AppOrGlobal();
-        if (const std::shared_ptr<TakeUseGamesBase> live = game.lock(); live && app != nullptr)
-            app->PushScreen(live, false);
-    });
+    PushScreenAfter(mDoorGames[i], t);
 }
 
 void TLocationI::mWinSliders(int door)
@@ -472,8 +460,13 @@ void TLocationI::mStalsClick(ActiveObject& object)
     const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
     if (!command)
         return;
-    command->AddFinishCallback([this] { GoToSubGame(&mStalsHO.GetSubGame()); });
-    command->AddFinishCallback([this] { mStalsHO.SetActiveScene(&mStalsHO.GetSubGame()); });
+    command->AddFinishCallback(Lume::BindMember(&TLocationI::mEnterStalsHO, this));
+}
+
+void TLocationI::mEnterStalsHO()
+{
+    GoToSubGame(&mStalsHO.GetSubGame());
+    mStalsHO.SetActiveScene(&mStalsHO.GetSubGame());
 }
 
 void TLocationI::mStalsWin()
@@ -736,8 +729,13 @@ void TLocationI::mI3StartHO()
     const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
     if (!command)
         return;
-    command->AddFinishCallback([this] { GoToSubGame(&mIslandsHO.GetSubGame()); });
-    command->AddFinishCallback([this] { mIslandsHO.SetActiveScene(&mIslandsHO.GetSubGame()); });
+    command->AddFinishCallback(Lume::BindMember(&TLocationI::mEnterIslandsHO, this));
+}
+
+void TLocationI::mEnterIslandsHO()
+{
+    GoToSubGame(&mIslandsHO.GetSubGame());
+    mIslandsHO.SetActiveScene(&mIslandsHO.GetSubGame());
 }
 
 void TLocationI::mI3WinHO()
@@ -865,14 +863,7 @@ void TLocationI::mI3GateClick(ActiveObject&)
         mGateGame->SetFinishCallback([this](int) { mI3OnGateMinigameFinished(); });
     }
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
-    if (!command)
-        return;
-    command->AddFinishCallback([this, game = std::weak_ptr<HiddenMatchingElements>(mGateGame)] {
-        Lume::LumeAppBase* app = AppOrGlobal();
-        if (const std::shared_ptr<HiddenMatchingElements> live = game.lock(); live && app != nullptr)
-            app->PushScreen(live, false);
-    });
+    PushScreenAfter(mGateGame, t);
 }
 
 void TLocationI::mI3OnGateMinigameFinished()
@@ -900,7 +891,7 @@ void TLocationI::LeaveLocation()
     const float t = FadeIn();
     const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
     if (command)
-        command->AddFinishCallback([this] { mShowCutsceneOnEnd(); });
+        command->AddFinishCallback(Lume::BindMember(&TLocationI::mShowCutsceneOnEnd, this));
 }
 
 void TLocationI::mShowCutsceneOnEnd()

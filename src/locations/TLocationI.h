@@ -118,6 +118,8 @@ public:
 
     // --- Registered handlers, in registration order ---
     void mStalsClick(ActiveObject& object);
+    // The hidden-object scene entered after the fade, a saved step.
+    void mEnterStalsHO();
     void mStartTrap(ActiveObject& object);
     void mGate1Click(ActiveObject& object);
     void mGate2Click(ActiveObject& object);
@@ -145,6 +147,8 @@ public:
     void mI1AllowI3();
     void mWinTrap();
     void mI3StartHO();
+    // The hidden-object scene entered after the fade, a saved step.
+    void mEnterIslandsHO();
     void mI3WinHO();
     void mMakeAnimalSound();
     void mMakeTreesSound();

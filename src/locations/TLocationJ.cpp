@@ -38,6 +38,7 @@ LUME_REGISTER_HANDLER(TLocationJ, mJ1NextLevelTry)
 LUME_REGISTER_HANDLER(TLocationJ, mJ1NextLevel)
 LUME_REGISTER_HANDLER(TLocationJ, mJ1ReliefClick)
 LUME_REGISTER_HANDLER(TLocationJ, mJ1StartButtonFader)
+LUME_REGISTER_HANDLER(TLocationJ, mEnterHoScene)
 
 LUME_REGISTER_LOCATION(TLocationJ)
 
@@ -344,8 +345,13 @@ void TLocationJ::mJ1GateClick(ActiveObject&)
     const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
     if (!command)
         return;
-    command->AddFinishCallback([this] { GoToSubGame(&mHOSubgame.GetSubGame()); });
-    command->AddFinishCallback([this] { mHOSubgame.SetActiveScene(&mHOSubgame.GetSubGame()); });
+    command->AddFinishCallback(Lume::BindMember(&TLocationJ::mEnterHoScene, this));
+}
+
+void TLocationJ::mEnterHoScene()
+{
+    GoToSubGame(&mHOSubgame.GetSubGame());
+    mHOSubgame.SetActiveScene(&mHOSubgame.GetSubGame());
 }
 
 void TLocationJ::mJ1OnHoCompletedDel()

@@ -90,6 +90,8 @@ public:
     // Piece number piece put on statue index statue when the item is that piece.
     bool mJ1PieceFun(std::shared_ptr<Item>& item, int piece, int statue);
     void mJ1GateClick(ActiveObject& gate);
+    // The hidden-object scene entered after the fade, a saved step.
+    void mEnterHoScene();
     void mJ1TraceClick(ActiveObject& trace);
     // The trace revealed (without points when silent) and put away for good.
     void mJ1ShowTrace(ActiveObject& trace, bool silent);

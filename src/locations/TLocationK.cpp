@@ -83,6 +83,8 @@ LUME_REGISTER_HANDLER(TLocationK, mK3LaunchWheelsgame)
 LUME_REGISTER_HANDLER(TLocationK, mK3WheelsGameWon)
 LUME_REGISTER_HANDLER(TLocationK, mK3WheelsGameExit)
 LUME_REGISTER_HANDLER(TLocationK, mKReturnFromMinigame)
+LUME_REGISTER_HANDLER(TLocationK, mK2FireOnAltarMessage)
+LUME_REGISTER_HANDLER(TLocationK, mK2NothingHappenedMessage)
 
 LUME_REGISTER_LOCATION(TLocationK)
 

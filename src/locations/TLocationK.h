@@ -154,6 +154,9 @@ public:
     void mK2LaunchParticles(bool fire);
     void mK2LaunchParticles2(int essence);
     void mK2StopParticles2(int essence);
+    // The altar's messages after their delay, saved steps.
+    void mK2FireOnAltarMessage();
+    void mK2NothingHappenedMessage();
     void mK2PauseParticles();
     void mK2Explosion();
     void mK2ExplosionActions1();

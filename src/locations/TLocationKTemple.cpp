@@ -85,14 +85,7 @@ std::wstring TLocationK::K2Text(const std::string& name) const
 void TLocationK::PushAfterFade(const std::shared_ptr<TakeUseGamesBase>& minigame)
 {
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
-    if (!command)
-        return;
-    command->AddFinishCallback([this, pushed = std::weak_ptr<TakeUseGamesBase>(minigame)] {
-        Lume::LumeAppBase* app = AppOrGlobal();
-        if (const std::shared_ptr<TakeUseGamesBase> live = pushed.lock(); live && app != nullptr)
-            app->PushScreen(live, false);
-    });
+    PushScreenAfter(minigame, t);
 }
 
 // --- The ways between the sub-scenes ------------------------------------------------------
@@ -229,8 +222,7 @@ eUseResult TLocationK::mK2Altar(std::shared_ptr<Item>& item)
                 mK2ArrowK1->SetEnabled(false);
         } else {
             mShowBaloonK2(1, true);
-            AddCommand([this] { ShowMessage(LocalText("K2_FIRE_ON_ALTAR"), kMessageFade); }, 0.0f,
-                       kAltarMessageDelay);
+            AddCommand(Lume::BindMember(&TLocationK::mK2FireOnAltarMessage, this), 0.0f, kAltarMessageDelay);
         }
         mK2LaunchParticles(headsTurned);
     } else if (name == "WaterEssence") {
@@ -275,7 +267,17 @@ void TLocationK::mK2LaunchParticles2(int essence)
     SetParticlesPausedIn(k2, EssenceEffectPath(essence), false);
     QueueDelayedCall(Lume::BindMember(&TLocationK::mK2StopParticles2, this, essence), kAltarMessageDelay);
     mShowBaloonK2(1, true);
-    AddCommand([this] { ShowMessage(K2Text("NothingHappened"), kMessageFade); }, 0.0f, kAltarMessageDelay);
+    AddCommand(Lume::BindMember(&TLocationK::mK2NothingHappenedMessage, this), 0.0f, kAltarMessageDelay);
+}
+
+void TLocationK::mK2FireOnAltarMessage()
+{
+    ShowMessage(LocalText("K2_FIRE_ON_ALTAR"), kMessageFade);
+}
+
+void TLocationK::mK2NothingHappenedMessage()
+{
+    ShowMessage(K2Text("NothingHappened"), kMessageFade);
 }
 
 void TLocationK::mK2StopParticles2(int essence)

@@ -153,14 +153,7 @@ void TLocationL::ShowSceneText(const char* name)
 void TLocationL::PushAfterFade(const std::shared_ptr<GamesBase>& screen)
 {
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
-    if (!command)
-        return;
-    command->AddFinishCallback([this, weak = std::weak_ptr<GamesBase>(screen)] {
-        Lume::LumeAppBase* app = AppOrGlobal();
-        if (const std::shared_ptr<GamesBase> live = weak.lock(); live && app != nullptr)
-            app->PushScreen(live, false);
-    });
+    PushScreenAfter(screen, t);
 }
 
 void TLocationL::RemoveCutsceneLater(const std::shared_ptr<Cutscene>& cutscene)

@@ -7,6 +7,7 @@
 #include "graphics/Matrix.h"
 #include "objects/GameObjectOwner.h"
 #include "objects/ItemContainer.h"
+#include "registry/Binders.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/ParticleSystem.h"
 #include "scene/TransformTree.h"
@@ -221,6 +222,14 @@ void Item::SetExtraParticle(const char* id)
     if (mOwner == nullptr)
         return;
     mExtraParticle = SpawnParticles(id, false);
+}
+
+void Item::SetUseAnimation(void (*animation)(std::shared_ptr<Lume::TTransformTree>, TCommandManager&))
+{
+    if (animation != nullptr)
+        mUseAnimation = Lume::BindFree(animation);
+    else
+        mUseAnimation = nullptr;
 }
 
 void Item::PlayUseAnimation()

@@ -95,6 +95,9 @@ public:
     void StopFloatingParticle();
     void SetExtraParticle(const char* id);
     void SetUseAnimation(UseAnimation animation) { mUseAnimation = std::move(animation); }
+    // A plain function is held through its free binder: the item's state
+    // saves the animation by its registered name only in that form.
+    void SetUseAnimation(void (*animation)(std::shared_ptr<Lume::TTransformTree>, TCommandManager&));
     // Needs an owner and an animation.
     void PlayUseAnimation();
 

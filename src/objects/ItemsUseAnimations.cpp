@@ -18,6 +18,8 @@ Lume::nsFunctionInfo::cFunctionInfo<AnimationFunction> gHammerAnimInfo("ItemsUse
                                                                         &ItemsUseAnimations::mHammerAnim);
 Lume::nsFunctionInfo::cFunctionInfo<AnimationFunction> gMacheteAnimInfo("ItemsUseAnimations::mMacheteAnim",
                                                                          &ItemsUseAnimations::mMacheteAnim);
+Lume::nsFunctionInfo::cFunctionInfo<void (Lume::TTransformTree::*)(std::shared_ptr<Lume::TTransformTree>)>
+    gRemoveChildInfo("TTransformTree::mRemoveChild", &Lume::TTransformTree::mRemoveChild);
 
 // The pivot's offset from the item: the image turns about this point.
 constexpr float kUseAnimPivotOffset = 40.0f;
@@ -50,15 +52,9 @@ void PlayUseAnimRig(const std::shared_ptr<Lume::TTransformTree>& node, TCommandM
             std::function<void(float)>(Lume::BindMember(&cRotationControler::mUpdate, std::move(controller))),
             rotation.duration, rotation.delay, true));
     }
-    // Not registered: a save taken during the animation loads this call empty,
-    // and the pivot then stays, at rest, under the item.
-    std::weak_ptr<Lume::TTransformTree> weakNode = node;
-    commands.AddCall(
-        [weakNode, pivot]() {
-            if (const auto owner = weakNode.lock())
-                owner->RemoveChild(pivot);
-        },
-        0.0f, removalDelay);
+    // The pivot's removal, saved with the rotations so that a load mid-swing
+    // still takes it away.
+    commands.AddCall(Lume::BindMember(&Lume::TTransformTree::mRemoveChild, node, pivot), 0.0f, removalDelay);
 }
 
 } // namespace

@@ -27,6 +27,8 @@ public:
     void AddChild(std::shared_ptr<TTransformTree> child);
     // Removes the first occurrence only; the removed node keeps its last parent transform.
     void RemoveChild(const std::shared_ptr<TTransformTree>& child);
+    // RemoveChild under a registered name, for saved steps.
+    void mRemoveChild(std::shared_ptr<TTransformTree> child) { RemoveChild(child); }
     void ClearChildren();
     // Drops the children and resets the local transform without notifying.
     void Reset();

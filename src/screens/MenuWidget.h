@@ -143,6 +143,19 @@ public:
     void FreezeNoteIcon(float seconds);
     void MarkNewNote() override;
     void FlyToNotebook(float x, float y) override;
+    void RunNotesStep(int step) override;
+    void RunModeStep(int step, int first, int second) override;
+    // The mode steps, queued on the owner and tracked.
+    enum ModeStep {
+        kModeStepHideClips = 0,
+        kModeStepShowClip = 1,      // first: the mode letter; second: 1 shown, 0 hidden
+        kModeStepPlayChange = 2,    // first, second: the letters of the modes
+        kModeStepPlayAnimation = 3, // first: 0 "_root.C", 1 "_root.RC"
+        kModeStepFinish = 4,
+        kModeStepCancelTracked = 5,
+        kModeStepHighlightSound = 6,
+    };
+    std::shared_ptr<TCommand> AddTrackedStep(ModeStep step, float delay, int first = 0, int second = 0);
     // Seconds a found point takes to fly that far to the icon.
     static float NoteFlightTime(float distance);
     void ShowTrophy(const std::wstring& name) override;

@@ -30,7 +30,6 @@ float gMenuExtrasHintRecharge = 0.0f;
 });
 
 constexpr const char* kMenuHintSound = "SND_COMMON_HINT";
-constexpr const char* kMenuHighlightSound = "SND_COMMON_HIGHLIGHT";
 constexpr float kMenuHoleSoundDelay = 0.1f;
 constexpr float kMenuHintCompassAmplitude = 20.0f;
 constexpr float kMenuHintCompassFrequency = 0.5f;
@@ -181,14 +180,8 @@ void TMenuWidget::ShowHoleParticles(float x, float y, bool show)
         SetParticlesPaused("_root.HoleParticles.2", true);
         return;
     }
-    GamesBase* owner = mOwner;
     // Tracked: a reset of the bar before it plays cancels the sound.
-    AddTrackedCommand(
-        [owner] {
-            if (owner != nullptr)
-                owner->PlaySound(kMenuHighlightSound, 0, 1.0, false, 0.0f, false);
-        },
-        kMenuHoleSoundDelay);
+    AddTrackedStep(kModeStepHighlightSound, kMenuHoleSoundDelay);
     if (mMenuScene)
         if (const std::shared_ptr<ClipBase> holes = mMenuScene->FindObject("_root.HoleParticles"))
             holes->SetTranslation(x, y);

@@ -122,6 +122,16 @@ std::shared_ptr<TCommand> TMenuWidget::AddTrackedCommand(std::function<void()> f
     return command;
 }
 
+std::shared_ptr<TCommand> TMenuWidget::AddTrackedStep(ModeStep step, float delay, int first, int second)
+{
+    if (mOwner == nullptr)
+        return nullptr;
+    std::shared_ptr<TCommand> command = mOwner->QueueMenuModeStep(step, first, second, delay);
+    if (command)
+        mTrackedCommands.push_back(command);
+    return command;
+}
+
 void TMenuWidget::CancelTrackedCommands()
 {
     while (!mTrackedCommands.empty()) {

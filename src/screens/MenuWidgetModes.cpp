@@ -22,6 +22,8 @@ constexpr float kMenuModesFinishAt = 2.0f;
 constexpr float kMenuModesCleanUpAfter = 0.05f;
 
 constexpr const char* kMenuModesHoverSound = "SND_COMMON_GUI_OVER";
+// The hole highlight's sound, a tracked step of the bar.
+constexpr const char* kMenuModesHighlightSound = "SND_COMMON_HIGHLIGHT";
 
 // Hidden by HideModeClips, in this order.
 constexpr const char* kMenuModesClips[] = {"_root.Progress", "_root.E",  "_root.S",  "_root.C",  "_root.I",
@@ -87,22 +89,56 @@ void TMenuWidget::ChangeMode(int mode, Callback onDone)
     if (mMode != 0)
         PlayClipAnimation("_root.C");
 
-    AddTrackedCommand([this] { HideModeClips(); }, kMenuModesTransitionAt);
-    AddTrackedCommand([this, from] { ShowClip(MenuModesClip(from), false); }, kMenuModesTransitionAt);
-    AddTrackedCommand([this, from, to] { PlayClipAnimation(MenuModesClip(from, to)); },
-                      kMenuModesTransitionAt);
-    AddTrackedCommand([this] { HideModeClips(); }, kMenuModesNewModeAt);
-    AddTrackedCommand([this, to] { ShowClip(MenuModesClip(to), true); }, kMenuModesNewModeAt);
+    AddTrackedStep(kModeStepHideClips, kMenuModesTransitionAt);
+    AddTrackedStep(kModeStepShowClip, kMenuModesTransitionAt, from, 0);
+    AddTrackedStep(kModeStepPlayChange, kMenuModesTransitionAt, from, to);
+    AddTrackedStep(kModeStepHideClips, kMenuModesNewModeAt);
+    AddTrackedStep(kModeStepShowClip, kMenuModesNewModeAt, to, 1);
     if (mode != 0)
-        AddTrackedCommand([this] { PlayClipAnimation("_root.RC"); }, kMenuModesNewModeAt);
+        AddTrackedStep(kModeStepPlayAnimation, kMenuModesNewModeAt, 1);
 
     PauseTimer();
     // Tracked like the steps above, so that SetMode drops it with them.
-    AddTrackedCommand([this] { FinishModeChange(); }, kMenuModesFinishAt);
+    AddTrackedStep(kModeStepFinish, kMenuModesFinishAt);
 
     mMode = mode;
     if (mode != 2)
         mDraining = false;
+}
+
+void TMenuWidget::RunModeStep(int step, int first, int second)
+{
+    // The letters come from a saved state: only the modes' own are taken.
+    const auto letter = [](int value) { return value >= 0 && value < 128 ? char(value) : '\0'; };
+    switch (step) {
+    case kModeStepHideClips:
+        HideModeClips();
+        break;
+    case kModeStepShowClip:
+        if (letter(first) != '\0')
+            ShowClip(MenuModesClip(letter(first)), second != 0);
+        break;
+    case kModeStepPlayChange:
+        if (letter(first) != '\0' && letter(second) != '\0')
+            PlayClipAnimation(MenuModesClip(letter(first), letter(second)));
+        break;
+    case kModeStepPlayAnimation:
+        PlayClipAnimation(first != 0 ? "_root.RC" : "_root.C");
+        break;
+    case kModeStepFinish:
+        FinishModeChange();
+        break;
+    case kModeStepCancelTracked:
+        CancelTrackedCommands();
+        break;
+    case kModeStepHighlightSound:
+        if (mOwner != nullptr)
+            mOwner->PlaySound(kMenuModesHighlightSound, 0, 1.0, false, 0.0f, false);
+        break;
+    default:
+        // A number no step has (a damaged state): nothing to run.
+        break;
+    }
 }
 
 int TMenuWidget::GetMode() const
@@ -144,7 +180,7 @@ void TMenuWidget::FinishModeChange()
     // mode 2 does) leaves its commands alone: dropping them would drop that
     // change's finish too, and the timer would stay held for good.
     if (!mModeChangeRunning)
-        AddTrackedCommand([this] { CancelTrackedCommands(); }, kMenuModesCleanUpAfter);
+        AddTrackedStep(kModeStepCancelTracked, kMenuModesCleanUpAfter);
 }
 
 int TMenuWidget::PauseTimer()

@@ -43,17 +43,20 @@ constexpr float kMenuNotesDefaultTargetY = 730.0f;
 // The pop-up stays at least this long before a click closes it.
 constexpr float kMenuNotesTrophyMinTime = 1.0f;
 
-// f after delay on the owner's queue, run only while this bar is still the
-// owner's: a bar made again (a loaded location) leaves its calls behind.
-void MenuNotesQueue(GamesBase* owner, const TMenuIntereface* bar, std::function<void()> f, float delay)
-{
-    owner->QueueDelayedCall(
-        [owner, bar, f = std::move(f)] {
-            if (owner->GetMenu().get() == bar)
-                f();
-        },
-        delay);
-}
+// The notebook icon's timed steps, queued on the owner by number so that a
+// saved state holds them (GamesBase::QueueMenuNotesStep); a bar made again
+// does not take the steps of the one before.
+enum MenuNotesStep {
+    kNotesStepOpened = 0,
+    kNotesStepClosed = 1,
+    kNotesStepUnfreeze = 2,
+    kNotesStepLeave = 3,
+    kNotesStepPauseParticleA = 4,
+    kNotesStepPauseParticleB = 5,
+    kNotesStepOpen = 6,
+};
+
+const char* const kNotesParticles[2] = {"_root.ObsParticleA", "_root.ObsParticleB"};
 
 } // namespace
 
@@ -86,8 +89,7 @@ void TMenuWidget::OpenNoteIcon()
     ShowClip("_root.NoteClosed", false);
     PlayClipAnimation("_root.NoteOpen");
     if (mOwner != nullptr)
-        MenuNotesQueue(
-            mOwner, this, [this] { OnNoteOpened(); }, kMenuNotesOpenTime);
+        mOwner->QueueMenuNotesStep(kNotesStepOpened, kMenuNotesOpenTime);
 }
 
 void TMenuWidget::OnNoteOpened()
@@ -108,8 +110,7 @@ void TMenuWidget::CloseNoteIcon()
     ShowClip("_root.NoteOpen", false);
     PlayClipAnimation("_root.NoteClosed");
     if (mOwner != nullptr)
-        MenuNotesQueue(
-            mOwner, this, [this] { OnNoteClosed(); }, kMenuNotesCloseTime);
+        mOwner->QueueMenuNotesStep(kNotesStepClosed, kMenuNotesCloseTime);
 }
 
 void TMenuWidget::OnNoteClosed()
@@ -135,10 +136,8 @@ void TMenuWidget::FreezeNoteIcon(float seconds)
     mNoteFrozen = true;
     if (mOwner == nullptr)
         return;
-    MenuNotesQueue(
-        mOwner, this, [this] { mNoteFrozen = false; }, seconds);
-    MenuNotesQueue(
-        mOwner, this, [this] { OnNoteMouseLeave(); }, seconds + kMenuNotesAfterFreeze);
+    mOwner->QueueMenuNotesStep(kNotesStepUnfreeze, seconds);
+    mOwner->QueueMenuNotesStep(kNotesStepLeave, seconds + kMenuNotesAfterFreeze);
 }
 
 void TMenuWidget::MarkNewNote()
@@ -174,7 +173,7 @@ void TMenuWidget::FlyToNotebook(float x, float y)
         {{x, y}, {x, y - m}, {tx - m, ty}, {tx, ty}},
         {{x, y}, {x + m, y}, {tx, ty + m}, {tx, ty}},
     };
-    const char* const particles[2] = {"_root.ObsParticleA", "_root.ObsParticleB"};
+    const char* const* particles = kNotesParticles;
     for (int which = 0; which < 2; ++which) {
         const std::shared_ptr<ClipBase> clip = mMenuScene->FindObject(particles[which]);
         if (!clip)
@@ -188,17 +187,45 @@ void TMenuWidget::FlyToNotebook(float x, float y)
         path.SetDuration(flight);
         auto walker = std::make_shared<PathWalker>(clip->GetTransform());
         walker->Add(path);
-        // Through an unsaved call, as the flight's other steps: a saved walk
-        // would write this bar's clips, reached from below, into the owner's
-        // state, which then cannot be read back.
-        mOwner->GetCommandManager().AddProgressCall([walker](float dt) { walker->mUpdate(dt); },
-                                                    walker->GetTotalDuration(), 0.0f);
+        // A command the owner's state does not save: a saved walk would write
+        // this bar's clips, reached from below, into the owner's state, which
+        // then cannot be read back. A loaded bar is made again with the
+        // particles at rest; the flight's end steps are saved.
+        mOwner->GetCommandManager().Add(std::make_shared<TCommand>(
+            std::function<void(float)>([walker](float dt) { walker->mUpdate(dt); }), walker->GetTotalDuration(),
+            0.0f, false));
     }
-    for (const char* particle : particles)
-        MenuNotesQueue(
-            mOwner, this, [this, particle] { SetParticlesPaused(particle, true); }, flight);
-    MenuNotesQueue(
-        mOwner, this, [this] { OpenNoteIcon(); }, flight);
+    mOwner->QueueMenuNotesStep(kNotesStepPauseParticleA, flight);
+    mOwner->QueueMenuNotesStep(kNotesStepPauseParticleB, flight);
+    mOwner->QueueMenuNotesStep(kNotesStepOpen, flight);
+}
+
+void TMenuWidget::RunNotesStep(int step)
+{
+    switch (step) {
+    case kNotesStepOpened:
+        OnNoteOpened();
+        break;
+    case kNotesStepClosed:
+        OnNoteClosed();
+        break;
+    case kNotesStepUnfreeze:
+        mNoteFrozen = false;
+        break;
+    case kNotesStepLeave:
+        OnNoteMouseLeave();
+        break;
+    case kNotesStepPauseParticleA:
+    case kNotesStepPauseParticleB:
+        SetParticlesPaused(kNotesParticles[step - kNotesStepPauseParticleA], true);
+        break;
+    case kNotesStepOpen:
+        OpenNoteIcon();
+        break;
+    default:
+        // A number no step has (a damaged state): nothing to run.
+        break;
+    }
 }
 
 // --- Trophy pop-up -------------------------------------------------------------------------

@@ -173,13 +173,7 @@ void TMenuWidget::PushScreenAfterFade(std::shared_ptr<Lume::Widget> screen)
 {
     // The owner's fade also blocks the bar's input until the cover is up.
     const float coverTime = mOwner->FadeScreen();
-    Lume::LumeAppBase* app = mOwner->AppOrGlobal();
-    mOwner->QueueDelayedCall(
-        [app, screen = std::move(screen)]() mutable {
-            if (app != nullptr)
-                app->PushScreen(std::move(screen), false);
-        },
-        coverTime);
+    mOwner->PushScreenAfter(std::move(screen), coverTime);
     mOwner->StopTrackedSounds(true);
 }
 

@@ -167,13 +167,15 @@ TEST_F(LocationATest, TheThirtyHandlersAreRegisteredInOrder)
         {"TLocationA::mMakeAnimalSound", "void()"},
         {"TLocationA::mMakeTreesSound", "void()"},
         {"TLocationA::mSpawnKey", "void()"},
+        // Beyond the table: the hidden-object scene entered after the fade, a saved step.
+        {"TLocationA::mEnterHoScene", "void()"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationA>("TLocationA");
     EXPECT_EQ(handlers, expected);
     std::map<std::string, int> counts;
     for (const RegisteredHandler& handler : handlers)
         ++counts[handler.second];
-    EXPECT_EQ(counts, (std::map<std::string, int>{{"void()", 11}, {"click", 9}, {"use", 10}}));
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"void()", 12}, {"click", 9}, {"use", 10}}));
 }
 
 // --- Opening -------------------------------------------------------------------------------

@@ -227,6 +227,8 @@ TEST_F(LocationBTest, TheNineteenHandlersAndTheSavedStepsAreRegisteredInOrder)
         {"TLocationB::mFinishTracePrompt", "void()"},
         {"TLocationB::mGoToNextLocation", "void()"},
         {"TLocationB::mBlinkSnakeEyes", "void(bool)"},
+        {"TLocationB::mPlayCutscene2", "void()"},
+        {"TLocationB::mEnterHoScene", "void()"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationB>("TLocationB");
     EXPECT_EQ(handlers, expected);
@@ -234,7 +236,7 @@ TEST_F(LocationBTest, TheNineteenHandlersAndTheSavedStepsAreRegisteredInOrder)
     for (const RegisteredHandler& handler : handlers)
         ++counts[handler.second];
     EXPECT_EQ(counts, (std::map<std::string, int>{
-                          {"void()", 7}, {"void(bool)", 1}, {"click", 6}, {"object and flag", 1}, {"slot", 5}, {"use", 3}}));
+                          {"void()", 9}, {"void(bool)", 1}, {"click", 6}, {"object and flag", 1}, {"slot", 5}, {"use", 3}}));
 }
 
 TEST_F(LocationBTest, ABoundBatFlightIsSavedByNameAndRunsTheObjectsOwnOverride)

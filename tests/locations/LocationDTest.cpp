@@ -269,6 +269,8 @@ TEST_F(LocationDTest, TheFiftyOneHandlersAreRegisteredInOrder)
         {"TLocationD::mD3CubbyUse", "use"},
         {"TLocationD::mShowCutsceneOnEnd", "void()"},
         {"TLocationD::mGoNextScene", "void()"},
+        // Beyond the fifty-one: the fire slots' click, registered so that it is saved.
+        {"TLocationD::mD1FireClick", "click"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationD>("TLocationD");
     EXPECT_EQ(handlers, expected);
@@ -278,7 +280,7 @@ TEST_F(LocationDTest, TheFiftyOneHandlersAreRegisteredInOrder)
     EXPECT_EQ(
         counts,
         (std::map<std::string, int>{
-            {"void()", 13}, {"void(int)", 4}, {"void(bool)", 2}, {"other", 2}, {"click", 17}, {"use", 13}}));
+            {"void()", 13}, {"void(int)", 4}, {"void(bool)", 2}, {"other", 2}, {"click", 18}, {"use", 13}}));
 }
 
 TEST_F(LocationDTest, EachSignatureIsSavedWithItsFormAndHandleSize)
@@ -394,7 +396,7 @@ TEST_F(LocationDTest, TheSetUpBuildsTheObjectsOfTheThreeSubScenes)
         {"Table", "TLocationD::mD1TableClick", "", true},
     };
     for (const char* fire : {"Fire1", "Fire2", "Fire3", "Fire4", "Fire5", "Fire6", "Fire7", "Fire8"})
-        hall.push_back({fire, "?", "TLocationD::mD1FireUse", true});
+        hall.push_back({fire, "TLocationD::mD1FireClick", "TLocationD::mD1FireUse", true});
     for (const Row& row : std::initializer_list<Row>{
              {"Circle", "", "TLocationD::mD1CircleUse", true},
              {"Circle2", "", "TLocationD::mD1CircleUse", false},
@@ -451,7 +453,6 @@ TEST_F(LocationDTest, TheSetUpBuildsTheObjectsOfTheThreeSubScenes)
             const Row& row = (*sub.rows)[i];
             SCOPED_TRACE(row.name);
             EXPECT_EQ(objects[i]->GetName(), row.name);
-            // The fire slots' click handler is the class's own, under no registered name.
             EXPECT_EQ(BoundHandlerName(objects[i]->mOnClick), row.click);
             EXPECT_EQ(BoundHandlerName(objects[i]->mOnUse), row.use);
             EXPECT_EQ(objects[i]->IsActive(), row.active);
@@ -2375,7 +2376,7 @@ TEST_F(LocationDTest, AStateSavedInD2ComesBackAndIsWrittenAgainByteForByte)
     EXPECT_EQ(location->mCircles[2], Object(location->D1(), "Circle4"));
     EXPECT_TRUE(location->mCircles[2]->IsActive());
     EXPECT_EQ(location->mFireSlots[0], Object(location->D1(), "Fire1"));
-    // The fire slots' unregistered click handler is not saved; the load gives it back.
+    // The fire slots' click handler comes back with them.
     for (const std::shared_ptr<ActiveObject>& slot : location->mFireSlots)
         EXPECT_TRUE(slot->mOnClick) << slot->GetName();
     EXPECT_EQ(location->mLastButton, Object(location->D3(), "Paintings2"));

@@ -424,6 +424,13 @@ TEST_F(LocationETest, TheFortyFourHandlersAreRegisteredInTheirOrder)
         {"TLocationE::mE4OpenPostument", "void()"},
         {"TLocationE::mE5Win", "void()"},
         {"TLocationE::mE4SpawnAxe", "void()"},
+        // Beyond the table: saved steps of the ambience, the messages and the departure.
+        {"TLocationE::mAnimateAnimalHeads", "void(float)"},
+        {"TLocationE::mShowLaterMessage", "void()"},
+        {"TLocationE::mLeaveLocation", "void()"},
+        {"TLocationE::mPlayEndCutscene", "void()"},
+        {"TLocationE::mPlayTreesSound", "void()"},
+        {"TLocationE::mPlayAnimalsSound", "void()"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationE>("TLocationE");
     EXPECT_EQ(handlers, expected);
@@ -433,9 +440,9 @@ TEST_F(LocationETest, TheFortyFourHandlersAreRegisteredInTheirOrder)
     EXPECT_EQ(counts, (std::map<std::string, int>{{"click", 13},
                                                   {"use", 18},
                                                   {"slot", 1},
-                                                  {"void()", 7},
+                                                  {"void()", 12},
                                                   {"void(int)", 2},
-                                                  {"void(float)", 1},
+                                                  {"void(float)", 2},
                                                   {"void(bool)", 2}}));
 }
 

@@ -326,6 +326,9 @@ TEST_F(LocationITest, TheFortyThreeHandlersAreRegisteredInOrderAndSavedInTheirFo
         {"TLocationI::mI1ParticleEff5", "void()"},
         {"TLocationI::mI1ParticleEff6", "void()"},
         {"TLocationI::mI1ParticleEff7", "void()"},
+        // Beyond the table: the hidden-object scenes entered after the fade, saved steps.
+        {"TLocationI::mEnterStalsHO", "void()"},
+        {"TLocationI::mEnterIslandsHO", "void()"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationI>("TLocationI");
     EXPECT_EQ(handlers, expected);
@@ -333,7 +336,7 @@ TEST_F(LocationITest, TheFortyThreeHandlersAreRegisteredInOrderAndSavedInTheirFo
     for (const RegisteredHandler& handler : handlers)
         ++counts[handler.second];
     EXPECT_EQ(counts, (std::map<std::string, int>{
-                          {"void()", 18}, {"void(int)", 1}, {"void(float)", 1}, {"click", 12}, {"use", 11}}));
+                          {"void()", 20}, {"void(int)", 1}, {"void(float)", 1}, {"click", 12}, {"use", 11}}));
 
     auto location = std::make_shared<TLocationI>(&mApp);
     TLocationI* raw = location.get();
@@ -1019,6 +1022,42 @@ TEST_F(LocationITest, TheTrapPointerKeepsItsClickThroughASavedState)
     EXPECT_TRUE(location->mTrapGame);
     DropPushedScreen(location->mTrapGame);
     DropLocation();
+}
+
+// A save taken while a timed step waits on the location's commands holds that
+// step under its registered name: the loaded location runs it.
+TEST_F(LocationITest, AStepPendingAtASaveRunsAfterTheLoad)
+{
+    struct Case {
+        const char* kind;
+        std::function<void(TLocationI&)> start;
+        std::function<bool(TLocationI&)> done;
+    };
+    const Case cases[] = {
+        {"sub-scene transition after the fade", [](TLocationI& l) { l.mI3StartHO(); },
+         [](TLocationI& l) { return l.GetCurrentSubGame() == &l.IslandsSearch().GetSubGame(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::filesystem::remove(ProfileStatePath());
+        const int unregistered = GetUnregisteredSaveCount();
+        StateBytes saved;
+        {
+            const std::shared_ptr<TLocationI> first = ArrivePlain();
+            c.start(*first);
+            ASSERT_FALSE(c.done(*first)) << "the step waits for the fade";
+            saved = StateOf(*first);
+            DropLocation();
+        }
+        EXPECT_EQ(GetUnregisteredSaveCount(), unregistered) << "a step saved bound to an unregistered callable";
+        WriteFileBytes(ProfileStatePath(), saved);
+        const std::shared_ptr<TLocationI> loaded = ArrivePlain();
+        EXPECT_FALSE(c.done(*loaded));
+        for (int step = 0; step < 50 && !c.done(*loaded); ++step)
+            Run(10);
+        EXPECT_TRUE(c.done(*loaded)) << "the saved step ran after the load";
+        DropLocation();
+    }
 }
 
 TEST_F(LocationITest, ATruncatedOrFlippedStateIsRefusedAndIStartsFresh)

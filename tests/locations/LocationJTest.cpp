@@ -306,6 +306,8 @@ TEST_F(LocationJTest, TheThirteenHandlersAreRegisteredInOrderAndPieceFunSavesWit
         {"TLocationJ::mJ1NextLevel", "void()"},
         {"TLocationJ::mJ1ReliefClick", "click"},
         {"TLocationJ::mJ1StartButtonFader", "void()"},
+        // Beyond the table: the hidden-object scene entered after the fade, a saved step.
+        {"TLocationJ::mEnterHoScene", "void()"},
     };
     EXPECT_EQ(RegisteredHandlers<TLocationJ>("TLocationJ"), expected);
 

@@ -215,6 +215,9 @@ TEST_F(LocationKTest, RegistryHoldsTheFiftyFiveNamesInOrderAndSavedCallsKeepThei
         {"TLocationK::mK3WheelsGameWon", "void()"},
         {"TLocationK::mK3WheelsGameExit", "void(int)"},
         {"TLocationK::mKReturnFromMinigame", "void()"},
+        // Beyond the table: the altar's delayed messages, saved steps.
+        {"TLocationK::mK2FireOnAltarMessage", "void()"},
+        {"TLocationK::mK2NothingHappenedMessage", "void()"},
     };
     EXPECT_EQ(RegisteredHandlers<TLocationK>("TLocationK"), expected);
 

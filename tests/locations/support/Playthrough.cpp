@@ -292,10 +292,10 @@ void Playthrough::CheckSavedCallsRegistered()
     char* demangled = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
     const std::string type = status == 0 && demangled != nullptr ? demangled : mangled;
     std::free(demangled);
-    // Listed on standard error; LUME_STRICT_SAVED_CALLS=1 makes it a failure of the run.
+    // Listed on standard error, and a failure of the run unless LUME_LENIENT_SAVED_CALLS=1.
     std::fprintf(stderr, "playthrough: %d saved step(s) on %s bound to an unregistered callable, the last: %s\n",
                  missed, TopScreenName().c_str(), type.c_str());
-    if (std::getenv("LUME_STRICT_SAVED_CALLS") == nullptr)
+    if (const char* lenient = std::getenv("LUME_LENIENT_SAVED_CALLS"); lenient != nullptr && std::string(lenient) == "1")
         return;
     throw PlaythroughError(std::to_string(missed) + " saved step(s) bound to a callable that no registered " +
                            "function describes, the last of type " + type + ": they would not come back on load");

@@ -416,8 +416,9 @@ private:
     void WaitForStartUpLoading(int limitMs);
     void Record();
     // Lists each step saved since the last check that was bound to a callable
-    // no registered function describes (it would not come back on load); with
-    // LUME_STRICT_SAVED_CALLS=1 in the environment such a step fails the run.
+    // no registered function describes (it would not come back on load): such
+    // a step fails the run, unless LUME_LENIENT_SAVED_CALLS=1 in the
+    // environment only lists it.
     void CheckSavedCallsRegistered();
     // A name several sub-scenes share means the object the player sees: the
     // look-up takes the top location's current sub-scene first (its objects,
