@@ -214,7 +214,7 @@ TEST_F(LocationAPlaythroughTest, SavedAfterTheCasketAndDuringTheCriticalMomentIt
     EXPECT_EQ(std::count(linesAfter.begin(), linesAfter.end(), "Wczytano stan gry!"), 2)
         << "the second restart read A's state";
     const std::vector<std::wstring>& messages = mRun.Messages();
-    EXPECT_EQ(std::find(messages.begin(), messages.end(), L"NeedTorchWarning"), messages.end())
+    EXPECT_EQ(std::find(messages.begin(), messages.end(), L"It's too dark in there. I need a torch."), messages.end())
         << "the torch was given on loading";
     ExpectHandedOverToB();
 }

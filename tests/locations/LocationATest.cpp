@@ -344,9 +344,9 @@ TEST_F(LocationATest, TheSetUpAddsTheSignNotesAndTheirTexts)
         notes[note.msName] = note.mContent;
     EXPECT_EQ(notes["A_SignHint0"], L"The tent is empty, but the blankets are still warm.");
     EXPECT_EQ(notes["A_SignHint1"], L"A sign on the path points deeper into the jungle.");
-    EXPECT_EQ(location->mTents->GetMessageText(), L"EmptyTentHint");
-    EXPECT_EQ(location->mTraces->GetMessageText(), L"SignHint2");
-    EXPECT_EQ(location->mPath->GetMessageText(), L"PathDenseHint");
+    EXPECT_EQ(location->mTents->GetMessageText(), L"The tent is empty.");
+    EXPECT_EQ(location->mTraces->GetMessageText(), L"The sign points deeper into the jungle.");
+    EXPECT_EQ(location->mPath->GetMessageText(), L"The path is too overgrown to pass.");
     // The cloths add their note once only.
     location->mTents->SetMessageText(L"changed");
     location->mClothsTriggerFunc(*location->mCloths);
@@ -572,7 +572,7 @@ TEST_F(LocationAStateTest, AStateSavedAfterTheSetUpReloadsAndSavesTheSameBytes)
     ASSERT_TRUE(location->mTraces && location->mTraces->mOnClick);
     location->mTraces->SetMessageText(L"changed");
     location->mTraces->mOnClick(*location->mTraces);
-    EXPECT_EQ(location->mTraces->GetMessageText(), L"SignHint2");
+    EXPECT_EQ(location->mTraces->GetMessageText(), L"The sign points deeper into the jungle.");
 }
 
 TEST_F(LocationAStateTest, ADamagedStateIsMovedAsideAndTheCampStartsFresh)
@@ -739,32 +739,32 @@ TEST_F(LocationAPlayTest, UseHandlersWarnOfTheWrongItem)
         const char* sound;
     };
     const Case cases[] = {
-        {&TLocationA::mBottleTestFunc, "bottle", "Machete", false, eUseWarning, L"BottleWarning", nullptr},
-        {&TLocationA::mTableTestFunc, "table", "Machete", false, eUseWarning, L"FuriedWarning", nullptr},
-        {&TLocationA::mClothsTestFunc, "cloths", "Machete", false, eUseWarning, L"FuriedWarning", nullptr},
-        {&TLocationA::mTentsTestFunc, "tents", "Machete", false, eUseWarning, L"FuriedWarning", nullptr},
-        {&TLocationA::mRelicsTestFunc, "ruins", "Machete", false, eUseWarning, L"RelicsWarning", nullptr},
+        {&TLocationA::mBottleTestFunc, "bottle", "Machete", false, eUseWarning, L"The bottle is no use here.", nullptr},
+        {&TLocationA::mTableTestFunc, "table", "Machete", false, eUseWarning, L"Something here is buried too deep to reach by hand.", nullptr},
+        {&TLocationA::mClothsTestFunc, "cloths", "Machete", false, eUseWarning, L"Something here is buried too deep to reach by hand.", nullptr},
+        {&TLocationA::mTentsTestFunc, "tents", "Machete", false, eUseWarning, L"Something here is buried too deep to reach by hand.", nullptr},
+        {&TLocationA::mRelicsTestFunc, "ruins", "Machete", false, eUseWarning, L"The relics must stay where they are.", nullptr},
         {&TLocationA::mRelicsTestFunc, "ruins", "ChestKey", false, eUseNotTaken, nullptr, nullptr},
-        {&TLocationA::mLargeChestTst, "LargeChest", "ChestKey", false, eUseWarning, L"KeyNotFit", nullptr},
-        {&TLocationA::mLargeChestTst, "LargeChest", "Machete", false, eUseWarning, L"ChestWarning", nullptr},
+        {&TLocationA::mLargeChestTst, "LargeChest", "ChestKey", false, eUseWarning, L"The key doesn't fit.", nullptr},
+        {&TLocationA::mLargeChestTst, "LargeChest", "Machete", false, eUseWarning, L"The chest is locked.", nullptr},
         {&TLocationA::mLargeChestTst, "LargeChest", "ShedKey", false, eUseNotTaken, nullptr, nullptr},
-        {&TLocationA::mCasketTestFunc, "casket", "Machete", false, eUseWarning, L"CasketWarningA", nullptr},
-        {&TLocationA::mCasketTestFunc, "casket", "Machete", true, eUseWarning, L"CasketWarningB", nullptr},
-        {&TLocationA::mCasketTestFunc, "casket", "ChestKey", false, eUseWarning, L"CasketKeyWarning",
+        {&TLocationA::mCasketTestFunc, "casket", "Machete", false, eUseWarning, L"The casket is locked.", nullptr},
+        {&TLocationA::mCasketTestFunc, "casket", "Machete", true, eUseWarning, L"The casket needs a key.", nullptr},
+        {&TLocationA::mCasketTestFunc, "casket", "ChestKey", false, eUseWarning, L"This key doesn't open the casket.",
          "SND_COMMON_WRONG_KEY"},
-        {&TLocationA::mCasketTestFunc, "casket", "ChestKey", true, eUseWarning, L"CasketOpenedWarning",
+        {&TLocationA::mCasketTestFunc, "casket", "ChestKey", true, eUseWarning, L"The casket is already open.",
          "SND_COMMON_WRONG_KEY"},
-        {&TLocationA::mCasketTestFunc, "casket", "ShedKey", false, eUseWarning, L"CasketKey2Warning",
+        {&TLocationA::mCasketTestFunc, "casket", "ShedKey", false, eUseWarning, L"This key doesn't open the casket either.",
          nullptr},
-        {&TLocationA::mChestTst, "Chest", "Machete", false, eUseWarning, L"ChestWarning2", nullptr},
-        {&TLocationA::mChestTst, "Chest", "ShedKey", false, eUseWarning, L"KeyNotFit",
+        {&TLocationA::mChestTst, "Chest", "Machete", false, eUseWarning, L"The chest won't open this way.", nullptr},
+        {&TLocationA::mChestTst, "Chest", "ShedKey", false, eUseWarning, L"The key doesn't fit.",
          "SND_COMMON_WRONG_KEY"},
-        {&TLocationA::mChestTst, "Chest", "ShedKey", true, eUseWarning, L"ChestOpenedWarning",
+        {&TLocationA::mChestTst, "Chest", "ShedKey", true, eUseWarning, L"The chest is already open.",
          "SND_COMMON_WRONG_KEY"},
         {&TLocationA::mChestTst, "Chest", "Spade", false, eUseNotTaken, nullptr, nullptr},
-        {&TLocationA::mShedTestFunc, "shed", "ChestKey", false, eUseWarning, L"KeyNotFit",
+        {&TLocationA::mShedTestFunc, "shed", "ChestKey", false, eUseWarning, L"The key doesn't fit.",
          "SND_COMMON_BAD_KEY"},
-        {&TLocationA::mShedTestFunc, "shed", "Machete", false, eUseWarning, L"ShedWarning1", nullptr},
+        {&TLocationA::mShedTestFunc, "shed", "Machete", false, eUseWarning, L"The shed is locked.", nullptr},
         {&TLocationA::mShedTestFunc, "shed", "Spade", false, eUseNotTaken, nullptr, nullptr},
         {&TLocationA::mPathTestFunc, "path", "ChestKey", false, eUseNotTaken, nullptr, nullptr},
     };
@@ -804,7 +804,7 @@ TEST_F(LocationAPlayTest, TheChestKeyOpensTheChestAndTheMacheteWaitsForTheTutori
 
     EXPECT_EQ(camp->mChestTst(*chest, key), eUseUsed);
     EXPECT_FALSE(key) << "the key is consumed";
-    EXPECT_EQ(chest->GetMessageText(), L"OpenedChestContext");
+    EXPECT_EQ(chest->GetMessageText(), L"The chest is open.");
     ASSERT_TRUE(camp->mMachete);
     EXPECT_EQ(camp->mMachete->GetContainer(), std::static_pointer_cast<ItemContainer>(camp->GetInventory()));
     EXPECT_FALSE(camp->mMachete->mbTakeable);
@@ -867,7 +867,7 @@ TEST_F(LocationAPlayTest, TheShedGivesTheTorchAndThePathLeavesOnceWithBoth)
     EXPECT_EQ(camp->mShedTestFunc(*shed, key), eUseUsed);
     EXPECT_FALSE(key);
     EXPECT_FALSE(shed->mOnUse);
-    EXPECT_EQ(shed->GetMessageText(), L"OpenedShedHint");
+    EXPECT_EQ(shed->GetMessageText(), L"The shed is open.");
     EXPECT_TRUE(Shown(camp->MainScene().mScene.get(), "_root.DoorsOpened"));
     EXPECT_EQ(CampSounds(*camp), (std::vector<std::string>{"SND_COMMON_SHED_OPEN", "SND_COMMON_TORCH_GET"}));
     EXPECT_FALSE(camp->mbTorchTaken);
@@ -877,12 +877,12 @@ TEST_F(LocationAPlayTest, TheShedGivesTheTorchAndThePathLeavesOnceWithBoth)
     EXPECT_TRUE(camp->mbPathCleared);
     EXPECT_FALSE(path->mOnUse);
     EXPECT_EQ(path->GetMessageText(), L"");
-    EXPECT_EQ(camp->mMessages.back(), L"PathCleared");
+    EXPECT_EQ(camp->mMessages.back(), L"The path is clear now.");
     EXPECT_EQ(CampSounds(*camp).back(), "SND_COMMON_BUSH_CUT_01");
     camp->CloseMessages();
 
     path->mOnClick(*path);
-    EXPECT_EQ(camp->mMessages.back(), L"NeedTorchWarning");
+    EXPECT_EQ(camp->mMessages.back(), L"It's too dark in there. I need a torch.");
     camp->CloseMessages();
     Run(20);
     EXPECT_EQ(HandOvers(), 0u);

@@ -482,7 +482,7 @@ TEST_F(LocationBTest, UseHandlersAnswerAsThePuzzleStands)
             std::shared_ptr<Item> first = MakeItem(*location, rock);
             ASSERT_EQ(UseOn(*location, "StoneLocker", first), eUseUsed);
             EXPECT_FALSE(first);
-            EXPECT_EQ(Object(*location, "StoneLocker")->GetMessageText(), L"Holehint2");
+            EXPECT_EQ(Object(*location, "StoneLocker")->GetMessageText(), L"Something could fit into this hole.");
         }
         std::shared_ptr<Item> item = MakeItem(*location, *c.item);
         ASSERT_TRUE(item);
@@ -622,7 +622,7 @@ TEST_F(LocationBTest, TheFourthCrystalLightsTheGateOrTellsThatOneIsWrong)
         EXPECT_EQ(location->mInsertedCrystals, 4);
         EXPECT_EQ(location->mCorrectCrystals, c.lit ? 4 : 3);
         const std::wstring message = location->GetMessageBox() ? location->GetMessageBox()->GetText() : L"";
-        EXPECT_EQ(message, c.lit ? L"" : L"CristalsIncorect");
+        EXPECT_EQ(message, c.lit ? L"" : L"The crystals are in the wrong order.");
         for (const std::shared_ptr<ItemSlot>& eye : eyes)
             EXPECT_EQ(eye->mbLocked, c.lit || eye->mbSuccess) << eye->GetName();
         const std::shared_ptr<Lume::TFaderInf> gateGlow = FaderAt(*location, "_root.Gate.GateGlow");

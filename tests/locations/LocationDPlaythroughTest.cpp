@@ -45,7 +45,7 @@ TEST_F(LocationDPlaythroughTest, TheHallAndItsTwoSideRoomsAreShownThroughTheArro
     EXPECT_FALSE(location->mbD2NotVisited);
     EXPECT_FALSE(location->mbD3NotVisited);
     // Each sub-scene showed its start box once, on its first visit.
-    EXPECT_EQ(mRun.Messages(), (std::vector<std::wstring>(3, L"LocationStartHint")));
+    EXPECT_EQ(mRun.Messages(), (std::vector<std::wstring>(3, L"Look around: something here will help me on.")));
     EXPECT_TRUE(mRun.Played("SOUND_D_FIRE"));
 
     // Every picture of the three scenes and the location's groups was found.

@@ -860,7 +860,7 @@ TEST_F(LocationDTest, TheBarShowsTheListInD3WhileTheSearchRuns)
     EXPECT_TRUE(location->GetInventory()->IsActive());
 
     // A running search: entering D3 puts the held item back and turns the bar to the list.
-    location->mHOList->AddHiddenType(L"Button1", "Button1", 1);
+    location->mHOList->AddHiddenType(L"Arm", "Button1", 1);
     location->mHOList->Start();
     ASSERT_TRUE(location->TakeItem(location->GetInventory()->GetGroup(0).mItems.front().get()));
     ASSERT_TRUE(location->GetHeldItem());
@@ -1896,7 +1896,7 @@ TEST_F(LocationDD1Test, ARubyTurnsBlackInThreeSecondsAndTheMacheteTakesItFromNin
 
     std::shared_ptr<Item> machete = Made(TLocationD::kMachete);
     EXPECT_EQ(Use("Fire1", machete), eUseWarning) << "no black ruby yet";
-    EXPECT_TRUE(d.Shown(L"UseMacheteFire"));
+    EXPECT_TRUE(d.Shown(L"Using the machete on the fire does nothing."));
     std::shared_ptr<Item> wheel = Made(TLocationD::kWheel);
     EXPECT_EQ(Use("Fire1", wheel), eUseNotTaken);
 
@@ -1978,9 +1978,9 @@ TEST_F(LocationDD1Test, AxesTakeWheelsOnlyOnTheEmptyOnesAndWarnAboutOtherItems)
         {"Axis2", &TLocationD::kWheel, false, eUseUsed, nullptr},
         {"Axis1", &TLocationD::kWheel, false, eUseWarning, L"This axis already has its wheel."},
         {"Axis3", &TLocationD::kWheel, true, eUseWarning, L"This axis already has its wheel."},
-        {"Axis4", &TLocationD::kMachete, false, eUseWarning, L"UseMacheteAxis"},
-        {"Axis2", &TLocationD::kRubies[0], false, eUseWarning, L"UseRubyAxis"},
-        {"Axis3", &TLocationD::kBlackRuby, false, eUseWarning, L"UseRubyAxis"},
+        {"Axis4", &TLocationD::kMachete, false, eUseWarning, L"Using the machete on the axis does nothing."},
+        {"Axis2", &TLocationD::kRubies[0], false, eUseWarning, L"The ruby fits the axis."},
+        {"Axis3", &TLocationD::kBlackRuby, false, eUseWarning, L"The ruby fits the axis."},
     };
     NotingLocationD& d = *mLocation;
     for (const Case& c : cases) {
@@ -2116,15 +2116,15 @@ TEST_F(LocationDD1Test, TheMacheteGetsItsTextFromEveryWarningHandlerAndOtherItem
         Handler handler;
         const wchar_t* text;
     } cases[] = {
-        {&TLocationD::mD1CircleUse, L"UseMacheteCircle"},
-        {&TLocationD::mD1CentralCircleUse, L"UseMacheteCentralCircle"},
-        {&TLocationD::mD1ScratchUse, L"UseMacheteScratch1"},
-        {&TLocationD::mD2ReliefsUse, L"UseMacheteReliefs"},
-        {&TLocationD::mD2SkeletonUse, L"UseMacheteSkeleton"},
-        {&TLocationD::mD2StonyPlateUse, L"UseMacheteStonyPlate"},
-        {&TLocationD::mD2CubbyUse, L"UseMacheteCubby"},
-        {&TLocationD::mD3PaintingsUse, L"UseMachetePaintings"},
-        {&TLocationD::mD3CubbyUse, L"UseMacheteCubby"},
+        {&TLocationD::mD1CircleUse, L"Using the machete on the circle does nothing."},
+        {&TLocationD::mD1CentralCircleUse, L"Using the machete on the central circle does nothing."},
+        {&TLocationD::mD1ScratchUse, L"Using the machete on the scratch does nothing."},
+        {&TLocationD::mD2ReliefsUse, L"Using the machete on the reliefs does nothing."},
+        {&TLocationD::mD2SkeletonUse, L"Using the machete on the skeleton does nothing."},
+        {&TLocationD::mD2StonyPlateUse, L"Using the machete on the stony plate does nothing."},
+        {&TLocationD::mD2CubbyUse, L"Using the machete on the cubby does nothing."},
+        {&TLocationD::mD3PaintingsUse, L"Using the machete on the paintings does nothing."},
+        {&TLocationD::mD3CubbyUse, L"Using the machete on the cubby does nothing."},
     };
     NotingLocationD& d = *mLocation;
     ActiveObject& any = *Object(d.D1(), "Scratch");
@@ -2143,7 +2143,7 @@ TEST_F(LocationDD1Test, TheMacheteGetsItsTextFromEveryWarningHandlerAndOtherItem
     d.mbScratchTraceFound = true;
     std::shared_ptr<Item> machete = Made(TLocationD::kMachete);
     EXPECT_EQ(d.mD1ScratchUse(any, machete), eUseWarning);
-    EXPECT_TRUE(d.Shown(L"UseMacheteScratch2")) << "after the trace";
+    EXPECT_TRUE(d.Shown(L"Using the machete on the scratch does nothing.")) << "after the trace";
 }
 
 class LocationDDepartureTest : public LocationDD1Test {

@@ -807,7 +807,7 @@ TEST_F(LocationETest, TheStoneButtonAnswersEachTriggerAsThePuzzleStands)
         const std::string later = c.laterMessage;
         const std::wstring shown =
             location->IsMessageBoxVisible() ? location->GetMessageBox()->GetText() : std::wstring();
-        EXPECT_EQ(shown, std::wstring(later.begin(), later.end()));
+        EXPECT_EQ(shown, later.empty() ? std::wstring() : location->mE1.mScene->GetWString(later.c_str(), L"?"));
         EXPECT_EQ(location->mMinigamePointers[0]->IsEnabled(), c.tableActive);
         EXPECT_EQ(location->mMinigamePointers[2]->IsEnabled(), c.tableActive);
         EXPECT_EQ(BoundHandlerName(location->mE1Gates[0]->mOnClick),
@@ -828,7 +828,7 @@ TEST_F(LocationETest, ARockOnTheCoveredButtonWarnsAndTheMacheteCutsTheLianas)
     EXPECT_EQ(slot->Use(rock), eUseWarning);
     EXPECT_TRUE(rock) << "the rock stays in the hand";
     EXPECT_FALSE(slot->mHeldItem);
-    EXPECT_EQ(location->GetMessageBox()->GetText(), L"ButtonWarning1");
+    EXPECT_EQ(location->GetMessageBox()->GetText(), L"I can't do anything with the button yet.");
     std::shared_ptr<Item> machete = MakeItem(*location, TLocationE::kMachete);
     EXPECT_EQ(slot->Use(machete), eUseUsed);
     EXPECT_TRUE(machete) << "the machete is kept";
@@ -897,7 +897,7 @@ TEST_F(LocationETest, UseHandlersWarnForTheirItemsAndPassOthersOn)
         const std::string text = c.text == std::string("DefaultCantUse") ? "" : c.text;
         EXPECT_EQ(location->mMessages,
                   text.empty() ? std::vector<std::wstring>{}
-                               : std::vector<std::wstring>{std::wstring(text.begin(), text.end())});
+                               : std::vector<std::wstring>{location->mE1.mScene->GetWString(text.c_str(), L"?")});
     }
     DropLocation();
 }
@@ -1365,7 +1365,7 @@ TEST_F(LocationETest, StonesFootprintsAndTheBranchChangeE1AsTheirHandlersSay)
     ASSERT_TRUE(stones);
     EXPECT_TRUE(stones->Click());
     EXPECT_FALSE(stones->mOnClick);
-    EXPECT_EQ(stones->GetMessageText(), L"StonesHint1");
+    EXPECT_EQ(stones->GetMessageText(), L"The stones are loose.");
     EXPECT_FALSE(ClipShown(scene, "_root.StoneImage"));
     EXPECT_FALSE(ClipShown(scene, "_root.StonePickImg"));
     // The rock is taken at once: into the hand, or flying into the bar.
@@ -1901,16 +1901,16 @@ TEST_F(LocationETest, TheBalanceTakesThePanTheRockAndFiveBlowsInOrder)
         std::vector<const char*> shown;
     };
     const Step steps[] = {
-        {&TLocationE::kRock, eUseWarning, L"NoScaleHint", false, {"_root.Balance1"}},
-        {&TLocationE::kE2StartItems[0], eUseWarning, L"BalanceHammerWarning1", false, {"_root.Balance1"}},
-        {&TLocationE::kE1StartItems[1], eUseUsed, L"ScaleOkHint1", true, {"_root.Balance2"}},
+        {&TLocationE::kRock, eUseWarning, L"Something is missing from the balance.", false, {"_root.Balance1"}},
+        {&TLocationE::kE2StartItems[0], eUseWarning, L"The hammer would break the balance.", false, {"_root.Balance1"}},
+        {&TLocationE::kE1StartItems[1], eUseUsed, L"The scale is in place.", true, {"_root.Balance2"}},
         // The heavy rock is of type "Rock" but is not the rock.
         {&TLocationE::kBetterRock, eUseNotTaken, nullptr, false, {"_root.Balance2"}},
-        {&TLocationE::kE2StartItems[0], eUseWarning, L"BalanceHammerWarning1", false, {"_root.Balance2"}},
-        {&TLocationE::kMachete, eUseWarning, L"MacheteBalanceWarning", false, {"_root.Balance2"}},
+        {&TLocationE::kE2StartItems[0], eUseWarning, L"The hammer would break the balance.", false, {"_root.Balance2"}},
+        {&TLocationE::kMachete, eUseWarning, L"Using the machete on the balance does nothing.", false, {"_root.Balance2"}},
         {&TLocationE::kRock,
          eUseUsed,
-         L"TooHeavyHint",
+         L"It's too heavy.",
          true,
          {"_root.Balance3", "_root.Rope3", "_root.Rock1"}},
     };
@@ -1930,7 +1930,7 @@ TEST_F(LocationETest, TheBalanceTakesThePanTheRockAndFiveBlowsInOrder)
     }
     EXPECT_FALSE(ClipShown(scene, "_root.Balance1"));
     EXPECT_FALSE(ClipShown(scene, "_root.Balance2"));
-    EXPECT_EQ(balance->GetMessageText(), L"BalanceHint2");
+    EXPECT_EQ(balance->GetMessageText(), L"The scales must balance.");
     EXPECT_EQ(location->Played("SND_COMMON_SCALE_OK"), 1);
     EXPECT_EQ(location->Played(TLocationE::kRockSound), 1);
 
@@ -1951,7 +1951,7 @@ TEST_F(LocationETest, TheBalanceTakesThePanTheRockAndFiveBlowsInOrder)
         Run(20);
         EXPECT_FALSE(ClipShown(scene, "_root.Rock" + std::to_string(blow)));
         EXPECT_TRUE(ClipShown(scene, "_root.Rock" + std::to_string(blow + 1)));
-        EXPECT_EQ(location->mMessages, std::vector<std::wstring>{L"TooHeavyHint"});
+        EXPECT_EQ(location->mMessages, std::vector<std::wstring>{L"It's too heavy."});
     }
 
     // The fifth: this hammer leaves the hand, even when another item took its place meanwhile.
@@ -1969,7 +1969,7 @@ TEST_F(LocationETest, TheBalanceTakesThePanTheRockAndFiveBlowsInOrder)
     for (const char* clip : {"_root.Balance3", "_root.Rope3", "_root.Rock5"})
         EXPECT_FALSE(ClipShown(scene, clip)) << clip;
     EXPECT_TRUE(LocationEItemIn(location->mE2, "BetterRock"));
-    EXPECT_EQ(location->mMessages.back(), L"WeightOkHint");
+    EXPECT_EQ(location->mMessages.back(), L"The weights balance.");
     // No sixth blow.
     std::shared_ptr<Item> again = Carried(*location, TLocationE::kE2StartItems[0]);
     EXPECT_EQ(balance->Use(again), eUseWarning);
@@ -2015,13 +2015,13 @@ TEST_F(LocationETest, TheRootTheStreamAndTheRimOfE2ActOnce)
     EXPECT_TRUE(location->mE2RootCut);
     EXPECT_FALSE(ClipShown(*location->mE2.mScene, "_root.RootImg"));
     EXPECT_FALSE(root->IsActive());
-    EXPECT_EQ(root->GetMessageText(), L"RootUseles");
+    EXPECT_EQ(root->GetMessageText(), L"The root is no use here.");
     Run(100);
     EXPECT_TRUE(LocationEInInventory(*location, "RootStick"));
     // Inactive now; its handler, reached anyway, cuts nothing more.
     location->mMessages.clear();
     EXPECT_EQ(location->mE2RootUse(*root, location->Hand()), eUseUsed);
-    EXPECT_EQ(location->mMessages, std::vector<std::wstring>{L"RootUseles"});
+    EXPECT_EQ(location->mMessages, std::vector<std::wstring>{L"The root is no use here."});
     EXPECT_EQ(location->Hand(), machete);
     EXPECT_EQ(location->mE2RootUse(*root, hammer), eUseNotTaken);
     EXPECT_EQ(location->mE2.mObjectsContainer->GetObjects().size(), objectsBefore);
@@ -2072,7 +2072,7 @@ TEST_F(LocationETest, EachPairOnTheStatuesOpensTheTableAndTheSecondFreesTheFigur
             if (step == 1 || step == 3) {
                 EXPECT_EQ(location->Played(TLocationE::kGateMoveSound), 1);
                 EXPECT_EQ(location->mE3Pedestal->GetMessageText(),
-                          L"PedestalHint" + std::to_wstring(openings + 1));
+                          location->mE3.mScene->GetWString(("PedestalHint" + std::to_string(openings + 1)).c_str(), L"?"));
             }
             if (step == 1) {
                 Run(400);
@@ -2105,14 +2105,14 @@ TEST_F(LocationETest, StatuesWarnForTheOtherPairsItemsAndSetTheirHints)
     };
     const LocationBase::ItemRecord bowl = TLocationE::kE3StartItems[0];
     const Case cases[] = {
-        {"E3Statute1", &TLocationE::kE2StartItems[1], eUseWarning, L"WrongMatchWarning"},
-        {"E3Statute2", &TLocationE::kE1StartItems[0], eUseWarning, L"WrongMatchWarning"},
-        {"E3Statute1", &bowl, eUseWarning, L"EmptyBowlWarning"},
-        {"E3Statute2", &bowl, eUseWarning, L"WaterStatuteBWarning"},
-        {"E3Statute2", &TLocationE::kBowlWater, eUseWarning, L"WaterStatuteBWarning"},
-        {"E3Statute1", &TLocationE::kFruits, eUseWarning, L"FruitsStatuteWarning"},
-        {"E3Pedestal", &TLocationE::kMachete, eUseWarning, L"MachetePedestalWarning"},
-        {"E3Cabinet", &TLocationE::kAxe, eUseWarning, L"AxeCabinetWarning"},
+        {"E3Statute1", &TLocationE::kE2StartItems[1], eUseWarning, L"Those don't match."},
+        {"E3Statute2", &TLocationE::kE1StartItems[0], eUseWarning, L"Those don't match."},
+        {"E3Statute1", &bowl, eUseWarning, L"The bowl is empty."},
+        {"E3Statute2", &bowl, eUseWarning, L"Pouring water on the statue does nothing."},
+        {"E3Statute2", &TLocationE::kBowlWater, eUseWarning, L"Pouring water on the statue does nothing."},
+        {"E3Statute1", &TLocationE::kFruits, eUseWarning, L"Using the fruits on the statue does nothing."},
+        {"E3Pedestal", &TLocationE::kMachete, eUseWarning, L"Using the machete on the pedestal does nothing."},
+        {"E3Cabinet", &TLocationE::kAxe, eUseWarning, L"Using the axe on the cabinet does nothing."},
         {"E3Cabinet", &TLocationE::kRock, eUseNotTaken, nullptr},
     };
     for (const Case& c : cases) {
@@ -2129,7 +2129,7 @@ TEST_F(LocationETest, StatuesWarnForTheOtherPairsItemsAndSetTheirHints)
     const std::shared_ptr<ActiveObject> statue1 = ObjectNamed(location->mE3, "E3Statute1");
     std::shared_ptr<Item> statuette = Carried(*location, TLocationE::kE1StartItems[0]);
     ASSERT_EQ(statue1->Use(statuette), eUseUsed);
-    EXPECT_EQ(statue1->GetMessageText(), L"StatuteHint2");
+    EXPECT_EQ(statue1->GetMessageText(), L"The statue looks as if it could move.");
     EXPECT_TRUE(location->mStatue1Hand);
     std::shared_ptr<Item> water = Carried(*location, TLocationE::kBowlWater);
     ASSERT_EQ(statue1->Use(water), eUseUsed);
@@ -2164,7 +2164,7 @@ TEST_F(LocationETest, TheFigureOnEitherShelfStartsTheSearchAndItsEndBringsTheAxe
         EXPECT_FALSE(location->mHOListE4->IsActive());
         EXPECT_FALSE(location->GetInventory()->IsActive());
         EXPECT_EQ(TakeModeCalls(), std::vector<std::string>{"ChangeMode 1"});
-        EXPECT_EQ(location->mMessages.back(), L"StartHOHint");
+        EXPECT_EQ(location->mMessages.back(), L"Find the hidden objects listed below.");
         EXPECT_EQ(BoundHandlerName(location->mHOListE4->GetOnCompleted()), "TLocationE::mE4OpenPostument");
         Run(200);
         if (first)

@@ -252,7 +252,7 @@ TEST_F(LocationEWholePlaythroughTest, AHastyDepartureSavedUnderTheCutsceneComesB
     EXPECT_EQ(wall->GetTypeName(), "TLocationF");
     EXPECT_TRUE(wall->GetInventory()->IsActive());
     const std::vector<std::wstring>& messages = mRun.Messages();
-    EXPECT_NE(std::find(messages.begin(), messages.end(), L"WebCutHint"), messages.end())
+    EXPECT_NE(std::find(messages.begin(), messages.end(), L"The web is cut."), messages.end())
         << "the machete cut the web";
 }
 

@@ -551,16 +551,16 @@ TEST_F(LocationFTest, UseAnswersOnTheMasksAndTheStairs)
     };
     const int oil = 10, goldKeyA = 12, goldKeyB = 13, machete = 2, silverKey = 11, bowl = 0;
     const Case cases[] = {
-        {"F1MaskHook3", oil, eUseUsed, L"OiledHint", false},
-        {"F1MaskHook1", oil, eUseWarning, L"OilMaskWarning", true},
-        {"F1MaskHook2", oil, eUseWarning, L"OilMaskWarning", true},
-        {"F1MaskHook1", goldKeyA, eUseWarning, L"GoldKeyAMaskWarning", true},
-        {"F1MaskHook3", goldKeyB, eUseWarning, L"GoldKeyBMaskWarning", true},
-        {"F1MaskHook2", machete, eUseWarning, L"MacheteMaskWarning", true},
+        {"F1MaskHook3", oil, eUseUsed, L"The oil makes it move smoothly.", false},
+        {"F1MaskHook1", oil, eUseWarning, L"Using the oil on the mask does nothing.", true},
+        {"F1MaskHook2", oil, eUseWarning, L"Using the oil on the mask does nothing.", true},
+        {"F1MaskHook1", goldKeyA, eUseWarning, L"Half a golden key does nothing to the mask.", true},
+        {"F1MaskHook3", goldKeyB, eUseWarning, L"Half a golden key does nothing to the mask.", true},
+        {"F1MaskHook2", machete, eUseWarning, L"Using the machete on the mask does nothing.", true},
         {"F1MaskHook3", silverKey, eUseNotTaken, L"", true},
         {"F1MaskHook1", bowl, eUseNotTaken, L"", true},
-        {"F1Stairs1A", machete, eUseWarning, L"MacheteStairsWarning", true},
-        {"F1Stairs3B", machete, eUseWarning, L"MacheteStairsWarning", true},
+        {"F1Stairs1A", machete, eUseWarning, L"Using the machete on the stairs does nothing.", true},
+        {"F1Stairs3B", machete, eUseWarning, L"Using the machete on the stairs does nothing.", true},
         {"F1Stairs2A", oil, eUseNotTaken, L"", true},
     };
     for (const Case& c : cases) {
@@ -1017,7 +1017,7 @@ TEST_F(LocationFPlayTest, ALockerOpensItsMinigameOnlyOverItsStairAndTheSameOneAg
         ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Locker" + std::to_string(c.locker + 1)));
         const std::shared_ptr<GamesBase> game = location->mLockerGames[std::size_t(c.locker)];
         if (c.minigame == nullptr) {
-            EXPECT_EQ(Shown(*location), L"TooHighHint");
+            EXPECT_EQ(Shown(*location), L"It's too high to reach.");
             EXPECT_FALSE(game);
             Run(150);
             EXPECT_EQ(mApp.mScreens.size(), screens);
@@ -1141,11 +1141,11 @@ TEST_F(LocationFPlayTest, TheChestAnswersEachItemAndItsClickTriesOnlyWhileReveal
         const wchar_t* message;
     };
     const UseCase uses[] = {
-        {&TLocationF::Machete(), false, eUseWarning, L"MacheteChestWarning"},
-        {&TLocationF::Oil(), false, eUseWarning, L"OilChestWarning"},
-        {&TLocationF::kItems[0], false, eUseWarning, L"BowlChestWarning"},
+        {&TLocationF::Machete(), false, eUseWarning, L"Using the machete on the chest does nothing."},
+        {&TLocationF::Oil(), false, eUseWarning, L"Using the oil on the chest does nothing."},
+        {&TLocationF::kItems[0], false, eUseWarning, L"Using the bowl on the chest does nothing."},
         {&TLocationF::GoldKeyB(), false, eUseNotTaken, L""},
-        {&TLocationF::SilverKey(), false, eUseUsed, L"GoldKeyFoundB"},
+        {&TLocationF::SilverKey(), false, eUseUsed, L"I found the other half of the golden key."},
         {&TLocationF::Machete(), true, eUseNotTaken, L""},
     };
     for (const UseCase& c : uses) {
@@ -1168,9 +1168,9 @@ TEST_F(LocationFPlayTest, TheChestAnswersEachItemAndItsClickTriesOnlyWhileReveal
         const wchar_t* message;
     };
     const ClickCase clicks[] = {
-        {false, false, 0, L"ChestCloseHint"},
-        {true, false, 1, L"ChestCloseHint"},
-        {true, true, 0, L"ChestOpenHint"},
+        {false, false, 0, L"The chest is closed."},
+        {true, false, 1, L"The chest is closed."},
+        {true, true, 0, L"The chest is open."},
     };
     for (const ClickCase& c : clicks) {
         SCOPED_TRACE(::testing::Message() << "revealed " << c.revealed << ", open " << c.open);
@@ -1194,7 +1194,7 @@ TEST_F(LocationFPlayTest, TheSilverKeyOpensTheChestAndTheGoldenKeyFliesIntoTheBa
     EXPECT_TRUE(location->mbChestOpen);
     ASSERT_TRUE(location->mGoldKeyA);
     EXPECT_EQ(location->mGoldKeyA->GetName(), "GoldKeyA");
-    EXPECT_EQ(gold->GetMessageText(), L"GoldHint2");
+    EXPECT_EQ(gold->GetMessageText(), L"There is more gold somewhere.");
     const auto chest2 = location->MainScene().mScene->GetObjectContentAs<TFaderInf>("_root.Chest2");
     ASSERT_TRUE(chest2);
     EXPECT_FALSE(chest2->GetRising()) << "the closed chest fades out";
@@ -1219,15 +1219,15 @@ TEST_F(LocationFPlayTest, TheGoldSearchStartsAfterTheLaterOfTheBowlAndTheChestWi
             EXPECT_EQ(Shown(*location), L"") << "no bowl message before the chest";
             Run(100);
             ASSERT_NO_FATAL_FAILURE(OpenChest(*location));
-            EXPECT_EQ(Shown(*location), L"GoldKeyFoundA");
+            EXPECT_EQ(Shown(*location), L"I found half of a golden key.");
         } else {
             ASSERT_NO_FATAL_FAILURE(OpenChest(*location));
-            EXPECT_EQ(Shown(*location), L"GoldKeyFoundB");
+            EXPECT_EQ(Shown(*location), L"I found the other half of the golden key.");
             Run(100);
             location->CloseMessages();
             location->mMessages.clear();
             ASSERT_TRUE(location->TakeItem(bowl.get()));
-            EXPECT_EQ(Shown(*location), L"BowlHint1");
+            EXPECT_EQ(Shown(*location), L"There is a bowl here.");
         }
         EXPECT_TRUE(location->mbBowlTaken);
         EXPECT_EQ(location->mBowl, bowl);
@@ -1248,7 +1248,7 @@ TEST_F(LocationFPlayTest, AGoldTakenBeforeTheSearchAsksForTheBowlOrTheSearch)
         const std::shared_ptr<Item> gold = location->mGold[0];
         gold->mbTakeable = true;
         ASSERT_TRUE(location->TakeItem(gold.get()));
-        EXPECT_EQ(Shown(*location), bowlTaken ? L"GoldHint2" : L"GoldHint1");
+        EXPECT_EQ(Shown(*location), bowlTaken ? L"There is more gold somewhere." : L"Gold glitters here.");
         EXPECT_FALSE(location->mbGoldSearch);
         DropLocation();
     }
@@ -1338,12 +1338,12 @@ TEST_F(LocationFPlayTest, TheGateTakesOnlyTheSecondGoldenKeyAndOnlyOverStairTwo)
         const wchar_t* message;
     };
     const Case cases[] = {
-        {false, &TLocationF::GoldKeyB(), eUseWarning, L"TooHighHint"},
-        {false, &TLocationF::Oil(), eUseWarning, L"TooHighHint"},
-        {true, &TLocationF::GoldKeyA(), eUseWarning, L"GateGoldKeyAWarning"},
-        {true, &TLocationF::SilverKey(), eUseWarning, L"GateSilverKeyWarning"},
-        {true, &TLocationF::kItems[0], eUseWarning, L"BowlGateWarning"},
-        {true, &TLocationF::Machete(), eUseWarning, L"MacheteGateWarning"},
+        {false, &TLocationF::GoldKeyB(), eUseWarning, L"It's too high to reach."},
+        {false, &TLocationF::Oil(), eUseWarning, L"It's too high to reach."},
+        {true, &TLocationF::GoldKeyA(), eUseWarning, L"Half a golden key won't open the gate."},
+        {true, &TLocationF::SilverKey(), eUseWarning, L"The silver key doesn't fit the gate."},
+        {true, &TLocationF::kItems[0], eUseWarning, L"Using the bowl on the gate does nothing."},
+        {true, &TLocationF::Machete(), eUseWarning, L"Using the machete on the gate does nothing."},
         {true, &TLocationF::Oil(), eUseNotTaken, L""},
         {true, &TLocationF::GoldKeyB(), eUseUsed, L""},
     };
@@ -1392,8 +1392,8 @@ TEST_F(LocationFPlayTest, AGateClickHintsTurnsTheKeyOrLeavesAsTheFlagsSay)
         location->mbKeyTurned = c.keyTurned;
         const float gateY = Position(*location, "_root.Gate").y;
         ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Gate"));
-        const wchar_t* message = c.outcome == Outcome::TooHigh ? L"TooHighHint"
-                                 : c.outcome == Outcome::NoKey ? L"GateHint1"
+        const wchar_t* message = c.outcome == Outcome::TooHigh ? L"It's too high to reach."
+                                 : c.outcome == Outcome::NoKey ? L"The gate is locked."
                                                                : L"";
         EXPECT_EQ(Shown(*location), message);
         const bool turns = c.outcome == Outcome::Turn;
@@ -1432,10 +1432,10 @@ TEST_F(LocationFPlayTest, TheWebTheStatueAndTheFigure)
     };
     const Case cases[] = {
         {"F1Web", &TLocationF::Oil(), eUseNotTaken, L""},
-        {"F1Figure", &TLocationF::Machete(), eUseWarning, L"MacheteStatuteWarning"},
-        {"F1Figure", &TLocationF::Oil(), eUseWarning, L"OilStatuteWarning"},
+        {"F1Figure", &TLocationF::Machete(), eUseWarning, L"Using the machete on the statue does nothing."},
+        {"F1Figure", &TLocationF::Oil(), eUseWarning, L"Using the oil on the statue does nothing."},
         {"F1Figure", &TLocationF::kItems[0], eUseNotTaken, L""},
-        {"F1Web", &TLocationF::Machete(), eUseUsed, L"WebCutHint"},
+        {"F1Web", &TLocationF::Machete(), eUseUsed, L"The web is cut."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.item->name << " on " << c.object);
@@ -1453,7 +1453,7 @@ TEST_F(LocationFPlayTest, TheWebTheStatueAndTheFigure)
     location->CloseMessages();
     location->mMessages.clear();
     ASSERT_NO_FATAL_FAILURE(Click(*location, "F1Figure"));
-    EXPECT_EQ(Message(*location), L"Observation1");
+    EXPECT_EQ(Message(*location), L"Strange carvings cover the stones.");
     EXPECT_FALSE(Object(*location, "F1Figure")->mOnClick) << "revealed once";
 }
 

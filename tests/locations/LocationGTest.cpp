@@ -538,7 +538,7 @@ TEST_F(LocationGTest, TheListHoldsTheTenNamesInTableOrderAndTheLeverWaits)
                                             "Elem7", "Elem8", "Elem9", "Elem10", "Elem6"};
     EXPECT_EQ(types, order);
     // The display names are the cenote's strings of those names.
-    EXPECT_EQ(names.back(), L"Elem6");
+    EXPECT_EQ(names.back(), L"Fly");
     EXPECT_EQ(list.GetName(), "GHO");
     EXPECT_EQ(list.GetColumnSize(), 2);
     EXPECT_FALSE(list.DrawsPanel());
@@ -1101,27 +1101,27 @@ TEST_F(LocationGPuzzleTest, ItemsUsedOnTheObjectsAnswerFromTheWarningTablesAndSt
     const LocationBase::ItemRecord& turtle = TLocationG::kFigures[2];
     const Case cases[] = {
         // Before the wheel turns the slots refuse figures, the crank and the lever by type.
-        {kLocked, "BirdSlot", &bird, eUseWarning, L"FigureSlotWarning", true},
-        {kLocked, "SpiderSlot", &turtle, eUseWarning, L"FigureSlotWarning", true},
-        {kLocked, "TurtleSlot", &TLocationG::kCrank, eUseWarning, L"CrankSlotWarning", true},
-        {kLocked, "BirdSlot", &TLocationG::kLever, eUseWarning, L"LeverSlotWarning", true},
-        {kLocked, "Liana01", &TLocationG::kMachete, eUseWarning, L"MacheteLianasHint", true},
-        {kLocked, "Liana04", &TLocationG::kMachete, eUseWarning, L"MacheteLianasHint", true},
+        {kLocked, "BirdSlot", &bird, eUseWarning, L"Using the figure on the slot does nothing.", true},
+        {kLocked, "SpiderSlot", &turtle, eUseWarning, L"Using the figure on the slot does nothing.", true},
+        {kLocked, "TurtleSlot", &TLocationG::kCrank, eUseWarning, L"Using the crank on the slot does nothing.", true},
+        {kLocked, "BirdSlot", &TLocationG::kLever, eUseWarning, L"Using the lever on the slot does nothing.", true},
+        {kLocked, "Liana01", &TLocationG::kMachete, eUseWarning, L"The machete cuts through the lianas.", true},
+        {kLocked, "Liana04", &TLocationG::kMachete, eUseWarning, L"The machete cuts through the lianas.", true},
         {kLocked, "Liana02", &TLocationG::kRope, eUseNotTaken, nullptr, true},
-        {kLocked, "Slot", &TLocationG::kLever, eUseWarning, L"LeverCrankSlWarning", true},
+        {kLocked, "Slot", &TLocationG::kLever, eUseWarning, L"Using the lever on the crank slot does nothing.", true},
         {kLocked, "Slot", &TLocationG::kMachete, eUseNotTaken, nullptr, true},
         // Opened, they refuse only the lever; any figure goes in (a wrong one
         // is placed with the slot's plain "no success" answer).
-        {kOpened, "TurtleSlot", &TLocationG::kLever, eUseWarning, L"LeverSlotWarning", true},
+        {kOpened, "TurtleSlot", &TLocationG::kLever, eUseWarning, L"Using the lever on the slot does nothing.", true},
         {kOpened, "SpiderSlot", &bird, eUseWarning, nullptr, false},
         {kOpened, "TurtleSlot", &turtle, eUseUsed, nullptr, false},
-        {kCenote, "StoneTrigg", &TLocationG::kMachete, eUseWarning, L"MacheteRockWarning", true},
-        {kCenote, "StoneTrigg", &TLocationG::kRope, eUseWarning, L"RopeRockWarning", true},
-        {kCenote, "StoneTrigg", &spider, eUseWarning, L"FigureRockWarning", true},
-        {kCenote, "StoneTrigg", &TLocationG::kCrank, eUseWarning, L"CrankRockWarning", true},
-        {kCenote, "Column1", &TLocationG::kMachete, eUseWarning, L"ColumnHitWarning", true},
+        {kCenote, "StoneTrigg", &TLocationG::kMachete, eUseWarning, L"Using the machete on the rock does nothing.", true},
+        {kCenote, "StoneTrigg", &TLocationG::kRope, eUseWarning, L"Using the rope on the rock does nothing.", true},
+        {kCenote, "StoneTrigg", &spider, eUseWarning, L"Using the figure on the rock does nothing.", true},
+        {kCenote, "StoneTrigg", &TLocationG::kCrank, eUseWarning, L"Using the crank on the rock does nothing.", true},
+        {kCenote, "Column1", &TLocationG::kMachete, eUseWarning, L"Hitting the column does nothing.", true},
         {kCenote, "Column2", &TLocationG::kRope, eUseNotTaken, nullptr, true},
-        {kCenote, "PlanksTrigg", &TLocationG::kMachete, eUseWarning, L"MachetePlanksWarning", true},
+        {kCenote, "PlanksTrigg", &TLocationG::kMachete, eUseWarning, L"Using the machete on the planks does nothing.", true},
         // The rope before the stone has moved is not taken.
         {kCenote, "PlanksTrigg", &TLocationG::kRope, eUseNotTaken, nullptr, true},
         {kCenote, "Statute", &TLocationG::kRope, eUseNotTaken, nullptr, true},
@@ -1230,7 +1230,7 @@ TEST_F(LocationGPuzzleTest, TheCrankArmsTheWheelWhoseTurnOpensTheSlotsAndMovesTh
     EXPECT_TRUE(location->mWheelOkImage->IsVisible());
     EXPECT_TRUE(location->mWheelButton->IsActive());
     EXPECT_EQ(Count(location->mEvents, "play SND_MG_WHEEL_INTO_AXIS"), 1);
-    EXPECT_EQ(Message(*location), L"CrankOkHint");
+    EXPECT_EQ(Message(*location), L"The crank fits.");
 
     const LumeVector2 closers[3] = {At(location->Dungeon(), "_root.Closer1"),
                                     At(location->Dungeon(), "_root.Closer2"),
@@ -1238,13 +1238,13 @@ TEST_F(LocationGPuzzleTest, TheCrankArmsTheWheelWhoseTurnOpensTheSlotsAndMovesTh
     const float wheel = TurnOf(location->Dungeon(), "_root.Wheel.Ok");
     ASSERT_NO_FATAL_FAILURE(ClickObject(*location, location->Dungeon(), "Button"));
     EXPECT_FALSE(location->mWheelButton->IsActive());
-    EXPECT_EQ(Message(*location), L"CrankMovedHint");
+    EXPECT_EQ(Message(*location), L"The crank turns.");
     EXPECT_EQ(Count(location->mEvents, "play SOUND_GATE_MOVE looped"), 1);
     EXPECT_FLOAT_EQ(location->mLoopStops["SOUND_GATE_MOVE"], 4.0f);
     for (const std::shared_ptr<ItemSlot>& slot : location->mFigureSlots) {
         SCOPED_TRACE(slot->GetName());
         EXPECT_FALSE(slot->mbLocked);
-        EXPECT_EQ(slot->GetMessageText(), L"FigureSlotsHint2");
+        EXPECT_EQ(slot->GetMessageText(), L"There are slots for figures here.");
         EXPECT_EQ(BoundHandlerName(slot->mOnUse), "TLocationG::mOpenedSlotTest");
     }
     // A quarter turn a second (a positive turn lowers the transform's angle);
@@ -1292,7 +1292,7 @@ TEST_F(LocationGPuzzleTest, AWrongFigureIsPlacedButNotCountedAndTheThirdRightOne
     EXPECT_EQ(bird, spiderFigure);
     EXPECT_EQ(location->miFiguresInPlace, 1);
     EXPECT_TRUE(birdSlot.mbLocked);
-    EXPECT_EQ(birdSlot.GetMessageText(), L"FigureOkHint");
+    EXPECT_EQ(birdSlot.GetMessageText(), L"The figure fits into its slot.");
     EXPECT_FALSE(birdFigure->IsEnabled()) << "a placed right figure no longer reacts";
     EXPECT_EQ(Count(location->mEvents, "play SND_MG_MOVE_LOOP looped"), 0);
 
@@ -1329,7 +1329,7 @@ TEST_F(LocationGPuzzleTest, OnlyTheFirstPaintingRevealsTheDungeonsObservation)
     EXPECT_TRUE(location->mbObservation1Done);
     EXPECT_FALSE(ObjectNamed(location->Dungeon(), "02")->mOnClick);
     EXPECT_EQ(Points(*location), points + 1);
-    EXPECT_EQ(Message(*location), L"Observation1");
+    EXPECT_EQ(Message(*location), L"Strange carvings cover the stones.");
     location->CloseMessages();
     ASSERT_NO_FATAL_FAILURE(ClickObject(*location, location->Dungeon(), "01"));
     EXPECT_EQ(Points(*location), points + 1) << "the other painting does nothing";
@@ -1378,13 +1378,13 @@ TEST_F(LocationGPuzzleTest, TheStoneEndsItsShiftAwayTurnedAndZeroTimesStayFinite
         EXPECT_FALSE(ObjectNamed(cenote, "StoneTrigg")->IsActive());
         EXPECT_TRUE(location->mLeverOk->IsActive());
         EXPECT_TRUE(cenote.mScene->GetObjectContentAs<TImageExRenderable>("_root.LeverImg.Img")->IsVisible());
-        EXPECT_EQ(Message(*location), L"RockMovedHint");
+        EXPECT_EQ(Message(*location), L"The rock moves aside.");
         EXPECT_EQ(Count(location->mEvents, "play SND_MG_LEVER_MAKING"), 1);
 
         ASSERT_NO_FATAL_FAILURE(ClickObject(*location, cenote, "LeverOk"));
         EXPECT_FALSE(location->mLeverOk->IsActive());
         EXPECT_TRUE(location->mbStoneMoved);
-        EXPECT_EQ(location->mPlanksTrigger->GetMessageText(), L"PlanksHint2");
+        EXPECT_EQ(location->mPlanksTrigger->GetMessageText(), L"The planks could make a raft.");
         EXPECT_EQ(Count(location->mEvents, "play SND_MG_LEVER_USE"), 1);
         Run(c.steps);
         const LumeVector2 end = At(cenote, "_root.Stone");
@@ -1413,7 +1413,7 @@ TEST_F(LocationGPuzzleTest, TheRaftIsBuiltAfterTheStoneAndItsRideOpensTheTunnelA
     EXPECT_TRUE(location->mRaftBorder->IsActive());
     EXPECT_FALSE(cenote.mScene->GetObjectContentAs<TImageExRenderable>("_root.Planks")->IsVisible());
     EXPECT_TRUE(cenote.mScene->GetObjectContentAs<TImageExRenderable>("_root.Raft.A")->IsVisible());
-    EXPECT_EQ(location->mWater->GetMessageText(), L"WaterHint2");
+    EXPECT_EQ(location->mWater->GetMessageText(), L"The water is deep here.");
     EXPECT_EQ(Count(location->mEvents, "play SND_MG_RAFT_BUILD"), 1);
 
     const std::size_t points = Points(*location);
@@ -1448,7 +1448,7 @@ TEST_F(LocationGPuzzleTest, TheRaftIsBuiltAfterTheStoneAndItsRideOpensTheTunnelA
     location->mTraceClick(*location->mChildrenTrace);
     EXPECT_EQ(Points(*location), points);
     ASSERT_NO_FATAL_FAILURE(ClickObject(*location, cenote, "RaftWaterButton"));
-    EXPECT_EQ(Message(*location), L"RaftOnWaterUseHint");
+    EXPECT_EQ(Message(*location), L"The raft is on the water.");
     DropLocation();
 }
 
@@ -1465,7 +1465,7 @@ TEST_F(LocationGPuzzleTest, TheTraceClickedBeforeTheRideCountsAndTheStatueWaitsF
     ASSERT_NO_FATAL_FAILURE(ClickObject(*location, cenote, "G2Trace"));
     EXPECT_TRUE(location->mbTraceRevealed);
     EXPECT_EQ(Points(*location), points + 1) << "a clicked trace earns its points";
-    EXPECT_EQ(Message(*location), L"ChildrenTrace");
+    EXPECT_EQ(Message(*location), L"Small footprints: the children passed this way.");
     points = Points(*location);
 
     ASSERT_NO_FATAL_FAILURE(RideRaft(*location));

@@ -289,7 +289,7 @@ TEST_F(LocationHPlaythroughTest, TheScriptWinsTheChestsFindsTheGemsOpensTheGateA
     EXPECT_EQ(cave->miStairsBuilt, 4);
     EXPECT_TRUE(mRun.Played(TLocationH::kStairsSound));
     const std::vector<std::wstring>& messages = mRun.Messages();
-    EXPECT_NE(std::find(messages.begin(), messages.end(), L"StairsFinished"), messages.end());
+    EXPECT_NE(std::find(messages.begin(), messages.end(), L"The stairs are complete."), messages.end());
     ASSERT_TRUE(cave->mChestGames[2]);
     EXPECT_EQ(cave->mChestGames[2]->GetTypeName(), "TRotateGame");
     EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "h2-chests.png"));
@@ -319,7 +319,7 @@ TEST_F(LocationHPlaythroughTest, TheScriptWinsTheChestsFindsTheGemsOpensTheGateA
     EXPECT_EQ(cave->GetHeldItem(), nullptr);
     for (const char* sound : {TLocationH::kJewelSound, TLocationH::kKeySound, TLocationH::kGateSound})
         EXPECT_TRUE(mRun.Played(sound)) << sound;
-    for (const wchar_t* text : {L"KeysGate", L"GateUnlocked"})
+    for (const wchar_t* text : {L"The gate needs keys.", L"The gate is unlocked."})
         EXPECT_NE(std::find(messages.begin(), messages.end(), text), messages.end()) << text;
     for (const char* picture : {"h3-gems-found", "h3-gate-open"})
         EXPECT_TRUE(fs::exists(fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / (std::string(picture) + ".png")))
@@ -365,7 +365,7 @@ TEST_F(LocationHPlaythroughTest,
     ASSERT_NO_FATAL_FAILURE(PlayThePieces({kHAfterMelody, kHMidSearch, kHAfterSecondKey}, checkSaved));
     EXPECT_EQ(saves, (std::vector<std::size_t>{kHAfterMelody, kHMidSearch, kHAfterSecondKey}));
     // The gate took the gems and, after the last restart, its third key.
-    for (const wchar_t* text : {L"KeysGate", L"GateUnlocked"})
+    for (const wchar_t* text : {L"The gate needs keys.", L"The gate is unlocked."})
         EXPECT_NE(std::find(mRun.Messages().begin(), mRun.Messages().end(), text), mRun.Messages().end())
             << Lume::WideToUtf8(text);
     EXPECT_EQ(CountLogged("a damaged location state"), 0);

@@ -531,7 +531,7 @@ TEST_F(LocationHTest, TheMacheteCutShakesDropsTheFragmentsAndOpensTheMelodyThree
     ASSERT_EQ(UseOn(*location, "ThinStal", machete), eUseUsed);
     EXPECT_EQ(location->miStalactitesLeft, 3);
     EXPECT_EQ(location->Played(TLocationH::kMacheteSound), 1);
-    EXPECT_EQ(Message(*location), L"StalHit");
+    EXPECT_EQ(Message(*location), L"The stalactite rings.");
     EXPECT_FALSE(location->mThinStal->IsActive());
     EXPECT_FALSE(location->mThinStal->mOnUse) << "the use handler is gone";
     std::shared_ptr<Item> again = MakeItem(*location, "Machete", "Machete", "MacheteDef");
@@ -623,7 +623,7 @@ TEST_F(LocationHTest, MelodyProgressHidesAStalactiteCountsDownAndSavesEachTime)
         EXPECT_TRUE(location->mbStalactitesDone);
         EXPECT_EQ(location->mThickStal->GetTooltipText(), L"Squeeze past the stalactite");
         EXPECT_TRUE(location->mThickStal->GetMessageText().empty());
-        EXPECT_EQ(location->mThinStal->GetMessageText(), L"PlayStalsHint2");
+        EXPECT_EQ(location->mThinStal->GetMessageText(), L"The stalactites ring when struck.");
         ASSERT_TRUE(location->mThinStalHint);
         EXPECT_EQ(location->mThinStalHint->GetId(), 40);
         EXPECT_TRUE(location->mThinStalHint->IsDone());
@@ -774,20 +774,20 @@ TEST_F(LocationHTest, ItemsOnTheH1ObjectsAnswerAsTheTableSays)
         bool consumed;
     };
     const Case cases[] = {
-        {"Chest", "Machete", "Machete", false, eUseWarning, L"ChestCloWarning", nullptr, false},
-        {"Chest", "Machete", "Machete", true, eUseWarning, L"ChestOpeWarning", nullptr, false},
-        {"Chest", "Key", "Key", false, eUseWarning, L"WrongKey", TLocationH::kWrongKeySound, false},
-        {"Chest", "Key", "Key", true, eUseWarning, L"WrongKey2", TLocationH::kWrongKeySound, false},
+        {"Chest", "Machete", "Machete", false, eUseWarning, L"The chest is closed.", nullptr, false},
+        {"Chest", "Machete", "Machete", true, eUseWarning, L"The chest is open already.", nullptr, false},
+        {"Chest", "Key", "Key", false, eUseWarning, L"That's the wrong key.", TLocationH::kWrongKeySound, false},
+        {"Chest", "Key", "Key", true, eUseWarning, L"That key doesn't fit either.", TLocationH::kWrongKeySound, false},
         {"Chest", "Stone1", "Stone", false, eUseNotTaken, nullptr, nullptr, false},
         {"Chest", "SmallKey", "SmallKey", false, eUseUsed, nullptr, TLocationH::kChestOpenSound, true},
-        {"Pedestal1", "Stone1", "Stone", false, eUseWarning, L"PedestalWarning1", nullptr, false},
-        {"Pedestal2", "Machete", "Machete", false, eUseWarning, L"PedestalWarning2", nullptr, false},
+        {"Pedestal1", "Stone1", "Stone", false, eUseWarning, L"The pedestal won't take that.", nullptr, false},
+        {"Pedestal2", "Machete", "Machete", false, eUseWarning, L"That doesn't belong on the pedestal.", nullptr, false},
         {"Pedestal4", "Key", "Key", false, eUseNotTaken, nullptr, nullptr, false},
         {"Pedestal2", "Statute", "Statute", false, eUseUsed, nullptr, TLocationH::kFigureSound, true},
         {"Relief", "Machete", "Machete", false, eUseNotTaken, nullptr, nullptr, false},
         {"Relief", "Stone1", "Stone", false, eUseNotTaken, nullptr, nullptr, false},
-        {"ThickStal", "Machete", "Machete", false, eUseWarning, L"ThickStalWarning1", nullptr, false},
-        {"ThickStal", "Stone2", "Stone", false, eUseWarning, L"ThickStalWarning2", nullptr, false},
+        {"ThickStal", "Machete", "Machete", false, eUseWarning, L"This stalactite is too thick to break.", nullptr, false},
+        {"ThickStal", "Stone2", "Stone", false, eUseWarning, L"It's still too thick to break.", nullptr, false},
         {"ThickStal", "Key", "Key", false, eUseNotTaken, nullptr, nullptr, false},
     };
     for (const Case& c : cases) {
@@ -814,7 +814,7 @@ TEST_F(LocationHTest, ItemsOnTheH1ObjectsAnswerAsTheTableSays)
         std::shared_ptr<Item> item = MakeItem(*location, name, type, (std::string(name) + "Def").c_str());
         EXPECT_EQ(location->mReliefTest(*relief, item), answer) << name;
         if (answer == eUseWarning)
-            EXPECT_EQ(Message(*location), L"ReliefWarning1") << name;
+            EXPECT_EQ(Message(*location), L"The relief doesn't move.") << name;
     }
 }
 
@@ -828,7 +828,7 @@ TEST_F(LocationHTest, TheSmallKeyOpensTheChestOnceAndLeavesKeyBAtTheChest)
     EXPECT_FALSE(key);
     EXPECT_FALSE(location->mSmallKey);
     EXPECT_TRUE(location->mbH1ChestOpen);
-    EXPECT_EQ(chest->GetMessageText(), L"EmptyChest") << "the H2 scene's text";
+    EXPECT_EQ(chest->GetMessageText(), L"The chest is empty.") << "the H2 scene's text";
     EXPECT_TRUE(ImageVisible(location->H1(), "_root.ChestOpened"));
     // Key B is made at the chest and taken from there into the bar.
     const auto& incoming = location->GetInventory()->GetIncoming();
@@ -857,7 +857,7 @@ TEST_F(LocationHTest, TheThirdStatueOpensTheDoorsOnceAndPedestalThreeTakesNothin
         const std::string name = "Pedestal" + std::to_string(pedestal);
         EXPECT_TRUE(ImageVisible(h1, "_root." + name + "Img"));
         EXPECT_FALSE(Object(h1, name)->mOnUse);
-        EXPECT_EQ(Object(h1, name)->GetMessageText(), L"PedestalOk");
+        EXPECT_EQ(Object(h1, name)->GetMessageText(), L"The pedestal holds it now.");
     }
     EXPECT_EQ(location->miStatuesPlaced, 3);
     EXPECT_FALSE(location->mbDoorsOpen);
@@ -917,7 +917,7 @@ TEST_F(LocationHTest, TheCorridorOpensTheTrapOnceItsWinShowsTheWayAndTheReturnTu
     location->CloseMessages();
     trap->mOnWon();
     EXPECT_TRUE(location->mbTrapWon);
-    EXPECT_EQ(Message(*location), L"CheesWin");
+    EXPECT_EQ(Message(*location), L"The board is solved!");
     EXPECT_FALSE(location->mCorridorPointer->IsEnabled());
     ASSERT_TRUE(location->mArrows[1]);
     EXPECT_EQ(location->mArrows[1]->GetName(), "ArrowH3");
@@ -948,11 +948,11 @@ TEST_F(LocationHTest, ItemsOnTheH2ChestsAnswerAsTheTableSays)
         bool wrongKeySound;
     };
     const Case cases[] = {
-        {1, "Machete", "Machete", false, 0, eUseWarning, L"ChestsWarning1", false},
-        {3, "Machete", "Machete", false, 4, eUseWarning, L"ChestsWarning1", false},
+        {1, "Machete", "Machete", false, 0, eUseWarning, L"The chests are locked.", false},
+        {3, "Machete", "Machete", false, 4, eUseWarning, L"The chests are locked.", false},
         {1, "Key", "Key", false, 0, eUseWarning, nullptr, true},
         {2, "Key", "Key", false, 0, eUseWarning, nullptr, true},
-        {3, "Key", "Key", false, 3, eUseWarning, L"Chest3Far", false},
+        {3, "Key", "Key", false, 3, eUseWarning, L"That chest is too far away.", false},
         {3, "Key", "Key", false, 4, eUseWarning, nullptr, true},
         {2, "Stone1", "Stone", false, 0, eUseNotTaken, nullptr, false},
         {1, "Machete", "Machete", true, 0, eUseNotTaken, nullptr, false},
@@ -1058,7 +1058,7 @@ TEST_F(LocationHTest, AnOpenedChestGivesItsStatueAfterTwoSecondsAndOpensOnlyOnce
         location->mChestHints[1]->SetCount(3);
     location->OnChestOpened(1);
     EXPECT_FALSE(chest->mOnClick);
-    EXPECT_EQ(chest->GetMessageText(), L"EmptyChest");
+    EXPECT_EQ(chest->GetMessageText(), L"The chest is empty.");
     if (location->mChestHints[1])
         EXPECT_EQ(location->mChestHints[1]->GetCount(), 0);
     EXPECT_TRUE(ImageVisible(location->H2(), "_root.Chest2Img"));
@@ -1067,7 +1067,7 @@ TEST_F(LocationHTest, AnOpenedChestGivesItsStatueAfterTwoSecondsAndOpensOnlyOnce
     EXPECT_EQ(location->Played(TLocationH::kStatueSound), 0) << "not before 2.2 s";
     Run(20);
     EXPECT_EQ(location->Played(TLocationH::kStatueSound), 1);
-    EXPECT_EQ(Message(*location), L"GotStatute");
+    EXPECT_EQ(Message(*location), L"I got the statue.");
     const auto& incoming = location->GetInventory()->GetIncoming();
     ASSERT_EQ(incoming.size(), 1u);
     ASSERT_TRUE(incoming[0].mItem);
@@ -1089,7 +1089,7 @@ TEST_F(LocationHTest, FourStonesBuildTheStairsAndOpenTheWayToChestThree)
     ASSERT_TRUE(stairs && stairs->mOnUse);
     std::shared_ptr<Item> machete = MakeItem(*location, "Machete", "Machete", "MacheteDef");
     EXPECT_EQ(stairs->mOnUse(*stairs, machete), eUseNotTaken);
-    EXPECT_EQ(location->mChests[2]->GetMessageText(), L"Chest3Far");
+    EXPECT_EQ(location->mChests[2]->GetMessageText(), L"That chest is too far away.");
     for (int n = 1; n <= 4; ++n) {
         SCOPED_TRACE(n);
         std::shared_ptr<Item> stone = MakeItem(*location, "Stone1", "Stone", "Stone1Def");
@@ -1103,7 +1103,7 @@ TEST_F(LocationHTest, FourStonesBuildTheStairsAndOpenTheWayToChestThree)
                 << shown;
         EXPECT_EQ(location->mChestPointers[2]->IsEnabled(), n == 4);
     }
-    EXPECT_EQ(Message(*location), L"StairsFinished");
+    EXPECT_EQ(Message(*location), L"The stairs are complete.");
     EXPECT_EQ(stairs->GetMessageText(), L"");
     EXPECT_EQ(location->mChests[2]->GetMessageText(), L"");
     std::shared_ptr<Item> fifth = MakeItem(*location, "Stone2", "Stone", "Stone2Def");
@@ -1124,7 +1124,7 @@ TEST_F(LocationHTest, ThePaintingsRevealTheObservationOnceAndTheTraceOnce)
     location->CloseMessages();
     ASSERT_NO_FATAL_FAILURE(Click(location->H3(), "Painting1"));
     EXPECT_TRUE(location->mbObservation2Found);
-    EXPECT_EQ(Message(*location), L"Observation2");
+    EXPECT_EQ(Message(*location), L"The air is damp and still.");
     EXPECT_FALSE(Object(location->H3(), "Painting1")->mOnClick);
     location->CloseMessages();
     location->ShowMessage(L"before", 0.0f);
@@ -1137,7 +1137,7 @@ TEST_F(LocationHTest, ThePaintingsRevealTheObservationOnceAndTheTraceOnce)
     location->CloseMessages();
     trace->mOnClick(*trace);
     EXPECT_TRUE(location->mbTraceFound);
-    EXPECT_EQ(Message(*location), L"Trace1Hint");
+    EXPECT_EQ(Message(*location), L"Fresh traces lead on.");
     EXPECT_FALSE(trace->mOnClick);
     location->CloseMessages();
     location->ShowMessage(L"before", 0.0f);
@@ -1228,7 +1228,7 @@ TEST_F(LocationHTest, TheFirstGateClickStartsTheSearchOnceAndTheLastGemEndsIt)
         Run(1);
     ASSERT_TRUE(location->mbGemSearchDone);
     Run(100);
-    EXPECT_EQ(Message(*location), L"AllGems");
+    EXPECT_EQ(Message(*location), L"All the gems are in place.");
     EXPECT_TRUE(location->mSmallKey->mbTakeable);
     EXPECT_EQ(bar->mModeCalls, std::vector<std::string>{"ChangeMode 0"});
     const auto gemsInBar = [&location] {
@@ -1262,18 +1262,18 @@ TEST_F(LocationHTest, ItemsOnTheGateAnswerAsTheStateTableSays)
         const char* sound; // nullptr: none
     };
     const Case cases[] = {
-        {"the gems go in while closed", 0, "Gems", eUseUsed, L"KeysGate", 1, TLocationH::kJewelSound},
-        {"a key while closed is useless", 0, "Key", eUseWarning, L"UselessKey", 0, nullptr},
-        {"the small key while closed", 0, "SmallKey", eUseWarning, L"H3DefaultWarning", 0, nullptr},
-        {"the machete while closed", 0, "Machete", eUseWarning, L"GateWarning1", 0, nullptr},
+        {"the gems go in while closed", 0, "Gems", eUseUsed, L"The gate needs keys.", 1, TLocationH::kJewelSound},
+        {"a key while closed is useless", 0, "Key", eUseWarning, L"This key is no use here.", 0, nullptr},
+        {"the small key while closed", 0, "SmallKey", eUseWarning, L"That won't help with the gate.", 0, nullptr},
+        {"the machete while closed", 0, "Machete", eUseWarning, L"The gate won't open.", 0, nullptr},
         {"a stone is not taken", 0, "Stone1", eUseNotTaken, nullptr, 0, nullptr},
         {"a key while keys are wanted fills a hole", 1, "Key", eUseUsed, nullptr, 1, TLocationH::kKeySound},
         {"the gems a second time", 1, "Gems", eUseNotTaken, nullptr, 1, nullptr},
-        {"the small key while keys are wanted", 1, "SmallKey", eUseWarning, L"H3DefaultWarning", 1, nullptr},
-        {"the machete while keys are wanted", 1, "Machete", eUseWarning, L"GateWarning1", 1, nullptr},
+        {"the small key while keys are wanted", 1, "SmallKey", eUseWarning, L"That won't help with the gate.", 1, nullptr},
+        {"the machete while keys are wanted", 1, "Machete", eUseWarning, L"The gate won't open.", 1, nullptr},
         {"a key once unlocked", 2, "Key", eUseWarning, nullptr, 2, nullptr},
         {"the machete once unlocked", 2, "Machete", eUseNotTaken, nullptr, 2, nullptr},
-        {"the small key once unlocked", 2, "SmallKey", eUseWarning, L"H3DefaultWarning", 2, nullptr},
+        {"the small key once unlocked", 2, "SmallKey", eUseWarning, L"That won't help with the gate.", 2, nullptr},
     };
     const std::shared_ptr<RecordingLocationH> location = ArriveH();
     for (const Case& c : cases) {
@@ -1303,7 +1303,7 @@ TEST_F(LocationHTest, ItemsOnTheGateAnswerAsTheStateTableSays)
             EXPECT_EQ(location->miKeysLeft, 2);
         }
         if (c.state == 0 && name == "Gems")
-            EXPECT_EQ(location->mGate->GetMessageText(), L"NeedKeys");
+            EXPECT_EQ(location->mGate->GetMessageText(), L"I need the keys first.");
     }
 }
 
@@ -1362,7 +1362,7 @@ TEST_F(LocationHTest, TheGemsOpenTheHolesAndTheThirdKeyLiftsTheGate)
         EXPECT_EQ(location->meGateState, step.keysLeft == 0 ? 2 : 1);
     }
     EXPECT_EQ(location->Played(TLocationH::kKeySound), 3);
-    EXPECT_EQ(Message(*location), L"GateUnlocked");
+    EXPECT_EQ(Message(*location), L"The gate is unlocked.");
     EXPECT_TRUE(location->mGate->GetMessageText().empty());
     EXPECT_EQ(location->Played(TLocationH::kGateSound), 1);
     EXPECT_EQ(location->GetTrackedSounds().size(), 1u) << "the gate sound, tracked";
@@ -1512,7 +1512,7 @@ TEST_F(LocationHEndingTest, AGateClickOnceUnlockedLeavesAtOnceOrAfterTheTraceMes
         ASSERT_NO_FATAL_FAILURE(Click(location->H3(), "GateAct"));
         if (!traceFound) {
             EXPECT_TRUE(location->mbTraceFound);
-            EXPECT_EQ(Message(*location), L"Trace1Hint");
+            EXPECT_EQ(Message(*location), L"Fresh traces lead on.");
             EXPECT_FALSE(location->mH3TraceObject->mOnClick);
             EXPECT_EQ(profile->miPoints, points) << "revealed by the gate: no points";
             Run(100);

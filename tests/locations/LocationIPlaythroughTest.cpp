@@ -168,12 +168,12 @@ protected:
         // The search's win, the raft tied, the relief's observation once, in that order.
         const std::vector<std::wstring>& messages = mRun.Messages();
         auto next = messages.begin();
-        for (const wchar_t* text : {L"HOWin", L"RaftFinished", L"Reliefhint2"}) {
+        for (const wchar_t* text : {L"I found everything!", L"The raft is ready.", L"The relief shows the way."}) {
             next = std::find(next, messages.end(), text);
             EXPECT_TRUE(next != messages.end())
                 << ::testing::PrintToString(std::wstring(text)) << " after the one before";
         }
-        EXPECT_EQ(std::count(messages.begin(), messages.end(), L"Reliefhint2"), 1);
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), L"The relief shows the way."), 1);
         EXPECT_FALSE(Logged("Nie mogę załadować"));
         EXPECT_FALSE(Logged("has no definition"));
     }

@@ -411,7 +411,7 @@ TEST_F(LocationITest, TheTrapIsMadeOnceWinsOnceAndItsExitBringsTheBarBack)
     EXPECT_FALSE(location->mDoorGames[0] || location->mDoorGames[1]);
     EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
     Click(location->mTraceObject);
-    EXPECT_EQ(MessageText(*location), L"Trace1Hint1");
+    EXPECT_EQ(MessageText(*location), L"Fresh traces lead on.");
     EXPECT_FALSE(location->mbTraceFound);
 
     // "M1": made once, pushed after the fade, the location kept.
@@ -446,7 +446,7 @@ TEST_F(LocationITest, TheTrapIsMadeOnceWinsOnceAndItsExitBringsTheBarBack)
     trap->mOnWon();
     EXPECT_TRUE(location->mbTrapWon);
     for (const auto& statue : location->mStatues)
-        EXPECT_EQ(statue->GetMessageText(), L"StatuteHint2");
+        EXPECT_EQ(statue->GetMessageText(), L"The statue looks as if it could move.");
     EXPECT_EQ(location->mBrokenStals->GetMessageText(), L"");
     EXPECT_EQ(location->mDoors[0]->GetMessageText(), L"");
     EXPECT_FALSE(location->mI1MinigamePointers[0]->IsEnabled());
@@ -535,7 +535,7 @@ TEST_F(LocationITest, EachDoorOpensItsGameOnceAndItsWinOpensTheWay)
             // The first time through the I3 door the trace shows first, without points.
             EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
             EXPECT_TRUE(location->mbTraceFound && location->mbI3Allowed);
-            EXPECT_EQ(MessageText(*location), L"Trace1Hint2");
+            EXPECT_EQ(MessageText(*location), L"The traces go deeper into the cave.");
             ASSERT_TRUE(location->mOnMessageClosed);
             location->mOnMessageClosed();
         }
@@ -567,7 +567,7 @@ TEST_F(LocationITest, TheTraceIsRevealedOnceAfterTheTrapAndLaterEntriesGoStraigh
     Click(location->mTraceObject);
     EXPECT_TRUE(location->mbTraceFound && location->mbI3Allowed);
     EXPECT_EQ(profile->miPoints, pointsBefore + location->GetTracePoints());
-    EXPECT_EQ(MessageText(*location), L"Trace1Hint2");
+    EXPECT_EQ(MessageText(*location), L"The traces go deeper into the cave.");
     EXPECT_FALSE(location->mTraceObject->mOnClick);
     // The trace's note, with its text.
     std::string code, name;
@@ -655,7 +655,7 @@ TEST_F(LocationITest, TheStoneCrushesTheBarrelAndTheMacheteIsWarnedOffOnlyWhileI
     ASSERT_TRUE(machete);
     std::shared_ptr<Item> held = machete;
     EXPECT_EQ(barrel->mOnUse(*barrel, held), eUseWarning);
-    EXPECT_EQ(MessageText(*location), L"MacheteBarrelWarning");
+    EXPECT_EQ(MessageText(*location), L"Using the machete on the barrel does nothing.");
     EXPECT_EQ(held, machete);
 
     struct Use {
@@ -1318,7 +1318,7 @@ TEST_F(LocationITest, TheMacheteCutsTheRootsOnceAndThreeBoardsMendTheBridge)
     EXPECT_FALSE(roots->IsActive());
     EXPECT_FALSE(roots->mOnUse);
     EXPECT_FALSE(LocationIImageShown(*location->I2().mScene, "_root.RootsImg"));
-    EXPECT_EQ(MessageText(*location), L"RootsPickup");
+    EXPECT_EQ(MessageText(*location), L"I picked up the roots.");
     EXPECT_EQ(LocationISounds(*location).back(), "SND_COMMON_BUSH_CUT_01");
     location->mHeldItem.reset();
     Run(100);
@@ -1327,7 +1327,7 @@ TEST_F(LocationITest, TheMacheteCutsTheRootsOnceAndThreeBoardsMendTheBridge)
     // The machete on the bridge only warns.
     held = machete;
     EXPECT_EQ(bridge->mOnUse(*bridge, held), eUseWarning);
-    EXPECT_EQ(MessageText(*location), L"MacheteBridgeWarning");
+    EXPECT_EQ(MessageText(*location), L"Using the machete on the bridge does nothing.");
     EXPECT_EQ(location->miBoardsPlaced, 0);
 
     location->ShowMessage(L"before", 0.0f);
@@ -1348,7 +1348,7 @@ TEST_F(LocationITest, TheMacheteCutsTheRootsOnceAndThreeBoardsMendTheBridge)
         EXPECT_EQ(LocationISounds(*location), (std::vector<std::string>{"SND_MI_MBRIDGE_REPAIR"}));
         EXPECT_EQ(bool(bridge->mOnUse), n < 3);
         EXPECT_EQ(location->mPlankTrigg->IsActive(), n < 3);
-        EXPECT_EQ(MessageText(*location), n < 3 ? L"before" : L"AllBoardOK");
+        EXPECT_EQ(MessageText(*location), n < 3 ? L"before" : L"All the boards are in place.");
     }
     DropLocation();
 }
@@ -1369,7 +1369,7 @@ TEST_F(LocationITest, TheRootTriggerGivesTheThickRootAndKeepsItsUseHandler)
     EXPECT_FALSE(trigger->IsActive());
     EXPECT_TRUE(trigger->mOnUse);
     EXPECT_FALSE(LocationIImageShown(*location->I3().mScene, "_root.RootImg"));
-    EXPECT_EQ(MessageText(*location), L"RootPickup");
+    EXPECT_EQ(MessageText(*location), L"I picked up the root.");
     EXPECT_EQ(LocationISounds(*location).back(), "SND_COMMON_BUSH_CUT_01");
     Run(100);
     EXPECT_TRUE(InBar(*location, "ThickRoot"));
@@ -1387,7 +1387,7 @@ TEST_F(LocationITest, TheRootTriggerGivesTheThickRootAndKeepsItsUseHandler)
         ASSERT_TRUE(object && object->mOnUse);
         held = LocationIMachete(*location);
         EXPECT_EQ(object->mOnUse(*object, held), eUseWarning);
-        EXPECT_EQ(MessageText(*location), std::wstring(warning.key, warning.key + std::strlen(warning.key)));
+        EXPECT_EQ(MessageText(*location), location->I3().mScene->GetWString(warning.key, L"?"));
         EXPECT_EQ(object->mOnUse(*object, plank), eUseNotTaken);
     }
     DropLocation();
@@ -1407,8 +1407,8 @@ TEST_F(LocationITest, TheThickRootOpensTheIslandSearchWhoseWinFreesIsland2Once)
     };
     const std::vector<Use> warnings = {
         {"plank", LocationIItem(*location, TLocationI::kLongPlank, location->I2(), location->I3()),
-         eUseWarning, L"PlankIslands1Warning"},
-        {"machete", LocationIMachete(*location), eUseWarning, L"MacheteIslands1Warning"},
+         eUseWarning, L"The plank is too short to reach the islands."},
+        {"machete", LocationIMachete(*location), eUseWarning, L"Using the machete on the islands does nothing."},
         {"board", LocationIItem(*location, TLocationI::kBoards[0], location->I1(), location->I3()),
          eUseNotTaken, L"none"},
     };
@@ -1437,7 +1437,7 @@ TEST_F(LocationITest, TheThickRootOpensTheIslandSearchWhoseWinFreesIsland2Once)
     EXPECT_TRUE(location->mIsland2->IsActive());
     EXPECT_FALSE(LocationIImageShown(*location->I3().mScene, "_root.Islands1"));
     EXPECT_TRUE(LocationIImageShown(*location->I3().mScene, "_root.Islands2"));
-    EXPECT_EQ(MessageText(*location), L"HOWin");
+    EXPECT_EQ(MessageText(*location), L"I found everything!");
     EXPECT_EQ(bar.mModeCalls, (std::vector<std::string>{"ChangeMode 0"}));
     bar.EndModeChange();
     EXPECT_TRUE(location->GetInventory()->IsActive());
@@ -1475,19 +1475,19 @@ TEST_F(LocationITest, TheRaftAnswersEachItemByItsState)
          "_root.Islands3", L"x", false},
         {"stals again", 1, false, kStals, eUseNotTaken, false, 1, L"-", "", "", L"x", false},
         {"stals on tied", 2, false, kStals, eUseNotTaken, false, 2, L"-", "", "", L"x", false},
-        {"roots, no pole", 1, false, kRoots, eUseUsed, true, 2, L"RaftFinished", "SND_MI_ROOTS_STALS",
-         "_root.Islands4", L"RaftStickNeeded", false},
-        {"roots, pole", 1, true, kRoots, eUseUsed, true, 2, L"RaftFinished", "SND_MI_ROOTS_STALS",
+        {"roots, no pole", 1, false, kRoots, eUseUsed, true, 2, L"The raft is ready.", "SND_MI_ROOTS_STALS",
+         "_root.Islands4", L"I need a stick to steer the raft.", false},
+        {"roots, pole", 1, true, kRoots, eUseUsed, true, 2, L"The raft is ready.", "SND_MI_ROOTS_STALS",
          "_root.Islands4", L"", true},
-        {"roots on empty", 0, false, kRoots, eUseUsed, false, 0, L"StalsNeeded", "", "", L"x", false},
+        {"roots on empty", 0, false, kRoots, eUseUsed, false, 0, L"I need stalactites for this.", "", "", L"x", false},
         {"roots on tied", 2, false, kRoots, eUseUsed, false, 2, L"-", "", "", L"x", false},
-        {"pole on empty", 0, false, kPlank, eUseUsed, true, 0, L"RaftStick", "SND_MI_PLANK_RAFT",
+        {"pole on empty", 0, false, kPlank, eUseUsed, true, 0, L"The stick will steer the raft.", "SND_MI_PLANK_RAFT",
          "_root.IslandsStick", L"x", false},
-        {"pole on tied", 2, false, kPlank, eUseUsed, true, 2, L"RaftStick", "SND_MI_PLANK_RAFT",
+        {"pole on tied", 2, false, kPlank, eUseUsed, true, 2, L"The stick will steer the raft.", "SND_MI_PLANK_RAFT",
          "_root.IslandsStick", L"", true},
-        {"machete", 1, false, kMachete, eUseWarning, false, 1, L"MacheteIslands2Warning", "", "", L"x",
+        {"machete", 1, false, kMachete, eUseWarning, false, 1, L"Using the machete on the islands does nothing.", "", "", L"x",
          false},
-        {"board", 0, false, kBoard, eUseWarning, false, 0, L"BoardIslands2Warning", "", "", L"x", false},
+        {"board", 0, false, kBoard, eUseWarning, false, 0, L"The board is too short to reach the islands.", "", "", L"x", false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1592,7 +1592,7 @@ TEST_F(LocationITest, TheCrossingNeedsTheTiedRaftAndItsPoleThenOpensTheReliefAnd
 
     // The relief: one observation.
     Click(relief);
-    EXPECT_EQ(MessageText(*location), L"Reliefhint2");
+    EXPECT_EQ(MessageText(*location), L"The relief shows the way.");
     EXPECT_EQ(relief->GetMessageText(), L"");
     EXPECT_FALSE(relief->mOnClick);
     std::string code, name;

@@ -356,7 +356,7 @@ TEST_F(LocationJTest, OnArrivalTheMacheteIsHeldTheTenPiecesLieAtTheirClipsAndThe
     EXPECT_FALSE(location->mJ1MinigamePointer);
     EXPECT_TRUE(location->MainScene().mItemSlots.empty());
     ASSERT_TRUE(location->mJ1Gate && location->mJ1Trace);
-    EXPECT_EQ(location->mJ1Gate->GetMessageText(), L"J1GateClosed");
+    EXPECT_EQ(location->mJ1Gate->GetMessageText(), L"The gate is closed.");
     // The gate's use handler and click handler, the statues' pair.
     EXPECT_EQ(BoundHandlerName(location->mJ1Gate->mOnClick), "TLocationJ::mJ1GateClick");
     EXPECT_EQ(BoundHandlerName(location->mJ1Gate->mOnUse), "TLocationJ::mJ1GateUse");
@@ -474,9 +474,9 @@ TEST_F(LocationJTest, UseAnswersForTheMacheteOtherItemsAndNamesOutsideTheStatues
         const wchar_t* message;
     };
     const Case cases[] = {
-        {"J1Statute1", "Machete", eUseWarning, L"MacheteStatuteWarning"},
-        {"J1Statute9", "Machete", eUseWarning, L"MacheteStatuteWarning"},
-        {"J1Gate", "Machete", eUseWarning, L"MacheteGateWarning"},
+        {"J1Statute1", "Machete", eUseWarning, L"Using the machete on the statue does nothing."},
+        {"J1Statute9", "Machete", eUseWarning, L"Using the machete on the statue does nothing."},
+        {"J1Gate", "Machete", eUseWarning, L"Using the machete on the gate does nothing."},
         {"J1Gate", "Piece1", eUseNotTaken, L""},
         {"J1Statute12", "Piece1", eUseNotTaken, L""},
         {"J1Statute8", "Piece8", eUseNotTaken, L""},
@@ -526,12 +526,12 @@ TEST_F(LocationJTest, AStatuePairRevealsItsNoteOnceAndLaterClicksRepeatTheStatue
         const char* newNote; // nullptr: no note added
     };
     const Step steps[] = {
-        {"J1Statute1", L"Observation1", "J1_OBS_NOTE_1"},
-        {"J1Statute2", L"Observation2", nullptr},
-        {"J1Statute1", L"Observation1", nullptr},
-        {"J1Statute12", L"Observation12", "J1_OBS_NOTE_6"},
-        {"J1Statute11", L"Observation11", nullptr},
-        {"J1Statute8", L"Observation8", "J1_OBS_NOTE_4"},
+        {"J1Statute1", L"Strange carvings cover the stones.", "J1_OBS_NOTE_1"},
+        {"J1Statute2", L"The air is damp and still.", nullptr},
+        {"J1Statute1", L"Strange carvings cover the stones.", nullptr},
+        {"J1Statute12", L"The silence is uneasy.", "J1_OBS_NOTE_6"},
+        {"J1Statute11", L"There are scratches on the floor.", nullptr},
+        {"J1Statute8", L"A cold draught comes from below.", "J1_OBS_NOTE_4"},
         {"J1Relief2", L"The reliefs are in your notebook now.", "J1_OBS_NOTE_RELIEFS"},
         {"J1Relief1", L"", nullptr},
     };
@@ -610,7 +610,7 @@ TEST_F(LocationJTest, ATraceClickRevealsItOnceHidesItAndFadesItsPictureTwoSecond
     const std::shared_ptr<ActiveObject> trace = location->mJ1Trace;
     ASSERT_NO_FATAL_FAILURE(Click(*location, "J1Trace"));
     EXPECT_TRUE(location->mbTraceFound);
-    EXPECT_EQ(Message(*location), L"Trace1Hint");
+    EXPECT_EQ(Message(*location), L"Fresh traces lead on.");
     EXPECT_EQ(Notes()["J_SignHint0"], L"A child's toy lies among the statues.");
     EXPECT_FALSE(trace->mOnClick);
     EXPECT_FALSE(trace->IsActive());
@@ -642,7 +642,7 @@ TEST_F(LocationJTest, TheDepartureSavesFadesAndHandsOverToTheLabyrinthLeadingToK
         if (!c.traceFound) {
             // Revealed without points; the departure waits for the message.
             EXPECT_TRUE(location->mbTraceFound);
-            EXPECT_EQ(Message(*location), L"Trace1Hint");
+            EXPECT_EQ(Message(*location), L"Fresh traces lead on.");
             EXPECT_EQ(std::count_if(Bar()->mCalls.begin() + std::ptrdiff_t(points), Bar()->mCalls.end(),
                                     [](const std::string& call) { return call.rfind("AddPoints", 0) == 0; }),
                       0);

@@ -208,7 +208,7 @@ TEST_F(LocationKPlaythroughTest, TheHallTheLavaTempleTheWheelsTempleAndTheExplos
          {TLocationK::kBlowSounds[0], TLocationK::kFireBlowSound, TLocationK::kFireToLavaSound})
         EXPECT_TRUE(mRun.Played(sound)) << sound;
     EXPECT_FALSE(mRun.Played(TLocationK::kBridgeCrushSound));
-    for (const wchar_t* message : {L"NothingHappened", L"The fire fell into the lava and went out."})
+    for (const wchar_t* message : {L"Nothing happened.", L"The fire fell into the lava and went out."})
         EXPECT_NE(std::find(mRun.Messages().begin(), mRun.Messages().end(), message), mRun.Messages().end())
             << "message " << Lume::WideToUtf8(message);
     // The second door's game is up and not won.

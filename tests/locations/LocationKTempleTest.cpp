@@ -493,7 +493,7 @@ TEST_F(LocationKTempleTest, TheAltarOfK2AnswersTwoAndEachEssencePlaysItsOwnEffec
             EXPECT_FALSE(LocationKRunning(k2, "_root.Projectile1"));
             EXPECT_FALSE(ClipShown(*k2, "_root.Baloon1"));
             Run(350);
-            EXPECT_EQ(k->Shown(L"MacheteAltarWarning"), std::string(c.message) == "MacheteAltarWarning");
+            EXPECT_EQ(k->Shown(L"Using the machete on the altar does nothing."), std::string(c.message) == "MacheteAltarWarning");
             DropLocation();
             continue;
         }
@@ -510,9 +510,12 @@ TEST_F(LocationKTempleTest, TheAltarOfK2AnswersTwoAndEachEssencePlaysItsOwnEffec
         Run(20);
         EXPECT_FALSE(LocationKRunning(k2, c.particle));
         EXPECT_FALSE(k->Flag(TLocationK::kEssenceTaken));
-        EXPECT_FALSE(k->Shown(std::wstring(c.message, c.message + std::strlen(c.message))));
+        // The altar's answers are the K2 scene's texts; the fire's is the text table's.
+        const std::wstring message =
+            *c.message ? k->K2().mScene->GetWString(c.message, k->AppOrGlobal()->GetString(c.message)) : std::wstring();
+        EXPECT_FALSE(k->Shown(message));
         Run(100);
-        EXPECT_TRUE(k->Shown(std::wstring(c.message, c.message + std::strlen(c.message))));
+        EXPECT_TRUE(k->Shown(message));
         if (*c.effect)
             EXPECT_FALSE(LocationKRunning(k2, c.effect));
         EXPECT_TRUE(ClipShown(*k2, "_root.Baloon1"));
@@ -893,9 +896,9 @@ TEST_F(LocationKTempleTest, TheGateIsObservedOnceAndTheHeadsAndTargetShareOneNot
     };
     const Case cases[] = {
         {"gate twice", {"gate", "gate"}, {}, 1},
-        {"target first", {"target", "head", "target"}, {L"Observation1", L"Observation2"}, 1},
-        {"head first", {"head", "head", "target"}, {L"Observation1", L"Observation2"}, 1},
-        {"all", {"head", "gate", "target"}, {L"Observation2"}, 2},
+        {"target first", {"target", "head", "target"}, {L"Strange carvings cover the stones.", L"The air is damp and still."}, 1},
+        {"head first", {"head", "head", "target"}, {L"Strange carvings cover the stones.", L"The air is damp and still."}, 1},
+        {"all", {"head", "gate", "target"}, {L"The air is damp and still."}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -942,7 +945,7 @@ TEST_F(LocationKTempleTest, TheTempleWarnsOfTheMacheteOnly)
         EXPECT_TRUE(machete) << "the machete stays in the hand";
         EXPECT_EQ((k.get()->*c.use)(object, fire), eUseNotTaken);
         EXPECT_EQ(k->mMessages,
-                  (std::vector<std::wstring>{std::wstring(c.warning, c.warning + std::strlen(c.warning))}));
+                  (std::vector<std::wstring>{k->K2().mScene->GetWString(c.warning, L"?")}));
     }
     DropLocation();
 }

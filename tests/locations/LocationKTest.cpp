@@ -911,7 +911,7 @@ TEST_F(LocationKSceneTest, TheFourthFigureRaisesTheEssencesAndEndsTheLightningSi
     Run(15);
     EXPECT_FALSE(ClipShown(hall, "_root.Lightning"));
     EXPECT_EQ(location->Count("stop SND_MK_CRYSTALS"), 1);
-    EXPECT_EQ(location->mK1Gate->GetMessageText(), L"GateHint2");
+    EXPECT_EQ(location->mK1Gate->GetMessageText(), L"The gate has strange symbols.");
     EXPECT_TRUE(location->mK1MinigamePointers[0]->IsEnabled());
     for (const auto& pylon : location->mK1Pylons)
         EXPECT_TRUE(pylon->GetMessageText().empty());
@@ -952,7 +952,7 @@ TEST_F(LocationKSceneTest, TheOpenGateRevealsTheTraceWithPointsAndTurnsTheDoorPo
     Run(70);
     LocationKClick(location->mK1Gate);
     EXPECT_EQ(Notes()["K1_DoorsHint"], L"Behind the gate, fresh footprints lead on.");
-    EXPECT_EQ(Message(*location), L"GateHint3");
+    EXPECT_EQ(Message(*location), L"The gate will open when the symbols are set.");
     EXPECT_EQ(BarCalls("AddPoints " + std::to_string(location->GetTracePoints())), 1u);
     EXPECT_FALSE(location->mK1MinigamePointers[0]->IsEnabled());
     EXPECT_FALSE(location->mK1Gate->mOnClick || location->mK1Gate->mOnMouseEnter ||
@@ -1105,7 +1105,7 @@ TEST_F(LocationKSceneTest, K1PlayedFiguresPylonsGatePaintingsDoorsAndAnEssence)
         painting->mOnClick(*painting);
         EXPECT_EQ(Notes()["K1_NOTE_PAINTING_OBS_" + std::to_string(n)], note);
         painting->mOnClick(*painting);
-        EXPECT_EQ(Message(*location), L"Observation" + std::to_wstring(n));
+        EXPECT_EQ(Message(*location), location->K1().mScene->GetWString(("Observation" + std::to_string(n)).c_str(), L"?"));
     }
 
     // Both doors' games made by their doors, pushed after the fade, won through
@@ -1158,7 +1158,7 @@ TEST_F(LocationKSceneTest, K1PlayedFiguresPylonsGatePaintingsDoorsAndAnEssence)
     EXPECT_EQ(carried->GetState(), Item::kStateInInventory) << "it can be taken from the bar";
     EXPECT_EQ(location->mEssenceHints[0]->GetCount(), 0);
     LocationKClick(location->mK1EssenceButtons[0]);
-    EXPECT_EQ(Message(*location), L"EssenceDeny");
+    EXPECT_EQ(Message(*location), L"The essence is not to be used here.");
     for (const char* picture : {"k1-figures.png", "k1-gate-open.png"})
         EXPECT_TRUE(fs::exists(OutputPath(picture))) << picture;
     DropLocation();

@@ -852,7 +852,7 @@ TEST_F(LocationLSetUpTest, WithoutAnyNamedClipTheStoryRunsToTheOpenInnerDoor)
     EXPECT_EQ(Use(objects[TLocationL::kDoors2], MakeItem(*location, TLocationL::kDoorHandle)), eUseUsed);
     Run(150);
     EXPECT_FALSE(objects[TLocationL::kDoors2]->IsActive());
-    EXPECT_EQ(MessageText(*location), L"LevelWin");
+    EXPECT_EQ(MessageText(*location), L"Well done!");
 }
 
 // The set-up asks for a save whenever L is covered; the closing cutscene
@@ -957,7 +957,7 @@ TEST_F(LocationLSetUpTest, TheChestOpensARealRotationGameOnceAndItsReportsOpenTh
     mApp.RemoveScreen(rotate.get());
     EXPECT_TRUE(location->mbFlags[TLocationL::kChestGameWon]);
     EXPECT_FALSE(chest->mOnClick || chest->mOnUse);
-    EXPECT_EQ(chest->GetMessageText(), L"ChestHint2");
+    EXPECT_EQ(chest->GetMessageText(), L"The chest has a strange lock.");
     EXPECT_EQ(location->mL1Hints[0]->GetCount(), 0);
     EXPECT_FALSE(location->mL1MinigamePointers[0]->IsEnabled());
     EXPECT_TRUE(location->mL1MinigamePointers[1]->IsEnabled());
@@ -981,7 +981,7 @@ TEST_F(LocationLSetUpTest, TheTrapWonThroughItsCallbackLetsTheHandleOpenTheInner
     trap->mOnWon();
     mApp.RemoveScreen(trap.get());
     Run(1);
-    EXPECT_EQ(MessageText(*location), L"TrapWinHint");
+    EXPECT_EQ(MessageText(*location), L"The trap is disarmed.");
     EXPECT_FALSE(location->mL1MinigamePointers[1]->IsEnabled());
     EXPECT_EQ(location->mL1Hints[1]->GetCount(), 0);
 

@@ -284,10 +284,10 @@ TEST_F(H1OrderScreenTest, ANewProfileFollowsTheTutorialAndRepeatsTheThreeMelodie
     ASSERT_NE(screen.mpCursorImage, nullptr);
 
     // The tutorial: nothing is demonstrated until the first strike.
-    EXPECT_EQ(ShownTutorialText(screen), L"TutorialHint1");
+    EXPECT_EQ(ShownTutorialText(screen), L"Strike a stalactite to hear its note.");
     EXPECT_FALSE(screen.mbStarted);
     PressButton(*screen.GetBlockers()[4]);
-    EXPECT_EQ(ShownTutorialText(screen), L"TutorialHint2");
+    EXPECT_EQ(ShownTutorialText(screen), L"Listen: the stalactites play a melody.");
     const std::shared_ptr<TutorialArrow>& arrow = screen.GetTutorialArrow(2);
     ASSERT_NE(arrow, nullptr);
     const Widget& first = *screen.StalactiteButton(0);
@@ -314,7 +314,7 @@ TEST_F(H1OrderScreenTest, ANewProfileFollowsTheTutorialAndRepeatsTheThreeMelodie
 
     // Its end: the third text with the arrow on stalactite 1, whose click is
     // a strike; then the last text, whose closing ends the tutorial.
-    EXPECT_EQ(ShownTutorialText(screen), L"TutorialHint3");
+    EXPECT_EQ(ShownTutorialText(screen), L"Now strike them in the same order.");
     EXPECT_NEAR(arrow->GetTargetX(), first.mX + float(first.mWidth) / 2.0f, 1.0f);
     EXPECT_FALSE(profile->HasCompleted("TH1OrderGame"));
     TakeStatsEvents();

@@ -246,7 +246,8 @@ TEST_F(SolverPlaythroughTest, TheMelodySolverFollowsTheTutorialAndRepeatsTheThre
     EXPECT_FALSE(mRun.Played("SND_ORDER_BAD_MOVE")) << "a wrong note, demonstrated again";
     EXPECT_TRUE(mRun.Played("SND_COMMON_MG_FINISH"));
     EXPECT_EQ(mRun.App().GetCursor(), 0);
-    for (const wchar_t* text : {L"TutorialHint1", L"TutorialHint2", L"TutorialHint3", L"Now strike the stalactites in the order of the melody."})
+    for (const wchar_t* text : {L"Strike a stalactite to hear its note.", L"Listen: the stalactites play a melody.",
+                                L"Now strike them in the same order.", L"Now strike the stalactites in the order of the melody."})
         EXPECT_NE(std::count(mRun.Messages().begin(), mRun.Messages().end(), std::wstring(text)), 0) << text;
     const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
     ASSERT_NE(profile, nullptr);
@@ -595,15 +596,19 @@ TEST_F(SolverPlaythroughTest, TheTrapSolverPlaysEveryFixtureLevelToItsWinFollowi
     // The tutorial's texts of both stages, once each, in order, all on the
     // first H: the arrows it pointed at were pressed, and the pair's crush
     // brought the lever's text and then the question button's.
+    const std::vector<std::wstring> texts = {
+        L"Slide the rows of blocks to clear the way out.", L"Click an arrow to push its row one step.",
+        L"This arrow pushes the row above.", L"Now clear the way before the time runs out.", L"This trap is harder.",
+        L"This block has to move first.", L"The lever sets the trap back to its start.",
+        L"Stuck? The question mark shows the next move."};
     std::vector<std::wstring> tutorial;
     for (const std::wstring& message : mRun.Messages())
-        if (message.rfind(L"TUTORIAL_", 0) == 0 && (tutorial.empty() || tutorial.back() != message))
+        if (std::find(texts.begin(), texts.end(), message) != texts.end() &&
+            (tutorial.empty() || tutorial.back() != message))
             tutorial.push_back(message);
-    EXPECT_EQ(tutorial,
-              (std::vector<std::wstring>{L"TUTORIAL_1", L"TUTORIAL_2", L"TUTORIAL_3", L"TUTORIAL_4",
-                                         L"TUTORIAL_5", L"TUTORIAL_6", L"TUTORIAL_8", L"TUTORIAL_9"}));
+    EXPECT_EQ(tutorial, texts);
     // No push of the four runs left a stage dead (the restart notice).
-    EXPECT_EQ(std::count(mRun.Messages().begin(), mRun.Messages().end(), L"Restart"), 0);
+    EXPECT_EQ(std::count(mRun.Messages().begin(), mRun.Messages().end(), L"No moves left: start again."), 0);
     ASSERT_LE(messagesBeforeSecondH, mRun.Messages().size());
     for (std::size_t i = messagesBeforeSecondH; i < mRun.Messages().size(); ++i)
         EXPECT_NE(mRun.Messages()[i].rfind(L"TUTORIAL_", 0), 0u) << "the second H shows no tutorial";

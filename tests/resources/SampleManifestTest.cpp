@@ -16,7 +16,11 @@
 #include "widgets/WidgetFontMaker.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -201,6 +205,33 @@ TEST_F(SampleManifestTest, NoLocalisedTextReadsAsItsId)
             EXPECT_NE(text, std::wstring(id.begin(), id.end())) << name << ": " << id;
     }
     EXPECT_GT(files, 30u) << folder;
+}
+
+// A scene's text variable holds the words themselves (or "L#" and a text id): a value equal to its
+// own name is a placeholder the player would read as a key.
+TEST_F(SampleManifestTest, NoSceneTextReadsAsItsName)
+{
+    const std::filesystem::path folder = std::filesystem::path(LUME_SAMPLE_DATA_DIR) / "properties";
+    const std::regex variable(R"re(<(?:var|string)\s+name="([^"]+)"\s+value="([^"]*)")re");
+    const std::regex hint(R"re(\sHint="([^"]*)")re");
+    std::size_t scenes = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".xml" || name.rfind("Scene", 0) != 0)
+            continue;
+        ++scenes;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        std::set<std::string> names;
+        for (std::sregex_iterator it(text.begin(), text.end(), variable), end; it != end; ++it) {
+            names.insert((*it)[1].str());
+            EXPECT_NE((*it)[1].str(), (*it)[2].str()) << name << ": " << (*it)[1].str();
+        }
+        // A definition's hint is shown as it stands: naming a text variable shows the name.
+        for (std::sregex_iterator it(text.begin(), text.end(), hint), end; it != end; ++it)
+            EXPECT_EQ(names.count((*it)[1].str()), 0u) << name << ": Hint=\"" << (*it)[1].str() << '"';
+    }
+    EXPECT_GT(scenes, 25u) << folder;
 }
 
 } // namespace
