@@ -2,6 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/DebugConsole.h"
+#include "app/GameScreenSize.h"
 #include "app/common/Log.h"
 #include "clips/SceneFileServices.h"
 #include "game/GamesBase.h"
@@ -33,8 +34,8 @@ GameApp::GameApp() : mProfileHost(this)
     msProductVersion.clear();
     msTitle = std::wstring(msProductName.begin(), msProductName.end());
     msRegistryKey = "BrenlowTasko\\Pelomir";
-    miWidth = 1024;
-    miHeight = 768;
+    miWidth = kGameScreenWidth;
+    miHeight = kGameScreenHeight;
     mbAuto3D = true;
     // The loading thread starts once the title screen is up.
     mbStartLoadingThread = false;
