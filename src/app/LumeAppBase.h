@@ -7,7 +7,7 @@
 #include "app/DemoResultChannel.h"
 #include "app/NamedVariables.h"
 #include "app/ScreenManager.h"
-#include "app/common/Buffer.h"
+#include "common/Buffer.h"
 #include "graphics/DisplayHost.h"
 #include "graphics/NativeDisplay.h"
 #include "graphics/Ratio.h"

@@ -7,7 +7,7 @@
 #include "app/GameScreenSize.h"
 #include "app/LumeAppBase.h"
 #include "registry/Binders.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "clips/SceneDefinitions.h"

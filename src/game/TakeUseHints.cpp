@@ -4,8 +4,8 @@
 #include "game/TakeUseHints.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/Log.h"
-#include "app/common/RuntimeRand.h"
+#include "common/Log.h"
+#include "common/RuntimeRand.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/MenuInterface.h"

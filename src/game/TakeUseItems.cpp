@@ -3,7 +3,7 @@
 // actions.
 #include "game/TakeUseGamesBase.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Scene.h"
 #include "objects/ActiveObject.h"
 #include "objects/HiddenObjectsList.h"

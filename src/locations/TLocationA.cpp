@@ -1,8 +1,8 @@
 #include "locations/TLocationA.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
-#include "app/common/MersenneTwister.h"
+#include "common/Log.h"
+#include "common/MersenneTwister.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "clips/cutscene/Cutscene.h"

@@ -4,7 +4,7 @@
 #include "locations/TLocationE.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Scene.h"
 #include "clips/cutscene/Cutscene.h"
 #include "game/ChangeLocationPtr.h"

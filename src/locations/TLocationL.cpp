@@ -1,7 +1,7 @@
 #include "locations/TLocationL.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "clips/cutscene/Cutscene.h"

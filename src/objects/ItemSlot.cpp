@@ -1,6 +1,6 @@
 #include "objects/ItemSlot.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "objects/Item.h"
 #include "registry/BoundCalls.h"
 

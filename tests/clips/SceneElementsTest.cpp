@@ -1,6 +1,6 @@
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "clips/SceneDefinitions.h"

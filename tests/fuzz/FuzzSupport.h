@@ -2,8 +2,8 @@
 // when it ends, and a way to hand an input to a reader that takes a file name.
 #pragma once
 
-#include "app/common/TempFolder.h"
-#include "app/common/Log.h"
+#include "common/TempFolder.h"
+#include "common/Log.h"
 #include "platform/Log.h"
 
 #include <cstddef>

@@ -5,8 +5,8 @@
 #include "locations/TLocationA.h"
 #include "locations/support/LocationTestSupport.h"
 
-#include "app/common/MersenneTwister.h"
-#include "app/common/TempFolder.h"
+#include "common/MersenneTwister.h"
+#include "common/TempFolder.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "clips/SceneVariables.h"

@@ -5,7 +5,7 @@
 #include "locations/TLocationB.h"
 #include "locations/support/LocationTestSupport.h"
 
-#include "app/common/MersenneTwister.h"
+#include "common/MersenneTwister.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"

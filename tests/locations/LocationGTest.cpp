@@ -7,9 +7,9 @@
 #include "locations/TLocationG.h"
 #include "locations/support/LocationTestSupport.h"
 
-#include "app/common/Log.h"
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
+#include "common/Log.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"

@@ -6,7 +6,7 @@
 #include "locations/TLocationH.h"
 #include "locations/support/LocationTestSupport.h"
 
-#include "app/common/RuntimeRand.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"

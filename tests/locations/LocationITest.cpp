@@ -7,8 +7,8 @@
 #include "locations/TLocationI.h"
 #include "locations/support/LocationTestSupport.h"
 
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"

@@ -3,11 +3,11 @@
 // and scrambled, and the oil trace that tints the pieces and wins a stage.
 #include "minigames/RotateGame.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
-#include "app/common/StringUtils.h"
+#include "common/Format.h"
+#include "common/Log.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
+#include "common/StringUtils.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"

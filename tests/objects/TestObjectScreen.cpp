@@ -7,7 +7,7 @@
 #include "objects/BaseObject.h"
 #include "widgets/Widget.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 
 #include <algorithm>
 #include <cstdarg>

@@ -1,6 +1,6 @@
 #include "platform/HeadlessPresenter.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/ReadPng.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "resources/ResourceManager.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
-#include "app/common/TempFolder.h"
+#include "common/Format.h"
+#include "common/Log.h"
+#include "common/TempFolder.h"
 #include "resources/FakeResourceHost.h"
 
 #include <fstream>

@@ -2,8 +2,8 @@
 // group loaded with the widget layer's fonts and a silent sound manager.
 #include "resources/ResourceManager.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "graphics/Font.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Folders.h"

@@ -6,7 +6,7 @@
 #include "screens/NotebookScreen.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"

@@ -6,8 +6,8 @@
 #include "screens/TitleScreen.h"
 
 #include "SampleDataMount.h"
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "clips/cutscene/Cutscene.h"
 #include "game/GameTestSupport.h"
 #include "graphics/MemoryImage.h"

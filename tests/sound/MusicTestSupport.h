@@ -6,7 +6,7 @@
 #include "SoundWriter.h"
 #include "resources/PakTestFiles.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "resources/ResourceManager.h"
 #include "sound/AudiereMusicInterface.h"
 

@@ -3,7 +3,7 @@
 #include "resources/PakInterface.h"
 #include "resources/PakTestFiles.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "sound/SoundFiles.h"
 
 #include <fcntl.h>

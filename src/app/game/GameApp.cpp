@@ -3,7 +3,7 @@
 #include "app/AppGlobals.h"
 #include "app/DebugConsole.h"
 #include "app/GameScreenSize.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/SceneFileServices.h"
 #include "game/GamesBase.h"
 #include "game/MenuInterface.h"

@@ -5,8 +5,8 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
-#include "app/common/PathUtils.h"
+#include "common/Log.h"
+#include "common/PathUtils.h"
 #include "clips/Scene.h"
 #include "game/MenuInterface.h"
 #include "graphics/DDImage.h"

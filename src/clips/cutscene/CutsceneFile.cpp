@@ -4,9 +4,9 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
-#include "app/common/QuotedText.h"
-#include "app/common/StringUtils.h"
+#include "common/Log.h"
+#include "common/QuotedText.h"
+#include "common/StringUtils.h"
 #include "graphics/Image.h"
 #include "resources/ResourceManager.h"
 #include "resources/XMLParser.h"

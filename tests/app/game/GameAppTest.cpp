@@ -1,9 +1,9 @@
 #include "app/game/GameApp.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/HostPath.h"
-#include "app/common/Log.h"
-#include "app/common/PathUtils.h"
+#include "common/HostPath.h"
+#include "common/Log.h"
+#include "common/PathUtils.h"
 #include "app/game/GameAppTestSupport.h"
 #include "game/GameTestSupport.h"
 #include "game/TestScreen.h"

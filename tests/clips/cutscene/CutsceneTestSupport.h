@@ -3,8 +3,8 @@
 // cells) and the log captured line by line.
 #pragma once
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "clips/cutscene/Cutscene.h"
 #include "game/TestScreen.h"
 #include "resources/ResourceManager.h"

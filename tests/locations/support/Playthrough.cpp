@@ -5,8 +5,8 @@
 #include "scene/Fader.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/Crc32.h"
-#include "app/common/HostPath.h"
+#include "common/Crc32.h"
+#include "common/HostPath.h"
 #include "clips/cutscene/Cutscene.h"
 #include "game/GamesBase.h"
 #include "game/Hint.h"

@@ -1,7 +1,7 @@
 #include "CutscenePage.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/TextEncoding.h"
+#include "common/TextEncoding.h"
 #include "clips/cutscene/Cutscene.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageHost.h"

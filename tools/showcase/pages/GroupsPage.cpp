@@ -2,8 +2,8 @@
 
 #include "SampleArchives.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageHost.h"

@@ -1,6 +1,6 @@
 #include "ParticlesPage.h"
 
-#include "app/common/MersenneTwister.h"
+#include "common/MersenneTwister.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageHost.h"
 #include "platform/Folders.h"

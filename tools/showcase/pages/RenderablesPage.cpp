@@ -1,7 +1,7 @@
 #include "RenderablesPage.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/MersenneTwister.h"
+#include "common/MersenneTwister.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageAnimInfo.h"
 #include "graphics/ImageHost.h"

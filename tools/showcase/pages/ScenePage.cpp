@@ -1,6 +1,6 @@
 #include "ScenePage.h"
 
-#include "app/common/MersenneTwister.h"
+#include "common/MersenneTwister.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "clips/SceneOwner.h"
