@@ -6,7 +6,7 @@
 #include "app/LumeAppBase.h"
 #include "common/Log.h"
 #include "clips/Scene.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/MenuInterface.h"
 #include "game/MinigamePointer.h"

@@ -4,7 +4,7 @@
 #include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/GameHost.h"
 #include "graphics/Color.h"
 #include "graphics/Graphics.h"

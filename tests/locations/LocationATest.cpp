@@ -10,7 +10,7 @@
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "clips/SceneVariables.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"

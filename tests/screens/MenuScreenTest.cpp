@@ -14,7 +14,7 @@
 #include "common/StringUtils.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/GameTestSupport.h"
 #include "game/Hint.h"
 #include "graphics/Graphics.h"

@@ -8,7 +8,7 @@
 #include "SampleDataMount.h"
 #include "common/Format.h"
 #include "common/Log.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/GameTestSupport.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Folders.h"

@@ -7,7 +7,7 @@
 #include "common/Format.h"
 #include "common/Log.h"
 #include "app/game/GameApp.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "platform/Environment.h"
 #include "platform/Folders.h"
 #include "resources/PakInterface.h"

@@ -9,7 +9,7 @@
 #include "common/HostPath.h"
 #include "common/PathUtils.h"
 #include "app/game/GameAppTestSupport.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/GameProfileHost.h"
 #include "game/GamesBase.h"

@@ -7,7 +7,7 @@
 #include "app/AppGlobals.h"
 #include "common/Crc32.h"
 #include "common/HostPath.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/GamesBase.h"
 #include "game/Hint.h"
 #include "graphics/Graphics.h"

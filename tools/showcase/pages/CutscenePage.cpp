@@ -2,7 +2,7 @@
 
 #include "app/LumeAppBase.h"
 #include "common/TextEncoding.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageHost.h"
 #include "platform/Folders.h"

@@ -1,4 +1,4 @@
-#include "clips/cutscene/CutscenePlaceholder.h"
+#include "cutscenes/CutscenePlaceholder.h"
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"

@@ -1,6 +1,6 @@
 // The cutscene as a screen on the stack: the opening fade, the end with and
 // without the closing fade and callback, an unreadable file, and leaving.
-#include "clips/cutscene/CutsceneTestSupport.h"
+#include "cutscenes/CutsceneTestSupport.h"
 
 #include "clips/Clip.h"
 #include "clips/Scene.h"

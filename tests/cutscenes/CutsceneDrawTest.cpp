@@ -1,7 +1,7 @@
 // Drawing: a cutscene's frame before it starts, the dark box behind a text,
 // and the placeholder screen with its exits.
-#include "clips/cutscene/CutsceneTestSupport.h"
-#include "clips/cutscene/CutscenePlaceholder.h"
+#include "cutscenes/CutsceneTestSupport.h"
+#include "cutscenes/CutscenePlaceholder.h"
 
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"

@@ -1,7 +1,7 @@
 // The time line of a cutscene on its command list, in steps of 0.01 s: frame
 // changes, the fades of pictures and texts, moves, zooms and turns, what a
 // frame change stops, and the skip ranges.
-#include "clips/cutscene/CutsceneTestSupport.h"
+#include "cutscenes/CutsceneTestSupport.h"
 
 #include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"

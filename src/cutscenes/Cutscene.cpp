@@ -1,7 +1,7 @@
 // The cutscene player's life cycle, and its time line: frames that follow
 // one another on the screen's command list, the set-up of a frame's fades,
 // motions, animations and sounds, and the drawing of a frame.
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"

@@ -1,7 +1,7 @@
 // Broken copies of the sample cutscene: cut short at every length and with
 // single bytes changed, none may crash the reader, and whatever it answers,
 // its frames stay playable.
-#include "clips/cutscene/CutsceneTestSupport.h"
+#include "cutscenes/CutsceneTestSupport.h"
 
 #include <fstream>
 #include <iterator>

@@ -5,7 +5,7 @@
 
 #include "common/Format.h"
 #include "common/Log.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/TestScreen.h"
 #include "resources/ResourceManager.h"
 

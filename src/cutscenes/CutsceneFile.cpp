@@ -1,6 +1,6 @@
 // Reading a cutscene file: the root element, the defaults, frames and skip
 // ranges, the elements of a frame with their renderables, and their motion keys.
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"

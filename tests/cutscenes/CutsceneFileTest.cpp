@@ -1,6 +1,6 @@
 // Reading cutscene files: the table of well-formed and broken files with the
 // log lines they give, what a failure keeps, and the values of the elements.
-#include "clips/cutscene/CutsceneTestSupport.h"
+#include "cutscenes/CutsceneTestSupport.h"
 
 #include "scene/ImageExRenderable.h"
 #include "scene/TextRenderables.h"
