@@ -94,12 +94,8 @@ BaseObject::BaseObject() : mTransform(std::make_shared<Lume::TTransformTree>())
 BaseObject::BaseObject(const char* name, const char* clipPath, const std::shared_ptr<Scene>& scene)
     : mTransform(std::make_shared<Lume::TTransformTree>()), mOwnerScene(scene)
 {
-    for (int index = 0; index < kClicableMapSize; ++index) {
-        if (ClicableMap[index] == nullptr) {
-            ClicableMap[index] = this;
-            mIndex = index;
-            break;
-        }
+    // The first free entry of the table; with none free the object keeps no index.
+    for (int index = 0; index < kClicableMapSize && !TakeTableEntry(index); ++index) {
     }
     if (name != nullptr && name[0] != '\0') {
         mName = name;
