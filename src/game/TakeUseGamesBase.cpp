@@ -388,7 +388,7 @@ void TakeUseGamesBase::SetSubGameHidden(bool hidden)
     if (mCurrentSubGame == nullptr)
         return;
     if (mCurrentSubGame->mObjectsContainer)
-        for (const std::shared_ptr<BaseObject>& object : mCurrentSubGame->mObjectsContainer->GetObjects())
+        for (const std::shared_ptr<BaseObject>& object : mCurrentSubGame->mObjectsContainer->Objects())
             if (object)
                 object->SetHidden(hidden);
     for (const std::shared_ptr<ItemSlot>& slot : mCurrentSubGame->mItemSlots)

@@ -533,7 +533,7 @@ void TakeUseGamesBase::UpdateGlimmer()
         for (const std::shared_ptr<ActiveObject>& object : mCurrentSubGame->mObjects)
             offer(object.get());
         if (mCurrentSubGame->mObjectsContainer)
-            for (const std::shared_ptr<BaseObject>& object : mCurrentSubGame->mObjectsContainer->GetObjects())
+            for (const std::shared_ptr<BaseObject>& object : mCurrentSubGame->mObjectsContainer->Objects())
                 offer(object.get());
     }
     glimmer.lastMs = now;
