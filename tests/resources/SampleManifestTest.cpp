@@ -11,6 +11,7 @@
 #include "resources/PakInterface.h"
 #include "resources/PropertiesParser.h"
 #include "resources/StandaloneResourceHost.h"
+#include "registry/SavedStateTestSupport.h"
 #include "sound/DSoundManager.h"
 #include "sound/Mixer.h"
 #include "widgets/WidgetFontMaker.h"
@@ -34,11 +35,9 @@ protected:
         mArchives.AddPakFile("Properties.pak", "properties\\");
         mHost.mFontMaker = &mFonts;
         mHost.mSoundStore = &mSounds;
-        SetLogHandler([this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
     }
     void TearDown() override
     {
-        SetLogHandler(nullptr);
         Platform::ChangeFolder(mPreviousFolder);
     }
 
@@ -54,7 +53,7 @@ protected:
     WidgetFontMaker mFonts{mHost};
     DSoundManager mSounds{std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false};
     Manager mManager{&mHost};
-    std::vector<std::string> mLog;
+    Testing::CapturedLog mLog;
 };
 
 TEST_F(SampleManifestTest, EveryGroupLoadsFromTheArchives)
@@ -69,11 +68,11 @@ TEST_F(SampleManifestTest, EveryGroupLoadsFromTheArchives)
     for (const GroupCase& group : {GroupCase{"Init", 20}, GroupCase{"TitleScreen_0", 1},
                                    GroupCase{"TitleScreen", 61}, GroupCase{"CommonGame", 377}}) {
         SCOPED_TRACE(group.name);
-        mLog.clear();
+        mLog.Clear();
         EXPECT_EQ(mManager.GetNumResources(group.name), group.count);
         // A failure names the id, the group and the file in the log line.
         EXPECT_TRUE(mManager.LoadResources(group.name))
-            << mManager.GetErrorText() << "\n" << (mLog.empty() ? "" : mLog.back());
+            << mManager.GetErrorText() << "\n" << (mLog.Lines().empty() ? "" : mLog.Lines().back());
         for (const ResourceManager::BaseRes* res : mManager.mResGroupMap[group.name]) {
             if (res->mType == ResourceManager::ResType_Image) {
                 EXPECT_NE(mManager.GetImage(res->mId).GetImage(), nullptr) << res->mId;
