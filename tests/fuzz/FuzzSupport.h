@@ -34,4 +34,23 @@ inline void SilenceLogs()
     Lume::SetDebugOutputSink([](const std::string&) {});
 }
 
+// SilenceLogs, once for the whole fuzzing process.
+inline void SilenceLogsOnce()
+{
+    static const bool silenced = [] {
+        SilenceLogs();
+        return true;
+    }();
+    (void)silenced;
+}
+
+// A minigame screen on no application: nothing starts or leaves it.
+template <class Screen>
+class IdleScreen : public Screen {
+public:
+    using Screen::Screen;
+    void Start() override {}
+    void Leave() override {}
+};
+
 } // namespace Lume::Fuzz
