@@ -34,6 +34,7 @@
 #include "scene/ImageExRenderable.h"
 #include "scene/TransModifiers.h"
 #include "scene/TransformTree.h"
+#include "support/ManifestGroup.h"
 
 #include <boost/serialization/base_object.hpp>
 #include <boost/serialization/export.hpp>
@@ -187,8 +188,7 @@ protected:
             manifest += std::string("<Particle id=\"") + id + "\" path=\"" + base + "test.ppf\"/>\n";
         manifest += "</Resources>\n</ResourceManifest>\n";
         ResourceManager& resources = *mApp.mpResourceManager;
-        EXPECT_TRUE(resources.ParseResourcesText(manifest, "CaveSounds_res.xml")) << resources.GetErrorText();
-        EXPECT_TRUE(resources.LoadResources("CaveSounds")) << resources.GetErrorText();
+        EXPECT_TRUE(Testing::LoadManifestGroup(resources, manifest, "CaveSounds_res.xml", "CaveSounds"));
         mHintFont = Hint::GetHintFont();
         Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
     }

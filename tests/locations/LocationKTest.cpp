@@ -25,6 +25,7 @@
 #include "scene/TransformTree.h"
 #include "scene/Updatables.h"
 #include "sound/MusicInterface.h"
+#include "support/ManifestGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -794,9 +795,8 @@ protected:
             manifest += std::string("<Particle id=\"") + id + "\" path=\"" + base + "test.ppf\"/>\n";
         manifest += "</Resources>\n</ResourceManifest>\n";
         ResourceManager& resources = *mApp.mpResourceManager;
-        EXPECT_TRUE(resources.ParseResourcesText(manifest, "CrystalHallEffects_res.xml"))
-            << resources.GetErrorText();
-        EXPECT_TRUE(resources.LoadResources("CrystalHallEffects")) << resources.GetErrorText();
+        EXPECT_TRUE(
+            Testing::LoadManifestGroup(resources, manifest, "CrystalHallEffects_res.xml", "CrystalHallEffects"));
         mHintFont = Hint::GetHintFont();
         Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
     }
