@@ -8,6 +8,7 @@
 #include "cutscenes/Cutscene.h"
 #include "game/TestScreen.h"
 #include "resources/ResourceManager.h"
+#include "support/ManifestGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,7 @@ protected:
         ResourceManager& resources = *mApp.mpResourceManager;
         const std::string manifest = "<ResourceManifest>\n<Resources id=\"CutsceneFonts\">\n<Font id=\"FONT_DEFAULT\" "
                                      "path=\"" + base + "font.txt\"/>\n</Resources>\n</ResourceManifest>\n";
-        EXPECT_TRUE(resources.ParseResourcesText(manifest, "cutscene_fonts_res.xml")) << resources.GetErrorText();
-        EXPECT_TRUE(resources.LoadResources("CutsceneFonts")) << resources.GetErrorText();
+        EXPECT_TRUE(Testing::LoadManifestGroup(resources, manifest, "cutscene_fonts_res.xml", "CutsceneFonts"));
         Lume::SetLogHandler([this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
     }
     ~CutsceneTest() override { Lume::SetLogHandler(nullptr); }

@@ -38,6 +38,7 @@
 #include "screens/AmbientAnimations.h"
 #include "sound/SoundInstance.h"
 #include "widgets/ButtonEx.h"
+#include "support/ManifestGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -806,8 +807,7 @@ TEST_F(LocationDTest, TheFireCracklesWhileD1IsShown)
                                  "idprefix=\"\"/>\n<Sound id=\"SOUND_D_FIRE\" path=\"" +
                                  (silent.parent_path() / "silent").string() +
                                  "\"/>\n</Resources>\n</ResourceManifest>\n";
-    ASSERT_TRUE(mApp.mpResourceManager->ParseResourcesText(manifest, "DFire_res.xml"));
-    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("DFire"));
+    ASSERT_TRUE(Testing::LoadManifestGroup(*mApp.mpResourceManager, manifest, "DFire_res.xml", "DFire"));
 
     const std::shared_ptr<TLocationD> location = ArriveD();
     const auto fires = [&location] {
