@@ -21,7 +21,7 @@ TEST_F(CutsceneTest, TheSampleReadsWhole)
     ASSERT_FALSE(sample.empty());
     bool ok = false;
     const auto cutscene = Read(sample, &ok);
-    EXPECT_TRUE(ok) << (mLog.empty() ? std::string() : mLog.front());
+    EXPECT_TRUE(ok) << (mLog->Lines().empty() ? std::string() : mLog->Lines().front());
     ASSERT_EQ(cutscene->GetFrames().size(), 4u);
     EXPECT_EQ(cutscene->GetName(), L"Demo");
     EXPECT_FLOAT_EQ(cutscene->GetFrames()[3].mTime, 3.0f);

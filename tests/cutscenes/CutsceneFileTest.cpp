@@ -203,17 +203,17 @@ TEST_F(CutsceneTest, FilesReadAsTheyShouldAndFailuresLogTheirTexts)
     };
     for (const CutsceneFileCase& c : cases) {
         SCOPED_TRACE(c.what);
-        mLog.clear();
+        mLog->Clear();
         bool ok = false;
         const std::shared_ptr<Cutscene> cutscene = Read(c.xml, &ok);
         EXPECT_EQ(ok, c.ok);
         if (!c.logLine.empty()) {
-            EXPECT_TRUE(LogHas(c.logLine)) << (mLog.empty() ? std::string("(no log)") : mLog.front());
+            EXPECT_TRUE(LogHas(c.logLine)) << (mLog->Lines().empty() ? std::string("(no log)") : mLog->Lines().front());
             // The second line names the file and the line.
-            ASSERT_EQ(mLog.size(), 2u);
-            EXPECT_EQ(mLog[1].rfind("Plik 'test.xml', linia ", 0), 0u) << mLog[1];
+            ASSERT_EQ(mLog->Lines().size(), 2u);
+            EXPECT_EQ(mLog->Lines()[1].rfind("Plik 'test.xml', linia ", 0), 0u) << mLog->Lines()[1];
         } else if (c.ok && c.what != std::string("an XML error in a frame keeps what was read")) {
-            EXPECT_TRUE(mLog.empty()) << mLog.front();
+            EXPECT_TRUE(mLog->Lines().empty()) << mLog->Lines().front();
         }
         if (c.check)
             c.check(*cutscene);
@@ -225,8 +225,8 @@ TEST_F(CutsceneTest, AnXmlSyntaxErrorLogsOneLineWithTheFileAndLine)
     bool ok = false;
     const auto cutscene = Read(CutsceneDoc("<frame time=\"1\"/>\n<frame time=\"2\"><image <<</frame>"), &ok);
     EXPECT_TRUE(ok);
-    ASSERT_EQ(mLog.size(), 1u);
-    EXPECT_EQ(mLog[0].rfind("Błąd składni xml w pliku 'test.xml' w linii ", 0), 0u) << mLog[0];
+    ASSERT_EQ(mLog->Lines().size(), 1u);
+    EXPECT_EQ(mLog->Lines()[0].rfind("Błąd składni xml w pliku 'test.xml' w linii ", 0), 0u) << mLog->Lines()[0];
     ASSERT_GE(cutscene->GetFrames().size(), 1u);
     EXPECT_FLOAT_EQ(cutscene->GetFrames()[0].mTime, 1.0f);
 }
@@ -241,7 +241,7 @@ TEST_F(CutsceneTest, AFileIsReadFromDiskAndAMissingOneFailsWithItsName)
 
     const std::string missing = (mEnvironment.Path() / "none.xml").string();
     auto absent = std::make_shared<Cutscene>(&mApp, missing);
-    mLog.clear();
+    mLog->Clear();
     EXPECT_FALSE(absent->ParseFile(missing));
     EXPECT_TRUE(LogHas("Błąd parsowania xml 'Nie mozna otworzyc pliku '" + missing + "''"));
 }

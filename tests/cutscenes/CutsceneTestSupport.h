@@ -7,6 +7,7 @@
 #include "common/Log.h"
 #include "cutscenes/Cutscene.h"
 #include "game/TestScreen.h"
+#include "registry/SavedStateTestSupport.h"
 #include "resources/ResourceManager.h"
 #include "support/ManifestGroup.h"
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +34,9 @@ protected:
         const std::string manifest = "<ResourceManifest>\n<Resources id=\"CutsceneFonts\">\n<Font id=\"FONT_DEFAULT\" "
                                      "path=\"" + base + "font.txt\"/>\n</Resources>\n</ResourceManifest>\n";
         EXPECT_TRUE(Testing::LoadManifestGroup(resources, manifest, "cutscene_fonts_res.xml", "CutsceneFonts"));
-        Lume::SetLogHandler([this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
+        mLog.emplace();
     }
-    ~CutsceneTest() override { Lume::SetLogHandler(nullptr); }
+    ~CutsceneTest() override { mLog.reset(); }
 
     // A cutscene read from the text, not added to any manager.
     std::shared_ptr<Cutscene> Read(const std::string& xml, bool* ok = nullptr)
@@ -46,7 +48,10 @@ protected:
         return cutscene;
     }
 
-    bool LogHas(const std::string& line) const { return std::find(mLog.begin(), mLog.end(), line) != mLog.end(); }
+    bool LogHas(const std::string& line) const
+    {
+        return std::find(mLog->Lines().begin(), mLog->Lines().end(), line) != mLog->Lines().end();
+    }
 
     // n steps of 0.01 s on the cutscene's command list.
     static void Advance(Cutscene& cutscene, int steps)
@@ -55,7 +60,8 @@ protected:
             cutscene.GetCommandManager().Update(0.01f);
     }
 
-    std::vector<std::string> mLog;
+    // The log lines written after the fixture's own set-up.
+    std::optional<CapturedLog> mLog;
 };
 
 } // namespace Lume::Testing

@@ -27,7 +27,7 @@ protected:
     {
         bool ok = false;
         std::shared_ptr<Cutscene> cutscene = Read(TimeLineDoc(body), &ok);
-        EXPECT_TRUE(ok) << (mLog.empty() ? std::string() : mLog.front());
+        EXPECT_TRUE(ok) << (mLog->Lines().empty() ? std::string() : mLog->Lines().front());
         cutscene->SetUseFade(false);
         cutscene->SetOnFinished([this] { ++mFinished; });
         cutscene->Start();
