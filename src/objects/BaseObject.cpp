@@ -23,6 +23,17 @@
 
 std::array<BaseObject*, kClicableMapSize> ClicableMap{};
 
+namespace {
+
+// Empties the table entry at index when it is the object's.
+void FreeTableEntry(const BaseObject* object, int index)
+{
+    if (index >= 0 && index < kClicableMapSize && ClicableMap[index] == object)
+        ClicableMap[index] = nullptr;
+}
+
+} // namespace
+
 // --- Handles -------------------------------------------------------------
 
 bool BaseObjectRef::IsValid() const
@@ -141,16 +152,14 @@ BaseObject::BaseObject(const BaseObject& other)
 
 BaseObject::~BaseObject()
 {
-    if (mIndex >= 0 && mIndex < kClicableMapSize && ClicableMap[mIndex] == this)
-        ClicableMap[mIndex] = nullptr;
+    FreeTableEntry(this, mIndex);
     Detach();
     RemoveButton();
 }
 
 void BaseObject::ReleaseTableEntry()
 {
-    if (mIndex >= 0 && mIndex < kClicableMapSize && ClicableMap[mIndex] == this)
-        ClicableMap[mIndex] = nullptr;
+    FreeTableEntry(this, mIndex);
     mIndex = -1;
     RemoveButton();
 }
