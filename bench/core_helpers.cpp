@@ -1,8 +1,8 @@
 // The common helpers against the standard implementations they stand beside:
 // the random generator, the CRC-32 and UTF-8 decoding.
-#include "app/common/Buffer.h"
-#include "app/common/Crc32.h"
-#include "app/common/MersenneTwister.h"
+#include "common/Buffer.h"
+#include "common/Crc32.h"
+#include "common/MersenneTwister.h"
 
 #include <benchmark/benchmark.h>
 #include <iconv.h>

@@ -4,7 +4,7 @@
 // durable write of both files (temporary file, fsync, rename, folder fsync)
 // timed apart, and a whole SaveProfileXml. The save runs on the main thread
 // whenever a location starts.
-#include "app/common/PathUtils.h"
+#include "common/PathUtils.h"
 #include "clips/Scene.h"
 #include "platform/AtomicFile.h"
 #include "profiles/PlayerProfile.h"

@@ -150,7 +150,7 @@ endfunction()
 # whole would define its symbols twice); the cutscene player registers nothing
 # but sits between the screens and the game screens it uses.
 set(LUME_SELF_REGISTERING_LIBRARIES
-  lume_locations lume_minigames lume_screens lume_cutscene lume_game lume_objects lume_profiles lume_clips
+  lume_locations lume_minigames lume_screens lume_cutscenes lume_game lume_objects lume_profiles lume_clips
   lume_scene)
 
 # lume_link_self_registering(<target>)

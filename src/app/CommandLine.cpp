@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/common/StringUtils.h"
+#include "common/StringUtils.h"
 
 namespace Lume {
 

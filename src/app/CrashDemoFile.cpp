@@ -1,7 +1,7 @@
 #include "app/CrashDemoFile.h"
 
 #include "app/DemoResultChannel.h"
-#include "app/common/Buffer.h"
+#include "common/Buffer.h"
 #include "platform/AtomicFile.h"
 
 namespace Lume {

@@ -2,8 +2,8 @@
 
 #include "app/CrashExceptionNames.h"
 #include "app/CrashSymbols.h"
-#include "app/common/Format.h"
-#include "app/common/PathUtils.h"
+#include "common/Format.h"
+#include "common/PathUtils.h"
 #include "platform/SystemDescription.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #include "app/CrashSymbols.h"
 #include "app/CrashUpload.h"
 #include "app/MapFileSymbols.h"
-#include "app/common/PathUtils.h"
+#include "common/PathUtils.h"
 #include "platform/AtomicFile.h"
 #include "platform/CrashCapture.h"
 #include "platform/Folders.h"

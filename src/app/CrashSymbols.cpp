@@ -1,6 +1,6 @@
 #include "app/CrashSymbols.h"
 
-#include "app/common/Format.h"
+#include "common/Format.h"
 #include "platform/ElfModule.h"
 
 #include <sstream>

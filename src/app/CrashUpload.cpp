@@ -1,6 +1,6 @@
 #include "app/CrashUpload.h"
 
-#include "app/common/Format.h"
+#include "common/Format.h"
 
 namespace Lume {
 

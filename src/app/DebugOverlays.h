@@ -3,7 +3,7 @@
 // a small image redrawn with white text on black when its text changes.
 #pragma once
 
-#include "app/common/StopWatch.h"
+#include "common/StopWatch.h"
 
 #include <cstdint>
 #include <functional>

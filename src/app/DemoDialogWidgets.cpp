@@ -1,7 +1,7 @@
 #include "app/DemoDialogWidgets.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/TextEncoding.h"
+#include "common/TextEncoding.h"
 #include "graphics/Font.h"
 #include "platform/Clock.h"
 #include "platform/KeyCodes.h"

@@ -1,6 +1,6 @@
 #include "app/DemoDialogs.h"
 
-#include "app/common/Format.h"
+#include "common/Format.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "app/DemoFiles.h"
 
-#include "app/common/HostPath.h"
+#include "common/HostPath.h"
 #include "platform/DirectoryListing.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "app/DemoResultChannel.h"
 
-#include "app/common/Buffer.h"
+#include "common/Buffer.h"
 
 #include <atomic>
 

@@ -1,8 +1,8 @@
 #include "app/HTTPTransfer.h"
 
 #include "app/DemoResultChannel.h"
-#include "app/common/Format.h"
-#include "app/common/StringUtils.h"
+#include "common/Format.h"
+#include "common/StringUtils.h"
 #include "platform/Clock.h"
 #include "platform/TcpSocket.h"
 

@@ -1,7 +1,7 @@
 #include "app/ImageReport.h"
 
-#include "app/common/Format.h"
-#include "app/common/StringUtils.h"
+#include "common/Format.h"
+#include "common/StringUtils.h"
 #include "graphics/MemoryImage.h"
 #include "resources/ImageLib.h"
 

@@ -7,9 +7,8 @@
 #include "app/DemoResultChannel.h"
 #include "app/NamedVariables.h"
 #include "app/ScreenManager.h"
-#include "app/common/Buffer.h"
+#include "common/Buffer.h"
 #include "graphics/DisplayHost.h"
-#include "graphics/DisplayStretch.h"
 #include "graphics/NativeDisplay.h"
 #include "graphics/Ratio.h"
 #include "graphics/Rect.h"
@@ -45,6 +44,7 @@ class Backend;
 class Desktop;
 class SettingsStore;
 struct SettingValue;
+struct Placement;
 class SingleInstance;
 class Window;
 } // namespace Platform
@@ -204,9 +204,10 @@ public:
     // Waits for the cursor thread, which ends once mbShutdown is set.
     void StopCursorThread();
     void UpdateSoftwareCursor();
-    // The stretch data of the presented frame: the logical size, the
-    // window's client size and the native-size flag.
-    DisplayStretch GetDisplayStretch() const;
+    // Where the display puts the logical screen when it presents a frame (in full
+    // screen, its presentation rectangle on the desktop); before the display has a
+    // size, the logical screen as it is.
+    Platform::Placement CursorPlacement() const;
     // Moves the system cursor to a point of the logical screen (converted to
     // window pixels); with lock it is confined to that point.
     void PlaceSystemCursor(float x, float y, bool lock);
@@ -604,10 +605,6 @@ public:
     // Set by the game application, which has the particle engine; null until then.
     ParticleMaker* mpParticleMaker = nullptr;
     bool mbMouseButtonsLocked = false;
-    // Set while the game steers the system cursor along a path.
-    bool mbCursorDriven = false;
-    // The frame is presented at its own size, not stretched to the window.
-    bool mbNativeSize = false;
     int miCursorBufferWidth = 64;
     int miCursorBufferHeight = 64;
     bool mbNoCursorThread = false;

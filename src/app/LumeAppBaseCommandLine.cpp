@@ -5,9 +5,9 @@
 #include "app/CrashReportProcess.h"
 #include "app/DemoFiles.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Format.h"
-#include "app/common/PathUtils.h"
-#include "app/common/StringUtils.h"
+#include "common/Format.h"
+#include "common/PathUtils.h"
+#include "common/StringUtils.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "app/LumeAppBase.h"
 
 #include "app/CrashReport.h"
-#include "app/common/HostPath.h"
-#include "app/common/PathUtils.h"
+#include "common/HostPath.h"
+#include "common/PathUtils.h"
 #include "platform/Clock.h"
 #include "platform/CrashCapture.h"
 

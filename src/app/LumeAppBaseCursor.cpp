@@ -7,6 +7,7 @@
 #include "platform/Backend.h"
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
+#include "platform/Presenter.h"
 #include "platform/Window.h"
 #include "resources/ResourceManager.h"
 
@@ -206,29 +207,29 @@ void LumeAppBase::ShowSystemCursor(const Platform::Cursor* cursor)
     mpWindow->ShowCursor(true);
 }
 
-DisplayStretch LumeAppBase::GetDisplayStretch() const
+Platform::Placement LumeAppBase::CursorPlacement() const
 {
-    DisplayStretch stretch;
-    stretch.nativeSize = mbNativeSize;
-    stretch.gameWidth = float(miWidth);
-    stretch.gameHeight = float(miHeight);
-    int width = miWidth;
-    int height = miHeight;
-    if (mpWindow && !mpWindow->ClientSize(width, height)) {
-        width = miWidth;
-        height = miHeight;
-    }
-    stretch.clientWidth = float(width);
-    stretch.clientHeight = float(height);
-    return stretch;
+    if (mpDisplay && mpDisplay->mWidth > 0 && mpDisplay->mHeight > 0)
+        return mpDisplay->MakePlacement();
+    Platform::Placement placement;
+    placement.source = placement.dest = {0, 0, miWidth, miHeight};
+    placement.targetWidth = miWidth;
+    placement.targetHeight = miHeight;
+    return placement;
 }
 
 void LumeAppBase::PlaceSystemCursor(float x, float y, bool lock)
 {
     if (!mpWindow)
         return;
-    const StretchedPoint point = GameToWindow(GetDisplayStretch(), x, y);
-    const Platform::WindowPoint windowPoint{int(point.x), int(point.y)};
+    // Through the placement the presenter shows frames with, into the client area.
+    double windowX = x;
+    double windowY = y;
+    int width = 0;
+    int height = 0;
+    if (mpWindow->ClientSize(width, height))
+        Platform::FrameToOutput(CursorPlacement(), width, height, x, y, windowX, windowY);
+    const Platform::WindowPoint windowPoint{int(windowX), int(windowY)};
     mpWindow->WarpMouse(windowPoint.x, windowPoint.y);
     if (lock)
         mpWindow->ConfineMouse(&windowPoint);

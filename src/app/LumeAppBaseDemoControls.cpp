@@ -4,7 +4,7 @@
 
 #include "app/DemoDialogWidgets.h"
 #include "app/DemoDialogs.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "platform/SettingsStore.h"
 
 #include <cstring>

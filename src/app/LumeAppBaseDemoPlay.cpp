@@ -3,7 +3,7 @@
 #include "app/LumeAppBase.h"
 
 #include "app/DemoCommands.h"
-#include "app/common/Format.h"
+#include "common/Format.h"
 #include "widgets/WidgetManager.h"
 
 namespace Lume {

@@ -3,9 +3,9 @@
 // widget-manager calls by the main loop, one message per pass.
 #include "app/LumeAppBase.h"
 
-#include "app/common/DeveloperTools.h"
-#include "app/common/Log.h"
-#include "app/common/TextEncoding.h"
+#include "common/DeveloperTools.h"
+#include "common/Log.h"
+#include "common/TextEncoding.h"
 #include "graphics/DDInterface.h"
 #include "platform/Backend.h"
 #include "platform/Clock.h"

@@ -1,7 +1,7 @@
 // The tables of named texts, flags and numbers that properties files fill.
 #include "app/LumeAppBase.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "resources/PropertiesParser.h"
 
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "app/MapFileSymbols.h"
 
-#include "app/common/Format.h"
-#include "app/common/StringUtils.h"
+#include "common/Format.h"
+#include "common/StringUtils.h"
 #include "platform/DirectoryListing.h"
 #include "platform/ElfModule.h"
 

@@ -2,8 +2,8 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
-#include "app/common/StringUtils.h"
+#include "common/Log.h"
+#include "common/StringUtils.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "clips/SceneAttributes.h"

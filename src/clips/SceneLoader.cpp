@@ -6,9 +6,9 @@
 #include "clips/SceneAttributes.h"
 #include "clips/SceneElements.h"
 
-#include "app/common/Log.h"
-#include "app/common/QuotedText.h"
-#include "app/common/StringUtils.h"
+#include "common/Log.h"
+#include "common/QuotedText.h"
+#include "common/StringUtils.h"
 #include "resources/XMLParser.h"
 #include "scene/SceneText.h"
 

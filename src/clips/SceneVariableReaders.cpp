@@ -1,6 +1,6 @@
 #include "clips/Scene.h"
 
-#include "app/common/StringUtils.h"
+#include "common/StringUtils.h"
 #include "scene/SceneText.h"
 
 #include <cerrno>

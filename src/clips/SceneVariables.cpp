@@ -1,6 +1,6 @@
 #include "clips/SceneVariables.h"
 
-#include "app/common/StringUtils.h"
+#include "common/StringUtils.h"
 #include "registry/BinaryArchive.h"
 #include "scene/SceneText.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Format.h"
+#include "common/Format.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/GameHost.h"

@@ -40,8 +40,6 @@ void GamesBase::StartCursorPath(std::shared_ptr<Path> path, float duration)
         if (command.lock() == mCursorCommand)
             StopCursorPath();
     });
-    if (Lume::LumeAppBase* app = AppOrGlobal())
-        app->mbCursorDriven = true;
 }
 
 void GamesBase::StopCursorPath()
@@ -53,8 +51,6 @@ void GamesBase::StopCursorPath()
         if (!CancelCommand(command))
             command->SetAlive(false);
     }
-    if (Lume::LumeAppBase* app = AppOrGlobal()) {
+    if (Lume::LumeAppBase* app = AppOrGlobal())
         app->ReleaseSystemCursor();
-        app->mbCursorDriven = false;
-    }
 }

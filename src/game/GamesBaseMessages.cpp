@@ -4,6 +4,7 @@
 #include "game/GamesBase.h"
 
 #include "app/AppGlobals.h"
+#include "app/GameScreenSize.h"
 #include "app/LumeAppBase.h"
 #include "registry/Binders.h"
 #include "game/Hint.h"
@@ -28,13 +29,13 @@ Lume::LumeAppBase* MessageApp(Lume::LumeAppBase* app)
 int MessageScreenWidth(Lume::LumeAppBase* app)
 {
     app = MessageApp(app);
-    return app != nullptr ? app->miWidth : 1024;
+    return app != nullptr ? app->miWidth : Lume::kGameScreenWidth;
 }
 
 int MessageScreenHeight(Lume::LumeAppBase* app)
 {
     app = MessageApp(app);
-    return app != nullptr ? app->miHeight : 768;
+    return app != nullptr ? app->miHeight : Lume::kGameScreenHeight;
 }
 
 } // namespace

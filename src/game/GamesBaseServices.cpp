@@ -6,7 +6,7 @@
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
 #include "registry/Binders.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "graphics/Image.h"
 #include "profiles/GameStatsCollector.h"
 #include "profiles/PlayerProfile.h"

@@ -4,9 +4,10 @@
 #include "game/GamesBase.h"
 
 #include "app/AppGlobals.h"
+#include "app/GameScreenSize.h"
 #include "app/LumeAppBase.h"
 #include "registry/Binders.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "clips/SceneDefinitions.h"
@@ -178,8 +179,8 @@ void GamesBase::DrawTutorialBox(Lume::Graphics* g)
     if (!IsTutorialBoxVisible())
         return;
     Lume::LumeAppBase* app = AppOrGlobal();
-    const int width = app != nullptr ? app->miWidth : 1024;
-    const int height = app != nullptr ? app->miHeight : 768;
+    const int width = app != nullptr ? app->miWidth : Lume::kGameScreenWidth;
+    const int height = app != nullptr ? app->miHeight : Lume::kGameScreenHeight;
     const int alpha = mTutorialBox->GetAlpha();
     const int cx = mTutorialCentreX;
     const int cy = mTutorialCentreY;
@@ -351,8 +352,8 @@ void GamesBase::PrepareBlocker(std::shared_ptr<Lume::ButtonEx>& blocker, bool re
 void GamesBase::OpenMajorHint(bool recreate)
 {
     Lume::LumeAppBase* app = AppOrGlobal();
-    const float width = app != nullptr ? float(app->miWidth) : 1024.0f;
-    const float height = app != nullptr ? float(app->miHeight) : 768.0f;
+    const float width = app != nullptr ? float(app->miWidth) : float(Lume::kGameScreenWidth);
+    const float height = app != nullptr ? float(app->miHeight) : float(Lume::kGameScreenHeight);
     PrepareBlocker(mScreenBlocker1, recreate, 0.0f, 0.0f, width, height);
     PrepareBlocker(mMessageBlocker, recreate, mMessageRectX, mMessageRectY, mMessageRectWidth, mMessageRectHeight);
     PrepareBlocker(mScreenBlocker2, recreate, 0.0f, 0.0f, width, height);

@@ -2,8 +2,8 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "clips/Scene.h"
 #include "game/GameHost.h"
 #include "game/MenuInterface.h"

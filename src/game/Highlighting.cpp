@@ -1,6 +1,7 @@
 #include "game/Highlighting.h"
 
 #include "app/AppGlobals.h"
+#include "app/GameScreenSize.h"
 #include "app/LumeAppBase.h"
 #include "game/Hint.h"
 #include "graphics/Graphics.h"
@@ -136,8 +137,8 @@ void Highlighting::Draw(Lume::Graphics* g)
     if (MaskIsStale())
         ComposeMask();
 
-    const int screenWidth = Lume::gApplication != nullptr ? Lume::gApplication->DrawWidth() : 1024;
-    const int screenHeight = Lume::gApplication != nullptr ? Lume::gApplication->DrawHeight() : 768;
+    const int screenWidth = Lume::gApplication != nullptr ? Lume::gApplication->DrawWidth() : Lume::kGameScreenWidth;
+    const int screenHeight = Lume::gApplication != nullptr ? Lume::gApplication->DrawHeight() : Lume::kGameScreenHeight;
     const Lume::Color savedColor = g->GetColor();
     const bool savedColorize = g->GetColorizeImages();
     g->SetColorizeImages(true);

@@ -1,6 +1,7 @@
 #include "game/Hint.h"
 
 #include "app/AppGlobals.h"
+#include "app/GameScreenSize.h"
 #include "app/LumeAppBase.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
@@ -38,12 +39,12 @@ constexpr int kTextInset = 4;
 
 int ScreenWidth()
 {
-    return Lume::gApplication != nullptr ? Lume::gApplication->DrawWidth() : 1024;
+    return Lume::gApplication != nullptr ? Lume::gApplication->DrawWidth() : Lume::kGameScreenWidth;
 }
 
 int ScreenHeight()
 {
-    return Lume::gApplication != nullptr ? Lume::gApplication->DrawHeight() : 768;
+    return Lume::gApplication != nullptr ? Lume::gApplication->DrawHeight() : Lume::kGameScreenHeight;
 }
 
 } // namespace

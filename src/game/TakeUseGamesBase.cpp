@@ -4,7 +4,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Scene.h"
 #include "game/Hint.h"
 #include "objects/ActiveObject.h"
@@ -388,7 +388,7 @@ void TakeUseGamesBase::SetSubGameHidden(bool hidden)
     if (mCurrentSubGame == nullptr)
         return;
     if (mCurrentSubGame->mObjectsContainer)
-        for (const std::shared_ptr<BaseObject>& object : mCurrentSubGame->mObjectsContainer->GetObjects())
+        for (const std::shared_ptr<BaseObject>& object : mCurrentSubGame->mObjectsContainer->Objects())
             if (object)
                 object->SetHidden(hidden);
     for (const std::shared_ptr<ItemSlot>& slot : mCurrentSubGame->mItemSlots)

@@ -4,8 +4,8 @@
 #include "game/TakeUseHints.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/Log.h"
-#include "app/common/RuntimeRand.h"
+#include "common/Log.h"
+#include "common/RuntimeRand.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/MenuInterface.h"
@@ -533,7 +533,7 @@ void TakeUseGamesBase::UpdateGlimmer()
         for (const std::shared_ptr<ActiveObject>& object : mCurrentSubGame->mObjects)
             offer(object.get());
         if (mCurrentSubGame->mObjectsContainer)
-            for (const std::shared_ptr<BaseObject>& object : mCurrentSubGame->mObjectsContainer->GetObjects())
+            for (const std::shared_ptr<BaseObject>& object : mCurrentSubGame->mObjectsContainer->Objects())
                 offer(object.get());
     }
     glimmer.lastMs = now;

@@ -3,7 +3,7 @@
 // actions.
 #include "game/TakeUseGamesBase.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Scene.h"
 #include "objects/ActiveObject.h"
 #include "objects/HiddenObjectsList.h"
@@ -236,8 +236,8 @@ bool TakeUseGamesBase::CreateItemOnScreen(const ItemNames& names, int x, int y, 
 
 bool TakeUseGamesBase::CreateAndPlaceItem(const ItemNames& names, int x, int y, bool useClipPosition)
 {
-    const std::shared_ptr<Item> item = CreateItemFromDef(names);
-    return item && PlaceAndTakeItem(item, x, y, useClipPosition);
+    std::shared_ptr<Item> item;
+    return CreateItemOnScreen(names, x, y, item, useClipPosition);
 }
 
 bool TakeUseGamesBase::GiveItem(const ItemNames& names, std::shared_ptr<Item>& item)

@@ -6,8 +6,8 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
-#include "app/common/StringUtils.h"
+#include "common/Log.h"
+#include "common/StringUtils.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"

@@ -7,7 +7,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Scene.h"
 #include "game/LoadSandbox.h"
 #include "objects/ActiveObject.h"

@@ -1,6 +1,6 @@
 #include "graphics/DDInterface.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"

@@ -58,6 +58,9 @@ public:
     // Presents the frame; changedRect, when given, is the only part that changed.
     // False when not initialised or the frame could not be shown.
     virtual bool Redraw(const TRect<int>* changedRect = nullptr);
+    // Where frames go on the window's frame: the whole frame when windowed, the
+    // presentation rectangle of the desktop in full screen.
+    Platform::Placement MakePlacement() const;
     // Made again by every Init: take it again afterwards.
     DDImage* GetScreenImage() const { return mScreenImage.get(); }
     void SetVideoOnlyDraw(bool videoOnly);
@@ -183,7 +186,6 @@ private:
     // 3-D mode with the screen image on the render target: frames are shown from the device.
     bool PresentsFromDevice() const;
     HResult PresentDevice(bool withCursor);
-    Platform::Placement MakePlacement() const;
     struct CursorBox;
     // The visible part of the save box centred at the point.
     CursorBox CursorBoxAt(int x, int y) const;

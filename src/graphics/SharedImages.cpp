@@ -1,6 +1,6 @@
 #include "graphics/SharedImages.h"
 
-#include "app/common/StringUtils.h"
+#include "common/StringUtils.h"
 #include "graphics/Image.h"
 #include "graphics/ImageHost.h"
 

@@ -2,7 +2,7 @@
 
 #include "app/LumeAppBase.h"
 #include "clips/Scene.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/MenuInterface.h"
 #include "game/MinigamePointer.h"

@@ -5,9 +5,9 @@
 #include "locations/TLocationD.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
+#include "common/Log.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"

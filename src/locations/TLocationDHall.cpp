@@ -9,7 +9,7 @@
 #include "app/LumeAppBase.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"

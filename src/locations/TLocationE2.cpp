@@ -5,8 +5,8 @@
 #include "locations/TLocationE.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
-#include "app/common/StringUtils.h"
+#include "common/Log.h"
+#include "common/StringUtils.h"
 #include "clips/Scene.h"
 #include "game/MenuInterface.h"
 #include "objects/HiddenObjectsList.h"

@@ -4,7 +4,7 @@
 // (an arrow on it, a pointer, a follow flag) are skipped.
 #include "locations/TLocationE.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Scene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/MinigamePointer.h"

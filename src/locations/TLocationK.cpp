@@ -1,9 +1,9 @@
 #include "locations/TLocationK.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Scene.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/MenuInterface.h"
 #include "game/MinigamePointer.h"

@@ -8,7 +8,7 @@
 
 #include "locations/TLocationK.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/ChangeLocationPtr.h"

@@ -5,7 +5,7 @@
 // its stored slot stays empty and the steps that use it skip it.
 #include "locations/TLocationL.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Scene.h"
 #include "game/MenuInterface.h"
 #include "game/TakeUseHints.h"

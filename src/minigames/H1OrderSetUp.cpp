@@ -2,7 +2,7 @@
 #include "minigames/H1OrderGame.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Format.h"
+#include "common/Format.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/MenuInterface.h"

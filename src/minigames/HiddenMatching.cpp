@@ -1,8 +1,8 @@
 #include "minigames/HiddenMatching.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
-#include "app/common/RuntimeRand.h"
+#include "common/Log.h"
+#include "common/RuntimeRand.h"
 #include "clips/Scene.h"
 #include "minigames/MinigameFrame.h"
 #include "profiles/PlayerProfile.h"

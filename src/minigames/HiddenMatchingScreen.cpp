@@ -4,8 +4,8 @@
 #include "minigames/HiddenMatching.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
-#include "app/common/MersenneTwister.h"
+#include "common/Log.h"
+#include "common/MersenneTwister.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/MenuInterface.h"

@@ -1,6 +1,6 @@
 #include "minigames/LabLevel.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "game/ParticlesSpawner.h"
 #include "graphics/Color.h"

@@ -1,6 +1,6 @@
 #include "minigames/LabPathFinder.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "graphics/Color.h"
 #include "graphics/Graphics.h"
 #include "minigames/LabLevel.h"

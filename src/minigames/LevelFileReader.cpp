@@ -1,9 +1,9 @@
 #include "minigames/LevelFileReader.h"
 
-#include "app/common/Log.h"
-#include "app/common/QuotedText.h"
-#include "app/common/StringUtils.h"
-#include "app/common/TextEncoding.h"
+#include "common/Log.h"
+#include "common/QuotedText.h"
+#include "common/StringUtils.h"
+#include "common/TextEncoding.h"
 #include "resources/XMLParser.h"
 
 #include <boost/lexical_cast.hpp>

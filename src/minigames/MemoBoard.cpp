@@ -1,9 +1,9 @@
 #include "minigames/MemoBoard.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
+#include "common/Log.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/ChangeLocationPtr.h"

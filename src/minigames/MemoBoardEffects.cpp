@@ -3,7 +3,7 @@
 // and the two images of each solved stage.
 #include "minigames/MemoBoard.h"
 
-#include "app/common/MersenneTwister.h"
+#include "common/MersenneTwister.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "scene/CommandBuilders.h"

@@ -3,7 +3,7 @@
 // skip flights.
 #include "minigames/MemoBoard.h"
 
-#include "app/common/MersenneTwister.h"
+#include "common/MersenneTwister.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "objects/ActiveObject.h"

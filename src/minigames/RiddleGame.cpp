@@ -1,7 +1,7 @@
 #include "minigames/RiddleGame.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 
 void TRiddleGame::ReadRiddles()
 {

@@ -4,8 +4,8 @@
 #include "minigames/RiddleGame.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/MenuInterface.h"

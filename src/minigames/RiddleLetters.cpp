@@ -2,8 +2,8 @@
 // solved test and the hint's fix of one position.
 #include "minigames/RiddleGame.h"
 
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "minigames/RiddleGame.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/MenuInterface.h"

@@ -1,6 +1,6 @@
 #include "minigames/RotateBoard.h"
 
-#include "app/common/RuntimeRand.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "graphics/Color.h"
 #include "scene/ImageExRenderable.h"

@@ -1,9 +1,9 @@
 #include "minigames/RotateGame.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
-#include "app/common/MersenneTwister.h"
-#include "app/common/StringUtils.h"
+#include "common/Format.h"
+#include "common/Log.h"
+#include "common/MersenneTwister.h"
+#include "common/StringUtils.h"
 #include "clips/Scene.h"
 #include "graphics/Color.h"
 

@@ -1,7 +1,7 @@
 #include "minigames/SlidersBoard.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/RuntimeRand.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "graphics/Color.h"

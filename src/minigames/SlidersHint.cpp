@@ -1,6 +1,6 @@
 #include "minigames/SlidersHint.h"
 
-#include "app/common/Format.h"
+#include "common/Format.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "scene/Command.h"

@@ -4,7 +4,7 @@
 #include "minigames/SlidersMinigame.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/RuntimeRand.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "graphics/Image.h"

@@ -4,7 +4,7 @@
 // the crystal's partner and the beam between them.
 #include "minigames/Trap.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "scene/CommandManager.h"

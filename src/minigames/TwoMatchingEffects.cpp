@@ -5,7 +5,7 @@
 // of the model's state.
 #include "minigames/TwoMatchingModel.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "scene/CommandBuilders.h"

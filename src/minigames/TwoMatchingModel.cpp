@@ -1,7 +1,7 @@
 #include "minigames/TwoMatchingModel.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "graphics/Image.h"

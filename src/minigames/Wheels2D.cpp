@@ -3,9 +3,9 @@
 #include "minigames/Wheels2D.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Format.h"
-#include "app/common/Log.h"
-#include "app/common/RuntimeRand.h"
+#include "common/Format.h"
+#include "common/Log.h"
+#include "common/RuntimeRand.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/MenuInterface.h"

@@ -3,8 +3,8 @@
 // wheel, the wheel buttons following their wheels and the good glows.
 #include "minigames/Wheels2D.h"
 
-#include "app/common/Format.h"
-#include "app/common/MersenneTwister.h"
+#include "common/Format.h"
+#include "common/MersenneTwister.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "objects/ActiveObject.h"

@@ -2,7 +2,7 @@
 #include "minigames/WheelsBoard.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/MersenneTwister.h"
+#include "common/MersenneTwister.h"
 #include "clips/Scene.h"
 #include "game/MenuInterface.h"
 #include "graphics/Image.h"

@@ -1,6 +1,6 @@
 #include "objects/ActiveObject.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "graphics/MemoryImage.h"

@@ -1,6 +1,6 @@
 #include "objects/BaseObject.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "graphics/Image.h"
@@ -22,6 +22,17 @@
 #include <cstdio>
 
 std::array<BaseObject*, kClicableMapSize> ClicableMap{};
+
+namespace {
+
+// Empties the table entry at index when it is the object's.
+void FreeTableEntry(const BaseObject* object, int index)
+{
+    if (index >= 0 && index < kClicableMapSize && ClicableMap[index] == object)
+        ClicableMap[index] = nullptr;
+}
+
+} // namespace
 
 // --- Handles -------------------------------------------------------------
 
@@ -94,12 +105,8 @@ BaseObject::BaseObject() : mTransform(std::make_shared<Lume::TTransformTree>())
 BaseObject::BaseObject(const char* name, const char* clipPath, const std::shared_ptr<Scene>& scene)
     : mTransform(std::make_shared<Lume::TTransformTree>()), mOwnerScene(scene)
 {
-    for (int index = 0; index < kClicableMapSize; ++index) {
-        if (ClicableMap[index] == nullptr) {
-            ClicableMap[index] = this;
-            mIndex = index;
-            break;
-        }
+    // The first free entry of the table; with none free the object keeps no index.
+    for (int index = 0; index < kClicableMapSize && !TakeTableEntry(index); ++index) {
     }
     if (name != nullptr && name[0] != '\0') {
         mName = name;
@@ -145,16 +152,14 @@ BaseObject::BaseObject(const BaseObject& other)
 
 BaseObject::~BaseObject()
 {
-    if (mIndex >= 0 && mIndex < kClicableMapSize && ClicableMap[mIndex] == this)
-        ClicableMap[mIndex] = nullptr;
+    FreeTableEntry(this, mIndex);
     Detach();
     RemoveButton();
 }
 
 void BaseObject::ReleaseTableEntry()
 {
-    if (mIndex >= 0 && mIndex < kClicableMapSize && ClicableMap[mIndex] == this)
-        ClicableMap[mIndex] = nullptr;
+    FreeTableEntry(this, mIndex);
     mIndex = -1;
     RemoveButton();
 }

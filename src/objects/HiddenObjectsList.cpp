@@ -1,7 +1,7 @@
 #include "objects/HiddenObjectsList.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/RuntimeRand.h"
+#include "common/RuntimeRand.h"
 #include "clips/Scene.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"

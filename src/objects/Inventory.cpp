@@ -2,7 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "graphics/Color.h"
 #include "graphics/Graphics.h"
 #include "objects/Item.h"
@@ -152,7 +152,7 @@ bool Inventory::PutItem(std::shared_ptr<Item>& item)
     return true;
 }
 
-std::shared_ptr<Item> Inventory::TakeItem(int objectIndex)
+std::shared_ptr<Item> Inventory::LetItemGo(int objectIndex, bool switchOn)
 {
     int place = 0;
     int position = 0;
@@ -160,24 +160,21 @@ std::shared_ptr<Item> Inventory::TakeItem(int objectIndex)
         return nullptr;
     std::shared_ptr<Item> item = mGroups[static_cast<std::size_t>(place)].mItems[static_cast<std::size_t>(position)];
     item->SetState(2);
-    item->mSetActive(true);
+    if (switchOn)
+        item->mSetActive(true);
     RemoveFromPlace(place, position);
     UpdatePositions();
     return item;
 }
 
+std::shared_ptr<Item> Inventory::TakeItem(int objectIndex)
+{
+    return LetItemGo(objectIndex, true);
+}
+
 bool Inventory::RemoveItem(int objectIndex)
 {
-    int place = 0;
-    int position = 0;
-    if (!mbActive || mbLocked || !FindItem(objectIndex, place, position))
-        return false;
-    const std::shared_ptr<Item> item =
-        mGroups[static_cast<std::size_t>(place)].mItems[static_cast<std::size_t>(position)];
-    item->SetState(2);
-    RemoveFromPlace(place, position);
-    UpdatePositions();
-    return true;
+    return LetItemGo(objectIndex, false) != nullptr;
 }
 
 bool Inventory::HasItem(int objectIndex) const

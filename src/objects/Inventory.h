@@ -125,6 +125,9 @@ private:
     // item of the stack is switched on, or the place is freed.
     void RemoveFromPlace(int place, int position);
     bool FindItem(int objectIndex, int& place, int& position) const;
+    // Takes the item out of the bar into the cursor's state (switched on when
+    // switchOn); null when the bar is off or locked or does not hold it.
+    std::shared_ptr<Item> LetItemGo(int objectIndex, bool switchOn);
     // The place under a dropped item, or -1.
     int PlaceUnder(const Item& item) const;
     bool Accepts(const std::shared_ptr<Item>& item) const;

@@ -2,7 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "graphics/Image.h"
 #include "graphics/Matrix.h"
 #include "objects/GameObjectOwner.h"

@@ -1,6 +1,6 @@
 #include "objects/ItemSlot.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "objects/Item.h"
 #include "registry/BoundCalls.h"
 
@@ -91,10 +91,7 @@ std::shared_ptr<Item> ItemSlot::TakeHeldItem()
 {
     if (!mActive || mbLocked || !mHeldItem)
         return nullptr;
-    std::shared_ptr<Item> item = std::move(mHeldItem);
-    mHeldItem.reset();
-    item->SetState(Item::kStateHeld);
-    item->SetContainer({});
+    std::shared_ptr<Item> item = ReleaseHeldItem();
     if (mbSuccess && mOnSuccess)
         mOnSuccess(*this, item, false);
     if (mOnChange)
@@ -151,11 +148,17 @@ bool ItemSlot::RemoveItem(int objectIndex)
 {
     if (!mActive || !HasItem(objectIndex))
         return false;
+    ReleaseHeldItem();
+    return true;
+}
+
+std::shared_ptr<Item> ItemSlot::ReleaseHeldItem()
+{
     std::shared_ptr<Item> item = std::move(mHeldItem);
     mHeldItem.reset();
     item->SetState(Item::kStateHeld);
     item->SetContainer({});
-    return true;
+    return item;
 }
 
 bool ItemSlot::HasItem(int objectIndex) const

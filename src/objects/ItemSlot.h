@@ -85,6 +85,9 @@ public:
     std::string msSuccessParticle = "PARTICLE_COMMON_ITEM_PICK_UP";
 
 private:
+    // The held item leaves the slot into the cursor's state, without callbacks.
+    std::shared_ptr<Item> ReleaseHeldItem();
+
     // False for copies: only the slot that holds the item clears its link.
     bool mbOwnsItemLink = true;
 

@@ -1,6 +1,6 @@
 #include "objects/NotebookInfo.h"
 
-#include "app/common/Format.h"
+#include "common/Format.h"
 #include "profiles/PlayerProfile.h"
 
 #include <memory>

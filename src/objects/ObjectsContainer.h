@@ -40,7 +40,10 @@ public:
     std::shared_ptr<BaseObject> TakeObject(int objectIndex);
     // TakeObject, when what it takes is an item; anything else goes back, at the end.
     std::shared_ptr<Item> TakeItem(int objectIndex);
+    // A copy: safe to walk while what is called on the objects adds or takes some.
     std::vector<std::shared_ptr<BaseObject>> GetObjects() const { return mObjects; }
+    // The list itself, for readers that change nothing in it while they walk it.
+    const std::vector<std::shared_ptr<BaseObject>>& Objects() const { return mObjects; }
 
 private:
     friend class boost::serialization::access;

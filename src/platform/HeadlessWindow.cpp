@@ -75,17 +75,14 @@ void HeadlessWindow::FrameToHost(int frameX, int frameY, int& x, int& y) const
     y = frameY;
     if (!mFullscreen || mPresenter.PlacedCount() == 0)
         return;
-    const Placement& placement = mPresenter.LastPlacement();
-    const PresentRect& source = placement.source;
-    const PresentRect& dest = placement.dest;
-    if (placement.targetWidth <= 0 || placement.targetHeight <= 0 || source.width <= 0 || source.height <= 0)
-        return;
     const DesktopMode desktop = mPresenter.Desktop();
-    const PresentRect fit = FitTarget(placement.targetWidth, placement.targetHeight, desktop.width, desktop.height);
-    const double targetX = dest.x + (frameX + 0.5 - source.x) * dest.width / source.width;
-    const double targetY = dest.y + (frameY + 0.5 - source.y) * dest.height / source.height;
-    x = fit.x + int(std::floor(targetX * fit.width / placement.targetWidth));
-    y = fit.y + int(std::floor(targetY * fit.height / placement.targetHeight));
+    // The output pixel that shows the frame pixel's centre.
+    double hostX = 0.0;
+    double hostY = 0.0;
+    FrameToOutput(mPresenter.LastPlacement(), desktop.width, desktop.height, frameX + 0.5, frameY + 0.5, hostX,
+                  hostY);
+    x = int(std::floor(hostX));
+    y = int(std::floor(hostY));
 }
 
 void HeadlessWindow::SetMouse(int x, int y, bool inside)

@@ -180,5 +180,22 @@ bool OutputToFrame(const Placement& placement, int outputWidth, int outputHeight
            frameY < source.y + source.height;
 }
 
+void FrameToOutput(const Placement& placement, int outputWidth, int outputHeight, double frameX, double frameY,
+                   double& x, double& y)
+{
+    x = frameX;
+    y = frameY;
+    const PresentRect& source = placement.source;
+    const PresentRect& dest = placement.dest;
+    if (placement.targetWidth <= 0 || placement.targetHeight <= 0 || source.width <= 0 || source.height <= 0 ||
+        outputWidth <= 0 || outputHeight <= 0)
+        return;
+    const PresentRect fit = FitTarget(placement.targetWidth, placement.targetHeight, outputWidth, outputHeight);
+    const double targetX = dest.x + (frameX - source.x) * dest.width / source.width;
+    const double targetY = dest.y + (frameY - source.y) * dest.height / source.height;
+    x = fit.x + targetX * fit.width / placement.targetWidth;
+    y = fit.y + targetY * fit.height / placement.targetHeight;
+}
+
 } // namespace Lume::Platform
 #endif

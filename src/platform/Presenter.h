@@ -64,6 +64,12 @@ PresentRect FitTarget(int targetWidth, int targetHeight, int outputWidth, int ou
 bool OutputToFrame(const Placement& placement, int outputWidth, int outputHeight, int x, int y, int& frameX,
                    int& frameY);
 
+// The inverse of OutputToFrame: where a point of the frame (pixel edges at whole numbers)
+// lies on an output of outputWidth x outputHeight that shows frames as placed. A placement
+// or output without area leaves the point as it is.
+void FrameToOutput(const Placement& placement, int outputWidth, int outputHeight, double frameX, double frameY,
+                   double& x, double& y);
+
 struct DesktopMode {
     int width = 0;
     int height = 0;

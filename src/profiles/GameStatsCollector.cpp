@@ -1,6 +1,6 @@
 #include "profiles/GameStatsCollector.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 
 #include <algorithm>
 #include <utility>

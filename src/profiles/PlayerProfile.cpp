@@ -1,6 +1,6 @@
 #include "profiles/PlayerProfile.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "profiles/ProfileHost.h"
 
 #include <algorithm>

@@ -4,9 +4,9 @@
 // guarded readers. Trophies are read through the exports of TrophyKinds.cpp.
 #include "profiles/ProfileFiles.h"
 
-#include "app/common/HostPath.h"
-#include "app/common/Log.h"
-#include "app/common/PathUtils.h"
+#include "common/HostPath.h"
+#include "common/Log.h"
+#include "common/PathUtils.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileHost.h"
 #include "registry/SavedState.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/StringUtils.h"
+#include "common/StringUtils.h"
 #include "graphics/Image.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileHost.h"

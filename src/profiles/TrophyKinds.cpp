@@ -4,7 +4,7 @@
 // for Boost's XML archives, the project's binary ones and its guarded XML readers.
 #include "profiles/TrophyKinds.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "profiles/PlayerProfile.h"
 #include "registry/BinaryArchive.h"
 #include "registry/XmlArchive.h"

@@ -2,7 +2,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Scene.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/TrophyKinds.h"

@@ -21,7 +21,7 @@
 // into their functors.
 #pragma once
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "registry/BinaryArchive.h"
 #include "registry/Binders.h"
 #include "registry/FunctionInfo.h"

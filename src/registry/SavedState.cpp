@@ -1,6 +1,6 @@
 #include "registry/SavedState.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "registry/StoredPointers.h"
 #include "registry/XmlArchive.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/common/StringUtils.h"
+#include "common/StringUtils.h"
 
 namespace Lume {
 

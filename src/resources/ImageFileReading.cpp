@@ -1,6 +1,6 @@
 #include "resources/ImageFileReading.h"
 
-#include "app/common/PathUtils.h"
+#include "common/PathUtils.h"
 #include "graphics/MemoryImage.h"
 #include "resources/ImageLib.h"
 

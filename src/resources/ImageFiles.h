@@ -2,7 +2,7 @@
 // layer are closed on every path out of a reader; writers go to disk directly.
 #pragma once
 
-#include "app/common/HostPath.h"
+#include "common/HostPath.h"
 #include "resources/ImageLib.h"
 #include "resources/PakFile.h"
 

@@ -1,7 +1,7 @@
 #include "resources/ImageLib.h"
 
-#include "app/common/PathUtils.h"
-#include "app/common/StringUtils.h"
+#include "common/PathUtils.h"
+#include "common/StringUtils.h"
 
 #include <algorithm>
 #include <memory>

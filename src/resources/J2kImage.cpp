@@ -1,4 +1,4 @@
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "resources/ImageFiles.h"
 #include "resources/ImageLib.h"
 

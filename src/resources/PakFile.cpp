@@ -1,6 +1,6 @@
 #include "resources/PakFile.h"
 
-#include "app/common/HostPath.h"
+#include "common/HostPath.h"
 #include "resources/PakInterface.h"
 
 namespace Lume {

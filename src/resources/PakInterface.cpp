@@ -1,9 +1,9 @@
 #include "resources/PakInterface.h"
 
-#include "app/common/HostPath.h"
-#include "app/common/Log.h"
-#include "app/common/PathUtils.h"
-#include "app/common/StringUtils.h"
+#include "common/HostPath.h"
+#include "common/Log.h"
+#include "common/PathUtils.h"
+#include "common/StringUtils.h"
 #include "platform/DirectoryListing.h"
 #include "platform/MappedFile.h"
 

@@ -1,6 +1,6 @@
 #include "resources/Profiler.h"
 
-#include "app/common/PerfResults.h"
+#include "common/PerfResults.h"
 #include "platform/Clock.h"
 
 #include <algorithm>

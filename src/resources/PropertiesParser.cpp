@@ -1,8 +1,8 @@
 #include "resources/PropertiesParser.h"
 
-#include "app/common/Buffer.h"
-#include "app/common/QuotedText.h"
-#include "app/common/StringUtils.h"
+#include "common/Buffer.h"
+#include "common/QuotedText.h"
+#include "common/StringUtils.h"
 #include "resources/DescParser.h"
 #include "resources/XMLParser.h"
 

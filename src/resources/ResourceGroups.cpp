@@ -1,6 +1,6 @@
 #include "resources/ResourceGroups.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "resources/ResourceManager.h"
 
 #include <exception>

@@ -2,8 +2,8 @@
 
 #include "resources/ResourceManager.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "graphics/DDImage.h"
 #include "graphics/Font.h"
 #include "graphics/MemoryImage.h"

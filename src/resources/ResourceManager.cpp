@@ -1,7 +1,7 @@
 #include "resources/ResourceManager.h"
 
-#include "app/common/Format.h"
-#include "app/common/StringUtils.h"
+#include "common/Format.h"
+#include "common/StringUtils.h"
 #include "graphics/Font.h"
 #include "graphics/Image.h"
 #include "graphics/MemoryImage.h"

@@ -2,12 +2,12 @@
 
 #include "resources/ResourceManager.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
-#include "app/common/PathUtils.h"
-#include "app/common/QuotedText.h"
-#include "app/common/StringUtils.h"
-#include "app/common/TextEncoding.h"
+#include "common/Format.h"
+#include "common/Log.h"
+#include "common/PathUtils.h"
+#include "common/QuotedText.h"
+#include "common/StringUtils.h"
+#include "common/TextEncoding.h"
 #include "resources/ResourceHost.h"
 #include "resources/XMLParser.h"
 

@@ -10,9 +10,9 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/common/QuotedText.h"
-#include "app/common/StringUtils.h"
-#include "app/common/TextEncoding.h"
+#include "common/QuotedText.h"
+#include "common/StringUtils.h"
+#include "common/TextEncoding.h"
 #include "resources/PakFile.h"
 #include "resources/XMLStrings.h"
 

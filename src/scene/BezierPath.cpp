@@ -1,6 +1,6 @@
 #include "scene/BezierPath.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "registry/BinaryArchive.h"
 #include "scene/ValueSerialization.h"
 

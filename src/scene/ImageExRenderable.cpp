@@ -1,7 +1,7 @@
 #include "scene/ImageExRenderable.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "graphics/FrameSource.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"

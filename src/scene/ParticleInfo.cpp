@@ -1,6 +1,6 @@
 #include "scene/ParticleInfo.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "platform/AtomicFile.h"
 #include "registry/BinaryArchive.h"
 #include "resources/PakFile.h"

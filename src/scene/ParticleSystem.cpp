@@ -1,9 +1,9 @@
 #include "scene/ParticleSystem.h"
 
-#include "app/common/Log.h"
-#include "app/common/MersenneTwister.h"
-#include "app/common/PathUtils.h"
-#include "app/common/StopWatch.h"
+#include "common/Log.h"
+#include "common/MersenneTwister.h"
+#include "common/PathUtils.h"
+#include "common/StopWatch.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "graphics/ImageHost.h"

@@ -3,7 +3,7 @@
 // particle systems by resource id and a few state values.
 #pragma once
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "registry/BinaryArchive.h"
 #include "scene/ClipContent.h"
 

@@ -1,6 +1,7 @@
 #include "scene/SimplePhysic.h"
 
 #include "app/AppGlobals.h"
+#include "app/GameScreenSize.h"
 #include "app/LumeAppBase.h"
 #include "scene/Transform.h"
 
@@ -17,12 +18,12 @@ float TSimplePhysic::sRightWall = 768.0f;
 // Tools and the showcase run without an application object: they get the game's size.
 float GameScreenWidth()
 {
-    return gApplication != nullptr ? static_cast<float>(gApplication->miWidth) : 1024.0f;
+    return gApplication != nullptr ? static_cast<float>(gApplication->miWidth) : float(kGameScreenWidth);
 }
 
 float GameScreenHeight()
 {
-    return gApplication != nullptr ? static_cast<float>(gApplication->miHeight) : 768.0f;
+    return gApplication != nullptr ? static_cast<float>(gApplication->miHeight) : float(kGameScreenHeight);
 }
 
 TSimplePhysic::TSimplePhysic(const LumeVector2& size, std::shared_ptr<TTransform> target)

@@ -1,6 +1,6 @@
 #include "scene/TextRenderables.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageHost.h"

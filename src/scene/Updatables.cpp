@@ -1,6 +1,6 @@
 #include "scene/Updatables.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "graphics/Graphics.h"
 #include "registry/BinaryArchive.h"
 #include "scene/ParticleSystem.h"

@@ -1,8 +1,8 @@
 #include "screens/AmbientAnimations.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/GamesBase.h"

@@ -1,6 +1,6 @@
 #include "screens/LocationFactory.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "game/GamesBase.h"
 
 namespace {

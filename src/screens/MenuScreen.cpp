@@ -1,10 +1,10 @@
 #include "screens/MenuScreen.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/GameHost.h"
 #include "graphics/Color.h"
 #include "graphics/Graphics.h"

@@ -3,7 +3,7 @@
 #include "screens/MenuWidget.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "game/GamesBase.h"
 #include "game/Hint.h"
 #include "profiles/PlayerProfile.h"

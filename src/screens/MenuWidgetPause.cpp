@@ -3,7 +3,7 @@
 #include "screens/MenuWidget.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Scene.h"
 #include "game/GamesBase.h"
 #include "game/Hint.h"

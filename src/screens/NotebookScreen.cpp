@@ -1,7 +1,7 @@
 #include "screens/NotebookScreen.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/GameHost.h"

@@ -1,7 +1,7 @@
 #include "screens/SplashFile.h"
 
-#include "app/common/Log.h"
-#include "app/common/StringUtils.h"
+#include "common/Log.h"
+#include "common/StringUtils.h"
 #include "resources/XMLParser.h"
 
 #include <boost/lexical_cast.hpp>

@@ -1,7 +1,7 @@
 #include "screens/TitleScreen.h"
 
 #include "app/LumeAppBase.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/GameHost.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"

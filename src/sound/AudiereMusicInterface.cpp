@@ -3,7 +3,7 @@
 #include "sound/Mixer.h"
 #include "sound/SongStream.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "resources/PakFile.h"
 #include "resources/ResourceManager.h"
 

@@ -5,7 +5,7 @@
 #include "sound/ByteReader.h"
 #include "sound/MusicInterface.h"
 
-#include "app/common/MersenneTwister.h"
+#include "common/MersenneTwister.h"
 
 #include <algorithm>
 #include <cmath>

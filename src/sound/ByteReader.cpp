@@ -1,6 +1,6 @@
 #include "sound/ByteReader.h"
 
-#include "app/common/HostPath.h"
+#include "common/HostPath.h"
 #include "resources/PakFile.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "sound/DSoundManager.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "platform/Clock.h"
 #include "sound/Mixer.h"
 #include "sound/SoundFiles.h"

@@ -1,6 +1,6 @@
 #include "sound/SongStream.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "sound/SoundFiles.h"
 
-#include "app/common/HostPath.h"
+#include "common/HostPath.h"
 #include "platform/FileSystem.h"
 #include "sound/DSoundManager.h"
 

@@ -1,9 +1,9 @@
 #include "widgets/FontData.h"
 
-#include "app/common/Format.h"
-#include "app/common/HostPath.h"
-#include "app/common/PathUtils.h"
-#include "app/common/StringUtils.h"
+#include "common/Format.h"
+#include "common/HostPath.h"
+#include "common/PathUtils.h"
+#include "common/StringUtils.h"
 #include "graphics/Image.h"
 #include "widgets/WidgetHost.h"
 

@@ -3,8 +3,8 @@
 // was wrong.
 #include "widgets/FontData.h"
 
-#include "app/common/PathUtils.h"
-#include "app/common/StringUtils.h"
+#include "common/PathUtils.h"
+#include "common/StringUtils.h"
 #include "graphics/MemoryImage.h"
 #include "widgets/WidgetHost.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/ImageFont.h"
 
-#include "app/common/StringUtils.h"
+#include "common/StringUtils.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "widgets/WidgetHost.h"

@@ -2,7 +2,7 @@
 // they leave behind.
 
 #include "app/DemoFile.h"
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/FileContent.h"
 
 #include "ReadDemoFile.h"

@@ -2,8 +2,8 @@
 
 #include "app/CrashDemoFile.h"
 #include "app/MapFileSymbols.h"
-#include "app/common/Buffer.h"
-#include "app/common/TempFolder.h"
+#include "common/Buffer.h"
+#include "common/TempFolder.h"
 #include "platform/FileContent.h"
 #include "platform/Log.h"
 

@@ -1,7 +1,7 @@
 #include "app/CrashReport.h"
 
 #include "app/CrashSymbols.h"
-#include "app/common/SystemInfo.h"
+#include "common/SystemInfo.h"
 #include "platform/FileContent.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "app/CrashReportProcess.h"
 
 #include "HttpTestServer.h"
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
 

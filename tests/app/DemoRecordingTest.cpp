@@ -1,6 +1,6 @@
 #include "app/DemoCommands.h"
-#include "app/common/MersenneTwister.h"
-#include "app/common/WaitHandle.h"
+#include "common/MersenneTwister.h"
+#include "common/WaitHandle.h"
 #include "platform/Message.h"
 
 #include "DemoTestSupport.h"

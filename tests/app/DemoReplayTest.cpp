@@ -1,7 +1,7 @@
 // A recorded headless run replayed twice, with the loading thread faster and
 // slower than it was: every frame at every update comes out the same.
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
 #include "graphics/Color.h"
 #include "graphics/Graphics.h"
 #include "platform/HeadlessWindow.h"

@@ -1,5 +1,5 @@
 #include "app/DemoCommands.h"
-#include "app/common/WaitHandle.h"
+#include "common/WaitHandle.h"
 
 #include "DemoTestSupport.h"
 

@@ -2,7 +2,7 @@
 // and the move of a recorded stream into an application that plays it.
 #pragma once
 
-#include "app/common/Buffer.h"
+#include "common/Buffer.h"
 #include "platform/SettingsStore.h"
 
 #include "support/AppTestSupport.h"

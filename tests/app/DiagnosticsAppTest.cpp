@@ -1,6 +1,6 @@
 #include "app/DebugOverlays.h"
-#include "app/common/DeveloperTools.h"
-#include "app/common/PathUtils.h"
+#include "common/DeveloperTools.h"
+#include "common/PathUtils.h"
 #include "graphics/DDInterface.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"

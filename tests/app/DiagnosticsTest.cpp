@@ -1,6 +1,6 @@
 #include "app/Diagnostics.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/Folders.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/DemoResultChannel.h"
-#include "app/common/Buffer.h"
+#include "common/Buffer.h"
 
 namespace Lume::Testing {
 

@@ -1,6 +1,6 @@
 // The application's choice of hardware drawing: the stored "Is3D" choice, the
 // display's capability test at start-up, the questions at exit and the debug keys.
-#include "app/common/DeveloperTools.h"
+#include "common/DeveloperTools.h"
 #include "graphics/D3DInterface.h"
 #include "graphics/D3DTester.h"
 #include "graphics/DDImage.h"

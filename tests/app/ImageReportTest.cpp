@@ -1,6 +1,6 @@
 #include "app/ImageReport.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "graphics/MemoryImage.h"
 #include "resources/ImageLib.h"
 #include "platform/ReadPng.h"

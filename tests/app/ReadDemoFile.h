@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/CrashDemoFile.h"
-#include "app/common/Buffer.h"
+#include "common/Buffer.h"
 
 #include <string>
 

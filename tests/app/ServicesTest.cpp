@@ -1,4 +1,4 @@
-#include "app/common/HostPath.h"
+#include "common/HostPath.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageAnimInfo.h"
 #include "graphics/MemoryImage.h"

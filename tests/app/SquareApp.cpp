@@ -8,7 +8,7 @@
 #include "widgets/WidgetManager.h"
 
 // Last: the M macro must not meet the names of other headers.
-#include "app/common/ModVal.h"
+#include "common/ModVal.h"
 
 namespace Lume {
 

@@ -1,5 +1,5 @@
 #include "app/SquareApp.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "platform/HeadlessBackend.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/SettingsStore.h"

@@ -1,4 +1,4 @@
-#include "app/common/DeveloperTools.h"
+#include "common/DeveloperTools.h"
 #include "platform/KeyCodes.h"
 #include "platform/Message.h"
 

@@ -1,6 +1,6 @@
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "clips/SceneDefinitions.h"
@@ -18,6 +18,7 @@
 #include "scene/TextRenderables.h"
 #include "scene/TransModifiers.h"
 #include "scene/Updatables.h"
+#include "registry/SavedStateTestSupport.h"
 #include "support/FakeFont.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,18 +112,14 @@ protected:
         mResources.ReplaceImage("STRIP", strip);
         mResources.ReplaceFont("FONT_DEFAULT", new Lume::TestSupport::FakeFont);
         Lume::SetReferenceResources(&mResources);
-        Lume::SetLogHandler([this](const char* format, va_list args) {
-            char line[1024];
-            std::vsnprintf(line, sizeof line, format, args);
-            mLog.push_back(line);
-        });
+        mLog.emplace();
         ResetHoListNameFlag();
         mScene->SetOwner(&mOwner);
         Lume::gGameTimeSeconds = 0.0f;
     }
     void TearDown() override
     {
-        Lume::SetLogHandler({});
+        mLog.reset();
         Lume::SetReferenceResources(nullptr);
         ResetHoListNameFlag();
         Lume::gGameTimeSeconds = 0.0f;
@@ -129,7 +127,7 @@ protected:
 
     bool Load(const std::string& rootElements)
     {
-        mLog.clear();
+        mLog->Clear();
         return mScene->LoadText("<scene name=\"test\"><root>" + rootElements + "</root></scene>", "elements.xml");
     }
     std::shared_ptr<ClipBase> Find(const std::string& name) const { return mScene->FindObject("_root." + name); }
@@ -152,7 +150,7 @@ protected:
     Lume::ResourceManager mResources{nullptr};
     RecordingOwner mOwner{true};
     std::shared_ptr<Scene> mScene = Scene::Create();
-    std::vector<std::string> mLog;
+    std::optional<Lume::Testing::CapturedLog> mLog;
 };
 
 using Lines = std::vector<std::string>;
@@ -176,7 +174,7 @@ TEST_F(SceneElementsTest, ElementsThatBuildNothingSayWhyOrStayQuiet)
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(Load(c.element)) << c.element;
-        EXPECT_EQ(mLog, c.log) << c.element;
+        EXPECT_EQ(mLog->Lines(), c.log) << c.element;
         EXPECT_EQ(RootChildren(), 0) << c.element;
     }
 }
@@ -184,15 +182,15 @@ TEST_F(SceneElementsTest, ElementsThatBuildNothingSayWhyOrStayQuiet)
 TEST_F(SceneElementsTest, AContentElementWithAChildEndsTheFile)
 {
     EXPECT_FALSE(Load("<Image name=\"i\" Path=\"IMG\"><clip name=\"c\"/></Image>"));
-    ASSERT_EQ(mLog.size(), 1u);
-    EXPECT_NE(mLog[0].find("Brak zamkniecia elementu"), std::string::npos) << mLog[0];
+    ASSERT_EQ(mLog->Lines().size(), 1u);
+    EXPECT_NE(mLog->Lines()[0].find("Brak zamkniecia elementu"), std::string::npos) << mLog->Lines()[0];
 }
 
 TEST_F(SceneElementsTest, TextTakesItsAttributes)
 {
     ASSERT_TRUE(Load("<text name=\"t\" sText=\"L#TITLE\" align=\"left\" color=\"0x80102030\" visible=\"0\" "
                      "transx=\"5\"/>"));
-    EXPECT_EQ(mLog, Lines{});
+    EXPECT_EQ(mLog->Lines(), Lines{});
     const auto text = Content<Lume::TRenderableString>("t");
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->GetText(), L"Title");
@@ -225,7 +223,7 @@ TEST_F(SceneElementsTest, ImagesPickTheirRenderableAndAnchor)
                      "<Image name=\"rows\" Path=\"STRIP\" row=\"true\"/>"
                      "<ImageEx name=\"ex\" Path=\"STRIP\" iStartFrame=\"2\" Paused=\"true\" bAdditive=\"true\" "
                      "color=\"0xFF00FF00\" Filtering=\"false\"/>"));
-    EXPECT_EQ(mLog, Lines{});
+    EXPECT_EQ(mLog->Lines(), Lines{});
 
     const auto plain = Content<Lume::TImageRenderable>("plain");
     ASSERT_NE(plain, nullptr);
@@ -261,7 +259,7 @@ TEST_F(SceneElementsTest, FadersStartAsTheirAttributesSay)
                      "<Fader name=\"shown\" Path=\"IMG\" fMaxFade=\"0.7\" fFadeInTime=\"9\"/>"
                      "<InfFader name=\"off\" Path=\"IMG\" visible=\"false\" fWaitTime=\"0.5\" Cycles=\"3\"/>"
                      "<InfFader name=\"done\" Path=\"IMG\" Paused=\"true\" fFadeInTime=\"0\" bFadeInFirst=\"0\"/>"));
-    EXPECT_EQ(mLog, Lines{});
+    EXPECT_EQ(mLog->Lines(), Lines{});
 
     const auto hidden = Content<Lume::TFader>("hidden");
     ASSERT_NE(hidden, nullptr);
@@ -311,7 +309,7 @@ TEST_F(SceneElementsTest, ModifiersCarryTheirFieldsAndTheirChildren)
                      "<Image name=\"pic\" Path=\"IMG\"/></waver>"
                      "<rotator name=\"r\" fRotationSpeed=\"45\" fRotationDampingFact=\"-5\" bEnabled=\"false\"/>"
                      "<scaler name=\"s\" fScaleX=\"0.5\" fScaleSpeedY=\"2\" visible=\"false\"/>"));
-    EXPECT_EQ(mLog, Lines{});
+    EXPECT_EQ(mLog->Lines(), Lines{});
 
     const auto waverClip = Find("w");
     ASSERT_NE(waverClip, nullptr);
@@ -366,8 +364,8 @@ TEST_F(SceneElementsTest, RefusedAddsNameTheClipAndTheParent)
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(Load(std::string("<clip name=\"d\"/>") + c.element)) << c.element;
-        ASSERT_FALSE(mLog.empty()) << c.element;
-        EXPECT_EQ(mLog[0], c.line);
+        ASSERT_FALSE(mLog->Lines().empty()) << c.element;
+        EXPECT_EQ(mLog->Lines()[0], c.line);
         EXPECT_EQ(RootChildren(), 1) << c.element;
     }
 }
@@ -376,14 +374,14 @@ TEST_F(SceneElementsTest, ParticlesComeFromTheOwner)
 {
     mScene->SetOwner(nullptr);
     ASSERT_TRUE(Load("<particle name=\"p\" Path=\"FX\"/>"));
-    EXPECT_EQ(mLog, Lines{"nie mogę stworzyć cząsteczki - brak wskaxnika na GameBase"});
+    EXPECT_EQ(mLog->Lines(), Lines{"nie mogę stworzyć cząsteczki - brak wskaxnika na GameBase"});
     EXPECT_EQ(RootChildren(), 0);
 
     mScene->SetOwner(&mOwner);
     ASSERT_TRUE(Load("<particle name=\"one\" Path=\"FX\" transx=\"30\" transy=\"40\" scale=\"1\"/>"
                      "<particle name=\"two\" Path=\"FX\" scale=\"2\" Paused=\"true\" bInfinite=\"true\" "
                      "optional=\"true\" bMoveParticles=\"false\" color=\"0x80FF0000\"/>"));
-    EXPECT_EQ(mLog, Lines{});
+    EXPECT_EQ(mLog->Lines(), Lines{});
     ASSERT_EQ(mOwner.mParticles.size(), 2u);
     EXPECT_EQ(mOwner.mParticles[0].id, "FX");
     EXPECT_EQ(mOwner.mParticles[0].x, 30.0f);
@@ -418,7 +416,7 @@ TEST_F(SceneElementsTest, ItemsWithoutATakeAndUseOwnerKeepTheirPlaceholder)
     for (SceneOwner* owner : {static_cast<SceneOwner*>(&plain), static_cast<SceneOwner*>(nullptr)}) {
         mScene->SetOwner(owner);
         ASSERT_TRUE(Load("<HoItem name=\"k\" Path=\"IMG\" HoList=\"L\" transx=\"7\"/><item name=\"door\"/>"));
-        EXPECT_EQ(mLog, Lines(2, "nie mogę stworzyć itema - brak wskaznika na GameBase"));
+        EXPECT_EQ(mLog->Lines(), Lines(2, "nie mogę stworzyć itema - brak wskaznika na GameBase"));
         ASSERT_NE(Find("k"), nullptr);
         EXPECT_EQ(Find("k")->GetContent(), nullptr);
         EXPECT_EQ(Find("k")->GetPosition(), Lume::LumeVector2(7, 0));
@@ -434,7 +432,7 @@ TEST_F(SceneElementsTest, HoItemsAskTheOwnerWithTheirParameters)
     ASSERT_TRUE(Load("<HoItem name=\"k\" Path=\"KEY_LAY\" UnhiddenImg=\"KEY_ICON\" PickUpSnd=\"SND_PICK\" "
                      "InvNameID=\"INV_KEY\" HintID=\"HINT_KEY\" bEnabled=\"true\" HoList=\"LIST1\"/>"
                      "<HoItem name=\"k2\" Path=\"COIN\" InvNameID=\"NO_SUCH_TEXT\" HoList=\"LIST2\"/>"));
-    EXPECT_EQ(mLog, Lines{});
+    EXPECT_EQ(mLog->Lines(), Lines{});
     ASSERT_EQ(mOwner.mHoItems.size(), 2u);
 
     const auto& key = mOwner.mHoItems[0];
@@ -476,7 +474,7 @@ TEST_F(SceneElementsTest, ItemsAskTheOwnerWithNamesAndFlags)
 {
     ASSERT_TRUE(Load("<item name=\"door\" type=\"DOOR\" def=\"doorDef\" bEnabled=\"false\"/>"
                      "<item name=\"box\" bNoMaskCollision=\"true\"/>"));
-    EXPECT_EQ(mLog, Lines{});
+    EXPECT_EQ(mLog->Lines(), Lines{});
     ASSERT_EQ(mOwner.mItems.size(), 2u);
     const std::array<std::string, 3> doorNames = {"door", "DOOR", "doorDef"};
     EXPECT_EQ(mOwner.mItems[0].names, doorNames);
@@ -493,7 +491,7 @@ TEST_F(SceneElementsTest, ItemsNestedInClipsGetThePathTheirClipWillHave)
     ASSERT_TRUE(Load("<clip name=\"Shelf\"><HoItem name=\"k\" Path=\"IMG\"/>"
                      "<clip name=\"Box\"><item name=\"door\"/><HoItem name=\"k2\" Path=\"IMG\"/></clip>"
                      "<item name=\"lid\"/></clip><item name=\"top\"/>"));
-    EXPECT_EQ(mLog, Lines{});
+    EXPECT_EQ(mLog->Lines(), Lines{});
     ASSERT_EQ(mOwner.mHoItems.size(), 2u);
     EXPECT_EQ(mOwner.mHoItems[0].clipPath, "_root.Shelf");
     EXPECT_EQ(mOwner.mHoItems[1].clipPath, "_root.Shelf.Box");
@@ -510,7 +508,7 @@ TEST_F(SceneElementsTest, ARefusedItemIsLoggedWithItsPath)
 {
     mOwner.mAccept = false;
     ASSERT_TRUE(Load("<HoItem name=\"k\" Path=\"IMG\"/><item name=\"door\"/>"));
-    EXPECT_EQ(mLog, (Lines{"Nie mogę stworzyć itema k o scieżce _root", "Nie mogę stworzyć itema door o scieżce _root"}));
+    EXPECT_EQ(mLog->Lines(), (Lines{"Nie mogę stworzyć itema k o scieżce _root", "Nie mogę stworzyć itema door o scieżce _root"}));
     EXPECT_NE(Find("k"), nullptr);
     EXPECT_NE(Find("door"), nullptr);
 }

@@ -5,7 +5,7 @@
 // deeper than it allows and every picture and text has its renderable; then
 // the cutscene plays one second on its command list.
 #include "FuzzSupport.h"
-#include "clips/cutscene/CutsceneTestSupport.h"
+#include "cutscenes/CutsceneTestSupport.h"
 
 #include <cmath>
 #include <cstdio>

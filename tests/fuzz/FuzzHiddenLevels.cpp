@@ -7,29 +7,14 @@
 
 #include <cmath>
 
-namespace {
-
-class HiddenFuzzScreen : public HiddenMatchingElements {
-public:
-    HiddenFuzzScreen() : HiddenMatchingElements(nullptr) {}
-    void Start() override {}
-    void Leave() override {}
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool silenced = [] {
-        Lume::Fuzz::SilenceLogs();
-        return true;
-    }();
-    (void)silenced;
+    Lume::Fuzz::SilenceLogsOnce();
     const std::string path = Lume::Fuzz::WriteInput(data, size, "LevelsDefinition.xml");
     HiddenMatchingElements::ResetProcessValues();
     HiddenMatchingElements::LoadLevelsFrom(path);
 
-    HiddenFuzzScreen screen;
+    Lume::Fuzz::IdleScreen<HiddenMatchingElements> screen(nullptr);
     for (int stage = 0; stage < HiddenMatchingElements::kLevelCount; ++stage) {
         screen.miStage = stage;
         screen.SetStageGeometry();

@@ -1,7 +1,7 @@
 // The tweakable-value source scanner over a source file's lines, reading the
 // value at every place it reports, as reparsing a changed source does.
 #include "FuzzSupport.h"
-#include "app/common/ModValParser.h"
+#include "common/ModValParser.h"
 
 #include <sstream>
 

@@ -7,11 +7,9 @@
 
 namespace {
 
-class SlidersFuzzScreen : public SlidersMinigame {
+class SlidersFuzzScreen : public Lume::Fuzz::IdleScreen<SlidersMinigame> {
 public:
-    SlidersFuzzScreen() : SlidersMinigame(nullptr, "F") {}
-    void Start() override {}
-    void Leave() override {}
+    SlidersFuzzScreen() : IdleScreen(nullptr, "F") {}
     bool Read(const std::string& path)
     {
         msLevelFile = path;
@@ -23,11 +21,7 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool silenced = [] {
-        Lume::Fuzz::SilenceLogs();
-        return true;
-    }();
-    (void)silenced;
+    Lume::Fuzz::SilenceLogsOnce();
     const std::string path = Lume::Fuzz::WriteInput(data, size, "level.xml");
     SlidersFuzzScreen screen;
     screen.Read(path);

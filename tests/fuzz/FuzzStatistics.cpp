@@ -1,7 +1,7 @@
 // The statistics file: the input is "Stats.dat" in a scratch application-data
 // folder, loaded as at start-up (a damaged file is deleted) and saved again.
 #include "FuzzSupport.h"
-#include "app/common/PathUtils.h"
+#include "common/PathUtils.h"
 #include "profiles/ProfileFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

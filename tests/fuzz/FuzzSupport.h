@@ -2,8 +2,8 @@
 // when it ends, and a way to hand an input to a reader that takes a file name.
 #pragma once
 
-#include "app/common/TempFolder.h"
-#include "app/common/Log.h"
+#include "common/TempFolder.h"
+#include "common/Log.h"
 #include "platform/Log.h"
 
 #include <cstddef>
@@ -33,5 +33,24 @@ inline void SilenceLogs()
     Lume::Platform::SetLogSink([](std::string_view) {});
     Lume::SetDebugOutputSink([](const std::string&) {});
 }
+
+// SilenceLogs, once for the whole fuzzing process.
+inline void SilenceLogsOnce()
+{
+    static const bool silenced = [] {
+        SilenceLogs();
+        return true;
+    }();
+    (void)silenced;
+}
+
+// A minigame screen on no application: nothing starts or leaves it.
+template <class Screen>
+class IdleScreen : public Screen {
+public:
+    using Screen::Screen;
+    void Start() override {}
+    void Leave() override {}
+};
 
 } // namespace Lume::Fuzz

@@ -20,24 +20,13 @@ constexpr const char* kTrapFuzzScene = R"(<scene name="Trap">
   <variables><var name="BoardSize" value="500"/></variables>
 </scene>)";
 
-class TrapFuzzScreen : public TrapMiniGame {
-public:
-    TrapFuzzScreen() : TrapMiniGame(nullptr, "F") {}
-    void Start() override {}
-    void Leave() override {}
-};
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool silenced = [] {
-        Lume::Fuzz::SilenceLogs();
-        return true;
-    }();
-    (void)silenced;
+    Lume::Fuzz::SilenceLogsOnce();
     const std::string path = Lume::Fuzz::WriteInput(data, size, "stage.xml");
-    TrapFuzzScreen screen;
+    Lume::Fuzz::IdleScreen<TrapMiniGame> screen(nullptr, "F");
     screen.ReadStageFile(path);
     screen.GetScene()->LoadText(kTrapFuzzScene, "trap_fuzz.xml");
     screen.SetCurrentScene(screen.GetScene().get());

@@ -3,7 +3,7 @@
 // bar's note effects, the notebook) and notes joined from several texts.
 #include "game/TestScreen.h"
 
-#include "app/common/Format.h"
+#include "common/Format.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/Highlighting.h"

@@ -4,7 +4,7 @@
 // queue that stands still without a bar to show it.
 #include "game/TestScreen.h"
 
-#include "app/common/Format.h"
+#include "common/Format.h"
 #include "profiles/PlayerProfile.h"
 #include "registry/SavedStateTestSupport.h"
 #include "scene/Command.h"

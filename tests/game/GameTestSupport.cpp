@@ -1,7 +1,7 @@
 #include "game/GameTestSupport.h"
 
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/GameHost.h"
 #include "game/GamesBase.h"

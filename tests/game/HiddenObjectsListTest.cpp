@@ -8,7 +8,7 @@
 #include "game/TestLocation.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/RuntimeRand.h"
+#include "common/RuntimeRand.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "clips/SceneDefinitions.h"
@@ -16,6 +16,7 @@
 #include "graphics/Matrix.h"
 #include "graphics/MemoryImage.h"
 #include "objects/HiddenObjectsList.h"
+#include "platform/HeadlessWindow.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ObjectsContainer.h"
@@ -569,7 +570,7 @@ TEST_F(HiddenObjectsTest, TheFifthQuickClickWithoutAFindMovesTheCursorAlongAPena
     mApp.Step(20);
     location->Reset();
     EXPECT_FALSE(location->IsCursorPathRunning());
-    EXPECT_FALSE(mApp.mbCursorDriven);
+    EXPECT_FALSE(mApp.Window().Confinement().has_value());
 }
 
 TEST_F(HiddenObjectsTest, APauseAFindAnInactiveOrStoppedListAndAnotherSceneResetOrSkipThePenalty)

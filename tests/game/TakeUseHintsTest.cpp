@@ -5,7 +5,7 @@
 #include "game/TestLocation.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/RuntimeRand.h"
+#include "common/RuntimeRand.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "graphics/MemoryImage.h"

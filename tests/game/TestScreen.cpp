@@ -1,6 +1,6 @@
 #include "game/TestScreen.h"
 
-#include "app/common/Format.h"
+#include "common/Format.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/GameHost.h"

@@ -5,11 +5,11 @@
 #include "locations/TLocationB.h"
 #include "locations/support/LocationTestSupport.h"
 
-#include "app/common/MersenneTwister.h"
+#include "common/MersenneTwister.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/Hint.h"
 #include "game/MinigamePointer.h"

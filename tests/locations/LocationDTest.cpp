@@ -6,12 +6,12 @@
 #include "locations/TLocationD.h"
 #include "locations/support/LocationTestSupport.h"
 
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/Hint.h"
 #include "game/MinigamePointer.h"
@@ -38,6 +38,7 @@
 #include "screens/AmbientAnimations.h"
 #include "sound/SoundInstance.h"
 #include "widgets/ButtonEx.h"
+#include "support/ManifestGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -807,8 +808,7 @@ TEST_F(LocationDTest, TheFireCracklesWhileD1IsShown)
                                  "idprefix=\"\"/>\n<Sound id=\"SOUND_D_FIRE\" path=\"" +
                                  (silent.parent_path() / "silent").string() +
                                  "\"/>\n</Resources>\n</ResourceManifest>\n";
-    ASSERT_TRUE(mApp.mpResourceManager->ParseResourcesText(manifest, "DFire_res.xml"));
-    ASSERT_TRUE(mApp.mpResourceManager->LoadResources("DFire"));
+    ASSERT_TRUE(Testing::LoadManifestGroup(*mApp.mpResourceManager, manifest, "DFire_res.xml", "DFire"));
 
     const std::shared_ptr<TLocationD> location = ArriveD();
     const auto fires = [&location] {

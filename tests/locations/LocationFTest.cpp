@@ -30,6 +30,7 @@
 #include "scene/TransformTree.h"
 #include "scene/Updatables.h"
 #include "widgets/ButtonEx.h"
+#include "support/ManifestGroup.h"
 
 #include <boost/archive/xml_oarchive.hpp>
 #include <boost/serialization/nvp.hpp>
@@ -109,9 +110,7 @@ protected:
             manifest += std::string("<Particle id=\"") + id + "\" path=\"" + base + "test.ppf\"/>\n";
         manifest += "</Resources>\n</ResourceManifest>\n";
         ResourceManager& resources = *mApp.mpResourceManager;
-        EXPECT_TRUE(resources.ParseResourcesText(manifest, "TempleWallSounds_res.xml"))
-            << resources.GetErrorText();
-        EXPECT_TRUE(resources.LoadResources("TempleWallSounds")) << resources.GetErrorText();
+        EXPECT_TRUE(Testing::LoadManifestGroup(resources, manifest, "TempleWallSounds_res.xml", "TempleWallSounds"));
         // The message box keeps its text only with a font.
         mHintFont = Hint::GetHintFont();
         Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));

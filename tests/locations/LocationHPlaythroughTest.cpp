@@ -11,7 +11,7 @@
 // pictures go to playthrough/ in the build tree.
 #include "locations/support/Playthrough.h"
 
-#include "app/common/TextEncoding.h"
+#include "common/TextEncoding.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "locations/LocationPart.h"

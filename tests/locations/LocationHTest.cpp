@@ -6,11 +6,11 @@
 #include "locations/TLocationH.h"
 #include "locations/support/LocationTestSupport.h"
 
-#include "app/common/RuntimeRand.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/Hint.h"
 #include "game/MinigamePointer.h"
@@ -34,6 +34,7 @@
 #include "scene/ImageExRenderable.h"
 #include "scene/TransModifiers.h"
 #include "scene/TransformTree.h"
+#include "support/ManifestGroup.h"
 
 #include <boost/serialization/base_object.hpp>
 #include <boost/serialization/export.hpp>
@@ -187,8 +188,7 @@ protected:
             manifest += std::string("<Particle id=\"") + id + "\" path=\"" + base + "test.ppf\"/>\n";
         manifest += "</Resources>\n</ResourceManifest>\n";
         ResourceManager& resources = *mApp.mpResourceManager;
-        EXPECT_TRUE(resources.ParseResourcesText(manifest, "CaveSounds_res.xml")) << resources.GetErrorText();
-        EXPECT_TRUE(resources.LoadResources("CaveSounds")) << resources.GetErrorText();
+        EXPECT_TRUE(Testing::LoadManifestGroup(resources, manifest, "CaveSounds_res.xml", "CaveSounds"));
         mHintFont = Hint::GetHintFont();
         Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
     }

@@ -7,8 +7,8 @@
 #include "locations/TLocationI.h"
 #include "locations/support/LocationTestSupport.h"
 
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
@@ -35,6 +35,7 @@
 #include "scene/ImageExRenderable.h"
 #include "scene/ParticleSystem.h"
 #include "widgets/ButtonEx.h"
+#include "support/ManifestGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -156,8 +157,7 @@ protected:
             manifest += "<Particle id=\"" + std::string(id) + "\" path=\"" + effect.string() + "\"/>\n";
         manifest += "</Resources>\n</ResourceManifest>\n";
         EXPECT_FALSE(effect.empty());
-        EXPECT_TRUE(mApp.mpResourceManager->ParseResourcesText(manifest, "IEffects_res.xml"));
-        EXPECT_TRUE(mApp.mpResourceManager->LoadResources("IEffects"));
+        EXPECT_TRUE(Testing::LoadManifestGroup(*mApp.mpResourceManager, manifest, "IEffects_res.xml", "IEffects"));
         mHintFont = Hint::GetHintFont();
         Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
         TLocationI::sTreesSoundFirst = false;

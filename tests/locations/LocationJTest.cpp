@@ -24,6 +24,7 @@
 #include "scene/Fader.h"
 #include "scene/TransformTree.h"
 #include "widgets/ButtonEx.h"
+#include "support/ManifestGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -110,9 +111,7 @@ protected:
             manifest += std::string("<Particle id=\"") + id + "\" path=\"" + base + "test.ppf\"/>\n";
         manifest += "</Resources>\n</ResourceManifest>\n";
         ResourceManager& resources = *mApp.mpResourceManager;
-        EXPECT_TRUE(resources.ParseResourcesText(manifest, "StatueCourtSounds_res.xml"))
-            << resources.GetErrorText();
-        EXPECT_TRUE(resources.LoadResources("StatueCourtSounds")) << resources.GetErrorText();
+        EXPECT_TRUE(Testing::LoadManifestGroup(resources, manifest, "StatueCourtSounds_res.xml", "StatueCourtSounds"));
         mHintFont = Hint::GetHintFont();
         Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
         // The next location's stand-in.

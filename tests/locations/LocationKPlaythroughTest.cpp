@@ -14,7 +14,7 @@
 // build tree.
 #include "locations/support/PlaythroughScript.h"
 
-#include "app/common/TextEncoding.h"
+#include "common/TextEncoding.h"
 #include "game/GamesBase.h"
 #include "locations/TLocationK.h"
 #include "objects/Inventory.h"

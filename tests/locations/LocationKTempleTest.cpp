@@ -27,6 +27,7 @@
 #include "scene/Path.h"
 #include "scene/Updatables.h"
 #include "sound/MusicInterface.h"
+#include "support/ManifestGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -199,8 +200,7 @@ protected:
                                "PAR_MK_TEMPLE_EXPLOSION", "PAR_MK_TEMPLE_SPLASH", "PAR_MK_TEMPLE_LAVA"})
             manifest += "<Particle id=\"" + std::string(id) + "\" path=\"" + effect.string() + "\"/>\n";
         manifest += "</Resources>\n</ResourceManifest>\n";
-        EXPECT_TRUE(mApp.mpResourceManager->ParseResourcesText(manifest, "KEffects_res.xml"));
-        EXPECT_TRUE(mApp.mpResourceManager->LoadResources("KEffects"));
+        EXPECT_TRUE(Testing::LoadManifestGroup(*mApp.mpResourceManager, manifest, "KEffects_res.xml", "KEffects"));
         // K1 from the test's own small scene, whatever the sample data's is.
         std::ofstream(Properties() / "SceneK1.xml") << LocationKFirstScene();
         // L's stand-in.

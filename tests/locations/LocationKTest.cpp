@@ -6,7 +6,7 @@
 #include "locations/support/LocationTestSupport.h"
 
 #include "clips/Scene.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/Hint.h"
 #include "game/MinigamePointer.h"
@@ -25,6 +25,7 @@
 #include "scene/TransformTree.h"
 #include "scene/Updatables.h"
 #include "sound/MusicInterface.h"
+#include "support/ManifestGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -797,9 +798,8 @@ protected:
             manifest += std::string("<Particle id=\"") + id + "\" path=\"" + base + "test.ppf\"/>\n";
         manifest += "</Resources>\n</ResourceManifest>\n";
         ResourceManager& resources = *mApp.mpResourceManager;
-        EXPECT_TRUE(resources.ParseResourcesText(manifest, "CrystalHallEffects_res.xml"))
-            << resources.GetErrorText();
-        EXPECT_TRUE(resources.LoadResources("CrystalHallEffects")) << resources.GetErrorText();
+        EXPECT_TRUE(
+            Testing::LoadManifestGroup(resources, manifest, "CrystalHallEffects_res.xml", "CrystalHallEffects"));
         mHintFont = Hint::GetHintFont();
         Hint::SetHintFont(mApp.mpResourceManager->GetFont(kTestFont));
     }

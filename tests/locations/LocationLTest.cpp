@@ -7,7 +7,7 @@
 
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/Hint.h"
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"
@@ -21,6 +21,7 @@
 #include "registry/BinaryArchive.h"
 #include "resources/ResourceManager.h"
 #include "sound/MusicInterface.h"
+#include "support/ManifestGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -901,8 +902,7 @@ TEST_F(LocationLSetUpTest, TheSampleCutscenesParseAndTheCreditsFindTheGamesTexts
     const std::string manifest =
         "<ResourceManifest><Resources id=\"LocationLFont\"><Font id=\"FONT_DEFAULT\" path=\"" +
         (mEnvironment.Path() / "font.txt").string() + "\"/></Resources></ResourceManifest>";
-    ASSERT_TRUE(resources.ParseResourcesText(manifest, "LocationLFont_res.xml")) << resources.GetErrorText();
-    ASSERT_TRUE(resources.LoadResources("LocationLFont")) << resources.GetErrorText();
+    ASSERT_TRUE(Testing::LoadManifestGroup(resources, manifest, "LocationLFont_res.xml", "LocationLFont"));
     ASSERT_TRUE(mApp.LoadProperties("properties\\localized\\MainMenu.xml", true));
     EXPECT_FALSE(mApp.GetString("CREDITS_TITLE").empty());
     for (const char* file :

@@ -6,7 +6,7 @@
 #include "locations/support/PlaythroughInput.h"
 #include "locations/support/PlaythroughScript.h"
 
-#include "app/common/Crc32.h"
+#include "common/Crc32.h"
 #include "game/TakeUseGamesBase.h"
 #include "graphics/BlitKernels.h"
 #include "platform/SdlRenderDevice.h"

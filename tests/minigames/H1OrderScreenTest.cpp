@@ -7,9 +7,9 @@
 #include "minigames/H1OrderGame.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/Format.h"
-#include "app/common/Log.h"
-#include "app/common/RuntimeRand.h"
+#include "common/Format.h"
+#include "common/Log.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"

@@ -6,8 +6,8 @@
 #include "minigames/HiddenMatching.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"

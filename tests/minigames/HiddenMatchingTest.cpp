@@ -4,8 +4,8 @@
 // first board.
 #include "minigames/HiddenMatching.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "game/GameTestSupport.h"
 #include "game/TestScreen.h"
 #include "profiles/PlayerProfile.h"

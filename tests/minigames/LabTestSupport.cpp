@@ -1,7 +1,7 @@
 #include "LabTestSupport.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "minigames/LabPlayer.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "LabMap.h"
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "game/ParticlesSpawner.h"
 #include "minigames/LabLevel.h"
 #include "minigames/Labirynth.h"

@@ -7,7 +7,7 @@
 #include "minigames/Labirynth.h"
 
 #include "LabMap.h"
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/TutorialArrow.h"

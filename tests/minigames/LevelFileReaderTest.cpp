@@ -1,10 +1,10 @@
 #include "minigames/LevelFileReader.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
-#include "app/common/QuotedText.h"
-#include "app/common/TempFolder.h"
-#include "app/common/TextEncoding.h"
+#include "common/Format.h"
+#include "common/Log.h"
+#include "common/QuotedText.h"
+#include "common/TempFolder.h"
+#include "common/TextEncoding.h"
 #include "minigames/support/TestLevelCells.h"
 #include "resources/XMLParser.h"
 

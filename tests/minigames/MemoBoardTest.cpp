@@ -5,9 +5,9 @@
 // to location D.
 #include "minigames/MemoBoard.h"
 
-#include "app/common/Format.h"
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
+#include "common/Format.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"

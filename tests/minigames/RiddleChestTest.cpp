@@ -6,7 +6,7 @@
 // and chests with bad texts or scenes.
 #include "minigames/RiddleGame.h"
 
-#include "app/common/RuntimeRand.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "minigames/support/MinigameTestSupport.h"

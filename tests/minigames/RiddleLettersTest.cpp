@@ -3,9 +3,9 @@
 // position through its button, the hint's fix and the wrong letters.
 #include "minigames/RiddleGame.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
-#include "app/common/RuntimeRand.h"
+#include "common/Format.h"
+#include "common/Log.h"
+#include "common/RuntimeRand.h"
 #include "game/GameTestSupport.h"
 #include "profiles/PlayerProfile.h"
 

@@ -3,16 +3,17 @@
 // and scrambled, and the oil trace that tints the pieces and wins a stage.
 #include "minigames/RotateGame.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
-#include "app/common/StringUtils.h"
+#include "common/Format.h"
+#include "common/Log.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
+#include "common/StringUtils.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"
 #include "graphics/Color.h"
 #include "platform/Folders.h"
+#include "registry/SavedStateTestSupport.h"
 #include "scene/ImageExRenderable.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include <cstdarg>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,12 +62,11 @@ protected:
         mScene = Scene::Create();
         mScene->ResetRoot();
         mScreen->SetCurrentScene(mScene.get());
-        SetLogHandler(
-            [this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
+        mLog.emplace();
     }
     ~RotateBoardTest() override
     {
-        SetLogHandler(nullptr);
+        mLog.reset();
         mScreen->SetCurrentScene(nullptr);
     }
 
@@ -106,11 +107,14 @@ protected:
                     return {row, col};
         return {-1, -1};
     }
-    int CountLog(const std::string& text) const { return int(std::count(mLog.begin(), mLog.end(), text)); }
+    int CountLog(const std::string& text) const
+    {
+        return int(std::count(mLog->Lines().begin(), mLog->Lines().end(), text));
+    }
 
     std::shared_ptr<RotateTestScreen> mScreen;
     std::shared_ptr<Scene> mScene;
-    std::vector<std::string> mLog;
+    std::optional<Lume::Testing::CapturedLog> mLog;
 };
 
 TEST_F(RotateBoardTest, RowTokensGiveTheKindsAndTheOpeningsAsBuilt)
@@ -196,7 +200,7 @@ TEST_F(RotateBoardTest, TerminalsSitOnTheRingInTheRuleOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(WStringToString(c.x) + ", " + WStringToString(c.y));
-        mLog.clear();
+        mLog->Clear();
         SetSize(0, 3, 2);
         SetPoint("L0_Start", c.x, c.y);
         SetPoint("L0_End", c.x, c.y);
@@ -232,7 +236,7 @@ TEST_F(RotateBoardTest, TerminalsDefaultToAboveAndBelowTheSecondColumnOfTheRing)
     EXPECT_EQ(mScreen->mStart.miOpenA, 2);
     EXPECT_EQ(NeighbourOf(mScreen->mEnd), std::make_pair(1, 0));
     EXPECT_EQ(mScreen->mEnd.miOpenA, 0);
-    EXPECT_TRUE(mLog.empty());
+    EXPECT_TRUE(mLog->Lines().empty());
 }
 
 TEST_F(RotateBoardTest, AMissingOrUnusableLevelSizeGivesTheDefaultBoard)
@@ -253,7 +257,7 @@ TEST_F(RotateBoardTest, AMissingOrUnusableLevelSizeGivesTheDefaultBoard)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        mLog.clear();
+        mLog->Clear();
         mScene = Scene::Create();
         mScene->ResetRoot();
         mScreen->SetCurrentScene(mScene.get());
@@ -278,7 +282,7 @@ TEST_F(RotateBoardTest, AMissingOrUnusableLevelSizeGivesTheDefaultBoard)
         if (c.log != nullptr)
             EXPECT_EQ(CountLog(c.log), 1);
         else
-            EXPECT_TRUE(mLog.empty());
+            EXPECT_TRUE(mLog->Lines().empty());
     }
 }
 
@@ -328,7 +332,7 @@ TEST_F(RotateBoardTest, TheOilRunsOnlyThroughFacingOpeningsOfPiecesAtRest)
         }
         mScreen->mbStageDone = false;
         mScreen->miLevel = 0;
-        mLog.clear();
+        mLog->Clear();
         mScreen->CheckFlow();
         EXPECT_EQ(mScreen->mbStageDone, c.won);
         EXPECT_EQ(CountLog(" -== OK ==- "), c.won ? 1 : 0);
@@ -459,9 +463,9 @@ TEST_F(RotateBoardTest, EverySampleStageIsSolvedAlongItsHintPath)
         }
         for (const int stage : c.stages) {
             SCOPED_TRACE(FormatString("%s stage %d", c.file.c_str(), stage));
-            mLog.clear();
+            mLog->Clear();
             mScreen->LoadLevel(stage);
-            EXPECT_EQ(mLog, std::vector<std::string>{});
+            EXPECT_EQ(mLog->Lines(), std::vector<std::string>{});
             ASSERT_NE(mScene->FindVariable(FormatString("Level%d", stage).c_str()), nullptr);
             mScreen->BuildCells();
             ASSERT_FALSE(mScreen->mHintSteps.empty());

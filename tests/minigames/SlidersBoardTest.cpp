@@ -4,8 +4,8 @@
 #include "minigames/SlidersBoard.h"
 #include "minigames/SlidersHint.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"

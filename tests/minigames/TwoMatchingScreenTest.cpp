@@ -5,8 +5,8 @@
 // that are out of range or missing.
 #include "minigames/TwoMatchingModel.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/SceneFileServices.h"
 #include "game/Hint.h"

@@ -5,7 +5,7 @@
 // early, skipped, reset, and opened at a stored stage.
 #include "minigames/Wheels2D.h"
 
-#include "app/common/Format.h"
+#include "common/Format.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "graphics/MemoryImage.h"

@@ -4,9 +4,9 @@
 #include "minigames/Wheels2D.h"
 #include "minigames/Wheels2DHint.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
-#include "app/common/RuntimeRand.h"
+#include "common/Format.h"
+#include "common/Log.h"
+#include "common/RuntimeRand.h"
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"
 #include "profiles/PlayerProfile.h"

@@ -5,8 +5,8 @@
 // The 4- and 6-ring boards are written as stones-4.png and stones-6.png.
 #include "minigames/WheelsBoard.h"
 
-#include "app/common/Format.h"
-#include "app/common/MersenneTwister.h"
+#include "common/Format.h"
+#include "common/MersenneTwister.h"
 #include "clips/Scene.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"

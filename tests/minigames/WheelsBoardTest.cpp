@@ -5,8 +5,8 @@
 
 #include "minigames/support/WheelsBoardSolver.h"
 
-#include "app/common/Format.h"
-#include "app/common/MersenneTwister.h"
+#include "common/Format.h"
+#include "common/MersenneTwister.h"
 #include "game/GameTestSupport.h"
 #include "graphics/MemoryImage.h"
 #include "scene/ImageRenderables.h"

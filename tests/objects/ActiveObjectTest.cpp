@@ -159,9 +159,9 @@ TEST_F(ActiveObjectTest, AClickShowsTheMessageCountsTheClickAndRunsTheHandler)
     // Without an owner a click is refused, with a log line.
     const std::shared_ptr<ActiveObject> orphan = ActiveObject::Create("Obj", "_root", mScene);
     orphan->mOnClick = [](ActiveObject&) { FAIL(); };
-    const std::size_t lines = mLog.size();
+    const std::size_t lines = mLog->Lines().size();
     EXPECT_FALSE(orphan->Click());
-    EXPECT_EQ(mLog.size(), lines + 1);
+    EXPECT_EQ(mLog->Lines().size(), lines + 1);
 }
 
 TEST_F(ActiveObjectTest, ALeftPressPlaysTheClickSoundOnlyOnAVisibleActiveObject)
@@ -252,12 +252,12 @@ TEST_F(ActiveObjectTest, TheStateClipShowsFromALeftPressOnAVisibleActiveObjectTo
     object->msStateClip = "_root.Shelf.Missing";
     int clicks = 0;
     object->mOnClick = [&](ActiveObject&) { ++clicks; };
-    const std::size_t lines = mLog.size();
+    const std::size_t lines = mLog->Lines().size();
     object->OnLeftDown();
     object->OnLeftUp();
     EXPECT_EQ(clicks, 1);
     EXPECT_FALSE(object->IsPressed());
-    EXPECT_EQ(mLog.size(), lines + 2);
+    EXPECT_EQ(mLog->Lines().size(), lines + 2);
     // A copy keeps the path.
     EXPECT_EQ(ActiveObject(*object).msStateClip, "_root.Shelf.Missing");
 }

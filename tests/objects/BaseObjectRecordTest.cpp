@@ -260,11 +260,11 @@ protected:
     // Loads the bytes, expecting a refusal with one log line and nothing changed outside.
     void ExpectRefused(const Bytes& bytes, const std::string& what)
     {
-        const std::size_t lines = mLog.size();
+        const std::size_t lines = mLog->Lines().size();
         bool loaded = true;
         Load(bytes, &loaded);
         EXPECT_FALSE(loaded) << what;
-        EXPECT_EQ(mLog.size(), lines + 1) << what;
+        EXPECT_EQ(mLog->Lines().size(), lines + 1) << what;
         EXPECT_TRUE(OutsideState() == mOutside) << what;
     }
 
@@ -283,8 +283,8 @@ TEST_F(DamagedRecordTest, AWrongByteInAnyGuardWordIsRefused)
             Bytes damaged = mBytes;
             damaged[guard + byte] ^= 0x01;
             ExpectRefused(damaged, "guard at " + std::to_string(guard) + " byte " + std::to_string(byte));
-            EXPECT_NE(mLog.back().find("bad guard word at byte " + std::to_string(guard)), std::string::npos)
-                << mLog.back();
+            const std::string& line = mLog->Lines().back();
+            EXPECT_NE(line.find("bad guard word at byte " + std::to_string(guard)), std::string::npos) << line;
         }
     }
     bool loaded = false;
@@ -306,7 +306,7 @@ TEST_F(DamagedRecordTest, ASavedIndexOutsideTheTableOrOfATakenEntryIsRefusedBefo
         Bytes damaged = mBytes;
         std::memcpy(&damaged[indexAt], &c.index, 4);
         ExpectRefused(damaged, c.message);
-        EXPECT_NE(mLog.back().find(c.message), std::string::npos) << mLog.back();
+        EXPECT_NE(mLog->Lines().back().find(c.message), std::string::npos) << mLog->Lines().back();
     }
     // The entry of the saved index itself taken meanwhile.
     {

@@ -56,7 +56,7 @@ protected:
     std::vector<std::string> DelegateLines() const
     {
         std::vector<std::string> lines;
-        for (const std::string& line : mLog)
+        for (const std::string& line : mLog->Lines())
             if (line.find("delegata") != std::string::npos)
                 lines.push_back(line);
         return lines;

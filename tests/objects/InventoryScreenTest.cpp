@@ -11,6 +11,7 @@
 #include "sound/SoundInstance.h"
 #include "support/ForwardingSoundManager.h"
 #include "widgets/SysFont.h"
+#include "support/ManifestGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,7 @@ TEST_F(InventoryScreenTest, HoveringAStoredItemPlaysTheHoverSound)
     const std::string manifest = "<ResourceManifest>\n<Resources id=\"Hover\">\n<Sound id=\"SND_COMMON_GUI_OVER\" path=\"" +
                                  (mEnvironment.Path() / "silent").string() + "\"/>\n</Resources>\n</ResourceManifest>\n";
     ResourceManager& resources = *mApp.mpResourceManager;
-    ASSERT_TRUE(resources.ParseResourcesText(manifest, "Hover_res.xml")) << resources.GetErrorText();
-    ASSERT_TRUE(resources.LoadResources("Hover")) << resources.GetErrorText();
+    ASSERT_TRUE(Testing::LoadManifestGroup(resources, manifest, "Hover_res.xml", "Hover"));
 
     std::shared_ptr<Item> item = MakeItem("Stone", mApp.GetImage(kWhiteImage));
     std::shared_ptr<Item> given = item;

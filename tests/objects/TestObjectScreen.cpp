@@ -7,7 +7,7 @@
 #include "objects/BaseObject.h"
 #include "widgets/Widget.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -92,16 +92,12 @@ std::shared_ptr<Scene> TestObjectScreen::LoadObjectScene()
 
 ObjectScreenTest::ObjectScreenTest()
 {
-    SetLogHandler([this](const char* format, va_list args) {
-        char line[1024];
-        std::vsnprintf(line, sizeof(line), format, args);
-        mLog.emplace_back(line);
-    });
+    mLog.emplace();
 }
 
 ObjectScreenTest::~ObjectScreenTest()
 {
-    SetLogHandler({});
+    mLog.reset();
     mScene.reset();
     // The screen leaves before the images its objects' buttons point at.
     for (const ScreenRef& screen : mApp.mScreens)

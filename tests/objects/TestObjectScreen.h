@@ -6,8 +6,10 @@
 
 #include "game/TestScreen.h"
 #include "objects/GameObjectOwner.h"
+#include "registry/SavedStateTestSupport.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,8 +120,8 @@ protected:
 
     std::shared_ptr<TestObjectScreen> mScreen;
     std::shared_ptr<Scene> mScene;
-    // Every log line written while the test runs.
-    std::vector<std::string> mLog;
+    // Every log line written while the test runs, up to its screen's going.
+    std::optional<CapturedLog> mLog;
 
 private:
     std::vector<std::unique_ptr<MemoryImage>> mImages;

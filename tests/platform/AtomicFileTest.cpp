@@ -2,7 +2,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Log.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/FileContent.h"
 
 #include <gtest/gtest.h>

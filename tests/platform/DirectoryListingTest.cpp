@@ -2,7 +2,7 @@
 #include "platform/FileSystem.h"
 #include "platform/MappedFile.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/Folders.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
 

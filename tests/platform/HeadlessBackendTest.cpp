@@ -1,6 +1,6 @@
 #include "platform/HeadlessBackend.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/Log.h"
 #include "platform/ReadPng.h"
 

@@ -1,6 +1,6 @@
 #include "platform/HeadlessPresenter.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/ReadPng.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +174,72 @@ TEST(HeadlessPresenter, KeepsThePlacedFrameInItsOwnFormat)
     presenter.FailPresents(true);
     EXPECT_FALSE(presenter.Present({rows, 2, 2, 6, PixelFormat::Rgb565}, placement));
     EXPECT_EQ(presenter.PlacedCount(), 1u);
+}
+
+// A 1024 x 768 frame shown whole on a target of its own size.
+Placement WholeFrame()
+{
+    Placement placement;
+    placement.source = placement.dest = {0, 0, 1024, 768};
+    placement.targetWidth = 1024;
+    placement.targetHeight = 768;
+    return placement;
+}
+
+// The same frame in full screen on a 1920 x 1080 desktop: its presentation rectangle.
+Placement OnWideDesktop(PresentRect dest)
+{
+    Placement placement = WholeFrame();
+    placement.dest = dest;
+    placement.targetWidth = 1920;
+    placement.targetHeight = 1080;
+    return placement;
+}
+
+TEST(Presenting, FramePointsLandWhereThePlacedFrameShowsThem)
+{
+    struct Case {
+        const char* name;
+        Placement placement;
+        int outputWidth;
+        int outputHeight;
+        double frameX;
+        double frameY;
+        double x;
+        double y;
+    };
+    const Case cases[] = {
+        {"same aspect, twice the size", WholeFrame(), 2048, 1536, 512, 384, 1024, 768},
+        {"same aspect, a corner", WholeFrame(), 2048, 1536, 1000, 10, 2000, 20},
+        {"wider: centred horizontally", WholeFrame(), 1920, 1080, 512, 384, 960, 540},
+        {"wider: the left edge lies after the border", WholeFrame(), 1920, 1080, 0, 0, 240, 0},
+        {"taller: centred vertically", WholeFrame(), 1024, 1024, 512, 384, 512, 512},
+        {"taller: the top edge lies below the border", WholeFrame(), 1024, 1024, 0, 0, 0, 128},
+        {"full screen: the presentation rectangle", OnWideDesktop({240, 0, 1440, 1080}), 1920, 1080, 0, 384,
+         240, 540},
+        {"full screen: a rectangle filling the desktop", OnWideDesktop({0, 0, 1920, 1080}), 1920, 1080, 512,
+         384, 960, 540},
+        {"full screen: the desktop shown in a smaller window", OnWideDesktop({240, 0, 1440, 1080}), 960, 540,
+         1024, 768, 840, 540},
+        {"no output area: left as it is", WholeFrame(), 0, 0, 30, 40, 30, 40},
+        {"no target: left as it is", Placement{}, 1920, 1080, 30, 40, 30, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double x = -1.0;
+        double y = -1.0;
+        FrameToOutput(c.placement, c.outputWidth, c.outputHeight, c.frameX, c.frameY, x, y);
+        EXPECT_DOUBLE_EQ(x, c.x);
+        EXPECT_DOUBLE_EQ(y, c.y);
+        if (c.outputWidth == 0 || c.placement.targetWidth == 0)
+            continue;
+        // OutputToFrame takes the point back.
+        int frameX = -1;
+        int frameY = -1;
+        OutputToFrame(c.placement, c.outputWidth, c.outputHeight, int(x), int(y), frameX, frameY);
+        EXPECT_EQ(frameX, int(c.frameX));
+        EXPECT_EQ(frameY, int(c.frameY));
+    }
 }
 
 TEST(HeadlessPresenter, XrgbFramesAreShownOpaque)

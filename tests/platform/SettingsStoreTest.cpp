@@ -1,7 +1,7 @@
 #include "platform/SettingsStore.h"
 
 #include "platform/Log.h"
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/FileContent.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "platform/SingleInstance.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // leaves behind (nothing changed, nothing lost, the previous profile active).
 #include "ProfileFixture.h"
 #include "ProfileTestSupport.h"
-#include "app/common/PathUtils.h"
-#include "app/common/TempFolder.h"
+#include "common/PathUtils.h"
+#include "common/TempFolder.h"
 #include "profiles/ProfileFiles.h"
 #include "profiles/TrophyKinds.h"
 

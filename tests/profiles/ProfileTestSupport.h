@@ -2,8 +2,8 @@
 // into one shared event log, a host that counts calls, and a captured log.
 #pragma once
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileHost.h"
 

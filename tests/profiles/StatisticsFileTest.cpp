@@ -2,8 +2,8 @@
 // a damaged one is deleted so that the next save writes a fresh one, and a
 // failed save leaves the old one.
 #include "ProfileTestSupport.h"
-#include "app/common/PathUtils.h"
-#include "app/common/TempFolder.h"
+#include "common/PathUtils.h"
+#include "common/TempFolder.h"
 #include "profiles/ProfileFiles.h"
 
 #include <gtest/gtest.h>

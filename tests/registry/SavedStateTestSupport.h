@@ -1,8 +1,8 @@
 // Collects what LoadFromBytes and SaveToBytes log, for the tests of bad archives.
 #pragma once
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
 #include "resources/DescParser.h"
-#include "app/common/StringUtils.h"
+#include "common/StringUtils.h"
 
 #include <cstring>
 

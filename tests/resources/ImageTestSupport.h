@@ -2,7 +2,7 @@
 // make input files with the libraries directly, outside the code under test.
 #pragma once
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "resources/ImageEncoders.h"
 #include "resources/ImageLib.h"
 

@@ -1,5 +1,5 @@
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "resources/ImageTestSupport.h"
 
 #include <algorithm>

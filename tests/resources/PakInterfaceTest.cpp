@@ -1,8 +1,8 @@
 #include "resources/PakInterface.h"
 
 #include "PakTestFiles.h"
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "platform/Folders.h"
 
 #include <gtest/gtest.h>

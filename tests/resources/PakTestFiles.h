@@ -2,7 +2,7 @@
 // also the current folder for the length of a test.
 #pragma once
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/Folders.h"
 #include "resources/PakFormat.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/common/Buffer.h"
+#include "common/Buffer.h"
 #include "resources/DescParser.h"
 #include "resources/ParserTestFiles.h"
 #include "resources/PropertiesParser.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 
 namespace Lume::ParserTesting {
 

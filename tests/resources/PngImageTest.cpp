@@ -1,4 +1,4 @@
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "resources/ImageTestSupport.h"
 
 #include <png.h>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/common/Buffer.h"
+#include "common/Buffer.h"
 #include "resources/PakFile.h"
 #include "resources/PakInterface.h"
 #include "resources/ParserTestFiles.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/common/StringUtils.h"
-#include "app/common/TextEncoding.h"
+#include "common/StringUtils.h"
+#include "common/TextEncoding.h"
 
 namespace Lume::Testing {
 

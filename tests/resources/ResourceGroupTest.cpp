@@ -1,7 +1,7 @@
 #include "resources/ResourceGroups.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "resources/FakeResourceHost.h"
 #include "resources/ResourceManager.h"
 

@@ -2,8 +2,8 @@
 // the lookups, the groups' extraction and the groups the game registers.
 #include "resources/ResourceIds.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "graphics/ImageRef.h"
 #include "resources/FakeResourceHost.h"
 #include "resources/GameGroups.h"

@@ -1,7 +1,7 @@
 #include "resources/ResourceManager.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "graphics/Image.h"
 #include "graphics/MemoryImage.h"
 #include "resources/FakeResourceHost.h"

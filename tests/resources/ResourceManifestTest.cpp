@@ -1,8 +1,9 @@
 #include "resources/ResourceManager.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
-#include "app/common/TempFolder.h"
+#include "common/Format.h"
+#include "common/Log.h"
+#include "common/TempFolder.h"
+#include "registry/SavedStateTestSupport.h"
 #include "resources/FakeResourceHost.h"
 
 #include <fstream>
@@ -17,18 +18,8 @@ namespace {
 
 using Testing::FakeResourceHost;
 using Testing::Manifest;
+using LogCapture = Testing::CapturedLog;
 using Res = ResourceManager;
-
-// Collects the log lines written while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        SetLogHandler([this](const char* format, va_list args) { mLines.push_back(VFormatString(format, args)); });
-    }
-    ~LogCapture() { SetLogHandler(nullptr); }
-    std::vector<std::string> mLines;
-};
 
 class ManifestTest : public ::testing::Test {
 public:
@@ -266,8 +257,8 @@ TEST_F(ManifestTest, FailuresNameTheLineAndTheFile)
         EXPECT_FALSE(manager.ParseResourcesText(c.text, "bad.xml"));
         EXPECT_TRUE(manager.HadError());
         EXPECT_EQ(manager.GetErrorText(), c.error);
-        ASSERT_FALSE(log.mLines.empty());
-        EXPECT_EQ(log.mLines.front(), c.error);
+        ASSERT_FALSE(log.Lines().empty());
+        EXPECT_EQ(log.Lines().front(), c.error);
     }
 }
 
@@ -335,7 +326,7 @@ TEST_F(ManifestTest, TheFirstFailureWinsAcrossManifests)
     EXPECT_EQ(mManager.mImageMap.count("B"), 1u);
     EXPECT_FALSE(mManager.ParseResourcesText(Manifest("<Image/>"), "third.xml"));
     EXPECT_EQ(mManager.GetErrorText(), "No path specified. on Line 3 in File 'first.xml'");
-    EXPECT_EQ(log.mLines.back(), "No path specified.") << "later failures are only logged";
+    EXPECT_EQ(log.Lines().back(), "No path specified.") << "later failures are only logged";
 }
 
 TEST_F(ManifestTest, WithoutAStartTagTheParserTextComesFirst)
@@ -348,8 +339,8 @@ TEST_F(ManifestTest, WithoutAStartTagTheParserTextComesFirst)
         EXPECT_FALSE(manager.ParseResourcesText(text, "empty.xml"));
         EXPECT_EQ(manager.GetErrorText().find(" in File 'empty.xml'"), manager.GetErrorText().find(" in File"));
         EXPECT_EQ(manager.GetErrorText().find("Expecting"), std::string::npos);
-        ASSERT_EQ(log.mLines.size(), 2u);
-        EXPECT_EQ(log.mLines[1], "Expecting ResourceManifest tag");
+        ASSERT_EQ(log.Lines().size(), 2u);
+        EXPECT_EQ(log.Lines()[1], "Expecting ResourceManifest tag");
     }
     FakeResourceHost host;
     ResourceManager manager(&host);
@@ -374,8 +365,8 @@ TEST_F(ManifestTest, UnreadableParticleEffectIsReportedAndParsingGoesOn)
     EXPECT_FALSE(mManager.HadError());
     EXPECT_EQ(mManager.GetErrorText(), "Particle file not founded");
     EXPECT_EQ(mManager.mImageMap.count("After"), 1u);
-    ASSERT_EQ(log.mLines.size(), 1u);
-    EXPECT_EQ(log.mLines[0], "Particle file not founded on Line 3 in File 'fx.xml': fx/missing.psi");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0], "Particle file not founded on Line 3 in File 'fx.xml': fx/missing.psi");
 
     const auto ok = std::dynamic_pointer_cast<Testing::FakeParticleSystem>(mManager.GetParticleThrow("Q"));
     ASSERT_NE(ok, nullptr);

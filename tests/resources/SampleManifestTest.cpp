@@ -2,8 +2,8 @@
 // group loaded with the widget layer's fonts and a silent sound manager.
 #include "resources/ResourceManager.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "graphics/Font.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Folders.h"
@@ -11,6 +11,7 @@
 #include "resources/PakInterface.h"
 #include "resources/PropertiesParser.h"
 #include "resources/StandaloneResourceHost.h"
+#include "registry/SavedStateTestSupport.h"
 #include "sound/DSoundManager.h"
 #include "sound/Mixer.h"
 #include "widgets/WidgetFontMaker.h"
@@ -39,11 +40,9 @@ protected:
         mArchives.AddPakFile("Properties.pak", "properties\\");
         mHost.mFontMaker = &mFonts;
         mHost.mSoundStore = &mSounds;
-        SetLogHandler([this](const char* format, va_list args) { mLog.push_back(VFormatString(format, args)); });
     }
     void TearDown() override
     {
-        SetLogHandler(nullptr);
         Platform::ChangeFolder(mPreviousFolder);
     }
 
@@ -59,7 +58,7 @@ protected:
     WidgetFontMaker mFonts{mHost};
     DSoundManager mSounds{std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false};
     Manager mManager{&mHost};
-    std::vector<std::string> mLog;
+    Testing::CapturedLog mLog;
 };
 
 TEST_F(SampleManifestTest, EveryGroupLoadsFromTheArchives)
@@ -74,11 +73,11 @@ TEST_F(SampleManifestTest, EveryGroupLoadsFromTheArchives)
     for (const GroupCase& group : {GroupCase{"Init", 20}, GroupCase{"TitleScreen_0", 1},
                                    GroupCase{"TitleScreen", 61}, GroupCase{"CommonGame", 377}}) {
         SCOPED_TRACE(group.name);
-        mLog.clear();
+        mLog.Clear();
         EXPECT_EQ(mManager.GetNumResources(group.name), group.count);
         // A failure names the id, the group and the file in the log line.
         EXPECT_TRUE(mManager.LoadResources(group.name))
-            << mManager.GetErrorText() << "\n" << (mLog.empty() ? "" : mLog.back());
+            << mManager.GetErrorText() << "\n" << (mLog.Lines().empty() ? "" : mLog.Lines().back());
         for (const ResourceManager::BaseRes* res : mManager.mResGroupMap[group.name]) {
             if (res->mType == ResourceManager::ResType_Image) {
                 EXPECT_NE(mManager.GetImage(res->mId).GetImage(), nullptr) << res->mId;

@@ -1,7 +1,7 @@
 // The particle system's sounds, its chunk reader and its texture look-up.
 #include "scene/ParticleSystem.h"
 
-#include "app/common/PathUtils.h"
+#include "common/PathUtils.h"
 #include "graphics/FakeImageHost.h"
 #include "graphics/Graphics.h"
 #include "platform/Folders.h"

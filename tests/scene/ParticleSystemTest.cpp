@@ -1,6 +1,6 @@
 #include "scene/ParticleSystem.h"
 
-#include "app/common/MersenneTwister.h"
+#include "common/MersenneTwister.h"
 #include "registry/SavedState.h"
 #include "scene/ParticleRenderable.h"
 

@@ -4,9 +4,9 @@
 // generators. fish-jump.png and bat-flight.png go to the build tree.
 #include "screens/AmbientAnimations.h"
 
-#include "app/common/Format.h"
-#include "app/common/MersenneTwister.h"
-#include "app/common/RuntimeRand.h"
+#include "common/Format.h"
+#include "common/MersenneTwister.h"
+#include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/TestScreen.h"

@@ -19,8 +19,8 @@
 #include "widgets/ButtonEx.h"
 #include "widgets/WidgetManager.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "scene/ParticleSystem.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "app/AppGlobals.h"
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/TestLocation.h"

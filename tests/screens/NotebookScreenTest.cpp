@@ -6,7 +6,7 @@
 #include "screens/NotebookScreen.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"
@@ -20,6 +20,7 @@
 #include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
+#include "registry/SavedStateTestSupport.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "scene/Fader.h"
@@ -121,7 +122,7 @@ protected:
         ResetScreenMakers();
         ResetGameClock();
         SetReferenceResources(nullptr);
-        SetLogHandler(nullptr);
+        mLog.reset();
         Platform::ChangeFolder(mPreviousFolder);
     }
 
@@ -194,11 +195,8 @@ protected:
         if (!text.empty())
             std::ofstream(folder / "properties" / "SceneNotebook.xml") << text;
         EXPECT_TRUE(Platform::ChangeFolder(folder.string()));
-        SetLogHandler([this](const char* format, va_list args) {
-            char line[512];
-            std::vsnprintf(line, sizeof line, format, args);
-            mLog.push_back(line);
-        });
+        if (!mLog)
+            mLog.emplace();
     }
     // A scene with the exits, the arrows, a bookmark pair and the given variables.
     static std::string SceneWith(const std::string& variables)
@@ -216,8 +214,9 @@ protected:
     }
     bool Logged(const std::string& part) const
     {
-        return std::any_of(mLog.begin(), mLog.end(),
-                           [&part](const std::string& line) { return line.find(part) != std::string::npos; });
+        return mLog && std::any_of(mLog->Lines().begin(), mLog->Lines().end(), [&part](const std::string& line) {
+                   return line.find(part) != std::string::npos;
+               });
     }
 
     std::wstring Text(const char* id) { return mApp.GetStringDefault(id, L""); }
@@ -235,7 +234,8 @@ protected:
     NotebookBars mBars;
     std::shared_ptr<RecordingNotebook> mScreen;
     std::vector<std::string> mCalls;
-    std::vector<std::string> mLog;
+    // The log from the first UseSceneText on.
+    std::optional<CapturedLog> mLog;
 };
 
 const std::vector<FixtureNote> kChapterTwoNotes = {

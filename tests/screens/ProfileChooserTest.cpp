@@ -5,7 +5,7 @@
 // the build tree.
 #include "screens/ChooseProfileWidget.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"

@@ -4,8 +4,8 @@
 // splash-file reader over text in memory.
 #include "screens/SplashScreen.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "game/GameTestSupport.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Folders.h"

@@ -6,9 +6,9 @@
 #include "screens/TitleScreen.h"
 
 #include "SampleDataMount.h"
-#include "app/common/Format.h"
-#include "app/common/Log.h"
-#include "clips/cutscene/Cutscene.h"
+#include "common/Format.h"
+#include "common/Log.h"
+#include "cutscenes/Cutscene.h"
 #include "game/GameTestSupport.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Folders.h"

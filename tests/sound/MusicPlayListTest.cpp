@@ -312,9 +312,9 @@ TEST_F(MusicPlayListTest, StartUpSequenceKeepsTheSongPausedThenResumes)
 
 TEST_F(MusicPlayListTest, LoadPlayListsWithoutAReaderLogsOnce)
 {
-    mLog.clear();
+    mLog->Clear();
     mPlayer->LoadPlayLists("properties\\SetList.xml");
-    EXPECT_EQ(mLog.size(), 1u);
+    EXPECT_EQ(mLog->Lines().size(), 1u);
     int calls = 0;
     SetPlayListFileReader([&calls](const std::string& name, AudiereMusicInterface&) {
         EXPECT_EQ(name, "properties\\SetList.xml");

@@ -176,8 +176,8 @@ TEST_F(MusicPlayerTest, LoadingDurationAndUnknownIds)
     EXPECT_EQ(RenderOne(), Frame(0, 0));
 
     EXPECT_FALSE(mPlayer->LoadSongResource(3, &mResources, "nope"));
-    ASSERT_FALSE(mLog.empty());
-    EXPECT_EQ(mLog.back(), "Music resource not found: nope\n");
+    ASSERT_FALSE(mLog->Lines().empty());
+    EXPECT_EQ(mLog->Lines().back(), "Music resource not found: nope\n");
     EXPECT_FALSE(mPlayer->LoadSongResource(3, nullptr, "nope"));
 }
 
@@ -207,11 +207,11 @@ TEST_F(MusicPlayerTest, BadSongsFailWithOneLogLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        mLog.clear();
+        mLog->Clear();
         EXPECT_FALSE(Load(7, c.bytes, c.name));
         EXPECT_FALSE(mPlayer->IsSongLoaded(7));
-        ASSERT_EQ(mLog.size(), 1u);
-        EXPECT_NE(mLog[0].find(c.name), std::string::npos) << mLog[0];
+        ASSERT_EQ(mLog->Lines().size(), 1u);
+        EXPECT_NE(mLog->Lines()[0].find(c.name), std::string::npos) << mLog->Lines()[0];
     }
 }
 
@@ -231,10 +231,10 @@ TEST_F(MusicPlayerTest, OggSongsPlayAndFilesCutShortAreRefused)
     cut.resize(44 + 2 * 3000);
     SM::Bytes cutOgg = ogg;
     cutOgg.resize(ogg.size() / 2);
-    mLog.clear();
+    mLog->Clear();
     EXPECT_FALSE(Load(3, cut, "cut.wav"));
     EXPECT_FALSE(Load(4, cutOgg, "cut.ogg"));
-    EXPECT_EQ(mLog.size(), 2u);
+    EXPECT_EQ(mLog->Lines().size(), 2u);
 }
 
 TEST_F(MusicPlayerTest, ASourceYieldingNothingAfterARewindStops)
@@ -242,14 +242,14 @@ TEST_F(MusicPlayerTest, ASourceYieldingNothingAfterARewindStops)
     // The reader serves the header and 3000 frames, then nothing, ever.
     ASSERT_TRUE(mPlayer->LoadSongFrom(
         1, std::make_unique<Testing::OwnedByteReader>(RampWave(5000), "flaky.wav", 44 + 2 * 3000)));
-    mLog.clear();
+    mLog->Clear();
     mPlayer->PlaySong(1, -1, false);
     const auto frames = Render(8000);
     // Frames of a read that fails part way are lost with it.
     EXPECT_EQ(frames[2047], Frame(2047, 2047));
     EXPECT_FALSE(mPlayer->IsSongPlaying(1));
-    ASSERT_EQ(mLog.size(), 1u);
-    EXPECT_NE(mLog[0].find("flaky.wav"), std::string::npos);
+    ASSERT_EQ(mLog->Lines().size(), 1u);
+    EXPECT_NE(mLog->Lines()[0].find("flaky.wav"), std::string::npos);
 }
 
 TEST_F(MusicPlayerTest, AudiereFileSeeks)
@@ -279,9 +279,9 @@ TEST_F(MusicPlayerTest, LoadSongReadsThroughTheArchiveLayer)
         return std::string(bytes.begin(), bytes.end());
     }());
     EXPECT_TRUE(mPlayer->LoadSong(1, "music\\song.wav"));
-    mLog.clear();
+    mLog->Clear();
     EXPECT_FALSE(mPlayer->LoadSong(2, "music\\none.wav"));
-    EXPECT_EQ(mLog.size(), 1u);
+    EXPECT_EQ(mLog->Lines().size(), 1u);
     mPlayer->PlaySong(1, -1, false);
     EXPECT_EQ(RenderOne(), Frame(3000, 3000));
 }

@@ -6,7 +6,8 @@
 #include "SoundWriter.h"
 #include "resources/PakTestFiles.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
+#include "registry/SavedStateTestSupport.h"
 #include "resources/ResourceManager.h"
 #include "sound/AudiereMusicInterface.h"
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,17 +105,13 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        SetLogHandler([this](const char* format, va_list args) {
-            char line[1024];
-            std::vsnprintf(line, sizeof line, format, args);
-            mLog.push_back(line);
-        });
+        mLog.emplace();
         SeedRandom(1234);
     }
     void TearDown() override
     {
         mPlayer.reset();
-        SetLogHandler({});
+        mLog.reset();
         TempFolderTest::TearDown();
     }
     bool Load(int id, SM::Bytes bytes, std::string name = "song.wav")
@@ -133,7 +131,7 @@ protected:
             mPlayer->Update();
     }
 
-    std::vector<std::string> mLog;
+    std::optional<Lume::Testing::CapturedLog> mLog;
     MusicResources mResources;
     std::unique_ptr<AudiereMusicInterface> mPlayer = std::make_unique<AudiereMusicInterface>(mMixer, &mResources);
 };

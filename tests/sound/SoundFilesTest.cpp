@@ -3,7 +3,8 @@
 #include "resources/PakInterface.h"
 #include "resources/PakTestFiles.h"
 
-#include "app/common/Log.h"
+#include "common/Log.h"
+#include "registry/SavedStateTestSupport.h"
 #include "sound/SoundFiles.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -143,20 +145,16 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
-        SetLogHandler([this](const char* format, va_list args) {
-            char line[1024];
-            std::vsnprintf(line, sizeof line, format, args);
-            mLog.push_back(line);
-        });
+        mLog.emplace();
     }
     void TearDown() override
     {
-        SetLogHandler({});
+        mLog.reset();
         TempFolderTest::TearDown();
     }
     void Write(const std::string& name, const Bytes& bytes) { WriteFile(name, AsString(bytes)); }
 
-    std::vector<std::string> mLog;
+    std::optional<Testing::CapturedLog> mLog;
     DSoundManager mManager{mMixer, false};
 };
 
@@ -165,9 +163,9 @@ TEST_F(SoundFileLoadTest, BadWaveIsLoggedOnceAndTheOggLoads)
     Write("s.wav", SM::RiffWave({SM::Chunk("fmt ", SM::FormatChunk(2, 1, 22050, 16)), SM::Chunk("data", ToneData())}));
     Write("s.ogg", ReadFixture("tone.ogg"));
     ASSERT_TRUE(mManager.LoadSound(3, "s"));
-    ASSERT_EQ(mLog.size(), 1u);
-    EXPECT_NE(mLog[0].find("s.wav"), std::string::npos) << mLog[0];
-    EXPECT_NE(mLog[0].find("tag 2"), std::string::npos) << mLog[0];
+    ASSERT_EQ(mLog->Lines().size(), 1u);
+    EXPECT_NE(mLog->Lines()[0].find("s.wav"), std::string::npos) << mLog->Lines()[0];
+    EXPECT_NE(mLog->Lines()[0].find("tag 2"), std::string::npos) << mLog->Lines()[0];
     EXPECT_EQ(mManager.GetSampleData(3)->channels, 2);
 }
 
@@ -187,14 +185,14 @@ TEST_F(SoundFileLoadTest, FailingReadersLeaveTheIdEmpty)
     mManager.SetSampleData(0, Testing::Constant16(5));
     const int loaded = mManager.CountLoadedSounds();
     for (const auto& [name, bytes] : files) {
-        mLog.clear();
+        mLog->Clear();
         Write(name, bytes);
         const std::string base = name.substr(0, name.find('.'));
         EXPECT_FALSE(mManager.LoadSound(7, base)) << name;
         EXPECT_EQ(mManager.GetSampleData(7), nullptr) << name;
         EXPECT_EQ(mManager.CountLoadedSounds(), loaded) << name;
-        ASSERT_EQ(mLog.size(), 1u) << name;
-        EXPECT_NE(mLog[0].find(name), std::string::npos) << mLog[0];
+        ASSERT_EQ(mLog->Lines().size(), 1u) << name;
+        EXPECT_NE(mLog->Lines()[0].find(name), std::string::npos) << mLog->Lines()[0];
         std::filesystem::remove(mRoot / name);
     }
 }
@@ -352,7 +350,7 @@ TEST_F(SoundFileLoadTest, Mp3FlagChoosesTheMp3)
 {
     Write("x.mp3", ReadFixture("mono.mp3"));
     EXPECT_FALSE(mManager.LoadSound(1, "x"));
-    EXPECT_TRUE(mLog.empty());
+    EXPECT_TRUE(mLog->Lines().empty());
     DSoundManager withMp3(mMixer, true);
     ASSERT_TRUE(withMp3.LoadSound(1, "x"));
     EXPECT_EQ(withMp3.GetSampleData(1)->sampleRate, 22050);

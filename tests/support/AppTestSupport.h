@@ -5,8 +5,8 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
-#include "app/common/PathUtils.h"
-#include "app/common/TempFolder.h"
+#include "common/PathUtils.h"
+#include "common/TempFolder.h"
 #include "graphics/DDInterface.h"
 #include "platform/Clock.h"
 #include "platform/Desktop.h"

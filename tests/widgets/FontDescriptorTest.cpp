@@ -2,7 +2,7 @@
 #include "widgets/ImageFont.h"
 
 #include "FontTestSupport.h"
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "widgets/SysFont.h"
 
 #include "FontTestSupport.h"
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 
 #include <gtest/gtest.h>
 

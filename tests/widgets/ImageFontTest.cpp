@@ -1,7 +1,7 @@
 #include "widgets/ImageFont.h"
 
 #include "FontTestSupport.h"
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
 #include "platform/PngWriter.h"

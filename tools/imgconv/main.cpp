@@ -1,6 +1,6 @@
 // imgconv: reads an image the way the game does (alpha companions included) and
 // writes it as a PNG, to check images made by other programs.
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "resources/ImageLib.h"
 
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "PlaceholderImage.h"
 #include "SoundWriter.h"
-#include "app/common/StringUtils.h"
+#include "common/StringUtils.h"
 #include "platform/PngWriter.h"
 #include "resources/ImageLib.h"
 #include "resources/ResourceManager.h"

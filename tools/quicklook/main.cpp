@@ -3,7 +3,7 @@
 // location class. The game started with the same XDG_DATA_HOME picks that
 // profile; Play continues at the location once its class is built into the
 // game (until then it logs "Location class '<name>' is not available").
-#include "app/common/PathUtils.h"
+#include "common/PathUtils.h"
 #include "app/game/GameIdentity.h"
 #include "platform/Folders.h"
 #include "profiles/PlayerProfile.h"

@@ -1,6 +1,6 @@
 #include "ResourceIdGen.h"
 
-#include "app/common/StringUtils.h"
+#include "common/StringUtils.h"
 #include "platform/AtomicFile.h"
 #include "resources/ResourceManager.h"
 #include "resources/XMLParser.h"

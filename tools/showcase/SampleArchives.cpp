@@ -21,9 +21,14 @@ bool SampleArchives::Open(const std::string& dataFolder, std::string& error)
         return false;
     }
     mEntered = true;
+    return Mount(dataFolder, error);
+}
+
+bool SampleArchives::Mount(const std::string& shownFolder, std::string& error)
+{
     for (const char* archive : {"2dGame/data/Game.pak", "Properties.pak"}) {
         if (!std::filesystem::is_regular_file(archive)) {
-            error = "missing " + (std::filesystem::path(dataFolder) / archive).string();
+            error = "missing " + (std::filesystem::path(shownFolder) / archive).string();
             return false;
         }
     }

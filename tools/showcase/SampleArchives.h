@@ -20,6 +20,9 @@ public:
     // False, with error saying which, when the folder cannot be entered or an archive is
     // missing from it.
     bool Open(const std::string& dataFolder, std::string& error);
+    // Mounts the two archives of the current folder, leaving the folder as it is; false,
+    // with error naming the missing archive under shownFolder, when one is not there.
+    bool Mount(const std::string& shownFolder, std::string& error);
 
 private:
     std::string mPreviousFolder;

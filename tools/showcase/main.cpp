@@ -19,7 +19,7 @@
 #include "Showcase.h"
 
 #include "app/CrashReportProcess.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/SceneFileServices.h"
 #include "graphics/D3DTester.h"
 #include "platform/Backend.h"

@@ -2,7 +2,8 @@
 
 #include "app/AppGlobals.h"
 #include "app/DebugConsole.h"
-#include "app/common/Log.h"
+#include "app/GameScreenSize.h"
+#include "common/Log.h"
 #include "clips/SceneFileServices.h"
 #include "game/GamesBase.h"
 #include "game/MenuInterface.h"
@@ -35,8 +36,8 @@ GameApp::GameApp() : mProfileHost(this)
     msProductVersion.clear();
     msTitle = std::wstring(msProductName.begin(), msProductName.end());
     msRegistryKey = "BrenlowTasko\\Pelomir";
-    miWidth = 1024;
-    miHeight = 768;
+    miWidth = kGameScreenWidth;
+    miHeight = kGameScreenHeight;
     mbAuto3D = true;
     // The loading thread starts once the title screen is up.
     mbStartLoadingThread = false;

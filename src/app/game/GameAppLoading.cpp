@@ -2,7 +2,7 @@
 // loaded on the loading thread; the cursors and the values the game layers
 // share are set on the main thread once it is done, while the title screen
 // is still up.
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "app/game/GameApp.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/GamesBase.h"

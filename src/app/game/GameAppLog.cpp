@@ -1,7 +1,7 @@
 #include "app/DebugConsole.h"
-#include "app/common/HostPath.h"
-#include "app/common/Log.h"
-#include "app/common/PathUtils.h"
+#include "common/HostPath.h"
+#include "common/Log.h"
+#include "common/PathUtils.h"
 #include "app/game/GameApp.h"
 #include "platform/Log.h"
 

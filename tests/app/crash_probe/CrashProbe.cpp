@@ -7,7 +7,7 @@
 // usage: crash_probe <data folder> [record]
 
 #include "app/CrashReportProcess.h"
-#include "app/common/Buffer.h"
+#include "common/Buffer.h"
 #include "platform/Clock.h"
 #include "platform/CrashCapture.h"
 

@@ -2,7 +2,7 @@
 // window's real key path (key events, their messages, the window procedure and
 // the dispatch of the game's tick): F2 twice shows the profiler's results.
 #include "app/AppGlobals.h"
-#include "app/common/DeveloperTools.h"
+#include "common/DeveloperTools.h"
 #include "app/game/GameAppTestSupport.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessBackend.h"

@@ -6,10 +6,10 @@
 // choice a profile brings. The splash, the title screen and the main menu are
 // drawn into startup-*.png in the build tree.
 #include "app/AppGlobals.h"
-#include "app/common/HostPath.h"
-#include "app/common/PathUtils.h"
+#include "common/HostPath.h"
+#include "common/PathUtils.h"
 #include "app/game/GameAppTestSupport.h"
-#include "clips/cutscene/Cutscene.h"
+#include "cutscenes/Cutscene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/GameProfileHost.h"
 #include "game/GamesBase.h"

@@ -1,9 +1,9 @@
 #include "app/game/GameApp.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/HostPath.h"
-#include "app/common/Log.h"
-#include "app/common/PathUtils.h"
+#include "common/HostPath.h"
+#include "common/Log.h"
+#include "common/PathUtils.h"
 #include "app/game/GameAppTestSupport.h"
 #include "game/GameTestSupport.h"
 #include "game/TestScreen.h"
@@ -15,6 +15,7 @@
 #include "support/AppTestSupport.h"
 #include "widgets/Dialog.h"
 #include "widgets/WidgetManager.h"
+#include "support/ManifestGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -530,8 +531,7 @@ TEST_F(GameAppTest, CustomCursorsInstallTheFiveImagesOnce)
                            "IMAGE_GAME_MAGNIFY_CURSOR", "IMAGE_GAME_LEGS_CURSOR"})
         manifest += std::string("<Image id=\"") + id + "\" path=\"" + white + "\"/>\n";
     manifest += "</Resources>\n</ResourceManifest>\n";
-    ASSERT_TRUE(mApp->mpResourceManager->ParseResourcesText(manifest, "cursors_res.xml"));
-    ASSERT_TRUE(mApp->mpResourceManager->LoadResources("GameAppCursors"));
+    ASSERT_TRUE(Testing::LoadManifestGroup(*mApp->mpResourceManager, manifest, "cursors_res.xml", "GameAppCursors"));
 
     mApp->EnableCustomCursors(true);
     EXPECT_TRUE(mApp->UsesCustomCursors());

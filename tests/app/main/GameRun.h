@@ -3,7 +3,7 @@
 // desktop session ends it. Several runs may go at once.
 #pragma once
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 
 #include <chrono>
 #include <filesystem>

@@ -5,9 +5,9 @@
 #include "scene/Fader.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/Crc32.h"
-#include "app/common/HostPath.h"
-#include "clips/cutscene/Cutscene.h"
+#include "common/Crc32.h"
+#include "common/HostPath.h"
+#include "cutscenes/Cutscene.h"
 #include "game/GamesBase.h"
 #include "game/Hint.h"
 #include "graphics/Graphics.h"

@@ -1,7 +1,7 @@
 #include "minigames/support/MinigameTestSupport.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/Hint.h"

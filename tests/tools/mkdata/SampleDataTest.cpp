@@ -1,4 +1,4 @@
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/FileContent.h"
 #include "platform/ReadPng.h"
 

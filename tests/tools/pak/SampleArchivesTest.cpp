@@ -1,4 +1,4 @@
-#include "app/common/StringUtils.h"
+#include "common/StringUtils.h"
 #include "pak/PakTool.h"
 #include "platform/FileContent.h"
 #include "platform/Folders.h"

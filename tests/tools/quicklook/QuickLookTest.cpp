@@ -1,7 +1,7 @@
 // The player data folders of the quicklook target: one profile standing at the
 // location, read as the game reads it; a name that is no location writes nothing.
 
-#include "app/common/PathUtils.h"
+#include "common/PathUtils.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
 

@@ -2,7 +2,7 @@
 // table, and each refusal naming the file, the line and the id.
 #include "ResourceIdGen.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 
 #include <chrono>
 #include <filesystem>

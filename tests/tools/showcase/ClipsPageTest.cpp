@@ -2,7 +2,7 @@
 #include "pages/ClipsPage.h"
 #include "TimedPages.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "scene/SimplePhysic.h"
 
 #include <map>

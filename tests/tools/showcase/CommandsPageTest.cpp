@@ -2,7 +2,7 @@
 #include "TimedPages.h"
 #include "pages/CommandsPage.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 // is installed the page is also drawn in a window on Mesa's software OpenGL driver.
 #include "pages/SurfacesPage.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/ReadPng.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // theme B in a 2 s crossfade; the files come out the same every run.
 #include "pages/MusicPage.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/FileContent.h"
 
 #include <cmath>

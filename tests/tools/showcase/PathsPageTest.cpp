@@ -2,7 +2,7 @@
 #include "TimedPages.h"
 #include "pages/PathsPage.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "scene/SimplePhysic.h"
 
 #include <string>

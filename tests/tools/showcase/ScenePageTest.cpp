@@ -3,7 +3,7 @@
 #include "pages/ScenePage.h"
 #include "TimedPages.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/FileContent.h"
 #include "registry/SavedStateTestSupport.h"
 

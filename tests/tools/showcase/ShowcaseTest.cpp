@@ -5,7 +5,7 @@
 #include "TestPatternPanel.h"
 #include "TexturePage.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/ReadPng.h"
 
 #include <gtest/gtest.h>

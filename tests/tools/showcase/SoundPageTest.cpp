@@ -2,7 +2,7 @@
 // an octave up plays half as long, and the files come out the same every run.
 #include "pages/SoundPage.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/FileContent.h"
 
 #include <cstdlib>

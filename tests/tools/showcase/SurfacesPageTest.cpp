@@ -2,7 +2,7 @@
 // as the frame that display presented.
 #include "pages/SurfacesPage.h"
 
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/ReadPng.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The timed pages run by the showcase program: each writes one picture per
 // requested time, every picture differs from the one before, and a second run
 // writes the same bytes.
-#include "app/common/TempFolder.h"
+#include "common/TempFolder.h"
 #include "platform/FileContent.h"
 
 #include <cstdlib>

@@ -1,13 +1,13 @@
 #include "CutscenePage.h"
+#include "SampleArchives.h"
 
 #include "app/LumeAppBase.h"
-#include "app/common/TextEncoding.h"
-#include "clips/cutscene/Cutscene.h"
+#include "common/TextEncoding.h"
+#include "cutscenes/Cutscene.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageHost.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessAudioDevice.h"
-#include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "resources/StandaloneResourceHost.h"
 #include "scene/ParticleSystem.h"
@@ -64,14 +64,8 @@ public:
 
     bool Load(const std::string& fileName, std::string& error)
     {
-        for (const char* archive : {"2dGame/data/Game.pak", "Properties.pak"}) {
-            if (!std::filesystem::is_regular_file(archive)) {
-                error = "missing " + (std::filesystem::current_path() / archive).string();
-                return false;
-            }
-        }
-        mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-        mArchives.AddPakFile("Properties.pak", "properties\\");
+        if (!mArchives.Mount(std::filesystem::current_path().string(), error))
+            return false;
         // The texts the cutscene's "L#" ids name.
         mApplication.LoadProperties("properties\\localized\\Common.xml", false);
         mApplication.mpResourceManager = std::make_unique<ResourceManager>(&mHost);
@@ -124,7 +118,7 @@ private:
     WidgetFontMaker mFonts{mHost};
     DSoundManager mSounds{std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false};
     ImageHost* mPreviousImageHost;
-    PakInterface mArchives;
+    SampleArchives mArchives;
     std::shared_ptr<Cutscene> mCutscene;
     MemoryImage mPicture{nullptr};
 };

@@ -1,9 +1,10 @@
 #include "GroupsPage.h"
 
+#include "PageHost.h"
 #include "SampleArchives.h"
 
-#include "app/common/Format.h"
-#include "app/common/Log.h"
+#include "common/Format.h"
+#include "common/Log.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageHost.h"
@@ -103,20 +104,8 @@ std::unique_ptr<MemoryImage> RenderGroupsPage(const std::string& dataFolder, std
     if (!archives.Open(dataFolder, error))
         return nullptr;
 
-    StandaloneResourceHost host(kPageWidth, 600);
-    WidgetFontMaker fonts(host);
-    DSoundManager sounds(std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false);
-    host.mFontMaker = &fonts;
-    // The manifest's particle effects are read as the game reads them.
-    Pfx::ParticleSystemMaker particles;
-    host.mParticleMaker = &particles;
-    // The effects' textures load through the image host, this page's own while it draws.
-    struct ImageHostRestorer {
-        ImageHost* previous;
-        ~ImageHostRestorer() { SetImageHost(previous); }
-    } restorer{GetImageHost()};
-    SetImageHost(&host);
-    host.mSoundStore = &sounds;
+    PageHost pageHost(kPageWidth, 600);
+    StandaloneResourceHost& host = pageHost.host;
     PageResources resources(&host);
     for (const char* manifest : {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"}) {
         if (!resources.ParseResourcesFile(manifest)) {

@@ -1,4 +1,5 @@
 #include "OverlaysPage.h"
+#include "SampleArchives.h"
 
 #include "app/LumeAppBase.h"
 #include "game/Highlighting.h"
@@ -9,7 +10,6 @@
 #include "graphics/ImageHost.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessAudioDevice.h"
-#include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "resources/StandaloneResourceHost.h"
 #include "scene/ParticleSystem.h"
@@ -70,14 +70,8 @@ public:
     // Reads the sample data of the current folder.
     bool Load(std::string& error)
     {
-        for (const char* archive : {"2dGame/data/Game.pak", "Properties.pak"}) {
-            if (!std::filesystem::is_regular_file(archive)) {
-                error = "missing " + (std::filesystem::current_path() / archive).string();
-                return false;
-            }
-        }
-        mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-        mArchives.AddPakFile("Properties.pak", "properties\\");
+        if (!mArchives.Mount(std::filesystem::current_path().string(), error))
+            return false;
         mApplication.mpResourceManager = std::make_unique<ResourceManager>(&mHost);
         ResourceManager& resources = *mApplication.mpResourceManager;
         for (const char* manifest : {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"}) {
@@ -159,7 +153,7 @@ private:
     WidgetFontMaker mFonts{mHost};
     DSoundManager mSounds{std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false};
     ImageHost* mPreviousImageHost;
-    PakInterface mArchives;
+    SampleArchives mArchives;
     Font* mButtonFont = nullptr;
     Hint mTooltip;
     Hint mFramed;

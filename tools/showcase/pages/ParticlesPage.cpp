@@ -1,10 +1,10 @@
 #include "ParticlesPage.h"
+#include "SampleArchives.h"
 
-#include "app/common/MersenneTwister.h"
+#include "common/MersenneTwister.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageHost.h"
 #include "platform/Folders.h"
-#include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "resources/StandaloneResourceHost.h"
 #include "scene/ParticleSystem.h"
@@ -45,14 +45,8 @@ public:
 
     bool Load(std::string& error)
     {
-        for (const char* archive : {"2dGame/data/Game.pak", "Properties.pak"}) {
-            if (!std::filesystem::is_regular_file(archive)) {
-                error = "missing " + (std::filesystem::current_path() / archive).string();
-                return false;
-            }
-        }
-        mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-        mArchives.AddPakFile("Properties.pak", "properties\\");
+        if (!mArchives.Mount(std::filesystem::current_path().string(), error))
+            return false;
         mResources = std::make_unique<ResourceManager>(&mHost);
         if (!mResources->ParseResourcesFile("properties\\2DGame_res2.xml")) {
             error = mResources->GetErrorText();
@@ -125,7 +119,7 @@ private:
     StandaloneResourceHost mHost;
     ImageHost* mPreviousImageHost;
     Pfx::ParticleSystemMaker mMaker;
-    PakInterface mArchives;
+    SampleArchives mArchives;
     std::unique_ptr<ResourceManager> mResources;
     Pfx::pfxParticleManager mManager;
     std::shared_ptr<Pfx::pfxParticleSystem> mWalker;

@@ -1,13 +1,13 @@
 #include "RenderablesPage.h"
+#include "SampleArchives.h"
 
 #include "app/AppGlobals.h"
-#include "app/common/MersenneTwister.h"
+#include "common/MersenneTwister.h"
 #include "graphics/Graphics.h"
 #include "graphics/ImageAnimInfo.h"
 #include "graphics/ImageHost.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Folders.h"
-#include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "resources/StandaloneResourceHost.h"
 #include "scene/Fader.h"
@@ -108,14 +108,8 @@ public:
 
     bool Load(std::string& error)
     {
-        for (const char* archive : {"2dGame/data/Game.pak", "Properties.pak"}) {
-            if (!std::filesystem::is_regular_file(archive)) {
-                error = "missing " + (std::filesystem::current_path() / archive).string();
-                return false;
-            }
-        }
-        mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-        mArchives.AddPakFile("Properties.pak", "properties\\");
+        if (!mArchives.Mount(std::filesystem::current_path().string(), error))
+            return false;
         if (!LoadImage("Cells.png", 4, 2, 150, mSheet, error) || !LoadImage("Checker.png", 1, 1, 0, mChecker, error) ||
             !LoadImage("Disc.png", 1, 1, 0, mDisc, error) || !LoadImage("Strip.png", 4, 1, 200, mStrip, error) ||
             !LoadImage("Column.png", 1, 4, 200, mColumn, error))
@@ -359,7 +353,7 @@ private:
     StandaloneResourceHost mHost;
     ImageHost* mPreviousImageHost;
     Pfx::ParticleSystemMaker mMaker;
-    PakInterface mArchives;
+    SampleArchives mArchives;
     std::unique_ptr<ResourceManager> mResources;
     SysFont mFont;
     SysFont mTextFont;

@@ -1,6 +1,7 @@
 #include "ScenePage.h"
+#include "SampleArchives.h"
 
-#include "app/common/MersenneTwister.h"
+#include "common/MersenneTwister.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "clips/SceneOwner.h"
@@ -8,7 +9,6 @@
 #include "graphics/ImageHost.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessAudioDevice.h"
-#include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "resources/StandaloneResourceHost.h"
 #include "scene/ParticleSystem.h"
@@ -76,14 +76,8 @@ public:
 
     bool Load(const std::string& fileName, std::string& error)
     {
-        for (const char* archive : {"2dGame/data/Game.pak", "Properties.pak"}) {
-            if (!std::filesystem::is_regular_file(archive)) {
-                error = "missing " + (std::filesystem::current_path() / archive).string();
-                return false;
-            }
-        }
-        mArchives.AddPakFile("2dGame\\data\\Game.pak", "..\\2DGAME\\DATA\\GAME\\");
-        mArchives.AddPakFile("Properties.pak", "properties\\");
+        if (!mArchives.Mount(std::filesystem::current_path().string(), error))
+            return false;
         mResources = std::make_unique<ResourceManager>(&mHost);
         for (const char* manifest :
              {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml", "properties\\SceneDemo_res.xml"}) {
@@ -136,7 +130,7 @@ private:
     ImageHost* mPreviousImageHost;
     ResourceManager* mPreviousResources = nullptr;
     Pfx::ParticleSystemMaker mMaker;
-    PakInterface mArchives;
+    SampleArchives mArchives;
     std::unique_ptr<ResourceManager> mResources;
     std::unique_ptr<ParticleOwner> mOwner;
     std::shared_ptr<Scene> mScene;

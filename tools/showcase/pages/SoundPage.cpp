@@ -7,7 +7,7 @@
 #include "platform/SdlAudioDevice.h"
 #include "sound/DSoundManager.h"
 #include "sound/Mixer.h"
-#include "app/common/Log.h"
+#include "common/Log.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,5 +1,6 @@
 #include "TrophiesPage.h"
 
+#include "PageHost.h"
 #include "SampleArchives.h"
 
 #include "app/LumeAppBase.h"
@@ -100,17 +101,9 @@ std::unique_ptr<MemoryImage> RenderTrophiesPage(const std::string& dataFolder, s
     if (!archives.Open(dataFolder, error))
         return nullptr;
 
-    ImageHost* const previousImageHost = GetImageHost();
     PageApplication application;
-    StandaloneResourceHost host(kPageWidth, 600);
-    SetImageHost(&host);
-    WidgetFontMaker fonts(host);
-    DSoundManager sounds(std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false);
-    host.mFontMaker = &fonts;
-    // The manifest's particle effects are read as the game reads them.
-    Pfx::ParticleSystemMaker particles;
-    host.mParticleMaker = &particles;
-    host.mSoundStore = &sounds;
+    PageHost pageHost(kPageWidth, 600);
+    StandaloneResourceHost& host = pageHost.host;
     ResourceManager resources(&host);
     std::unique_ptr<MemoryImage> page;
     const std::shared_ptr<PlayerProfile> previousProfile = GetActiveProfile();
@@ -125,7 +118,7 @@ std::unique_ptr<MemoryImage> RenderTrophiesPage(const std::string& dataFolder, s
         LoadTrophyImages(nullptr);
         SetReferenceResources(nullptr);
         SetActiveProfile(previousProfile);
-        SetImageHost(previousImageHost);
+        SetImageHost(pageHost.mPreviousImageHost);
     };
 
     for (const char* manifest : {"properties\\KesaTovi_res.xml", "properties\\2DGame_res2.xml"}) {
