@@ -106,13 +106,15 @@ bool GamesBase::PlaySoundById(int id, int pan, double volume, bool loop, float s
     if (loop) {
         mTrackedSounds.push_back({instance, id});
         if (stopAfter >= 0.0f) {
+            // Not saved: it stops this playing instance, which a loaded state
+            // does not bring back (the loaded location starts its own sounds).
             std::weak_ptr<Lume::SoundInstance> weak = instance;
-            AddCommand(
-                [this, weak, fadeOnStop] {
+            TrackCommand(GetCommandManager().Add(std::make_shared<TCommand>(
+                std::function<void()>([this, weak, fadeOnStop] {
                     if (const std::shared_ptr<Lume::SoundInstance> live = weak.lock())
                         StopTrackedSound(live, fadeOnStop);
-                },
-                0.0f, stopAfter);
+                }),
+                0.0f, stopAfter, false)));
         }
     }
     return true;
