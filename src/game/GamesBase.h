@@ -528,8 +528,12 @@ public:
     }
     // Puts screen on the application's stack after delay (a fade's cover),
     // through the registered step below. The waiting screen itself is not
-    // saved: the step of a loaded state finds none and pushes nothing.
-    std::shared_ptr<TCommand> PushScreenAfter(std::shared_ptr<Lume::Widget> screen, float delay);
+    // saved: the step of a loaded state finds none and pushes nothing. A
+    // screen its owner keeps (a location's minigame) waits by a weak
+    // reference, so one the owner let go of meanwhile (a game won before it
+    // was shown) is not pushed; hold keeps a screen nothing else owns.
+    std::shared_ptr<TCommand> PushScreenAfter(std::shared_ptr<Lume::Widget> screen, float delay,
+                                              bool hold = false);
     void mPushWaitingScreen();
     // A step of the menu bar's notebook icon (TMenuIntereface::RunNotesStep)
     // for the bar of the given generation; the bar made again by
@@ -645,8 +649,12 @@ protected:
     bool mExitPending = false;
 
 private:
-    // Screens PushScreenAfter holds until their step, oldest first.
-    std::vector<std::shared_ptr<Lume::Widget>> mWaitingScreens;
+    // Screens PushScreenAfter waits with until their step, oldest first.
+    struct WaitingScreen {
+        std::weak_ptr<Lume::Widget> screen;
+        std::shared_ptr<Lume::Widget> held;
+    };
+    std::vector<WaitingScreen> mWaitingScreens;
     // How many times RespawnMenuWidget made the bar again.
     int mMenuGeneration = 0;
     // The pop-up queue read with the state, until it is adopted.

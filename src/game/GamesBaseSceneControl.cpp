@@ -154,11 +154,11 @@ std::shared_ptr<TCommand> GamesBase::AttachParticlesToObjectDelayed(const std::s
     return AddCommand(Lume::BindMember(&GamesBase::mAttachParticles, this, id, path), 0.0f, delay);
 }
 
-std::shared_ptr<TCommand> GamesBase::PushScreenAfter(std::shared_ptr<Lume::Widget> screen, float delay)
+std::shared_ptr<TCommand> GamesBase::PushScreenAfter(std::shared_ptr<Lume::Widget> screen, float delay, bool hold)
 {
     if (!screen)
         return nullptr;
-    mWaitingScreens.push_back(std::move(screen));
+    mWaitingScreens.push_back({screen, hold ? std::move(screen) : nullptr});
     return QueueDelayedCall(Lume::BindMember(&GamesBase::mPushWaitingScreen, this), delay);
 }
 
@@ -166,10 +166,10 @@ void GamesBase::mPushWaitingScreen()
 {
     if (mWaitingScreens.empty())
         return;
-    std::shared_ptr<Lume::Widget> screen = std::move(mWaitingScreens.front());
+    std::shared_ptr<Lume::Widget> screen = mWaitingScreens.front().screen.lock();
     mWaitingScreens.erase(mWaitingScreens.begin());
     Lume::LumeAppBase* app = AppOrGlobal();
-    if (app != nullptr)
+    if (screen && app != nullptr)
         app->PushScreen(std::move(screen), false);
 }
 

@@ -34,6 +34,7 @@ LUME_REGISTER_HANDLER(TLocationL, mL1DoorsClick)
 LUME_REGISTER_HANDLER(TLocationL, mOnMinigameExit)
 LUME_REGISTER_HANDLER(TLocationL, mL1TrapGameWin)
 LUME_REGISTER_HANDLER(TLocationL, mL1RatAnim)
+LUME_REGISTER_HANDLER(TLocationL, mL1RatHome)
 LUME_REGISTER_HANDLER(TLocationL, mL1DoorsUse)
 LUME_REGISTER_HANDLER(TLocationL, mL1Doors2Use)
 LUME_REGISTER_HANDLER(TLocationL, mL1FenceUse)
@@ -479,9 +480,13 @@ void TLocationL::mL1RatAnim()
     const std::shared_ptr<TCommand> move =
         MoveTransform(rat->GetTransform(), kRatSpeedX, kRatSpeedY, kRatRunSeconds, 0.0f, true);
     if (move)
-        move->AddFinishCallback([weak = std::weak_ptr<ClipBase>(rat), start] {
-            if (const std::shared_ptr<ClipBase> live = weak.lock())
-                live->SetTranslation(start.x, start.y);
-        });
+        move->AddFinishCallback(Lume::BindMember(&TLocationL::mL1RatHome, this, start.x, start.y));
     AddCommand(Lume::BindMember(&TLocationL::mL1RatAnim, this), 0.0f, kRatPeriod);
+}
+
+void TLocationL::mL1RatHome(float x, float y)
+{
+    Scene* scene = GetCurrentScene();
+    if (const std::shared_ptr<ClipBase> rat = scene != nullptr ? scene->FindObject("_root.rat") : nullptr)
+        rat->SetTranslation(x, y);
 }

@@ -86,6 +86,8 @@ public:
     void mOnMinigameExit();
     void mL1TrapGameWin();
     void mL1RatAnim();
+    // The rat back where its run started, saved with the run's move.
+    void mL1RatHome(float x, float y);
     eUseResult mL1DoorsUse(ActiveObject& object, std::shared_ptr<Item>& item);
     eUseResult mL1Doors2Use(ActiveObject& object, std::shared_ptr<Item>& item);
     eUseResult mL1FenceUse(ActiveObject& object, std::shared_ptr<Item>& item);

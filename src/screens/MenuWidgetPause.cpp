@@ -173,7 +173,7 @@ void TMenuWidget::PushScreenAfterFade(std::shared_ptr<Lume::Widget> screen)
 {
     // The owner's fade also blocks the bar's input until the cover is up.
     const float coverTime = mOwner->FadeScreen();
-    mOwner->PushScreenAfter(std::move(screen), coverTime);
+    mOwner->PushScreenAfter(std::move(screen), coverTime, true);
     mOwner->StopTrackedSounds(true);
 }
 

@@ -150,7 +150,7 @@ TEST(CrashDemoFile, EndsWithAnIdleRecordAfterTheGap)
 
     Testing::ReadDemo demo;
     ASSERT_TRUE(Testing::ReadDemoFile(BuildCrashDemoFile(state, "1.0"), demo));
-    EXPECT_EQ(demo.version, 2);
+    EXPECT_EQ(demo.version, 3);
     EXPECT_EQ(demo.seed, 1234u);
     EXPECT_EQ(demo.productVersion, "1.0");
     EXPECT_EQ(demo.markerBlock.size(), 4u);

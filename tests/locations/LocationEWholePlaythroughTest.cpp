@@ -236,17 +236,26 @@ TEST_F(LocationEWholePlaythroughTest, AHastyDepartureSavedUnderTheCutsceneComesB
     // The gate clicked and the box closed at once: E is covered, and so
     // saved, with its bar sliding and the footprints flying to the notebook.
     ASSERT_TRUE(RunScript("TLocationE-root-hasty.txt"));
-    // The game closed under the cutscene and started again: E reads its state.
-    ASSERT_NO_FATAL_FAILURE(SaveAndComeBack());
-    auto* location = dynamic_cast<TLocationE*>(mRun.TopGameScreen());
-    ASSERT_NE(location, nullptr);
+    // The game closed under the cutscene and started again: E reads its state,
+    // and the departure saved with it goes on to its cutscene.
+    std::shared_ptr<TakeUseGamesBase> location;
+    try {
+        mRun.Save();
+        mRun.Reload();
+        location = mRun.PlayUntilSetUp<TLocationE>(60000, "location E set up after the restart")->GetSharedThis();
+        mRun.Wait(2000);
+    } catch (const PlaythroughError& error) {
+        FAIL() << error.what() << "\ntop screen: " << mRun.TopScreenName();
+    }
+    const auto* e = dynamic_cast<const TLocationE*>(location.get());
+    ASSERT_NE(e, nullptr);
     EXPECT_FALSE(Logged("a damaged location state"));
-    EXPECT_TRUE(location->mGateOpen[0] && location->mGateOpen[1] && location->mGateOpen[2]);
-    EXPECT_EQ(location->mAxeBlows, 3);
-    EXPECT_TRUE(location->mFootprintsFound);
+    EXPECT_TRUE(e->mGateOpen[0] && e->mGateOpen[1] && e->mGateOpen[2]);
+    EXPECT_EQ(e->mAxeBlows, 3);
+    EXPECT_TRUE(e->mFootprintsFound);
 
     // F builds a bar of its own, whatever E's was doing when it left.
-    ASSERT_TRUE(RunScript("TLocationE-leave.txt"));
+    ASSERT_TRUE(RunScript("TLocationE-leave-resumed.txt"));
     auto* wall = dynamic_cast<TakeUseGamesBase*>(mRun.TopGameScreen());
     ASSERT_NE(wall, nullptr);
     EXPECT_EQ(wall->GetTypeName(), "TLocationF");

@@ -73,6 +73,7 @@ const std::map<std::string, std::string> kAdditions = {
     {"TLocationE::mPlayAnimalsSound", "the next sound of E's animals, an ambient loop"},
     {"TLocationF::mF1FigureClick", "the click on F's statue, saved with it"},
     {"TLocationK::mK2FireOnAltarMessage", "the message of the fire on K's altar after its delay"},
+    {"TLocationL::mL1RatHome", "L's rat put back where its run started, at the run's end"},
     {"TLocationK::mK2NothingHappenedMessage", "K's altar message that nothing happened, after its delay"},
     {"TTransformTree::mRemoveChild", "the removal of an item's use-animation pivot after its swing"},
 };
