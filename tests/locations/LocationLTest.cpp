@@ -167,6 +167,7 @@ TEST_F(LocationLTest, TheTwentyFiveHandlersAreRegisteredInOrderAndTheSpawnSavesI
         {"TLocationL::mL1LaunchMinigame2", "click"}, {"TLocationL::mL1Doors2Click", "click"},
         {"TLocationL::mL1DoorsClick", "click"},      {"TLocationL::mOnMinigameExit", "void()"},
         {"TLocationL::mL1TrapGameWin", "void()"},    {"TLocationL::mL1RatAnim", "void()"},
+        {"TLocationL::mL1RatHome", "other"},
         {"TLocationL::mL1DoorsUse", "use"},          {"TLocationL::mL1Doors2Use", "use"},
         {"TLocationL::mL1FenceUse", "use"},          {"TLocationL::mL1DoormatUse", "use"},
         {"TLocationL::mL1FiguresUse", "use"},        {"TLocationL::mL1ChestUse", "use"},
