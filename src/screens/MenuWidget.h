@@ -155,6 +155,7 @@ public:
         kModeStepCancelTracked = 5,
         kModeStepHighlightSound = 6,
     };
+    // A mode step queued on the owner and kept in the tracked list.
     std::shared_ptr<TCommand> AddTrackedStep(ModeStep step, float delay, int first = 0, int second = 0);
     // Seconds a found point takes to fly that far to the icon.
     static float NoteFlightTime(float distance);
@@ -268,8 +269,6 @@ private:
     static void SetHit(const ButtonRef& button, bool hit);
     // An owner that holds items gives the held one back to its inventory.
     void ReturnHeldItem();
-    // A command queued on the owner and kept in the tracked list.
-    std::shared_ptr<TCommand> AddTrackedCommand(std::function<void()> f, float delay);
     // The owner's fade; input blocked until covered; then the screen pushed.
     void PushScreenAfterFade(std::shared_ptr<Lume::Widget> screen);
     ButtonRef MakeButton(const char* normal, const char* over, const char* down, const char* clip,

@@ -112,16 +112,6 @@ void TMenuWidget::KeyDown(int key)
 
 // --- Tracked commands ----------------------------------------------------------------
 
-std::shared_ptr<TCommand> TMenuWidget::AddTrackedCommand(std::function<void()> f, float delay)
-{
-    if (mOwner == nullptr)
-        return nullptr;
-    std::shared_ptr<TCommand> command = mOwner->AddCommand(std::move(f), 0.0f, delay);
-    if (command)
-        mTrackedCommands.push_back(command);
-    return command;
-}
-
 std::shared_ptr<TCommand> TMenuWidget::AddTrackedStep(ModeStep step, float delay, int first, int second)
 {
     if (mOwner == nullptr)

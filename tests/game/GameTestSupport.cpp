@@ -369,6 +369,11 @@ void GameTestApp::Key(uint32_t code)
 void DrawVisibleWidgets(WidgetManager& widgets, MemoryImage& image)
 {
     Graphics g(&image);
+    DrawVisibleWidgets(widgets, g);
+}
+
+void DrawVisibleWidgets(WidgetManager& widgets, Graphics& g)
+{
     for (Widget* widget : widgets.mWidgets) {
         if (!widget->mVisible)
             continue;

@@ -69,6 +69,8 @@ bool LoadSolidImages(ResourceManager& resources, const std::filesystem::path& fo
 
 // The manager's visible widgets drawn in order onto image, each at its place.
 void DrawVisibleWidgets(WidgetManager& widgets, MemoryImage& image);
+// The same through a drawing context the caller set up.
+void DrawVisibleWidgets(WidgetManager& widgets, Graphics& g);
 
 // The headless application of the game tests: 1024 x 768, the test manifest
 // loaded, texts from a table, and a screen stack that records what is asked.

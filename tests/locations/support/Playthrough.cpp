@@ -325,14 +325,7 @@ void Playthrough::DrawFrame(MemoryImage& image)
         DDInterface& display = *mApp->mpDisplay;
         {
             Graphics g(display.GetScreenImage());
-            for (Widget* widget : mApp->mpWidgetManager->mWidgets) {
-                if (!widget->mVisible)
-                    continue;
-                g.PushState();
-                g.Translate(int(widget->mX), int(widget->mY));
-                widget->Draw(&g);
-                g.PopState();
-            }
+            DrawVisibleWidgets(*mApp->mpWidgetManager, g);
         }
         if (!display.Redraw())
             throw PlaythroughError("the display did not present the frame at update " +
@@ -350,14 +343,7 @@ void Playthrough::DrawFrame(MemoryImage& image)
             allocationsBefore = mAllocationCount();
         Graphics g(&image);
         g.SetFastStretch(true);
-        for (Widget* widget : mApp->mpWidgetManager->mWidgets) {
-            if (!widget->mVisible)
-                continue;
-            g.PushState();
-            g.Translate(int(widget->mX), int(widget->mY));
-            widget->Draw(&g);
-            g.PopState();
-        }
+        DrawVisibleWidgets(*mApp->mpWidgetManager, g);
     } else {
         if (mAllocationCount)
             allocationsBefore = mAllocationCount();
