@@ -19,13 +19,9 @@ namespace Lume::Showcase {
 // afterwards.
 class PageHost {
 public:
-    PageHost(int width, int height) : host(width, height)
-    {
-        SetImageHost(&host);
-        host.mFontMaker = &fonts;
-        host.mParticleMaker = &particles;
-        host.mSoundStore = &sounds;
-    }
+    // A host for a page that draws no images of its own (the screen size unset).
+    PageHost() { Install(); }
+    PageHost(int width, int height) : host(width, height) { Install(); }
     PageHost(const PageHost&) = delete;
     PageHost& operator=(const PageHost&) = delete;
     ~PageHost() { SetImageHost(mPreviousImageHost); }
@@ -35,6 +31,15 @@ public:
     WidgetFontMaker fonts{host};
     DSoundManager sounds{std::make_shared<Mixer>(std::make_unique<Platform::HeadlessAudioDevice>()), false};
     Pfx::ParticleSystemMaker particles;
+
+private:
+    void Install()
+    {
+        SetImageHost(&host);
+        host.mFontMaker = &fonts;
+        host.mParticleMaker = &particles;
+        host.mSoundStore = &sounds;
+    }
 };
 
 } // namespace Lume::Showcase

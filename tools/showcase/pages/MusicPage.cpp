@@ -1,13 +1,11 @@
 #include "MusicPage.h"
 
+#include "PageHost.h"
 #include "SampleArchives.h"
 
-#include "graphics/ImageHost.h"
 #include "platform/Clock.h"
 #include "platform/HeadlessAudioDevice.h"
 #include "resources/ResourceManager.h"
-#include "resources/StandaloneResourceHost.h"
-#include "scene/ParticleSystem.h"
 #include "sound/AudiereMusicInterface.h"
 #include "sound/Mixer.h"
 
@@ -30,16 +28,8 @@ bool RenderMusicPage(const std::string& dataFolder, SoundPageMix& mix, std::stri
     if (!archives.Open(dataFolder, error))
         return false;
     // The manifest's particle effects are read as the game reads them.
-    StandaloneResourceHost host;
-    Pfx::ParticleSystemMaker particles;
-    host.mParticleMaker = &particles;
-    // The effects' textures load through the image host, this page's own while it draws.
-    struct ImageHostRestorer {
-        ImageHost* previous;
-        ~ImageHostRestorer() { SetImageHost(previous); }
-    } restorer{GetImageHost()};
-    SetImageHost(&host);
-    ResourceManager resources(&host);
+    PageHost pageHost;
+    ResourceManager resources(&pageHost.host);
     if (!resources.ParseResourcesFile("properties\\2DGame_res2.xml")) {
         error = resources.GetErrorText();
         return false;
