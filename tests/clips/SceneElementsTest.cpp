@@ -18,7 +18,7 @@
 #include "scene/TextRenderables.h"
 #include "scene/TransModifiers.h"
 #include "scene/Updatables.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "support/FakeFont.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "platform/Folders.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "sound/AudiereMusicInterface.h"
 
 #include <gtest/gtest.h>

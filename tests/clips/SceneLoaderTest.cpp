@@ -6,7 +6,7 @@
 #include "clips/Scene.h"
 #include "clips/SceneOwner.h"
 
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "resources/PakTestFiles.h"
 
 #include <gtest/gtest.h>

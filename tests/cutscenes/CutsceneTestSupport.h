@@ -7,7 +7,7 @@
 #include "common/Log.h"
 #include "cutscenes/Cutscene.h"
 #include "game/TestScreen.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "resources/ResourceManager.h"
 #include "support/ManifestGroup.h"
 

@@ -12,7 +12,7 @@
 #include "platform/Folders.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/Fader.h"
 #include "sound/SoundInstance.h"
 #include "widgets/ButtonEx.h"

@@ -6,7 +6,7 @@
 
 #include "common/Format.h"
 #include "profiles/PlayerProfile.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/Command.h"
 #include "scene/Fader.h"
 

@@ -4,7 +4,7 @@
 
 #include "clips/Scene.h"
 #include "profiles/PlayerProfile.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/Fader.h"
 #include "widgets/ButtonEx.h"
 

@@ -13,7 +13,7 @@
 #include "registry/BinaryArchive.h"
 #include "registry/Binders.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "registry/StoredPointers.h"
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"

@@ -8,7 +8,7 @@
 #include "registry/BoundCalls.h"
 #include "registry/FunctionInfo.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "registry/StoredPointers.h"
 #include "scene/Command.h"
 #include "scene/CommandManager.h"

@@ -20,7 +20,7 @@
 #include "profiles/PlayerProfile.h"
 #include "registry/BinaryArchive.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/Fader.h"
 #include "support/FakeFont.h"
 #include "widgets/ButtonEx.h"

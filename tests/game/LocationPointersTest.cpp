@@ -14,7 +14,7 @@
 #include "registry/Binders.h"
 #include "registry/BoundCalls.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "registry/StoredPointers.h"
 #include "scene/Command.h"
 #include "scene/ImageRenderables.h"

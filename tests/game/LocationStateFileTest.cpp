@@ -7,7 +7,7 @@
 #include "objects/Item.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "registry/StoredPointers.h"
 
 #include <gtest/gtest.h>

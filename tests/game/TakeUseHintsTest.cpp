@@ -16,7 +16,7 @@
 #include "objects/ItemSlot.h"
 #include "objects/ObjectsContainer.h"
 #include "platform/PngWriter.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "resources/ResourceManager.h"
 #include "scene/CommandManager.h"
 #include "scene/ParticleInfo.h"

@@ -9,7 +9,7 @@
 #include "objects/ItemSlot.h"
 #include "objects/ObjectsContainer.h"
 #include "registry/Binders.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "widgets/ButtonEx.h"
 
 #include <gtest/gtest.h>

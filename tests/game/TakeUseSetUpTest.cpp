@@ -15,7 +15,7 @@
 #include "platform/PngWriter.h"
 #include "registry/Binders.h"
 #include "registry/FunctionInfo.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "resources/ResourceManager.h"
 #include "scene/ParticleInfo.h"
 #include "scene/Updatables.h"

@@ -14,7 +14,7 @@
 #include "profiles/NewTrophyInfo.h"
 #include "registry/BinaryArchive.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "registry/StoredPointers.h"
 
 #include <boost/serialization/shared_ptr.hpp>

@@ -6,7 +6,7 @@
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ItemSlot.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "platform/Folders.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/Command.h"
 #include "scene/ImageExRenderable.h"
 #include "widgets/ButtonEx.h"

@@ -22,7 +22,7 @@
 #include "objects/NotebookInfo.h"
 #include "objects/ObjectsContainer.h"
 #include "profiles/PlayerProfile.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"
 #include "scene/Fader.h"

@@ -25,7 +25,7 @@
 #include "objects/ItemSlot.h"
 #include "objects/ObjectsContainer.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "registry/StoredPointers.h"
 #include "resources/ResourceManager.h"
 #include "scene/Command.h"

@@ -19,7 +19,7 @@
 #include "objects/Item.h"
 #include "objects/ObjectsContainer.h"
 #include "registry/BinaryArchive.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "registry/StoredPointers.h"
 #include "registry/XmlArchive.h"
 #include "resources/ResourceManager.h"

@@ -13,7 +13,7 @@
 #include "objects/ItemSlot.h"
 #include "objects/NotebookInfo.h"
 #include "objects/ObjectsContainer.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/Fader.h"
 
 #include <gtest/gtest.h>

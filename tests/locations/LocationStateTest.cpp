@@ -11,7 +11,7 @@
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/Command.h"
 
 #include <gtest/gtest.h>

@@ -59,8 +59,6 @@ public:
     std::vector<Spawn> mSpawns;
 };
 
-using ProfileTesting::CapturedLog;
-
 // Hovers over the sub-tile's centre (the board's origin taken into account) and clicks.
 void ClickLabSubTile(cLabLevel& board, int x, int y, bool rightButton = false);
 // Lays an arrow by clicks and turns it by more clicks until it points in dir;

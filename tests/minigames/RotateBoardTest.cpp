@@ -13,7 +13,7 @@
 #include "game/GameTestSupport.h"
 #include "graphics/Color.h"
 #include "platform/Folders.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/ImageExRenderable.h"
 
 #include <gtest/gtest.h>

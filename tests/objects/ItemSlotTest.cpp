@@ -12,7 +12,7 @@
 #include "registry/FunctionInfo.h"
 #include "registry/SavedState.h"
 #include "registry/StoredPointers.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/ParticleSystem.h"
 #include "support/RecordingImage.h"
 

@@ -10,7 +10,7 @@
 #include "objects/Item.h"
 #include "objects/ItemContainer.h"
 #include "objects/ItemsUseAnimations.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/ParticleSystem.h"
 #include "scene/Transform.h"

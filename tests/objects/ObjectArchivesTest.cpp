@@ -11,7 +11,7 @@
 #include "registry/BoundCalls.h"
 #include "registry/SavedState.h"
 #include "registry/StoredPointers.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/ParticleSystem.h"
 #include "scene/TransformTree.h"

@@ -6,7 +6,7 @@
 
 #include "game/TestScreen.h"
 #include "objects/GameObjectOwner.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 
 #include <memory>
 #include <optional>

@@ -2,10 +2,9 @@
 // into one shared event log, a host that counts calls, and a captured log.
 #pragma once
 
-#include "common/Format.h"
-#include "common/Log.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileHost.h"
+#include "support/CapturedLog.h"
 
 #include <algorithm>
 #include <functional>
@@ -122,27 +121,7 @@ public:
     std::vector<std::pair<std::wstring, std::int32_t>> notices;
 };
 
-class CapturedLog {
-public:
-    CapturedLog()
-    {
-        Lume::SetLogHandler([this](const char* format, va_list args) {
-            mLines.push_back(Lume::VFormatString(format, args));
-        });
-    }
-    ~CapturedLog() { Lume::SetLogHandler(nullptr); }
-    const std::vector<std::string>& Lines() const { return mLines; }
-    void Clear() { mLines.clear(); }
-    // A line holds that text.
-    bool Contains(const std::string& part) const
-    {
-        return std::any_of(mLines.begin(), mLines.end(),
-                           [&](const std::string& line) { return line.find(part) != std::string::npos; });
-    }
-
-private:
-    std::vector<std::string> mLines;
-};
+using Lume::Testing::CapturedLog;
 
 inline const char* const kLocationNames[] = {
     "TLocationA", "TLocationB", "TMemoBoard", "TLocationD", "TLocationE", "TLocationF", "TLocationG",

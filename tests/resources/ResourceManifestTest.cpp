@@ -3,7 +3,7 @@
 #include "common/Format.h"
 #include "common/Log.h"
 #include "common/TempFolder.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "resources/FakeResourceHost.h"
 
 #include <fstream>

@@ -11,7 +11,7 @@
 #include "resources/PakInterface.h"
 #include "resources/PropertiesParser.h"
 #include "resources/StandaloneResourceHost.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "sound/DSoundManager.h"
 #include "sound/Mixer.h"
 #include "widgets/WidgetFontMaker.h"

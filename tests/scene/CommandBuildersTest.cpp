@@ -1,6 +1,6 @@
 #include "registry/Binders.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "registry/StoredPointers.h"
 #include "scene/CommandBuilders.h"
 #include "scene/CommandManager.h"

@@ -4,7 +4,7 @@
 #include "graphics/FrameSource.h"
 #include "graphics/Graphics.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
 

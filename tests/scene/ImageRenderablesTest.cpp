@@ -3,7 +3,7 @@
 #include "app/AppGlobals.h"
 #include "graphics/Graphics.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/ImageRenderables.h"
 
 #include <boost/serialization/shared_ptr.hpp>

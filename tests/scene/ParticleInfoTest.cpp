@@ -1,5 +1,5 @@
 #include "registry/BinaryArchive.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "resources/PakTestFiles.h"
 #include "scene/ParticleInfo.h"
 #include "scene/ParticleSystem.h"

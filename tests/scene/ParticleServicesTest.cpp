@@ -5,7 +5,7 @@
 #include "graphics/FakeImageHost.h"
 #include "graphics/Graphics.h"
 #include "platform/Folders.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "resources/PakFile.h"
 #include "resources/PakTestFiles.h"
 #include "resources/ResourceManager.h"

@@ -1,4 +1,4 @@
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/BezierPath.h"
 
 #include <gtest/gtest.h>

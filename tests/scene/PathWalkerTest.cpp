@@ -1,6 +1,6 @@
 #include "registry/BoundCalls.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/BezierPath.h"
 #include "scene/PathWalker.h"
 #include "scene/Transform.h"

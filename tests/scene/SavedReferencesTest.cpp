@@ -2,7 +2,7 @@
 #include "registry/ArchiveBytes.h"
 #include "registry/BoundCalls.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/ParticleHost.h"
 #include "scene/ParticleSystem.h"
 #include "scene/SavedReferences.h"

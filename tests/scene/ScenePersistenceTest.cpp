@@ -1,7 +1,7 @@
 #include "SceneTestContents.h"
 #include "registry/ArchiveBytes.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/TransformTree.h"
 #include "scene/ValueSerialization.h"
 

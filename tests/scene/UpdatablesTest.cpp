@@ -2,7 +2,7 @@
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/ParticleSystem.h"
 #include "scene/TransformTree.h"
 #include "scene/Updatables.h"

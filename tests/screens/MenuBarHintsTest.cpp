@@ -13,7 +13,7 @@
 #include "graphics/MemoryImage.h"
 #include "platform/PngWriter.h"
 #include "registry/SavedState.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "scene/Fader.h"
 #include "scene/ParticleSystem.h"
 #include "scene/TransModifiers.h"

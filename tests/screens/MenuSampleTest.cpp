@@ -6,7 +6,7 @@
 #include "game/GameTestSupport.h"
 #include "game/GamesBase.h"
 #include "platform/Folders.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "resources/PakInterface.h"
 #include "resources/PropertiesParser.h"
 #include "resources/ResourceManager.h"

@@ -20,7 +20,7 @@
 #include "platform/PngWriter.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
 #include "scene/Fader.h"

@@ -7,7 +7,7 @@
 #include "resources/PakTestFiles.h"
 
 #include "common/Log.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "resources/ResourceManager.h"
 #include "sound/AudiereMusicInterface.h"
 

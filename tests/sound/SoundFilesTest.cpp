@@ -4,7 +4,7 @@
 #include "resources/PakTestFiles.h"
 
 #include "common/Log.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "sound/SoundFiles.h"
 
 #include <fcntl.h>

@@ -10,7 +10,7 @@
 #include "game/TestLocation.h"
 #include "locations/TLocTest.h"
 #include "registry/BoundCalls.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "screens/LocationMakersScope.h"
 #include "widgets/ButtonEx.h"
 

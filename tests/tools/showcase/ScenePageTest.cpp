@@ -5,7 +5,7 @@
 
 #include "common/TempFolder.h"
 #include "platform/FileContent.h"
-#include "registry/SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 
 #include <cstdlib>
 #include <filesystem>
