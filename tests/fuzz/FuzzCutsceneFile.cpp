@@ -30,6 +30,7 @@ public:
         // The fixture keeps every log line; a fuzzer would only pile them up.
         Lume::SetLogHandler(nullptr);
         Lume::Fuzz::SilenceLogs();
+        Lume::Fuzz::RemoveFolderAtExit(mEnvironment.Path());
     }
     void TestBody() override {}
     Lume::LumeAppBase* App() { return &mApp; }

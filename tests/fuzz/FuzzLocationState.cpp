@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static LocationStateHarness* harness = [] {
         Fuzz::SilenceLogs();
-        return new LocationStateHarness();
+        auto* made = new LocationStateHarness();
+        Fuzz::RemoveFolderAtExit(made->Folder());
+        return made;
     }();
     static FuzzLocationStateLive live;
     if (!live.location)

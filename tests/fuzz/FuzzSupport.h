@@ -8,8 +8,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace Lume::Fuzz {
 
@@ -17,6 +21,23 @@ inline const std::filesystem::path& ScratchFolder()
 {
     static const Lume::Testing::TempFolder folder("fuzz");
     return folder.Path();
+}
+
+// A harness made once for the whole fuzzing process is never destroyed (its game
+// would go after the libraries it still uses); the temporary folder it made is
+// removed when the process ends instead.
+inline void RemoveFolderAtExit(const std::filesystem::path& folder)
+{
+    static std::vector<std::filesystem::path> folders;
+    if (folders.empty()) {
+        std::atexit([] {
+            for (const std::filesystem::path& each : folders) {
+                std::error_code ignored;
+                std::filesystem::remove_all(each, ignored);
+            }
+        });
+    }
+    folders.push_back(folder);
 }
 
 // Writes the input as `name` in the scratch folder and answers the file's path.

@@ -5,6 +5,7 @@
 #include "game/TestLocation.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,8 @@ public:
     LocationStateHarness();
     ~LocationStateHarness() override;
     void TestBody() override {}
+    // The folder the harness's game keeps its user files in.
+    const std::filesystem::path& Folder() const { return mEnvironment.Path(); }
 
     // A set-up location with the members it keeps outside its sub-scenes.
     std::shared_ptr<TestLocation> MakeLocation();

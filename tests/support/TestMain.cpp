@@ -31,7 +31,7 @@ std::string SkipMessage(const ::testing::TestResult& result)
     return {};
 }
 
-// A folder that TempFolder (tests/app/common/TempFolder.h) made for this
+// A folder that TempFolder (tests/common/TempFolder.h) made for this
 // process: "lume-<tag>-<pid>-<number>".
 bool IsOwnTempFolder(const std::string& name, const std::string& pid)
 {
