@@ -307,48 +307,39 @@ DeviceCaps SdlRenderDevice::Caps()
     return caps;
 }
 
-DeviceResult SdlRenderDevice::CreateTexture(int width, int height, TextureFormat format, DeviceHandle& handle)
+DeviceResult SdlRenderDevice::AddTexture(int width, int height, uint32_t sdlFormat, int access, Texture texture,
+                                         DeviceHandle& handle)
 {
     handle = 0;
-    if (ScriptedFailure(DeviceCall::CreateTexture))
+    if (ScriptedFailure(access == SDL_TEXTUREACCESS_TARGET ? DeviceCall::CreateTarget : DeviceCall::CreateTexture))
         return DeviceResult::OutOfMemory;
     if (width <= 0 || height <= 0)
         return DeviceResult::OutOfMemory;
-    SDL_Texture* sdlTexture =
-        SDL_CreateTexture(mRenderer, SdlTextureFormat(format), SDL_TEXTUREACCESS_STATIC, width, height);
-    if (!sdlTexture)
+    texture.texture = SDL_CreateTexture(mRenderer, sdlFormat, access, width, height);
+    if (!texture.texture)
         return Fail(DeviceResult::OutOfMemory);
-    Texture texture;
-    texture.texture = sdlTexture;
     texture.width = width;
     texture.height = height;
-    texture.format = format;
-    texture.pitch = width * TexelBytes(format);
-    texture.texels.assign(size_t(texture.pitch) * size_t(height), 0);
     handle = mNextHandle++;
     mTextures.emplace(handle, std::move(texture));
     return DeviceResult::Ok;
 }
 
+DeviceResult SdlRenderDevice::CreateTexture(int width, int height, TextureFormat format, DeviceHandle& handle)
+{
+    Texture texture;
+    texture.format = format;
+    texture.pitch = std::max(width, 0) * TexelBytes(format);
+    texture.texels.assign(size_t(texture.pitch) * size_t(std::max(height, 0)), 0);
+    return AddTexture(width, height, SdlTextureFormat(format), SDL_TEXTUREACCESS_STATIC, std::move(texture), handle);
+}
+
 DeviceResult SdlRenderDevice::CreateStreamingTexture(int width, int height, DeviceHandle& handle)
 {
-    handle = 0;
-    if (ScriptedFailure(DeviceCall::CreateTexture))
-        return DeviceResult::OutOfMemory;
-    if (width <= 0 || height <= 0)
-        return DeviceResult::OutOfMemory;
-    SDL_Texture* sdlTexture =
-        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!sdlTexture)
-        return Fail(DeviceResult::OutOfMemory);
     Texture texture;
-    texture.texture = sdlTexture;
-    texture.width = width;
-    texture.height = height;
     texture.streaming = true;
-    handle = mNextHandle++;
-    mTextures.emplace(handle, std::move(texture));
-    return DeviceResult::Ok;
+    return AddTexture(width, height, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, std::move(texture),
+                      handle);
 }
 
 void SdlRenderDevice::DestroyTexture(DeviceHandle handle)
@@ -413,22 +404,23 @@ DeviceResult SdlRenderDevice::UnlockTexture(DeviceHandle handle)
 
 DeviceResult SdlRenderDevice::CreateTarget(int width, int height, DeviceHandle& handle)
 {
-    handle = 0;
-    if (ScriptedFailure(DeviceCall::CreateTarget))
-        return DeviceResult::OutOfMemory;
-    if (width <= 0 || height <= 0)
-        return DeviceResult::OutOfMemory;
-    SDL_Texture* sdlTexture =
-        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (!sdlTexture)
-        return Fail(DeviceResult::OutOfMemory);
     Texture texture;
-    texture.texture = sdlTexture;
-    texture.width = width;
-    texture.height = height;
     texture.isTarget = true;
-    handle = mNextHandle++;
-    mTextures.emplace(handle, std::move(texture));
+    return AddTexture(width, height, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::move(texture),
+                      handle);
+}
+
+DeviceResult SdlRenderDevice::FindTarget(DeviceHandle handle, SDL_Texture*& sdlTexture)
+{
+    sdlTexture = nullptr;
+    if (handle == 0)
+        return DeviceResult::Ok;
+    const Texture* texture = Find(handle);
+    if (!texture || !texture->isTarget)
+        return DeviceResult::Failed;
+    if (texture->lost)
+        return DeviceResult::Lost;
+    sdlTexture = texture->texture;
     return DeviceResult::Ok;
 }
 
@@ -438,14 +430,8 @@ DeviceResult SdlRenderDevice::SetTarget(DeviceHandle handle)
         return mScript->failure;
     TakeLostMarks();
     SDL_Texture* sdlTexture = nullptr;
-    if (handle != 0) {
-        Texture* texture = Find(handle);
-        if (!texture || !texture->isTarget)
-            return DeviceResult::Failed;
-        if (texture->lost)
-            return DeviceResult::Lost;
-        sdlTexture = texture->texture;
-    }
+    if (const DeviceResult found = FindTarget(handle, sdlTexture); found != DeviceResult::Ok)
+        return found;
     if (SDL_SetRenderTarget(mRenderer, sdlTexture) != 0)
         return Fail(DeviceResult::Failed);
     mTarget = handle;
@@ -470,14 +456,8 @@ DeviceResult SdlRenderDevice::ReadTarget(DeviceHandle handle, const DeviceRect& 
         return mScript->failure;
     TakeLostMarks();
     SDL_Texture* sdlTexture = nullptr;
-    if (handle != 0) {
-        Texture* texture = Find(handle);
-        if (!texture || !texture->isTarget)
-            return DeviceResult::Failed;
-        if (texture->lost)
-            return DeviceResult::Lost;
-        sdlTexture = texture->texture;
-    }
+    if (const DeviceResult found = FindTarget(handle, sdlTexture); found != DeviceResult::Ok)
+        return found;
     const DeviceHandle previous = mTarget;
     if (SDL_SetRenderTarget(mRenderer, sdlTexture) != 0)
         return Fail(DeviceResult::Failed);
@@ -496,15 +476,15 @@ DeviceResult SdlRenderDevice::WriteTarget(DeviceHandle handle, const DeviceRect&
     if (ScriptedFailure(DeviceCall::WriteTarget))
         return mScript->failure;
     TakeLostMarks();
-    Texture* texture = Find(handle);
-    if (!texture || !texture->isTarget)
+    SDL_Texture* sdlTexture = nullptr;
+    if (handle == 0)
         return DeviceResult::Failed;
-    if (texture->lost)
-        return DeviceResult::Lost;
+    if (const DeviceResult found = FindTarget(handle, sdlTexture); found != DeviceResult::Ok)
+        return found;
     const SDL_Rect area{rect.x, rect.y, rect.width, rect.height};
     // Draws still queued for the target come first.
     SDL_RenderFlush(mRenderer);
-    if (SDL_UpdateTexture(texture->texture, &area, pixels, pitch) != 0)
+    if (SDL_UpdateTexture(sdlTexture, &area, pixels, pitch) != 0)
         return Fail(DeviceResult::Failed);
     return DeviceResult::Ok;
 }

@@ -74,6 +74,12 @@ private:
     bool ScriptedFailure(DeviceCall call);
     DeviceResult Fail(DeviceResult result);
     Texture* Find(DeviceHandle handle);
+    // Makes the SDL texture of a texture record and files the record under a new handle;
+    // a target with access SDL_TEXTUREACCESS_TARGET. The handle is 0 when it fails.
+    // The SDL texture of a target that is not lost; none for handle 0, the window.
+    DeviceResult FindTarget(DeviceHandle handle, SDL_Texture*& sdlTexture);
+    DeviceResult AddTexture(int width, int height, uint32_t sdlFormat, int access, Texture texture,
+                            DeviceHandle& handle);
     void TakeLostMarks();
     DeviceResult ApplyBlend(SDL_Texture* texture);
     // An upright quad of whole texels in one colour, drawn as a copy; none for any other.
