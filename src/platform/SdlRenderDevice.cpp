@@ -143,9 +143,30 @@ SDL_BlendMode ComposeBlend(BlendFactor source, BlendFactor dest)
                                       SdlFactor(source), SdlFactor(dest), SDL_BLENDOPERATION_ADD);
 }
 
+// The same pairs for premultiplied texels: the source colour already carries its alpha.
+SDL_BlendMode ComposePremultipliedBlend(BlendFactor source, BlendFactor dest)
+{
+    const SDL_BlendFactor colorSource = source == BlendFactor::SrcAlpha ? SDL_BLENDFACTOR_ONE : SdlFactor(source);
+    const SDL_BlendFactor alphaSource = dest == BlendFactor::One ? SDL_BLENDFACTOR_ZERO : colorSource;
+    return SDL_ComposeCustomBlendMode(colorSource, SdlFactor(dest), SDL_BLENDOPERATION_ADD, alphaSource,
+                                      SdlFactor(dest), SDL_BLENDOPERATION_ADD);
+}
+
 SDL_Color SdlColor(uint32_t argb)
 {
     return SDL_Color{Uint8(argb >> 16), Uint8(argb >> 8), Uint8(argb), Uint8(argb >> 24)};
+}
+
+uint32_t PremultiplyChannel(uint32_t channel, uint32_t alpha)
+{
+    return (channel * alpha + 127) / 255;
+}
+
+uint32_t Premultiply(uint32_t argb)
+{
+    const uint32_t alpha = argb >> 24;
+    return alpha << 24 | PremultiplyChannel((argb >> 16) & 0xFF, alpha) << 16 |
+           PremultiplyChannel((argb >> 8) & 0xFF, alpha) << 8 | PremultiplyChannel(argb & 0xFF, alpha);
 }
 
 } // namespace
@@ -331,7 +352,20 @@ DeviceResult SdlRenderDevice::CreateTexture(int width, int height, TextureFormat
     texture.format = format;
     texture.pitch = std::max(width, 0) * TexelBytes(format);
     texture.texels.assign(size_t(texture.pitch) * size_t(std::max(height, 0)), 0);
-    return AddTexture(width, height, SdlTextureFormat(format), SDL_TEXTUREACCESS_STATIC, std::move(texture), handle);
+    const DeviceResult result =
+        AddTexture(width, height, SdlTextureFormat(format), SDL_TEXTUREACCESS_STATIC, std::move(texture), handle);
+    // Filtering straight colours darkens the edges of keyed pictures, whose clear texels
+    // are black: where the renderer blends premultiplied colours, 32-bit textures hold
+    // them (the memory copy stays straight for locks and read-backs).
+    if (result == DeviceResult::Ok && format == TextureFormat::Argb8888) {
+        Texture& added = mTextures.at(handle);
+        if (mBlendsPremultiplied < 0)
+            mBlendsPremultiplied =
+                SDL_SetTextureBlendMode(added.texture, ComposePremultipliedBlend(BlendFactor::SrcAlpha,
+                                                                                BlendFactor::InvSrcAlpha)) == 0;
+        added.premultiplied = mBlendsPremultiplied == 1;
+    }
+    return result;
 }
 
 DeviceResult SdlRenderDevice::CreateStreamingTexture(int width, int height, DeviceHandle& handle)
@@ -396,7 +430,15 @@ DeviceResult SdlRenderDevice::UnlockTexture(DeviceHandle handle)
         return DeviceResult::Ok;
     }
     // The memory copy is whole, so a lost texture comes back with this upload.
-    if (SDL_UpdateTexture(texture->texture, nullptr, texture->texels.data(), texture->pitch) != 0)
+    const void* texels = texture->texels.data();
+    if (texture->premultiplied) {
+        mUpload.resize(texture->texels.size() / 4);
+        std::memcpy(mUpload.data(), texels, mUpload.size() * 4);
+        for (uint32_t& texel : mUpload)
+            texel = Premultiply(texel);
+        texels = mUpload.data();
+    }
+    if (SDL_UpdateTexture(texture->texture, nullptr, texels, texture->pitch) != 0)
         return Fail(DeviceResult::Failed);
     texture->lost = false;
     return DeviceResult::Ok;
@@ -512,9 +554,10 @@ DeviceResult SdlRenderDevice::SetLinearFilter(bool linear)
     return DeviceResult::Ok;
 }
 
-DeviceResult SdlRenderDevice::ApplyBlend(SDL_Texture* texture)
+DeviceResult SdlRenderDevice::ApplyBlend(SDL_Texture* texture, bool premultiplied)
 {
-    const SDL_BlendMode mode = ComposeBlend(mSourceBlend, mDestBlend);
+    const SDL_BlendMode mode = premultiplied ? ComposePremultipliedBlend(mSourceBlend, mDestBlend)
+                                             : ComposeBlend(mSourceBlend, mDestBlend);
     const int result =
         texture ? SDL_SetTextureBlendMode(texture, mode) : SDL_SetRenderDrawBlendMode(mRenderer, mode);
     if (result != 0)
@@ -532,6 +575,7 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
     if (count <= 0)
         return DeviceResult::Ok;
     SDL_Texture* sdlTexture = nullptr;
+    bool premultiplied = false;
     if (mTexture != 0 && type != PrimitiveType::LineStrip) {
         Texture* texture = Find(mTexture);
         if (!texture)
@@ -539,10 +583,15 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
         if (texture->lost)
             return DeviceResult::Lost;
         sdlTexture = texture->texture;
+        premultiplied = texture->premultiplied;
         SDL_SetTextureScaleMode(sdlTexture, mLinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     }
-    if (const DeviceResult blend = ApplyBlend(sdlTexture); blend != DeviceResult::Ok)
+    if (const DeviceResult blend = ApplyBlend(sdlTexture, premultiplied); blend != DeviceResult::Ok)
         return blend;
+    // A premultiplied texel takes a premultiplied colour.
+    const auto vertexColor = [premultiplied](uint32_t argb) {
+        return SdlColor(premultiplied ? Premultiply(argb) : argb);
+    };
 
     // SDL puts pixel centres on halves.
     if (type == PrimitiveType::LineStrip) {
@@ -559,7 +608,7 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
     }
 
     if (sdlTexture && type == PrimitiveType::TriangleStrip && count == 4)
-        if (const std::optional<DeviceResult> copied = CopyRectangle(sdlTexture, vertices))
+        if (const std::optional<DeviceResult> copied = CopyRectangle(sdlTexture, vertices, premultiplied))
             return *copied;
 
     std::vector<SDL_Vertex> sdlVertices(static_cast<size_t>(count));
@@ -567,7 +616,7 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
     for (int i = 0; i < count; ++i) {
         const DeviceVertex& v = vertices[i];
         sdlVertices[size_t(i)] =
-            SDL_Vertex{SDL_FPoint{v.x + 0.5f, v.y + 0.5f}, SdlColor(v.color), SDL_FPoint{v.u, v.v}};
+            SDL_Vertex{SDL_FPoint{v.x + 0.5f, v.y + 0.5f}, vertexColor(v.color), SDL_FPoint{v.u, v.v}};
         inside = inside && (!sdlTexture || InsideTexture(sdlVertices[size_t(i)]));
     }
     mIndices.clear();
@@ -607,7 +656,8 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
     return DeviceResult::Ok;
 }
 
-std::optional<DeviceResult> SdlRenderDevice::CopyRectangle(SDL_Texture* texture, const DeviceVertex* quad)
+std::optional<DeviceResult> SdlRenderDevice::CopyRectangle(SDL_Texture* texture, const DeviceVertex* quad,
+                                                           bool premultiplied)
 {
     // Corners in strip order: top-left, bottom-left, top-right, bottom-right.
     const DeviceVertex& a = quad[0];
@@ -634,7 +684,7 @@ std::optional<DeviceResult> SdlRenderDevice::CopyRectangle(SDL_Texture* texture,
     const SDL_Rect source{int(std::round(left)), int(std::round(top)), int(std::round(right - left)),
                           int(std::round(bottom - top))};
     const SDL_FRect dest{a.x + 0.5f, a.y + 0.5f, c.x - a.x, b.y - a.y};
-    const SDL_Color color = SdlColor(a.color);
+    const SDL_Color color = SdlColor(premultiplied ? Premultiply(a.color) : a.color);
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
     const int result = SDL_RenderCopyF(mRenderer, texture, &source, &dest);
