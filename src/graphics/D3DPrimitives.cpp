@@ -347,7 +347,7 @@ void D3DInterface::BltMirror(Image* image, float x, float y, const TRect<float>&
 
 void D3DInterface::StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
                               const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch,
-                              bool mirror)
+                              bool mirror, bool wholeSteps)
 {
     const float sx = destRect.mWidth / srcRect.mWidth;
     const float sy = destRect.mHeight / srcRect.mHeight;
@@ -359,8 +359,11 @@ void D3DInterface::StretchBlt(Image* image, const TRect<float>& destRect, const 
         matrix.Scale(sx, sy);
     }
     matrix.Translate(destRect.mX, destRect.mY);
-    const DeviceSampleMap sampling{StretchSampleAxis(srcRect.mWidth, destRect.mWidth, fastStretch),
-                             StretchSampleAxis(srcRect.mHeight, destRect.mHeight, fastStretch)};
+    const auto axis = [&](float source, float dest) {
+        return fastStretch && wholeSteps ? WholeStepSampleAxis(source, dest)
+                                         : StretchSampleAxis(source, dest, fastStretch);
+    };
+    const DeviceSampleMap sampling{axis(srcRect.mWidth, destRect.mWidth), axis(srcRect.mHeight, destRect.mHeight)};
     BltTransformed(image, &clipRect, color, drawMode, srcRect, matrix, !fastStretch, 0.0f, 0.0f, false,
                    sampling);
 }
@@ -384,21 +387,53 @@ DeviceSampleAxis D3DInterface::StretchSampleAxis(float source, float dest, bool 
     return {0.5f - 0.5f * step, dest * step / source};
 }
 
+D3DInterface::TurnSpan D3DInterface::TurnSpanAlong(int64_t step, float extent, bool isV)
+{
+    // The software turn walks each row with this 16.16 step along the axis and draws the
+    // pixels whose 2 x 2 footprint it takes to lie inside the source; it cuts the row
+    // short by where the walk enters and leaves (RotatedSampling's LimitAxis).
+    // A bound the walk stops short of lies a little inside, one it reaches a little outside,
+    // so that pixels whose centres fall on it go as the software decides.
+    constexpr float kMargin = 1.0f / 512;
+    const float taken = float(step < 0 ? -step : step) / 65536.0f;
+    if (step >= 1)
+        return {1.0f - taken + kMargin, extent - 1.5f + kMargin};
+    if (step <= -1)
+        return {(isV ? 0.0f : 0.5f) - kMargin, extent - 2.5f + taken - kMargin};
+    return {-kMargin, extent - 1.0f - kMargin};
+}
+
+DeviceSampleAxis D3DInterface::WholeStepSampleAxis(float source, float dest)
+{
+    if (!(source > 0.0f) || !(dest > 0.0f))
+        return {};
+    // Pixel k reads texel floor(k * source / dest): the device reads (k * source + 1/2) / dest,
+    // half a dest pixel's share past that texel's start, where no rounding moves it out.
+    return {(0.5f - 0.5f * source) / dest, 1.0f};
+}
+
 void D3DInterface::BltRotated(Image* image, float x, float y, const TRect<float>& srcRect,
                               const TRect<float>& clipRect, const Color& color, int drawMode, double angle,
                               float centerX, float centerY)
 {
     // The turn is about the centre of the pivot's texel, where the software turn puts it.
-    // It covers the picture between its outer texels' centres, as the software turn
-    // draws only the pixels that read four texels of the picture.
+    // It covers the part of the picture whose pixels the software turn draws.
     const float pivotX = centerX + 0.5f;
     const float pivotY = centerY + 0.5f;
-    const TRect<float> inner(srcRect.mX + 0.5f, srcRect.mY + 0.5f, srcRect.mWidth - 1.0f, srcRect.mHeight - 1.0f);
+    const TurnSpan across = TurnSpanAlong(int64_t(std::cos(angle) * 65536.0), srcRect.mWidth, false);
+    const TurnSpan down = TurnSpanAlong(int64_t(std::sin(angle) * 65536.0), srcRect.mHeight, true);
+    const TRect<float> inner(srcRect.mX + across.first + 0.5f, srcRect.mY + down.first + 0.5f,
+                             across.last - across.first, down.last - down.first);
     LumeTransform2D matrix;
-    matrix.Translate(0.5f - pivotX, 0.5f - pivotY);
+    matrix.Translate(inner.mX - srcRect.mX - pivotX, inner.mY - srcRect.mY - pivotY);
     matrix.RotateRadians(float(angle));
     matrix.Translate(x + pivotX, y + pivotY);
-    BltTransformed(image, &clipRect, color, drawMode, inner, matrix, true, 0.0f, 0.0f, false);
+    // The software turn weighs its four texels by 16-bit fractions cut short, whose
+    // coverage of an opaque footprint comes to 253 of 256: its colours are that much
+    // darker than the texels, and so are the device's.
+    const Color shaded(color.mRed * kTurnCoverage / 256, color.mGreen * kTurnCoverage / 256,
+                       color.mBlue * kTurnCoverage / 256, color.mAlpha);
+    BltTransformed(image, &clipRect, shaded, drawMode, inner, matrix, true, 0.0f, 0.0f, false);
 }
 
 // ---- Triangles ------------------------------------------------------------------------

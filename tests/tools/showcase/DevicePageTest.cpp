@@ -223,14 +223,13 @@ TEST_F(DevicePage, MesaSoftwareOpenGlAgreesWithSoftwareDrawing)
         << mOutput;
     ASSERT_NE(mOutput.find("-device.png (drawn by llvmpipe"), std::string::npos)
         << "the page was not drawn by Mesa's llvmpipe driver: " << mOutput;
-    // Stretches and turns read where the software ones read. Still reported only: turns
-    // filter straight colours where the software turn weighs them by their coverage (a
-    // keyed picture's clear texels darken its edges), and on steep gradients the software
-    // turn's truncation and the R5G6B5 texels' rounding add up past the green tolerance;
-    // the small stretch's source keeps a surface, whose stretch rounds its steps another way.
+    // Stretches and turns read where the software ones read, turns cover what the software
+    // turn draws and weigh their texels by coverage as it does. Still reported only: the
+    // turned keyed picture, where its clear and opaque texels meet near a corner, gets a
+    // few pixels of a coverage some tenths lower in software (3 of about 3000 edge pixels).
     ExpectPagesAgree(Pages("mesa"), true,
-                     {"fills", "lines", "coverage disc", "blits", "coloured and additive blits",
-                      "wide stretches"});
+                     {"fills", "lines", "coverage disc", "blits", "coloured and additive blits", "stretches",
+                      "wide stretches", "row of turns"});
 }
 
 } // namespace
