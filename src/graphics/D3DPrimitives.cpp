@@ -219,16 +219,10 @@ void D3DInterface::Blt(Image* image, float x, float y, const TRect<float>& srcRe
             const DeviceHandle texture = set->GetPieceAt(sourceX, sourceY, w, h, coords);
             if (texture == 0 || w <= 0 || h <= 0)
                 return;
-            const float x0 = destX - 0.5f;
-            const float y0 = destY - 0.5f;
-            const D3DVertex quad[4] = {
-                MakeVertex(x0, y0, packed, coords.left, coords.top),
-                MakeVertex(x0, y0 + float(h), packed, coords.left, coords.bottom),
-                MakeVertex(x0 + float(w), y0, packed, coords.right, coords.top),
-                MakeVertex(x0 + float(w), y0 + float(h), packed, coords.right, coords.bottom),
-            };
+            const auto quad = Platform::UprightQuad(destX - 0.5f, destY - 0.5f, float(w), float(h), packed,
+                                                    coords.left, coords.top, coords.right, coords.bottom);
             SetTextureChecked(texture, "SetTexture gTexture");
-            DrawPrimitive(PrimitiveType::TriangleStrip, quad, 4, "DrawPrimitive (Tri) 1");
+            CheckD3DError(mDevice->Draw(PrimitiveType::TriangleStrip, quad.data(), 4), "DrawPrimitive (Tri) 1");
             sourceX += w;
             destX += float(w);
             lastHeight = h;
@@ -636,15 +630,8 @@ HResult D3DDrawTexturedQuad(Platform::RenderDevice* device, DeviceHandle texture
                             float height, uint32_t color)
 {
     device->SetTexture(texture);
-    const float x0 = x - 0.5f;
-    const float y0 = y - 0.5f;
-    const Platform::DeviceVertex quad[4] = {
-        {x0, y0, color, 0.0f, 0.0f},
-        {x0, y0 + height, color, 0.0f, 1.0f},
-        {x0 + width, y0, color, 1.0f, 0.0f},
-        {x0 + width, y0 + height, color, 1.0f, 1.0f},
-    };
-    return DeviceResultToHResult(device->Draw(PrimitiveType::TriangleStrip, quad, 4));
+    const auto quad = Platform::UprightQuad(x - 0.5f, y - 0.5f, width, height, color);
+    return DeviceResultToHResult(device->Draw(PrimitiveType::TriangleStrip, quad.data(), 4));
 }
 
 } // namespace Lume
