@@ -165,8 +165,10 @@ public:
     static DeviceSampleAxis StretchSampleAxis(float source, float dest, bool fastStretch);
     // The fast stretch between surfaces: pixel k reads texel floor(k * source / dest).
     static DeviceSampleAxis WholeStepSampleAxis(float source, float dest);
-    // What the software turn's bilinear weights, cut short, sum to over an opaque footprint, of 256.
-    static constexpr int kTurnCoverage = 253;
+    // What the software turn's bilinear weights, cut short, sum to over an opaque footprint,
+    // of 256 (253 for a white or additive turn); with scaledByColor, as in a tinted normal
+    // turn, each weight is also scaled by the colour's alpha and cut short again.
+    static int TurnCoverage(int colorAlpha, bool scaledByColor);
     // The source positions (texel i's centre at i) between which the software turn draws
     // along one axis of a source extent texels long, walking its rows by a 16.16 step
     // along that axis (cosine for x, sine for y).

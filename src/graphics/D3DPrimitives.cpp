@@ -381,6 +381,29 @@ DeviceSampleAxis D3DInterface::StretchSampleAxis(float source, float dest, bool 
     return {0.5f - 0.5f * step, dest * step / source};
 }
 
+int D3DInterface::TurnCoverage(int colorAlpha, bool scaledByColor)
+{
+    // The mean over a grid of sample fractions of the software turn's coverage sum: each
+    // texel's 16-bit weight times its alpha, cut to 8 bits, and where the colour's alpha
+    // scales the coverage (tinted normal drawing) cut again.
+    constexpr int kSteps = 16;
+    int64_t sum = 0;
+    for (int i = 0; i < kSteps; ++i)
+        for (int j = 0; j < kSteps; ++j) {
+            const uint32_t fu = (uint32_t((2 * i + 1) * 0x10000 / (2 * kSteps)) & 0xFFFE) + 1;
+            const uint32_t fv = (uint32_t((2 * j + 1) * 0x10000 / (2 * kSteps)) & 0xFFFE) + 1;
+            const uint32_t weights[4] = {((0x10000 - fu) * (0x10000 - fv)) >> 16, (fu * (0x10000 - fv)) >> 16,
+                                         ((0x10000 - fu) * fv) >> 16, (fu * fv) >> 16};
+            for (const uint32_t weight : weights) {
+                uint32_t covered = (weight * 255) >> 16;
+                if (scaledByColor)
+                    covered = (covered * uint32_t(colorAlpha)) >> 8;
+                sum += covered;
+            }
+        }
+    return int((sum + kSteps * kSteps / 2) / (kSteps * kSteps));
+}
+
 D3DInterface::TurnSpan D3DInterface::TurnSpanAlong(int64_t step, float extent, bool isV)
 {
     // The software turn walks each row with this 16.16 step along the axis and draws the
@@ -388,7 +411,7 @@ D3DInterface::TurnSpan D3DInterface::TurnSpanAlong(int64_t step, float extent, b
     // short by where the walk enters and leaves (RotatedSampling's LimitAxis).
     // A bound the walk stops short of lies a little inside, one it reaches a little outside,
     // so that pixels whose centres fall on it go as the software decides.
-    constexpr float kMargin = 1.0f / 512;
+    constexpr float kMargin = 1.0f / 4096;
     const float taken = float(step < 0 ? -step : step) / 65536.0f;
     if (step >= 1)
         return {1.0f - taken + kMargin, extent - 1.5f + kMargin};
@@ -422,11 +445,13 @@ void D3DInterface::BltRotated(Image* image, float x, float y, const TRect<float>
     matrix.Translate(inner.mX - srcRect.mX - pivotX, inner.mY - srcRect.mY - pivotY);
     matrix.RotateRadians(float(angle));
     matrix.Translate(x + pivotX, y + pivotY);
-    // The software turn weighs its four texels by 16-bit fractions cut short, whose
-    // coverage of an opaque footprint comes to 253 of 256: its colours are that much
-    // darker than the texels, and so are the device's.
-    const Color shaded(color.mRed * kTurnCoverage / 256, color.mGreen * kTurnCoverage / 256,
-                       color.mBlue * kTurnCoverage / 256, color.mAlpha);
+    // The software turn covers an opaque footprint a little short of whole (TurnCoverage):
+    // it takes that share of the texels' colour and leaves the rest of the pixel's own,
+    // and so does the device, by the colour's alpha.
+    const int alpha = std::clamp(color.mAlpha, 0, 255);
+    const bool tinted = drawMode != DrawMode_Additive && !(color == Color::White);
+    const int coverage = tinted ? TurnCoverage(alpha, true) : TurnCoverage(255, false) * alpha / 255;
+    const Color shaded(color.mRed, color.mGreen, color.mBlue, coverage * 255 / 256);
     BltTransformed(image, &clipRect, shaded, drawMode, inner, matrix, true, 0.0f, 0.0f, false);
 }
 

@@ -454,6 +454,10 @@ TEST_F(D3DTest, TurnsReadWhereTheSoftwareTurnReads)
 // an opaque footprint does.
 TEST_F(D3DTest, TurnsCoverThePixelsTheSoftwareTurnDraws)
 {
+    // The software turn's coverage of an opaque footprint, white and tinted (its 16-bit
+    // weights cut short once, and again where the colour's alpha scales them).
+    EXPECT_EQ(D3DInterface::TurnCoverage(255, false), 253);
+    EXPECT_EQ(D3DInterface::TurnCoverage(255, true), 249);
     constexpr int kSize = 20;
     constexpr int kArea = 100;
     auto image = Image(kSize, kSize, 0xFFFFFFFF);
@@ -472,7 +476,7 @@ TEST_F(D3DTest, TurnsCoverThePixelsTheSoftwareTurnDraws)
         ASSERT_EQ(device.draws.size(), 1u);
         const auto& v = device.draws[0].vertices;
         ASSERT_EQ(v.size(), 4u);
-        EXPECT_EQ(v[0].color, 0xFFFCFCFCu) << "white darkened by 253 / 256";
+        EXPECT_EQ(v[0].color, 0xFCFFFFFFu) << "white covering 253 / 256 of a pixel";
         // The strip's corners in order around the quad; a pixel's centre lies at its
         // coordinates on the device.
         const Platform::DeviceVertex* ring[4] = {&v[0], &v[1], &v[3], &v[2]};

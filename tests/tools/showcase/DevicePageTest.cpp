@@ -223,13 +223,12 @@ TEST_F(DevicePage, MesaSoftwareOpenGlAgreesWithSoftwareDrawing)
         << mOutput;
     ASSERT_NE(mOutput.find("-device.png (drawn by llvmpipe"), std::string::npos)
         << "the page was not drawn by Mesa's llvmpipe driver: " << mOutput;
-    // Stretches and turns read where the software ones read, turns cover what the software
-    // turn draws and weigh their texels by coverage as it does. Still reported only: the
-    // turned keyed picture, where its clear and opaque texels meet near a corner, gets a
-    // few pixels of a coverage some tenths lower in software (3 of about 3000 edge pixels).
+    // Every item compared is held: stretches and turns read where the software ones read,
+    // turns cover the pixels the software turn draws and weigh their texels by coverage as
+    // it does.
     ExpectPagesAgree(Pages("mesa"), true,
-                     {"fills", "lines", "coverage disc", "blits", "coloured and additive blits", "stretches",
-                      "wide stretches", "row of turns"});
+                     {"fills", "lines", "coverage disc", "blits", "coloured and additive blits", "mirrors and turns",
+                      "stretches", "wide stretches", "row of turns"});
 }
 
 } // namespace
