@@ -399,14 +399,9 @@ bool D3DInterface::BltSurface(const std::shared_ptr<NativeSurface>& source, cons
     const float v0 = float(from.top) / float(height + 1);
     const float u1 = float(from.right) / float(width + 1);
     const float v1 = float(from.bottom) / float(height + 1);
-    const Platform::DeviceVertex quad[4] = {
-        {x0, y0, 0xFFFFFFFF, u0, v0},
-        {x0, y0 + h, 0xFFFFFFFF, u0, v1},
-        {x0 + w, y0, 0xFFFFFFFF, u1, v0},
-        {x0 + w, y0 + h, 0xFFFFFFFF, u1, v1},
-    };
+    const auto quad = Platform::UprightQuad(x0, y0, w, h, 0xFFFFFFFF, u0, v0, u1, v1);
     SetTextureChecked(entry.texture, "SetTexture gTexture");
-    CheckD3DError(mDevice->Draw(Platform::PrimitiveType::TriangleStrip, quad, 4), "DrawPrimitive (Tri) 1");
+    CheckD3DError(mDevice->Draw(Platform::PrimitiveType::TriangleStrip, quad.data(), 4), "DrawPrimitive (Tri) 1");
     return true;
 }
 

@@ -163,12 +163,28 @@ public:
     // texel centres. A filtered reduction averages boxes, which the device cannot: it keeps
     // the identity.
     static DeviceSampleAxis StretchSampleAxis(float source, float dest, bool fastStretch);
+    // The fast stretch between surfaces: pixel k reads texel floor(k * source / dest).
+    static DeviceSampleAxis WholeStepSampleAxis(float source, float dest);
+    // What the software turn's bilinear weights, cut short, sum to over an opaque footprint,
+    // of 256 (253 for a white or additive turn); with scaledByColor, as in a tinted normal
+    // turn, each weight is also scaled by the colour's alpha and cut short again.
+    static int TurnCoverage(int colorAlpha, bool scaledByColor);
+    // The source positions (texel i's centre at i) between which the software turn draws
+    // along one axis of a source extent texels long, walking its rows by a 16.16 step
+    // along that axis (cosine for x, sine for y).
+    struct TurnSpan {
+        float first;
+        float last;
+    };
+    static TurnSpan TurnSpanAlong(int64_t step, float extent, bool isV);
 
     void BltMirror(Image* image, float x, float y, const TRect<float>& srcRect, const Color& color, int drawMode,
                    bool linearFilter = false);
+    // With wholeSteps a fast stretch reads texel floor(k * source / dest) for pixel k, as a
+    // stretch between surfaces does (WholeStepSampleAxis).
     void StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
                     const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch,
-                    bool mirror);
+                    bool mirror, bool wholeSteps = false);
     void BltRotated(Image* image, float x, float y, const TRect<float>& srcRect, const TRect<float>& clipRect,
                     const Color& color, int drawMode, double angle, float centerX, float centerY);
     // clipRect may be null.

@@ -219,16 +219,10 @@ void D3DInterface::Blt(Image* image, float x, float y, const TRect<float>& srcRe
             const DeviceHandle texture = set->GetPieceAt(sourceX, sourceY, w, h, coords);
             if (texture == 0 || w <= 0 || h <= 0)
                 return;
-            const float x0 = destX - 0.5f;
-            const float y0 = destY - 0.5f;
-            const D3DVertex quad[4] = {
-                MakeVertex(x0, y0, packed, coords.left, coords.top),
-                MakeVertex(x0, y0 + float(h), packed, coords.left, coords.bottom),
-                MakeVertex(x0 + float(w), y0, packed, coords.right, coords.top),
-                MakeVertex(x0 + float(w), y0 + float(h), packed, coords.right, coords.bottom),
-            };
+            const auto quad = Platform::UprightQuad(destX - 0.5f, destY - 0.5f, float(w), float(h), packed,
+                                                    coords.left, coords.top, coords.right, coords.bottom);
             SetTextureChecked(texture, "SetTexture gTexture");
-            DrawPrimitive(PrimitiveType::TriangleStrip, quad, 4, "DrawPrimitive (Tri) 1");
+            CheckD3DError(mDevice->Draw(PrimitiveType::TriangleStrip, quad.data(), 4), "DrawPrimitive (Tri) 1");
             sourceX += w;
             destX += float(w);
             lastHeight = h;
@@ -347,7 +341,7 @@ void D3DInterface::BltMirror(Image* image, float x, float y, const TRect<float>&
 
 void D3DInterface::StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
                               const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch,
-                              bool mirror)
+                              bool mirror, bool wholeSteps)
 {
     const float sx = destRect.mWidth / srcRect.mWidth;
     const float sy = destRect.mHeight / srcRect.mHeight;
@@ -359,8 +353,11 @@ void D3DInterface::StretchBlt(Image* image, const TRect<float>& destRect, const 
         matrix.Scale(sx, sy);
     }
     matrix.Translate(destRect.mX, destRect.mY);
-    const DeviceSampleMap sampling{StretchSampleAxis(srcRect.mWidth, destRect.mWidth, fastStretch),
-                             StretchSampleAxis(srcRect.mHeight, destRect.mHeight, fastStretch)};
+    const auto axis = [&](float source, float dest) {
+        return fastStretch && wholeSteps ? WholeStepSampleAxis(source, dest)
+                                         : StretchSampleAxis(source, dest, fastStretch);
+    };
+    const DeviceSampleMap sampling{axis(srcRect.mWidth, destRect.mWidth), axis(srcRect.mHeight, destRect.mHeight)};
     BltTransformed(image, &clipRect, color, drawMode, srcRect, matrix, !fastStretch, 0.0f, 0.0f, false,
                    sampling);
 }
@@ -384,21 +381,78 @@ DeviceSampleAxis D3DInterface::StretchSampleAxis(float source, float dest, bool 
     return {0.5f - 0.5f * step, dest * step / source};
 }
 
+int D3DInterface::TurnCoverage(int colorAlpha, bool scaledByColor)
+{
+    // The mean over a grid of sample fractions of the software turn's coverage sum: each
+    // texel's 16-bit weight times its alpha, cut to 8 bits, and where the colour's alpha
+    // scales the coverage (tinted normal drawing) cut again.
+    constexpr int kSteps = 16;
+    int64_t sum = 0;
+    for (int i = 0; i < kSteps; ++i)
+        for (int j = 0; j < kSteps; ++j) {
+            const uint32_t fu = (uint32_t((2 * i + 1) * 0x10000 / (2 * kSteps)) & 0xFFFE) + 1;
+            const uint32_t fv = (uint32_t((2 * j + 1) * 0x10000 / (2 * kSteps)) & 0xFFFE) + 1;
+            const uint32_t weights[4] = {((0x10000 - fu) * (0x10000 - fv)) >> 16, (fu * (0x10000 - fv)) >> 16,
+                                         ((0x10000 - fu) * fv) >> 16, (fu * fv) >> 16};
+            for (const uint32_t weight : weights) {
+                uint32_t covered = (weight * 255) >> 16;
+                if (scaledByColor)
+                    covered = (covered * uint32_t(colorAlpha)) >> 8;
+                sum += covered;
+            }
+        }
+    return int((sum + kSteps * kSteps / 2) / (kSteps * kSteps));
+}
+
+D3DInterface::TurnSpan D3DInterface::TurnSpanAlong(int64_t step, float extent, bool isV)
+{
+    // The software turn walks each row with this 16.16 step along the axis and draws the
+    // pixels whose 2 x 2 footprint it takes to lie inside the source; it cuts the row
+    // short by where the walk enters and leaves (RotatedSampling's LimitAxis).
+    // A bound the walk stops short of lies a little inside, one it reaches a little outside,
+    // so that pixels whose centres fall on it go as the software decides.
+    constexpr float kMargin = 1.0f / 4096;
+    const float taken = float(step < 0 ? -step : step) / 65536.0f;
+    if (step >= 1)
+        return {1.0f - taken + kMargin, extent - 1.5f + kMargin};
+    if (step <= -1)
+        return {(isV ? 0.0f : 0.5f) - kMargin, extent - 2.5f + taken - kMargin};
+    return {-kMargin, extent - 1.0f - kMargin};
+}
+
+DeviceSampleAxis D3DInterface::WholeStepSampleAxis(float source, float dest)
+{
+    if (!(source > 0.0f) || !(dest > 0.0f))
+        return {};
+    // Pixel k reads texel floor(k * source / dest): the device reads (k * source + 1/2) / dest,
+    // half a dest pixel's share past that texel's start, where no rounding moves it out.
+    return {(0.5f - 0.5f * source) / dest, 1.0f};
+}
+
 void D3DInterface::BltRotated(Image* image, float x, float y, const TRect<float>& srcRect,
                               const TRect<float>& clipRect, const Color& color, int drawMode, double angle,
                               float centerX, float centerY)
 {
     // The turn is about the centre of the pivot's texel, where the software turn puts it.
-    // It covers the picture between its outer texels' centres, as the software turn
-    // draws only the pixels that read four texels of the picture.
+    // It covers the part of the picture whose pixels the software turn draws.
     const float pivotX = centerX + 0.5f;
     const float pivotY = centerY + 0.5f;
-    const TRect<float> inner(srcRect.mX + 0.5f, srcRect.mY + 0.5f, srcRect.mWidth - 1.0f, srcRect.mHeight - 1.0f);
+    const TurnSpan across = TurnSpanAlong(int64_t(std::cos(angle) * 65536.0), srcRect.mWidth, false);
+    const TurnSpan down = TurnSpanAlong(int64_t(std::sin(angle) * 65536.0), srcRect.mHeight, true);
+    const TRect<float> inner(srcRect.mX + across.first + 0.5f, srcRect.mY + down.first + 0.5f,
+                             across.last - across.first, down.last - down.first);
     LumeTransform2D matrix;
-    matrix.Translate(0.5f - pivotX, 0.5f - pivotY);
+    matrix.Translate(inner.mX - srcRect.mX - pivotX, inner.mY - srcRect.mY - pivotY);
     matrix.RotateRadians(float(angle));
     matrix.Translate(x + pivotX, y + pivotY);
-    BltTransformed(image, &clipRect, color, drawMode, inner, matrix, true, 0.0f, 0.0f, false);
+    // The software turn covers an opaque footprint a little short of whole (TurnCoverage):
+    // it takes that share of the texels' colour and leaves the rest of the pixel's own,
+    // and so does the device, by the colour's alpha.
+    const int alpha = std::clamp(color.mAlpha, 0, 255);
+    const bool tinted = drawMode != DrawMode_Additive && !(color == Color::White);
+    const int coverage = tinted ? TurnCoverage(alpha, true) : TurnCoverage(255, false) * alpha / 255;
+    const Color shaded(color.mRed, color.mGreen, color.mBlue, coverage * 255 / 256);
+    BltTransformed(image, &clipRect, shaded, drawMode, inner, matrix, true, 0.0f, 0.0f, false);
 }
 
 // ---- Triangles ------------------------------------------------------------------------
@@ -601,15 +655,8 @@ HResult D3DDrawTexturedQuad(Platform::RenderDevice* device, DeviceHandle texture
                             float height, uint32_t color)
 {
     device->SetTexture(texture);
-    const float x0 = x - 0.5f;
-    const float y0 = y - 0.5f;
-    const Platform::DeviceVertex quad[4] = {
-        {x0, y0, color, 0.0f, 0.0f},
-        {x0, y0 + height, color, 0.0f, 1.0f},
-        {x0 + width, y0, color, 1.0f, 0.0f},
-        {x0 + width, y0 + height, color, 1.0f, 1.0f},
-    };
-    return DeviceResultToHResult(device->Draw(PrimitiveType::TriangleStrip, quad, 4));
+    const auto quad = Platform::UprightQuad(x - 0.5f, y - 0.5f, width, height, color);
+    return DeviceResultToHResult(device->Draw(PrimitiveType::TriangleStrip, quad.data(), 4));
 }
 
 } // namespace Lume

@@ -509,13 +509,8 @@ void D3DTester::DrawImage(const D3DTestImage& image, int left, int top, uint32_t
             const float t = float(top + y) - 0.5f;
             const float u = float(w) / kTextureSize;
             const float v = float(h) / kTextureSize;
-            const Platform::DeviceVertex quad[4] = {
-                {l, t, color, 0.0f, 0.0f},
-                {l, t + kTextureSize, color, 0.0f, v},
-                {l + kTextureSize, t, color, u, 0.0f},
-                {l + kTextureSize, t + kTextureSize, color, u, v},
-            };
-            Check(device.Draw(Platform::PrimitiveType::TriangleStrip, quad, 4), "DrawPrimitive");
+            const auto quad = Platform::UprightQuad(l, t, kTextureSize, kTextureSize, color, 0.0f, 0.0f, u, v);
+            Check(device.Draw(Platform::PrimitiveType::TriangleStrip, quad.data(), 4), "DrawPrimitive");
             Check(device.SetTexture(0), "SetTexture NULL");
         }
 }

@@ -153,8 +153,13 @@ void DDImage::StretchBlt(Image* image, const TRect<float>& destRect, const TRect
     image->mDrawn = true;
     CommitBits();
     if (IsDirect3DTarget()) {
+        // Where the surfaces would stretch a picture of a surface image (below), the
+        // device reads the texels they read.
+        auto* surfaceSource = dynamic_cast<DDImage*>(image);
+        const bool bySurfaces = surfaceSource && color == Color::White && drawMode == DrawMode_Normal &&
+                                !surfaceSource->mHasAlpha;
         mDisplay->mD3DInterface->StretchBlt(image, destRect, srcRect, clipRect, color, drawMode, fastStretch,
-                                            false);
+                                            false, bySurfaces);
         return;
     }
     const bool software = fastStretch ? !GetSurface() : mHasAlpha || mHasTrans || mDisplay->mIs3D;

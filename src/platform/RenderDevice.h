@@ -40,6 +40,16 @@ struct DeviceVertex {
     float v = 0.0f;
 };
 
+// An upright quad from (x, y), width x height, in one colour, as the four corners of a
+// triangle strip (top-left, bottom-left, top-right, bottom-right), reading the texture
+// from (u0, v0) at its top left to (u1, v1) at its bottom right.
+inline std::array<DeviceVertex, 4> UprightQuad(float x, float y, float width, float height, uint32_t color,
+                                               float u0 = 0.0f, float v0 = 0.0f, float u1 = 1.0f, float v1 = 1.0f)
+{
+    return {DeviceVertex{x, y, color, u0, v0}, DeviceVertex{x, y + height, color, u0, v1},
+            DeviceVertex{x + width, y, color, u1, v0}, DeviceVertex{x + width, y + height, color, u1, v1}};
+}
+
 struct DeviceCaps {
     // 0 when the renderer names no limit.
     int maxTextureWidth = 0;

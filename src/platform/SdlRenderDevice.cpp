@@ -143,9 +143,30 @@ SDL_BlendMode ComposeBlend(BlendFactor source, BlendFactor dest)
                                       SdlFactor(source), SdlFactor(dest), SDL_BLENDOPERATION_ADD);
 }
 
+// The same pairs for premultiplied texels: the source colour already carries its alpha.
+SDL_BlendMode ComposePremultipliedBlend(BlendFactor source, BlendFactor dest)
+{
+    const SDL_BlendFactor colorSource = source == BlendFactor::SrcAlpha ? SDL_BLENDFACTOR_ONE : SdlFactor(source);
+    const SDL_BlendFactor alphaSource = dest == BlendFactor::One ? SDL_BLENDFACTOR_ZERO : colorSource;
+    return SDL_ComposeCustomBlendMode(colorSource, SdlFactor(dest), SDL_BLENDOPERATION_ADD, alphaSource,
+                                      SdlFactor(dest), SDL_BLENDOPERATION_ADD);
+}
+
 SDL_Color SdlColor(uint32_t argb)
 {
     return SDL_Color{Uint8(argb >> 16), Uint8(argb >> 8), Uint8(argb), Uint8(argb >> 24)};
+}
+
+uint32_t PremultiplyChannel(uint32_t channel, uint32_t alpha)
+{
+    return (channel * alpha + 127) / 255;
+}
+
+uint32_t Premultiply(uint32_t argb)
+{
+    const uint32_t alpha = argb >> 24;
+    return alpha << 24 | PremultiplyChannel((argb >> 16) & 0xFF, alpha) << 16 |
+           PremultiplyChannel((argb >> 8) & 0xFF, alpha) << 8 | PremultiplyChannel(argb & 0xFF, alpha);
 }
 
 } // namespace
@@ -307,48 +328,52 @@ DeviceCaps SdlRenderDevice::Caps()
     return caps;
 }
 
-DeviceResult SdlRenderDevice::CreateTexture(int width, int height, TextureFormat format, DeviceHandle& handle)
+DeviceResult SdlRenderDevice::AddTexture(int width, int height, uint32_t sdlFormat, int access, Texture texture,
+                                         DeviceHandle& handle)
 {
     handle = 0;
-    if (ScriptedFailure(DeviceCall::CreateTexture))
+    if (ScriptedFailure(access == SDL_TEXTUREACCESS_TARGET ? DeviceCall::CreateTarget : DeviceCall::CreateTexture))
         return DeviceResult::OutOfMemory;
     if (width <= 0 || height <= 0)
         return DeviceResult::OutOfMemory;
-    SDL_Texture* sdlTexture =
-        SDL_CreateTexture(mRenderer, SdlTextureFormat(format), SDL_TEXTUREACCESS_STATIC, width, height);
-    if (!sdlTexture)
+    texture.texture = SDL_CreateTexture(mRenderer, sdlFormat, access, width, height);
+    if (!texture.texture)
         return Fail(DeviceResult::OutOfMemory);
-    Texture texture;
-    texture.texture = sdlTexture;
     texture.width = width;
     texture.height = height;
-    texture.format = format;
-    texture.pitch = width * TexelBytes(format);
-    texture.texels.assign(size_t(texture.pitch) * size_t(height), 0);
     handle = mNextHandle++;
     mTextures.emplace(handle, std::move(texture));
     return DeviceResult::Ok;
 }
 
+DeviceResult SdlRenderDevice::CreateTexture(int width, int height, TextureFormat format, DeviceHandle& handle)
+{
+    Texture texture;
+    texture.format = format;
+    texture.pitch = std::max(width, 0) * TexelBytes(format);
+    texture.texels.assign(size_t(texture.pitch) * size_t(std::max(height, 0)), 0);
+    const DeviceResult result =
+        AddTexture(width, height, SdlTextureFormat(format), SDL_TEXTUREACCESS_STATIC, std::move(texture), handle);
+    // Filtering straight colours darkens the edges of keyed pictures, whose clear texels
+    // are black: where the renderer blends premultiplied colours, 32-bit textures hold
+    // them (the memory copy stays straight for locks and read-backs).
+    if (result == DeviceResult::Ok && format == TextureFormat::Argb8888) {
+        Texture& added = mTextures.at(handle);
+        if (mBlendsPremultiplied < 0)
+            mBlendsPremultiplied =
+                SDL_SetTextureBlendMode(added.texture, ComposePremultipliedBlend(BlendFactor::SrcAlpha,
+                                                                                BlendFactor::InvSrcAlpha)) == 0;
+        added.premultiplied = mBlendsPremultiplied == 1;
+    }
+    return result;
+}
+
 DeviceResult SdlRenderDevice::CreateStreamingTexture(int width, int height, DeviceHandle& handle)
 {
-    handle = 0;
-    if (ScriptedFailure(DeviceCall::CreateTexture))
-        return DeviceResult::OutOfMemory;
-    if (width <= 0 || height <= 0)
-        return DeviceResult::OutOfMemory;
-    SDL_Texture* sdlTexture =
-        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!sdlTexture)
-        return Fail(DeviceResult::OutOfMemory);
     Texture texture;
-    texture.texture = sdlTexture;
-    texture.width = width;
-    texture.height = height;
     texture.streaming = true;
-    handle = mNextHandle++;
-    mTextures.emplace(handle, std::move(texture));
-    return DeviceResult::Ok;
+    return AddTexture(width, height, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, std::move(texture),
+                      handle);
 }
 
 void SdlRenderDevice::DestroyTexture(DeviceHandle handle)
@@ -405,7 +430,15 @@ DeviceResult SdlRenderDevice::UnlockTexture(DeviceHandle handle)
         return DeviceResult::Ok;
     }
     // The memory copy is whole, so a lost texture comes back with this upload.
-    if (SDL_UpdateTexture(texture->texture, nullptr, texture->texels.data(), texture->pitch) != 0)
+    const void* texels = texture->texels.data();
+    if (texture->premultiplied) {
+        mUpload.resize(texture->texels.size() / 4);
+        std::memcpy(mUpload.data(), texels, mUpload.size() * 4);
+        for (uint32_t& texel : mUpload)
+            texel = Premultiply(texel);
+        texels = mUpload.data();
+    }
+    if (SDL_UpdateTexture(texture->texture, nullptr, texels, texture->pitch) != 0)
         return Fail(DeviceResult::Failed);
     texture->lost = false;
     return DeviceResult::Ok;
@@ -413,22 +446,23 @@ DeviceResult SdlRenderDevice::UnlockTexture(DeviceHandle handle)
 
 DeviceResult SdlRenderDevice::CreateTarget(int width, int height, DeviceHandle& handle)
 {
-    handle = 0;
-    if (ScriptedFailure(DeviceCall::CreateTarget))
-        return DeviceResult::OutOfMemory;
-    if (width <= 0 || height <= 0)
-        return DeviceResult::OutOfMemory;
-    SDL_Texture* sdlTexture =
-        SDL_CreateTexture(mRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-    if (!sdlTexture)
-        return Fail(DeviceResult::OutOfMemory);
     Texture texture;
-    texture.texture = sdlTexture;
-    texture.width = width;
-    texture.height = height;
     texture.isTarget = true;
-    handle = mNextHandle++;
-    mTextures.emplace(handle, std::move(texture));
+    return AddTexture(width, height, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, std::move(texture),
+                      handle);
+}
+
+DeviceResult SdlRenderDevice::FindTarget(DeviceHandle handle, SDL_Texture*& sdlTexture)
+{
+    sdlTexture = nullptr;
+    if (handle == 0)
+        return DeviceResult::Ok;
+    const Texture* texture = Find(handle);
+    if (!texture || !texture->isTarget)
+        return DeviceResult::Failed;
+    if (texture->lost)
+        return DeviceResult::Lost;
+    sdlTexture = texture->texture;
     return DeviceResult::Ok;
 }
 
@@ -438,14 +472,8 @@ DeviceResult SdlRenderDevice::SetTarget(DeviceHandle handle)
         return mScript->failure;
     TakeLostMarks();
     SDL_Texture* sdlTexture = nullptr;
-    if (handle != 0) {
-        Texture* texture = Find(handle);
-        if (!texture || !texture->isTarget)
-            return DeviceResult::Failed;
-        if (texture->lost)
-            return DeviceResult::Lost;
-        sdlTexture = texture->texture;
-    }
+    if (const DeviceResult found = FindTarget(handle, sdlTexture); found != DeviceResult::Ok)
+        return found;
     if (SDL_SetRenderTarget(mRenderer, sdlTexture) != 0)
         return Fail(DeviceResult::Failed);
     mTarget = handle;
@@ -470,14 +498,8 @@ DeviceResult SdlRenderDevice::ReadTarget(DeviceHandle handle, const DeviceRect& 
         return mScript->failure;
     TakeLostMarks();
     SDL_Texture* sdlTexture = nullptr;
-    if (handle != 0) {
-        Texture* texture = Find(handle);
-        if (!texture || !texture->isTarget)
-            return DeviceResult::Failed;
-        if (texture->lost)
-            return DeviceResult::Lost;
-        sdlTexture = texture->texture;
-    }
+    if (const DeviceResult found = FindTarget(handle, sdlTexture); found != DeviceResult::Ok)
+        return found;
     const DeviceHandle previous = mTarget;
     if (SDL_SetRenderTarget(mRenderer, sdlTexture) != 0)
         return Fail(DeviceResult::Failed);
@@ -496,15 +518,15 @@ DeviceResult SdlRenderDevice::WriteTarget(DeviceHandle handle, const DeviceRect&
     if (ScriptedFailure(DeviceCall::WriteTarget))
         return mScript->failure;
     TakeLostMarks();
-    Texture* texture = Find(handle);
-    if (!texture || !texture->isTarget)
+    SDL_Texture* sdlTexture = nullptr;
+    if (handle == 0)
         return DeviceResult::Failed;
-    if (texture->lost)
-        return DeviceResult::Lost;
+    if (const DeviceResult found = FindTarget(handle, sdlTexture); found != DeviceResult::Ok)
+        return found;
     const SDL_Rect area{rect.x, rect.y, rect.width, rect.height};
     // Draws still queued for the target come first.
     SDL_RenderFlush(mRenderer);
-    if (SDL_UpdateTexture(texture->texture, &area, pixels, pitch) != 0)
+    if (SDL_UpdateTexture(sdlTexture, &area, pixels, pitch) != 0)
         return Fail(DeviceResult::Failed);
     return DeviceResult::Ok;
 }
@@ -532,9 +554,10 @@ DeviceResult SdlRenderDevice::SetLinearFilter(bool linear)
     return DeviceResult::Ok;
 }
 
-DeviceResult SdlRenderDevice::ApplyBlend(SDL_Texture* texture)
+DeviceResult SdlRenderDevice::ApplyBlend(SDL_Texture* texture, bool premultiplied)
 {
-    const SDL_BlendMode mode = ComposeBlend(mSourceBlend, mDestBlend);
+    const SDL_BlendMode mode = premultiplied ? ComposePremultipliedBlend(mSourceBlend, mDestBlend)
+                                             : ComposeBlend(mSourceBlend, mDestBlend);
     const int result =
         texture ? SDL_SetTextureBlendMode(texture, mode) : SDL_SetRenderDrawBlendMode(mRenderer, mode);
     if (result != 0)
@@ -552,6 +575,7 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
     if (count <= 0)
         return DeviceResult::Ok;
     SDL_Texture* sdlTexture = nullptr;
+    bool premultiplied = false;
     if (mTexture != 0 && type != PrimitiveType::LineStrip) {
         Texture* texture = Find(mTexture);
         if (!texture)
@@ -559,10 +583,15 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
         if (texture->lost)
             return DeviceResult::Lost;
         sdlTexture = texture->texture;
+        premultiplied = texture->premultiplied;
         SDL_SetTextureScaleMode(sdlTexture, mLinear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     }
-    if (const DeviceResult blend = ApplyBlend(sdlTexture); blend != DeviceResult::Ok)
+    if (const DeviceResult blend = ApplyBlend(sdlTexture, premultiplied); blend != DeviceResult::Ok)
         return blend;
+    // A premultiplied texel takes a premultiplied colour.
+    const auto vertexColor = [premultiplied](uint32_t argb) {
+        return SdlColor(premultiplied ? Premultiply(argb) : argb);
+    };
 
     // SDL puts pixel centres on halves.
     if (type == PrimitiveType::LineStrip) {
@@ -579,7 +608,7 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
     }
 
     if (sdlTexture && type == PrimitiveType::TriangleStrip && count == 4)
-        if (const std::optional<DeviceResult> copied = CopyRectangle(sdlTexture, vertices))
+        if (const std::optional<DeviceResult> copied = CopyRectangle(sdlTexture, vertices, premultiplied))
             return *copied;
 
     std::vector<SDL_Vertex> sdlVertices(static_cast<size_t>(count));
@@ -587,7 +616,7 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
     for (int i = 0; i < count; ++i) {
         const DeviceVertex& v = vertices[i];
         sdlVertices[size_t(i)] =
-            SDL_Vertex{SDL_FPoint{v.x + 0.5f, v.y + 0.5f}, SdlColor(v.color), SDL_FPoint{v.u, v.v}};
+            SDL_Vertex{SDL_FPoint{v.x + 0.5f, v.y + 0.5f}, vertexColor(v.color), SDL_FPoint{v.u, v.v}};
         inside = inside && (!sdlTexture || InsideTexture(sdlVertices[size_t(i)]));
     }
     mIndices.clear();
@@ -627,7 +656,8 @@ DeviceResult SdlRenderDevice::Draw(PrimitiveType type, const DeviceVertex* verti
     return DeviceResult::Ok;
 }
 
-std::optional<DeviceResult> SdlRenderDevice::CopyRectangle(SDL_Texture* texture, const DeviceVertex* quad)
+std::optional<DeviceResult> SdlRenderDevice::CopyRectangle(SDL_Texture* texture, const DeviceVertex* quad,
+                                                           bool premultiplied)
 {
     // Corners in strip order: top-left, bottom-left, top-right, bottom-right.
     const DeviceVertex& a = quad[0];
@@ -654,7 +684,7 @@ std::optional<DeviceResult> SdlRenderDevice::CopyRectangle(SDL_Texture* texture,
     const SDL_Rect source{int(std::round(left)), int(std::round(top)), int(std::round(right - left)),
                           int(std::round(bottom - top))};
     const SDL_FRect dest{a.x + 0.5f, a.y + 0.5f, c.x - a.x, b.y - a.y};
-    const SDL_Color color = SdlColor(a.color);
+    const SDL_Color color = SdlColor(premultiplied ? Premultiply(a.color) : a.color);
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
     const int result = SDL_RenderCopyF(mRenderer, texture, &source, &dest);

@@ -68,16 +68,23 @@ private:
         bool streaming = false;
         bool lost = false;
         bool readOnlyLock = false;
+        bool premultiplied = false; // the SDL texture holds the memory copy's colours times their alpha
     };
 
     static int WatchEvents(void* self, SDL_Event* event);
     bool ScriptedFailure(DeviceCall call);
     DeviceResult Fail(DeviceResult result);
     Texture* Find(DeviceHandle handle);
+    // Makes the SDL texture of a texture record and files the record under a new handle;
+    // a target with access SDL_TEXTUREACCESS_TARGET. The handle is 0 when it fails.
+    // The SDL texture of a target that is not lost; none for handle 0, the window.
+    DeviceResult FindTarget(DeviceHandle handle, SDL_Texture*& sdlTexture);
+    DeviceResult AddTexture(int width, int height, uint32_t sdlFormat, int access, Texture texture,
+                            DeviceHandle& handle);
     void TakeLostMarks();
-    DeviceResult ApplyBlend(SDL_Texture* texture);
+    DeviceResult ApplyBlend(SDL_Texture* texture, bool premultiplied);
     // An upright quad of whole texels in one colour, drawn as a copy; none for any other.
-    std::optional<DeviceResult> CopyRectangle(SDL_Texture* texture, const DeviceVertex* quad);
+    std::optional<DeviceResult> CopyRectangle(SDL_Texture* texture, const DeviceVertex* quad, bool premultiplied);
 
     SDL_Renderer* mRenderer = nullptr;
     SDL_Surface* mSurface = nullptr; // headless only
@@ -93,6 +100,8 @@ private:
     std::shared_ptr<DeviceScript> mScript = std::make_shared<DeviceScript>();
     std::string mLastError;
     std::vector<int> mIndices;
+    std::vector<uint32_t> mUpload;
+    int mBlendsPremultiplied = -1; // whether the renderer takes the premultiplied blends; -1 not asked yet
 };
 
 } // namespace Lume::Platform

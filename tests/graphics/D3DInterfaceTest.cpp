@@ -363,7 +363,8 @@ double ReadAt(const RecordingDevice::DrawCall& draw, int textureWidth, double pi
 // stretch the texel under the pixel's leading edge, stepping by a 16.16 step cut
 // short (mirrored: counted from the right); a filtered enlargement from the first
 // texel's centre to the last one's; a filtered reduction, which averages boxes in
-// software, the texel under each pixel's centre.
+// software, the texel under each pixel's centre. A fast stretch of whole steps, as
+// between surfaces, reads texel floor(j * source / dest).
 TEST_F(D3DTest, StretchesReadWhereTheSoftwareStretchesRead)
 {
     struct Case {
@@ -372,11 +373,15 @@ TEST_F(D3DTest, StretchesReadWhereTheSoftwareStretchesRead)
         int dest;
         bool fast;
         bool mirror;
+        bool wholeSteps = false;
     };
     const Case cases[] = {
-        {"fast 12 to 70", 12, 70, true, false},   {"fast 48 to 300", 48, 300, true, false},
-        {"fast mirrored", 48, 280, true, true},   {"fast reduction", 48, 20, true, false},
+        {"fast 12 to 70", 12, 70, true, false},      {"fast 48 to 300", 48, 300, true, false},
+        {"fast mirrored", 48, 280, true, true},      {"fast reduction", 48, 20, true, false},
         {"filtered 12 to 70", 12, 70, false, false}, {"filtered reduction", 48, 20, false, false},
+        {"whole steps 12 to 70", 12, 70, true, false, true},
+        {"whole steps 12 to 100", 12, 100, true, false, true},
+        {"whole steps reduction", 48, 20, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -384,7 +389,7 @@ TEST_F(D3DTest, StretchesReadWhereTheSoftwareStretchesRead)
         device.draws.clear();
         d3d.StretchBlt(image.get(), TRect<float>(100, 10, float(c.dest), 40),
                        TRect<float>(0, 0, float(c.source), float(c.source)), TRect<float>(0, 0, 1024, 768),
-                       Color::White, 0, c.fast, c.mirror);
+                       Color::White, 0, c.fast, c.mirror, c.wholeSteps);
         ASSERT_EQ(device.draws.size(), 1u);
         const RecordingDevice::DrawCall& draw = device.draws[0];
         const int textureWidth = device.textures[draw.texture].width;
@@ -393,7 +398,9 @@ TEST_F(D3DTest, StretchesReadWhereTheSoftwareStretchesRead)
             // Counted from the quad's leading edge: the right one when mirrored.
             const int pixel = c.mirror ? 100 + c.dest - 1 - j : 100 + j;
             const double read = ReadAt(draw, textureWidth, pixel);
-            if (c.fast) {
+            if (c.wholeSteps) {
+                ASSERT_EQ(int(std::floor(read + 0.5)), j * c.source / c.dest) << "pixel " << j << " reads " << read;
+            } else if (c.fast) {
                 ASSERT_EQ(int(std::floor(read + 0.5)), int((j * step) >> 16)) << "pixel " << j << " reads " << read;
             } else if (c.dest > c.source) {
                 ASSERT_NEAR(read, j * double(c.source - 1) / (c.dest - 1), 1e-3) << "pixel " << j;
@@ -438,6 +445,75 @@ TEST_F(D3DTest, TurnsReadWhereTheSoftwareTurnReads)
         const double fy = py - pivot - y;
         EXPECT_NEAR(u, pivot + fx * std::cos(angle) - fy * std::sin(angle), 1e-3);
         EXPECT_NEAR(w, pivot + fx * std::sin(angle) + fy * std::cos(angle), 1e-3);
+    }
+    d3d.RemoveImage(image.get());
+}
+
+// A turn covers the pixels the software turn draws, in every quarter of the circle, but
+// for a few on the outline, and darkens its colour as the software turn's coverage of
+// an opaque footprint does.
+TEST_F(D3DTest, TurnsCoverThePixelsTheSoftwareTurnDraws)
+{
+    // The software turn's coverage of an opaque footprint, white and tinted (its 16-bit
+    // weights cut short once, and again where the colour's alpha scales them).
+    EXPECT_EQ(D3DInterface::TurnCoverage(255, false), 253);
+    EXPECT_EQ(D3DInterface::TurnCoverage(255, true), 249);
+    constexpr int kSize = 20;
+    constexpr int kArea = 100;
+    auto image = Image(kSize, kSize, 0xFFFFFFFF);
+    for (const double angle : {0.0, 0.5, 2.0, -0.4, 3.5, -2.8, 1.5707963267948966}) {
+        SCOPED_TRACE(::testing::Message() << "angle " << angle);
+        const float x = 40.25f;
+        const float y = 30.5f;
+        MemoryImage software(&host);
+        software.Create(kArea, kArea);
+        std::fill(software.GetBits(), software.GetBits() + kArea * kArea, 0u);
+        software.BltRotated(image.get(), x, y, TRect<float>(0, 0, kSize, kSize), TRect<float>(0, 0, kArea, kArea),
+                            Color::White, 0, angle, 10, 10);
+        device.draws.clear();
+        d3d.BltRotated(image.get(), x, y, TRect<float>(0, 0, kSize, kSize), TRect<float>(0, 0, kArea, kArea),
+                       Color::White, 0, angle, 10, 10);
+        ASSERT_EQ(device.draws.size(), 1u);
+        const auto& v = device.draws[0].vertices;
+        ASSERT_EQ(v.size(), 4u);
+        EXPECT_EQ(v[0].color, 0xFCFFFFFFu) << "white covering 253 / 256 of a pixel";
+        // The strip's corners in order around the quad; a pixel's centre lies at its
+        // coordinates on the device.
+        const Platform::DeviceVertex* ring[4] = {&v[0], &v[1], &v[3], &v[2]};
+        const auto inside = [&](double px, double py) {
+            int sign = 0;
+            for (int i = 0; i < 4; ++i) {
+                const auto& a = *ring[i];
+                const auto& b = *ring[(i + 1) % 4];
+                const double cross = (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x);
+                const int side = cross > 0 ? 1 : -1;
+                if (sign != 0 && side != sign)
+                    return false;
+                sign = side;
+            }
+            return true;
+        };
+        // The software turn also cuts its rows at its whole-pixel bounding box and lets a
+        // row's first pixel through when it lies within one step past the source: those
+        // pixels lie on the outline, next to one drawn the other way, and are few.
+        const auto bySoftware = [&](int px, int py) {
+            return px >= 0 && py >= 0 && px < kArea && py < kArea && software.GetBits()[py * kArea + px] != 0;
+        };
+        int drawn = 0;
+        int outlineMisses = 0;
+        for (int py = 0; py < kArea; ++py)
+            for (int px = 0; px < kArea; ++px) {
+                const bool byDevice = inside(px, py);
+                drawn += bySoftware(px, py);
+                if (byDevice == bySoftware(px, py))
+                    continue;
+                ++outlineMisses;
+                EXPECT_TRUE(bySoftware(px - 1, py) == byDevice || bySoftware(px + 1, py) == byDevice ||
+                            bySoftware(px, py - 1) == byDevice || bySoftware(px, py + 1) == byDevice)
+                    << "pixel " << px << ", " << py << " lies off the outline";
+            }
+        EXPECT_GT(drawn, 250);
+        EXPECT_LE(outlineMisses, kSize) << "of " << drawn << " pixels";
     }
     d3d.RemoveImage(image.get());
 }

@@ -223,14 +223,12 @@ TEST_F(DevicePage, MesaSoftwareOpenGlAgreesWithSoftwareDrawing)
         << mOutput;
     ASSERT_NE(mOutput.find("-device.png (drawn by llvmpipe"), std::string::npos)
         << "the page was not drawn by Mesa's llvmpipe driver: " << mOutput;
-    // Stretches and turns read where the software ones read. Still reported only: turns
-    // filter straight colours where the software turn weighs them by their coverage (a
-    // keyed picture's clear texels darken its edges), and on steep gradients the software
-    // turn's truncation and the R5G6B5 texels' rounding add up past the green tolerance;
-    // the small stretch's source keeps a surface, whose stretch rounds its steps another way.
+    // Every item compared is held: stretches and turns read where the software ones read,
+    // turns cover the pixels the software turn draws and weigh their texels by coverage as
+    // it does.
     ExpectPagesAgree(Pages("mesa"), true,
-                     {"fills", "lines", "coverage disc", "blits", "coloured and additive blits",
-                      "wide stretches"});
+                     {"fills", "lines", "coverage disc", "blits", "coloured and additive blits", "mirrors and turns",
+                      "stretches", "wide stretches", "row of turns"});
 }
 
 } // namespace
