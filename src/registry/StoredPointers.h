@@ -5,9 +5,9 @@
 // then clears the list (ClearPendingFixups).
 //
 // The entries belong to the read that queued them (PendingFixupsScope, which
-// every read of SavedState.h opens): a read never sees the entries of another,
-// and what is still pending when it ends is settled then, while its slots
-// still exist, rather than left for the next read to walk.
+// every read of SavedState.h opens): a read never sees the entries of an
+// earlier one, and what is still pending when it ends is settled then, while
+// its slots still exist, rather than left for the next read to walk.
 //
 // A slot matches the old object given as the start of the object or as the
 // same pointer the slot holds, so a slot holding a base part of the loaded
@@ -208,7 +208,9 @@ int GetKeptLoadedObjectCount();
 // One read's share of the pending list. The outermost scope sets aside what
 // is pending outside it (no resolution of the read reaches those entries) and
 // puts it back when it ends; a scope opened inside another joins it, so that a
-// caller may resolve the fix-ups of several reads together, after them.
+// caller may resolve the fix-ups of several reads together, after them (the
+// reads of one such scope share its list: a failed one drops what was queued
+// after it began).
 //
 // The read settles its entries while its archive still exists (Settle, which
 // clears the list as ClearPendingFixups does) or, when it failed, drops them
