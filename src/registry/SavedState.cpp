@@ -103,16 +103,19 @@ bool LoadGuarded(std::span<const std::uint8_t> bytes, const std::string& source,
     if (RefuseOversized(bytes, source))
         return false;
     MemoryInputBuffer input(bytes);
+    PendingFixupsScope fixups;
     const bool loaded = RunGuarded(
         source,
         [&] {
             Archive archive(input);
             loadFn(archive);
+            // While the archive still owns what it read, so that every slot is there.
+            fixups.Settle();
         },
         [&] { return input.GetOffset(); });
     // The pending fix-ups of a failed load point into objects that are discarded.
     if (!loaded)
-        DiscardPendingFixups();
+        fixups.Discard();
     return loaded;
 }
 
@@ -139,6 +142,7 @@ bool LoadWideXmlFromBytes(std::span<const std::uint8_t> bytes, const std::string
         return false;
     std::wstring text;
     std::optional<MemoryWideInputBuffer> input;
+    PendingFixupsScope fixups;
     const bool loaded = RunGuarded(
         source,
         [&] {
@@ -147,6 +151,7 @@ bool LoadWideXmlFromBytes(std::span<const std::uint8_t> bytes, const std::string
             try {
                 XmlWIArchive archive(*input);
                 loadFn(archive);
+                fixups.Settle();
             } catch (const SavedStateError& error) {
                 // The archive counts characters; the file is bytes.
                 throw SavedStateError(error.what(), Utf8Bytes(text, error.GetOffset()));
@@ -154,7 +159,7 @@ bool LoadWideXmlFromBytes(std::span<const std::uint8_t> bytes, const std::string
         },
         [&] { return input ? Utf8Bytes(text, input->GetOffset()) : std::size_t{0}; });
     if (!loaded)
-        DiscardPendingFixups();
+        fixups.Discard();
     return loaded;
 }
 

@@ -20,9 +20,12 @@ class XmlWIArchive;
 // Larger inputs are refused before reading: no saved state comes near it.
 inline constexpr std::size_t kMaxSavedStateBytes = 16 * 1024 * 1024;
 
-// Runs loadFn on an archive over bytes. Any failure is logged as
-// "<source>: <what> at byte <offset>", discards the pending pointer fix-ups
-// (with the objects kept for them) and answers false.
+// Runs loadFn on an archive over bytes, as a read of its own for the pointer
+// fix-ups (PendingFixupsScope): whatever loadFn leaves pending is settled when
+// it returns, unless the read runs inside a scope its caller holds. Any failure
+// is logged as "<source>: <what> at byte <offset>", discards the pending
+// pointer fix-ups of the read (with the objects kept for them) and answers
+// false.
 bool LoadFromBytes(std::span<const std::uint8_t> bytes, const std::string& source,
                    const std::function<void(BinaryIArchive&)>& loadFn);
 

@@ -4,6 +4,11 @@
 // object stands for which live one (ResolveSharedFixups, ResolveRawFixups) and
 // then clears the list (ClearPendingFixups).
 //
+// The entries belong to the read that queued them (PendingFixupsScope, which
+// every read of SavedState.h opens): a read never sees the entries of an
+// earlier one, and what is still pending when it ends is settled then, while
+// its slots still exist, rather than left for the next read to walk.
+//
 // A slot matches the old object given as the start of the object or as the
 // same pointer the slot holds, so a slot holding a base part of the loaded
 // object still matches it. A slot is
@@ -163,11 +168,12 @@ void ResolveRawFixups(const T* oldObject, U* live)
     ResolveRawFixups(static_cast<const void*>(oldObject), replacement);
 }
 
-// Empties the list. The objects kept for raw slots (KeepLoadedObject) are
-// released here: those a shared pointer owns live on with it, the others go,
-// except those a raw slot still pending points at, which stay allocated for
-// good rather than leave the slot dangling. The loaded objects holding the
-// slots must still exist.
+// Empties the list. The objects kept for slots (KeepLoadedObject) are released
+// here, except those a raw slot still pending points at: these are held until
+// the read ends, when the archive no longer owns them; then one that something
+// else owns (a scene its location keeps) lives on with its owner, and one
+// nothing else owns stays allocated for good rather than leave the slot
+// dangling. The loaded objects holding the slots must still exist.
 void ClearPendingFixups();
 // Empties the list and releases every object the load kept, pending or not:
 // the objects that a failed load read are all discarded.
@@ -183,6 +189,8 @@ void DropPendingFixupsFrom(std::size_t count);
 struct PendingFixupsSet {
     std::vector<std::shared_ptr<sStoredPtrBase>> entries;
     std::vector<std::shared_ptr<const void>> kept;
+    std::vector<std::shared_ptr<const void>> held;
+    bool readOpen = false;
 };
 // Answers the list and the kept objects and leaves both empty.
 PendingFixupsSet SetAsidePendingFixups();
@@ -193,5 +201,40 @@ void RestorePendingFixups(PendingFixupsSet set);
 // cleared. The owner shares ownership with the shared pointers of the same
 // archive that reach the object, so nothing is released twice.
 void KeepLoadedObject(std::shared_ptr<const void> owner);
+// Loaded objects kept for slots, held until their read ends, and retained for
+// good because only a raw slot still points at them.
+int GetKeptLoadedObjectCount();
+
+// One read's share of the pending list. The outermost scope sets aside what
+// is pending outside it (no resolution of the read reaches those entries) and
+// puts it back when it ends; a scope opened inside another joins it, so that a
+// caller may resolve the fix-ups of several reads together, after them (the
+// reads of one such scope share its list: a failed one drops what was queued
+// after it began).
+//
+// The read settles its entries while its archive still exists (Settle, which
+// clears the list as ClearPendingFixups does) or, when it failed, drops them
+// with every object it kept (Discard); the end of the outermost scope, when
+// the archive is gone, decides about the objects a raw slot still points at
+// and settles whatever is still pending. Entries must not outlive their slots:
+// a reader whose slots go before the read ends settles or drops them itself.
+class PendingFixupsScope {
+public:
+    PendingFixupsScope();
+    ~PendingFixupsScope();
+    PendingFixupsScope(const PendingFixupsScope&) = delete;
+    PendingFixupsScope& operator=(const PendingFixupsScope&) = delete;
+
+    // The outermost scope clears the list now; a joined one leaves it to the outer.
+    void Settle();
+    // The entries queued and the objects kept since this scope opened are dropped unread.
+    void Discard();
+
+private:
+    bool mOutermost = false;
+    std::size_t mEntriesMark = 0;
+    std::size_t mKeptMark = 0;
+    PendingFixupsSet mOutside;
+};
 
 } // namespace Lume

@@ -32,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Testing::SavedCallRows::LoadRowCall(data[0], std::span<const uint8_t>(data + 1, size - 1));
 
     SavedCallsGolden::Fixture loaded;
+    // The fix-ups of the read are resolved after it: its own scope keeps them.
+    PendingFixupsScope fixups;
     if (!LoadFromBytes(std::span<const uint8_t>(data, size), "fuzz.sav",
                        [&](BinaryIArchive& ar) { loaded.Load(ar); }))
         return 0;

@@ -205,6 +205,8 @@ TEST_F(GameScreenSceneControlTest, TheRegisteredCallFromASavedRecordShowsAndHide
     std::vector<std::uint8_t> bytes;
     ASSERT_TRUE(SaveToBytes(bytes, "calls", [&](BinaryOArchive& ar) { SaveBoostFunction(ar, hide); }));
     std::function<bool()> loaded;
+    // The test resolves the read's fix-ups after it: its own scope keeps them.
+    PendingFixupsScope fixups;
     ASSERT_TRUE(LoadFromBytes(bytes, "calls.sav", [&](BinaryIArchive& ar) { LoadBoostFunction(ar, loaded); }));
     auto* binder = loaded.target<BoundMemberBinder<Member>>();
     ASSERT_NE(binder, nullptr);

@@ -456,6 +456,8 @@ TEST_F(LocationPointersRecordTest, APointerAndAnArrowSavedMidSlideReloadComplete
     DropLive();
 
     Loaded loaded;
+    // The test resolves the read's fix-ups after it: its own scope keeps them.
+    PendingFixupsScope fixups;
     ASSERT_TRUE(Load(bytes, loaded));
     ResolveSharedFixups(loaded.screen.get(), mLocation);
     ResolveRawFixups(loaded.screen.get(), mLocation.get());

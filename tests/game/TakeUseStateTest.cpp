@@ -2,6 +2,7 @@
 // then read into a fresh, set-up location (as a location reads its state after
 // its set-up); the joins to the live screen, a state of another class, and the
 // bounds that a damaged file meets.
+#include "clips/Scene.h"
 #include "game/LocationStateHarness.h"
 #include "game/MinigamePointer.h"
 #include "game/TakeUseGamesBase.h"
@@ -815,6 +816,60 @@ TEST_F(TakeUseTransactionalLoadTest, AStateCutAtAnyByteFailsAndLeavesTheLocation
     }
     EXPECT_TRUE(Snapshot(*location) == before);
     EXPECT_EQ(location->LoadStateFromBytes(saved, "Tester.locsave"), TakeUseGamesBase::LoadResult::Loaded);
+}
+
+// A hint's record holds its owner, so reading one outside a location load
+// reads a whole location: the pointer fix-ups of that read end with it, and
+// the next location load never walks them (their slots are gone by then).
+TEST_F(TakeUseTransactionalLoadTest, AHintReadOutsideALoadLeavesNothingForTheNextLoad)
+{
+    Bytes hintBytes;
+    Bytes saved;
+    {
+        const std::shared_ptr<TestLocation> location = PlayedLocation();
+        const std::shared_ptr<TakeUseGamesBase::cHintBase> hint = location->GetHints()[0];
+        ASSERT_TRUE(SaveToBytes(hintBytes, "hint", [&](BinaryOArchive& ar) { ar << hint; }));
+        saved = Save(*location);
+        DropLocation();
+        GamesBase::GetNoticeQueue().clear();
+    }
+    {
+        std::shared_ptr<TakeUseGamesBase::cHintBase> read;
+        ASSERT_TRUE(LoadFromBytes(hintBytes, "hint.sav", [&](BinaryIArchive& ar) { ar >> read; }));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(GetPendingFixupCount(), 0);
+    }
+    const std::shared_ptr<TestLocation> fresh = PushLocation(true);
+    EXPECT_EQ(fresh->LoadStateFromBytes(saved, "Tester.locsave"), TakeUseGamesBase::LoadResult::Loaded);
+    EXPECT_EQ(GetPendingFixupCount(), 0);
+    ASSERT_NE(fresh->GetHeldItem(), nullptr);
+    EXPECT_EQ(fresh->GetHeldItem()->GetName(), "Hammer");
+}
+
+// Calls bound to a sub-scene's scene by a raw pointer (the arrows' highlight)
+// are never redirected: the loaded scene is the live one, which its sub-scene
+// owns. Each reload must let the scenes of the one before go.
+TEST_F(TakeUseTransactionalLoadTest, ReloadsReleaseWhatTheReloadBeforeRead)
+{
+    Bytes saved;
+    {
+        const std::shared_ptr<TestLocation> location = PlayedLocation();
+        saved = Save(*location);
+        DropLocation();
+        GamesBase::GetNoticeQueue().clear();
+    }
+    const std::shared_ptr<TestLocation> fresh = PushLocation(true);
+    std::weak_ptr<Scene> earlierScene;
+    const int kept = GetKeptLoadedObjectCount();
+    for (int reload = 0; reload < 4; ++reload) {
+        SCOPED_TRACE(reload);
+        ASSERT_EQ(fresh->LoadStateFromBytes(saved, "Tester.locsave"), TakeUseGamesBase::LoadResult::Loaded);
+        EXPECT_EQ(GetPendingFixupCount(), 0);
+        EXPECT_EQ(GetKeptLoadedObjectCount(), kept);
+        EXPECT_TRUE(earlierScene.expired()) << "the scene the reload before read is still allocated";
+        earlierScene = fresh->First().mScene;
+        ASSERT_FALSE(earlierScene.expired());
+    }
 }
 
 TEST_F(TakeUseTransactionalLoadTest, AFaultOfTheLiveReadRestartsTheLocation)

@@ -419,6 +419,8 @@ TEST_F(LocationHTest, BoundHandlersSaveInTheirFormsAndReloadOntoTheLiveLocation)
     ASSERT_TRUE(
         SaveToBytes(bytes, "click", [&](BinaryOArchive& ar) { SaveBoostFunction(ar, thick->mOnClick); }));
     std::function<void(ActiveObject&)> click;
+    // The test resolves the read's fix-ups after it: its own scope keeps them.
+    PendingFixupsScope fixups;
     ASSERT_TRUE(LoadFromBytes(bytes, "click.sav", [&](BinaryIArchive& ar) { LoadBoostFunction(ar, click); }));
     auto* clickBinder = click.target<MemberBinder<void (TLocationH::*)(ActiveObject&)>>();
     ASSERT_NE(clickBinder, nullptr);

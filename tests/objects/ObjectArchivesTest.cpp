@@ -133,6 +133,8 @@ TEST_F(ObjectArchivesTest, EveryRecordComesBackWithItsLinks)
     ASSERT_FALSE(mGolden.empty());
     gActiveObjectSavedFlag = 0;
     ObjectGolden::Fixture loaded;
+    // The test resolves the read's fix-ups after it: its own scope keeps them.
+    Lume::PendingFixupsScope fixups;
     ASSERT_TRUE(Load(mGolden, loaded));
     loaded.ResolveHandlers(mCounter);
     Lume::ClearPendingFixups();

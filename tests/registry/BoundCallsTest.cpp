@@ -231,6 +231,8 @@ TEST_F(SavedCallsTest, CallsLoadBackBoundToCopiesOfTheirTargetsAndValues)
     std::function<bool()> askBack;
     std::function<void()> linkBack;
     std::function<int(int)> freeBack;
+    // The test resolves the read's fix-ups after it: its own scope keeps them.
+    PendingFixupsScope fixups;
     ASSERT_TRUE(Load(bytes, [&](BinaryIArchive& ar) {
         LoadBoostFunction(ar, openBack);
         LoadBoostFunction(ar, stepBack);
@@ -282,6 +284,8 @@ TEST_F(SavedCallsTest, TwoCallsOnOneTargetAndASharedValueLoadAsOneObject)
     std::function<void(float)> secondBack;
     std::function<void()> takeBack;
     std::shared_ptr<TestWalker> waverBack;
+    // The test resolves the read's fix-ups after it: its own scope keeps them.
+    PendingFixupsScope fixups;
     ASSERT_TRUE(Load(bytes, [&](BinaryIArchive& ar) {
         LoadBoostFunction(ar, firstBack);
         LoadBoostFunction(ar, secondBack);
@@ -301,6 +305,8 @@ TEST_F(SavedCallsTest, MismatchedSizeOfAFullyBoundCallIsIgnored)
 {
     const Bytes bytes = WithHeader(Concat({RecordStart("TestWalker::mUpdate", 4, 99), {0xFF, 0xFF}, {0, 0, 0, 0x3F}}));
     std::function<void()> loaded;
+    // The test resolves the read's fix-ups after it: its own scope keeps them.
+    PendingFixupsScope fixups;
     ASSERT_TRUE(Load(bytes, [&](BinaryIArchive& ar) { LoadBoostFunction(ar, loaded); }));
     const auto* binder = loaded.target<BoundMemberBinder<void (TestWalker::*)(float)>>();
     ASSERT_NE(binder, nullptr);
@@ -543,6 +549,8 @@ TEST_F(SavedCallsTest, AnObjectOnlyAWeakSlotReachesLivesUntilTheFixupsAreSettled
     ASSERT_TRUE(SaveToBytes(bytes, "weak", [&](BinaryOArchive& ar) { ar << savedWeak; }));
     const int live = TestWalker::sLive;
     std::weak_ptr<TestWalker> slot;
+    // The test resolves the read's fix-ups after it: its own scope keeps them.
+    PendingFixupsScope fixups;
     ASSERT_TRUE(Load(bytes, [&](BinaryIArchive& ar) { LoadStoredWPtr(ar, slot); }));
     std::shared_ptr<TestWalker> read = slot.lock();
     ASSERT_NE(read, nullptr) << "the archive is gone, the fix-up is not settled";
@@ -556,6 +564,59 @@ TEST_F(SavedCallsTest, AnObjectOnlyAWeakSlotReachesLivesUntilTheFixupsAreSettled
     EXPECT_EQ(slot.lock(), replacement);
     ClearPendingFixups();
     EXPECT_EQ(TestWalker::sLive, live + 1) << "the read object is released with the list";
+}
+
+// --- A read's own fix-ups -----------------------------------------------------
+
+TEST_F(SavedCallsTest, AReadSettlesItsOwnFixupsAndLeavesThoseOfOthersAlone)
+{
+    TestWalker walker(3);
+    std::function<void()> call = BindMember(&TestWalker::mReset, &walker);
+    Bytes bytes;
+    ASSERT_TRUE(SaveToBytes(bytes, "calls", [&](BinaryOArchive& ar) { SaveBoostFunction(ar, call); }));
+
+    // Queued by someone else, on a slot that the read's resolution would match.
+    TestWalker old(1);
+    TestWalker live(2);
+    TestWalker* outside = &old;
+    sStoredPtrBase::AddPending(std::make_shared<sStoredPtr<TestWalker>>(&outside));
+
+    std::function<void()> loaded;
+    ASSERT_TRUE(Load(bytes, [&](BinaryIArchive& ar) {
+        LoadBoostFunction(ar, loaded);
+        EXPECT_EQ(GetPendingFixupCount(), 1) << "the read sees its own entry only";
+        ResolveRawFixups(&old, &live);
+    }));
+    EXPECT_EQ(outside, &old);
+    EXPECT_EQ(GetPendingFixupCount(), 1) << "the read's entry is settled, the other one is back";
+    // Left unresolved, the call keeps the copy it was read with.
+    loaded();
+    EXPECT_EQ(loaded.target<BoundMemberBinder<void (TestWalker::*)()>>()->target->id, 3);
+}
+
+TEST_F(SavedCallsTest, ACopyARawSlotStillPointsAtGoesWithItsOwnerNotForGood)
+{
+    auto walker = std::make_shared<TestWalker>(9);
+    std::function<void()> call = BindMember(&TestWalker::mReset, walker.get());
+    Bytes bytes;
+    ASSERT_TRUE(SaveToBytes(bytes, "calls", [&](BinaryOArchive& ar) {
+        ar << walker;
+        SaveBoostFunction(ar, call);
+    }));
+    const int live = TestWalker::sLive;
+    for (int read = 0; read < 3; ++read) {
+        SCOPED_TRACE(read);
+        std::shared_ptr<TestWalker> owner;
+        std::function<void()> loaded;
+        ASSERT_TRUE(Load(bytes, [&](BinaryIArchive& ar) {
+            ar >> owner;
+            LoadBoostFunction(ar, loaded);
+        }));
+        // Not redirected: the loaded copy stands for itself, as a scene does.
+        EXPECT_EQ(loaded.target<BoundMemberBinder<void (TestWalker::*)()>>()->target, owner.get());
+        EXPECT_EQ(TestWalker::sLive, live + 1);
+    }
+    EXPECT_EQ(TestWalker::sLive, live) << "each copy went with the pointer that owned it";
 }
 
 TEST_F(SavedCallsTest, OldObjectReleasedByAnEarlierResolutionIsNotRead)
@@ -595,6 +656,7 @@ TEST_F(SavedCallsTest, ObjectsMadeThroughRawPointersLiveUntilClearedUnlessStillP
     {
         // Resolved: the loaded copy is released when the list is cleared.
         std::function<void()> loaded;
+        PendingFixupsScope fixups;
         ASSERT_TRUE(Load(bytes, [&](BinaryIArchive& ar) { LoadBoostFunction(ar, loaded); }));
         TestWalker* copy = loaded.target<BoundMemberBinder<void (TestWalker::*)()>>()->target;
         EXPECT_EQ(TestWalker::sLive, live + 1);
@@ -606,6 +668,7 @@ TEST_F(SavedCallsTest, ObjectsMadeThroughRawPointersLiveUntilClearedUnlessStillP
     {
         // Unresolved: the slot keeps a valid object.
         std::function<void()> loaded;
+        PendingFixupsScope fixups;
         ASSERT_TRUE(Load(bytes, [&](BinaryIArchive& ar) { LoadBoostFunction(ar, loaded); }));
         ClearPendingFixups();
         EXPECT_EQ(TestWalker::sLive, live + 1);

@@ -172,6 +172,8 @@ template <typename Fn> void ForEachRow(Fn&& fn)
 template <typename Sig> bool LoadCallAs(std::span<const std::uint8_t> bytes)
 {
     std::function<Sig> call;
+    // The read's objects are dropped after it: its own scope keeps them until then.
+    PendingFixupsScope fixups;
     const bool loaded =
         LoadFromBytes(bytes, "call", [&](BinaryIArchive& ar) { LoadBoostFunction(ar, call); });
     DiscardPendingFixups();

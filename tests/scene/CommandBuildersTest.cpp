@@ -174,6 +174,8 @@ TEST(CommandBuildersTest, AWalkerCommandSavedMidRunEndsAsTheUnsavedOne)
     Advance(unsaved, 37, 0.01f);
     Advance(saved, 37, 0.01f);
 
+    // The test resolves the read's fix-ups after it: its own scope keeps them.
+    PendingFixupsScope fixups;
     TCommandManager loaded = LoadManager(SaveManager(saved));
     // The target read back stands for the live one of the reloaded scene.
     const auto live = std::make_shared<TTransform>();

@@ -224,6 +224,8 @@ TEST(CommandControllersTest, ControllersRoundTripAndTheirTargetsFollowTheLiveObj
     Bytes bytes;
     ASSERT_TRUE(SaveToBytes(bytes, "controllers", [&](BinaryOArchive& ar) { ar << manager; }));
     TCommandManager loaded;
+    // The test resolves the read's fix-ups after it: its own scope keeps them.
+    PendingFixupsScope fixups;
     ASSERT_TRUE(LoadFromBytes(bytes, "controllers.sav", [&](BinaryIArchive& ar) { ar >> loaded; }));
     ASSERT_EQ(loaded.GetCommands().size(), 3u);
     const auto controllerOf = [&](int index, auto member) {
@@ -328,6 +330,8 @@ TEST(CommandControllersTest, FaderControllersRoundTripWithTheirFaders)
     Bytes bytes;
     ASSERT_TRUE(SaveToBytes(bytes, "faded", [&](BinaryOArchive& ar) { ar << saved; }));
     FadedState loaded;
+    // The test resolves the read's fix-ups after it: its own scope keeps them.
+    PendingFixupsScope fixups;
     ASSERT_TRUE(LoadFromBytes(bytes, "faded.sav", [&](BinaryIArchive& ar) { ar >> loaded; }));
     ASSERT_EQ(loaded.manager.GetCommands().size(), 2u);
     const auto* sharedBinder = loaded.manager.GetCommands()[0]->GetProgressFunction().target<

@@ -178,6 +178,8 @@ TEST(PathWalkerTest, ALoadedWalkerIsRedirectedToTheLiveTarget)
     Bytes bytes;
     ASSERT_TRUE(SaveToBytes(bytes, "walker", [&](BinaryOArchive& ar) { ar << saved.walker; }));
     std::shared_ptr<PathWalker> loaded;
+    // The test resolves the read's fix-ups after it: its own scope keeps them.
+    PendingFixupsScope fixups;
     ASSERT_TRUE(LoadFromBytes(bytes, "walker.sav", [&](BinaryIArchive& ar) { ar >> loaded; }));
     const auto live = TransformAt(0, 0);
     const std::shared_ptr<TTransform> readTarget = loaded->GetTarget();

@@ -96,6 +96,8 @@ TEST_F(SavedReferencesTest, GoldenFixtureMatchesTheCommittedBytesAndLoadsBackEqu
     CapturedLog log;
     const Bytes bytes = SavedCallsGolden::FromHex(committed);
     Fixture loaded;
+    // The fix-ups of the read are resolved below, after it: its own scope keeps them.
+    PendingFixupsScope fixups;
     ASSERT_TRUE(LoadFromBytes(bytes, "golden.sav", [&](BinaryIArchive& ar) { loaded.Load(ar); })) << log.Text();
     EXPECT_EQ(log.Text(), "");
     Bytes again;
@@ -147,6 +149,8 @@ TEST_F(SavedReferencesTest, DamagedGoldenArchivesFailCleanlyOrLoadAndResolve)
     int loads = 0;
     const auto tryLoad = [&](const Bytes& bytes) {
         Fixture loaded;
+        // The fix-ups of the read are resolved after it: its own scope keeps them.
+        PendingFixupsScope fixups;
         if (LoadFromBytes(bytes, "damaged.sav", [&](BinaryIArchive& ar) { loaded.Load(ar); })) {
             ++loads;
             using OpenUpdate = MemberBinder<void (TestWalker::*)(float)>;
@@ -198,6 +202,8 @@ TEST_F(SavedReferencesTest, ShiftedContentPointerAbortsTheSave)
     std::shared_ptr<TClipContent> tree = std::make_shared<TTransformTree>();
     std::shared_ptr<TClipContent> loaded;
     ASSERT_TRUE(SaveToBytes(bytes, "state", [&](BinaryOArchive& ar) { SaveContentPtr(ar, tree); }));
+    // The count is looked at after the read: its own scope keeps the entry.
+    PendingFixupsScope fixups;
     ASSERT_TRUE(LoadFromBytes(bytes, "state", [&](BinaryIArchive& ar) { LoadStoredSPtr(ar, loaded); }));
     EXPECT_NE(std::dynamic_pointer_cast<TTransformTree>(loaded), nullptr);
     EXPECT_EQ(GetPendingFixupCount(), 1);
