@@ -14,11 +14,11 @@
 // a frame's drawing made (counted by this program's own operator new; none is
 // the aim in steady state).
 #include "locations/support/Playthrough.h"
+#include "locations/support/WholeGameRecording.h"
 
 #include "game/GamesBase.h"
 #include "game/TakeUseGamesBase.h"
 #include "locations/LocationBase.h"
-#include "minigames/MemoBoard.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,12 +29,11 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <new>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Every heap allocation of the program is counted, so that a frame's drawing
@@ -129,49 +128,23 @@ using Lume::Testing::PlaythroughEvent;
 const fs::path kDemo = fs::path(LUME_PLAYTHROUGH_RECORDING_DIR) / "whole-game.dmo";
 const fs::path kEvents = fs::path(LUME_PLAYTHROUGH_RECORDING_DIR) / "whole-game.crc";
 
-// The events of the checksum file, every frame a whole one ("UPDATE ~" too).
+// The events of the checksum file, every frame a whole one: the unchecked
+// ones are drawn whole and timed too.
 std::vector<PlaythroughEvent> ReadEvents(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw PlaythroughError(file.string() + ": cannot be read");
+    uint32_t fontSheet = 0;
+    std::vector<Lume::Testing::WholeGameCrcLine> lines;
+    std::string error;
+    if (!Lume::Testing::ReadWholeGameCrc(file, fontSheet, lines, error))
+        throw PlaythroughError(error);
     std::vector<PlaythroughEvent> events;
-    std::string text;
-    int number = 0;
-    while (std::getline(in, text)) {
-        ++number;
-        if (text.empty() || text[0] == '#' || text.rfind("font ", 0) == 0)
-            continue;
-        std::istringstream words(text);
-        PlaythroughEvent event;
-        std::string what;
-        std::string value;
-        if (!(words >> event.update >> what))
-            throw PlaythroughError(file.string() + ":" + std::to_string(number) + ": not 'UPDATE WHAT ...'");
-        words >> value;
-        if (what == ">") {
-            event.kind = PlaythroughEvent::Kind::HandOver;
-            event.next = value;
-        } else {
-            event.kind = what == "save" ? PlaythroughEvent::Kind::Save : PlaythroughEvent::Kind::Frame;
-            event.crc = uint32_t(std::strtoull(value.c_str(), nullptr, 10));
-        }
-        events.push_back(event);
+    events.reserve(lines.size());
+    for (Lume::Testing::WholeGameCrcLine& line : lines) {
+        if (line.event.kind == PlaythroughEvent::Kind::UncheckedFrame)
+            line.event.kind = PlaythroughEvent::Kind::Frame;
+        events.push_back(std::move(line.event));
     }
     return events;
-}
-
-// The top location's own departure to the named class, as the recording made it.
-bool HandOver(GamesBase& top, const std::string& next)
-{
-    if (auto* board = dynamic_cast<TMemoBoard*>(&top)) {
-        if (next != TMemoBoard::kNextLocationClass)
-            return false;
-        board->GoToLocationD();
-        return true;
-    }
-    auto* location = dynamic_cast<LocationBase*>(&top);
-    return location != nullptr && location->GoToNextLocation(next);
 }
 
 // The row a frame counts to: the top screen, and for a location its sub-scene.
@@ -206,7 +179,7 @@ void ReplayAndTime()
     const std::vector<PlaythroughEvent> events = ReadEvents(kEvents);
     const fs::path output = fs::temp_directory_path() / "lume-game-frames";
     Playthrough run("game-frames", LUME_SAMPLE_DATA_DIR, output);
-    run.mHandOver = &HandOver;
+    run.mHandOver = &Lume::Testing::WholeGameHandOver;
     run.mDrawAsTheGame = std::getenv("LUME_FRAMES_AS_RECORDED") == nullptr;
     run.PlayDemo(kDemo);
     run.mAllocationCount = [] { return gAllocations.load(std::memory_order_relaxed); };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 namespace Lume {
 
@@ -71,7 +73,12 @@ int Graphics::WriteString(const std::wstring& text, int x, int y, int width, int
     const int64_t wantedEnd = int64_t(offset) + length;
     const int end = length < 0 || wantedEnd > textLength ? textLength : std::max(start, int(wantedEnd));
 
-    std::wstring segment;
+    // The segment borrows this thread's buffer and gives it back at the end, so
+    // that lines drawn every frame do not allocate; a call made while another
+    // holds the buffer finds it empty and grows a string of its own.
+    thread_local std::wstring spareSegment;
+    std::wstring segment = std::move(spareSegment);
+    segment.clear();
     int runningOffset = 0;
     const auto flushSegment = [&] {
         if (draw && !segment.empty())
@@ -102,7 +109,9 @@ int Graphics::WriteString(const std::wstring& text, int x, int y, int width, int
         i += kColorCodeLength;
     }
     flushSegment();
-    return runningOffset + mFont->StringWidth(segment);
+    const int total = runningOffset + mFont->StringWidth(segment);
+    spareSegment = std::move(segment);
+    return total;
 }
 
 int Graphics::WriteStringClamped(const std::wstring& text, int x, int y, int width, int justification,

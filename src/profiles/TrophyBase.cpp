@@ -39,6 +39,35 @@ std::wstring TrophyBase::GetDisplayDesc() const
     return LocalizedOr(sDesc, L"NO DESC:");
 }
 
+const std::wstring& TrophyBase::Refresh(KeptText& kept, const std::string& id, const wchar_t* fallbackPrefix)
+{
+    const std::wstring* found = nullptr;
+    if (Lume::gApplication != nullptr) {
+        const auto& strings = Lume::gApplication->mStringProperties;
+        const auto at = strings.find(id);
+        found = at != strings.end() ? &at->second : nullptr;
+    }
+    const bool same = kept.made && kept.id == id && kept.localized == (found != nullptr) &&
+                      (found == nullptr || kept.text == *found);
+    if (!same) {
+        kept.id = id;
+        kept.localized = found != nullptr;
+        kept.text = found != nullptr ? *found : fallbackPrefix + Lume::WidenString(id);
+        kept.made = true;
+    }
+    return kept.text;
+}
+
+const std::wstring& TrophyBase::DrawnName() const
+{
+    return Refresh(mDrawnName, sName, L"NO TEXT:");
+}
+
+const std::wstring& TrophyBase::DrawnDesc() const
+{
+    return Refresh(mDrawnDesc, sDesc, L"NO DESC:");
+}
+
 void TrophyBase::Fail()
 {
     if (IsOpen())

@@ -52,8 +52,25 @@ protected:
     void DrawRowCommon(Lume::Graphics* g, int y);
     // The description, word-wrapped, with its top at (285, top).
     void DrawDescription(Lume::Graphics* g, int top) const;
+    // GetDisplayName and GetDisplayDesc as the rows draw them every frame: the
+    // text is looked up again each time but copied only when its id or the
+    // localized text changed, so an unchanged row allocates nothing.
+    const std::wstring& DrawnName() const;
+    const std::wstring& DrawnDesc() const;
 
 private:
+    // A localized text kept between frames, with what it was made from.
+    struct KeptText {
+        std::string id;
+        std::wstring text;
+        bool localized = false;
+        bool made = false;
+    };
+    static const std::wstring& Refresh(KeptText& kept, const std::string& id, const wchar_t* fallbackPrefix);
+
+    mutable KeptText mDrawnName;
+    mutable KeptText mDrawnDesc;
+
     friend class boost::serialization::access;
     template <class Archive>
     void serialize(Archive& ar, const unsigned int version);

@@ -8,6 +8,7 @@
 #include "resources/ResourceManager.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -48,6 +49,31 @@ int BarWidth(int imageWidth, std::int32_t total, std::int32_t required)
     return int(width);
 }
 
+// Appends the decimal digits of a number, as std::to_wstring writes them,
+// without a string of its own.
+void AppendNumber(std::wstring& text, std::int64_t number)
+{
+    wchar_t digits[24];
+    int count = 0;
+    std::uint64_t magnitude = number < 0 ? std::uint64_t(0) - std::uint64_t(number) : std::uint64_t(number);
+    do {
+        digits[count++] = wchar_t(L'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0)
+        text += L'-';
+    while (count > 0)
+        text += digits[--count];
+}
+
+// A line made for one draw call; it keeps its memory from row to row.
+std::wstring& LineScratch()
+{
+    thread_local std::wstring line;
+    line.clear();
+    return line;
+}
+
 // The row's top for a row index and the list's scroll offset.
 int RowTop(std::int32_t row, std::int32_t scrollOffset)
 {
@@ -83,7 +109,9 @@ void TrophyBase::DrawRowCommon(Lume::Graphics* g, int y)
     Lume::Font* const rowFont = g->GetFont();
     if (gPointsFont != nullptr)
         g->SetFont(gPointsFont);
-    g->DrawString(std::to_wstring(iPoints), kPointsX, y + kPointsY);
+    std::wstring& points = LineScratch();
+    AppendNumber(points, iPoints);
+    g->DrawString(points, kPointsX, y + kPointsY);
     g->SetFont(rowFont);
 
     Lume::Image* const sign = bFailed ? gFailSign : bFinished ? gOkSign : nullptr;
@@ -94,15 +122,20 @@ void TrophyBase::DrawRowCommon(Lume::Graphics* g, int y)
 void TrophyBase::DrawDescription(Lume::Graphics* g, int top) const
 {
     g->WriteWordWrapped(Lume::TRect<float>(float(kTextX), float(top), float(kDescriptionWidth), 0.0f),
-                        GetDisplayDesc());
+                        DrawnDesc());
 }
 
 void ProgressTrophy::Draw(std::int32_t row, std::int32_t scrollOffset, Lume::Graphics* g)
 {
     const int y = RowTop(row, scrollOffset);
     g->SetColor(Lume::Color(0, 0, 0));
-    g->DrawString(GetDisplayName() + L" : " + std::to_wstring(iTotal) + L"/" + std::to_wstring(iRequired), kTextX,
-                  y + kTitleY);
+    std::wstring& title = LineScratch();
+    title += DrawnName();
+    title += L" : ";
+    AppendNumber(title, iTotal);
+    title += L'/';
+    AppendNumber(title, iRequired);
+    g->DrawString(title, kTextX, y + kTitleY);
     DrawDescription(g, y + 120);
     if (gBarBackground != nullptr)
         g->DrawImage(gBarBackground, kBarBackgroundX, y + kBarBackgroundY);
@@ -119,7 +152,7 @@ void TimeSumTrophy::Draw(std::int32_t row, std::int32_t scrollOffset, Lume::Grap
 {
     const int y = RowTop(row, scrollOffset);
     g->SetColor(Lume::Color(0, 0, 0));
-    g->DrawString(GetDisplayName(), kTextX, y + kTitleY);
+    g->DrawString(DrawnName(), kTextX, y + kTitleY);
     DrawDescription(g, y + 110);
     DrawRowCommon(g, y);
 }
@@ -128,7 +161,7 @@ void TimeEachTrophy::Draw(std::int32_t row, std::int32_t scrollOffset, Lume::Gra
 {
     const int y = RowTop(row, scrollOffset);
     g->SetColor(Lume::Color(0, 0, 0));
-    g->DrawString(GetDisplayName(), kTextX, y + kTitleY);
+    g->DrawString(DrawnName(), kTextX, y + kTitleY);
     DrawDescription(g, y + 120);
     DrawRowCommon(g, y);
 }

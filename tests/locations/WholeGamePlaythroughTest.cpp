@@ -5,6 +5,7 @@
 // hand-over; the script names it.
 #include "locations/support/PlaythroughInput.h"
 #include "locations/support/PlaythroughScript.h"
+#include "locations/support/WholeGameRecording.h"
 
 #include "common/Crc32.h"
 #include "game/TakeUseGamesBase.h"
@@ -68,20 +69,6 @@ constexpr const char* kWholeGameStory[] = {
     "TLocationL", "TRotateGame", "TrapMiniGame",
 };
 // clang-format on
-
-// The top location's own departure to the named class; the memory board's
-// is its exit's way to D.
-bool WholeGameHandOver(GamesBase& top, const std::string& next)
-{
-    if (auto* board = dynamic_cast<TMemoBoard*>(&top)) {
-        if (next != TMemoBoard::kNextLocationClass)
-            return false;
-        board->GoToLocationD();
-        return true;
-    }
-    auto* location = dynamic_cast<LocationBase*>(&top);
-    return location != nullptr && location->GoToNextLocation(next);
-}
 
 // A run of the whole game: crossings by hand-over, and the trophy pop-ups that
 // only a long run earns closed as they come.
@@ -349,14 +336,6 @@ std::vector<std::string> WholeGameUnacceptedFaults(const std::vector<std::string
 // the fade's black.
 constexpr int kWholeGameReviewUpdates = 150;
 
-// One line of whole-game.crc: an event of the recording, and for a frame drawn
-// at a demo marker the marker's name.
-struct WholeGameCrcLine {
-    PlaythroughEvent event;
-    std::string marker;
-    int fileLine = 0;
-};
-
 // whole-game.crc holds the CRC32 of the sample font's sheet the recording
 // drew its texts with ("font CRC": tools/fontsheet draws it at build time from
 // the system's DejaVu Sans, so another FreeType or DejaVu draws other frames),
@@ -416,82 +395,6 @@ uint32_t WholeGameFileCrc(const fs::path& file)
 uint32_t WholeGameFontSheetCrc()
 {
     return WholeGameFileCrc(fs::path(LUME_SAMPLE_DATA_DIR) / "2dGame/data/Game/Fonts/Sample.png");
-}
-
-// Whether a text is a CRC32 in decimal; its value into crc.
-bool ReadWholeGameCrcValue(const std::string& text, uint32_t& crc)
-{
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || text[0] == '-' || value > UINT32_MAX)
-        return false;
-    crc = uint32_t(value);
-    return true;
-}
-
-// The lines of a checksum file and its font sheet's CRC; false with
-// "FILE:LINE: what" in error for a line that is none of the kinds, events
-// whose updates go backwards or a file without its font line.
-bool ReadWholeGameCrc(const fs::path& file, uint32_t& fontSheet, std::vector<WholeGameCrcLine>& lines,
-                      std::string& error)
-{
-    bool font = false;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = file.string() + ": cannot be read";
-        return false;
-    }
-    std::string text;
-    int number = 0;
-    while (std::getline(in, text)) {
-        ++number;
-        if (text.empty() || text[0] == '#')
-            continue;
-        const auto fail = [&](const std::string& what) {
-            error = file.string() + ":" + std::to_string(number) + ": " + what + ": '" + text + "'";
-            return false;
-        };
-        std::istringstream words(text);
-        if (text.rfind("font ", 0) == 0) {
-            std::string value;
-            std::string extra;
-            words >> value >> value;
-            if (font || (words >> extra) || !ReadWholeGameCrcValue(value, fontSheet))
-                return fail("not one 'font CRC'");
-            font = true;
-            continue;
-        }
-        long long update = -1;
-        std::string what;
-        std::string value;
-        std::string extra;
-        const bool unchecked = (words >> update >> what) && what == "~";
-        if ((!unchecked && !(words >> value)) || (words >> extra) || update < 0 || update > INT32_MAX)
-            return fail("not 'UPDATE WHAT VALUE' nor 'UPDATE ~'");
-        WholeGameCrcLine line;
-        line.event.update = int(update);
-        line.fileLine = number;
-        if (unchecked) {
-            line.event.kind = PlaythroughEvent::Kind::UncheckedFrame;
-        } else if (what == ">") {
-            line.event.kind = PlaythroughEvent::Kind::HandOver;
-            line.event.next = value;
-        } else {
-            if (!ReadWholeGameCrcValue(value, line.event.crc))
-                return fail("not a CRC32 '" + value + "'");
-            line.event.kind = what == "save" ? PlaythroughEvent::Kind::Save : PlaythroughEvent::Kind::Frame;
-            if (what != "save" && what != "-")
-                line.marker = what;
-        }
-        if (!lines.empty() && line.event.update < lines.back().event.update)
-            return fail("update before the line above");
-        lines.push_back(std::move(line));
-    }
-    if (!font) {
-        error = file.string() + ": no 'font CRC' line";
-        return false;
-    }
-    return true;
 }
 
 // The checksum file read back as written, and each malformed line refused

@@ -1,5 +1,6 @@
 // The trophy list's rows, drawn into a memory image with solid placeholder
 // images and a font that records what it writes.
+#include "app/LumeAppBase.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "profiles/TrophyKinds.h"
@@ -210,6 +211,41 @@ TEST_F(TrophyDrawTest, WithoutImagesOrPointsFontTheRowStillDraws)
     EXPECT_EQ(RunEnd(0, kTop + 120, kPage), 1024);
     // The points go to the row's own font.
     EXPECT_NE(DrawnAt(rowFont, 800, kTop + 135), nullptr);
+}
+
+// A row drawn every frame keeps its texts between frames; each frame must still
+// show the text as it is then: the localized string appearing or changing, its
+// id changing, the counts moving.
+TEST_F(TrophyDrawTest, EachFrameShowsTheTextsAsTheyAreThen)
+{
+    AAFATrophy trophy(35, "TROPHIES_TRAP", 4, "TrapMiniGame");
+    trophy.sDesc = "TROPHIES_TRAP_INFO";
+    const auto frame = [&] {
+        rowFont.mDrawn.clear();
+        trophy.Draw(kRow, kScroll, graphics.get());
+        const auto* title = DrawnAt(rowFont, 285, kTop + 90);
+        const auto* description = DrawnAt(rowFont, 285, kTop + 120 + 8);
+        return std::make_pair(title != nullptr ? title->text : L"(none)",
+                              description != nullptr ? description->text : L"(none)");
+    };
+    using Texts = std::pair<std::wstring, std::wstring>;
+    EXPECT_EQ(frame(), Texts(L"NO TEXT:TROPHIES_TRAP : 0/4", L"NO DESC:TROPHIES_TRAP_INFO"));
+
+    Lume::LumeAppBase app;
+    app.SetString("TROPHIES_TRAP", L"Trapper");
+    EXPECT_EQ(frame(), Texts(L"Trapper : 0/4", L"NO DESC:TROPHIES_TRAP_INFO"));
+    app.SetString("TROPHIES_TRAP_INFO", L"Set the trap");
+    trophy.iTotal = -12;
+    EXPECT_EQ(frame(), Texts(L"Trapper : -12/4", L"Set the trap"));
+    app.SetString("TROPHIES_TRAP", L"Trapped");
+    app.SetString("TROPHIES_TRAP_INFO", L"Set the trap twice");
+    trophy.iTotal = 2147483647;
+    EXPECT_EQ(frame(), Texts(L"Trapped : 2147483647/4", L"Set the trap twice"));
+    trophy.sName = "TROPHIES_OTHER";
+    trophy.sDesc = "TROPHIES_TRAP";
+    EXPECT_EQ(frame(), Texts(L"NO TEXT:TROPHIES_OTHER : 2147483647/4", L"Trapped"));
+    ASSERT_EQ(pointsFont.mDrawn.size(), 5u);
+    EXPECT_EQ(pointsFont.mDrawn.back().text, L"35");
 }
 
 } // namespace
