@@ -1,5 +1,5 @@
 #include "ArchiveBytes.h"
-#include "SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "registry/SavedState.h"
 
 #include <boost/serialization/base_object.hpp>

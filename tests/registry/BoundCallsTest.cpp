@@ -1,6 +1,6 @@
 #include "ArchiveBytes.h"
 #include "BoundCallsTestTypes.h"
-#include "SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 #include "registry/BoundCalls.h"
 #include "registry/SavedState.h"
 

@@ -4,7 +4,7 @@
 // form it accepts. The program links the game's own list of self-registering
 // libraries whole, so the count here is the count in the game.
 #include "SavedCallRows.h"
-#include "SavedStateTestSupport.h"
+#include "support/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
