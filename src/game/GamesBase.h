@@ -451,6 +451,10 @@ public:
     void StartCursorPath(std::shared_ptr<Path> path, float duration);
     void StopCursorPath();
     bool IsCursorPathRunning() const { return mCursorCommand != nullptr; }
+    // The path's steps, saved with the command: the cursor's move for dt, and
+    // the end of the path started as the given generation.
+    void mCursorPathStep(float dt);
+    void mCursorPathEnd(int generation);
 
     // Asks the bar's yes/no question and pauses the screen.
     void AskYesNo(Callback onYes);
@@ -517,9 +521,31 @@ public:
     void mAttachParticles(std::string id, std::string path);
     void mFireParticles(std::string path);
     void mSpawnParticlesAtObject(std::string id, std::string path) { SpawnParticlesAtObject(id, path, true); }
+    // The widget's delayed particles with a registered step, so that a state
+    // saved before they appear brings them.
+    std::shared_ptr<TCommand> SpawnParticlesDelayed(const std::string& id, float x, float y, bool managerDraws,
+                                                    float delay);
+    void mSpawnParticles(std::string id, float x, float y, bool managerDraws)
+    {
+        SpawnParticles(id, x, y, managerDraws);
+    }
+    // A timed step of the screen's class, by number, with one text value: the
+    // saved form of a class's steps that have no registered member of their
+    // own (a base class's, whose members the registry cannot name for every
+    // location). RunScreenStep runs it; an unknown number does nothing.
+    std::function<void()> ScreenStepCall(int step, std::string value = {});
+    std::shared_ptr<TCommand> QueueScreenStep(int step, float delay, std::string value = {});
+    void mScreenStep(int step, std::string value) { RunScreenStep(step, value); }
+    virtual void RunScreenStep(int step, const std::string& value) { (void)step, (void)value; }
     // The closing of a timed box, a hint's end and a delayed sound, as saved steps.
     void mCloseMessages() { CloseMessages(); }
     void mCloseTutorialBox() { CloseTutorialBox(); }
+    // The tutorial box's steps a pause or an empty text puts off to the next
+    // update: shown for the seconds (its close queued), expired; and the
+    // major hint's scene shown.
+    void mShowTutorialBoxFor(int seconds);
+    void mExpireTutorialBox();
+    void mShowMajorHintScene();
     void mHideHintAndMenu() { HideHintAndMenu(); }
     void mPlaySoundNamed(std::string name) { PlaySound(name, 0, 1.0, false, 0.0f, false); }
     void mPlaySoundById(int id, int pan, float volume, bool loop, float stopAfter, bool fadeOnStop)
@@ -629,6 +655,8 @@ protected:
     std::shared_ptr<TCommand> mCursorCommand;
     float mCursorElapsed = 0.0f;
     float mCursorDuration = 1.0f;
+    // Counts the paths started, so that a path's end stops only its own.
+    std::int32_t mCursorGeneration = 0;
     std::shared_ptr<TMenuIntereface> mMenu;
     bool mMenuRelayoutOnReset = true;
     bool mSaveRequested = false;

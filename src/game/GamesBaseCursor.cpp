@@ -3,6 +3,7 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
+#include "registry/Binders.h"
 #include "scene/Command.h"
 #include "scene/Path.h"
 
@@ -24,22 +25,27 @@ void GamesBase::StartCursorPath(std::shared_ptr<Path> path, float duration)
     mCursorPath = std::move(path);
     mCursorDuration = duration;
     mCursorElapsed = 0.0f;
-    mCursorCommand = AddProgressCommand(
-        [this](float dt) {
-            if (!mCursorPath)
-                return;
-            mCursorElapsed += dt;
-            const float t = mCursorDuration > 0.0f ? std::min(mCursorElapsed / mCursorDuration, 1.0f) : 1.0f;
-            const Lume::LumeVector2 at = mCursorPath->GetPosition(t);
-            SetCursorPosition(at.x, at.y, true);
-        },
-        duration, 0.0f);
-    std::weak_ptr<TCommand> command = mCursorCommand;
-    mCursorCommand->AddFinishCallback([this, command] {
-        // Only the path still running stops: a newer one has its own command.
-        if (command.lock() == mCursorCommand)
-            StopCursorPath();
-    });
+    ++mCursorGeneration;
+    mCursorCommand = AddProgressCommand(Lume::BindMember(&GamesBase::mCursorPathStep, this), duration, 0.0f);
+    mCursorCommand->AddFinishCallback(Lume::BindMember(&GamesBase::mCursorPathEnd, this, mCursorGeneration));
+}
+
+void GamesBase::mCursorPathStep(float dt)
+{
+    // A loaded state has no path (it is not saved): its step moves nothing.
+    if (!mCursorPath)
+        return;
+    mCursorElapsed += dt;
+    const float t = mCursorDuration > 0.0f ? std::min(mCursorElapsed / mCursorDuration, 1.0f) : 1.0f;
+    const Lume::LumeVector2 at = mCursorPath->GetPosition(t);
+    SetCursorPosition(at.x, at.y, true);
+}
+
+void GamesBase::mCursorPathEnd(int generation)
+{
+    // Only the path still running stops: a newer one has its own command.
+    if (mCursorCommand && generation == mCursorGeneration)
+        StopCursorPath();
 }
 
 void GamesBase::StopCursorPath()

@@ -46,6 +46,20 @@ const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(int, int)>
     gMenuNotesStepInfo("GamesBase::mMenuNotesStep", &GamesBase::mMenuNotesStep);
 const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(int, int, int, int)>
     gMenuModeStepInfo("GamesBase::mMenuModeStep", &GamesBase::mMenuModeStep);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(std::string, float, float, bool)>
+    gSpawnParticlesInfo("GamesBase::mSpawnParticles", &GamesBase::mSpawnParticles);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(int, std::string)>
+    gScreenStepInfo("GamesBase::mScreenStep", &GamesBase::mScreenStep);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(float)> gCursorPathStepInfo("GamesBase::mCursorPathStep",
+                                                                                        &GamesBase::mCursorPathStep);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(int)> gCursorPathEndInfo("GamesBase::mCursorPathEnd",
+                                                                                      &GamesBase::mCursorPathEnd);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)()>
+    gExpireTutorialBoxInfo("GamesBase::mExpireTutorialBox", &GamesBase::mExpireTutorialBox);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)(int)>
+    gShowTutorialBoxForInfo("GamesBase::mShowTutorialBoxFor", &GamesBase::mShowTutorialBoxFor);
+const Lume::nsFunctionInfo::cFunctionInfo<void (GamesBase::*)()>
+    gShowMajorHintSceneInfo("GamesBase::mShowMajorHintScene", &GamesBase::mShowMajorHintScene);
 
 std::shared_ptr<ClipBase> FindObjectIn(Scene* scene, const std::string& path)
 {
@@ -194,4 +208,20 @@ void GamesBase::mMenuModeStep(int step, int first, int second, int generation)
 {
     if (generation == mMenuGeneration && mMenu)
         mMenu->RunModeStep(step, first, second);
+}
+
+std::shared_ptr<TCommand> GamesBase::SpawnParticlesDelayed(const std::string& id, float x, float y,
+                                                           bool managerDraws, float delay)
+{
+    return QueueDelayedCall(Lume::BindMember(&GamesBase::mSpawnParticles, this, id, x, y, managerDraws), delay);
+}
+
+std::function<void()> GamesBase::ScreenStepCall(int step, std::string value)
+{
+    return Lume::BindMember(&GamesBase::mScreenStep, this, step, std::move(value));
+}
+
+std::shared_ptr<TCommand> GamesBase::QueueScreenStep(int step, float delay, std::string value)
+{
+    return QueueDelayedCall(ScreenStepCall(step, std::move(value)), delay);
 }

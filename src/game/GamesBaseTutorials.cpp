@@ -48,13 +48,7 @@ float GamesBase::ShowTutorialBox(const std::wstring& text, int seconds, float fa
     mTutorialCentreX = mDefaultTutorialCentreX;
     mTutorialCentreY = mDefaultTutorialCentreY;
     if (text.empty()) {
-        std::weak_ptr<Hint> box = mTutorialBox;
-        QueueDelayedCall(
-            [box] {
-                if (const std::shared_ptr<Hint> live = box.lock())
-                    live->Expire();
-            },
-            0.0f);
+        QueueDelayedCall(Lume::BindMember(&GamesBase::mExpireTutorialBox, this), 0.0f);
         return 0.0f;
     }
     if (mScreenBlocker3) {
@@ -65,20 +59,11 @@ float GamesBase::ShowTutorialBox(const std::wstring& text, int seconds, float fa
         mTutorialBox->SetWrapWidth(kTutorialBoxWrapWidth);
         mTutorialBox->SetText(text);
     }
-    const int shownFor = seconds + kTutorialBoxExtraSeconds;
     if (IsPaused()) {
         // Commands wait while the screen is paused: this one runs when the pause ends.
-        QueueDelayedCall(
-            [this, seconds, shownFor] {
-                if (mTutorialBox)
-                    mTutorialBox->Show(shownFor);
-                mTutorialCloseCommand = AddCommand(Lume::BindMember(&GamesBase::mCloseTutorialBox, this), 0.0f, float(seconds));
-            },
-            0.0f);
+        QueueDelayedCall(Lume::BindMember(&GamesBase::mShowTutorialBoxFor, this, std::int32_t(seconds)), 0.0f);
     } else {
-        if (mTutorialBox)
-            mTutorialBox->Show(shownFor);
-        mTutorialCloseCommand = AddCommand(Lume::BindMember(&GamesBase::mCloseTutorialBox, this), 0.0f, float(seconds));
+        mShowTutorialBoxFor(seconds);
     }
     if (mTutorialBox)
         mTutorialBox->SetFadeTime(fade);
@@ -391,13 +376,26 @@ void GamesBase::SetMajorHintScene(std::shared_ptr<Scene> scene)
         OpenMajorHint(false);
     mMajorHintScreen->SetDisplayTime(displayTime);
     mMajorHintScreen->SetScene(std::move(scene));
-    std::weak_ptr<cFadingSceneScreen> screen = mMajorHintScreen;
-    QueueDelayedCall(
-        [screen] {
-            if (const std::shared_ptr<cFadingSceneScreen> live = screen.lock())
-                live->Show();
-        },
-        0.0f);
+    QueueDelayedCall(Lume::BindMember(&GamesBase::mShowMajorHintScene, this), 0.0f);
+}
+
+void GamesBase::mShowMajorHintScene()
+{
+    if (mMajorHintScreen)
+        mMajorHintScreen->Show();
+}
+
+void GamesBase::mExpireTutorialBox()
+{
+    if (mTutorialBox)
+        mTutorialBox->Expire();
+}
+
+void GamesBase::mShowTutorialBoxFor(int seconds)
+{
+    if (mTutorialBox)
+        mTutorialBox->Show(seconds + kTutorialBoxExtraSeconds);
+    mTutorialCloseCommand = AddCommand(Lume::BindMember(&GamesBase::mCloseTutorialBox, this), 0.0f, float(seconds));
 }
 
 std::vector<std::shared_ptr<Lume::ButtonEx>> GamesBase::GetBlockers() const

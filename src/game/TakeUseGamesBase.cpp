@@ -17,6 +17,7 @@
 #include "platform/FileSystem.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
+#include "clips/ClipBase.h"
 #include "registry/BoundCalls.h"
 #include "registry/StoredPointers.h"
 #include "resources/ResourceManager.h"
@@ -53,6 +54,8 @@ int TakeUseVariable(Lume::LumeAppBase* app, const char* name)
 
 Lume::nsFunctionInfo::cFunctionInfo<void (TakeUseGamesBase::*)(std::string, bool, Scene*)>
     gTakeUseEnableArrowInfo("TakeUseGamesBase::mEnableArrow", &TakeUseGamesBase::mEnableArrow);
+const Lume::nsFunctionInfo::cFunctionInfo<void (TakeUseGamesBase::*)(std::weak_ptr<ClipBase>)>
+    gRemoveSceneParticleInfo("TakeUseGamesBase::mRemoveSceneParticle", &TakeUseGamesBase::mRemoveSceneParticle);
 
 // Objects of the layer below save their owner as a GameObjectOwner pointer: the
 // archive reaches the screen through this base.

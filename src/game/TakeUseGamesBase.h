@@ -303,6 +303,9 @@ public:
     // Shows "<name>.OVER" and hides "<name>.OUT" (enable false: the reverse).
     // Registered as "TakeUseGamesBase::mEnableArrow".
     void mEnableArrow(std::string name, bool enable, Scene* scene);
+    // A finished scene particle's clip (SpawnSceneParticleClip) taken off its
+    // parent, a saved step.
+    void mRemoveSceneParticle(std::weak_ptr<ClipBase> clip);
     // The object's mouse-enter and mouse-leave handlers switch the arrow.
     void BindArrowHighlight(ActiveObject* object, const std::string& arrowName, Scene* scene);
     // A minigame pointer at the placeholder "_root.<name>" pointing at the

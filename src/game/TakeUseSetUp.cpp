@@ -428,18 +428,20 @@ std::shared_ptr<ClipBase> TakeUseGamesBase::SpawnSceneParticleClip(const std::st
     clip->SetTranslation(x, y);
     const float duration = system->GetDuration();
     if (!system->IsInfinite() && duration < std::numeric_limits<float>::max()) {
-        const std::weak_ptr<ClipBase> weakRoot = root;
-        const std::weak_ptr<ClipBase> weakClip = clip;
-        AddCommand(
-            [weakRoot, weakClip] {
-                const std::shared_ptr<ClipBase> parent = weakRoot.lock();
-                const std::shared_ptr<ClipBase> child = weakClip.lock();
-                if (parent && child)
-                    parent->RemoveChild(child);
-            },
-            0.0f, duration);
+        AddCommand(Lume::BindMember(&TakeUseGamesBase::mRemoveSceneParticle, static_cast<TakeUseGamesBase*>(this),
+                                    std::weak_ptr<ClipBase>(clip)),
+                   0.0f, duration);
     }
     return clip;
+}
+
+void TakeUseGamesBase::mRemoveSceneParticle(std::weak_ptr<ClipBase> clip)
+{
+    const std::shared_ptr<ClipBase> child = clip.lock();
+    if (!child)
+        return;
+    if (const std::shared_ptr<ClipBase> parent = child->GetParent())
+        parent->RemoveChild(child);
 }
 
 bool TakeUseGamesBase::GetObjectPosition(const char* path, Lume::LumeVector2& out) const

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 BOOST_CLASS_EXPORT_IMPLEMENT(LocationPart)
 
@@ -163,12 +164,7 @@ void LocationBase::Start()
     const float coverTime = FadeIn();
     ResetBeforeSetUp();
     mbDeparting = false;
-    GetCommandManager().AddCall(
-        [this] {
-            ++miSetUps;
-            SetUp();
-        },
-        0.0f, coverTime);
+    QueueScreenStep(kStepSetUp, coverTime);
 }
 
 void LocationBase::Reset()
@@ -216,11 +212,8 @@ void LocationBase::Leave()
     StartHook();
     const float coverTime = FadeIn();
     const std::shared_ptr<TCommand> command = QueueDelayedCall({}, coverTime);
-    command->AddFinishCallback([this] {
-        if (Lume::LumeAppBase* app = AppOrGlobal())
-            app->PopScreenLater();
-    });
-    command->AddFinishCallback([this] { ReportLevelEnd(false); });
+    command->AddFinishCallback(ScreenStepCall(kStepPopScreen));
+    command->AddFinishCallback(ScreenStepCall(kStepReportLevelEnd, "0"));
 }
 
 // --- The hand-over --------------------------------------------------------------------
@@ -272,9 +265,57 @@ bool LocationBase::GoToNextLocation(const std::string& nextClass, bool withSound
         mbDeparting = false;
         return false;
     }
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, coverTime);
-    command->AddFinishCallback([this, next = std::move(next)] { FinishHandOver(next); });
+    HandOverAfter(std::move(next), nextClass, coverTime);
     return true;
+}
+
+std::shared_ptr<TCommand> LocationBase::HandOverAfter(std::shared_ptr<GamesBase> next, const std::string& nextClass,
+                                                      float delay)
+{
+    mHandOverTarget = std::move(next);
+    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, delay);
+    command->AddFinishCallback(ScreenStepCall(kStepHandOver, nextClass));
+    return command;
+}
+
+std::shared_ptr<GamesBase> LocationBase::RebuildHandOverTarget(const std::string& nextClass)
+{
+    return BuildNextLocation(nextClass);
+}
+
+void LocationBase::RunScreenStep(int step, const std::string& value)
+{
+    switch (step) {
+    case kStepSetUp:
+        ++miSetUps;
+        SetUp();
+        break;
+    case kStepStart:
+        Start();
+        break;
+    case kStepPopScreen:
+        if (Lume::LumeAppBase* app = AppOrGlobal())
+            app->PopScreenLater();
+        break;
+    case kStepRemoveScreen:
+        if (Lume::LumeAppBase* app = AppOrGlobal())
+            app->RemoveScreenLater(this);
+        break;
+    case kStepReportLevelEnd:
+        ReportLevelEnd(value == "1");
+        break;
+    case kStepHandOver: {
+        std::shared_ptr<GamesBase> next = std::exchange(mHandOverTarget, nullptr);
+        if (!next)
+            next = RebuildHandOverTarget(value);
+        if (next)
+            FinishHandOver(next);
+        break;
+    }
+    default:
+        TakeUseGamesBase::RunScreenStep(step, value);
+        break;
+    }
 }
 
 bool LocationBase::GoToNextLocationAfterCutscene(const std::string& nextClass, Lume::Widget* cutscene,

@@ -217,6 +217,25 @@ protected:
     // (unless the class reported it already).
     void FinishHandOver(const std::shared_ptr<GamesBase>& next, bool reportLevelEnd = true);
 
+    // The location's own timed steps, saved by number (GamesBase::ScreenStepCall).
+    enum LocationStep {
+        kStepSetUp = 1,
+        kStepStart = 2,
+        kStepPopScreen = 3,
+        kStepRemoveScreen = 4,
+        kStepReportLevelEnd = 5, // value: "1" completed, else not
+        kStepHandOver = 6,       // value: the next location's class (see HandOverAfter)
+    };
+    void RunScreenStep(int step, const std::string& value) override;
+    // FinishHandOver(next) as a step after delay, its value the next class.
+    // The step of a loaded state, which has no next screen built, asks
+    // RebuildHandOverTarget for one.
+    std::shared_ptr<TCommand> HandOverAfter(std::shared_ptr<GamesBase> next, const std::string& nextClass,
+                                            float delay);
+    // The next screen again for a hand-over step read from a saved state: the
+    // location of that class by default.
+    virtual std::shared_ptr<GamesBase> RebuildHandOverTarget(const std::string& nextClass);
+
     std::vector<std::pair<std::string, Lume::ResourceGroupRef>> mGroups;
     std::shared_ptr<Scene> mCriticalMoments;
 
@@ -226,6 +245,8 @@ private:
     bool mbDeparting = false;
     int miSetUps = 0;
     std::weak_ptr<GamesBase> mNextLocation;
+    // The screen a pending hand-over step goes to; not saved.
+    std::shared_ptr<GamesBase> mHandOverTarget;
 };
 
 template <class Location>

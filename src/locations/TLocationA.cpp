@@ -286,7 +286,7 @@ void TLocationA::mShowCutscene()
     mCutscene->SetUseFade(true);
     if (Lume::LumeAppBase* app = AppOrGlobal())
         app->PushScreen(mCutscene, false);
-    GetCommandManager().AddCall([this] { Start(); }, 0.0f, 0.0f);
+    QueueScreenStep(kStepStart, 0.0f);
 }
 
 // --- Set-up ---------------------------------------------------------------------------

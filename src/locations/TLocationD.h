@@ -198,6 +198,10 @@ public:
     void mD1BlackRubyFromFire(std::weak_ptr<ActiveObject> slot, std::shared_ptr<Lume::TImageExRenderable> red,
                               std::shared_ptr<Lume::TImageExRenderable> black);
     void mD1ChangeFireHint(int mode);
+    // Timed steps of the rubies and the cubby's wheel, saved with the state.
+    void mD1RubyChangeMessage();
+    void mD2BadRubyMessage();
+    void mD3WheelTakeable(std::weak_ptr<Item> wheel);
     void mD1WheelsGameExit(int eyes);
     void mD1WheelsGameWon();
     void mD1CheckExitTrace();

@@ -93,7 +93,7 @@ void TLocationD::RejectRedRubies(ActiveObject& face, std::initializer_list<const
                                  std::initializer_list<int> offsets)
 {
     Scene* scene = mD2.mScene.get();
-    QueueCall([this] { ShowLocalMessage("D2_BAD_RUBY", kBadRubyMessageFade); }, kBadRubyMessageDelay);
+    QueueCall(Lume::BindMember(&TLocationD::mD2BadRubyMessage, this), kBadRubyMessageDelay);
     const Lume::LumeVector2 at = face.GetPosition();
     for (const int dx : offsets)
         QueueCall(Lume::BindMember(&TLocationD::mD2ReturnRuby, this, int(at.x) + dx, int(at.y)),
@@ -420,6 +420,17 @@ std::string TLocationD::ButtonGlowPath(const std::string& buttonName)
     return path + ".glow";
 }
 
+void TLocationD::mD2BadRubyMessage()
+{
+    ShowLocalMessage("D2_BAD_RUBY", kBadRubyMessageFade);
+}
+
+void TLocationD::mD3WheelTakeable(std::weak_ptr<Item> wheel)
+{
+    if (const std::shared_ptr<Item> live = wheel.lock())
+        live->mbTakeable = true;
+}
+
 void TLocationD::OpenD3Doors()
 {
     if (Scene* scene = mD3.mScene.get())
@@ -427,12 +438,8 @@ void TLocationD::OpenD3Doors()
     if (const std::shared_ptr<Item> wheel = CreateItem(kWheel.Names(), "_root")) {
         wheel->mbTakeable = false;
         PlaceItemOnScreen(wheel, 0.0f, 0.0f, true);
-        AddCommand(
-            [weak = std::weak_ptr<Item>(wheel)] {
-                if (const std::shared_ptr<Item> live = weak.lock())
-                    live->mbTakeable = true;
-            },
-            0.0f, kD3DoorsSeconds);
+        AddCommand(Lume::BindMember(&TLocationD::mD3WheelTakeable, this, std::weak_ptr<Item>(wheel)), 0.0f,
+                   kD3DoorsSeconds);
     }
     PlaySound("SOUND_D_CUBBY_OPEN");
 }

@@ -79,7 +79,7 @@ eUseResult TLocationD::mD1FireUse(ActiveObject& object, std::shared_ptr<Item>& i
             Lume::QueueFaderCommand(black->GetFader(), GetCommandManager(), true, kFireChangeSeconds, 0.0f);
         }
         item.reset();
-        QueueCall([this] { ShowLocalMessage("D1_RUBY_CHANGE_COLOR", kRubyChangeMessageFade); },
+        QueueCall(Lume::BindMember(&TLocationD::mD1RubyChangeMessage, this),
                   kRubyChangeMessageDelay);
         QueueCall(Lume::BindMember(&TLocationD::mD1ChangeFireHint, this, 2), kRubyChangeMessageDelay);
         PlaySound("SOUND_D_RUBY_INTO_FIRE");
@@ -388,4 +388,9 @@ eUseResult TLocationD::mD3PaintingsUse(ActiveObject&, std::shared_ptr<Item>& ite
 eUseResult TLocationD::mD3CubbyUse(ActiveObject&, std::shared_ptr<Item>& item)
 {
     return MacheteWarning(item, "UseMacheteCubby");
+}
+
+void TLocationD::mD1RubyChangeMessage()
+{
+    ShowLocalMessage("D1_RUBY_CHANGE_COLOR", kRubyChangeMessageFade);
 }

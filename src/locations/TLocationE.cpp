@@ -82,6 +82,7 @@ LUME_REGISTER_HANDLER(TLocationE, mLeaveLocation)
 LUME_REGISTER_HANDLER(TLocationE, mPlayEndCutscene)
 LUME_REGISTER_HANDLER(TLocationE, mPlayTreesSound)
 LUME_REGISTER_HANDLER(TLocationE, mPlayAnimalsSound)
+LUME_REGISTER_HANDLER(TLocationE, mRemoveUsedItem)
 
 LUME_REGISTER_LOCATION(TLocationE)
 

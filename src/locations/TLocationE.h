@@ -103,6 +103,8 @@ public:
     // The ambient loops' next sounds, saved steps.
     void mPlayTreesSound() { PlayTreesSound(); }
     void mPlayAnimalsSound() { PlayAnimalsSound(); }
+    // A used-up item's removal (RemoveUsedItem), a saved step.
+    void mRemoveUsedItem(std::weak_ptr<Item> used) { RemoveUsedItem(used); }
     // The first pass of each sound loop after program start is silent; tests
     // start every case as a fresh program would.
     static void ResetAmbientFirstPasses();

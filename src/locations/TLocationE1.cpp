@@ -446,7 +446,7 @@ eUseResult TLocationE::mE1RootUse(ActiveObject& object, std::shared_ptr<Item>& i
     PlaySoundDelayed(0.5f, "SND_COMMON_ROOT_CUT_LAST", 0, 1.0, false);
     // The axe itself goes, wherever it is by then: emptying the hand instead
     // would destroy whatever the player holds at that moment.
-    QueueDelayedCall([this, axe = std::weak_ptr<Item>(item)] { RemoveUsedItem(axe); }, 1.0f);
+    QueueDelayedCall(Lume::BindMember(&TLocationE::mRemoveUsedItem, this, std::weak_ptr<Item>(item)), 1.0f);
     SetUseEnabled(false);
     AddCommand(Lume::BindMember(&TLocationE::mE1AxeFinal, this), 0.0f, 1.1f);
     return eUseUsed;
@@ -475,7 +475,7 @@ void TLocationE::RemoveUsedItem(const std::weak_ptr<Item>& used)
         mInventory->SetLocked(wasLocked);
         // Still flying into its place: it is taken once it has landed.
         if (!removed)
-            QueueDelayedCall([this, used] { RemoveUsedItem(used); }, 0.1f);
+            QueueDelayedCall(Lume::BindMember(&TLocationE::mRemoveUsedItem, this, used), 0.1f);
         return;
     }
     container->RemoveItem(item->GetIndex());

@@ -116,7 +116,7 @@ eUseResult TLocationE::mE2Balance1Use(ActiveObject& object, std::shared_ptr<Item
         }
         // This hammer goes, wherever it is by then: emptying the hand instead
         // would destroy whatever the player holds at that moment.
-        QueueDelayedCall([this, hammer = std::weak_ptr<Item>(item)] { RemoveUsedItem(hammer); },
+        QueueDelayedCall(Lume::BindMember(&TLocationE::mRemoveUsedItem, this, std::weak_ptr<Item>(item)),
                          kLocationE2HitDelay);
         SetUseEnabled(false);
         AddCommand(Lume::BindMember(&TLocationE::mE2RockHitLast, this), 0.0f, kLocationE2HitDelay + 0.001f);

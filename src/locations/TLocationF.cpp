@@ -63,6 +63,8 @@ LUME_REGISTER_HANDLER(TLocationF, mF1FishAnim)
 LUME_REGISTER_HANDLER(TLocationF, mF1SetMaskRotating)
 LUME_REGISTER_HANDLER(TLocationF, mDelayWinNotices)
 LUME_REGISTER_HANDLER(TLocationF, mF1FigureClick)
+LUME_REGISTER_HANDLER(TLocationF, mF1ChestParticlesOff)
+LUME_REGISTER_HANDLER(TLocationF, mF1UnlockInventory)
 
 LUME_REGISTER_LOCATION(TLocationF)
 
@@ -612,6 +614,18 @@ void TLocationF::SetStairsShadow(bool rising)
     fader->Restart();
 }
 
+void TLocationF::mF1ChestParticlesOff()
+{
+    for (const char* particles : {"_root.ChestPar1", "_root.ChestPar2"})
+        SetParticlesPaused(particles, true);
+}
+
+void TLocationF::mF1UnlockInventory()
+{
+    if (mInventory)
+        mInventory->SetLocked(false);
+}
+
 void TLocationF::RevealChest()
 {
     if (mSubF1.mScene && mSubF1.mScene->FindObject("_root.Chest1"))
@@ -619,12 +633,7 @@ void TLocationF::RevealChest()
                       kChestSlideSeconds, 0.0f, false);
     for (const char* particles : {"_root.ChestPar1", "_root.ChestPar2"})
         FireParticles(particles);
-    QueueDelayedCall(
-        [this] {
-            for (const char* particles : {"_root.ChestPar1", "_root.ChestPar2"})
-                SetParticlesPaused(particles, true);
-        },
-        kChestSlideSeconds);
+    QueueDelayedCall(Lume::BindMember(&TLocationF::mF1ChestParticlesOff, this), kChestSlideSeconds);
     FadeObjectDelayed("_root.Chest1", 0.0f, false, kChestSlideSeconds);
     FadeObjectDelayed("_root.Chest2", 0.0f, false, kChestSlideSeconds);
     PlaySound(kChestSlideSound, 0, 1.0, false, 0.0f, false);
@@ -855,13 +864,7 @@ void TLocationF::TryStartGoldSearch()
 {
     if (!mbBowlTaken || !mbChestOpen)
         return;
-    std::weak_ptr<Inventory> inventory = mInventory;
-    AddCommand(
-        [inventory] {
-            if (const std::shared_ptr<Inventory> live = inventory.lock())
-                live->SetLocked(false);
-        },
-        0.0f, 0.1f);
+    AddCommand(Lume::BindMember(&TLocationF::mF1UnlockInventory, this), 0.0f, 0.1f);
     AddCommand(Lume::BindMember(&TLocationF::mF1StartHo, this), 0.0f, kGoldSearchDelay);
 }
 
@@ -1010,11 +1013,15 @@ bool TLocationF::LeaveToLabyrinth()
     SaveLocation();
     StartHook();
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
-    if (!command)
-        return false;
-    command->AddFinishCallback([this, labyrinth] { FinishHandOver(labyrinth); });
-    return true;
+    return HandOverAfter(std::move(labyrinth), kNextLocationClass, t) != nullptr;
+}
+
+std::shared_ptr<GamesBase> TLocationF::RebuildHandOverTarget(const std::string& nextClass)
+{
+    if (nextClass != kNextLocationClass)
+        return LocationBase::RebuildHandOverTarget(nextClass);
+    Lume::LumeAppBase* app = AppOrGlobal();
+    return MakeLabyrinth(app, MakeLocation(kNextLocationClass, app));
 }
 
 // --- The web, the statue and the figure -----------------------------------------------------------

@@ -146,6 +146,10 @@ public:
     // The revealed chest becomes clickable.
     void mF1SetProperChest();
     void mF1StartHo();
+    // The chest's particles stopped once it has slid out; the inventory
+    // given back before the gold search. Saved steps.
+    void mF1ChestParticlesOff();
+    void mF1UnlockInventory();
     void mF1HOWin();
     void mF1OpenGate();
     void mF1FlashAnim(float delay);
@@ -294,6 +298,8 @@ private:
     std::shared_ptr<GamesBase> MakeLockerGame(int locker);
     // The labyrinth screen leading on to next; empty (logged) when it cannot be made.
     static std::shared_ptr<GamesBase> MakeLabyrinth(Lume::LumeAppBase* app, std::shared_ptr<GamesBase> next);
+    // The hand-over step of a loaded state: the labyrinth on to G again.
+    std::shared_ptr<GamesBase> RebuildHandOverTarget(const std::string& nextClass) override;
 
     sSubGame mSubF1;
     Lume::ResourceGroupRef mMacroGroup;

@@ -65,6 +65,9 @@ LUME_REGISTER_HANDLER(TLocationG, mHOCompleted)
 LUME_REGISTER_HANDLER(TLocationG, mSpawnFoundItems)
 LUME_REGISTER_HANDLER(TLocationG, mFishAnim)
 LUME_REGISTER_HANDLER(TLocationG, mShowCutsceneOnEnd)
+LUME_REGISTER_HANDLER(TLocationG, mRestartRaftRipples)
+LUME_REGISTER_HANDLER(TLocationG, mRaftAfloat)
+LUME_REGISTER_HANDLER(TLocationG, mClearStatueMessage)
 
 LUME_REGISTER_LOCATION(TLocationG)
 
@@ -847,29 +850,11 @@ void TLocationG::mUseRaft(ActiveObject& object)
     }
     if (const std::shared_ptr<Lume::TFaderInf> ripples = LoopFaderAt("_root.Raft.RaftWater")) {
         ripples->SetRiseTime(0.5f);
-        AddCommand(
-            [weak = std::weak_ptr<Lume::TFaderInf>(ripples)] {
-                if (const std::shared_ptr<Lume::TFaderInf> live = weak.lock())
-                    live->Restart();
-            },
-            0.0f, 0.75f * t);
+        AddCommand(Lume::BindMember(&TLocationG::mRestartRaftRipples, this), 0.0f, 0.75f * t);
     }
     // Once arrived, the raft bobs and rocks on the water.
-    if (const std::shared_ptr<ClipBase> afloat =
-            scene != nullptr ? scene->FindObject("_root.Raft.B") : nullptr) {
-        const auto waver = std::make_shared<TWaver>();
-        waver->mfAmplitudeY = 1.0f;
-        waver->mfSpeedY = 0.5f;
-        waver->mfRotationAmplitude = 2.0f;
-        waver->mfRotationSpeed = 0.5f;
-        AddCommand([waver] { waver->Restart(); }, 0.0f, t);
-        AddCommand(
-            [waver, clip = std::weak_ptr<ClipBase>(afloat)] {
-                if (const std::shared_ptr<ClipBase> live = clip.lock())
-                    live->SetModifier(waver);
-            },
-            0.0f, t);
-    }
+    if (scene != nullptr && scene->FindObject("_root.Raft.B"))
+        AddCommand(Lume::BindMember(&TLocationG::mRaftAfloat, this), 0.0f, t);
     PlaySound("SND_MG_RAFT_ON_WATER", 0, 1.0, false, 0.0f, false);
     if (mTunnel)
         mTunnel->SetMessageText(std::wstring());
@@ -879,12 +864,34 @@ void TLocationG::mUseRaft(ActiveObject& object)
     if (mRaftWaterButton)
         mRaftWaterButton->mSetActive(true);
     mbRaftOnWater = true;
-    AddCommand(
-        [statue = std::weak_ptr<ActiveObject>(mStatute)] {
-            if (const std::shared_ptr<ActiveObject> live = statue.lock())
-                live->SetMessageText(std::wstring());
-        },
-        0.0f, t);
+    AddCommand(Lume::BindMember(&TLocationG::mClearStatueMessage, this), 0.0f, t);
+}
+
+void TLocationG::mRestartRaftRipples()
+{
+    if (const std::shared_ptr<Lume::TFaderInf> ripples = LoopFaderAt("_root.Raft.RaftWater"))
+        ripples->Restart();
+}
+
+void TLocationG::mRaftAfloat()
+{
+    Scene* scene = GetCurrentScene();
+    const std::shared_ptr<ClipBase> afloat = scene != nullptr ? scene->FindObject("_root.Raft.B") : nullptr;
+    if (!afloat)
+        return;
+    const auto waver = std::make_shared<TWaver>();
+    waver->mfAmplitudeY = 1.0f;
+    waver->mfSpeedY = 0.5f;
+    waver->mfRotationAmplitude = 2.0f;
+    waver->mfRotationSpeed = 0.5f;
+    waver->Restart();
+    afloat->SetModifier(waver);
+}
+
+void TLocationG::mClearStatueMessage()
+{
+    if (mStatute)
+        mStatute->SetMessageText(std::wstring());
 }
 
 void TLocationG::mUseWaterRaft(ActiveObject&)

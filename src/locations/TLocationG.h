@@ -140,6 +140,11 @@ public:
     void mMoveStone(ActiveObject& object);
     void mUseRaft(ActiveObject& object);
     void mUseWaterRaft(ActiveObject& object);
+    // The raft's arrival on the water, saved steps: the ripples start over,
+    // the raft bobs and rocks, the statue's message goes.
+    void mRestartRaftRipples();
+    void mRaftAfloat();
+    void mClearStatueMessage();
     void mTunnelClick(ActiveObject& object);
     void mTraceClick(ActiveObject& object);
     eUseResult mCrankTest(ActiveObject& object, std::shared_ptr<Item>& item);

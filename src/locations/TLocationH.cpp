@@ -83,6 +83,7 @@ LUME_REGISTER_HANDLER(TLocationH, mFinalAction)
 LUME_REGISTER_HANDLER(TLocationH, mShowCutsceneOnEnd)
 LUME_REGISTER_HANDLER(TLocationH, mGoNextScene)
 LUME_REGISTER_HANDLER(TLocationH, mFadeInMasks)
+LUME_REGISTER_HANDLER(TLocationH, mH1FragmentFalls)
 
 LUME_REGISTER_LOCATION(TLocationH)
 
@@ -653,12 +654,7 @@ eUseResult TLocationH::mStalactitesTest(ActiveObject& object, std::shared_ptr<It
                    0.0f, splash);
         PlaySoundDelayed(splash, kCounterSound, 0, 1.0);
         MoveTransform(scene->FindTransform(path), 0.0f, speed, kFragmentFallSeconds, start, false);
-        AddCommand(
-            [weak = std::weak_ptr<ClipBase>(fragment)] {
-                if (const std::shared_ptr<ClipBase> live = weak.lock())
-                    live->SetModifier(nullptr);
-            },
-            0.0f, start);
+        AddCommand(Lume::BindMember(&TLocationH::mH1FragmentFalls, this, path), 0.0f, start);
     }
 
     Lume::LumeVector2 highlight;
@@ -1357,4 +1353,11 @@ void TLocationH::InsertGateGems()
     for (const std::shared_ptr<ActiveObject>& hole : mKeyHoles)
         if (hole)
             hole->mSetActive(true);
+}
+
+void TLocationH::mH1FragmentFalls(std::string path)
+{
+    if (Scene* scene = mH1.mScene.get())
+        if (const std::shared_ptr<ClipBase> fragment = scene->FindObject(path))
+            fragment->SetModifier(nullptr);
 }

@@ -183,6 +183,9 @@ public:
     void mStalProgressFun(int stagesOpen);
     // The waver on the stalactites and the fragments; empty removes it.
     void mSetStalWaver(std::shared_ptr<TWaver> waver);
+    // A fragment of the stalactite stops shaking as it begins to fall (H1's
+    // clip at path), a saved step.
+    void mH1FragmentFalls(std::string path);
     void mFinalAction();
     void mShowCutsceneOnEnd();
     void mGoNextScene();

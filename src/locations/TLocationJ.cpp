@@ -437,12 +437,27 @@ void TLocationJ::mJ1NextLevel()
     StopSound(kGateSound, false);
     SaveLocation();
     const float t = FadeIn();
-    const std::shared_ptr<TCommand> command = QueueDelayedCall({}, t);
+    HandOverAfter(MakeLabyrinth(app, std::move(next)), kNextLocationClass, t);
+}
+
+std::shared_ptr<GamesBase> TLocationJ::MakeLabyrinth(Lume::LumeAppBase* app, std::shared_ptr<GamesBase> next)
+{
     auto labyrinth = std::make_shared<TLabirynth>(app);
     labyrinth->mWeakSelf = labyrinth;
     labyrinth->SetLevelFile(kLabyrinthLevel);
     labyrinth->mNextScreen = std::move(next);
-    if (!command)
-        return;
-    command->AddFinishCallback([this, labyrinth] { FinishHandOver(labyrinth); });
+    return labyrinth;
+}
+
+std::shared_ptr<GamesBase> TLocationJ::RebuildHandOverTarget(const std::string& nextClass)
+{
+    if (nextClass != kNextLocationClass)
+        return LocationBase::RebuildHandOverTarget(nextClass);
+    Lume::LumeAppBase* app = AppOrGlobal();
+    std::shared_ptr<GamesBase> next = MakeLocation(kNextLocationClass, app);
+    if (!next)
+        return nullptr;
+    if (next->mWeakSelf.expired())
+        next->mWeakSelf = next;
+    return MakeLabyrinth(app, std::move(next));
 }

@@ -144,7 +144,12 @@ protected:
     // The search's cursor.
     void UpdateLocation() override;
 
+    // The hand-over step of a loaded state: the labyrinth on to K again.
+    std::shared_ptr<GamesBase> RebuildHandOverTarget(const std::string& nextClass) override;
+
 private:
+    // The labyrinth screen on its level, leading on to next.
+    static std::shared_ptr<GamesBase> MakeLabyrinth(Lume::LumeAppBase* app, std::shared_ptr<GamesBase> next);
     void BuildLocationJ();
     void ZeroPuzzleState();
     void AddHintTable();

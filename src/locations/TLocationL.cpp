@@ -135,7 +135,7 @@ void TLocationL::mShowCutscene()
     Lume::LumeAppBase* app = AppOrGlobal();
     if (mArrivalCutscene && app != nullptr)
         app->PushScreen(mArrivalCutscene, false);
-    GetCommandManager().AddCall([this] { Start(); }, 0.0f, 0.0f);
+    QueueScreenStep(kStepStart, 0.0f);
 }
 
 // --- Texts and screens ----------------------------------------------------------------------
@@ -461,11 +461,8 @@ void TLocationL::mGoNextScene()
     RemoveCutsceneLater(mEndCutscene);
     if (!command)
         return;
-    command->AddFinishCallback([this] {
-        if (Lume::LumeAppBase* app = AppOrGlobal())
-            app->RemoveScreenLater(this);
-    });
-    command->AddFinishCallback([this] { ReportLevelEnd(true); });
+    command->AddFinishCallback(ScreenStepCall(kStepRemoveScreen));
+    command->AddFinishCallback(ScreenStepCall(kStepReportLevelEnd, "1"));
 }
 
 // --- The rat ----------------------------------------------------------------------------------------

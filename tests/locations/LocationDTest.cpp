@@ -272,6 +272,10 @@ TEST_F(LocationDTest, TheFiftyOneHandlersAreRegisteredInOrder)
         {"TLocationD::mGoNextScene", "void()"},
         // Beyond the fifty-one: the fire slots' click, registered so that it is saved.
         {"TLocationD::mD1FireClick", "click"},
+        // And the timed steps of the rubies and the cubby's wheel, saved with the state.
+        {"TLocationD::mD1RubyChangeMessage", "void()"},
+        {"TLocationD::mD2BadRubyMessage", "void()"},
+        {"TLocationD::mD3WheelTakeable", "other"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationD>("TLocationD");
     EXPECT_EQ(handlers, expected);
@@ -281,7 +285,7 @@ TEST_F(LocationDTest, TheFiftyOneHandlersAreRegisteredInOrder)
     EXPECT_EQ(
         counts,
         (std::map<std::string, int>{
-            {"void()", 13}, {"void(int)", 4}, {"void(bool)", 2}, {"other", 2}, {"click", 18}, {"use", 13}}));
+            {"void()", 15}, {"void(int)", 4}, {"void(bool)", 2}, {"other", 3}, {"click", 18}, {"use", 13}}));
 }
 
 TEST_F(LocationDTest, EachSignatureIsSavedWithItsFormAndHandleSize)
@@ -2424,6 +2428,39 @@ TEST_F(LocationDTest, ATruncatedStateOrABadFlagByteIsRefusedAndDStartsFresh)
         EXPECT_EQ(ReadFileBytes(ProfileStatePath() + ".bad"), bytes);
         DropLocation();
     });
+}
+
+// The wheel behind D3's cubby doors may be taken once they have opened: a save
+// taken while they open holds that step, and the loaded location lets it go.
+TEST_F(LocationDTest, TheCubbyWheelSavedWhileTheDoorsOpenIsTakeableAfterTheLoad)
+{
+    const auto wheelIn = [](TLocationD& location) -> std::shared_ptr<Item> {
+        for (TakeUseGamesBase::sSubGame* sub : {&location.D1(), &location.D2(), &location.D3()})
+            if (sub->mObjectsContainer)
+                for (const std::shared_ptr<BaseObject>& object : sub->mObjectsContainer->Objects())
+                    if (const auto item = std::dynamic_pointer_cast<Item>(object); item && item->GetName() == "Wheel")
+                        return item;
+        return nullptr;
+    };
+    const int unregistered = GetUnregisteredSaveCount();
+    {
+        const std::shared_ptr<TLocationD> first = ArriveD();
+        first->OpenD3Doors();
+        Run(10);
+        const std::shared_ptr<Item> wheel = wheelIn(*first);
+        ASSERT_TRUE(wheel);
+        ASSERT_FALSE(wheel->mbTakeable);
+        first->SaveLocation();
+        DropLocation();
+    }
+    EXPECT_EQ(GetUnregisteredSaveCount(), unregistered) << "a step saved bound to an unregistered callable";
+    const std::shared_ptr<TLocationD> loaded = ArriveD();
+    const std::shared_ptr<Item> wheel = wheelIn(*loaded);
+    ASSERT_TRUE(wheel);
+    EXPECT_FALSE(wheel->mbTakeable);
+    Run(int(TLocationD::kD3DoorsSeconds * 100.0f) + 10);
+    EXPECT_TRUE(wheel->mbTakeable) << "the wheel is let go after the load";
+    DropLocation();
 }
 
 } // namespace

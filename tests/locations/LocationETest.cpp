@@ -22,6 +22,7 @@
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
+#include "registry/BoundCalls.h"
 #include "objects/ItemSlot.h"
 #include "objects/ObjectsContainer.h"
 #include "registry/SavedState.h"
@@ -431,6 +432,7 @@ TEST_F(LocationETest, TheFortyFourHandlersAreRegisteredInTheirOrder)
         {"TLocationE::mPlayEndCutscene", "void()"},
         {"TLocationE::mPlayTreesSound", "void()"},
         {"TLocationE::mPlayAnimalsSound", "void()"},
+        {"TLocationE::mRemoveUsedItem", "other"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationE>("TLocationE");
     EXPECT_EQ(handlers, expected);
@@ -443,7 +445,8 @@ TEST_F(LocationETest, TheFortyFourHandlersAreRegisteredInTheirOrder)
                                                   {"void()", 12},
                                                   {"void(int)", 2},
                                                   {"void(float)", 2},
-                                                  {"void(bool)", 2}}));
+                                                  {"void(bool)", 2},
+                                                  {"other", 1}}));
 }
 
 TEST_F(LocationETest, TheSavedTailIsTheObjectsThenTwentyTwoFlagsThenThreeCounters)
@@ -1020,6 +1023,45 @@ TEST_F(LocationETest, ThreeAxeBlowsCutTheRootAndTheAxeGoesWhereverItIs)
     EXPECT_FALSE(ClipShown(*location->mE1.mScene, "_root.Root"));
     EXPECT_TRUE(ClipShown(*location->mE1.mScene, "_root.Gate2Particle"));
     EXPECT_EQ(location->mAxeBlows, 3);
+    DropLocation();
+}
+
+// The axe's last blow takes it away a second later: a save taken meanwhile
+// holds that step, and the loaded location takes the axe from the inventory.
+TEST_F(LocationETest, AnAxeSavedAfterItsLastBlowIsTakenAwayAfterTheLoad)
+{
+    const auto holdsAxe = [](TLocationE& location) {
+        for (int place = 0; place < Inventory::kPlaceCount; ++place)
+            for (const std::shared_ptr<Item>& item : location.GetInventory()->GetGroup(place).mItems)
+                if (item && item->GetName() == "Axe")
+                    return true;
+        return false;
+    };
+    const int unregistered = GetUnregisteredSaveCount();
+    {
+        const std::shared_ptr<TLocationE> first = ArrivePlain();
+        const std::shared_ptr<ActiveObject> root = Object(*first, "E1Root");
+        std::shared_ptr<Item> axe = MakeItem(*first, TLocationE::kAxe);
+        ASSERT_TRUE(axe && root);
+        for (int blow = 1; blow <= 2; ++blow) {
+            ASSERT_EQ(root->Use(axe), eUseUsed);
+            Run(51);
+        }
+        first->GetInventory()->mSetActive(true);
+        first->GetInventory()->SetLocked(false);
+        std::shared_ptr<Item> given = axe;
+        ASSERT_TRUE(first->GetInventory()->AddItem(given));
+        ASSERT_TRUE(holdsAxe(*first));
+        ASSERT_EQ(root->Use(axe), eUseUsed);
+        Run(10);
+        first->SaveLocation();
+        DropLocation();
+    }
+    EXPECT_EQ(GetUnregisteredSaveCount(), unregistered) << "a step saved bound to an unregistered callable";
+    const std::shared_ptr<TLocationE> loaded = ArrivePlain();
+    ASSERT_TRUE(holdsAxe(*loaded));
+    Run(150);
+    EXPECT_FALSE(holdsAxe(*loaded)) << "the axe is taken away after the load";
     DropLocation();
 }
 

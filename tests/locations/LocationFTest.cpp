@@ -274,6 +274,8 @@ TEST_F(LocationFTest, TheTwentySixHandlersAreRegisteredInOrder)
         {"TLocationF::mF1SetMaskRotating", "other"},
         {"TLocationF::mDelayWinNotices", "void()"},
         {"TLocationF::mF1FigureClick", "click"},
+        {"TLocationF::mF1ChestParticlesOff", "void()"},
+        {"TLocationF::mF1UnlockInventory", "void()"},
     };
     EXPECT_EQ(RegisteredHandlers<TLocationF>("TLocationF"), expected);
     // The last one is the (bool, int) member: bound whole it saves as form 4, a byte and an int.

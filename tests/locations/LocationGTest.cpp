@@ -312,6 +312,9 @@ TEST_F(LocationGTest, TheTwentyNineHandlersAreRegisteredInOrderUnderTheirOwnSign
         {"TLocationG::mSpawnFoundItems", "void()"},
         {"TLocationG::mFishAnim", "void(float)"},
         {"TLocationG::mShowCutsceneOnEnd", "void()"},
+        {"TLocationG::mRestartRaftRipples", "void()"},
+        {"TLocationG::mRaftAfloat", "void()"},
+        {"TLocationG::mClearStatueMessage", "void()"},
     };
     EXPECT_EQ(handlers, expected);
 }

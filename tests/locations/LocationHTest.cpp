@@ -390,7 +390,8 @@ TEST_F(LocationHTest, TheFortySixHandlersAreRegisteredInOrderWithTheirSignatures
                                                         {"mFinalAction", "void()"},
                                                         {"mShowCutsceneOnEnd", "void()"},
                                                         {"mGoNextScene", "void()"},
-                                                        {"mFadeInMasks", "void()"}};
+                                                        {"mFadeInMasks", "void()"},
+                                                        {"mH1FragmentFalls", "other"}};
     for (const auto& [name, signature] : rest)
         expected.push_back({std::string("TLocationH::") + name, signature});
     EXPECT_EQ(RegisteredHandlers<TLocationH>("TLocationH"), expected);

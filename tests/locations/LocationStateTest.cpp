@@ -10,6 +10,7 @@
 #include "objects/ItemSlot.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
+#include "registry/BoundCalls.h"
 #include "registry/SavedState.h"
 #include "support/CapturedLog.h"
 #include "scene/Command.h"
@@ -21,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -131,6 +133,48 @@ TEST_F(LocationStateTest, AStateSavedMidPlayComesBackIntoAFreshArrival)
     // So does the arrow's hand-over.
     EXPECT_TRUE(location->mArrowObject->Click());
     EXPECT_EQ(mMade.size(), 1u);
+}
+
+// A save taken while a departure waits behind its fade holds the departure's
+// steps under registered names: the fresh arrival that reads the state leaves
+// the way the saved one would have, its level reported ended.
+TEST_F(LocationStateTest, ADepartureSavedMidFadeGoesOnAfterTheLoad)
+{
+    struct Case {
+        const char* kind;
+        std::function<void(TLocTest&)> depart;
+        std::vector<std::string> screenLog;
+    };
+    const Case cases[] = {
+        {"hand-over", [](TLocTest& l) { l.mGoToNextLevelNow(); }, {"change screen TLocTest2", "remove later"}},
+        {"leave", [](TLocTest& l) { l.Leave(); }, {"pop later"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::filesystem::remove(StatePath());
+        const int unregistered = GetUnregisteredSaveCount();
+        {
+            std::shared_ptr<TLocTest> first = ArriveTLocTest();
+            c.depart(*first);
+            Run(10);
+            first->SaveLocation();
+            first.reset();
+            DropLocation();
+        }
+        EXPECT_EQ(GetUnregisteredSaveCount(), unregistered) << "a step saved bound to an unregistered callable";
+        const std::shared_ptr<TLocTest> loaded = ArriveTLocTest();
+        const std::size_t mark = mApp.mScreenLog.size();
+        CapturedLog log;
+        Run(60);
+        std::vector<std::string> screens = ScreenLogFrom(mark);
+        screens.resize(std::min(screens.size(), c.screenLog.size()));
+        EXPECT_EQ(screens, c.screenLog) << "the whole log: " << ::testing::PrintToString(ScreenLogFrom(mark));
+        const bool ended = std::any_of(log.Lines().begin(), log.Lines().end(), [](const std::string& line) {
+            return line.rfind("LevelEvent : LevelEnd on 'TLocTest'", 0) == 0;
+        });
+        EXPECT_TRUE(ended) << "the level end reported";
+        DropLocation();
+    }
 }
 
 TEST_F(LocationStateTest, ARefusedStateLeavesTheSetUpAndIsMovedAside)

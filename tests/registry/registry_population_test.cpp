@@ -76,6 +76,26 @@ const std::map<std::string, std::string> kAdditions = {
     {"TLocationL::mL1RatHome", "L's rat put back where its run started, at the run's end"},
     {"TLocationK::mK2NothingHappenedMessage", "K's altar message that nothing happened, after its delay"},
     {"TTransformTree::mRemoveChild", "the removal of an item's use-animation pivot after its swing"},
+    {"GamesBase::mSpawnParticles", "an effect started at a point after a delay (SpawnParticlesDelayed)"},
+    {"GamesBase::mScreenStep",
+     "a location's own steps by number: the set-up behind the arrival's fade, the start after A's and L's opening "
+     "cutscenes, the pop, removal, level end and hand-over after a departure's fade (F's and J's to the labyrinth)"},
+    {"GamesBase::mCursorPathStep", "the cursor's move along a search's penalty path"},
+    {"GamesBase::mCursorPathEnd", "the end of a search's penalty path, which lets the cursor go"},
+    {"GamesBase::mExpireTutorialBox", "the tutorial box expired by an empty text at the next update"},
+    {"GamesBase::mShowTutorialBoxFor", "a tutorial box shown once the pause it was asked for in ends"},
+    {"GamesBase::mShowMajorHintScene", "the major hint's scene shown at the next update"},
+    {"TakeUseGamesBase::mRemoveSceneParticle", "a finished scene particle's clip taken off the scene"},
+    {"TLocationD::mD1RubyChangeMessage", "D1's message that a ruby changed colour, after its delay"},
+    {"TLocationD::mD2BadRubyMessage", "D2's message about the wrong ruby, after its delay"},
+    {"TLocationD::mD3WheelTakeable", "the wheel in D3's cubby taken once the doors have opened"},
+    {"TLocationE::mRemoveUsedItem", "the axe of E1 and the hammer of E2 taken away after their last blow"},
+    {"TLocationF::mF1ChestParticlesOff", "the dust of F1's chest stopped once it has slid out"},
+    {"TLocationF::mF1UnlockInventory", "the inventory given back before F1's gold search"},
+    {"TLocationG::mRestartRaftRipples", "the ripples of G's raft as it reaches the water"},
+    {"TLocationG::mRaftAfloat", "G's raft bobbing and rocking on the water once it has arrived"},
+    {"TLocationG::mClearStatueMessage", "the statue's message in G gone once the raft is on the water"},
+    {"TLocationH::mH1FragmentFalls", "a fragment of H1's stalactite that stops shaking as it falls"},
 };
 
 bool IsAddition(const cFunctionInfoBase* info)
