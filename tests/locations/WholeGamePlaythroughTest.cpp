@@ -316,7 +316,9 @@ constexpr WholeGameAcceptedLine kWholeGameAcceptedLog[] = {
     {"Saving boost::function failed - There is no function info",
      "a bound step whose function has no registered name is not saved; the steps are registered elsewhere"},
     {"Nie mogłem dodać delegata '_root.",
-     "an item made at run time finds no clip of its name in the sample scene and is drawn without one"},
+     "an object made at run time finds its clip taken: location D's black rubies and wheels share a name, and "
+     "one clip holds one of them at a time; the memory board's reset button does not attach either. The sample "
+     "scenes give every other item made at run time a clip of its name"},
     {"Nie mogłem przenieść przedmiotu '",
      "an item made on screen that the inventory does not take at once floats into it instead, logged as it goes"},
 };
