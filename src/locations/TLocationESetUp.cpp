@@ -260,6 +260,13 @@ void TLocationE::AddLocationEHints()
     const auto done = [](int id) { return MakeRequiredHint(id); };
     const auto notDone = [](int id) { return MakeHintNeg(MakeRequiredHint(id)); };
     const auto shelfDone = [&done] { return MakeOr(done(210), done(205)); };
+    // A name and a number, appended: g++ 12 warns of a false overlap in Release
+    // when a literal is put in front of a temporary string.
+    const auto numbered = [](const char* name, int number) {
+        std::string text(name);
+        text += std::to_string(number);
+        return text;
+    };
 
     AddUseHint(5, e1, "Machete", "E1Table", 1, notDone(6));
     AddUseHint(6, e1, "Machete", "E1Button", 1, notDone(5));
@@ -276,14 +283,14 @@ void TLocationE::AddLocationEHints()
     AddUseHint(80, e2, "Machete", "E2Root", 1);
     AddUseHint(90, e1, "RootStick", "E1Branch", 1, done(80));
     for (int index = 0; index < 4; ++index)
-        AddPickHint(91 + index, e5, "G" + std::to_string(index + 1), 1);
+        AddPickHint(91 + index, e5, numbered("G", index + 1), 1);
     for (int index = 0; index < 4; ++index)
-        AddPickHint(95 + index, e5, "Y" + std::to_string(index + 1), 1);
+        AddPickHint(95 + index, e5, numbered("Y", index + 1), 1);
     AddClickHint(100, e1, "E1Lianas", 1, done(90));
     for (int index = 0; index < 4; ++index)
-        AddPickHint(101 + index, e5, "R" + std::to_string(index + 1), 1);
+        AddPickHint(101 + index, e5, numbered("R", index + 1), 1);
     for (int index = 0; index < 4; ++index)
-        AddPickHint(105 + index, e5, "RR" + std::to_string(index + 1), 1);
+        AddPickHint(105 + index, e5, numbered("RR", index + 1), 1);
     AddPickHint(110, e2, "Hat", 1);
     AddClickHint(120, e1, "E1Gate1", 1, done(70));
     AddPickHint(130, e3, "Bowl", 1);
@@ -300,10 +307,10 @@ void TLocationE::AddLocationEHints()
     int id = 211;
     for (const char* kind : {"Bat", "Bird", "Spider"})
         for (int index = 1; index <= 3; ++index)
-            AddPickHint(id++, e4, kind + std::to_string(index), 1, shelfDone());
+            AddPickHint(id++, e4, numbered(kind, index), 1, shelfDone());
     AddPickHint(220, e4, "Axe", 1);
     for (int index = 1; index <= 3; ++index)
-        AddPickHint(220 + index, e4, "Snake" + std::to_string(index), 1, shelfDone());
+        AddPickHint(220 + index, e4, numbered("Snake", index), 1, shelfDone());
     AddUseHint(230, e1, "Axe", "E1Root", 3, done(220));
     AddClickHint(240, e1, "E1Gate2", 99, done(230));
 

@@ -171,11 +171,14 @@ void TLocationK::SetUpK1()
 
     // The pointers and arrows of an owner left out are left out with it.
     const std::shared_ptr<ActiveObject> pointerOwners[3] = {mK1Gate, mK1SecretDoors[0], mK1SecretDoors[1]};
-    for (std::size_t i = 0; i < mK1MinigamePointers.size(); ++i)
+    for (std::size_t i = 0; i < mK1MinigamePointers.size(); ++i) {
+        // Appended, not a literal put in front of a temporary string: g++ 12
+        // warns of a false overlap there in Release.
+        std::string name = "M";
+        name += std::to_string(i + 1);
         mK1MinigamePointers[i] =
-            pointerOwners[i]
-                ? CreateMinigamePointer(("M" + std::to_string(i + 1)).c_str(), pointerOwners[i], false)
-                : nullptr;
+            pointerOwners[i] ? CreateMinigamePointer(name.c_str(), pointerOwners[i], false) : nullptr;
+    }
     static constexpr const char* kArrows[2] = {"ArrowK2", "ArrowK3"};
     for (std::size_t i = 0; i < mK1Arrows.size(); ++i)
         mK1Arrows[i] = mK1SecretDoors[i]

@@ -128,7 +128,9 @@ std::int32_t PlayerProfile::GetInt(const std::string& name, std::int32_t default
 
 void PlayerProfile::SetBool(const std::string& name, bool value)
 {
-    m_vars[name] = value ? "1" : "0";
+    // One character assigned, not a literal chosen at run time: g++ 12 warns of
+    // a false overlap when a string is assigned one of two literals in Release.
+    m_vars[name].assign(1, value ? '1' : '0');
 }
 
 bool PlayerProfile::GetBool(const std::string& name, bool defaultValue) const

@@ -1900,7 +1900,7 @@ TEST_F(LocationDD1Test, ARubyTurnsBlackInThreeSecondsAndTheMacheteTakesItFromNin
 
     std::shared_ptr<Item> machete = Made(TLocationD::kMachete);
     EXPECT_EQ(Use("Fire1", machete), eUseWarning) << "no black ruby yet";
-    EXPECT_TRUE(d.Shown(L"Using the machete on the fire does nothing."));
+    EXPECT_TRUE(d.Shown(L"A blade won't put out the fire."));
     std::shared_ptr<Item> wheel = Made(TLocationD::kWheel);
     EXPECT_EQ(Use("Fire1", wheel), eUseNotTaken);
 
@@ -1982,7 +1982,7 @@ TEST_F(LocationDD1Test, AxesTakeWheelsOnlyOnTheEmptyOnesAndWarnAboutOtherItems)
         {"Axis2", &TLocationD::kWheel, false, eUseUsed, nullptr},
         {"Axis1", &TLocationD::kWheel, false, eUseWarning, L"This axis already has its wheel."},
         {"Axis3", &TLocationD::kWheel, true, eUseWarning, L"This axis already has its wheel."},
-        {"Axis4", &TLocationD::kMachete, false, eUseWarning, L"Using the machete on the axis does nothing."},
+        {"Axis4", &TLocationD::kMachete, false, eUseWarning, L"A blade won't turn the axis."},
         {"Axis2", &TLocationD::kRubies[0], false, eUseWarning, L"The ruby fits the axis."},
         {"Axis3", &TLocationD::kBlackRuby, false, eUseWarning, L"The ruby fits the axis."},
     };
@@ -2120,15 +2120,15 @@ TEST_F(LocationDD1Test, TheMacheteGetsItsTextFromEveryWarningHandlerAndOtherItem
         Handler handler;
         const wchar_t* text;
     } cases[] = {
-        {&TLocationD::mD1CircleUse, L"Using the machete on the circle does nothing."},
-        {&TLocationD::mD1CentralCircleUse, L"Using the machete on the central circle does nothing."},
-        {&TLocationD::mD1ScratchUse, L"Using the machete on the scratch does nothing."},
-        {&TLocationD::mD2ReliefsUse, L"Using the machete on the reliefs does nothing."},
-        {&TLocationD::mD2SkeletonUse, L"Using the machete on the skeleton does nothing."},
-        {&TLocationD::mD2StonyPlateUse, L"Using the machete on the stony plate does nothing."},
-        {&TLocationD::mD2CubbyUse, L"Using the machete on the cubby does nothing."},
-        {&TLocationD::mD3PaintingsUse, L"Using the machete on the paintings does nothing."},
-        {&TLocationD::mD3CubbyUse, L"Using the machete on the cubby does nothing."},
+        {&TLocationD::mD1CircleUse, L"The stone circle is too hard to cut."},
+        {&TLocationD::mD1CentralCircleUse, L"The stone circle is too hard to cut."},
+        {&TLocationD::mD1ScratchUse, L"The machete only adds more scratches."},
+        {&TLocationD::mD2ReliefsUse, L"The blade would only chip the reliefs."},
+        {&TLocationD::mD2SkeletonUse, L"Let the poor fellow rest in peace."},
+        {&TLocationD::mD2StonyPlateUse, L"The blade just skids off the stone plate."},
+        {&TLocationD::mD2CubbyUse, L"There is nothing in the cubby to cut."},
+        {&TLocationD::mD3PaintingsUse, L"I won't cut up old paintings."},
+        {&TLocationD::mD3CubbyUse, L"There is nothing in the cubby to cut."},
     };
     NotingLocationD& d = *mLocation;
     ActiveObject& any = *Object(d.D1(), "Scratch");
@@ -2147,7 +2147,7 @@ TEST_F(LocationDD1Test, TheMacheteGetsItsTextFromEveryWarningHandlerAndOtherItem
     d.mbScratchTraceFound = true;
     std::shared_ptr<Item> machete = Made(TLocationD::kMachete);
     EXPECT_EQ(d.mD1ScratchUse(any, machete), eUseWarning);
-    EXPECT_TRUE(d.Shown(L"Using the machete on the scratch does nothing.")) << "after the trace";
+    EXPECT_TRUE(d.Shown(L"The machete only adds more scratches.")) << "after the trace";
 }
 
 class LocationDDepartureTest : public LocationDD1Test {

@@ -1949,7 +1949,7 @@ TEST_F(LocationETest, TheBalanceTakesThePanTheRockAndFiveBlowsInOrder)
         // The heavy rock is of type "Rock" but is not the rock.
         {&TLocationE::kBetterRock, eUseNotTaken, nullptr, false, {"_root.Balance2"}},
         {&TLocationE::kE2StartItems[0], eUseWarning, L"The hammer would break the balance.", false, {"_root.Balance2"}},
-        {&TLocationE::kMachete, eUseWarning, L"Using the machete on the balance does nothing.", false, {"_root.Balance2"}},
+        {&TLocationE::kMachete, eUseWarning, L"Cutting at the balance would only break it.", false, {"_root.Balance2"}},
         {&TLocationE::kRock,
          eUseUsed,
          L"It's too heavy.",
@@ -2152,9 +2152,9 @@ TEST_F(LocationETest, StatuesWarnForTheOtherPairsItemsAndSetTheirHints)
         {"E3Statute1", &bowl, eUseWarning, L"The bowl is empty."},
         {"E3Statute2", &bowl, eUseWarning, L"Pouring water on the statue does nothing."},
         {"E3Statute2", &TLocationE::kBowlWater, eUseWarning, L"Pouring water on the statue does nothing."},
-        {"E3Statute1", &TLocationE::kFruits, eUseWarning, L"Using the fruits on the statue does nothing."},
-        {"E3Pedestal", &TLocationE::kMachete, eUseWarning, L"Using the machete on the pedestal does nothing."},
-        {"E3Cabinet", &TLocationE::kAxe, eUseWarning, L"Using the axe on the cabinet does nothing."},
+        {"E3Statute1", &TLocationE::kFruits, eUseWarning, L"The statue doesn't want fruit."},
+        {"E3Pedestal", &TLocationE::kMachete, eUseWarning, L"The stone pedestal would only blunt my blade."},
+        {"E3Cabinet", &TLocationE::kAxe, eUseWarning, L"I won't smash the cabinet with an axe."},
         {"E3Cabinet", &TLocationE::kRock, eUseNotTaken, nullptr},
     };
     for (const Case& c : cases) {

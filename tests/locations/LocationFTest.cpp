@@ -553,15 +553,15 @@ TEST_F(LocationFTest, UseAnswersOnTheMasksAndTheStairs)
     const int oil = 10, goldKeyA = 12, goldKeyB = 13, machete = 2, silverKey = 11, bowl = 0;
     const Case cases[] = {
         {"F1MaskHook3", oil, eUseUsed, L"The oil makes it move smoothly.", false},
-        {"F1MaskHook1", oil, eUseWarning, L"Using the oil on the mask does nothing.", true},
-        {"F1MaskHook2", oil, eUseWarning, L"Using the oil on the mask does nothing.", true},
+        {"F1MaskHook1", oil, eUseWarning, L"The mask doesn't need oiling.", true},
+        {"F1MaskHook2", oil, eUseWarning, L"The mask doesn't need oiling.", true},
         {"F1MaskHook1", goldKeyA, eUseWarning, L"Half a golden key does nothing to the mask.", true},
         {"F1MaskHook3", goldKeyB, eUseWarning, L"Half a golden key does nothing to the mask.", true},
-        {"F1MaskHook2", machete, eUseWarning, L"Using the machete on the mask does nothing.", true},
+        {"F1MaskHook2", machete, eUseWarning, L"I won't damage the mask.", true},
         {"F1MaskHook3", silverKey, eUseNotTaken, L"", true},
         {"F1MaskHook1", bowl, eUseNotTaken, L"", true},
-        {"F1Stairs1A", machete, eUseWarning, L"Using the machete on the stairs does nothing.", true},
-        {"F1Stairs3B", machete, eUseWarning, L"Using the machete on the stairs does nothing.", true},
+        {"F1Stairs1A", machete, eUseWarning, L"The stairs are stone: the blade is no use.", true},
+        {"F1Stairs3B", machete, eUseWarning, L"The stairs are stone: the blade is no use.", true},
         {"F1Stairs2A", oil, eUseNotTaken, L"", true},
     };
     for (const Case& c : cases) {
@@ -1142,9 +1142,9 @@ TEST_F(LocationFPlayTest, TheChestAnswersEachItemAndItsClickTriesOnlyWhileReveal
         const wchar_t* message;
     };
     const UseCase uses[] = {
-        {&TLocationF::Machete(), false, eUseWarning, L"Using the machete on the chest does nothing."},
-        {&TLocationF::Oil(), false, eUseWarning, L"Using the oil on the chest does nothing."},
-        {&TLocationF::kItems[0], false, eUseWarning, L"Using the bowl on the chest does nothing."},
+        {&TLocationF::Machete(), false, eUseWarning, L"A blade won't force this chest open."},
+        {&TLocationF::Oil(), false, eUseWarning, L"The chest doesn't need oiling."},
+        {&TLocationF::kItems[0], false, eUseWarning, L"The bowl won't open the chest."},
         {&TLocationF::GoldKeyB(), false, eUseNotTaken, L""},
         {&TLocationF::SilverKey(), false, eUseUsed, L"I found the other half of the golden key."},
         {&TLocationF::Machete(), true, eUseNotTaken, L""},
@@ -1343,8 +1343,8 @@ TEST_F(LocationFPlayTest, TheGateTakesOnlyTheSecondGoldenKeyAndOnlyOverStairTwo)
         {false, &TLocationF::Oil(), eUseWarning, L"It's too high to reach."},
         {true, &TLocationF::GoldKeyA(), eUseWarning, L"Half a golden key won't open the gate."},
         {true, &TLocationF::SilverKey(), eUseWarning, L"The silver key doesn't fit the gate."},
-        {true, &TLocationF::kItems[0], eUseWarning, L"Using the bowl on the gate does nothing."},
-        {true, &TLocationF::Machete(), eUseWarning, L"Using the machete on the gate does nothing."},
+        {true, &TLocationF::kItems[0], eUseWarning, L"The bowl won't open the gate."},
+        {true, &TLocationF::Machete(), eUseWarning, L"The gate is too solid to cut through."},
         {true, &TLocationF::Oil(), eUseNotTaken, L""},
         {true, &TLocationF::GoldKeyB(), eUseUsed, L""},
     };
@@ -1433,8 +1433,8 @@ TEST_F(LocationFPlayTest, TheWebTheStatueAndTheFigure)
     };
     const Case cases[] = {
         {"F1Web", &TLocationF::Oil(), eUseNotTaken, L""},
-        {"F1Figure", &TLocationF::Machete(), eUseWarning, L"Using the machete on the statue does nothing."},
-        {"F1Figure", &TLocationF::Oil(), eUseWarning, L"Using the oil on the statue does nothing."},
+        {"F1Figure", &TLocationF::Machete(), eUseWarning, L"I won't hack at the statue."},
+        {"F1Figure", &TLocationF::Oil(), eUseWarning, L"The statue doesn't need oiling."},
         {"F1Figure", &TLocationF::kItems[0], eUseNotTaken, L""},
         {"F1Web", &TLocationF::Machete(), eUseUsed, L"The web is cut."},
     };

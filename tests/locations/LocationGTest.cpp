@@ -1104,27 +1104,27 @@ TEST_F(LocationGPuzzleTest, ItemsUsedOnTheObjectsAnswerFromTheWarningTablesAndSt
     const LocationBase::ItemRecord& turtle = TLocationG::kFigures[2];
     const Case cases[] = {
         // Before the wheel turns the slots refuse figures, the crank and the lever by type.
-        {kLocked, "BirdSlot", &bird, eUseWarning, L"Using the figure on the slot does nothing.", true},
-        {kLocked, "SpiderSlot", &turtle, eUseWarning, L"Using the figure on the slot does nothing.", true},
-        {kLocked, "TurtleSlot", &TLocationG::kCrank, eUseWarning, L"Using the crank on the slot does nothing.", true},
-        {kLocked, "BirdSlot", &TLocationG::kLever, eUseWarning, L"Using the lever on the slot does nothing.", true},
+        {kLocked, "BirdSlot", &bird, eUseWarning, L"The figure doesn't belong in this slot.", true},
+        {kLocked, "SpiderSlot", &turtle, eUseWarning, L"The figure doesn't belong in this slot.", true},
+        {kLocked, "TurtleSlot", &TLocationG::kCrank, eUseWarning, L"The crank doesn't fit this slot.", true},
+        {kLocked, "BirdSlot", &TLocationG::kLever, eUseWarning, L"The lever doesn't fit this slot.", true},
         {kLocked, "Liana01", &TLocationG::kMachete, eUseWarning, L"The machete cuts through the lianas.", true},
         {kLocked, "Liana04", &TLocationG::kMachete, eUseWarning, L"The machete cuts through the lianas.", true},
         {kLocked, "Liana02", &TLocationG::kRope, eUseNotTaken, nullptr, true},
-        {kLocked, "Slot", &TLocationG::kLever, eUseWarning, L"Using the lever on the crank slot does nothing.", true},
+        {kLocked, "Slot", &TLocationG::kLever, eUseWarning, L"The lever doesn't fit the crank's slot.", true},
         {kLocked, "Slot", &TLocationG::kMachete, eUseNotTaken, nullptr, true},
         // Opened, they refuse only the lever; any figure goes in (a wrong one
         // is placed with the slot's plain "no success" answer).
-        {kOpened, "TurtleSlot", &TLocationG::kLever, eUseWarning, L"Using the lever on the slot does nothing.", true},
+        {kOpened, "TurtleSlot", &TLocationG::kLever, eUseWarning, L"The lever doesn't fit this slot.", true},
         {kOpened, "SpiderSlot", &bird, eUseWarning, nullptr, false},
         {kOpened, "TurtleSlot", &turtle, eUseUsed, nullptr, false},
-        {kCenote, "StoneTrigg", &TLocationG::kMachete, eUseWarning, L"Using the machete on the rock does nothing.", true},
-        {kCenote, "StoneTrigg", &TLocationG::kRope, eUseWarning, L"Using the rope on the rock does nothing.", true},
-        {kCenote, "StoneTrigg", &spider, eUseWarning, L"Using the figure on the rock does nothing.", true},
-        {kCenote, "StoneTrigg", &TLocationG::kCrank, eUseWarning, L"Using the crank on the rock does nothing.", true},
+        {kCenote, "StoneTrigg", &TLocationG::kMachete, eUseWarning, L"The blade just bounces off the rock.", true},
+        {kCenote, "StoneTrigg", &TLocationG::kRope, eUseWarning, L"Tying the rope to the rock won't help.", true},
+        {kCenote, "StoneTrigg", &spider, eUseWarning, L"The figure won't move the rock.", true},
+        {kCenote, "StoneTrigg", &TLocationG::kCrank, eUseWarning, L"The crank won't move the rock.", true},
         {kCenote, "Column1", &TLocationG::kMachete, eUseWarning, L"Hitting the column does nothing.", true},
         {kCenote, "Column2", &TLocationG::kRope, eUseNotTaken, nullptr, true},
-        {kCenote, "PlanksTrigg", &TLocationG::kMachete, eUseWarning, L"Using the machete on the planks does nothing.", true},
+        {kCenote, "PlanksTrigg", &TLocationG::kMachete, eUseWarning, L"I need these planks whole.", true},
         // The rope before the stone has moved is not taken.
         {kCenote, "PlanksTrigg", &TLocationG::kRope, eUseNotTaken, nullptr, true},
         {kCenote, "Statute", &TLocationG::kRope, eUseNotTaken, nullptr, true},

@@ -655,7 +655,7 @@ TEST_F(LocationITest, TheStoneCrushesTheBarrelAndTheMacheteIsWarnedOffOnlyWhileI
     ASSERT_TRUE(machete);
     std::shared_ptr<Item> held = machete;
     EXPECT_EQ(barrel->mOnUse(*barrel, held), eUseWarning);
-    EXPECT_EQ(MessageText(*location), L"Using the machete on the barrel does nothing.");
+    EXPECT_EQ(MessageText(*location), L"The blade can't break the barrel.");
     EXPECT_EQ(held, machete);
 
     struct Use {
@@ -1327,7 +1327,7 @@ TEST_F(LocationITest, TheMacheteCutsTheRootsOnceAndThreeBoardsMendTheBridge)
     // The machete on the bridge only warns.
     held = machete;
     EXPECT_EQ(bridge->mOnUse(*bridge, held), eUseWarning);
-    EXPECT_EQ(MessageText(*location), L"Using the machete on the bridge does nothing.");
+    EXPECT_EQ(MessageText(*location), L"Cutting the bridge would leave me stranded.");
     EXPECT_EQ(location->miBoardsPlaced, 0);
 
     location->ShowMessage(L"before", 0.0f);
@@ -1408,7 +1408,7 @@ TEST_F(LocationITest, TheThickRootOpensTheIslandSearchWhoseWinFreesIsland2Once)
     const std::vector<Use> warnings = {
         {"plank", LocationIItem(*location, TLocationI::kLongPlank, location->I2(), location->I3()),
          eUseWarning, L"The plank is too short to reach the islands."},
-        {"machete", LocationIMachete(*location), eUseWarning, L"Using the machete on the islands does nothing."},
+        {"machete", LocationIMachete(*location), eUseWarning, L"The islands are too far away to reach."},
         {"board", LocationIItem(*location, TLocationI::kBoards[0], location->I1(), location->I3()),
          eUseNotTaken, L"none"},
     };
@@ -1485,7 +1485,7 @@ TEST_F(LocationITest, TheRaftAnswersEachItemByItsState)
          "_root.IslandsStick", L"x", false},
         {"pole on tied", 2, false, kPlank, eUseUsed, true, 2, L"The stick will steer the raft.", "SND_MI_PLANK_RAFT",
          "_root.IslandsStick", L"", true},
-        {"machete", 1, false, kMachete, eUseWarning, false, 1, L"Using the machete on the islands does nothing.", "", "", L"x",
+        {"machete", 1, false, kMachete, eUseWarning, false, 1, L"The islands are too far away to reach.", "", "", L"x",
          false},
         {"board", 0, false, kBoard, eUseWarning, false, 0, L"The board is too short to reach the islands.", "", "", L"x", false},
     };

@@ -473,9 +473,9 @@ TEST_F(LocationJTest, UseAnswersForTheMacheteOtherItemsAndNamesOutsideTheStatues
         const wchar_t* message;
     };
     const Case cases[] = {
-        {"J1Statute1", "Machete", eUseWarning, L"Using the machete on the statue does nothing."},
-        {"J1Statute9", "Machete", eUseWarning, L"Using the machete on the statue does nothing."},
-        {"J1Gate", "Machete", eUseWarning, L"Using the machete on the gate does nothing."},
+        {"J1Statute1", "Machete", eUseWarning, L"I won't hack at the statue."},
+        {"J1Statute9", "Machete", eUseWarning, L"I won't hack at the statue."},
+        {"J1Gate", "Machete", eUseWarning, L"The gate is too solid to cut through."},
         {"J1Gate", "Piece1", eUseNotTaken, L""},
         {"J1Statute12", "Piece1", eUseNotTaken, L""},
         {"J1Statute8", "Piece8", eUseNotTaken, L""},

@@ -493,7 +493,7 @@ TEST_F(LocationKTempleTest, TheAltarOfK2AnswersTwoAndEachEssencePlaysItsOwnEffec
             EXPECT_FALSE(LocationKRunning(k2, "_root.Projectile1"));
             EXPECT_FALSE(ClipShown(*k2, "_root.Baloon1"));
             Run(350);
-            EXPECT_EQ(k->Shown(L"Using the machete on the altar does nothing."), std::string(c.message) == "MacheteAltarWarning");
+            EXPECT_EQ(k->Shown(L"I won't hack at an altar."), std::string(c.message) == "MacheteAltarWarning");
             DropLocation();
             continue;
         }

@@ -301,7 +301,9 @@ constexpr WholeGameAcceptedLine kWholeGameAcceptedLog[] = {
     {"ERROR : próba załadowania stanu z '",
      "the profile keeps one location state: the next location's arrival finds the last one's and refuses it"},
     {"Nie mogłem dodać delegata '_root.",
-     "an item made at run time finds no clip of its name in the sample scene and is drawn without one"},
+     "an object made at run time finds its clip taken: location D's black rubies and wheels share a name, and "
+     "one clip holds one of them at a time; the memory board's reset button does not attach either. The sample "
+     "scenes give every other item made at run time a clip of its name"},
     {"Nie mogłem przenieść przedmiotu '",
      "an item made on screen that the inventory does not take at once floats into it instead, logged as it goes"},
 };

@@ -883,7 +883,11 @@ std::vector<std::string> WriteManifestData(const ManifestDataOptions& options)
         if (res->mAlphaColor != 0x00FFFFFF) {
             // An image that exists only as its alpha companion, coloured by the record.
             const fs::path path(relative);
-            const std::string companion = (path.parent_path() / ("_" + path.filename().string())).string();
+            // The name appended to "_": g++ 12 warns of a false overlap in Release
+            // when a literal is put in front of a temporary string.
+            std::string name = "_";
+            name += path.filename().string();
+            const std::string companion = (path.parent_path() / name).string();
             writer.WriteImage(companion, DrawAlphaRamp(width, height), width, height);
             continue;
         }
