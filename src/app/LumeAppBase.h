@@ -143,6 +143,13 @@ public:
     virtual bool Tick();
     // The flag may be null.
     bool TickStep(bool* updated) override;
+    // What the application does once a pass of the loop has run (with the
+    // focus): Tick's caller ends each pass with FinishPass. A pass that runs
+    // further steps (fast-forward, refresh-rate catch-up) ends the pass of the
+    // step before each of them, so every step is followed by this work as it
+    // is when a pass runs one step.
+    virtual void PassEnded() {}
+    void FinishPass();
     virtual bool RunTimedUpdates(bool allowSleep);
     virtual bool UpdateOneStep();
     virtual void UpdatePartialStep(float fraction);
@@ -807,7 +814,12 @@ private:
     NativeDisplay mDefaultPixelFormat;
     // Adds the wall time since the last call to the step backlog, which never exceeds 200 ms.
     void AccumulateElapsedTime(uint32_t now);
-    void RunExtraSteps(float stepsPerFrame);
+    void RunExtraSteps(double step, float stepsPerFrame);
+    // The game clock for the step about to run.
+    void SetGameClock(double step, float stepsPerFrame);
+    // The pass of a step that ran since the last FinishPass ends here.
+    void FinishOwedPass();
+    bool mbPassOwed = false;
     void CountStutter(uint32_t now);
     std::thread mLoadingThread;
     std::thread mCursorThread;

@@ -108,6 +108,19 @@ bool LumeAppBase::Tick()
     }
 }
 
+void LumeAppBase::FinishPass()
+{
+    mbPassOwed = false;
+    if (mbHasFocus)
+        PassEnded();
+}
+
+void LumeAppBase::FinishOwedPass()
+{
+    if (mbPassOwed)
+        FinishPass();
+}
+
 bool LumeAppBase::TickStep(bool* updatedOut)
 {
     bool ignored = false;
@@ -165,11 +178,13 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
         step = miFrameTime / mdUpdateMultiplier;
     }
 
-    gStepMs = float(step);
-    gGameTimeMs = int((miUpdateCount / stepsPerFrame) * int(step));
-    gGameTimeMsF = float(step * miUpdateCount / stepsPerFrame);
-    gGameTimeSeconds = gGameTimeMsF * 0.001f;
+    SetGameClock(step, stepsPerFrame);
 
+    // A replay runs many steps in one pass here. Each takes its turn as it did
+    // in the recorded run, where a pass ran one: the pass of the step before
+    // ends, the input recorded for it is played, and it runs on its own clock.
+    // Every return ends the frame, so that the next pass reads messages again.
+    bool caughtUp = false;
     if (mbPlayingDemo && (miUpdateCount < miFastForwardTo || mbFastForwardToMarker)) {
         if (!mbDemoFastForwardMuted && !mbSingleStep) {
             Mute(true);
@@ -179,24 +194,39 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
             muDemoDrawReference = Now();
             mbDemoDrawReferenceTaken = true;
         }
-        while (miUpdateCount < miFastForwardTo || mbFastForwardToMarker) {
+        while (!mbShutdown && (miUpdateCount < miFastForwardTo || mbFastForwardToMarker)) {
             ClearUpdateBacklog(false);
-            if (!UpdateOneStep())
+            FinishOwedPass();
+            PlayDemoInput();
+            SetGameClock(step, stepsPerFrame);
+            if (mbExitToTop || !UpdateOneStep()) {
+                miLoopState = 3;
                 return true;
-            RunExtraSteps(stepsPerFrame);
+            }
+            // A recorded pass ended after its first step.
+            FinishOwedPass();
+            RunExtraSteps(step, stepsPerFrame);
             if (Now() - muDemoDrawReference >= 1000 || mbSingleStep) {
                 mbSingleStep = false;
                 muDemoDrawReference = Now();
                 DrawFrame();
+                miLoopState = 3;
                 return true;
             }
         }
+        caughtUp = true;
     }
     if (mbDemoFastForwardMuted) {
         mbDemoFastForwardMuted = false;
         if (mpSoundManager)
             mpSoundManager->StopAll();
         Unmute(true);
+    }
+    if (caughtUp) {
+        // The last step's pass ends before the next step's input.
+        miLoopState = 3;
+        ProcessDeferredDeletes();
+        return true;
     }
 
     if (!mbPaused && mdUpdateMultiplier > 0.0) {
@@ -236,7 +266,7 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
             }
         } else if (miLoopState == 2) {
             miLoopState = 3;
-            RunExtraSteps(stepsPerFrame);
+            RunExtraSteps(step, stepsPerFrame);
             mdElapsedAccumulator -= step;
             if (vsyncTiming)
                 mdElapsedAccumulator = std::max(mdElapsedAccumulator - double(0.2f), 0.0);
@@ -294,14 +324,17 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
 }
 
 // After a whole step: the further whole steps that refresh-rate timing owes,
-// each after the input recorded for it, then the partial step.
-void LumeAppBase::RunExtraSteps(float stepsPerFrame)
+// each after the pass of the step before and the input recorded for it, then
+// the partial step.
+void LumeAppBase::RunExtraSteps(double step, float stepsPerFrame)
 {
     mdPartialAccumulator += stepsPerFrame - 1.0;
     ProcessDeferredDeletes();
     while (mdPartialAccumulator >= 1.0) {
+        FinishOwedPass();
         PlayDemoInput();
         ++miUpdatesThisFrame;
+        SetGameClock(step, stepsPerFrame);
         if (!UpdateOneStep())
             break;
         ProcessDeferredDeletes();
@@ -309,6 +342,14 @@ void LumeAppBase::RunExtraSteps(float stepsPerFrame)
     }
     UpdatePartialStep(stepsPerFrame);
     ProcessDeferredDeletes();
+}
+
+void LumeAppBase::SetGameClock(double step, float stepsPerFrame)
+{
+    gStepMs = float(step);
+    gGameTimeMs = int((miUpdateCount / stepsPerFrame) * int(step));
+    gGameTimeMsF = float(step * miUpdateCount / stepsPerFrame);
+    gGameTimeSeconds = gGameTimeMsF * 0.001f;
 }
 
 void LumeAppBase::AccumulateElapsedTime(uint32_t now)
@@ -358,6 +399,7 @@ bool LumeAppBase::UpdateOneStep()
         RecordDemoLoadingComplete();
     }
     UpdateApp();
+    mbPassOwed = true;
     // A crash report finishes the recording at the step the crash came in.
     if (RecordsDemoResults())
         PublishDemoForCrash();

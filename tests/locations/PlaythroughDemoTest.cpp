@@ -35,8 +35,11 @@ struct DemoRunResult {
 
 // One run on fresh folders: the TLocTest script recorded into demo, or (with
 // recorded) the demo played back, the recording's frames drawn and its saves
-// made at their updates.
-DemoRunResult RunTLocTestDemo(const fs::path& demo, const std::vector<PlaythroughEvent>* recorded)
+// made at their updates. With ownLoop the game's own loop runs, a step per
+// pass while recording; its replay runs at full speed between the recorded
+// updates, many steps in one pass.
+DemoRunResult RunTLocTestDemo(const fs::path& demo, const std::vector<PlaythroughEvent>* recorded,
+                              bool ownLoop = false)
 {
     DemoRunResult result;
     Playthrough run(recorded != nullptr ? "demo-play" : "demo-record", LUME_SAMPLE_DATA_DIR,
@@ -50,11 +53,13 @@ DemoRunResult RunTLocTestDemo(const fs::path& demo, const std::vector<Playthroug
         run.PlayDemo(demo);
     else
         run.RecordDemo(demo);
+    if (ownLoop)
+        run.UseOwnLoop();
     try {
         run.Start();
         result.menuUpdate = run.UpdateCount();
         if (recorded != nullptr)
-            run.Replay(*recorded);
+            run.Replay(*recorded, ownLoop);
         else
             run.RunScript(fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / "TLocTest.txt");
     } catch (const PlaythroughError& error) {
@@ -112,6 +117,29 @@ TEST(LocationPlaythroughDemo, ARecordedTLocTestRunReplaysWithTheSameFramesAndSav
         EXPECT_TRUE(got.savedBytes == want.savedBytes) << DescribeEvent(want) << ": the saved state differs";
     }
     EXPECT_TRUE(replay.state == recording.state) << "Profile_01.locsave differs after the replay";
+    EXPECT_EQ(replay.screens, recording.screens);
+}
+
+// The game's own loop records a step per pass; its replay runs many steps in
+// a pass, each with the input and the results recorded for it, and the
+// game's once-a-pass work (its screen changes and its command list) after
+// each, as the recording had it: a record met out of turn stops the playback.
+TEST(LocationPlaythroughDemo, TheOwnLoopsRecordingReplaysFastForwardedStepForStep)
+{
+    const TempFolder demoFolder("playthrough-demo-own-loop");
+    const fs::path demo = demoFolder.Path() / "tloctest.dmo";
+
+    const DemoRunResult recording = RunTLocTestDemo(demo, nullptr, true);
+    ASSERT_TRUE(recording.ran);
+    EXPECT_EQ(recording.screens.back(), "TMenuScreen > TLocTest2");
+
+    const DemoRunResult replay = RunTLocTestDemo(demo, &recording.events, true);
+    ASSERT_TRUE(replay.ran);
+    EXPECT_EQ(replay.menuUpdate, recording.menuUpdate);
+    EXPECT_EQ(replay.updates, recording.updates);
+    ASSERT_EQ(replay.events.size(), recording.events.size());
+    for (std::size_t i = 0; i < recording.events.size(); ++i)
+        EXPECT_EQ(DescribeEvent(replay.events[i]), DescribeEvent(recording.events[i]));
     EXPECT_EQ(replay.screens, recording.screens);
 }
 

@@ -200,9 +200,12 @@ void GameApp::ChangeScreen(std::shared_ptr<Widget> screen)
 bool GameApp::Tick()
 {
     const bool answer = LumeAppBase::Tick();
-    if (!mbHasFocus)
-        return answer;
+    FinishPass();
+    return answer;
+}
 
+void GameApp::PassEnded()
+{
     if (mpTitleScreen && TitleScreenDropDue()) {
         RemoveScreen(mpTitleScreen.get());
         mpTitleScreen.reset();
@@ -220,7 +223,6 @@ bool GameApp::Tick()
         mbShutdown = true;
 
     mCommands.Update(kCommandStep);
-    return answer;
 }
 
 bool GameApp::TitleScreenDropDue()

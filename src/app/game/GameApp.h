@@ -71,6 +71,8 @@ public:
 
     // --- Loop ---
     bool Tick() override;
+    // The loading screen's drop, the deferred calls and the command list.
+    void PassEnded() override;
     void CloseRequest() override;
     // Saves the top game screen, then shuts down by hand.
     void CloseTopScreenAndQuit() override;

@@ -5,6 +5,7 @@
 #include "app/game/GameApp.h"
 #include "game/GameTestSupport.h"
 #include "graphics/MemoryImage.h"
+#include "platform/Clock.h"
 #include "platform/PngWriter.h"
 #include "scene/ParticleSystem.h"
 #include "support/AppTestSupport.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,8 +59,15 @@ public:
     }
 
     bool KeepsWorkingFolder() override { return true; }
-    // The stack and the screens' updates are under test, not the pictures.
-    bool DrawFrame() override { return true; }
+    // The stack and the screens' updates are under test, not the pictures. In
+    // the game's own loop a frame counts as drawn, so that the loop rests for
+    // the next step on the fake clock.
+    bool DrawFrame() override
+    {
+        if (mbOwnLoop)
+            mbUpdatedSinceDraw = false;
+        return true;
+    }
 
     // One whole update step per pass, as the game harness runs the loop: the
     // clock set for the step, queued messages, the recorded input of a demo
@@ -68,8 +77,25 @@ public:
     // where the recording saw it end: such a pass reports no update (the game's
     // own per-tick work waits too) after a short real-time rest. A demo used
     // up holds for good; those passes end the tick so that a caller can stop.
+    // With mbOwnLoop the game's own loop runs instead, timed by the fake clock;
+    // a pass that runs no step takes a millisecond, as a real one takes time,
+    // so that the loop's wait for a step of a fractional length comes to an end.
     bool TickStep(bool* updated) override
     {
+        if (mbOwnLoop) {
+            bool stepped = false;
+            const bool answer = GameApp::TickStep(&stepped);
+            if (!stepped)
+                Platform::GetClock().Sleep(1);
+            // A loop that holds for good fails the test instead of hanging it.
+            mIdlePasses = stepped ? 0 : mIdlePasses + 1;
+            if (mIdlePasses > kMostIdlePasses)
+                throw std::runtime_error("the game's own loop ran no step in " + std::to_string(kMostIdlePasses) +
+                                         " passes, at update " + std::to_string(miUpdateCount));
+            if (updated != nullptr)
+                *updated = stepped;
+            return answer;
+        }
         if (mbExitToTop)
             return false;
         bool stepped = true;
@@ -115,6 +141,9 @@ public:
     } mConstructed;
 
     long mSteps = 0;
+    bool mbOwnLoop = false;
+    static constexpr int kMostIdlePasses = 100000;
+    int mIdlePasses = 0;
 };
 
 // The game application with its log lines kept (the loading thread logs too).

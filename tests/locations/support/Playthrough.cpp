@@ -111,6 +111,18 @@ void PlaythroughApp::ReleaseTitleScreenDrop()
         LoggingGameApp::RequestTitleScreenDrop();
 }
 
+bool PlaythroughApp::UpdateOneStep()
+{
+    if (mbOwnLoop) {
+        const GroupLoaderState& loader = GetGroupLoaderState();
+        while (loader.mBusy) {
+            ShowQueuedErrors();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return LoggingGameApp::UpdateOneStep();
+}
+
 void PlaythroughApp::PushScreen(ScreenRef screen, bool removeCurrent)
 {
     mScreenCalls.push_back(removeCurrent ? "push remove" : "push keep");
@@ -232,6 +244,7 @@ void Playthrough::Start(int limitMs)
     // Each application draws its particles as a process of its own would.
     Pfx::ForgetRandomSeed();
     mApp = std::make_unique<PlaythroughApp>(mData);
+    mApp->mbOwnLoop = mOwnLoop;
     if (!mDemoSwitches.empty())
         mApp->msCommandLine = "lume " + mDemoSwitches;
     mApp->Init();
@@ -371,13 +384,32 @@ bool Playthrough::SwitchToDevicePath(std::string& error)
     return true;
 }
 
-void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded)
+void Playthrough::Replay(const std::vector<PlaythroughEvent>& recorded, bool fastForward)
 {
     if (!mApp || !mApp->mbPlayingDemo)
         throw PlaythroughError("no demo is being played");
+    if (fastForward && !mApp->mbOwnLoop)
+        throw PlaythroughError("only the game's own loop fast-forwards");
     const int length = mApp->miDemoLength;
     std::size_t next = 0;
     for (;;) {
+        if (fastForward) {
+            // One pass runs close to the next update the recording did something
+            // at (a round's further steps may run one past its target), the
+            // steps after it one per pass.
+            const int target = (next < recorded.size() ? recorded[next].update : length) - 2;
+            mApp->miFastForwardTo = target;
+            for (int passes = 0; mApp->miUpdateCount < target && !mApp->mbShutdown && !mApp->mbDemoStopped;
+                 ++passes) {
+                if (passes == 100)
+                    throw PlaythroughError("the fast-forward holds at update " +
+                                           std::to_string(mApp->miUpdateCount) + " on its way to " +
+                                           std::to_string(target));
+                mApp->Tick();
+                CheckSavedCallsRegistered();
+                Record();
+            }
+        }
         const int update = mApp->miUpdateCount;
         for (; next < recorded.size() && recorded[next].update == update; ++next) {
             if (recorded[next].kind == PlaythroughEvent::Kind::Save) {

@@ -86,6 +86,9 @@ public:
     // lets it on before the next step.
     void RequestTitleScreenDrop() override;
     void ReleaseTitleScreenDrop();
+    // In the game's own loop a pass may run many steps; the background loading
+    // of resource groups ends before each of them, as the driver's steps have it.
+    bool UpdateOneStep() override;
 
     // The screen stack's requests are noted in mScreenCalls, in the words of
     // the game test harness ("push keep", "push remove", "remove", "pop",
@@ -133,13 +136,19 @@ public:
     // no live input.
     void RecordDemo(const std::filesystem::path& file);
     void PlayDemo(const std::filesystem::path& file);
+    // Chosen before Start: the application runs the game's own loop on the
+    // fake clock (a step per pass unless it fast-forwards) instead of the
+    // harness's step per pass.
+    void UseOwnLoop() { mOwnLoop = true; }
     // The played demo run to its end (its recorded update count): at each
     // update the recording's frames are drawn and its saves made, in the
     // recording's order, so that Events() can be compared with recorded.
     // Fails when the demo holds before its end or the application stops
     // before it (a recording that ends by the menu's quit road closes the
     // application at its last update).
-    void Replay(const std::vector<PlaythroughEvent>& recorded);
+    // With fastForward the game's own loop runs at full speed from each of
+    // them to the next (many steps in one pass), as the playback keys have it.
+    void Replay(const std::vector<PlaythroughEvent>& recorded, bool fastForward = false);
     // The application closed (a recording writes its demo file); what it
     // logged and played stays readable.
     void Stop();
@@ -445,6 +454,7 @@ private:
     std::vector<std::string> mScreens;
     std::vector<PlaythroughEvent> mEvents;
     std::string mDemoSwitches;
+    bool mOwnLoop = false;
     std::string mPreviousFolder;
     std::vector<std::string> mOldLines;
     std::vector<int> mOldSounds;
