@@ -29,11 +29,13 @@ std::vector<std::shared_ptr<const void>>& Held()
     return objects;
 }
 
-// Held objects that nothing else owned when their read ended.
+// Held objects that nothing else owned when their read ended. They stay for
+// the rest of the process and are never destroyed: at exit, a loaded screen
+// would go after the display and resources its members still refer to.
 std::vector<std::shared_ptr<const void>>& Retained()
 {
-    static std::vector<std::shared_ptr<const void>> objects;
-    return objects;
+    static auto* objects = new std::vector<std::shared_ptr<const void>>();
+    return *objects;
 }
 
 // Whether a PendingFixupsScope is open.
