@@ -68,7 +68,16 @@ endif()
 # Test and benchmark files of a Debug build are compiled without optimization:
 # they are most of what the build compiles, and at -O1 with the sanitizers they
 # take more than twice as long. The libraries they exercise keep the build's flags.
+# Under AddressSanitizer and UndefinedBehaviorSanitizer the test files are also
+# left uninstrumented: the tests still run under both (the executables link
+# the sanitizers' run time and every library of the game is instrumented), but
+# the checks in the test files' own code cost near half of their compile time
+# (a batch of eight location test files: 24 s with them, 13 s without) and
+# find faults only in the tests.
 set(LUME_TEST_OPTIONS $<$<CONFIG:Debug>:-O0>)
+if(LUME_SANITIZE AND NOT LUME_SANITIZE STREQUAL "thread")
+  list(APPEND LUME_TEST_OPTIONS -fno-sanitize=address,undefined)
+endif()
 
 # The standard headers most source files read: each library and the fuzz
 # targets precompile them once rather than parsing them for every file (under
