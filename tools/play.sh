@@ -68,6 +68,13 @@ if logged "AddedToManager - TMenuScreen" 600; then
   if logged "RemovedFromManager - Cutscene" 1200; then
     sleep 10
     shot lume-location-a "location A after ten seconds of play"
+    # The tutorial's first step asks for the chest; its next points at the
+    # excavations, whose hover text then shows beside the pointer.
+    echo "click 300 280" >> "$input"
+    sleep 4
+    echo "move 900 280" >> "$input"
+    sleep 2
+    shot lume-location-a-hover "location A's excavations under the pointer, with their hover text"
   else
     echo "Location A did not show." >&2
   fi

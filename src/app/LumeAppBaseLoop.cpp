@@ -42,11 +42,14 @@ void SleepMs(uint32_t ms)
 
 constexpr double kMaxElapsedBacklog = 200.0;
 
+#if LUME_DEVELOPER_TOOLS
+// The developer keys.
 constexpr uint32_t kKeyR = VK_A + ('R' - 'A');
 constexpr uint32_t kKeyF2 = VK_F1 + 1;
 constexpr uint32_t kKeyF3 = VK_F1 + 2;
 constexpr uint32_t kKeyF8 = VK_F1 + 7;
 constexpr uint32_t kKeyF11 = VK_F1 + 10;
+#endif
 } // namespace
 
 void LumeAppBase::Start()

@@ -599,8 +599,12 @@ void TMemoBoard::SetUpStage()
                 mWidgetManager->PlaceInFront(button.get(), lastHole->GetButton().get());
         }
     }
-    if (mResetButton)
+    // The old button gives up its clip too, so that the new one's delegate
+    // takes it and is drawn and placed with it.
+    if (mResetButton) {
         mResetButton->RemoveButton();
+        mResetButton->Detach();
+    }
     mResetButton = CreateActiveObjectFromDef("_root", "ResetButton", "ResetButtonDef");
     if (mResetButton) {
         mResetButton->mOnClick = [this](ActiveObject&) { ButtonDepress(kResetButtonId, 0); };

@@ -29,8 +29,10 @@ void TMemoBoard::CreateCrystalQuest()
 {
     if (mbCrystalPlaced)
         return;
-    if (mCrystalSlot)
+    if (mCrystalSlot) {
         mCrystalSlot->RemoveButton();
+        mCrystalSlot->Detach();
+    }
     mCrystalSlot = SetUseHandler(
         CreateActiveObjectFromDef("_root", "HiddenCrystalSlot", "HiddenCrystalSlot"),
         [this](ActiveObject& object, std::shared_ptr<Item>& item) { return UseOnCrystalSlot(object, item); });

@@ -82,6 +82,14 @@ void HeadlessInputFile::Run(HeadlessWindow& window, const std::string& line)
         window.InjectMouseMove(hostX, hostY);
         window.InjectMouseButton(MouseButton::Left, true, hostX, hostY);
         window.InjectMouseButton(MouseButton::Left, false, hostX, hostY);
+    } else if (command == "move") {
+        // The pointer alone, as a hover: tooltips and glows without a press.
+        int x = 0, y = 0;
+        if (!(fields >> x >> y))
+            return bad("expected move X Y");
+        int hostX = x, hostY = y;
+        window.FrameToHost(x, y, hostX, hostY);
+        window.InjectMouseMove(hostX, hostY);
     } else if (command == "key") {
         std::string name;
         uint16_t usage = 0;
@@ -112,7 +120,7 @@ void HeadlessInputFile::Run(HeadlessWindow& window, const std::string& line)
             bad(error.what());
         }
     } else {
-        bad("not a command (click, key, type, close, shot)");
+        bad("not a command (click, move, key, type, close, shot)");
     }
 }
 

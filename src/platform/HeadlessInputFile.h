@@ -2,6 +2,7 @@
 // tools/play.sh walks the game this way, watching its log, to picture the
 // screens a player reaches. Each complete new line is one command:
 //   click X Y    a left click at the frame pixel (X, Y), through the letterbox in full screen
+//   move X Y     the pointer moved to the frame pixel (X, Y), nothing pressed
 //   key NAME     a press and release: escape, return, space, backspace, a letter or a digit
 //   type TEXT    the rest of the line typed
 //   close        the window's close button pressed

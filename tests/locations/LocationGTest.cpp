@@ -405,8 +405,11 @@ TEST_F(LocationGTest, TheArrivalOpensTheDungeonWithTheMacheteTheFireAndTheDelaye
 {
     CapturedLog log;
     const std::shared_ptr<RecordingLocationG> location = ArriveG();
-    // The sample scenes hold every placeholder the set-up asks for.
+    // The sample scenes hold every placeholder the set-up asks for (the places' labels ask for the
+    // game's font, which the test's resources do not hold).
     for (const std::string& line : log.Lines()) {
+        if (line.find("Nie mogę załadować czcionki 'FONT_DEFAULT'") == 0)
+            continue;
         EXPECT_EQ(line.find("Nie mogę załadować"), std::string::npos) << line;
         EXPECT_EQ(line.find("Nie mogłem dodać"), std::string::npos) << line;
     }

@@ -300,10 +300,16 @@ constexpr WholeGameAcceptedLine kWholeGameAcceptedLog[] = {
      "a new profile has no location state yet: the first location's arrival reports the file it could not open"},
     {"ERROR : próba załadowania stanu z '",
      "the profile keeps one location state: the next location's arrival finds the last one's and refuses it"},
-    {"Nie mogłem dodać delegata '_root.",
-     "an object made at run time finds its clip taken: location D's black rubies and wheels share a name, and "
-     "one clip holds one of them at a time; the memory board's reset button does not attach either. The sample "
-     "scenes give every other item made at run time a clip of its name"},
+    // An item made at run time draws in the clip of its name; the sample scenes give each one such a clip.
+    {"Nie mogłem dodać delegata '_root.BlackRuby'",
+     "location D makes several black rubies of one name and one clip holds one of them at a time: the next "
+     "one's delegate finds the clip taken"},
+    {"Nie mogłem dodać delegata '_root.Wheel'",
+     "location D makes several wheels of one name and one clip holds one of them at a time: the next one's "
+     "delegate finds the clip taken"},
+    {"Nie mogłem dodać delegata '_root.Statute'",
+     "location H's three chests each give a statue of one name and one clip holds one of them at a time: the "
+     "next one's delegate finds the clip taken"},
     {"Nie mogłem przenieść przedmiotu '",
      "an item made on screen that the inventory does not take at once floats into it instead, logged as it goes"},
 };
@@ -467,6 +473,8 @@ TEST(WholeGameLog, FaultLinesOffTheAcceptedListAreReported)
         {"Error : LevelRemove called on non-indexed level 'TLocationA' !", true},
         {"ERROR : load sandbox closed with table entry 23 still held", true},
         {"Nie mogłem umieścić przedmiotu 'ChestKey' na ekranie !", true},
+        {"Nie mogłem dodać delegata '_root.Wheel' ", false},
+        {"Nie mogłem dodać delegata '_root.ResetButton' ", true},
         {"Saving boost::function failed - There is no function info", true},
         {"Particle file not founded: particles\\x.psi", true},
         {"Warning: a song without a play list", true},
@@ -738,10 +746,21 @@ protected:
             logged.push_back(line);
         EXPECT_FALSE(logged.empty());
         const std::vector<std::string> faults = WholeGameUnacceptedFaults(logged);
-        EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines in LogFile.txt, the first ones:\n"
-                                    << ::testing::PrintToString(std::vector<std::string>(
-                                           faults.begin(),
-                                           faults.begin() + std::ptrdiff_t(std::min<std::size_t>(faults.size(), 40))));
+        // Each fault is named with the location and the screen that had arrived last before it.
+        std::string named;
+        std::size_t shown = 0;
+        std::string location = "the start", screen = "the start";
+        for (const std::string& line : logged) {
+            if (const std::size_t at = line.find("AddedToManager - "); at != std::string::npos) {
+                screen = line.substr(at + 17);
+                if (screen.rfind("TLocation", 0) == 0 || screen.rfind("TMemoBoard", 0) == 0)
+                    location = screen;
+            } else if (shown < 40 && !WholeGameUnacceptedFaults({line}).empty()) {
+                named += "  " + line + "  (in " + location + ", last arrival " + screen + ")\n";
+                ++shown;
+            }
+        }
+        EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines in LogFile.txt, the first ones:\n" << named;
 
         // The loop ended by the menu's quit road, the menu alone on top.
         EXPECT_TRUE(app.mbShutdown);

@@ -532,6 +532,32 @@ TEST_F(MemoBoardTest, ResetReplaysTheStageWithTheSameTargetsAndTheStars)
     EXPECT_NE(board.mvHoles, holes);
 }
 
+// Every stage set-up rebuilds the reset button and, until the crystal is placed, the crystal's
+// slot: the new ones take the clips the old ones gave up, so that they are drawn and placed with
+// their clips, and nothing is logged.
+TEST_F(MemoBoardTest, TheResetButtonAndCrystalSlotRebuiltForEachStageHoldTheirClips)
+{
+    ActivateTestProfile();
+    MemoTestBoard& board = Arrive();
+    for (int stage = 0; stage < 3; ++stage) {
+        if (stage > 0)
+            board.SetUpStage();
+        ASSERT_TRUE(board.mResetButton) << "stage set-up " << stage;
+        for (const std::shared_ptr<ActiveObject>& object : {board.mResetButton, board.mCrystalSlot}) {
+            ASSERT_TRUE(object) << "stage set-up " << stage;
+            const std::shared_ptr<ClipBase> clip = object->GetClip();
+            ASSERT_TRUE(clip) << object->GetName() << ", stage set-up " << stage;
+            EXPECT_EQ(clip->GetContent().get(),
+                      static_cast<Lume::TClipContent*>(object->GetRenderDelegate().get()))
+                << object->GetName() << ", stage set-up " << stage;
+        }
+    }
+    EXPECT_EQ(std::count_if(mLog.begin(), mLog.end(),
+                            [](const std::string& line) { return line.find("delegata") != std::string::npos; }),
+              0)
+        << ::testing::PrintToString(mLog);
+}
+
 TEST_F(MemoBoardTest, TheAcceptButtonReturnsOneSecondAfterATwoGemSetUpAndFiveAfterMore)
 {
     for (const int count : {2, 3, 4}) {

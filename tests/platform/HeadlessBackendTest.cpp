@@ -223,6 +223,15 @@ TEST(HeadlessWindow, FollowsTheCommandsAppendedToItsInputFile)
     ASSERT_EQ(clicked.size(), 3u);
     EXPECT_EQ(clicked[1].id, uint32_t(WM_LBUTTONDOWN));
     EXPECT_EQ(clicked[1].lParam, MakeLParam(32, 24));
+    // A move is the pointer alone, at the frame's pixel; a move without its Y is logged.
+    logged.clear();
+    std::ofstream(input, std::ios::binary | std::ios::app) << "move 40 12\nmove 5\n";
+    const std::vector<Message> moved = drain();
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].id, uint32_t(WM_MOUSEMOVE));
+    EXPECT_EQ(moved[0].lParam, MakeLParam(40, 12));
+    ASSERT_EQ(logged.size(), 1u) << ::testing::PrintToString(logged);
+    EXPECT_NE(logged[0].find("expected move X Y"), std::string::npos) << logged[0];
     SetLogSink(previous);
 }
 

@@ -233,5 +233,30 @@ TEST_F(SampleManifestTest, NoSceneTextReadsAsItsName)
     EXPECT_GT(scenes, 25u) << folder;
 }
 
+// The hover text of a scene's object or item ("Context") is shown as it stands: a key such as
+// "wallRuins", "E1Gate2" or "Eye_Blue" would show the player the data's name instead of a word.
+TEST_F(SampleManifestTest, NoHoverTextReadsAsAKey)
+{
+    const std::filesystem::path folder = std::filesystem::path(LUME_SAMPLE_DATA_DIR) / "properties";
+    const std::regex context(R"re(\sContext="([^"]*)")re");
+    const std::regex keyLike(R"re(^[a-z]|[0-9_]|[a-z][A-Z])re");
+    std::size_t texts = 0;
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".xml" || name.rfind("Scene", 0) != 0)
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(text.begin(), text.end(), context), end; it != end; ++it) {
+            ++texts;
+            const std::string shown = (*it)[1].str();
+            if (shown.rfind("L#", 0) == 0)
+                continue; // a text id the scene loader looks up
+            EXPECT_FALSE(std::regex_search(shown, keyLike)) << name << ": Context=\"" << shown << '"';
+        }
+    }
+    EXPECT_GT(texts, 400u) << folder;
+}
+
 } // namespace
 } // namespace Lume

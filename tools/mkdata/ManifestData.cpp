@@ -44,6 +44,7 @@ enum class Shape {
     SoftDisc, // black, opaque over the inner half, fading softly to clear at the rim
     Glow,     // the same disc in the colour
     Panel,    // a translucent panel in the colour with a light frame
+    SolidPanel, // the same panel filled opaque: a box that hides what lies under it
     Arrow,    // an arrow pointing up, in the colour with a dark outline
     MouseLeft,
     MouseRight,
@@ -95,6 +96,7 @@ bool ParseShape(const std::string& text, Shape& shape)
         {"softdisc", Shape::SoftDisc},
         {"glow", Shape::Glow},
         {"panel", Shape::Panel},
+        {"solid-panel", Shape::SolidPanel},
         {"arrow", Shape::Arrow},
         {"mouse-left", Shape::MouseLeft},
         {"mouse-right", Shape::MouseRight},
@@ -165,7 +167,7 @@ std::map<std::string, CelLook> ReadSizeList(const std::string& path)
         if (!shape.empty() && !ParseShape(shape, look.shape))
             throw std::runtime_error(
                 path + ":" + std::to_string(number) + ": \"" + shape +
-                "\" is not a shape (opaque, whole, softdisc, glow, panel, arrow, mouse-left, mouse-right, mouse-none, "
+                "\" is not a shape (opaque, whole, softdisc, glow, panel, solid-panel, arrow, mouse-left, mouse-right, mouse-none, "
                 "cursor-arrow, cursor-hand, cursor-grab, cursor-magnify, numbered, "
                 "marker-1 .. marker-4, pipe-elbow, pipe-straight, lab-walls, plate-open, oil-pour)");
         looks[id] = look;
@@ -540,9 +542,11 @@ std::vector<uint32_t> DrawShape(const CelLook& look)
                 put(x, y, uint32_t(std::lround(255.0 * soft)) << 24 | rgb);
                 break;
             }
-            case Shape::Panel: {
+            case Shape::Panel:
+            case Shape::SolidPanel: {
                 const int edge = std::min({x, y, width - 1 - x, height - 1 - y});
-                put(x, y, edge < 2 ? 0xFFF0E0B0u : edge < 4 ? 0xFF604020u : 0xD0000000u | color);
+                const uint32_t fill = look.shape == Shape::SolidPanel ? 0xFF000000u : 0xD0000000u;
+                put(x, y, edge < 2 ? 0xFFF0E0B0u : edge < 4 ? 0xFF604020u : fill | color);
                 break;
             }
             case Shape::Arrow: {

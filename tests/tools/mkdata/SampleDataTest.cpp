@@ -195,6 +195,24 @@ TEST(SampleDataTest, BackdropsFillTheScreenOpaquely)
     }
 }
 
+// The main menu's box (the name entry's and the quit question's back) lies over
+// the menu's panel: a see-through box would show the panel's buttons through it.
+TEST(SampleDataTest, TheMenuBoxHidesWhatLiesUnderIt)
+{
+    PngPixels png;
+    ASSERT_TRUE(ReadPng(fs::path(LUME_SAMPLE_STAGE_DIR) / "Game" / "TitleScreen" / "mm_square.png", png));
+    EXPECT_EQ(png.width, 560);
+    EXPECT_EQ(png.height, 200);
+    const auto seeThrough = std::find_if(png.pixels.begin(), png.pixels.end(),
+                                         [](uint32_t rgba) { return (rgba & 0xff) != 0xff; });
+    EXPECT_EQ(seeThrough, png.pixels.end()) << "a pixel lets the menu under it show, at "
+                                            << (seeThrough - png.pixels.begin()) % png.width << ","
+                                            << (seeThrough - png.pixels.begin()) / png.width;
+    // Still a panel: a light frame round the box's colour.
+    EXPECT_EQ(At(png, 0, 100), 0xF0E0B0FFu);
+    EXPECT_EQ(At(png, 280, 100), 0x283850FFu);
+}
+
 // A tester tells the placeholders apart by the names they carry; pieces keep
 // their colours around the caption.
 TEST(SampleDataTest, PlaceholdersCarryTheirNames)
