@@ -150,6 +150,9 @@ public:
     // is when a pass runs one step.
     virtual void PassEnded() {}
     void FinishPass();
+    // Tick's caller ends its pass here: the pass of its last step, unless the
+    // loop has already ended that one before running on.
+    void FinishTickPass();
     virtual bool RunTimedUpdates(bool allowSleep);
     virtual bool UpdateOneStep();
     virtual void UpdatePartialStep(float fraction);
@@ -820,6 +823,8 @@ private:
     // The pass of a step that ran since the last FinishPass ends here.
     void FinishOwedPass();
     bool mbPassOwed = false;
+    // A pass ended inside this tick by FinishOwedPass.
+    bool mbPassEndedInTick = false;
     void CountStutter(uint32_t now);
     std::thread mLoadingThread;
     std::thread mCursorThread;

@@ -120,7 +120,19 @@ void LumeAppBase::FinishPass()
 
 void LumeAppBase::FinishOwedPass()
 {
-    if (mbPassOwed)
+    if (!mbPassOwed)
+        return;
+    FinishPass();
+    mbPassEndedInTick = true;
+}
+
+void LumeAppBase::FinishTickPass()
+{
+    // A pass that ran steps has been ended once already when no step has run
+    // since; it is not ended twice.
+    const bool endedAlready = mbPassEndedInTick && !mbPassOwed;
+    mbPassEndedInTick = false;
+    if (!endedAlready)
         FinishPass();
 }
 
@@ -197,6 +209,10 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
             muDemoDrawReference = Now();
             mbDemoDrawReferenceTaken = true;
         }
+        // The step before still owes what follows it in the next pass (the
+        // refresh rate's further steps, the partial step); it runs first.
+        if (miLoopState == 2)
+            RunExtraSteps(step, stepsPerFrame);
         while (!mbShutdown && (miUpdateCount < miFastForwardTo || mbFastForwardToMarker)) {
             ClearUpdateBacklog(false);
             FinishOwedPass();
@@ -206,8 +222,11 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
                 miLoopState = 3;
                 return true;
             }
-            // A recorded pass ended after its first step.
+            // A recorded pass ended after its first step; the next one began on
+            // the clock of the step to come, which its further steps, its
+            // partial step and the input read after it saw.
             FinishOwedPass();
+            SetGameClock(step, stepsPerFrame);
             RunExtraSteps(step, stepsPerFrame);
             if (Now() - muDemoDrawReference >= 1000 || mbSingleStep) {
                 mbSingleStep = false;

@@ -1,3 +1,4 @@
+#include "app/AppGlobals.h"
 #include "app/DemoCommands.h"
 #include "platform/HeadlessWindow.h"
 #include "platform/KeyCodes.h"
@@ -9,6 +10,8 @@
 #include "InputTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace Lume {
 namespace {
@@ -189,6 +192,112 @@ TEST_F(DemoPlaybackTest, StepsWaitForDueRecordsAndForTheRecordedLoadingMark)
         EXPECT_TRUE(app.UpdateOneStep());
         EXPECT_TRUE(app.mbLoaded);
         EXPECT_EQ(app.miUpdateCount, 3);
+    }
+}
+
+// An application whose passes end as the game's do, with each piece of a
+// step's work written down with the step count and the game clock it saw.
+class PassLoggingApp : public PlaybackApp {
+public:
+    void PassEnded() override { Note("pass end"); }
+    void UpdateApp() override
+    {
+        PlaybackApp::UpdateApp();
+        Note("step");
+    }
+    void UpdatePartialStep(float fraction) override
+    {
+        PlaybackApp::UpdatePartialStep(fraction);
+        Note("partial");
+    }
+    void Note(const std::string& what)
+    {
+        mWork.push_back(what + " after update " + std::to_string(miUpdateCount) + " at " +
+                        std::to_string(gGameTimeMs) + " ms");
+    }
+
+    std::vector<std::string> mWork;
+};
+
+class KeyNotingWidget final : public Widget {
+public:
+    explicit KeyNotingWidget(PassLoggingApp& app) : mApp(app) {}
+    void KeyDown(int key) override { mApp.Note("key " + std::to_string(key)); }
+    bool WantsFocus() override { return true; }
+
+private:
+    PassLoggingApp& mApp;
+};
+
+// The demo played to update 80 at a refresh rate that runs a further step
+// every other pass; from fastForwardAt on (between two passes, as a driver
+// sets it) it runs at full speed to fastForwardTo, many steps in one pass.
+std::vector<std::string> PlayPassByPass(Platform::FakeClock& clock, const Buffer& stream, int fastForwardAt,
+                                        int fastForwardTo)
+{
+    PassLoggingApp app;
+    app.SetSettingsStore(std::make_unique<Platform::MemorySettingsStore>());
+    app.mEnvironmentClock = &clock;
+    app.UseScriptedDisplay();
+    app.Init();
+    KeyNotingWidget widget(app);
+    widget.Resize(0, 0, app.miWidth, app.miHeight);
+    app.mpWidgetManager->AddWidget(&widget);
+    app.mpWidgetManager->SetFocus(&widget);
+    app.mbSmoothUpdates = true;
+    app.miRefreshRate = 60;
+    app.mbPlayingDemo = true;
+    app.mDemoBuffer = stream;
+    app.mDemoBuffer.Rewind();
+    app.mbDemoNeedsHeader = true;
+    app.miLastDemoUpdate = app.miUpdateCount;
+    app.mbLoaded = app.mbDemoLoadingComplete.load();
+    app.mWork.clear();
+    // A tick: passes until one runs a step, then the end of its pass. A pass
+    // that runs none takes a millisecond, so that a wait for a step of a
+    // fractional length comes to an end.
+    for (int pass = 0; pass < 5000 && app.miUpdateCount < 80; ++pass) {
+        if (app.miUpdateCount >= fastForwardAt)
+            app.miFastForwardTo = fastForwardTo;
+        bool updated = false;
+        app.TickStep(&updated);
+        if (updated)
+            app.FinishTickPass();
+        else
+            clock.Advance(1);
+    }
+    app.mpWidgetManager->RemoveWidget(&widget);
+    return app.mWork;
+}
+
+// Each step of a fast-forward is followed by what follows it when a pass runs
+// it (the pass's end, once; the refresh rate's further step; the partial
+// step), and each piece of work, the recorded input too, reads the game clock
+// it read when the passes ran one step at a time.
+TEST_F(DemoPlaybackTest, AFastForwardDoesEachStepsWorkAsPassesOfOneStepDid)
+{
+    Record(3, DemoCommandKeyDown, {{'A', 8}});
+    Record(5, DemoCommandKeyDown, {{'B', 8}});
+    Record(9, DemoCommandKeyDown, {{'C', 8}});
+    Record(15, DemoCommandIdle);
+    Record(6, DemoCommandKeyDown, {{'D', 8}});
+    for (int update = 38; update < 100; update += 15)
+        Record(15, DemoCommandIdle);
+
+    const std::vector<std::string> stepByStep = PlayPassByPass(mEnvironment.mClock, mStream, 1000, 0);
+    ASSERT_GE(stepByStep.size(), 160u);
+    struct Case {
+        int from;
+        int to;
+    };
+    for (const Case& run : {Case{5, 45}, Case{6, 45}, Case{5, 44}, Case{2, 70}}) {
+        const std::vector<std::string> fastForwarded = PlayPassByPass(mEnvironment.mClock, mStream, run.from, run.to);
+        const auto [got, want] = std::mismatch(fastForwarded.begin(), fastForwarded.end(), stepByStep.begin(),
+                                               stepByStep.end());
+        EXPECT_TRUE(got == fastForwarded.end() && want == stepByStep.end())
+            << "fast-forward from update " << run.from << " to " << run.to << ": \""
+            << (got != fastForwarded.end() ? *got : "(the end)") << "\" where passes one step at a time did \""
+            << (want != stepByStep.end() ? *want : "(the end)") << "\"";
     }
 }
 

@@ -84,6 +84,22 @@ std::string DescribeEvent(const PlaythroughEvent& event)
            std::to_string(event.update);
 }
 
+// The replay drew the recording's frames and saved its states at the same
+// updates, and went through the same screens.
+void ExpectTheRecordedRun(const DemoRunResult& replay, const DemoRunResult& recording)
+{
+    ASSERT_EQ(replay.events.size(), recording.events.size());
+    for (std::size_t i = 0; i < recording.events.size(); ++i) {
+        const PlaythroughEvent& want = recording.events[i];
+        const PlaythroughEvent& got = replay.events[i];
+        EXPECT_EQ(DescribeEvent(got), DescribeEvent(want));
+        EXPECT_EQ(got.crc, want.crc) << DescribeEvent(want);
+        EXPECT_TRUE(got.savedBytes == want.savedBytes) << DescribeEvent(want) << ": the saved state differs";
+    }
+    EXPECT_TRUE(replay.state == recording.state) << "Profile_01.locsave differs after the replay";
+    EXPECT_EQ(replay.screens, recording.screens);
+}
+
 TEST(LocationPlaythroughDemo, ARecordedTLocTestRunReplaysWithTheSameFramesAndSavedState)
 {
     const TempFolder demoFolder("playthrough-demo");
@@ -108,22 +124,15 @@ TEST(LocationPlaythroughDemo, ARecordedTLocTestRunReplaysWithTheSameFramesAndSav
     EXPECT_EQ(replay.menuUpdate, recording.menuUpdate)
         << "the loading's end was not seen at the recorded update";
     EXPECT_EQ(replay.updates, recording.updates);
-    ASSERT_EQ(replay.events.size(), recording.events.size());
-    for (std::size_t i = 0; i < recording.events.size(); ++i) {
-        const PlaythroughEvent& want = recording.events[i];
-        const PlaythroughEvent& got = replay.events[i];
-        EXPECT_EQ(DescribeEvent(got), DescribeEvent(want));
-        EXPECT_EQ(got.crc, want.crc) << DescribeEvent(want);
-        EXPECT_TRUE(got.savedBytes == want.savedBytes) << DescribeEvent(want) << ": the saved state differs";
-    }
-    EXPECT_TRUE(replay.state == recording.state) << "Profile_01.locsave differs after the replay";
-    EXPECT_EQ(replay.screens, recording.screens);
+    ExpectTheRecordedRun(replay, recording);
 }
 
 // The game's own loop records a step per pass; its replay runs many steps in
 // a pass, each with the input and the results recorded for it, and the
 // game's once-a-pass work (its screen changes and its command list) after
 // each, as the recording had it: a record met out of turn stops the playback.
+// The steps run on the recording's clock and with its partial steps, so the
+// frames drawn and the states saved are the recording's too.
 TEST(LocationPlaythroughDemo, TheOwnLoopsRecordingReplaysFastForwardedStepForStep)
 {
     const TempFolder demoFolder("playthrough-demo-own-loop");
@@ -137,10 +146,7 @@ TEST(LocationPlaythroughDemo, TheOwnLoopsRecordingReplaysFastForwardedStepForSte
     ASSERT_TRUE(replay.ran);
     EXPECT_EQ(replay.menuUpdate, recording.menuUpdate);
     EXPECT_EQ(replay.updates, recording.updates);
-    ASSERT_EQ(replay.events.size(), recording.events.size());
-    for (std::size_t i = 0; i < recording.events.size(); ++i)
-        EXPECT_EQ(DescribeEvent(replay.events[i]), DescribeEvent(recording.events[i]));
-    EXPECT_EQ(replay.screens, recording.screens);
+    ExpectTheRecordedRun(replay, recording);
 }
 
 } // namespace

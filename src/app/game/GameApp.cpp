@@ -200,7 +200,7 @@ void GameApp::ChangeScreen(std::shared_ptr<Widget> screen)
 bool GameApp::Tick()
 {
     const bool answer = LumeAppBase::Tick();
-    FinishPass();
+    FinishTickPass();
     return answer;
 }
 
