@@ -24,6 +24,7 @@
 #include <vector>
 
 class PlayerProfile;
+class StatsListener;
 
 namespace Lume::Testing {
 
@@ -193,6 +194,11 @@ struct StaticLocationMakers {
 };
 
 class LocationTest : public TakeUseTest {
+public:
+    // The level-end listener of UseProfile among the active profile's
+    // statistics listeners again.
+    void ListenToLevelEnds();
+
 protected:
     LocationTest();
     ~LocationTest() override;
@@ -212,7 +218,7 @@ protected:
     // cellar hold the location's live menu bar, inventory and objects containers.
     static void ExpectSharedPartsBound(TLocTest& location);
     // "Profile_01" is the active profile, its level ends noted in the screen
-    // log ("level end 1" or "level end 0").
+    // log ("level end 1" or "level end 0"), also after the profile's saves.
     std::shared_ptr<PlayerProfile> UseProfile();
     // The active profile's location state file ("Profile_01").
     static std::string ProfileStatePath();
@@ -237,6 +243,7 @@ protected:
     HandOverHost mHost{mApp.mScreenLog};
     // Every location the factory made, in order.
     std::vector<std::weak_ptr<GamesBase>> mMade;
+    std::shared_ptr<StatsListener> mLevelEndListener;
 };
 
 // --- Template definitions -----------------------------------------------------
