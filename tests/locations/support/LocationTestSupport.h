@@ -186,6 +186,18 @@ public:
     std::vector<std::wstring> mMessages;
 };
 
+// A timed step of a location (an animation's end, a delayed call, a fade's
+// sequel) pending at a save.
+template <class Location> struct PendingStep {
+    const char* kind;
+    // Starts the step, and runs the game until it is pending.
+    std::function<void(Location&)> start;
+    // The step has come and left its result.
+    std::function<bool(Location&)> done;
+    // The most 10 ms steps the result may take.
+    int steps = 400;
+};
+
 // The factory's table as the program's static registrations left it: a
 // fixture lists it as a base before LocationTest, which puts the test
 // locations in.
@@ -235,6 +247,13 @@ protected:
     // then arriveAndCheck run with those bytes.
     static void ForEachDamagedState(std::span<const DamagedState> cases,
                                     const std::function<void(const StateBytes&)>& arriveAndCheck);
+    // Each case twice, from an arrival with no saved state: once played
+    // straight until its result comes, once saved while its step is pending
+    // and read into a fresh arrival, which must come to the same result with
+    // no unregistered callable saved.
+    template <class Location>
+    void ExpectStepsPendingAtASaveRunAfterTheLoad(std::span<const PendingStep<Location>> cases,
+                                                   const std::function<std::shared_ptr<Location>()>& arrive);
 
     // A location the factory made: the fade image set, noted in mMade.
     std::shared_ptr<GamesBase> Made(std::shared_ptr<GamesBase> location);
@@ -247,6 +266,40 @@ protected:
 };
 
 // --- Template definitions -----------------------------------------------------
+
+template <class Location>
+void LocationTest::ExpectStepsPendingAtASaveRunAfterTheLoad(
+    std::span<const PendingStep<Location>> cases, const std::function<std::shared_ptr<Location>()>& arrive)
+{
+    for (const PendingStep<Location>& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (const bool reload : {false, true}) {
+            SCOPED_TRACE(reload ? "saved and loaded" : "played straight");
+            std::filesystem::remove(ProfileStatePath());
+            const int unregistered = GetUnregisteredSaveCount();
+            std::shared_ptr<Location> location = arrive();
+            c.start(*location);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            EXPECT_FALSE(c.done(*location)) << "the step is pending";
+            if (reload) {
+                location->SaveLocation();
+                location.reset();
+                DropLocation();
+                EXPECT_EQ(GetUnregisteredSaveCount(), unregistered)
+                    << "a step saved bound to an unregistered callable: " << GetLastUnregisteredFunctor();
+                location = arrive();
+                EXPECT_FALSE(c.done(*location)) << "the loaded step is pending";
+            }
+            int step = 0;
+            for (; step < c.steps && !c.done(*location); ++step)
+                Run(1);
+            EXPECT_TRUE(c.done(*location)) << "not come after " << step << " steps";
+            location.reset();
+            DropLocation();
+        }
+    }
+}
 
 template <class Location> std::vector<RegisteredHandler> RegisteredHandlers(const std::string& className)
 {
