@@ -194,6 +194,9 @@ template <class Location> struct PendingStep {
     std::function<void(Location&)> start;
     // The step has come and left its result.
     std::function<bool(Location&)> done;
+    // What the player does to let the step go on once it is pending (closes
+    // a message, say); none when it goes on by itself.
+    std::function<void(Location&)> resume = {};
     // The most 10 ms steps the result may take.
     int steps = 400;
 };
@@ -291,6 +294,8 @@ void LocationTest::ExpectStepsPendingAtASaveRunAfterTheLoad(
                 location = arrive();
                 EXPECT_FALSE(c.done(*location)) << "the loaded step is pending";
             }
+            if (c.resume)
+                c.resume(*location);
             int step = 0;
             for (; step < c.steps && !c.done(*location); ++step)
                 Run(1);
