@@ -11,6 +11,7 @@
 #include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
+#include "cutscenes/Cutscene.h"
 #include "clips/Scene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/Hint.h"
@@ -1816,6 +1817,37 @@ TEST_F(LocationIDepartureTest, AStepPendingAtASaveRunsAfterTheLoad)
          }},
     };
     ExpectStepsPendingAtASaveRunAfterTheLoad<TLocationI>(cases, [this] { return ArrivePlain(); });
+}
+
+// A cutscene plays as a screen over I, which no saved state holds: I read from
+// a save taken while the end cutscene shows stays on top, and its departure
+// starts again, through the cutscene once more.
+TEST_F(LocationIDepartureTest, TheEndCutsceneShownAtASaveIsShownAgainByTheNextDeparture)
+{
+    const int unregistered = GetUnregisteredSaveCount();
+    {
+        const std::shared_ptr<TLocationI> first = ArrivePlain();
+        first->LeaveLocation();
+        for (int step = 0; step < 300 && !first->mCutscene; ++step)
+            Run(1);
+        ASSERT_TRUE(first->mCutscene);
+        ASSERT_EQ(mApp.mScreens.back(), first->mCutscene);
+        first->SaveLocation();
+        DropLocation();
+    }
+    EXPECT_EQ(GetUnregisteredSaveCount(), unregistered) << GetLastUnregisteredFunctor();
+    const std::shared_ptr<TLocationI> location = ArrivePlain();
+    Run(150);
+    ASSERT_FALSE(mApp.mScreens.empty());
+    EXPECT_EQ(mApp.mScreens.back(), location) << "I on top, where the player was";
+    EXPECT_FALSE(location->mCutscene);
+    EXPECT_FALSE(location->IsDeparting()) << "the departure is the player's to start again";
+    location->LeaveLocation();
+    for (int step = 0; step < 300 && !location->mCutscene; ++step)
+        Run(1);
+    ASSERT_TRUE(location->mCutscene) << "the cutscene after the fade";
+    EXPECT_EQ(mApp.mScreens.back(), location->mCutscene);
+    DropLocation();
 }
 
 TEST_F(LocationIDepartureTest, TheWonGateLeavesThroughCutsceneSevenToJ)
