@@ -460,9 +460,10 @@ TEST_F(LocationLTest, TheOpenedInnerDoorResetsTheProfilePlaysBothCutscenesAndLea
         // The cutscenes that were on top, in order; each once.
         std::vector<std::weak_ptr<Cutscene>> shown;
         std::vector<std::string> lines;
+        const std::size_t logMark = mApp.mScreenLog.size();
         {
-            // Saving the reset profile rewires its statistics listeners: the
-            // level's end is read from the log.
+            // The level's end, logged and heard by the profile's listeners
+            // (which the reset profile's saves rewire).
             CapturedLog log;
             for (int step = 0; step < 6000 && !weak.expired(); ++step) {
                 Run(1);
@@ -484,6 +485,8 @@ TEST_F(LocationLTest, TheOpenedInnerDoorResetsTheProfilePlaysBothCutscenesAndLea
                                     return line.find("LevelEnd on 'TLocationL'") != std::string::npos;
                                 }),
                   active ? 1 : 0);
+        const std::vector<std::string> heard = ScreenLogFrom(logMark);
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "level end 1"), active ? 1 : 0);
         if (active) {
             EXPECT_FALSE(profile->GetBool(TLocationL::kCutsceneSeen, false));
             EXPECT_FALSE(profile->GetBool("SomethingDone", false));
