@@ -1042,31 +1042,41 @@ TEST_F(LocationLSetUpTest, AStepPendingAtASaveRunsAfterTheLoad)
 
 // A game waits behind the fade as a screen, which no saved state holds: the
 // location read from a save taken meanwhile stays on top with the game one
-// click away, and nothing pushes a screen for the lost one.
+// click away, and that game too waits for its whole fade.
 TEST_F(LocationLSetUpTest, APuzzleWaitingBehindItsFadeAtASaveIsOneClickAwayAfterTheLoad)
 {
     const auto puzzleOnTop = [this] {
         return !mApp.mScreens.empty() && std::dynamic_pointer_cast<TRotateGame>(mApp.mScreens.back()) != nullptr;
     };
+    // The 10 ms steps until the puzzle is on top.
+    const auto stepsToPuzzle = [&] {
+        int steps = 0;
+        for (; steps < 300 && !puzzleOnTop(); ++steps)
+            Run(1);
+        return steps;
+    };
     const int unregistered = GetUnregisteredSaveCount();
+    int fade = 0;
     {
         const std::shared_ptr<TLocationL> first = ArriveL();
         ASSERT_NO_FATAL_FAILURE(CutTheFence(*first));
         ASSERT_NO_FATAL_FAILURE(Click(first->mL1Objects[TLocationL::kChest]));
         ASSERT_FALSE(puzzleOnTop()) << "the puzzle waits for the fade";
         first->SaveLocation();
+        fade = stepsToPuzzle();
+        ASSERT_TRUE(puzzleOnTop());
+        ASSERT_GT(fade, 20);
         DropLocation();
     }
     EXPECT_EQ(GetUnregisteredSaveCount(), unregistered) << GetLastUnregisteredFunctor();
     const std::shared_ptr<TLocationL> location = ArriveL();
-    Run(150);
+    Run(10);
     ASSERT_FALSE(mApp.mScreens.empty());
     EXPECT_EQ(mApp.mScreens.back(), location) << "the location on top, where the player was";
     EXPECT_EQ(location->GetCurrentSubGame(), &location->MainScene());
     EXPECT_FALSE(location->mL1Objects[TLocationL::kFence]->IsActive()) << "the fence stays cut";
     ASSERT_NO_FATAL_FAILURE(Click(location->mL1Objects[TLocationL::kChest]));
-    Run(150);
-    EXPECT_TRUE(puzzleOnTop()) << "the chest's click opens the puzzle";
+    EXPECT_EQ(stepsToPuzzle(), fade) << "the chest's click opens the puzzle once its own fade has covered L";
     DropLocation();
 }
 
