@@ -323,6 +323,8 @@ public:
     // Once the whole location is read: the saved pop-ups become the queue
     // (a shown one waits 1 s again), this screen becomes current and runs.
     void AdoptLoadedState();
+    // The waiting screens and the loaded steps that would push them dropped.
+    void DropLoadedScreenPushes();
     const NoticeQueue& GetLoadedNotices() const { return mLoadedNotices; }
 
     // --- The current screen and the process-wide values ---

@@ -105,4 +105,31 @@ void GamesBase::AdoptLoadedState()
     }
     Lume::SetParticleHost(this);
     SetPaused(false);
+    DropLoadedScreenPushes();
+}
+
+void GamesBase::DropLoadedScreenPushes()
+{
+    // A screen waiting for a fade is no part of a saved state: a loaded step
+    // that would put one on the stack has none to push, and would push the
+    // next screen the player asks for before that one's own fade has covered
+    // this screen. Whatever waited before the load lost its step to the load.
+    mWaitingScreens.clear();
+    using Lume::nsFunctionInfo::FindFunctionInfo;
+    const Lume::nsFunctionInfo::cFunctionInfoBase* const push =
+        Lume::nsFunctionInfo::FindFunctionInfoByName("GamesBase::mPushWaitingScreen");
+    if (push == nullptr)
+        return;
+    const TCommandVector commands = GetCommandManager().GetCommands();
+    for (const std::shared_ptr<TCommand>& command : commands) {
+        if (!command || !command->GetFunction())
+            continue;
+        const std::function<void()>& call = command->GetFunction();
+        const Lume::nsFunctionInfo::sFunWrapperImpl<void()> wrapper(const_cast<std::function<void()>*>(&call));
+        if (FindFunctionInfo(wrapper, call.target_type()) != push)
+            continue;
+        UntrackCommand(command);
+        command->SetAlive(false);
+        GetCommandManager().Remove(command);
+    }
 }

@@ -75,6 +75,7 @@ LUME_REGISTER_HANDLER(TLocationI, mI1ParticleEff6)
 LUME_REGISTER_HANDLER(TLocationI, mI1ParticleEff7)
 LUME_REGISTER_HANDLER(TLocationI, mEnterStalsHO)
 LUME_REGISTER_HANDLER(TLocationI, mEnterIslandsHO)
+LUME_REGISTER_HANDLER(TLocationI, mResetCursor)
 
 LUME_REGISTER_LOCATION(TLocationI)
 
@@ -738,19 +739,19 @@ void TLocationI::mEnterIslandsHO()
     mIslandsHO.SetActiveScene(&mIslandsHO.GetSubGame());
 }
 
+void TLocationI::mResetCursor()
+{
+    if (Lume::LumeAppBase* app = AppOrGlobal())
+        app->SetCursor(0);
+}
+
 void TLocationI::mI3WinHO()
 {
     if (mbI3HODone)
         return;
     ReturnFromSearch(mI3, mIslandsHO);
-    if (Lume::LumeAppBase* app = AppOrGlobal())
-        app->SetCursor(0);
-    QueueDelayedCall(
-        [this] {
-            if (Lume::LumeAppBase* app = AppOrGlobal())
-                app->SetCursor(0);
-        },
-        0.1f);
+    mResetCursor();
+    QueueDelayedCall(Lume::BindMember(&TLocationI::mResetCursor, this), 0.1f);
     if (mI3Island)
         mI3Island->mSetActive(false);
     if (mIsland2)

@@ -150,6 +150,8 @@ public:
     // The hidden-object scene entered after the fade, a saved step.
     void mEnterIslandsHO();
     void mI3WinHO();
+    // The plain cursor again, also a moment after the islands' search ends (a saved step).
+    void mResetCursor();
     void mMakeAnimalSound();
     void mMakeTreesSound();
     void mOnMinigameExit();

@@ -1317,5 +1317,42 @@ TEST_F(LocationAStateTest, AReloadedOpenShedGivesTheTorchAndThePendingBirdsFlyOn
     EXPECT_TRUE(std::find(log.begin(), log.end(), "remove later") != log.end());
 }
 
+// A save taken while one of the camp's timed steps waits holds that step: the
+// camp read from it comes to what the step brings, as the one played on does.
+TEST_F(LocationAPlayTest, AStepPendingAtASaveRunsAfterTheLoad)
+{
+    // The harness's own bar, which a saved state can hold.
+    SetMenuSpawner(&mSpawner);
+    const auto handedOver = [this](TLocationA&) {
+        return std::count(mApp.mScreenLog.begin(), mApp.mScreenLog.end(), "change screen TLocTest2") == 1;
+    };
+    const PendingStep<TLocationA> cases[] = {
+        {"the casket opening after the solved puzzle", [](TLocationA& l) { l.OnRotateGameFinished(true); },
+         [](TLocationA& l) { return l.mbCasketOpened && l.mShedKey != nullptr; }},
+        {"the search entered after the fade",
+         [](TLocationA& l) { l.mExcavations->mOnClick(*l.mExcavations); },
+         [](TLocationA& l) { return l.GetCurrentSubGame() == &l.GetHoSubgame().GetSubGame(); }},
+        {"the casket's pointer after the search",
+         [](TLocationA& l) {
+             ASSERT_TRUE(l.mCasketPointer);
+             l.mCasketPointer->mMinigamePointerEnable(false);
+             l.mOnHoCompleted();
+         },
+         [](TLocationA& l) { return l.mCasketPointer && l.mCasketPointer->IsEnabled(); }},
+        {"the hand-over along the cleared path",
+         [this](TLocationA& l) {
+             l.mbPathCleared = true;
+             l.mbTorchTaken = true;
+             mApp.mScreenLog.clear();
+             l.mPathTriggerFunc(*l.mPath);
+         },
+         handedOver},
+    };
+    ExpectStepsPendingAtASaveRunAfterTheLoad<TLocationA>(cases, [this] {
+        Play(LocationAPlayer::Returning);
+        return ArriveA();
+    });
+}
+
 } // namespace
 } // namespace Lume::Testing

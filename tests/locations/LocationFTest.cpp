@@ -1621,5 +1621,63 @@ TEST_F(LocationFPlayTest, AGateWhoseLabyrinthCannotBeMadeStaysOpenWithTheBarFree
     DropLocation();
 }
 
+// A save taken while one of the wall's timed steps waits holds that step: the
+// wall read from it comes to what the step brings, as the one played on does.
+TEST_F(LocationFPlayTest, AStepPendingAtASaveRunsAfterTheLoad)
+{
+    // The harness's own bar, which a saved state can hold.
+    SetMenuSpawner(&mSpawner);
+    const auto chestParticlesPaused = [](TLocationF& l) {
+        for (const char* path : {"_root.ChestPar1", "_root.ChestPar2"}) {
+            const auto controller = l.MainScene().mScene->GetObjectContentAs<TParticleControler>(path);
+            if (!controller || !controller->GetParticleSystem() || !controller->GetParticleSystem()->IsPaused())
+                return false;
+        }
+        return true;
+    };
+    const auto inBar = [](TLocationF& l, const char* name) {
+        const std::vector<std::string> names = InBar(l);
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    const auto readyGate = [](TLocationF& l) {
+        l.mbStairsOut[1] = true;
+        l.mbKeyInGate = true;
+    };
+    const PendingStep<TLocationF> cases[] = {
+        {"the chest made active after its slide", [](TLocationF& l) { l.RevealChest(); },
+         [](TLocationF& l) { return l.mChest->IsActive(); }},
+        {"the chest's particles stopped after its slide", [](TLocationF& l) { l.RevealChest(); },
+         chestParticlesPaused},
+        {"the first locker's silver key", [](TLocationF& l) { l.mF1MatchingWin(0); },
+         [](TLocationF& l) { return l.mSilverKey != nullptr; }},
+        {"the second locker's oil", [](TLocationF& l) { l.mF1MatchingWin(1); },
+         [inBar](TLocationF& l) { return inBar(l, "Oil"); }},
+        {"the gold search after the bowl and the chest",
+         [](TLocationF& l) {
+             l.mbBowlTaken = true;
+             l.mbChestOpen = true;
+             l.TryStartGoldSearch();
+         },
+         [](TLocationF& l) { return l.mbGoldSearch; }},
+        {"the gate opened by the turned key",
+         [readyGate](TLocationF& l) {
+             readyGate(l);
+             ASSERT_NO_FATAL_FAILURE(Click(l, "F1Gate"));
+         },
+         [](TLocationF& l) { return l.mGatePointer != nullptr; }},
+        {"the hand-over to the labyrinth after the fade",
+         [this, readyGate](TLocationF& l) {
+             readyGate(l);
+             l.mbKeyTurned = true;
+             mApp.mScreenLog.clear();
+             ASSERT_NO_FATAL_FAILURE(Click(l, "F1Gate"));
+         },
+         [this](TLocationF&) {
+             return std::count(mApp.mScreenLog.begin(), mApp.mScreenLog.end(), "change screen TLabirynth") == 1;
+         }},
+    };
+    ExpectStepsPendingAtASaveRunAfterTheLoad<TLocationF>(cases, [this] { return ArriveF(); });
+}
+
 } // namespace
 } // namespace Lume::Testing

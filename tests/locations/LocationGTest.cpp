@@ -1577,5 +1577,32 @@ TEST_F(LocationGPuzzleTest, TheFishJumpInEitherSubSceneAndWaitWithoutOne)
     ASSERT_EQ(waiting.size(), 1u);
     EXPECT_FLOAT_EQ(waiting[0]->GetDelay(), 5.0f);
 }
+// A save taken while one of the dungeon's timed steps waits holds that step:
+// the dungeon read from it comes to what the step brings, as the one played on does.
+TEST_F(LocationGPuzzleTest, AStepPendingAtASaveRunsAfterTheLoad)
+{
+    const auto ride = [this](TLocationG& l) {
+        ASSERT_NO_FATAL_FAILURE(EnterCenote(l));
+        l.mStatute->SetMessageText(L"StatueHint");
+        ASSERT_NO_FATAL_FAILURE(RideRaft(l));
+    };
+    const PendingStep<TLocationG> cases[] = {
+        {"the raft afloat once arrived", ride,
+         [](TLocationG& l) {
+             const std::shared_ptr<ClipBase> afloat = l.Cenote().mScene->FindObject("_root.Raft.B");
+             return afloat && std::dynamic_pointer_cast<TWaver>(afloat->GetModifier()) != nullptr;
+         }},
+        {"the statue's text cleared after the ride", ride,
+         [](TLocationG& l) { return l.mStatute->GetMessageText().empty(); }},
+        {"the ending's cutscene after the fade",
+         [ride](TLocationG& l) {
+             ride(l);
+             ASSERT_NO_FATAL_FAILURE(ClickObject(l, l.Cenote(), "Tunnel"));
+         },
+         [](TLocationG& l) { return l.mEndCutscene != nullptr; }},
+    };
+    ExpectStepsPendingAtASaveRunAfterTheLoad<TLocationG>(cases, [this] { return ArrivePlain(); });
+}
+
 } // namespace
 } // namespace Lume::Testing

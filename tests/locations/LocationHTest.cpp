@@ -2088,5 +2088,67 @@ TEST_F(LocationHTest, H1IsPlayedThroughToH3)
     EXPECT_EQ(location->GetCurrentSubGame(), &location->H3());
     EXPECT_EQ(mHost.mNotebook.GetDiscoveredLocations(), (std::vector<std::string>{"H1", "H2", "H3"}));
 }
+// A save taken while one of the caves' timed steps waits holds that step: the
+// caves read from them come to what the step brings, as the ones played on do.
+TEST_F(LocationHEndingTest, AStepPendingAtASaveRunsAfterTheLoad)
+{
+    LoadSolidImages("CaveEyes", {{TLocationH::kEyesImage, 20, 20, 0xFF808080u},
+                                 {TLocationH::kEyesGlowImage, 20, 20, 0xFF808080u}});
+    const auto cut = [](TLocationH& l) {
+        std::shared_ptr<Item> machete = MakeItem(l, "Machete", "Machete", "MacheteDef");
+        ASSERT_EQ(UseOn(l, "ThinStal", machete), eUseUsed);
+    };
+    const auto eyes = [](TLocationH& l) {
+        l.SwitchSubScene(&l.H3());
+        l.mMakeEyes();
+    };
+    // The eyes' glow and picture of the place they opened at.
+    const auto eyesWhere = [](TLocationH& l, const std::function<bool(TFaderInf&, TImageExRenderable&)>& test) {
+        for (int n = 1; n <= 3; ++n) {
+            const auto clip =
+                std::dynamic_pointer_cast<Clip>(l.H3().mScene->FindObject("_root.Eyes" + std::to_string(n)));
+            const std::shared_ptr<ClipBase> img = clip ? clip->FindChild(std::string("Img")) : nullptr;
+            const std::shared_ptr<ClipBase> glow = clip ? clip->FindChild(std::string("Fader")) : nullptr;
+            const auto image = img ? std::dynamic_pointer_cast<TImageExRenderable>(img->GetContent()) : nullptr;
+            const auto fader = glow ? std::dynamic_pointer_cast<TFaderInf>(glow->GetContent()) : nullptr;
+            if (image && fader && test(*fader, *image))
+                return true;
+        }
+        return false;
+    };
+    const auto statueInBar = [](TLocationH& l) {
+        for (const Inventory::sFloating& flying : l.GetInventory()->GetIncoming())
+            if (flying.mItem && flying.mItem->GetName() == "Statute")
+                return true;
+        for (int place = 0; place < Inventory::kPlaceCount; ++place)
+            for (const std::shared_ptr<Item>& item : l.GetInventory()->GetGroup(place).mItems)
+                if (item && item->GetName() == "Statute")
+                    return true;
+        return false;
+    };
+    const PendingStep<TLocationH> cases[] = {
+        {"the melody game after the machete's cut", cut, [](TLocationH& l) { return l.mOrderGame != nullptr; }},
+        {"the stalactites still after the shaking", cut,
+         [](TLocationH& l) { return !l.H1().mScene->FindObject("_root.Stalback")->GetModifier(); }},
+        {"the statue from an opened chest",
+         [](TLocationH& l) {
+             l.SwitchSubScene(&l.H2());
+             l.OnChestOpened(1);
+         },
+         statueInBar},
+        {"the eyes' glow rising", eyes,
+         [eyesWhere](TLocationH& l) {
+             return eyesWhere(l, [](TFaderInf& fader, TImageExRenderable&) { return fader.IsRunning(); });
+         }},
+        {"the eyes closing", eyes,
+         [eyesWhere](TLocationH& l) {
+             return eyesWhere(l, [](TFaderInf&, TImageExRenderable& image) { return image.mbReversed; });
+         }},
+        {"the ending's cutscene after the fade", [](TLocationH& l) { l.mFinalAction(); },
+         [](TLocationH& l) { return l.mCutscene != nullptr; }},
+    };
+    ExpectStepsPendingAtASaveRunAfterTheLoad<TLocationH>(cases, [this] { return ArrivePlainH(); });
+}
+
 } // namespace
 } // namespace Lume::Testing

@@ -11,6 +11,7 @@
 #include "common/RuntimeRand.h"
 #include "clips/Clip.h"
 #include "clips/ClipBase.h"
+#include "cutscenes/Cutscene.h"
 #include "clips/Scene.h"
 #include "game/ChangeLocationPtr.h"
 #include "game/Hint.h"
@@ -34,6 +35,7 @@
 #include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/ParticleSystem.h"
+#include "scene/Updatables.h"
 #include "widgets/ButtonEx.h"
 #include "support/ManifestGroup.h"
 
@@ -329,6 +331,8 @@ TEST_F(LocationITest, TheFortyThreeHandlersAreRegisteredInOrderAndSavedInTheirFo
         // Beyond the table: the hidden-object scenes entered after the fade, saved steps.
         {"TLocationI::mEnterStalsHO", "void()"},
         {"TLocationI::mEnterIslandsHO", "void()"},
+        // Beyond the table: the plain cursor again after the islands' search, a saved step.
+        {"TLocationI::mResetCursor", "void()"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationI>("TLocationI");
     EXPECT_EQ(handlers, expected);
@@ -336,7 +340,7 @@ TEST_F(LocationITest, TheFortyThreeHandlersAreRegisteredInOrderAndSavedInTheirFo
     for (const RegisteredHandler& handler : handlers)
         ++counts[handler.second];
     EXPECT_EQ(counts, (std::map<std::string, int>{
-                          {"void()", 20}, {"void(int)", 1}, {"void(float)", 1}, {"click", 12}, {"use", 11}}));
+                          {"void()", 21}, {"void(int)", 1}, {"void(float)", 1}, {"click", 12}, {"use", 11}}));
 
     auto location = std::make_shared<TLocationI>(&mApp);
     TLocationI* raw = location.get();
@@ -1024,38 +1028,38 @@ TEST_F(LocationITest, TheTrapPointerKeepsItsClickThroughASavedState)
     DropLocation();
 }
 
-// A save taken while a timed step waits on the location's commands holds that
-// step under its registered name: the loaded location runs it.
-TEST_F(LocationITest, AStepPendingAtASaveRunsAfterTheLoad)
+// A game waits behind the fade, or plays, as a screen over I, and no saved
+// state holds a screen: I read from a save taken meanwhile stays on top in I1,
+// with the trap one click away.
+TEST_F(LocationITest, ATrapWaitingOrOpenAtASaveIsOneClickAwayAfterTheLoad)
 {
-    struct Case {
-        const char* kind;
-        std::function<void(TLocationI&)> start;
-        std::function<bool(TLocationI&)> done;
+    const auto trapOnTop = [this] {
+        return !mApp.mScreens.empty() && std::dynamic_pointer_cast<TrapMiniGame>(mApp.mScreens.back()) != nullptr;
     };
-    const Case cases[] = {
-        {"sub-scene transition after the fade", [](TLocationI& l) { l.mI3StartHO(); },
-         [](TLocationI& l) { return l.GetCurrentSubGame() == &l.IslandsSearch().GetSubGame(); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+    for (const bool open : {false, true}) {
+        SCOPED_TRACE(open ? "the trap open" : "the trap waiting for the fade");
         std::filesystem::remove(ProfileStatePath());
         const int unregistered = GetUnregisteredSaveCount();
-        StateBytes saved;
         {
             const std::shared_ptr<TLocationI> first = ArrivePlain();
-            c.start(*first);
-            ASSERT_FALSE(c.done(*first)) << "the step waits for the fade";
-            saved = StateOf(*first);
+            Click(TrapPointer(*first));
+            if (open)
+                Run(100);
+            ASSERT_EQ(trapOnTop(), open);
+            first->SaveLocation();
             DropLocation();
         }
-        EXPECT_EQ(GetUnregisteredSaveCount(), unregistered) << "a step saved bound to an unregistered callable";
-        WriteFileBytes(ProfileStatePath(), saved);
-        const std::shared_ptr<TLocationI> loaded = ArrivePlain();
-        EXPECT_FALSE(c.done(*loaded));
-        for (int step = 0; step < 50 && !c.done(*loaded); ++step)
-            Run(10);
-        EXPECT_TRUE(c.done(*loaded)) << "the saved step ran after the load";
+        EXPECT_EQ(GetUnregisteredSaveCount(), unregistered) << GetLastUnregisteredFunctor();
+        const std::shared_ptr<TLocationI> location = ArrivePlain();
+        Run(150);
+        ASSERT_FALSE(mApp.mScreens.empty());
+        EXPECT_EQ(mApp.mScreens.back(), location) << "I on top, where the player was";
+        EXPECT_EQ(location->GetCurrentSubGame(), &location->I1());
+        EXPECT_FALSE(location->mbTrapWon);
+        Click(TrapPointer(*location));
+        Run(100);
+        EXPECT_TRUE(trapOnTop()) << "the pointer's click opens the trap";
+        DropPushedScreen(location->mTrapGame);
         DropLocation();
     }
 }
@@ -1782,6 +1786,69 @@ protected:
         });
     }
 };
+
+// A save taken while a timed step waits on the location's commands holds that
+// step under its registered name: the loaded location runs it, as the one
+// played on does.
+TEST_F(LocationIDepartureTest, AStepPendingAtASaveRunsAfterTheLoad)
+{
+    const auto hasParticles = [](TLocationI& l, const char* path) {
+        const std::shared_ptr<ClipBase> clip = l.I1().mScene->FindObject(path);
+        return clip && std::dynamic_pointer_cast<TParticleControler>(clip->GetContent()) != nullptr;
+    };
+    // The cursor another part of the game set meanwhile.
+    bool cursorMoved = false;
+    const PendingStep<TLocationI> cases[] = {
+        {"sub-scene transition after the fade", [](TLocationI& l) { l.mI3StartHO(); },
+         [](TLocationI& l) { return l.GetCurrentSubGame() == &l.IslandsSearch().GetSubGame(); }},
+        {"a crystal's delayed sparkle", [](TLocationI& l) { l.mI1ParticleEff1(); },
+         [hasParticles](TLocationI& l) { return hasParticles(l, "_root.Particle4"); }, {}, 500},
+        {"the end cutscene after the departure's fade", [](TLocationI& l) { l.LeaveLocation(); },
+         [](TLocationI& l) { return l.mCutscene != nullptr; }},
+        {"the cursor put back after the islands' search",
+         [&cursorMoved](TLocationI& l) {
+             cursorMoved = false;
+             l.mI3WinHO();
+         },
+         [this, &cursorMoved](TLocationI&) { return cursorMoved && mApp.GetCursor() == 0; },
+         [this, &cursorMoved](TLocationI&) {
+             mApp.SetCursor(3);
+             cursorMoved = true;
+         }},
+    };
+    ExpectStepsPendingAtASaveRunAfterTheLoad<TLocationI>(cases, [this] { return ArrivePlain(); });
+}
+
+// A cutscene plays as a screen over I, which no saved state holds: I read from
+// a save taken while the end cutscene shows stays on top, and its departure
+// starts again, through the cutscene once more.
+TEST_F(LocationIDepartureTest, TheEndCutsceneShownAtASaveIsShownAgainByTheNextDeparture)
+{
+    const int unregistered = GetUnregisteredSaveCount();
+    {
+        const std::shared_ptr<TLocationI> first = ArrivePlain();
+        first->LeaveLocation();
+        for (int step = 0; step < 300 && !first->mCutscene; ++step)
+            Run(1);
+        ASSERT_TRUE(first->mCutscene);
+        ASSERT_EQ(mApp.mScreens.back(), first->mCutscene);
+        first->SaveLocation();
+        DropLocation();
+    }
+    EXPECT_EQ(GetUnregisteredSaveCount(), unregistered) << GetLastUnregisteredFunctor();
+    const std::shared_ptr<TLocationI> location = ArrivePlain();
+    Run(150);
+    ASSERT_FALSE(mApp.mScreens.empty());
+    EXPECT_EQ(mApp.mScreens.back(), location) << "I on top, where the player was";
+    EXPECT_FALSE(location->mCutscene);
+    EXPECT_FALSE(location->IsDeparting()) << "the departure is the player's to start again";
+    location->LeaveLocation();
+    for (int step = 0; step < 300 && !location->mCutscene; ++step)
+        Run(1);
+    ASSERT_TRUE(location->mCutscene) << "the cutscene after the fade";
+    EXPECT_EQ(mApp.mScreens.back(), location->mCutscene);
+    DropLocation();
+}
 
 TEST_F(LocationIDepartureTest, TheWonGateLeavesThroughCutsceneSevenToJ)
 {

@@ -880,5 +880,44 @@ TEST_F(LocationJTest, ATruncatedOrMutatedStateIsRefusedAndJStartsFresh)
     });
 }
 
+// A save taken while one of the court's timed steps waits holds that step: the
+// court read from it comes to what the step brings, as the one played on does.
+TEST_F(LocationJTest, AStepPendingAtASaveRunsAfterTheLoad)
+{
+    const auto handedOver = [this](TLocationJ&) {
+        return std::count(mApp.mScreenLog.begin(), mApp.mScreenLog.end(), "change screen TLabirynth") == 1;
+    };
+    const auto depart = [this](bool traceFound) {
+        return [this, traceFound](TLocationJ& l) {
+            l.miPiecesPlaced = TLocationJ::kPieceCount;
+            l.mbHoCompleted = true;
+            l.mbTraceFound = traceFound;
+            mApp.mScreenLog.clear();
+            ASSERT_NO_FATAL_FAILURE(Click(l, "J1Gate"));
+        };
+    };
+    const PendingStep<TLocationJ> cases[] = {
+        {"the search entered after the fade",
+         [](TLocationJ& l) {
+             l.miPiecesPlaced = TLocationJ::kPieceCount;
+             ASSERT_NO_FATAL_FAILURE(Click(l, "J1Gate"));
+         },
+         [](TLocationJ& l) { return l.GetCurrentSubGame() == &l.GetHoSubgame().GetSubGame(); }},
+        {"the trace's picture fading after the reveal",
+         [](TLocationJ& l) { ASSERT_NO_FATAL_FAILURE(Click(l, "J1Trace")); },
+         [](TLocationJ& l) { return FaderRunning(l, "_root.ChildrenTraceImg"); }},
+        {"the hand-over to the labyrinth after the fade", depart(true), handedOver},
+        // A message box is no part of a saved state, nor what its closing
+        // would start: the loaded court shows the trace found, and the next
+        // click on the gate leaves (a click during the departure adds nothing).
+        {"the departure once the trace's message is closed", depart(false), handedOver,
+         [](TLocationJ& l) {
+             l.CloseMessages();
+             ASSERT_NO_FATAL_FAILURE(Click(l, "J1Gate"));
+         }},
+    };
+    ExpectStepsPendingAtASaveRunAfterTheLoad<TLocationJ>(cases, [this] { return ArriveJ(); });
+}
+
 } // namespace
 } // namespace Lume::Testing

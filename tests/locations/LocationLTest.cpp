@@ -20,6 +20,7 @@
 #include "profiles/TrophyTable.h"
 #include "registry/BinaryArchive.h"
 #include "resources/ResourceManager.h"
+#include "scene/Fader.h"
 #include "sound/MusicInterface.h"
 #include "support/ManifestGroup.h"
 
@@ -459,9 +460,10 @@ TEST_F(LocationLTest, TheOpenedInnerDoorResetsTheProfilePlaysBothCutscenesAndLea
         // The cutscenes that were on top, in order; each once.
         std::vector<std::weak_ptr<Cutscene>> shown;
         std::vector<std::string> lines;
+        const std::size_t logMark = mApp.mScreenLog.size();
         {
-            // Saving the reset profile rewires its statistics listeners: the
-            // level's end is read from the log.
+            // The level's end, logged and heard by the profile's listeners
+            // (which the reset profile's saves rewire).
             CapturedLog log;
             for (int step = 0; step < 6000 && !weak.expired(); ++step) {
                 Run(1);
@@ -483,6 +485,8 @@ TEST_F(LocationLTest, TheOpenedInnerDoorResetsTheProfilePlaysBothCutscenesAndLea
                                     return line.find("LevelEnd on 'TLocationL'") != std::string::npos;
                                 }),
                   active ? 1 : 0);
+        const std::vector<std::string> heard = ScreenLogFrom(logMark);
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), "level end 1"), active ? 1 : 0);
         if (active) {
             EXPECT_FALSE(profile->GetBool(TLocationL::kCutsceneSeen, false));
             EXPECT_FALSE(profile->GetBool("SomethingDone", false));
@@ -991,6 +995,89 @@ TEST_F(LocationLSetUpTest, TheTrapWonThroughItsCallbackLetsTheHandleOpenTheInner
     EXPECT_EQ(location->GetTrapGame(), trap);
     EXPECT_EQ(Use(door, MakeItem(*location, TLocationL::kDoorHandle)), eUseUsed);
     EXPECT_FALSE(door->IsActive());
+}
+
+// A save taken while one of the last location's timed steps waits holds that
+// step: the location read from it comes to what the step brings, as the one
+// played on does.
+TEST_F(LocationLSetUpTest, AStepPendingAtASaveRunsAfterTheLoad)
+{
+    LoadCutsceneBackdrop();
+    UseStandInCutscene();
+    const auto holds = [](TLocationL& l, const char* name) {
+        const std::vector<std::string> held = Held(l);
+        if (std::find(held.begin(), held.end(), name) != held.end())
+            return true;
+        for (const Inventory::sFloating& flying : l.GetInventory()->GetIncoming())
+            if (flying.mItem && flying.mItem->GetName() == name)
+                return true;
+        return false;
+    };
+    const auto handleShown = [](TLocationL& l) {
+        const auto fader = l.MainScene().mScene->GetObjectContentAs<TFaderInf>("_root.Handle2");
+        return fader && fader->IsEnabled();
+    };
+    const PendingStep<TLocationL> cases[] = {
+        {"the door handle after the chest's puzzle",
+         [](TLocationL& l) { l.mL1ChestGameWin(*l.mL1Objects[TLocationL::kChest], 3, true); },
+         [holds](TLocationL& l) { return holds(l, "DoorHandle"); }},
+        {"the inner door opened by the handle",
+         [](TLocationL& l) {
+             l.mbFlags[TLocationL::kTrapGameWon] = true;
+             ASSERT_EQ(Use(l.mL1Objects[TLocationL::kDoors2], MakeItem(l, TLocationL::kDoorHandle)), eUseUsed);
+         },
+         handleShown},
+        {"the closing cutscene after the win and the fade", [](TLocationL& l) { l.mDoors2Open(); },
+         [this](TLocationL&) {
+             return !mApp.mScreens.empty() && std::dynamic_pointer_cast<Cutscene>(mApp.mScreens.back()) != nullptr;
+         },
+         {}, 1000},
+    };
+    ExpectStepsPendingAtASaveRunAfterTheLoad<TLocationL>(cases, [this] {
+        // The finished game's reset clears the profile's flags.
+        mProfile->SetBool(TLocationL::kCutsceneSeen, true);
+        return ArriveL();
+    });
+}
+
+// A game waits behind the fade as a screen, which no saved state holds: the
+// location read from a save taken meanwhile stays on top with the game one
+// click away, and that game too waits for its whole fade.
+TEST_F(LocationLSetUpTest, APuzzleWaitingBehindItsFadeAtASaveIsOneClickAwayAfterTheLoad)
+{
+    const auto puzzleOnTop = [this] {
+        return !mApp.mScreens.empty() && std::dynamic_pointer_cast<TRotateGame>(mApp.mScreens.back()) != nullptr;
+    };
+    // The 10 ms steps until the puzzle is on top.
+    const auto stepsToPuzzle = [&] {
+        int steps = 0;
+        for (; steps < 300 && !puzzleOnTop(); ++steps)
+            Run(1);
+        return steps;
+    };
+    const int unregistered = GetUnregisteredSaveCount();
+    int fade = 0;
+    {
+        const std::shared_ptr<TLocationL> first = ArriveL();
+        ASSERT_NO_FATAL_FAILURE(CutTheFence(*first));
+        ASSERT_NO_FATAL_FAILURE(Click(first->mL1Objects[TLocationL::kChest]));
+        ASSERT_FALSE(puzzleOnTop()) << "the puzzle waits for the fade";
+        first->SaveLocation();
+        fade = stepsToPuzzle();
+        ASSERT_TRUE(puzzleOnTop());
+        ASSERT_GT(fade, 20);
+        DropLocation();
+    }
+    EXPECT_EQ(GetUnregisteredSaveCount(), unregistered) << GetLastUnregisteredFunctor();
+    const std::shared_ptr<TLocationL> location = ArriveL();
+    Run(10);
+    ASSERT_FALSE(mApp.mScreens.empty());
+    EXPECT_EQ(mApp.mScreens.back(), location) << "the location on top, where the player was";
+    EXPECT_EQ(location->GetCurrentSubGame(), &location->MainScene());
+    EXPECT_FALSE(location->mL1Objects[TLocationL::kFence]->IsActive()) << "the fence stays cut";
+    ASSERT_NO_FATAL_FAILURE(Click(location->mL1Objects[TLocationL::kChest]));
+    EXPECT_EQ(stepsToPuzzle(), fade) << "the chest's click opens the puzzle once its own fade has covered L";
+    DropLocation();
 }
 
 } // namespace

@@ -144,10 +144,12 @@ TEST_F(LocationStateTest, ADepartureSavedMidFadeGoesOnAfterTheLoad)
         const char* kind;
         std::function<void(TLocTest&)> depart;
         std::vector<std::string> screenLog;
+        const char* levelEnd;
     };
     const Case cases[] = {
-        {"hand-over", [](TLocTest& l) { l.mGoToNextLevelNow(); }, {"change screen TLocTest2", "remove later"}},
-        {"leave", [](TLocTest& l) { l.Leave(); }, {"pop later"}},
+        {"hand-over", [](TLocTest& l) { l.mGoToNextLevelNow(); }, {"change screen TLocTest2", "remove later"},
+         "level end 1"},
+        {"leave", [](TLocTest& l) { l.Leave(); }, {"pop later"}, "level end 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -173,6 +175,9 @@ TEST_F(LocationStateTest, ADepartureSavedMidFadeGoesOnAfterTheLoad)
             return line.rfind("LevelEvent : LevelEnd on 'TLocTest'", 0) == 0;
         });
         EXPECT_TRUE(ended) << "the level end reported";
+        // The save rewired the profile's statistics: the listener still hears it.
+        const std::vector<std::string> after = ScreenLogFrom(mark);
+        EXPECT_EQ(std::count(after.begin(), after.end(), c.levelEnd), 1) << ::testing::PrintToString(after);
         DropLocation();
     }
 }

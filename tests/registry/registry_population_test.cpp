@@ -62,6 +62,7 @@ const std::map<std::string, std::string> kAdditions = {
     {"TLocationB::mEnterHoScene", "B's hidden-object scene entered after the fade"},
     {"TLocationI::mEnterStalsHO", "I's stalactites scene entered after the fade"},
     {"TLocationI::mEnterIslandsHO", "I's islands scene entered after the fade"},
+    {"TLocationI::mResetCursor", "the plain cursor again a moment after I's islands search ends"},
     {"TLocationJ::mEnterHoScene", "J's hidden-object scene entered after the fade"},
     {"TLocationB::mPlayCutscene2", "B's cutscene after the hand-over's fade"},
     {"TLocationD::mD1FireClick", "the click on one of D's fire slots"},

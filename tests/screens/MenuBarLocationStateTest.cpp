@@ -3,6 +3,8 @@
 // the location's own pointer to it joined to the new bar.
 #include "MenuBarTestSupport.h"
 
+#include "objects/Inventory.h"
+#include "registry/Binders.h"
 #include "registry/SavedState.h"
 #include "registry/StoredPointers.h"
 
@@ -55,6 +57,31 @@ TEST_F(MenuBarLocationStateTest, ALoadDuringAModeChangeDropsTheOldBarsSteps)
     mApp.Step(300);
     EXPECT_EQ(done, 0) << "the freed bar's finish never runs";
     EXPECT_EQ(Bar(*location).GetMode(), 0);
+}
+
+// A save taken while the bar turns holds what the turn's end gives back (the
+// inventory after a game, say): the loaded location's new bar gives it.
+TEST_F(MenuBarLocationStateTest, ASaveDuringAModeChangeGivesItsEndToTheLoadedLocation)
+{
+    std::vector<std::uint8_t> saved;
+    {
+        const std::shared_ptr<TestLocation> location = PushPlainLocation();
+        ASSERT_TRUE(location->GetInventory());
+        location->GetInventory()->mSetActive(false);
+        Bar(*location).ChangeMode(1, BindMember(&Inventory::mSetActive, location->GetInventory(), true));
+        mApp.Step(10);
+        ASSERT_FALSE(location->GetInventory()->IsActive()) << "the turn runs";
+        ASSERT_TRUE(location->SaveStateToBytes(saved));
+        DropLocation();
+    }
+    const std::shared_ptr<TestLocation> fresh = PushPlainLocation();
+    ASSERT_TRUE(LoadFromBytes(saved, "Tester.locsave", [&](BinaryIArchive& ar) { fresh->LoadState(ar); }));
+    ASSERT_TRUE(fresh->GetInventory());
+    EXPECT_FALSE(fresh->GetInventory()->IsActive());
+    EXPECT_EQ(GetPendingFixupCount(), 0);
+    mApp.Step(300);
+    EXPECT_TRUE(fresh->GetInventory()->IsActive()) << "the turn's end given after the load";
+    EXPECT_EQ(Bar(*fresh).GetMode(), 1);
 }
 
 TEST_F(MenuBarLocationStateTest, AFailedLoadLeavesTheSharedRechargeAndALoadedOneRestoresIt)

@@ -11,6 +11,7 @@
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "objects/ObjectsContainer.h"
+#include "platform/AtomicFile.h"
 #include "platform/Folders.h"
 #include "profiles/GameStatsCollector.h"
 #include "profiles/PlayerProfile.h"
@@ -44,6 +45,19 @@ public:
 private:
     std::vector<std::string>& mLog;
 };
+
+// The fixture whose level-end listener follows the profile's writes.
+LocationTest* gListeningFixture = nullptr;
+
+// Each write of the profile rewires its statistics to the trophies alone (the
+// profile's own rule): the fixture's listener is put back after it.
+Lume::Platform::AtomicWriteResult WriteAndListenAgain(const std::string& path, std::string_view bytes, unsigned mode)
+{
+    const Lume::Platform::AtomicWriteResult result = Lume::Platform::WriteFileAtomically(path, bytes, mode);
+    if (gListeningFixture != nullptr)
+        gListeningFixture->ListenToLevelEnds();
+    return result;
+}
 
 std::int32_t LocationReadInt32(const std::vector<std::uint8_t>& bytes, std::size_t at)
 {
@@ -96,10 +110,20 @@ std::shared_ptr<GamesBase> LocationTest::Made(std::shared_ptr<GamesBase> locatio
     return location;
 }
 
-LocationTest::~LocationTest() = default;
+LocationTest::~LocationTest()
+{
+    if (gListeningFixture == this) {
+        gListeningFixture = nullptr;
+        SetProfileFileWriter(nullptr);
+    }
+}
 
 void LocationTest::TearDown()
 {
+    if (gListeningFixture == this) {
+        gListeningFixture = nullptr;
+        SetProfileFileWriter(nullptr);
+    }
     mHost.mPending.clear();
     TLocationA::ResetAmbienceFlags();
     TakeUseTest::TearDown();
@@ -174,9 +198,23 @@ std::shared_ptr<PlayerProfile> LocationTest::UseProfile()
     auto profile = std::make_shared<PlayerProfile>();
     profile->SetFileBase("Profile_01");
     profile->EnsureStatsCollector();
-    profile->GetStatsCollector()->AddListener(std::make_shared<LocationLevelEndListener>(mApp.mScreenLog));
     SetActiveProfile(profile);
+    if (!mLevelEndListener)
+        mLevelEndListener = std::make_shared<LocationLevelEndListener>(mApp.mScreenLog);
+    ListenToLevelEnds();
+    gListeningFixture = this;
+    SetProfileFileWriter(&WriteAndListenAgain);
     return profile;
+}
+
+void LocationTest::ListenToLevelEnds()
+{
+    const std::shared_ptr<PlayerProfile> profile = GetActiveProfile();
+    if (!mLevelEndListener || !profile || !profile->GetStatsCollector())
+        return;
+    const auto& listeners = profile->GetStatsCollector()->GetListeners();
+    if (std::find(listeners.begin(), listeners.end(), mLevelEndListener) == listeners.end())
+        profile->GetStatsCollector()->AddListener(mLevelEndListener);
 }
 
 std::vector<std::string> LocationTest::ScreenLogFrom(std::size_t index) const

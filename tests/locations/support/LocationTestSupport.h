@@ -24,6 +24,7 @@
 #include <vector>
 
 class PlayerProfile;
+class StatsListener;
 
 namespace Lume::Testing {
 
@@ -185,6 +186,21 @@ public:
     std::vector<std::wstring> mMessages;
 };
 
+// A timed step of a location (an animation's end, a delayed call, a fade's
+// sequel) pending at a save.
+template <class Location> struct PendingStep {
+    const char* kind;
+    // Starts the step, and runs the game until it is pending.
+    std::function<void(Location&)> start;
+    // The step has come and left its result.
+    std::function<bool(Location&)> done;
+    // What the player does to let the step go on once it is pending (closes
+    // a message, say); none when it goes on by itself.
+    std::function<void(Location&)> resume = {};
+    // The most 10 ms steps the result may take.
+    int steps = 400;
+};
+
 // The factory's table as the program's static registrations left it: a
 // fixture lists it as a base before LocationTest, which puts the test
 // locations in.
@@ -193,6 +209,11 @@ struct StaticLocationMakers {
 };
 
 class LocationTest : public TakeUseTest {
+public:
+    // The level-end listener of UseProfile among the active profile's
+    // statistics listeners again.
+    void ListenToLevelEnds();
+
 protected:
     LocationTest();
     ~LocationTest() override;
@@ -212,7 +233,7 @@ protected:
     // cellar hold the location's live menu bar, inventory and objects containers.
     static void ExpectSharedPartsBound(TLocTest& location);
     // "Profile_01" is the active profile, its level ends noted in the screen
-    // log ("level end 1" or "level end 0").
+    // log ("level end 1" or "level end 0"), also after the profile's saves.
     std::shared_ptr<PlayerProfile> UseProfile();
     // The active profile's location state file ("Profile_01").
     static std::string ProfileStatePath();
@@ -229,6 +250,13 @@ protected:
     // then arriveAndCheck run with those bytes.
     static void ForEachDamagedState(std::span<const DamagedState> cases,
                                     const std::function<void(const StateBytes&)>& arriveAndCheck);
+    // Each case twice, from an arrival with no saved state: once played
+    // straight until its result comes, once saved while its step is pending
+    // and read into a fresh arrival, which must come to the same result with
+    // no unregistered callable saved.
+    template <class Location>
+    void ExpectStepsPendingAtASaveRunAfterTheLoad(std::span<const PendingStep<Location>> cases,
+                                                   const std::function<std::shared_ptr<Location>()>& arrive);
 
     // A location the factory made: the fade image set, noted in mMade.
     std::shared_ptr<GamesBase> Made(std::shared_ptr<GamesBase> location);
@@ -237,9 +265,46 @@ protected:
     HandOverHost mHost{mApp.mScreenLog};
     // Every location the factory made, in order.
     std::vector<std::weak_ptr<GamesBase>> mMade;
+    std::shared_ptr<StatsListener> mLevelEndListener;
 };
 
 // --- Template definitions -----------------------------------------------------
+
+template <class Location>
+void LocationTest::ExpectStepsPendingAtASaveRunAfterTheLoad(
+    std::span<const PendingStep<Location>> cases, const std::function<std::shared_ptr<Location>()>& arrive)
+{
+    for (const PendingStep<Location>& c : cases) {
+        SCOPED_TRACE(c.kind);
+        for (const bool reload : {false, true}) {
+            SCOPED_TRACE(reload ? "saved and loaded" : "played straight");
+            std::filesystem::remove(ProfileStatePath());
+            const int unregistered = GetUnregisteredSaveCount();
+            std::shared_ptr<Location> location = arrive();
+            c.start(*location);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            EXPECT_FALSE(c.done(*location)) << "the step is pending";
+            if (reload) {
+                location->SaveLocation();
+                location.reset();
+                DropLocation();
+                EXPECT_EQ(GetUnregisteredSaveCount(), unregistered)
+                    << "a step saved bound to an unregistered callable: " << GetLastUnregisteredFunctor();
+                location = arrive();
+                EXPECT_FALSE(c.done(*location)) << "the loaded step is pending";
+            }
+            if (c.resume)
+                c.resume(*location);
+            int step = 0;
+            for (; step < c.steps && !c.done(*location); ++step)
+                Run(1);
+            EXPECT_TRUE(c.done(*location)) << "not come after " << step << " steps";
+            location.reset();
+            DropLocation();
+        }
+    }
+}
 
 template <class Location> std::vector<RegisteredHandler> RegisteredHandlers(const std::string& className)
 {
