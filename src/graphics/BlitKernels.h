@@ -118,6 +118,29 @@ inline void ClearLastStep(T* copy, size_t n, T value)
         step[i] = value;
 }
 
+// Copies n words (n below 128) in pieces of fixed sizes, one for each bit of n: the tails
+// of a particle's rows are short and many, and a call to memcpy of a varying size costs
+// more than their pixels.
+template <typename T>
+inline void CopyFew(T* to, const T* from, size_t n)
+{
+    static_assert(sizeof(T) == 4);
+    size_t at = 0;
+    const auto piece = [&]<size_t kCount>() {
+        if ((n & kCount) != 0) {
+            __builtin_memcpy(to + at, from + at, kCount * sizeof(T));
+            at += kCount;
+        }
+    };
+    piece.template operator()<64>();
+    piece.template operator()<32>();
+    piece.template operator()<16>();
+    piece.template operator()<8>();
+    piece.template operator()<4>();
+    piece.template operator()<2>();
+    piece.template operator()<1>();
+}
+
 inline size_t BlendWholeRow(const BlitKernels& kernels, uint32_t* dest, const uint32_t* pixels, size_t count,
                             const BlitLook& look)
 {
@@ -130,10 +153,10 @@ inline size_t BlendWholeRow(const BlitKernels& kernels, uint32_t* dest, const ui
         uint32_t pixelCopy[kPad];
         ClearLastStep(destCopy, n, 0u);
         ClearLastStep(pixelCopy, n, 0u);
-        std::memcpy(destCopy, dest + done, n * sizeof(uint32_t));
-        std::memcpy(pixelCopy, pixels + done, n * sizeof(uint32_t));
+        CopyFew(destCopy, dest + done, n);
+        CopyFew(pixelCopy, pixels + done, n);
         const size_t drawn = std::min(n, kernels.blendRow(destCopy, pixelCopy, padded, look));
-        std::memcpy(dest + done, destCopy, drawn * sizeof(uint32_t));
+        CopyFew(dest + done, destCopy, drawn);
         done += drawn;
         if (drawn < n)
             break;
@@ -153,10 +176,10 @@ inline size_t NearestWholeRow(const BlitKernels& kernels, uint32_t* dest, const 
         int32_t columnCopy[kPad];
         ClearLastStep(destCopy, n, 0u);
         ClearLastStep(columnCopy, n, columns[done]);
-        std::memcpy(destCopy, dest + done, n * sizeof(uint32_t));
-        std::memcpy(columnCopy, columns + done, n * sizeof(int32_t));
+        CopyFew(destCopy, dest + done, n);
+        CopyFew(columnCopy, columns + done, n);
         const size_t drawn = std::min(n, kernels.nearestRow(destCopy, source, width, columnCopy, padded));
-        std::memcpy(dest + done, destCopy, drawn * sizeof(uint32_t));
+        CopyFew(dest + done, destCopy, drawn);
         done += drawn;
         if (drawn < n)
             break;

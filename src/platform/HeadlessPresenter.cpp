@@ -9,10 +9,24 @@
 
 namespace Lume::Platform {
 
+const std::vector<uint32_t>& HeadlessPresenter::Frame() const
+{
+    if (mFrameFromPlaced) {
+        mFrameFromPlaced = false;
+        const size_t width = size_t(mWidth);
+        const size_t rowBytes = width * size_t(BytesPerPixel(mPlacedFormat));
+        mFrame.resize(width * size_t(mHeight));
+        for (size_t y = 0; y < size_t(mHeight); ++y)
+            ConvertRowToArgb(mPlacedPixels.data() + rowBytes * y, mPlacedFormat, mFrame.data() + width * y, mWidth);
+    }
+    return mFrame;
+}
+
 void HeadlessPresenter::Present(const FrameView& frame)
 {
     if (!frame.pixels || frame.width <= 0 || frame.height <= 0)
         return;
+    mFrameFromPlaced = false;
     mWidth = frame.width;
     mHeight = frame.height;
     mFrame.resize(size_t(frame.width) * size_t(frame.height));
@@ -28,13 +42,18 @@ bool HeadlessPresenter::Present(const FrameView& frame, const Placement& placeme
         return false;
     if (!frame.pixels || frame.width <= 0 || frame.height <= 0)
         return false;
-    Present(frame);
+    // The placed copy is kept; its 32-bit form is made only when someone looks at it, so
+    // that a headless game idling at 70 frames a second does not widen each one.
+    mWidth = frame.width;
+    mHeight = frame.height;
+    ++mFrameCount;
     const size_t rowBytes = size_t(frame.width) * size_t(BytesPerPixel(frame.format));
     mPlacedPixels.resize(rowBytes * size_t(frame.height));
     const auto* row = static_cast<const uint8_t*>(frame.pixels);
     for (int y = 0; y < frame.height; ++y, row += frame.pitch)
         std::memcpy(mPlacedPixels.data() + rowBytes * size_t(y), row, rowBytes);
     mPlacedFormat = frame.format;
+    mFrameFromPlaced = true;
     mPlacement = placement;
     ++mPlacedCount;
     return true;
@@ -73,9 +92,10 @@ bool HeadlessPresenter::SetVSync(bool on)
 
 void HeadlessPresenter::WritePng(const std::string& path) const
 {
-    if (mFrame.empty())
+    const std::vector<uint32_t>& frame = Frame();
+    if (frame.empty())
         throw std::runtime_error("Cannot write \"" + path + "\": no frame was presented");
-    Platform::WritePng(path, mFrame.data(), mWidth, mHeight);
+    Platform::WritePng(path, frame.data(), mWidth, mHeight);
 }
 
 bool HeadlessPresenter::DeviceOutputSize(RenderDevice& device, const Placement& placement, int& width,
@@ -101,6 +121,7 @@ bool HeadlessPresenter::PresentDevice(RenderDevice& device, const Placement& pla
         device.Present() != DeviceResult::Ok)
         return false;
     mFrame = std::move(frame);
+    mFrameFromPlaced = false;
     mWidth = width;
     mHeight = height;
     ++mFrameCount;

@@ -31,8 +31,9 @@ public:
     // The next creations give no device.
     void RefuseRenderDevices(bool refuse) { mRefuseRenderDevices = refuse; }
 
-    // The last frame as packed 0xAARRGGBB rows; empty before the first.
-    const std::vector<uint32_t>& Frame() const { return mFrame; }
+    // The last frame as packed 0xAARRGGBB rows; empty before the first. Not to be called
+    // while another thread presents.
+    const std::vector<uint32_t>& Frame() const;
     int Width() const { return mWidth; }
     int Height() const { return mHeight; }
     uint64_t FrameCount() const { return mFrameCount; }
@@ -57,7 +58,9 @@ public:
     int ModeBits() const { return mModeBits; }
 
 private:
-    std::vector<uint32_t> mFrame;
+    // Made from the placed copy on the first look after a placed present.
+    mutable std::vector<uint32_t> mFrame;
+    mutable bool mFrameFromPlaced = false;
     int mWidth = 0;
     int mHeight = 0;
     uint64_t mFrameCount = 0;

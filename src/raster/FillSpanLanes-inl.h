@@ -408,22 +408,26 @@ template <class Format, int kEntry> struct TexturedLanes {
         const int64_t offset = kBilinear ? -int64_t{kHalfTexel} : 0;
         const int64_t limit = kBilinear ? int64_t{1} << 31 : int64_t{1} << 32;
         int64_t largest[2];
+        int64_t smallest[2];
         for (int i = 0; i < 2; ++i) {
             const int64_t first = static_cast<int64_t>(static_cast<uint32_t>(value[kU + i] + offset));
             const int64_t last = first + (count - 1) * int64_t{static_cast<int32_t>(step[kU + i])};
             if (std::min(first, last) < 0 || std::max(first, last) >= limit)
                 return Fetch::kChecked;
             largest[i] = std::max(first, last) >> 16;
+            smallest[i] = std::min(first, last) >> 16;
         }
         const int64_t width = texture.width;
         const int64_t reach = largest[1] * width + largest[0] + (kBilinear ? width + 1 : 0);
         if (reach >= int64_t{texture.pixelCount})
             return Fetch::kChecked;
         // One row, columns advancing by at most one a pixel: a vector reads at most its own
-        // width of texels from its first column on.
+        // width of texels from its first column on. v moves linearly without wrapping, so a
+        // span whose ends lie in one row lies in it throughout, whatever its rounded step: the
+        // rows of an axis-aligned blit step by a hair off zero.
         const int32_t columnStep = static_cast<int32_t>(step[kU]);
         const int64_t lanes = static_cast<int64_t>(hn::Lanes(D()));
-        if (step[kU + 1] == 0 && columnStep >= 0 && columnStep <= 0x10000 &&
+        if (smallest[1] == largest[1] && columnStep >= 0 && columnStep <= 0x10000 &&
             reach + lanes - 1 < int64_t{texture.pixelCount})
             return Fetch::kRow;
         return Fetch::kGather;

@@ -174,6 +174,19 @@ TEST(HeadlessPresenter, KeepsThePlacedFrameInItsOwnFormat)
     presenter.FailPresents(true);
     EXPECT_FALSE(presenter.Present({rows, 2, 2, 6, PixelFormat::Rgb565}, placement));
     EXPECT_EQ(presenter.PlacedCount(), 1u);
+
+    // The widened frame follows each later present, placed or not, once looked at or never.
+    presenter.FailPresents(false);
+    const uint16_t blue[2][3] = {{0x001F, 0x001F, 0}, {0x001F, 0x001F, 0}};
+    ASSERT_TRUE(presenter.Present({blue, 2, 2, 6, PixelFormat::Rgb565}, placement));
+    ASSERT_TRUE(presenter.Present({rows, 2, 2, 6, PixelFormat::Rgb565}, placement));
+    EXPECT_EQ(presenter.Frame(), (std::vector<uint32_t>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}));
+    ASSERT_TRUE(presenter.Present({blue, 2, 2, 6, PixelFormat::Rgb565}, placement));
+    EXPECT_EQ(presenter.Frame(), std::vector<uint32_t>(4, 0xFF0000FF));
+    const uint32_t red[2] = {0xFFFF0000, 0xFFFF0000};
+    presenter.Present({red, 2, 1, 8, PixelFormat::Argb8888});
+    EXPECT_EQ(presenter.Frame(), (std::vector<uint32_t>{0xFFFF0000, 0xFFFF0000}));
+    EXPECT_EQ(presenter.FrameCount(), 5u);
 }
 
 // A 1024 x 768 frame shown whole on a target of its own size.

@@ -1,6 +1,7 @@
 // The vector span routines against the scalar routines, byte for byte, for every instruction set
 // this processor runs: every table entry of every format, on random triangles, textures and
-// colours, and on axis-aligned rectangles whose spans take every length from 1 to 67.
+// colours, and on axis-aligned rectangles whose spans take every length from 1 to 67 (their
+// texture rows level or leaning).
 #include <gtest/gtest.h>
 
 #include <hwy/targets.h>
@@ -100,10 +101,14 @@ FillVertex RandomVertex(Random& random, const Texture& t)
 using Triangle = std::array<FillVertex, 3>;
 
 // Two triangles covering length x 3 pixels from a whole column, texture u stepping by a fixed
-// amount per pixel (as drawn at, above and below the texture's size, or mirrored) and v only
-// changing down the rows, so every span reads one texture row.
+// amount per pixel (as drawn at, above and below the texture's size, or mirrored) and v mostly
+// changing down the rows only, so that most spans read one texture row; the others lean v
+// across the span by a hair (which rounding gives a blit of no slant), a little or a whole
+// row or more, so that spans whose ends share a row and spans that cross rows both come.
 std::vector<Triangle> MakeRectangle(Random& random, const Texture& t, int length)
 {
+    static constexpr int32_t kLeans[] = {1, -1, 0x100, -0x100, 0x8000, -0x8000, 0x18000};
+    const int32_t lean = random.Chance(60) ? 0 : kLeans[random.Below(7)];
     static constexpr int32_t kSteps[] = {0x10000, 0x8000, 0x5555, 0x18000, -0x8000, 0};
     const int32_t step = random.Chance(80) ? kSteps[random.Below(6)] : static_cast<int32_t>(random.Next() >> 12);
     const int32_t left = random.Below(kWidth - length + 1) << 16;
@@ -114,10 +119,13 @@ std::vector<Triangle> MakeRectangle(Random& random, const Texture& t, int length
     const int32_t u1 = static_cast<int32_t>(static_cast<uint32_t>(u0) + static_cast<uint32_t>(step) * uint32_t(length));
     const int32_t v0 = TextureCoordinate(random, t.record.height);
     const int32_t v1 = random.Chance(50) ? v0 : TextureCoordinate(random, t.record.height);
+    const auto leaned = [&](int32_t v) {
+        return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(lean));
+    };
     FillVertex corners[4] = {{left, top, 0, 0, 0, 0, u0, v0},
-                             {right, top, 0, 0, 0, 0, u1, v0},
+                             {right, top, 0, 0, 0, 0, u1, leaned(v0)},
                              {left, bottom, 0, 0, 0, 0, u0, v1},
-                             {right, bottom, 0, 0, 0, 0, u1, v1}};
+                             {right, bottom, 0, 0, 0, 0, u1, leaned(v1)}};
     // One flat colour (the common case, and flat opaque Gouraud spans fill) or four.
     const bool flat = random.Chance(50);
     for (FillVertex& c : corners) {
