@@ -911,9 +911,12 @@ TEST_F(WholeGameReplay, DISABLED_TheCommittedDemoPlaysTheWholeGameOnTheDevicePat
     ExpectTheWholeStory();
     EXPECT_GT(mDeviceFrames, 0);
     EXPECT_GT(mDeviceCompared, 0);
-    std::printf("%d frames drawn and presented on the device, none read back by the drawing; %d of them also "
-                "in software: %.3f %% of their pixels off, the most %.2f %% at update %d\n",
-                mDeviceFrames, mFramesComparedWithTheDevice,
+    const DDInterface* display = mRun.App().mpDisplay.get();
+    const std::string drawer =
+        display && display->mRenderDevice ? display->mRenderDevice->Identity().description : "no device";
+    std::printf("%d frames drawn and presented on the device (%s), none read back by the drawing; %d of them "
+                "also in software: %.3f %% of their pixels off, the most %.2f %% at update %d\n",
+                mDeviceFrames, drawer.c_str(), mFramesComparedWithTheDevice,
                 100.0 * double(mDeviceOff) / double(std::max<int64_t>(mDeviceCompared, 1)),
                 100.0 * mWorstDeviceShare, mWorstDeviceUpdate);
 }
