@@ -6,7 +6,8 @@
 // the device's target read-backs and surface uploads per frame and the CPU time of
 // the main thread beside that of the other threads (the driver's); headless on SDL's
 // software renderer, or in a window with LUME_BENCH_WINDOW=1 (for example under
-// Xvfb on Mesa's llvmpipe).
+// `xvfb-run -a` with LIBGL_ALWAYS_SOFTWARE=1 on Mesa's llvmpipe; the label names
+// the renderer that drew).
 #include "locations/support/Playthrough.h"
 
 #include "graphics/D3DInterface.h"
@@ -27,6 +28,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -64,7 +66,15 @@ void BM_MainMenuFrame(benchmark::State& state)
     std::unique_ptr<Platform::Backend> backend;
     std::unique_ptr<Platform::Window> window;
     if (windowed && *windowed == '1') {
-        backend = Platform::CreateBackend();
+        // A window asked for and not had is an error, not a headless run under
+        // the window's name (SDL says "x11 not available" where DISPLAY names a
+        // server that refuses the connection or is gone).
+        std::string reason;
+        backend = Platform::CreateDisplayBackend(reason);
+        if (!backend) {
+            state.SkipWithError(("LUME_BENCH_WINDOW=1 but no window: " + reason).c_str());
+            return;
+        }
         window = backend->OpenWindow(options);
     } else {
         auto headless = std::make_unique<Platform::HeadlessWindow>(options);
@@ -112,7 +122,9 @@ void BM_MainMenuFrame(benchmark::State& state)
     state.counters["uploads/frame"] = double(display.mD3DInterface->SurfaceUploads() - uploadsBefore) / frames;
     state.counters["main_ms/frame"] = thread * 1000 / frames;
     state.counters["other_threads_ms/frame"] = (process - thread) * 1000 / frames;
-    state.SetLabel(is3D ? "device" : "software");
+    // Who drew: the window's renderer (its GL renderer string), or SDL's software one headless.
+    state.SetLabel(is3D && display.mRenderDevice ? "device: " + display.mRenderDevice->Identity().description
+                                                 : "software");
 }
 BENCHMARK(BM_MainMenuFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

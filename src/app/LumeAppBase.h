@@ -433,6 +433,7 @@ public:
     void WriteSetting(const std::string& name, const std::string& text) override { RegistryWriteString(name, text); }
     bool Wants3DTest() const override { return mb3DTestWanted; }
     bool Auto3D() const override { return mbAuto3D; }
+    bool ForcesDevicePath() const override { return mbForceDevicePath; }
     int MinVideoMemory() const override { return miMinVideoMemory; }
     int RecommendedVideoMemory() const override { return miRecommendedVideoMemory; }
 
@@ -604,6 +605,11 @@ public:
     bool mb3DChanged = false;
     bool mbAuto3D = false;
     bool mb3DTestWanted = false;
+    // "-force3d" (developer builds): the display starts on the 3-D device even
+    // where the capability test refuses it (a software renderer) or the player
+    // chose software; the test and the stored choice are handled as in any run
+    // (a demo records them), and nothing is written for the switch.
+    bool mbForceDevicePath = false;
     int miMinVideoMemory = 6;
     int miRecommendedVideoMemory = 14;
     bool mbAspectStretch = false;

@@ -5,6 +5,7 @@
 #include "app/CrashReportProcess.h"
 #include "app/DemoFiles.h"
 #include "app/LumeAppBase.h"
+#include "common/DeveloperTools.h"
 #include "common/Format.h"
 #include "common/PathUtils.h"
 #include "common/StringUtils.h"
@@ -91,6 +92,8 @@ void LumeAppBase::HandleCmdLineParam(const std::string& name, const std::string&
         mbScreenSaver = true;
     } else if (name == "-changedir") {
         msWorkingFolder = value;
+    } else if (kDeveloperToolsBuilt && name == "-force3d") {
+        mbForceDevicePath = true;
     } else if (name == "-debug_console") {
         // Opened by the game application when it is the whole command line.
     } else {

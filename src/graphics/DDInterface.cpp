@@ -147,6 +147,13 @@ int DDInterface::Init(Platform::Window* window, bool windowed)
     }
     if (RunD3DTest() && mD3DTester->resultIsNew)
         mApp->Test3DChangedHook();
+    // Whatever the test found or the stored choice said; the test, the settings
+    // and a demo's records go on as in any run. Once: a device that fails, or
+    // the player's switch, takes the display back to software as in any run.
+    if (mApp->ForcesDevicePath() && !mDeviceForced) {
+        mDeviceForced = true;
+        mIs3D = true;
+    }
     Platform::Presenter& presenter = mWindow->GetPresenter();
     mWidth = mApp->DrawWidth();
     mHeight = mApp->DrawHeight();

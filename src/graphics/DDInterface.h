@@ -123,6 +123,8 @@ public:
     // The platform's drawing device while 3-D mode is initialised.
     std::unique_ptr<Platform::RenderDevice> mRenderDevice;
     bool mIs3D = false;
+    // The host's ForcesDevicePath was applied (at the first initialisation).
+    bool mDeviceForced = false;
     CriticalSection mCritSect;
     std::atomic<bool> mInRedraw{false};
     // The cursor thread drew on the primary surface since it was last shown.

@@ -50,6 +50,9 @@ public:
     virtual void DemoSyncBool(bool& value) { (void)value; }
     virtual bool Wants3DTest() const { return false; }
     virtual bool Auto3D() const { return false; }
+    // A developer's switch: the display's first initialisation is on the 3-D
+    // device, whatever the capability test found or the player chose.
+    virtual bool ForcesDevicePath() const { return false; }
     virtual int MinVideoMemory() const { return 6; }
     virtual int RecommendedVideoMemory() const { return 14; }
     virtual void Test3DChangedHook() {}

@@ -4,6 +4,7 @@
 #include "platform/SdlRenderDevice.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -138,7 +139,14 @@ std::unique_ptr<RenderDevice> HeadlessPresenter::CreateRenderDevice()
     if (mRefuseRenderDevices)
         return nullptr;
     try {
-        auto device = std::make_unique<SdlRenderDevice>(std::max(mDesktop.width, 1), std::max(mDesktop.height, 1));
+        const int width = std::max(mDesktop.width, 1);
+        const int height = std::max(mDesktop.height, 1);
+        // LUME_HEADLESS_DEVICE=window: the device on a hidden window of the desktop's
+        // renderer (a real driver), else SDL's software renderer in memory.
+        const char* where = std::getenv("LUME_HEADLESS_DEVICE");
+        auto device = where != nullptr && std::strcmp(where, "window") == 0
+                          ? std::make_unique<SdlRenderDevice>(width, height, SdlRenderDevice::HiddenWindow{})
+                          : std::make_unique<SdlRenderDevice>(width, height);
         device->SetScript(mDeviceScript);
         return device;
     } catch (const std::runtime_error&) {

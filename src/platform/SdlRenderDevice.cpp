@@ -194,6 +194,24 @@ SdlRenderDevice::SdlRenderDevice(int width, int height)
     mOwnsRenderer = true;
 }
 
+SdlRenderDevice::SdlRenderDevice(int width, int height, HiddenWindow)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        throw std::runtime_error(std::string("Cannot start SDL's video: ") + SDL_GetError());
+    mHiddenWindow = SDL_CreateWindow("Lume device", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height,
+                                     SDL_WINDOW_HIDDEN);
+    if (mHiddenWindow)
+        mRenderer = SDL_CreateRenderer(mHiddenWindow, -1, SDL_RENDERER_ACCELERATED);
+    if (!mRenderer) {
+        const std::string error = SDL_GetError();
+        if (mHiddenWindow)
+            SDL_DestroyWindow(mHiddenWindow);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw std::runtime_error("Cannot create the hidden window's renderer: " + error);
+    }
+    mOwnsRenderer = true;
+}
+
 SdlRenderDevice::~SdlRenderDevice()
 {
     if (!mOwnsRenderer)
@@ -206,6 +224,10 @@ SdlRenderDevice::~SdlRenderDevice()
     if (mOwnsRenderer) {
         SDL_DestroyRenderer(mRenderer);
         SDL_FreeSurface(mSurface);
+        if (mHiddenWindow) {
+            SDL_DestroyWindow(mHiddenWindow);
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        }
     } else {
         SDL_SetRenderTarget(mRenderer, nullptr);
     }

@@ -12,6 +12,7 @@
 
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Window;
 struct SDL_Texture;
 union SDL_Event;
 
@@ -24,6 +25,12 @@ public:
     // Draws into a width x height ARGB8888 surface of its own through SDL's software renderer.
     // Throws std::runtime_error when SDL cannot make it.
     SdlRenderDevice(int width, int height);
+    // Draws through the desktop's own renderer on a hidden window of width x height
+    // (under Xvfb with LIBGL_ALWAYS_SOFTWARE=1: Mesa's OpenGL driver), for running a
+    // headless application's device on a real driver. Throws std::runtime_error when
+    // there is no desktop or SDL cannot make the window or renderer.
+    struct HiddenWindow {};
+    SdlRenderDevice(int width, int height, HiddenWindow);
     ~SdlRenderDevice() override;
     SdlRenderDevice(const SdlRenderDevice&) = delete;
     SdlRenderDevice& operator=(const SdlRenderDevice&) = delete;
@@ -88,6 +95,7 @@ private:
 
     SDL_Renderer* mRenderer = nullptr;
     SDL_Surface* mSurface = nullptr; // headless only
+    SDL_Window* mHiddenWindow = nullptr;
     bool mOwnsRenderer = false;
     std::map<DeviceHandle, Texture> mTextures;
     DeviceHandle mNextHandle = 1;

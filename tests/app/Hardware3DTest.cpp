@@ -161,6 +161,42 @@ TEST_F(Hardware3DTest, TheSoftwareRendererIsUnsupported)
     EXPECT_EQ(cached, Tester(*app)->failureReason);
 }
 
+// "-force3d" (developer builds) starts the display on the device where the test
+// refuses it, on the window's own software renderer, and where the player chose
+// software; the test's verdict and the stored choice go as in any run (the new
+// outcome voids the choice), nothing is written for the switch, and the
+// player's Shift+F8 still takes the display back to software.
+TEST_F(Hardware3DTest, TheForceSwitchStartsOnTheDeviceWhereTheTestRefusesIt)
+{
+    if (!kDeveloperToolsBuilt)
+        GTEST_SKIP() << "the developer switches are not built";
+    for (const int stored : {-1, 0, 1}) {
+        SCOPED_TRACE(stored);
+        NextKey();
+        auto app = std::make_unique<Testing::TestApp>();
+        app->msRegistryKey = mKey;
+        if (stored >= 0)
+            app->RegistryWriteBoolean("Is3D", stored == 1);
+        app->UseScriptedDisplay();
+        app->mbAuto3D = true;
+        app->ParseCommandLine("-force3d");
+        app->Init();
+        ASSERT_NE(Tester(*app), nullptr);
+        EXPECT_EQ(Tester(*app)->failureReason, "DXError - DrawPrimitive: DDERR_UNSUPPORTED");
+        EXPECT_FALSE(app->Is3DSupported());
+        EXPECT_TRUE(app->Is3DAccelerated());
+        EXPECT_TRUE(app->mpDisplay->GetScreenImage()->IsDirect3DTarget());
+        EXPECT_NE(app->mpDisplay->mRenderDevice, nullptr);
+        EXPECT_FALSE(app->mb3DChanged);
+        app->FlushSettings();
+        EXPECT_EQ(StoredIs3D(), -1);
+
+        app->Set3DAcceleration(false, true);
+        EXPECT_FALSE(app->Is3DAccelerated());
+        EXPECT_FALSE(app->mpDisplay->GetScreenImage()->IsDirect3DTarget());
+    }
+}
+
 // What "Is3D" holds after the run, by what happened and what the player answers.
 TEST_F(Hardware3DTest, QuestionsAtExit)
 {

@@ -598,6 +598,53 @@ TEST(WholeGameRecording, DISABLED_RecordTheWholeGame)
               << " frames and hand-overs, " << markers.size() << " markers, pictures in " << pictures << '\n';
 }
 
+// How a frame drawn on the 3-D device agrees with the same frame drawn in
+// software. A pixel agrees where each colour channel is within kChannels of the
+// software pixel's, or, at an edge that lies a pixel off, where each picture
+// has a pixel within kChannels of the other's in the 3 x 3 around it.
+// kChannels is A4R4G4B4's quantisation (the coarsest texture format the game's
+// pictures get); what SDL's software renderer cannot filter (smoothed
+// stretches, turns and faders) may stay outside it, on at most kMostOff of a
+// frame's pixels. Headless the arrivals' frames keep to 0.23 %: the screen's
+// last column and row, which the software frames leave unpainted (black) and
+// the device covers with the backdrop's edge.
+struct DeviceFrameAgreement {
+    static constexpr int kChannels = 17;
+    static constexpr double kMostOff = 0.01;
+    int64_t pixels = 0;
+    int64_t off = 0;
+    double Share() const { return pixels > 0 ? double(off) / double(pixels) : 0.0; }
+};
+
+DeviceFrameAgreement CompareDeviceFrame(const uint32_t* software, const uint32_t* device, int width, int height)
+{
+    const auto near = [](uint32_t a, uint32_t b) {
+        const auto channel = [&](int shift) {
+            return std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF));
+        };
+        return channel(16) <= DeviceFrameAgreement::kChannels && channel(8) <= DeviceFrameAgreement::kChannels &&
+               channel(0) <= DeviceFrameAgreement::kChannels;
+    };
+    const auto nearAround = [&](const uint32_t* picture, int x, int y, uint32_t value) {
+        for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, height - 1); ++ny)
+            for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, width - 1); ++nx)
+                if (near(picture[std::size_t(ny) * std::size_t(width) + std::size_t(nx)], value))
+                    return true;
+        return false;
+    };
+    DeviceFrameAgreement agreement;
+    agreement.pixels = int64_t(width) * height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = std::size_t(y) * std::size_t(width) + std::size_t(x);
+            if (near(software[at], device[at]))
+                continue;
+            if (!nearAround(device, x, y, software[at]) || !nearAround(software, x, y, device[at]))
+                ++agreement.off;
+        }
+    return agreement;
+}
+
 // A replay of the committed demo on empty temporary folders; the frames it
 // draws are checked against whole-game.crc as they come, and the first that
 // differs stops it.
@@ -627,6 +674,10 @@ protected:
             recorded.push_back(line.event);
         }
         mRecorded = recorded;
+        if (mOnTheDevice)
+            for (const WholeGameCrcLine& line : lines)
+                if (!line.marker.empty())
+                    mRun.mAlsoInSoftwareAt.insert(line.event.update);
         // Hand-overs are the driver's own calls, not input: the replay repeats
         // them; the trophy pop-ups' closing clicks are input, in the demo.
         mRun.mHandOver = &WholeGameHandOver;
@@ -638,8 +689,11 @@ protected:
                                        " that whole-game.crc does not list");
             const std::size_t at = frames[drawn++];
             const PlaythroughEvent& want = recorded[at];
-            if (mOnTheDevice)
+            if (mOnTheDevice) {
                 CheckTheDevice(frame.update);
+                if (!lines[at].marker.empty())
+                    CompareWithTheDevice(frame.update, image);
+            }
             if ((frame.crc == want.crc || !compareFrames || mOnTheDevice) && frame.update == want.update)
                 return;
             std::string marker = "the start";
@@ -793,10 +847,58 @@ protected:
         ++mDeviceFrames;
     }
 
+    // The frame just drawn on the device (its target read back here, the one
+    // read-back the check above allows) against the same frame in software.
+    void CompareWithTheDevice(int update, MemoryImage& software)
+    {
+        const DDInterface& display = *mRun.App().mpDisplay;
+        auto& device = dynamic_cast<Platform::SdlRenderDevice&>(*display.mRenderDevice);
+        const int width = software.GetWidth();
+        const int height = software.GetHeight();
+        mDevicePixels.resize(std::size_t(width) * std::size_t(height));
+        if (device.ReadTarget(display.mDrawSurface->Target(), {0, 0, width, height}, mDevicePixels.data(),
+                              width * 4) != Platform::DeviceResult::Ok)
+            throw PlaythroughError("the device's target could not be read at update " + std::to_string(update) +
+                                   ": " + device.LastError());
+        mReadBacksBefore = ReadBacks();
+        const DeviceFrameAgreement agreement =
+            CompareDeviceFrame(software.GetBits(), mDevicePixels.data(), width, height);
+        ++mFramesComparedWithTheDevice;
+        mDeviceOff += agreement.off;
+        mDeviceCompared += agreement.pixels;
+        if (agreement.Share() > mWorstDeviceShare) {
+            mWorstDeviceShare = agreement.Share();
+            mWorstDeviceUpdate = update;
+        }
+        if (agreement.Share() <= DeviceFrameAgreement::kMostOff)
+            return;
+        const fs::path folder = fs::path(LUME_PLAYTHROUGH_OUTPUT_DIR) / "whole-game-replay";
+        fs::create_directories(folder);
+        const fs::path softwarePicture = folder / (std::to_string(update) + "-software.png");
+        const fs::path devicePicture = folder / (std::to_string(update) + "-device.png");
+        WriteFramePng(softwarePicture, software);
+        MemoryImage picture;
+        picture.Create(width, height);
+        std::copy(mDevicePixels.begin(), mDevicePixels.end(), picture.GetBits());
+        picture.BitsChanged();
+        WriteFramePng(devicePicture, picture);
+        char share[96];
+        std::snprintf(share, sizeof share, "%.2f %% of its pixels off the software frame's (at most %.2f %% may be)",
+                      100.0 * agreement.Share(), 100.0 * DeviceFrameAgreement::kMostOff);
+        throw PlaythroughError("the frame at update " + std::to_string(update) + " drawn on the device has " +
+                               share + ": " + softwarePicture.string() + ", " + devicePicture.string());
+    }
+
     std::vector<PlaythroughEvent> mRecorded;
     bool mFramesCompared = true;
     int mReadBacksBefore = 0;
     int mDeviceFrames = 0;
+    std::vector<uint32_t> mDevicePixels;
+    int mFramesComparedWithTheDevice = 0;
+    int64_t mDeviceOff = 0;
+    int64_t mDeviceCompared = 0;
+    double mWorstDeviceShare = 0.0;
+    int mWorstDeviceUpdate = -1;
     // Set before Replay: the frames are drawn through the display's 3-D device.
     bool mOnTheDevice = false;
     Playthrough mRun{"replay-whole", LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR};
@@ -816,15 +918,26 @@ TEST_F(WholeGameReplay, DISABLED_TheCommittedDemoPlaysTheWholeGameWithItsFrames)
 
 // CI's ctest playthrough_replay_device: the committed demo played to its end with
 // its checked frames drawn through the display's 3-D device (headless: SDL's
-// software renderer) and presented, nothing read back. The frames' pixels are
-// not compared (the device filters stretches and turns): the story is.
+// software renderer) and presented, nothing read back by the drawing. The game
+// itself draws otherwise in 3-D mode (particles placed to the sub-pixel, pictures
+// loaded with their 3-D flags), so even its software frames are not the
+// recording's; instead each arrival's frame is drawn in software too, in the
+// same mode, and the device's picture compared with it (DeviceFrameAgreement).
 TEST_F(WholeGameReplay, DISABLED_TheCommittedDemoPlaysTheWholeGameOnTheDevicePath)
 {
     mOnTheDevice = true;
     ASSERT_TRUE(Replay());
     ExpectTheWholeStory();
     EXPECT_GT(mDeviceFrames, 0);
-    std::printf("%d frames drawn and presented on the device, none read back\n", mDeviceFrames);
+    EXPECT_GT(mDeviceCompared, 0);
+    const DDInterface* display = mRun.App().mpDisplay.get();
+    const std::string drawer =
+        display && display->mRenderDevice ? display->mRenderDevice->Identity().description : "no device";
+    std::printf("%d frames drawn and presented on the device (%s), none read back by the drawing; %d of them "
+                "also in software: %.3f %% of their pixels off, the most %.2f %% at update %d\n",
+                mDeviceFrames, drawer.c_str(), mFramesComparedWithTheDevice,
+                100.0 * double(mDeviceOff) / double(std::max<int64_t>(mDeviceCompared, 1)),
+                100.0 * mWorstDeviceShare, mWorstDeviceUpdate);
 }
 
 // Run by hand (a replay's length): the frames depend neither on the vector

@@ -344,7 +344,18 @@ void Playthrough::DrawFrame(MemoryImage& image)
             throw PlaythroughError("the display did not present the frame at update " +
                                    std::to_string(mApp->miUpdateCount) + ": " + display.mErrorString);
         mLastDrawTime = threadTime() - drawStart;
-        mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, 0, {}, {}});
+        uint32_t crc = 0;
+        if (mAlsoInSoftwareAt.count(mApp->miUpdateCount) != 0) {
+            // The same frame again in software: what moves as it is drawn (a
+            // fader's phase, a scrolling texture) moves by the step time, held
+            // at zero here so that the second drawing moves nothing.
+            const float stepMs = gStepMs;
+            gStepMs = 0.0f;
+            mApp->DrawScreens(image);
+            gStepMs = stepMs;
+            crc = FrameCrc(image);
+        }
+        mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, crc, {}, {}});
         if (mAfterFrame)
             mAfterFrame(*this, mEvents.back(), image);
         return;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -395,6 +396,10 @@ public:
     // then on. False, with the reason in error, when the display could not be
     // made so; it is then in software again.
     bool SwitchToDevicePath(std::string& error);
+    // The updates whose whole frame, drawn on the display, is drawn a second
+    // time in software onto the frame's picture (its CRC in the frame's event),
+    // nothing moving twice: the same screens in the same mode both ways.
+    std::set<int> mAlsoInSoftwareAt;
 
 private:
     void Step(bool draw);
