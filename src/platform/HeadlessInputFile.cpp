@@ -73,23 +73,18 @@ void HeadlessInputFile::Run(HeadlessWindow& window, const std::string& line)
     const auto bad = [&](const char* what) {
         LogLine(mPath + ": " + what + ": \"" + line + "\"");
     };
-    if (command == "click") {
+    if (command == "click" || command == "move") {
+        // A move is the pointer alone, as a hover: tooltips and glows without a press.
         int x = 0, y = 0;
         if (!(fields >> x >> y))
-            return bad("expected click X Y");
+            return bad(("expected " + command + " X Y").c_str());
         int hostX = x, hostY = y;
         window.FrameToHost(x, y, hostX, hostY);
         window.InjectMouseMove(hostX, hostY);
-        window.InjectMouseButton(MouseButton::Left, true, hostX, hostY);
-        window.InjectMouseButton(MouseButton::Left, false, hostX, hostY);
-    } else if (command == "move") {
-        // The pointer alone, as a hover: tooltips and glows without a press.
-        int x = 0, y = 0;
-        if (!(fields >> x >> y))
-            return bad("expected move X Y");
-        int hostX = x, hostY = y;
-        window.FrameToHost(x, y, hostX, hostY);
-        window.InjectMouseMove(hostX, hostY);
+        if (command == "click") {
+            window.InjectMouseButton(MouseButton::Left, true, hostX, hostY);
+            window.InjectMouseButton(MouseButton::Left, false, hostX, hostY);
+        }
     } else if (command == "key") {
         std::string name;
         uint16_t usage = 0;
