@@ -43,47 +43,34 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
 
-// One output's four channels at a time, in a 128-bit vector of 32-bit sums.
-template <typename Channel>
-hn::Vec128<int32_t> ColumnSum(const Channel* values, const StretchTap* taps, uint32_t begin, uint32_t end)
+// The horizontal pass, a vector of outputs at a time: each tap slot's pixels are widened to 16
+// bits and added at their weights. The sums fit 16 bits, so no lane wraps. Columns within one
+// vector of the slot's first (an enlargement's) come from one load, moved into place; others
+// are gathered.
+void Columns8(const uint32_t* pixels, size_t width, const int32_t* columns, const uint16_t* weights,
+              size_t tapSlots, size_t stride, size_t outputs, uint16_t* out)
 {
-    const hn::Full128<int32_t> d;
-    const hn::Simd<Channel, 4, 0> dc;
-    auto sum = hn::Zero(d);
-    for (uint32_t t = begin; t < end; ++t) {
-        const auto channels = hn::PromoteTo(d, hn::LoadU(dc, values + size_t(taps[t].index) * 4));
-        sum = hn::Add(sum, hn::Mul(channels, hn::Set(d, taps[t].weight)));
-    }
-    return sum;
-}
-
-void Columns8(const uint32_t* pixels, const StretchTap* taps, const uint32_t* first, size_t outputs,
-              uint16_t* out)
-{
-    const hn::Simd<uint16_t, 4, 0> d16;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
-    for (size_t k = 0; k < outputs; ++k)
-        hn::StoreU(hn::DemoteTo(d16, ColumnSum(bytes, taps, first[k], first[k + 1])), d16, out + k * 4);
-}
-
-void Rows16(const uint16_t* const* rows, const int32_t* weights, size_t count, size_t channels, int32_t* out)
-{
-    const hn::ScalableTag<int32_t> d32;
-    const hn::Rebind<uint16_t, decltype(d32)> d16;
-    const size_t lanes = hn::Lanes(d32);
-    size_t i = 0;
-    for (; i + lanes <= channels; i += lanes) {
-        auto sum = hn::Zero(d32);
-        for (size_t r = 0; r < count; ++r)
-            sum = hn::Add(sum,
-                          hn::Mul(hn::PromoteTo(d32, hn::LoadU(d16, rows[r] + i)), hn::Set(d32, weights[r])));
-        hn::StoreU(sum, d32, out + i);
-    }
-    for (; i < channels; ++i) {
-        int32_t sum = 0;
-        for (size_t r = 0; r < count; ++r)
-            sum += int32_t(rows[r][i]) * weights[r];
-        out[i] = sum;
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const hn::Repartition<int32_t, decltype(d8)> d32;
+    const hn::RebindToUnsigned<decltype(d32)> du;
+    const size_t perVector = hn::Lanes(d32);
+    const auto* texels = reinterpret_cast<const int32_t*>(pixels);
+    for (size_t k = 0; k < outputs; k += perVector) {
+        auto sum = hn::Zero(d16);
+        for (size_t t = 0; t < tapSlots; ++t) {
+            const size_t at = t * stride + k;
+            const auto column = hn::LoadU(d32, columns + at);
+            const int32_t first = columns[at];
+            const auto offset = hn::BitCast(du, hn::Sub(column, hn::Set(d32, first)));
+            const bool near = size_t(first) + perVector <= width &&
+                              hn::AllTrue(du, hn::Lt(offset, hn::Set(du, uint32_t(perVector))));
+            const auto texel = near ? hn::TableLookupLanes(hn::LoadU(d32, texels + first),
+                                                           hn::IndicesFromVec(d32, hn::BitCast(d32, offset)))
+                                    : hn::GatherIndex(d32, texels, column);
+            sum = hn::Add(sum, hn::Mul(hn::PromoteTo(d16, hn::BitCast(d8, texel)), hn::LoadU(d16, weights + at * 4)));
+        }
+        hn::StoreU(sum, d16, out + k * 4);
     }
 }
 
@@ -311,32 +298,53 @@ template <class D, class V> HWY_INLINE V Quotient(D d, V x, V y)
     return hn::Add(hn::Sub(estimate, up), down);
 }
 
-// The sums' upper halves, four to a pixel, as bytes, or composited over dest when it is given.
-void Samples(const int32_t* sums, uint32_t* pixels, uint32_t* dest, size_t count)
+// The vertical pass of the rows-first stretch and its pixels at once: the 32-bit sums are kept
+// as high and low 16-bit parts, as ReduceRow keeps them, and the high parts are the channels. A
+// last vector that passes the outputs composites a copy of the destination pixels it covers.
+template <bool kComposite>
+void SumRowsOf(const uint16_t* const* rows, const uint16_t* weights, size_t count, size_t outputs, uint32_t* out)
 {
     const hn::ScalableTag<uint16_t> d16;
+    using V = hn::Vec<decltype(d16)>;
     const hn::Rebind<uint8_t, decltype(d16)> d8;
     const size_t perVector = hn::Lanes(d16) / 4;
-    size_t i = 0;
-    for (; i + perVector <= count; i += perVector) {
-        const auto* halves = reinterpret_cast<const uint16_t*>(sums + i * 4);
-        const auto high = hn::ConcatOdd(d16, hn::LoadU(d16, halves + hn::Lanes(d16)), hn::LoadU(d16, halves));
-        if (dest) {
-            auto* bytes = reinterpret_cast<uint8_t*>(dest + i);
+    constexpr size_t kMostPerVector = 64;
+    static_assert(HWY_MAX_BYTES / 8 <= kMostPerVector);
+    for (size_t k = 0; k < outputs; k += perVector) {
+        V high = hn::Zero(d16);
+        V low = hn::Zero(d16);
+        for (size_t r = 0; r < count; ++r) {
+            const V channels = hn::LoadU(d16, rows[r] + k * 4);
+            const V weight = hn::Set(d16, weights[r]);
+            AddWithCarry(high, low, hn::MulHigh(channels, weight), hn::Mul(channels, weight));
+        }
+        if constexpr (kComposite) {
+            // Pixels of alpha 0 leave the destination as it is: a vector of them draws nothing.
+            const hn::Repartition<uint64_t, decltype(d16)> d64;
+            if (hn::AllTrue(d64, hn::Lt(hn::BitCast(d64, high), hn::Set(d64, uint64_t(1) << 48))))
+                continue;
+            const size_t n = std::min(perVector, outputs - k);
+            uint32_t copy[kMostPerVector];
+            uint32_t* const to = n == perVector ? out + k : copy;
+            if (to == copy)
+                std::memcpy(copy, out + k, n * sizeof(uint32_t));
+            auto* const bytes = reinterpret_cast<uint8_t*>(to);
             StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
+            if (to == copy)
+                std::memcpy(out + k, copy, n * sizeof(uint32_t));
         } else {
-            StoreBytes(d8, high, reinterpret_cast<uint8_t*>(pixels + i));
+            StoreBytes(d8, high, reinterpret_cast<uint8_t*>(out + k));
         }
     }
-    for (; i < count; ++i) {
-        const int32_t* const cell = sums + i * 4;
-        const uint32_t sample = (uint32_t(cell[3]) >> 16) << 24 | (uint32_t(cell[2]) >> 16) << 16 |
-                                (uint32_t(cell[1]) >> 16) << 8 | (uint32_t(cell[0]) >> 16);
-        if (dest)
-            dest[i] = CompositePixel(sample, dest[i]);
-        else
-            pixels[i] = sample;
-    }
+}
+
+void SumRows(const uint16_t* const* rows, const uint16_t* weights, size_t count, size_t outputs, uint32_t* samples,
+             uint32_t* dest)
+{
+    if (dest)
+        SumRowsOf<true>(rows, weights, count, outputs, dest);
+    else
+        SumRowsOf<false>(rows, weights, count, outputs, samples);
 }
 
 // The normal rule in one form for every colour: a channel c is first scaled to (c * pre) >> 8 and
@@ -558,8 +566,8 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
 
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8, ReduceRow,  Rows16,     Samples,
-                                     BlendRow, NearestRow, RotatedRow, HalveRow};
+    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,   BlendRow,
+                                     NearestRow, RotatedRow, HalveRow};
     return &kernels;
 }
 

@@ -31,10 +31,14 @@ struct BlitLook {
 };
 
 struct BlitKernels {
-    // Output k (four channels) sums taps[first[k]] up to taps[first[k + 1]] of the 8-bit pixels
-    // into 16-bit channels; every sum must fit.
-    void (*columns8)(const uint32_t* pixels, const StretchTap* taps, const uint32_t* first, size_t outputs,
-                     uint16_t* out);
+    // The horizontal pass on one row of width 8-bit pixels into 16-bit channels: output k (four
+    // channels) sums, over tap slots t below tapSlots, the pixel at columns[t * stride + k] times
+    // weights[(t * stride + k) * 4] (the weight repeated in the 4 lanes from there; 0 where an
+    // output has fewer taps). Every sum must fit 16 bits. Whole vectors of outputs are drawn, so
+    // the tables and out hold stride outputs, a multiple of kPadStep at least outputs, and the
+    // columns past outputs are valid ones.
+    void (*columns8)(const uint32_t* pixels, size_t width, const int32_t* columns, const uint16_t* weights,
+                     size_t tapSlots, size_t stride, size_t outputs, uint16_t* out);
     // One destination row of a reduction from rowCount source rows of 8-bit pixels: per channel,
     // the upper half of the sum over output k's 2 x pairs columns from start[k] on, of the column's
     // sum over the rows (rows[r][column] times rowWeights[r], adding up to 16 bits at most) times
@@ -46,14 +50,12 @@ struct BlitKernels {
     void (*reduceRow)(const uint32_t* const* rows, const uint16_t* rowWeights, size_t rowCount,
                       const int32_t* start, const int32_t* run, const uint16_t* weights, size_t pairs,
                       size_t outputs, uint32_t* samples, uint32_t* dest);
-    // out[i] = sum of weights[r] * rows[r][i] over count rows, for i below channels, from 16-bit
-    // channels into 32-bit sums.
-    void (*rows16)(const uint16_t* const* rows, const int32_t* weights, size_t count, size_t channels,
-                   int32_t* out);
-    // The pixels of count sums of four channels, each holding 257 x 256 times the channel at full
-    // weight: each channel the upper half of its sum. They go to pixels, or with dest given are
-    // composited over dest as reduceRow does.
-    void (*samples)(const int32_t* sums, uint32_t* pixels, uint32_t* dest, size_t count);
+    // One destination row from count rows of 16-bit channels: per channel, the upper half of the
+    // sum of rows[r][i] times weights[r] (below 2^32). The filtered pixels go to samples, or with
+    // dest given are composited over dest as reduceRow does. The rows are read, and samples
+    // written, in whole vectors: they hold outputs rounded up to a multiple of kPadStep pixels.
+    void (*sumRows)(const uint16_t* const* rows, const uint16_t* weights, size_t count, size_t outputs,
+                    uint32_t* samples, uint32_t* dest);
     // The unscaled blit's rule for look: dest[j] takes pixels[j] drawn over it. Draws the whole
     // vectors of count pixels and returns how many pixels that was.
     size_t (*blendRow)(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look);
