@@ -313,7 +313,13 @@ void SumRowsOf(const uint16_t* const* rows, const uint16_t* weights, size_t coun
     for (size_t k = 0; k < outputs; k += perVector) {
         V high = hn::Zero(d16);
         V low = hn::Zero(d16);
-        for (size_t r = 0; r < count; ++r) {
+        if (count > 0) {
+            const V channels = hn::LoadU(d16, rows[0] + k * 4);
+            const V weight = hn::Set(d16, weights[0]);
+            high = hn::MulHigh(channels, weight);
+            low = hn::Mul(channels, weight);
+        }
+        for (size_t r = 1; r < count; ++r) {
             const V channels = hn::LoadU(d16, rows[r] + k * 4);
             const V weight = hn::Set(d16, weights[r]);
             AddWithCarry(high, low, hn::MulHigh(channels, weight), hn::Mul(channels, weight));

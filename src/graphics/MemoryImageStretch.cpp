@@ -519,10 +519,11 @@ private:
     std::vector<uint16_t> mPairWeights;
 };
 
-// The plans of the last few geometries drawn on this thread.
+// The plans of the last few dozen geometries drawn on this thread: a busy scene draws its
+// particles at a few dozen sizes, and a plan missed is made again.
 const StretchPlan& PlanOf(const StretchGeometry& geometry)
 {
-    constexpr size_t kKept = 8;
+    constexpr size_t kKept = 32;
     thread_local std::array<std::unique_ptr<StretchPlan>, kKept> plans;
     thread_local size_t next = 0;
     for (const auto& plan : plans) {
