@@ -80,22 +80,20 @@ void Columns8(const uint32_t* pixels, size_t width, const int32_t* columns, cons
 template <class D16>
 HWY_INLINE hn::Vec<D16> CompositeLanes(D16 d16, hn::Vec<D16> source, hn::Vec<D16> destination)
 {
-    const hn::Repartition<uint64_t, D16> d64;
+    const hn::Repartition<uint8_t, D16> d8;
     const auto k = [&](uint16_t value) { return hn::Set(d16, value); };
     const auto alphaLane = hn::Eq(hn::And(hn::Iota(d16, 0), k(3)), k(3));
-    // Lane 3 of each pixel in all four of its lanes.
-    const auto spread = [&](hn::Vec<D16> v) {
-        const auto low = hn::ShiftRight<48>(hn::BitCast(d64, v));
-        const auto pair = hn::Or(low, hn::ShiftLeft<16>(low));
-        return hn::BitCast(d16, hn::Or(pair, hn::ShiftLeft<32>(pair)));
-    };
-    const auto alpha = spread(source);
-    const auto destAlpha = spread(destination);
+    // Lane 3 of each pixel in all four of its lanes: bytes 6 and 7 of each 8, within 128-bit blocks.
+    alignas(16) static constexpr uint8_t kAlphaBytes[16] = {6,  7,  6,  7,  6,  7,  6,  7,
+                                                            14, 15, 14, 15, 14, 15, 14, 15};
+    const auto alpha =
+        hn::BitCast(d16, hn::TableLookupBytes(hn::BitCast(d8, source), hn::LoadDup128(d8, kAlphaBytes)));
     const auto color = hn::Add(hn::ShiftRight<8>(hn::Mul(source, alpha)),
                                hn::ShiftRight<8>(hn::Mul(destination, hn::Sub(k(256), alpha))));
-    const auto cover = hn::Mul(hn::Sub(k(255), destAlpha), alpha);
+    // Only the alpha lanes of these are kept, where the destination's lane is its alpha.
+    const auto cover = hn::Mul(hn::Sub(k(255), destination), alpha);
     const auto newAlpha =
-        hn::Add(destAlpha, hn::ShiftRight<8>(hn::Add(hn::Add(cover, k(1)), hn::ShiftRight<8>(cover))));
+        hn::Add(destination, hn::ShiftRight<8>(hn::Add(hn::Add(cover, k(1)), hn::ShiftRight<8>(cover))));
     return hn::IfThenElse(alphaLane, newAlpha, color);
 }
 
@@ -300,35 +298,23 @@ template <class D, class V> HWY_INLINE V Quotient(D d, V x, V y)
 
 // The vertical pass of the rows-first stretch and its pixels at once: the 32-bit sums are kept
 // as high and low 16-bit parts, as ReduceRow keeps them, and the high parts are the channels. A
-// last vector that passes the outputs composites a copy of the destination pixels it covers.
+// last vector that passes the outputs composites a copy of the destination pixels it covers. Two
+// rows (every enlargement's) have a loop of their own.
 template <bool kComposite>
 void SumRowsOf(const uint16_t* const* rows, const uint16_t* weights, size_t count, size_t outputs, uint32_t* out)
 {
     const hn::ScalableTag<uint16_t> d16;
     using V = hn::Vec<decltype(d16)>;
     const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const hn::Repartition<uint64_t, decltype(d16)> d64;
     const size_t perVector = hn::Lanes(d16) / 4;
     constexpr size_t kMostPerVector = 64;
     static_assert(HWY_MAX_BYTES / 8 <= kMostPerVector);
-    for (size_t k = 0; k < outputs; k += perVector) {
-        V high = hn::Zero(d16);
-        V low = hn::Zero(d16);
-        if (count > 0) {
-            const V channels = hn::LoadU(d16, rows[0] + k * 4);
-            const V weight = hn::Set(d16, weights[0]);
-            high = hn::MulHigh(channels, weight);
-            low = hn::Mul(channels, weight);
-        }
-        for (size_t r = 1; r < count; ++r) {
-            const V channels = hn::LoadU(d16, rows[r] + k * 4);
-            const V weight = hn::Set(d16, weights[r]);
-            AddWithCarry(high, low, hn::MulHigh(channels, weight), hn::Mul(channels, weight));
-        }
+    const auto draw = [&](size_t k, V high) {
         if constexpr (kComposite) {
             // Pixels of alpha 0 leave the destination as it is: a vector of them draws nothing.
-            const hn::Repartition<uint64_t, decltype(d16)> d64;
             if (hn::AllTrue(d64, hn::Lt(hn::BitCast(d64, high), hn::Set(d64, uint64_t(1) << 48))))
-                continue;
+                return;
             const size_t n = std::min(perVector, outputs - k);
             uint32_t copy[kMostPerVector];
             uint32_t* const to = n == perVector ? out + k : copy;
@@ -341,6 +327,31 @@ void SumRowsOf(const uint16_t* const* rows, const uint16_t* weights, size_t coun
         } else {
             StoreBytes(d8, high, reinterpret_cast<uint8_t*>(out + k));
         }
+    };
+    if (count == 2) {
+        const uint16_t* const row0 = rows[0];
+        const uint16_t* const row1 = rows[1];
+        const V weight0 = hn::Set(d16, weights[0]);
+        const V weight1 = hn::Set(d16, weights[1]);
+        for (size_t k = 0; k < outputs; k += perVector) {
+            const V channels0 = hn::LoadU(d16, row0 + k * 4);
+            const V channels1 = hn::LoadU(d16, row1 + k * 4);
+            V high = hn::MulHigh(channels0, weight0);
+            V low = hn::Mul(channels0, weight0);
+            AddWithCarry(high, low, hn::MulHigh(channels1, weight1), hn::Mul(channels1, weight1));
+            draw(k, high);
+        }
+        return;
+    }
+    for (size_t k = 0; k < outputs; k += perVector) {
+        V high = hn::Zero(d16);
+        V low = hn::Zero(d16);
+        for (size_t r = 0; r < count; ++r) {
+            const V channels = hn::LoadU(d16, rows[r] + k * 4);
+            const V weight = hn::Set(d16, weights[r]);
+            AddWithCarry(high, low, hn::MulHigh(channels, weight), hn::Mul(channels, weight));
+        }
+        draw(k, high);
     }
 }
 
