@@ -364,6 +364,36 @@ void SumRows(const uint16_t* const* rows, const uint16_t* weights, size_t count,
         SumRowsOf<false>(rows, weights, count, outputs, samples);
 }
 
+// The rows of pixels are drawn in whole vectors and, on targets whose masked loads and stores
+// touch no memory past the lanes they keep, their tail as one more vector: a sprite's rows are
+// mostly tail, and a padded copy of it costs more than its pixels (its small stores stall the
+// vector load that reads them back).
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+constexpr bool kMaskedTails = true;
+#else
+constexpr bool kMaskedTails = false;
+#endif
+
+// Where the vectors of a row of count pixels stop.
+template <class D> HWY_INLINE size_t RowEnd(D d, size_t count)
+{
+    return kMaskedTails ? count : count / hn::Lanes(d) * hn::Lanes(d);
+}
+
+// The left pixels from p on, up to a vector.
+template <class D> HWY_INLINE hn::Vec<D> LoadPart(D d, const hn::TFromD<D>* p, size_t left)
+{
+    return left >= hn::Lanes(d) ? hn::LoadU(d, p) : hn::MaskedLoad(hn::FirstN(d, left), d, p);
+}
+
+template <class D> HWY_INLINE void StorePart(hn::Vec<D> v, D d, hn::TFromD<D>* p, size_t left)
+{
+    if (left >= hn::Lanes(d))
+        hn::StoreU(v, d, p);
+    else
+        hn::BlendedStore(v, hn::FirstN(d, left), d, p);
+}
+
 // The normal rule in one form for every colour: a channel c is first scaled to (c * pre) >> 8 and
 // then weighted by w * post; white has pre and post 256, a grey tint k pre k for red and blue and
 // post k for green, any other tint post k per channel. Red and green are truncated once after
@@ -391,10 +421,11 @@ size_t OverRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitL
     }
     const V colorAlpha = k(look.white ? 255 : int32_t(look.colorAlpha));
     const auto* texels = reinterpret_cast<const int32_t*>(pixels);
+    const size_t end = RowEnd(d, count);
     size_t j = 0;
-    for (; j + lanes <= count; j += lanes) {
-        const V texel = hn::LoadU(d, texels + j);
-        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+    for (; j < end; j += lanes) {
+        const V texel = LoadPart(d, texels + j, count - j);
+        const V before = LoadPart(d, reinterpret_cast<const int32_t*>(dest + j), count - j);
         const V a = div255(hn::Mul(top(texel), colorAlpha));
         const V destAlpha = top(before);
         const auto opaqueDest = hn::Eq(destAlpha, k(255));
@@ -414,9 +445,10 @@ size_t OverRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitL
         const V blended =
             hn::Or(hn::Or(hn::ShiftLeft<24>(alpha), hn::ShiftLeft<16>(hn::And(red, k(0xFF)))),
                    hn::Or(hn::ShiftLeft<8>(hn::And(green, k(0xFF))), hn::And(blue, k(0xFF))));
-        hn::StoreU(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d, reinterpret_cast<int32_t*>(dest + j));
+        StorePart(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d, reinterpret_cast<int32_t*>(dest + j),
+                  count - j);
     }
-    return j;
+    return std::min(j, count);
 }
 
 // The additive rule in one form: red and green add (c * k * a) >> 16, blue ((b * k) >> 8) * a >> 8,
@@ -437,10 +469,11 @@ size_t AddRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLo
     // The largest of the alpha and this is the source's weight.
     const V least = k(look.sourceHasAlpha ? 0 : 256);
     const auto* texels = reinterpret_cast<const int32_t*>(pixels);
+    const size_t end = RowEnd(d, count);
     size_t j = 0;
-    for (; j + lanes <= count; j += lanes) {
-        const V texel = hn::LoadU(d, texels + j);
-        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+    for (; j < end; j += lanes) {
+        const V texel = LoadPart(d, texels + j, count - j);
+        const V before = LoadPart(d, reinterpret_cast<const int32_t*>(dest + j), count - j);
         const V a = hn::Max(hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, texel))), least);
         const V red = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 16), kr), a));
         const V green = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 8), kg), a));
@@ -448,9 +481,9 @@ size_t AddRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLo
         const auto sum = [&](V add, int shift) { return hn::Min(hn::Add(channel(before, shift), add), k(255)); };
         const V added = hn::Or(hn::Or(hn::And(before, k(int32_t(0xFF000000u))), hn::ShiftLeft<16>(sum(red, 16))),
                                hn::Or(hn::ShiftLeft<8>(sum(green, 8)), sum(blue, 0)));
-        hn::StoreU(added, d, reinterpret_cast<int32_t*>(dest + j));
+        StorePart(added, d, reinterpret_cast<int32_t*>(dest + j), count - j);
     }
-    return j;
+    return std::min(j, count);
 }
 
 size_t BlendRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look)

@@ -57,7 +57,8 @@ struct BlitKernels {
     void (*sumRows)(const uint16_t* const* rows, const uint16_t* weights, size_t count, size_t outputs,
                     uint32_t* samples, uint32_t* dest);
     // The unscaled blit's rule for look: dest[j] takes pixels[j] drawn over it. Draws the whole
-    // vectors of count pixels and returns how many pixels that was.
+    // vectors of count pixels, and the tail too where the target masks loads and stores without
+    // touching memory past it, and returns how many pixels that was.
     size_t (*blendRow)(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look);
     // The nearest-pixel stretch's rule: dest[j] takes source[columns[j]] (of a row width pixels
     // long) blended over it by the source's alpha, where that is not 0. Draws the whole vectors of

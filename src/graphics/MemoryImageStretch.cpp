@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -266,7 +265,8 @@ struct StretchGeometry {
 struct StretchScratch {
     std::vector<uint16_t> slots;
     std::vector<int> slotRow;
-    std::vector<char> taken;
+    std::vector<int> slotOfRow;
+    std::vector<int> takenBy;
     std::vector<const uint16_t*> slotRows;
     std::vector<const uint32_t*> rows;
     std::vector<uint16_t> rowWeights;
@@ -335,8 +335,7 @@ public:
 
     // finish(samples, line) draws one destination row from its filtered pixels, unless told to
     // composite them, which the row routines do themselves.
-    using Finish = std::function<void(const uint32_t* samples, uint32_t* line)>;
-
+    template <typename Finish>
     bool Draw(const BlitKernels& kernels, const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
               bool composite, const Finish& finish, StretchScratch& scratch) const
     {
@@ -430,6 +429,7 @@ private:
         }
     }
 
+    template <typename Finish>
     void DrawColumnsFirst(const BlitKernels& kernels, const uint32_t* pixels, size_t stride, uint32_t* line,
                           size_t destStride, bool composite, const Finish& finish, StretchScratch& scratch) const
     {
@@ -451,42 +451,45 @@ private:
         }
     }
 
+    template <typename Finish>
     void DrawRowsFirst(const BlitKernels& kernels, const uint32_t* pixels, size_t stride, uint32_t* line,
                        size_t destStride, bool composite, const Finish& finish, StretchScratch& scratch) const
     {
-        // Row sums kept in slots, each remembering its window row; a slot that a destination
-        // row reads is not reused for another of its rows.
+        // Row sums kept in slots, each remembering its window row and each window row its slot;
+        // a slot that a destination row reads is not reused for another of its rows.
         const size_t slotCount = std::max(size_t(4), mMostRowTaps);
         const size_t slotSize = mStride * 4;
         if (scratch.slots.size() < slotCount * slotSize)
             scratch.slots.resize(slotCount * slotSize);
         scratch.slotRow.assign(slotCount, -1);
-        scratch.taken.resize(slotCount);
+        scratch.slotOfRow.assign(size_t(mWindow.height), -1);
+        scratch.takenBy.assign(slotCount, -1);
         scratch.slotRows.resize(std::max(scratch.slotRows.size(), slotCount));
         scratch.rowWeights.resize(std::max(scratch.rowWeights.size(), slotCount));
         scratch.samples.resize(std::max(scratch.samples.size(), mStride));
         uint16_t* const slots = scratch.slots.data();
         size_t nextSlot = 0;
         for (int i = 0; i < mDestHeight; ++i, line += destStride) {
-            std::fill_n(scratch.taken.begin(), slotCount, 0);
             const RowTap* const rowTaps = RowTapsOf(i);
             const size_t count = RowTapCount(i);
             for (size_t t = 0; t < count; ++t) {
                 const int from = rowTaps[t].from;
-                size_t slot = 0;
-                while (slot < slotCount && scratch.slotRow[slot] != from)
-                    ++slot;
-                if (slot == slotCount) {
-                    while (scratch.taken[nextSlot])
-                        nextSlot = (nextSlot + 1) % slotCount;
-                    slot = nextSlot;
-                    nextSlot = (nextSlot + 1) % slotCount;
-                    scratch.slotRow[slot] = from;
+                int slot = scratch.slotOfRow[size_t(from)];
+                if (slot < 0) {
+                    while (scratch.takenBy[nextSlot] == i)
+                        nextSlot = nextSlot + 1 == slotCount ? 0 : nextSlot + 1;
+                    slot = int(nextSlot);
+                    nextSlot = nextSlot + 1 == slotCount ? 0 : nextSlot + 1;
+                    if (scratch.slotRow[size_t(slot)] >= 0)
+                        scratch.slotOfRow[size_t(scratch.slotRow[size_t(slot)])] = -1;
+                    scratch.slotRow[size_t(slot)] = from;
+                    scratch.slotOfRow[size_t(from)] = slot;
                     kernels.columns8(pixels + size_t(mWindow.top + from) * stride, stride, mSlotColumns.data(),
-                                     mSlotWeights.data(), mTapSlots, mStride, mDestWidth, slots + slot * slotSize);
+                                     mSlotWeights.data(), mTapSlots, mStride, mDestWidth,
+                                     slots + size_t(slot) * slotSize);
                 }
-                scratch.taken[slot] = 1;
-                scratch.slotRows[t] = slots + slot * slotSize;
+                scratch.takenBy[size_t(slot)] = i;
+                scratch.slotRows[t] = slots + size_t(slot) * slotSize;
                 scratch.rowWeights[t] = uint16_t(rowTaps[t].weight);
             }
             kernels.sumRows(scratch.slotRows.data(), scratch.rowWeights.data(), count, mDestWidth,
