@@ -112,6 +112,73 @@ template <class V> HWY_INLINE void AddWithCarry(V& high, V& low, V high2, V low2
     low = sum;
 }
 
+// The rows of pixels are drawn in whole vectors and, on targets whose masked loads and stores
+// touch no memory past the lanes they keep, their tail as one more vector: a sprite's rows are
+// mostly tail, and a padded copy of it costs more than its pixels (its small stores stall the
+// vector load that reads them back).
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+constexpr bool kMaskedTails = true;
+#else
+constexpr bool kMaskedTails = false;
+#endif
+
+// Where the vectors of a row of count pixels stop.
+template <class D> HWY_INLINE size_t RowEnd(D d, size_t count)
+{
+    return kMaskedTails ? count : count / hn::Lanes(d) * hn::Lanes(d);
+}
+
+// The left pixels from p on, up to a vector.
+template <class D> HWY_INLINE hn::Vec<D> LoadPart(D d, const hn::TFromD<D>* p, size_t left)
+{
+    return left >= hn::Lanes(d) ? hn::LoadU(d, p) : hn::MaskedLoad(hn::FirstN(d, left), d, p);
+}
+
+template <class D> HWY_INLINE void StorePart(hn::Vec<D> v, D d, hn::TFromD<D>* p, size_t left)
+{
+    if (left >= hn::Lanes(d))
+        hn::StoreU(v, d, p);
+    else
+        hn::BlendedStore(v, hn::FirstN(d, left), d, p);
+}
+
+// A vector of filtered pixels, in 16-bit lanes four to a pixel, as bytes to samples (which has
+// room for the whole vector) or composited over dest, of which only the first n pixels are
+// touched.
+template <class D16>
+HWY_INLINE void PutPixels(D16 d16, hn::Vec<D16> high, uint32_t* samples, uint32_t* dest, size_t n)
+{
+    const hn::Rebind<uint8_t, D16> d8;
+    const hn::Repartition<uint32_t, decltype(d8)> d32;
+    if (!dest) {
+        StoreBytes(d8, high, reinterpret_cast<uint8_t*>(samples));
+        return;
+    }
+    // Pixels of alpha 0 leave the destination as it is: a vector of them draws nothing.
+    const hn::Repartition<uint64_t, D16> d64;
+    if (hn::AllTrue(d64, hn::Lt(hn::BitCast(d64, high), hn::Set(d64, uint64_t(1) << 48))))
+        return;
+    if (n >= hn::Lanes(d32)) {
+        auto* const bytes = reinterpret_cast<uint8_t*>(dest);
+        StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
+        return;
+    }
+    if constexpr (kMaskedTails) {
+        const auto keep = hn::FirstN(d32, n);
+        const auto before = hn::PromoteTo(d16, hn::BitCast(d8, hn::MaskedLoad(keep, d32, dest)));
+        const auto after = hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<D16>(), CompositeLanes(d16, high, before)));
+        hn::BlendedStore(hn::BitCast(d32, after), keep, d32, dest);
+    } else {
+        constexpr size_t kMostPerVector = 64;
+        static_assert(HWY_MAX_BYTES / 8 <= kMostPerVector);
+        uint32_t copy[kMostPerVector];
+        std::memcpy(copy, dest, n * sizeof(uint32_t));
+        auto* const bytes = reinterpret_cast<uint8_t*>(copy);
+        StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
+        std::memcpy(dest, copy, n * sizeof(uint32_t));
+    }
+}
+
 // Columns start[j] + 2p and the next, for the outputs j of one vector, one to a 128-bit block,
 // summed over the rows.
 template <class D16>
@@ -146,8 +213,8 @@ HWY_INLINE hn::Vec<D16> PairColumns(D16 d16, const uint32_t* const* rows, const 
 // 128-bit block, the two columns of a pair in its two halves; the halves of both vectors are then
 // added into one vector of whole pixels, in order.
 void ReduceRow(const uint32_t* const* rows, const uint16_t* rowWeights, size_t rowCount, const int32_t* start,
-               const int32_t* run, const uint16_t* weights, size_t pairs, size_t outputs, uint32_t* samples,
-               uint32_t* dest)
+               const int32_t* run, const uint16_t* weights, size_t pairs, size_t outputs, size_t stride,
+               uint32_t* samples, uint32_t* dest)
 {
     const hn::ScalableTag<uint16_t> d16;
     using V = hn::Vec<decltype(d16)>;
@@ -171,8 +238,7 @@ void ReduceRow(const uint32_t* const* rows, const uint16_t* rowWeights, size_t r
         return hn::Add(hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, row0)), weight0),
                        hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, row1)), weight1));
     };
-    size_t k = 0;
-    for (; k + perStep <= outputs; k += perStep) {
+    for (size_t k = 0; k < outputs; k += perStep) {
         const bool contiguous = pairs == 1 && run[k] >= int32_t(perStep);
         V highA;
         V lowA;
@@ -193,41 +259,15 @@ void ReduceRow(const uint32_t* const* rows, const uint16_t* rowWeights, size_t r
         for (size_t p = 0; p < pairs && !(contiguous && rowCount == 2); ++p) {
             const V columnA = PairColumns(d16, rows, rowWeights, rowCount, start + k, p, contiguous);
             const V columnB = PairColumns(d16, rows, rowWeights, rowCount, start + k + half, p, contiguous);
-            const V weightA = hn::LoadU(d16, weights + (p * outputs + k) * 8);
-            const V weightB = hn::LoadU(d16, weights + (p * outputs + k + half) * 8);
+            const V weightA = hn::LoadU(d16, weights + (p * stride + k) * 8);
+            const V weightB = hn::LoadU(d16, weights + (p * stride + k + half) * 8);
             AddWithCarry(highA, lowA, hn::MulHigh(columnA, weightA), hn::Mul(columnA, weightA));
             AddWithCarry(highB, lowB, hn::MulHigh(columnB, weightB), hn::Mul(columnB, weightB));
         }
         V high = even(highB, highA);
         V low = even(lowB, lowA);
         AddWithCarry(high, low, odd(highB, highA), odd(lowB, lowA));
-        if (dest) {
-            auto* bytes = reinterpret_cast<uint8_t*>(dest + k);
-            StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
-        } else {
-            StoreBytes(d8, high, reinterpret_cast<uint8_t*>(samples + k));
-        }
-    }
-    for (; k < outputs; ++k) {
-        uint32_t sums[4] = {0, 0, 0, 0};
-        for (size_t p = 0; p < pairs; ++p) {
-            for (size_t h = 0; h < 2; ++h) {
-                const size_t column = size_t(start[k]) + 2 * p + h;
-                const uint32_t weight = weights[(p * outputs + k) * 8 + 4 * h];
-                for (int c = 0; c < 4; ++c) {
-                    uint32_t sum = 0;
-                    for (size_t r = 0; r < rowCount; ++r)
-                        sum += ((rows[r][column] >> (8 * c)) & 0xFF) * rowWeights[r];
-                    sums[c] += sum * weight;
-                }
-            }
-        }
-        const uint32_t sample =
-            (sums[3] >> 16) << 24 | (sums[2] >> 16) << 16 | (sums[1] >> 16) << 8 | (sums[0] >> 16);
-        if (dest)
-            dest[k] = CompositePixel(sample, dest[k]);
-        else
-            samples[k] = sample;
+        PutPixels(d16, high, samples + k, dest ? dest + k : nullptr, outputs - k);
     }
 }
 
@@ -305,28 +345,9 @@ void SumRowsOf(const uint16_t* const* rows, const uint16_t* weights, size_t coun
 {
     const hn::ScalableTag<uint16_t> d16;
     using V = hn::Vec<decltype(d16)>;
-    const hn::Rebind<uint8_t, decltype(d16)> d8;
-    const hn::Repartition<uint64_t, decltype(d16)> d64;
     const size_t perVector = hn::Lanes(d16) / 4;
-    constexpr size_t kMostPerVector = 64;
-    static_assert(HWY_MAX_BYTES / 8 <= kMostPerVector);
     const auto draw = [&](size_t k, V high) {
-        if constexpr (kComposite) {
-            // Pixels of alpha 0 leave the destination as it is: a vector of them draws nothing.
-            if (hn::AllTrue(d64, hn::Lt(hn::BitCast(d64, high), hn::Set(d64, uint64_t(1) << 48))))
-                return;
-            const size_t n = std::min(perVector, outputs - k);
-            uint32_t copy[kMostPerVector];
-            uint32_t* const to = n == perVector ? out + k : copy;
-            if (to == copy)
-                std::memcpy(copy, out + k, n * sizeof(uint32_t));
-            auto* const bytes = reinterpret_cast<uint8_t*>(to);
-            StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
-            if (to == copy)
-                std::memcpy(out + k, copy, n * sizeof(uint32_t));
-        } else {
-            StoreBytes(d8, high, reinterpret_cast<uint8_t*>(out + k));
-        }
+        PutPixels(d16, high, out + k, kComposite ? out + k : nullptr, outputs - k);
     };
     if (count == 2) {
         const uint16_t* const row0 = rows[0];
@@ -362,36 +383,6 @@ void SumRows(const uint16_t* const* rows, const uint16_t* weights, size_t count,
         SumRowsOf<true>(rows, weights, count, outputs, dest);
     else
         SumRowsOf<false>(rows, weights, count, outputs, samples);
-}
-
-// The rows of pixels are drawn in whole vectors and, on targets whose masked loads and stores
-// touch no memory past the lanes they keep, their tail as one more vector: a sprite's rows are
-// mostly tail, and a padded copy of it costs more than its pixels (its small stores stall the
-// vector load that reads them back).
-#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
-constexpr bool kMaskedTails = true;
-#else
-constexpr bool kMaskedTails = false;
-#endif
-
-// Where the vectors of a row of count pixels stop.
-template <class D> HWY_INLINE size_t RowEnd(D d, size_t count)
-{
-    return kMaskedTails ? count : count / hn::Lanes(d) * hn::Lanes(d);
-}
-
-// The left pixels from p on, up to a vector.
-template <class D> HWY_INLINE hn::Vec<D> LoadPart(D d, const hn::TFromD<D>* p, size_t left)
-{
-    return left >= hn::Lanes(d) ? hn::LoadU(d, p) : hn::MaskedLoad(hn::FirstN(d, left), d, p);
-}
-
-template <class D> HWY_INLINE void StorePart(hn::Vec<D> v, D d, hn::TFromD<D>* p, size_t left)
-{
-    if (left >= hn::Lanes(d))
-        hn::StoreU(v, d, p);
-    else
-        hn::BlendedStore(v, hn::FirstN(d, left), d, p);
 }
 
 // The normal rule in one form for every colour: a channel c is first scaled to (c * pre) >> 8 and

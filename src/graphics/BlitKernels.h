@@ -43,13 +43,15 @@ struct BlitKernels {
     // the upper half of the sum over output k's 2 x pairs columns from start[k] on, of the column's
     // sum over the rows (rows[r][column] times rowWeights[r], adding up to 16 bits at most) times
     // the column's weight (up to 257 for all of an output's columns together). Column
-    // start[k] + 2p + h has weight weights[(p * outputs + k) * 8 + 4h], repeated in the 4 lanes
+    // start[k] + 2p + h has weight weights[(p * stride + k) * 8 + 4h], repeated in the 4 lanes
     // from there. run[k] counts the outputs from k on whose start is 2 past the one before. The
     // filtered pixels go to samples, or with dest given are composited over dest by the filtered
-    // stretch's rule in white.
+    // stretch's rule in white. Outputs are worked in whole vectors: the tables and samples hold
+    // stride outputs, a multiple of kPadStep at least outputs, those past outputs with a start
+    // that reads inside the rows and weights of 0 (they draw nothing into dest).
     void (*reduceRow)(const uint32_t* const* rows, const uint16_t* rowWeights, size_t rowCount,
                       const int32_t* start, const int32_t* run, const uint16_t* weights, size_t pairs,
-                      size_t outputs, uint32_t* samples, uint32_t* dest);
+                      size_t outputs, size_t stride, uint32_t* samples, uint32_t* dest);
     // One destination row from count rows of 16-bit channels: per channel, the upper half of the
     // sum of rows[r][i] times weights[r] (below 2^32). The filtered pixels go to samples, or with
     // dest given are composited over dest as reduceRow does. The rows are read, and samples

@@ -394,7 +394,7 @@ private:
         }
         mLeft = left;
         const size_t width = size_t(right - left) + 1;
-        mStart.assign(mDestWidth, 0);
+        mStart.assign(mStride, 0);
         size_t span = 2;
         for (size_t k = 0; k < mDestWidth; ++k) {
             uint32_t first = right;
@@ -411,18 +411,20 @@ private:
         if (!mColumnsFirstFits)
             return;
         mPairs = span / 2;
-        mPairWeights.assign(mPairs * mDestWidth * 8, 0);
+        mPairWeights.assign(mPairs * mStride * 8, 0);
         for (size_t k = 0; k < mDestWidth; ++k) {
             mStart[k] = std::min(mStart[k], int32_t(width - span));
             for (uint32_t t = mFirst[k]; t < mFirst[k + 1]; ++t) {
                 const uint32_t offset = mTaps[t].index - left - uint32_t(mStart[k]);
                 uint16_t* const lanes =
-                    mPairWeights.data() + ((offset / 2) * mDestWidth + k) * 8 + 4 * (offset % 2);
+                    mPairWeights.data() + ((offset / 2) * mStride + k) * 8 + 4 * (offset % 2);
                 for (int lane = 0; lane < 4; ++lane)
                     lanes[lane] = uint16_t(lanes[lane] + mTaps[t].weight);
             }
         }
-        mRun.assign(mDestWidth, 1);
+        // Outputs past the last read its columns at weights of 0.
+        std::fill(mStart.begin() + ptrdiff_t(mDestWidth), mStart.end(), mStart[mDestWidth - 1]);
+        mRun.assign(mStride, 1);
         for (size_t k = mDestWidth - 1; k-- > 0;) {
             if (mStart[k + 1] == mStart[k] + 2)
                 mRun[k] = mRun[k + 1] + 1;
@@ -444,7 +446,7 @@ private:
                 scratch.rowWeights[t] = uint16_t(rowTaps[t].weight);
             }
             kernels.reduceRow(scratch.rows.data(), scratch.rowWeights.data(), count, mStart.data(), mRun.data(),
-                              mPairWeights.data(), mPairs, mDestWidth, scratch.samples.data(),
+                              mPairWeights.data(), mPairs, mDestWidth, mStride, scratch.samples.data(),
                               composite ? line : nullptr);
             if (!composite)
                 finish(scratch.samples.data(), line);
