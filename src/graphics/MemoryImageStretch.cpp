@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -333,6 +334,14 @@ public:
 
     const StretchGeometry& Geometry() const { return mGeometry; }
 
+    // The memory its tables hold.
+    size_t Bytes() const
+    {
+        const auto of = [](const auto& table) { return table.capacity() * sizeof(table[0]); };
+        return sizeof(*this) + of(mVertical.taps) + of(mVertical.first) + of(mTaps) + of(mFirst) +
+               of(mSlotColumns) + of(mSlotWeights) + of(mStart) + of(mRun) + of(mPairWeights);
+    }
+
     // finish(samples, line) draws one destination row from its filtered pixels, unless told to
     // composite them, which the row routines do themselves.
     template <typename Finish>
@@ -524,21 +533,43 @@ private:
     std::vector<uint16_t> mPairWeights;
 };
 
-// The plans of the last few dozen geometries drawn on this thread: a busy scene draws its
-// particles at a few dozen sizes, and a plan missed is made again.
+// Where a geometry's plan is kept: a hash of all its fields.
+size_t PlanPlace(const StretchGeometry& geometry, size_t places)
+{
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+    for (const int value : {geometry.window.left, geometry.window.top, geometry.window.width, geometry.window.height,
+                            geometry.destWidth, geometry.destHeight})
+        mix(uint32_t(value));
+    for (const double value : {geometry.x, geometry.y, geometry.width, geometry.height})
+        mix(std::bit_cast<uint64_t>(value));
+    return size_t(hash ^ (hash >> 32)) % places;
+}
+
+// The plans of the geometries drawn on this thread, one to a place: a busy scene draws its
+// particles at dozens of sizes a frame, and a plan missed is made again with all its tables.
+// What they hold is bounded: past a few megabytes (a few hundred large stretches) all are
+// dropped.
 const StretchPlan& PlanOf(const StretchGeometry& geometry)
 {
-    constexpr size_t kKept = 32;
-    thread_local std::array<std::unique_ptr<StretchPlan>, kKept> plans;
-    thread_local size_t next = 0;
-    for (const auto& plan : plans) {
-        if (plan && plan->Geometry() == geometry)
-            return *plan;
+    constexpr size_t kPlaces = 256;
+    constexpr size_t kMostBytes = size_t(4) << 20;
+    thread_local std::array<std::unique_ptr<StretchPlan>, kPlaces> plans;
+    thread_local size_t keptBytes = 0;
+    std::unique_ptr<StretchPlan>& place = plans[PlanPlace(geometry, kPlaces)];
+    if (place && place->Geometry() == geometry)
+        return *place;
+    auto plan = std::make_unique<StretchPlan>(geometry);
+    if (place)
+        keptBytes -= place->Bytes();
+    if (keptBytes + plan->Bytes() > kMostBytes) {
+        for (auto& kept : plans)
+            kept.reset();
+        keptBytes = 0;
     }
-    std::unique_ptr<StretchPlan>& slot = plans[next];
-    next = (next + 1) % kKept;
-    slot = std::make_unique<StretchPlan>(geometry);
-    return *slot;
+    keptBytes += plan->Bytes();
+    place = std::move(plan);
+    return *place;
 }
 
 // A reduction by exactly 2 both ways from a whole-pixel origin: the taps of the passes then
