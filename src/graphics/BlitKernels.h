@@ -95,9 +95,11 @@ void SetBlitPath(BlitPath path);
 // The routines in use, or nullptr for the scalar reference.
 const BlitKernels* BlitKernelsInUse();
 
-// blendRow and nearestRow over all count pixels: the tail shorter than a vector
-// goes through the same routine on a padded copy (the padding's results are
-// dropped), so a short row (a small sprite's) is not left to scalar code. They
+// blendRow and nearestRow over all count pixels: a tail shorter than a vector
+// that the routine left (blendRow draws it itself where the target has masked
+// loads and stores) goes through the same routine on a padded copy (the
+// padding's results are dropped), so a short row (a small sprite's) is not left
+// to scalar code. They
 // return how many pixels were drawn, all of them unless vectors are wider than
 // the padding. The copy is padded only to the next multiple of kPadStep
 // pixels (the widest vector of 32-bit lanes): every pixel is drawn on its own,
