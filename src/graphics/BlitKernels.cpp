@@ -43,47 +43,34 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 #if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
 
-// One output's four channels at a time, in a 128-bit vector of 32-bit sums.
-template <typename Channel>
-hn::Vec128<int32_t> ColumnSum(const Channel* values, const StretchTap* taps, uint32_t begin, uint32_t end)
+// The horizontal pass, a vector of outputs at a time: each tap slot's pixels are widened to 16
+// bits and added at their weights. The sums fit 16 bits, so no lane wraps. Columns within one
+// vector of the slot's first (an enlargement's) come from one load, moved into place; others
+// are gathered.
+void Columns8(const uint32_t* pixels, size_t width, const int32_t* columns, const uint16_t* weights,
+              size_t tapSlots, size_t stride, size_t outputs, uint16_t* out)
 {
-    const hn::Full128<int32_t> d;
-    const hn::Simd<Channel, 4, 0> dc;
-    auto sum = hn::Zero(d);
-    for (uint32_t t = begin; t < end; ++t) {
-        const auto channels = hn::PromoteTo(d, hn::LoadU(dc, values + size_t(taps[t].index) * 4));
-        sum = hn::Add(sum, hn::Mul(channels, hn::Set(d, taps[t].weight)));
-    }
-    return sum;
-}
-
-void Columns8(const uint32_t* pixels, const StretchTap* taps, const uint32_t* first, size_t outputs,
-              uint16_t* out)
-{
-    const hn::Simd<uint16_t, 4, 0> d16;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(pixels);
-    for (size_t k = 0; k < outputs; ++k)
-        hn::StoreU(hn::DemoteTo(d16, ColumnSum(bytes, taps, first[k], first[k + 1])), d16, out + k * 4);
-}
-
-void Rows16(const uint16_t* const* rows, const int32_t* weights, size_t count, size_t channels, int32_t* out)
-{
-    const hn::ScalableTag<int32_t> d32;
-    const hn::Rebind<uint16_t, decltype(d32)> d16;
-    const size_t lanes = hn::Lanes(d32);
-    size_t i = 0;
-    for (; i + lanes <= channels; i += lanes) {
-        auto sum = hn::Zero(d32);
-        for (size_t r = 0; r < count; ++r)
-            sum = hn::Add(sum,
-                          hn::Mul(hn::PromoteTo(d32, hn::LoadU(d16, rows[r] + i)), hn::Set(d32, weights[r])));
-        hn::StoreU(sum, d32, out + i);
-    }
-    for (; i < channels; ++i) {
-        int32_t sum = 0;
-        for (size_t r = 0; r < count; ++r)
-            sum += int32_t(rows[r][i]) * weights[r];
-        out[i] = sum;
+    const hn::ScalableTag<uint16_t> d16;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const hn::Repartition<int32_t, decltype(d8)> d32;
+    const hn::RebindToUnsigned<decltype(d32)> du;
+    const size_t perVector = hn::Lanes(d32);
+    const auto* texels = reinterpret_cast<const int32_t*>(pixels);
+    for (size_t k = 0; k < outputs; k += perVector) {
+        auto sum = hn::Zero(d16);
+        for (size_t t = 0; t < tapSlots; ++t) {
+            const size_t at = t * stride + k;
+            const auto column = hn::LoadU(d32, columns + at);
+            const int32_t first = columns[at];
+            const auto offset = hn::BitCast(du, hn::Sub(column, hn::Set(d32, first)));
+            const bool near = size_t(first) + perVector <= width &&
+                              hn::AllTrue(du, hn::Lt(offset, hn::Set(du, uint32_t(perVector))));
+            const auto texel = near ? hn::TableLookupLanes(hn::LoadU(d32, texels + first),
+                                                           hn::IndicesFromVec(d32, hn::BitCast(d32, offset)))
+                                    : hn::GatherIndex(d32, texels, column);
+            sum = hn::Add(sum, hn::Mul(hn::PromoteTo(d16, hn::BitCast(d8, texel)), hn::LoadU(d16, weights + at * 4)));
+        }
+        hn::StoreU(sum, d16, out + k * 4);
     }
 }
 
@@ -93,22 +80,20 @@ void Rows16(const uint16_t* const* rows, const int32_t* weights, size_t count, s
 template <class D16>
 HWY_INLINE hn::Vec<D16> CompositeLanes(D16 d16, hn::Vec<D16> source, hn::Vec<D16> destination)
 {
-    const hn::Repartition<uint64_t, D16> d64;
+    const hn::Repartition<uint8_t, D16> d8;
     const auto k = [&](uint16_t value) { return hn::Set(d16, value); };
     const auto alphaLane = hn::Eq(hn::And(hn::Iota(d16, 0), k(3)), k(3));
-    // Lane 3 of each pixel in all four of its lanes.
-    const auto spread = [&](hn::Vec<D16> v) {
-        const auto low = hn::ShiftRight<48>(hn::BitCast(d64, v));
-        const auto pair = hn::Or(low, hn::ShiftLeft<16>(low));
-        return hn::BitCast(d16, hn::Or(pair, hn::ShiftLeft<32>(pair)));
-    };
-    const auto alpha = spread(source);
-    const auto destAlpha = spread(destination);
+    // Lane 3 of each pixel in all four of its lanes: bytes 6 and 7 of each 8, within 128-bit blocks.
+    alignas(16) static constexpr uint8_t kAlphaBytes[16] = {6,  7,  6,  7,  6,  7,  6,  7,
+                                                            14, 15, 14, 15, 14, 15, 14, 15};
+    const auto alpha =
+        hn::BitCast(d16, hn::TableLookupBytes(hn::BitCast(d8, source), hn::LoadDup128(d8, kAlphaBytes)));
     const auto color = hn::Add(hn::ShiftRight<8>(hn::Mul(source, alpha)),
                                hn::ShiftRight<8>(hn::Mul(destination, hn::Sub(k(256), alpha))));
-    const auto cover = hn::Mul(hn::Sub(k(255), destAlpha), alpha);
+    // Only the alpha lanes of these are kept, where the destination's lane is its alpha.
+    const auto cover = hn::Mul(hn::Sub(k(255), destination), alpha);
     const auto newAlpha =
-        hn::Add(destAlpha, hn::ShiftRight<8>(hn::Add(hn::Add(cover, k(1)), hn::ShiftRight<8>(cover))));
+        hn::Add(destination, hn::ShiftRight<8>(hn::Add(hn::Add(cover, k(1)), hn::ShiftRight<8>(cover))));
     return hn::IfThenElse(alphaLane, newAlpha, color);
 }
 
@@ -125,6 +110,73 @@ template <class V> HWY_INLINE void AddWithCarry(V& high, V& low, V high2, V low2
     const V sum = hn::Add(low, low2);
     high = hn::Sub(hn::Add(high, high2), hn::VecFromMask(d, hn::Lt(sum, low)));
     low = sum;
+}
+
+// The rows of pixels are drawn in whole vectors and, on targets whose masked loads and stores
+// touch no memory past the lanes they keep, their tail as one more vector: a sprite's rows are
+// mostly tail, and a padded copy of it costs more than its pixels (its small stores stall the
+// vector load that reads them back).
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX2
+constexpr bool kMaskedTails = true;
+#else
+constexpr bool kMaskedTails = false;
+#endif
+
+// Where the vectors of a row of count pixels stop.
+template <class D> HWY_INLINE size_t RowEnd(D d, size_t count)
+{
+    return kMaskedTails ? count : count / hn::Lanes(d) * hn::Lanes(d);
+}
+
+// The left pixels from p on, up to a vector.
+template <class D> HWY_INLINE hn::Vec<D> LoadPart(D d, const hn::TFromD<D>* p, size_t left)
+{
+    return left >= hn::Lanes(d) ? hn::LoadU(d, p) : hn::MaskedLoad(hn::FirstN(d, left), d, p);
+}
+
+template <class D> HWY_INLINE void StorePart(hn::Vec<D> v, D d, hn::TFromD<D>* p, size_t left)
+{
+    if (left >= hn::Lanes(d))
+        hn::StoreU(v, d, p);
+    else
+        hn::BlendedStore(v, hn::FirstN(d, left), d, p);
+}
+
+// A vector of filtered pixels, in 16-bit lanes four to a pixel, as bytes to samples (which has
+// room for the whole vector) or composited over dest, of which only the first n pixels are
+// touched.
+template <class D16>
+HWY_INLINE void PutPixels(D16 d16, hn::Vec<D16> high, uint32_t* samples, uint32_t* dest, size_t n)
+{
+    const hn::Rebind<uint8_t, D16> d8;
+    const hn::Repartition<uint32_t, decltype(d8)> d32;
+    if (!dest) {
+        StoreBytes(d8, high, reinterpret_cast<uint8_t*>(samples));
+        return;
+    }
+    // Pixels of alpha 0 leave the destination as it is: a vector of them draws nothing.
+    const hn::Repartition<uint64_t, D16> d64;
+    if (hn::AllTrue(d64, hn::Lt(hn::BitCast(d64, high), hn::Set(d64, uint64_t(1) << 48))))
+        return;
+    if (n >= hn::Lanes(d32)) {
+        auto* const bytes = reinterpret_cast<uint8_t*>(dest);
+        StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
+        return;
+    }
+    if constexpr (kMaskedTails) {
+        const auto keep = hn::FirstN(d32, n);
+        const auto before = hn::PromoteTo(d16, hn::BitCast(d8, hn::MaskedLoad(keep, d32, dest)));
+        const auto after = hn::DemoteTo(d8, hn::BitCast(hn::RebindToSigned<D16>(), CompositeLanes(d16, high, before)));
+        hn::BlendedStore(hn::BitCast(d32, after), keep, d32, dest);
+    } else {
+        constexpr size_t kMostPerVector = 64;
+        static_assert(HWY_MAX_BYTES / 8 <= kMostPerVector);
+        uint32_t copy[kMostPerVector];
+        std::memcpy(copy, dest, n * sizeof(uint32_t));
+        auto* const bytes = reinterpret_cast<uint8_t*>(copy);
+        StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
+        std::memcpy(dest, copy, n * sizeof(uint32_t));
+    }
 }
 
 // Columns start[j] + 2p and the next, for the outputs j of one vector, one to a 128-bit block,
@@ -161,8 +213,8 @@ HWY_INLINE hn::Vec<D16> PairColumns(D16 d16, const uint32_t* const* rows, const 
 // 128-bit block, the two columns of a pair in its two halves; the halves of both vectors are then
 // added into one vector of whole pixels, in order.
 void ReduceRow(const uint32_t* const* rows, const uint16_t* rowWeights, size_t rowCount, const int32_t* start,
-               const int32_t* run, const uint16_t* weights, size_t pairs, size_t outputs, uint32_t* samples,
-               uint32_t* dest)
+               const int32_t* run, const uint16_t* weights, size_t pairs, size_t outputs, size_t stride,
+               uint32_t* samples, uint32_t* dest)
 {
     const hn::ScalableTag<uint16_t> d16;
     using V = hn::Vec<decltype(d16)>;
@@ -186,8 +238,7 @@ void ReduceRow(const uint32_t* const* rows, const uint16_t* rowWeights, size_t r
         return hn::Add(hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, row0)), weight0),
                        hn::Mul(hn::PromoteTo(d16, hn::LoadU(d8, row1)), weight1));
     };
-    size_t k = 0;
-    for (; k + perStep <= outputs; k += perStep) {
+    for (size_t k = 0; k < outputs; k += perStep) {
         const bool contiguous = pairs == 1 && run[k] >= int32_t(perStep);
         V highA;
         V lowA;
@@ -208,41 +259,15 @@ void ReduceRow(const uint32_t* const* rows, const uint16_t* rowWeights, size_t r
         for (size_t p = 0; p < pairs && !(contiguous && rowCount == 2); ++p) {
             const V columnA = PairColumns(d16, rows, rowWeights, rowCount, start + k, p, contiguous);
             const V columnB = PairColumns(d16, rows, rowWeights, rowCount, start + k + half, p, contiguous);
-            const V weightA = hn::LoadU(d16, weights + (p * outputs + k) * 8);
-            const V weightB = hn::LoadU(d16, weights + (p * outputs + k + half) * 8);
+            const V weightA = hn::LoadU(d16, weights + (p * stride + k) * 8);
+            const V weightB = hn::LoadU(d16, weights + (p * stride + k + half) * 8);
             AddWithCarry(highA, lowA, hn::MulHigh(columnA, weightA), hn::Mul(columnA, weightA));
             AddWithCarry(highB, lowB, hn::MulHigh(columnB, weightB), hn::Mul(columnB, weightB));
         }
         V high = even(highB, highA);
         V low = even(lowB, lowA);
         AddWithCarry(high, low, odd(highB, highA), odd(lowB, lowA));
-        if (dest) {
-            auto* bytes = reinterpret_cast<uint8_t*>(dest + k);
-            StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
-        } else {
-            StoreBytes(d8, high, reinterpret_cast<uint8_t*>(samples + k));
-        }
-    }
-    for (; k < outputs; ++k) {
-        uint32_t sums[4] = {0, 0, 0, 0};
-        for (size_t p = 0; p < pairs; ++p) {
-            for (size_t h = 0; h < 2; ++h) {
-                const size_t column = size_t(start[k]) + 2 * p + h;
-                const uint32_t weight = weights[(p * outputs + k) * 8 + 4 * h];
-                for (int c = 0; c < 4; ++c) {
-                    uint32_t sum = 0;
-                    for (size_t r = 0; r < rowCount; ++r)
-                        sum += ((rows[r][column] >> (8 * c)) & 0xFF) * rowWeights[r];
-                    sums[c] += sum * weight;
-                }
-            }
-        }
-        const uint32_t sample =
-            (sums[3] >> 16) << 24 | (sums[2] >> 16) << 16 | (sums[1] >> 16) << 8 | (sums[0] >> 16);
-        if (dest)
-            dest[k] = CompositePixel(sample, dest[k]);
-        else
-            samples[k] = sample;
+        PutPixels(d16, high, samples + k, dest ? dest + k : nullptr, outputs - k);
     }
 }
 
@@ -311,32 +336,53 @@ template <class D, class V> HWY_INLINE V Quotient(D d, V x, V y)
     return hn::Add(hn::Sub(estimate, up), down);
 }
 
-// The sums' upper halves, four to a pixel, as bytes, or composited over dest when it is given.
-void Samples(const int32_t* sums, uint32_t* pixels, uint32_t* dest, size_t count)
+// The vertical pass of the rows-first stretch and its pixels at once: the 32-bit sums are kept
+// as high and low 16-bit parts, as ReduceRow keeps them, and the high parts are the channels. A
+// last vector that passes the outputs composites a copy of the destination pixels it covers. Two
+// rows (every enlargement's) have a loop of their own.
+template <bool kComposite>
+void SumRowsOf(const uint16_t* const* rows, const uint16_t* weights, size_t count, size_t outputs, uint32_t* out)
 {
     const hn::ScalableTag<uint16_t> d16;
-    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    using V = hn::Vec<decltype(d16)>;
     const size_t perVector = hn::Lanes(d16) / 4;
-    size_t i = 0;
-    for (; i + perVector <= count; i += perVector) {
-        const auto* halves = reinterpret_cast<const uint16_t*>(sums + i * 4);
-        const auto high = hn::ConcatOdd(d16, hn::LoadU(d16, halves + hn::Lanes(d16)), hn::LoadU(d16, halves));
-        if (dest) {
-            auto* bytes = reinterpret_cast<uint8_t*>(dest + i);
-            StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
-        } else {
-            StoreBytes(d8, high, reinterpret_cast<uint8_t*>(pixels + i));
+    const auto draw = [&](size_t k, V high) {
+        PutPixels(d16, high, out + k, kComposite ? out + k : nullptr, outputs - k);
+    };
+    if (count == 2) {
+        const uint16_t* const row0 = rows[0];
+        const uint16_t* const row1 = rows[1];
+        const V weight0 = hn::Set(d16, weights[0]);
+        const V weight1 = hn::Set(d16, weights[1]);
+        for (size_t k = 0; k < outputs; k += perVector) {
+            const V channels0 = hn::LoadU(d16, row0 + k * 4);
+            const V channels1 = hn::LoadU(d16, row1 + k * 4);
+            V high = hn::MulHigh(channels0, weight0);
+            V low = hn::Mul(channels0, weight0);
+            AddWithCarry(high, low, hn::MulHigh(channels1, weight1), hn::Mul(channels1, weight1));
+            draw(k, high);
         }
+        return;
     }
-    for (; i < count; ++i) {
-        const int32_t* const cell = sums + i * 4;
-        const uint32_t sample = (uint32_t(cell[3]) >> 16) << 24 | (uint32_t(cell[2]) >> 16) << 16 |
-                                (uint32_t(cell[1]) >> 16) << 8 | (uint32_t(cell[0]) >> 16);
-        if (dest)
-            dest[i] = CompositePixel(sample, dest[i]);
-        else
-            pixels[i] = sample;
+    for (size_t k = 0; k < outputs; k += perVector) {
+        V high = hn::Zero(d16);
+        V low = hn::Zero(d16);
+        for (size_t r = 0; r < count; ++r) {
+            const V channels = hn::LoadU(d16, rows[r] + k * 4);
+            const V weight = hn::Set(d16, weights[r]);
+            AddWithCarry(high, low, hn::MulHigh(channels, weight), hn::Mul(channels, weight));
+        }
+        draw(k, high);
     }
+}
+
+void SumRows(const uint16_t* const* rows, const uint16_t* weights, size_t count, size_t outputs, uint32_t* samples,
+             uint32_t* dest)
+{
+    if (dest)
+        SumRowsOf<true>(rows, weights, count, outputs, dest);
+    else
+        SumRowsOf<false>(rows, weights, count, outputs, samples);
 }
 
 // The normal rule in one form for every colour: a channel c is first scaled to (c * pre) >> 8 and
@@ -366,10 +412,11 @@ size_t OverRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitL
     }
     const V colorAlpha = k(look.white ? 255 : int32_t(look.colorAlpha));
     const auto* texels = reinterpret_cast<const int32_t*>(pixels);
+    const size_t end = RowEnd(d, count);
     size_t j = 0;
-    for (; j + lanes <= count; j += lanes) {
-        const V texel = hn::LoadU(d, texels + j);
-        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+    for (; j < end; j += lanes) {
+        const V texel = LoadPart(d, texels + j, count - j);
+        const V before = LoadPart(d, reinterpret_cast<const int32_t*>(dest + j), count - j);
         const V a = div255(hn::Mul(top(texel), colorAlpha));
         const V destAlpha = top(before);
         const auto opaqueDest = hn::Eq(destAlpha, k(255));
@@ -389,9 +436,10 @@ size_t OverRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitL
         const V blended =
             hn::Or(hn::Or(hn::ShiftLeft<24>(alpha), hn::ShiftLeft<16>(hn::And(red, k(0xFF)))),
                    hn::Or(hn::ShiftLeft<8>(hn::And(green, k(0xFF))), hn::And(blue, k(0xFF))));
-        hn::StoreU(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d, reinterpret_cast<int32_t*>(dest + j));
+        StorePart(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d, reinterpret_cast<int32_t*>(dest + j),
+                  count - j);
     }
-    return j;
+    return std::min(j, count);
 }
 
 // The additive rule in one form: red and green add (c * k * a) >> 16, blue ((b * k) >> 8) * a >> 8,
@@ -412,10 +460,11 @@ size_t AddRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLo
     // The largest of the alpha and this is the source's weight.
     const V least = k(look.sourceHasAlpha ? 0 : 256);
     const auto* texels = reinterpret_cast<const int32_t*>(pixels);
+    const size_t end = RowEnd(d, count);
     size_t j = 0;
-    for (; j + lanes <= count; j += lanes) {
-        const V texel = hn::LoadU(d, texels + j);
-        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+    for (; j < end; j += lanes) {
+        const V texel = LoadPart(d, texels + j, count - j);
+        const V before = LoadPart(d, reinterpret_cast<const int32_t*>(dest + j), count - j);
         const V a = hn::Max(hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, texel))), least);
         const V red = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 16), kr), a));
         const V green = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 8), kg), a));
@@ -423,9 +472,9 @@ size_t AddRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLo
         const auto sum = [&](V add, int shift) { return hn::Min(hn::Add(channel(before, shift), add), k(255)); };
         const V added = hn::Or(hn::Or(hn::And(before, k(int32_t(0xFF000000u))), hn::ShiftLeft<16>(sum(red, 16))),
                                hn::Or(hn::ShiftLeft<8>(sum(green, 8)), sum(blue, 0)));
-        hn::StoreU(added, d, reinterpret_cast<int32_t*>(dest + j));
+        StorePart(added, d, reinterpret_cast<int32_t*>(dest + j), count - j);
     }
-    return j;
+    return std::min(j, count);
 }
 
 size_t BlendRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look)
@@ -558,8 +607,8 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
 
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8, ReduceRow,  Rows16,     Samples,
-                                     BlendRow, NearestRow, RotatedRow, HalveRow};
+    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,   BlendRow,
+                                     NearestRow, RotatedRow, HalveRow};
     return &kernels;
 }
 

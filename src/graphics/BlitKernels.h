@@ -31,31 +31,36 @@ struct BlitLook {
 };
 
 struct BlitKernels {
-    // Output k (four channels) sums taps[first[k]] up to taps[first[k + 1]] of the 8-bit pixels
-    // into 16-bit channels; every sum must fit.
-    void (*columns8)(const uint32_t* pixels, const StretchTap* taps, const uint32_t* first, size_t outputs,
-                     uint16_t* out);
+    // The horizontal pass on one row of width 8-bit pixels into 16-bit channels: output k (four
+    // channels) sums, over tap slots t below tapSlots, the pixel at columns[t * stride + k] times
+    // weights[(t * stride + k) * 4] (the weight repeated in the 4 lanes from there; 0 where an
+    // output has fewer taps). Every sum must fit 16 bits. Whole vectors of outputs are drawn, so
+    // the tables and out hold stride outputs, a multiple of kPadStep at least outputs, and the
+    // columns past outputs are valid ones.
+    void (*columns8)(const uint32_t* pixels, size_t width, const int32_t* columns, const uint16_t* weights,
+                     size_t tapSlots, size_t stride, size_t outputs, uint16_t* out);
     // One destination row of a reduction from rowCount source rows of 8-bit pixels: per channel,
     // the upper half of the sum over output k's 2 x pairs columns from start[k] on, of the column's
     // sum over the rows (rows[r][column] times rowWeights[r], adding up to 16 bits at most) times
     // the column's weight (up to 257 for all of an output's columns together). Column
-    // start[k] + 2p + h has weight weights[(p * outputs + k) * 8 + 4h], repeated in the 4 lanes
+    // start[k] + 2p + h has weight weights[(p * stride + k) * 8 + 4h], repeated in the 4 lanes
     // from there. run[k] counts the outputs from k on whose start is 2 past the one before. The
     // filtered pixels go to samples, or with dest given are composited over dest by the filtered
-    // stretch's rule in white.
+    // stretch's rule in white. Outputs are worked in whole vectors: the tables and samples hold
+    // stride outputs, a multiple of kPadStep at least outputs, those past outputs with a start
+    // that reads inside the rows and weights of 0 (they draw nothing into dest).
     void (*reduceRow)(const uint32_t* const* rows, const uint16_t* rowWeights, size_t rowCount,
                       const int32_t* start, const int32_t* run, const uint16_t* weights, size_t pairs,
-                      size_t outputs, uint32_t* samples, uint32_t* dest);
-    // out[i] = sum of weights[r] * rows[r][i] over count rows, for i below channels, from 16-bit
-    // channels into 32-bit sums.
-    void (*rows16)(const uint16_t* const* rows, const int32_t* weights, size_t count, size_t channels,
-                   int32_t* out);
-    // The pixels of count sums of four channels, each holding 257 x 256 times the channel at full
-    // weight: each channel the upper half of its sum. They go to pixels, or with dest given are
-    // composited over dest as reduceRow does.
-    void (*samples)(const int32_t* sums, uint32_t* pixels, uint32_t* dest, size_t count);
+                      size_t outputs, size_t stride, uint32_t* samples, uint32_t* dest);
+    // One destination row from count rows of 16-bit channels: per channel, the upper half of the
+    // sum of rows[r][i] times weights[r] (below 2^32). The filtered pixels go to samples, or with
+    // dest given are composited over dest as reduceRow does. The rows are read, and samples
+    // written, in whole vectors: they hold outputs rounded up to a multiple of kPadStep pixels.
+    void (*sumRows)(const uint16_t* const* rows, const uint16_t* weights, size_t count, size_t outputs,
+                    uint32_t* samples, uint32_t* dest);
     // The unscaled blit's rule for look: dest[j] takes pixels[j] drawn over it. Draws the whole
-    // vectors of count pixels and returns how many pixels that was.
+    // vectors of count pixels, and the tail too where the target masks loads and stores without
+    // touching memory past it, and returns how many pixels that was.
     size_t (*blendRow)(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look);
     // The nearest-pixel stretch's rule: dest[j] takes source[columns[j]] (of a row width pixels
     // long) blended over it by the source's alpha, where that is not 0. Draws the whole vectors of
@@ -90,9 +95,11 @@ void SetBlitPath(BlitPath path);
 // The routines in use, or nullptr for the scalar reference.
 const BlitKernels* BlitKernelsInUse();
 
-// blendRow and nearestRow over all count pixels: the tail shorter than a vector
-// goes through the same routine on a padded copy (the padding's results are
-// dropped), so a short row (a small sprite's) is not left to scalar code. They
+// blendRow and nearestRow over all count pixels: a tail shorter than a vector
+// that the routine left (blendRow draws it itself where the target has masked
+// loads and stores) goes through the same routine on a padded copy (the
+// padding's results are dropped), so a short row (a small sprite's) is not left
+// to scalar code. They
 // return how many pixels were drawn, all of them unless vectors are wider than
 // the padding. The copy is padded only to the next multiple of kPadStep
 // pixels (the widest vector of 32-bit lanes): every pixel is drawn on its own,

@@ -7,8 +7,10 @@
 #include "graphics/SourcePixels.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
-#include <functional>
+#include <memory>
 #include <vector>
 
 namespace Lume {
@@ -241,28 +243,58 @@ uint32_t CompositeCell(uint32_t dest, const Cell& cell)
 // rows and across them in one routine), else across each source row once, kept while destination
 // rows need it. Draws nothing and answers false when some weights add up to more than the 16-bit
 // channels between the passes hold, or when the window is too narrow for the column-first form.
-class VectorStretch {
-public:
-    VectorStretch(const BlitKernels& kernels, const StretchWindow& window, const TRect<double>& source,
-                  int destWidth, int destHeight)
-        : mKernels(kernels), mWindow(window), mDestWidth(size_t(destWidth)), mDestHeight(destHeight),
-          mVertical(VerticalTaps(window, source, destHeight))
+//
+// Everything but the pixels depends only on the geometry (the window, the source rectangle and
+// the destination's size), so a plan is made once per geometry and kept: particles draw the same
+// few sizes many times a frame, and making the tables cost more than drawing their pixels.
+struct StretchGeometry {
+    StretchWindow window;
+    double x, y, width, height; // the source rectangle
+    int destWidth;
+    int destHeight;
+
+    bool operator==(const StretchGeometry& other) const
     {
+        return window.left == other.window.left && window.top == other.window.top &&
+               window.width == other.window.width && window.height == other.window.height && x == other.x &&
+               y == other.y && width == other.width && height == other.height && destWidth == other.destWidth &&
+               destHeight == other.destHeight;
+    }
+};
+
+// The rows and samples one stretch works in, kept from one stretch to the next on each thread.
+struct StretchScratch {
+    std::vector<uint16_t> slots;
+    std::vector<int> slotRow;
+    std::vector<int> slotOfRow;
+    std::vector<int> takenBy;
+    std::vector<const uint16_t*> slotRows;
+    std::vector<const uint32_t*> rows;
+    std::vector<uint16_t> rowWeights;
+    std::vector<uint32_t> samples;
+};
+
+class StretchPlan {
+public:
+    explicit StretchPlan(const StretchGeometry& geometry)
+        : mGeometry(geometry), mWindow(geometry.window), mDestWidth(size_t(geometry.destWidth)),
+          mDestHeight(geometry.destHeight), mStride(PaddedWidth(size_t(geometry.destWidth)))
+    {
+        const TRect<double> source(geometry.x, geometry.y, geometry.width, geometry.height);
         // The shares of the drawn cells 1 to destWidth, grouped by cell; shares of weight 0 add
         // nothing and are left out.
-        std::vector<Tap> taps = HorizontalTaps(window, source, destWidth);
+        std::vector<Tap> taps = HorizontalTaps(mWindow, source, geometry.destWidth);
         std::erase_if(taps, [](const Tap& tap) { return tap.weight == 0; });
-        RowTaps vertical;
-        vertical.first.assign(mVertical.first.size(), 0);
-        vertical.taps.reserve(mVertical.taps.size());
-        for (size_t r = 0; r + 1 < mVertical.first.size(); ++r) {
-            for (size_t t = mVertical.first[r]; t < mVertical.first[r + 1]; ++t) {
-                if (mVertical.taps[t].weight != 0)
-                    vertical.taps.push_back(mVertical.taps[t]);
+        const RowTaps all = VerticalTaps(mWindow, source, geometry.destHeight);
+        mVertical.first.assign(all.first.size(), 0);
+        mVertical.taps.reserve(all.taps.size());
+        for (size_t r = 0; r + 1 < all.first.size(); ++r) {
+            for (size_t t = all.first[r]; t < all.first[r + 1]; ++t) {
+                if (all.taps[t].weight != 0)
+                    mVertical.taps.push_back(all.taps[t]);
             }
-            vertical.first[r + 1] = vertical.taps.size();
+            mVertical.first[r + 1] = mVertical.taps.size();
         }
-        mVertical = std::move(vertical);
         mFirst.assign(mDestWidth + 1, 0);
         for (const Tap& tap : taps) {
             if (tap.cell >= 1 && size_t(tap.cell) <= mDestWidth)
@@ -282,7 +314,7 @@ public:
             total[k] += tap.weight;
             mFits = mFits && tap.weight >= 0 && total[k] <= 257;
         }
-        for (int i = 0; i < destHeight && mFits; ++i) {
+        for (int i = 0; i < mDestHeight && mFits; ++i) {
             int32_t sum = 0;
             for (size_t t = mVertical.first[size_t(i) + 1]; t < mVertical.first[size_t(i) + 2]; ++t) {
                 mFits = mFits && mVertical.taps[t].weight >= 0;
@@ -290,53 +322,88 @@ public:
             }
             mFits = mFits && sum <= 256;
         }
+        for (int i = 0; i < mDestHeight; ++i)
+            mMostRowTaps = std::max(mMostRowTaps, RowTapCount(i));
+        if (!mFits)
+            return;
+        if (mDestHeight < mWindow.height)
+            PlanColumnsFirst();
+        else
+            PlanRowsFirst();
+    }
+
+    const StretchGeometry& Geometry() const { return mGeometry; }
+
+    // The memory its tables hold.
+    size_t Bytes() const
+    {
+        const auto of = [](const auto& table) { return table.capacity() * sizeof(table[0]); };
+        return sizeof(*this) + of(mVertical.taps) + of(mVertical.first) + of(mTaps) + of(mFirst) +
+               of(mSlotColumns) + of(mSlotWeights) + of(mStart) + of(mRun) + of(mPairWeights);
     }
 
     // finish(samples, line) draws one destination row from its filtered pixels, unless told to
     // composite them, which the row routines do themselves.
-    using Finish = std::function<void(const uint32_t* samples, uint32_t* line)>;
-
-    bool Draw(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride, bool composite,
-              const Finish& finish)
+    template <typename Finish>
+    bool Draw(const BlitKernels& kernels, const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
+              bool composite, const Finish& finish, StretchScratch& scratch) const
     {
         if (!mFits)
             return false;
-        if (mDestHeight < mWindow.height)
-            return DrawColumnsFirst(pixels, stride, line, destStride, composite, finish);
-        DrawRowsFirst(pixels, stride, line, destStride, composite, finish);
+        if (mDestHeight < mWindow.height) {
+            if (!mColumnsFirstFits)
+                return false;
+            DrawColumnsFirst(kernels, pixels, stride, line, destStride, composite, finish, scratch);
+        } else {
+            DrawRowsFirst(kernels, pixels, stride, line, destStride, composite, finish, scratch);
+        }
         return true;
     }
 
 private:
+    // Row routines work on whole vectors: their rows of outputs are kept this long.
+    static size_t PaddedWidth(size_t width) { return (width + kPadStep - 1) / kPadStep * kPadStep; }
+
     const RowTap* RowTapsOf(int i) const { return mVertical.taps.data() + mVertical.first[size_t(i) + 1]; }
     size_t RowTapCount(int i) const
     {
         return mVertical.first[size_t(i) + 2] - mVertical.first[size_t(i) + 1];
     }
-    size_t MostRowTaps() const
+
+    // The horizontal shares as tables of tap slots: slot t of output k is its t-th share, or
+    // a share of weight 0 of its first column where it has fewer.
+    void PlanRowsFirst()
     {
-        size_t most = 0;
-        for (int i = 0; i < mDestHeight; ++i)
-            most = std::max(most, RowTapCount(i));
-        return most;
+        for (size_t k = 0; k < mDestWidth; ++k)
+            mTapSlots = std::max(mTapSlots, size_t(mFirst[k + 1] - mFirst[k]));
+        const int32_t anyColumn = mTaps.empty() ? mWindow.left : int32_t(mTaps.front().index);
+        mSlotColumns.assign(mTapSlots * mStride, anyColumn);
+        mSlotWeights.assign(mTapSlots * mStride * 4, 0);
+        for (size_t k = 0; k < mDestWidth; ++k) {
+            for (uint32_t t = mFirst[k]; t < mFirst[k + 1]; ++t) {
+                const size_t at = (t - mFirst[k]) * mStride + k;
+                mSlotColumns[at] = int32_t(mTaps[t].index);
+                std::fill_n(mSlotWeights.begin() + ptrdiff_t(at * 4), 4, uint16_t(mTaps[t].weight));
+            }
+            for (size_t at = (mFirst[k + 1] - mFirst[k]) * mStride + k; at < mTapSlots * mStride; at += mStride)
+                mSlotColumns[at] = mFirst[k + 1] > mFirst[k] ? int32_t(mTaps[mFirst[k]].index) : anyColumn;
+        }
     }
 
-    // Answers false, drawing nothing, when the window is narrower than one cell's run of columns.
-    bool DrawColumnsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride,
-                          bool composite, const Finish& finish)
+    // Each cell's shares read neighbouring columns: as a run of weights from its first column,
+    // padded with weights of 0 to an even length that every cell shares, and moved left where it
+    // would pass the last column. Too narrow a window leaves the column-first form out.
+    void PlanColumnsFirst()
     {
-        // The columns the shares read.
         uint32_t left = uint32_t(mWindow.left);
         uint32_t right = left;
         for (const StretchTap& tap : mTaps) {
             left = std::min(left, tap.index);
             right = std::max(right, tap.index);
         }
+        mLeft = left;
         const size_t width = size_t(right - left) + 1;
-        // Each cell's shares read neighbouring columns: as a run of weights from its first
-        // column, padded with weights of 0 to an even length that every cell shares, and moved
-        // left where it would pass the last column.
-        std::vector<int32_t> start(mDestWidth);
+        mStart.assign(mStride, 0);
         size_t span = 2;
         for (size_t k = 0; k < mDestWidth; ++k) {
             uint32_t first = right;
@@ -345,105 +412,165 @@ private:
                 first = std::min(first, mTaps[t].index);
                 last = std::max(last, mTaps[t].index);
             }
-            start[k] = int32_t(std::min(first, last) - left);
+            mStart[k] = int32_t(std::min(first, last) - left);
             span = std::max(span, size_t(last - std::min(first, last)) + 1);
         }
         span += span % 2;
-        if (span > width)
-            return false;
-        const size_t pairs = span / 2;
-        std::vector<uint16_t> weights(pairs * mDestWidth * 8, 0);
+        mColumnsFirstFits = span <= width;
+        if (!mColumnsFirstFits)
+            return;
+        mPairs = span / 2;
+        mPairWeights.assign(mPairs * mStride * 8, 0);
         for (size_t k = 0; k < mDestWidth; ++k) {
-            start[k] = std::min(start[k], int32_t(width - span));
+            mStart[k] = std::min(mStart[k], int32_t(width - span));
             for (uint32_t t = mFirst[k]; t < mFirst[k + 1]; ++t) {
-                const uint32_t offset = mTaps[t].index - left - uint32_t(start[k]);
-                uint16_t* const lanes = weights.data() + ((offset / 2) * mDestWidth + k) * 8 + 4 * (offset % 2);
+                const uint32_t offset = mTaps[t].index - left - uint32_t(mStart[k]);
+                uint16_t* const lanes =
+                    mPairWeights.data() + ((offset / 2) * mStride + k) * 8 + 4 * (offset % 2);
                 for (int lane = 0; lane < 4; ++lane)
                     lanes[lane] = uint16_t(lanes[lane] + mTaps[t].weight);
             }
         }
-        std::vector<int32_t> run(mDestWidth, 1);
+        // Outputs past the last read its columns at weights of 0.
+        std::fill(mStart.begin() + ptrdiff_t(mDestWidth), mStart.end(), mStart[mDestWidth - 1]);
+        mRun.assign(mStride, 1);
         for (size_t k = mDestWidth - 1; k-- > 0;) {
-            if (start[k + 1] == start[k] + 2)
-                run[k] = run[k + 1] + 1;
+            if (mStart[k + 1] == mStart[k] + 2)
+                mRun[k] = mRun[k + 1] + 1;
         }
-        std::vector<uint32_t> samples(mDestWidth);
-        std::vector<const uint32_t*> rows;
-        std::vector<uint16_t> rowWeights;
-        const size_t mostRowTaps = MostRowTaps();
-        rows.reserve(mostRowTaps);
-        rowWeights.reserve(mostRowTaps);
-        for (int i = 0; i < mDestHeight; ++i, line += destStride) {
-            rows.clear();
-            rowWeights.clear();
-            const RowTap* const rowTaps = RowTapsOf(i);
-            for (size_t t = 0; t < RowTapCount(i); ++t) {
-                rows.push_back(pixels + size_t(mWindow.top + rowTaps[t].from) * stride + left);
-                rowWeights.push_back(uint16_t(rowTaps[t].weight));
-            }
-            mKernels.reduceRow(rows.data(), rowWeights.data(), rows.size(), start.data(), run.data(), weights.data(),
-                               pairs, mDestWidth, samples.data(), composite ? line : nullptr);
-            if (!composite)
-                finish(samples.data(), line);
-        }
-        return true;
     }
 
-    void DrawRowsFirst(const uint32_t* pixels, size_t stride, uint32_t* line, size_t destStride, bool composite,
-                       const Finish& finish)
+    template <typename Finish>
+    void DrawColumnsFirst(const BlitKernels& kernels, const uint32_t* pixels, size_t stride, uint32_t* line,
+                          size_t destStride, bool composite, const Finish& finish, StretchScratch& scratch) const
     {
-        // Row sums kept in slots, each remembering its window row; a slot that a destination
-        // row reads is not reused for another of its rows.
-        const size_t slotCount = std::max(size_t(4), MostRowTaps());
-        std::vector<uint16_t> slots(slotCount * mDestWidth * 4);
-        std::vector<int> slotRow(slotCount, -1);
-        std::vector<const uint16_t*> rows;
-        std::vector<int32_t> weights;
-        rows.reserve(slotCount);
-        weights.reserve(slotCount);
-        std::vector<char> taken(slotCount);
-        std::vector<int32_t> sums(mDestWidth * 4);
-        std::vector<uint32_t> samples(mDestWidth);
+        scratch.samples.resize(std::max(scratch.samples.size(), mStride));
+        scratch.rows.resize(std::max(scratch.rows.size(), mMostRowTaps));
+        scratch.rowWeights.resize(std::max(scratch.rowWeights.size(), mMostRowTaps));
+        for (int i = 0; i < mDestHeight; ++i, line += destStride) {
+            const RowTap* const rowTaps = RowTapsOf(i);
+            const size_t count = RowTapCount(i);
+            for (size_t t = 0; t < count; ++t) {
+                scratch.rows[t] = pixels + size_t(mWindow.top + rowTaps[t].from) * stride + mLeft;
+                scratch.rowWeights[t] = uint16_t(rowTaps[t].weight);
+            }
+            kernels.reduceRow(scratch.rows.data(), scratch.rowWeights.data(), count, mStart.data(), mRun.data(),
+                              mPairWeights.data(), mPairs, mDestWidth, mStride, scratch.samples.data(),
+                              composite ? line : nullptr);
+            if (!composite)
+                finish(scratch.samples.data(), line);
+        }
+    }
+
+    template <typename Finish>
+    void DrawRowsFirst(const BlitKernels& kernels, const uint32_t* pixels, size_t stride, uint32_t* line,
+                       size_t destStride, bool composite, const Finish& finish, StretchScratch& scratch) const
+    {
+        // Row sums kept in slots, each remembering its window row and each window row its slot;
+        // a slot that a destination row reads is not reused for another of its rows.
+        const size_t slotCount = std::max(size_t(4), mMostRowTaps);
+        const size_t slotSize = mStride * 4;
+        if (scratch.slots.size() < slotCount * slotSize)
+            scratch.slots.resize(slotCount * slotSize);
+        scratch.slotRow.assign(slotCount, -1);
+        scratch.slotOfRow.assign(size_t(mWindow.height), -1);
+        scratch.takenBy.assign(slotCount, -1);
+        scratch.slotRows.resize(std::max(scratch.slotRows.size(), slotCount));
+        scratch.rowWeights.resize(std::max(scratch.rowWeights.size(), slotCount));
+        scratch.samples.resize(std::max(scratch.samples.size(), mStride));
+        uint16_t* const slots = scratch.slots.data();
         size_t nextSlot = 0;
         for (int i = 0; i < mDestHeight; ++i, line += destStride) {
-            rows.clear();
-            weights.clear();
-            std::fill(taken.begin(), taken.end(), 0);
             const RowTap* const rowTaps = RowTapsOf(i);
-            for (size_t t = 0; t < RowTapCount(i); ++t) {
+            const size_t count = RowTapCount(i);
+            for (size_t t = 0; t < count; ++t) {
                 const int from = rowTaps[t].from;
-                size_t slot = 0;
-                while (slot < slotCount && slotRow[slot] != from)
-                    ++slot;
-                if (slot == slotCount) {
-                    while (taken[nextSlot])
-                        nextSlot = (nextSlot + 1) % slotCount;
-                    slot = nextSlot;
-                    nextSlot = (nextSlot + 1) % slotCount;
-                    slotRow[slot] = from;
-                    mKernels.columns8(pixels + size_t(mWindow.top + from) * stride, mTaps.data(),
-                                      mFirst.data(), mDestWidth, slots.data() + slot * mDestWidth * 4);
+                int slot = scratch.slotOfRow[size_t(from)];
+                if (slot < 0) {
+                    while (scratch.takenBy[nextSlot] == i)
+                        nextSlot = nextSlot + 1 == slotCount ? 0 : nextSlot + 1;
+                    slot = int(nextSlot);
+                    nextSlot = nextSlot + 1 == slotCount ? 0 : nextSlot + 1;
+                    if (scratch.slotRow[size_t(slot)] >= 0)
+                        scratch.slotOfRow[size_t(scratch.slotRow[size_t(slot)])] = -1;
+                    scratch.slotRow[size_t(slot)] = from;
+                    scratch.slotOfRow[size_t(from)] = slot;
+                    kernels.columns8(pixels + size_t(mWindow.top + from) * stride, stride, mSlotColumns.data(),
+                                     mSlotWeights.data(), mTapSlots, mStride, mDestWidth,
+                                     slots + size_t(slot) * slotSize);
                 }
-                taken[slot] = 1;
-                rows.push_back(slots.data() + slot * mDestWidth * 4);
-                weights.push_back(rowTaps[t].weight);
+                scratch.takenBy[size_t(slot)] = i;
+                scratch.slotRows[t] = slots + size_t(slot) * slotSize;
+                scratch.rowWeights[t] = uint16_t(rowTaps[t].weight);
             }
-            mKernels.rows16(rows.data(), weights.data(), rows.size(), mDestWidth * 4, sums.data());
-            mKernels.samples(sums.data(), samples.data(), composite ? line : nullptr, mDestWidth);
+            kernels.sumRows(scratch.slotRows.data(), scratch.rowWeights.data(), count, mDestWidth,
+                            scratch.samples.data(), composite ? line : nullptr);
             if (!composite)
-                finish(samples.data(), line);
+                finish(scratch.samples.data(), line);
         }
     }
 
-    const BlitKernels& mKernels;
+    StretchGeometry mGeometry;
     StretchWindow mWindow;
     size_t mDestWidth;
     int mDestHeight;
+    size_t mStride;
     RowTaps mVertical;
+    size_t mMostRowTaps = 0;
     std::vector<StretchTap> mTaps;
     std::vector<uint32_t> mFirst;
     bool mFits = false;
+    // Rows first.
+    size_t mTapSlots = 0;
+    std::vector<int32_t> mSlotColumns;
+    std::vector<uint16_t> mSlotWeights;
+    // Columns first.
+    bool mColumnsFirstFits = false;
+    uint32_t mLeft = 0;
+    size_t mPairs = 0;
+    std::vector<int32_t> mStart;
+    std::vector<int32_t> mRun;
+    std::vector<uint16_t> mPairWeights;
 };
+
+// Where a geometry's plan is kept: a hash of all its fields.
+size_t PlanPlace(const StretchGeometry& geometry, size_t places)
+{
+    uint64_t hash = 14695981039346656037ull;
+    const auto mix = [&](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+    for (const int value : {geometry.window.left, geometry.window.top, geometry.window.width, geometry.window.height,
+                            geometry.destWidth, geometry.destHeight})
+        mix(uint32_t(value));
+    for (const double value : {geometry.x, geometry.y, geometry.width, geometry.height})
+        mix(std::bit_cast<uint64_t>(value));
+    return size_t(hash ^ (hash >> 32)) % places;
+}
+
+// The plans of the geometries drawn on this thread, one to a place: a busy scene draws its
+// particles at dozens of sizes a frame, and a plan missed is made again with all its tables.
+// What they hold is bounded: past a few megabytes (a few hundred large stretches) all are
+// dropped.
+const StretchPlan& PlanOf(const StretchGeometry& geometry)
+{
+    constexpr size_t kPlaces = 256;
+    constexpr size_t kMostBytes = size_t(4) << 20;
+    thread_local std::array<std::unique_ptr<StretchPlan>, kPlaces> plans;
+    thread_local size_t keptBytes = 0;
+    std::unique_ptr<StretchPlan>& place = plans[PlanPlace(geometry, kPlaces)];
+    if (place && place->Geometry() == geometry)
+        return *place;
+    auto plan = std::make_unique<StretchPlan>(geometry);
+    if (place)
+        keptBytes -= place->Bytes();
+    if (keptBytes + plan->Bytes() > kMostBytes) {
+        for (auto& kept : plans)
+            kept.reset();
+        keptBytes = 0;
+    }
+    keptBytes += plan->Bytes();
+    place = std::move(plan);
+    return *place;
+}
 
 // A reduction by exactly 2 both ways from a whole-pixel origin: the taps of the passes then
 // give destination pixel (k, i) columns 2k and 2k + 1 and rows 2i and 2i + 1 of the window, each
@@ -462,7 +589,8 @@ void DrawHalved(const BlitKernels& kernels, const uint32_t* pixels, size_t strid
                 uint32_t* line, size_t destStride, size_t destWidth, int destHeight, bool composite,
                 const Finish& finish)
 {
-    std::vector<uint32_t> samples(composite ? 0 : destWidth);
+    thread_local std::vector<uint32_t> samples;
+    samples.resize(std::max(samples.size(), composite ? 0 : destWidth));
     const uint32_t* row = pixels + size_t(window.top) * stride + size_t(window.left);
     for (int i = 0; i < destHeight; ++i, line += destStride, row += 2 * stride) {
         kernels.halveRow(row, row + stride, kHalvingWeight, destWidth, samples.data(), composite ? line : nullptr);
@@ -582,9 +710,11 @@ void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, con
                        d.mHeight, composite, finish);
             drawn = true;
         } else if (kernels) {
-            VectorStretch stretch(*kernels, window, srcRect, d.mWidth, d.mHeight);
-            drawn = stretch.Draw(source->GetBits(), size_t(source->mWidth), firstLine, size_t(mWidth), composite,
-                                 finish);
+            thread_local StretchScratch scratch;
+            const StretchGeometry geometry{window,  srcRect.mX, srcRect.mY, srcRect.mWidth, srcRect.mHeight,
+                                           d.mWidth, d.mHeight};
+            drawn = PlanOf(geometry).Draw(*kernels, source->GetBits(), size_t(source->mWidth), firstLine,
+                                          size_t(mWidth), composite, finish, scratch);
         }
         if (drawn)
             return;

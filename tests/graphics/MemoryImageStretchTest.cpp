@@ -2,13 +2,15 @@
 // nearest-pixel form, the exact sums of the filtered form, colours and draw
 // modes drawn as the unscaled blit draws them, a sweep that checks neither
 // form reads past its source or writes past its clip, and the vector code of
-// both forms, the reduction by exactly 2 among them, against the scalar code.
+// both forms, the reduction by exactly 2 and sprite-sized stretches among them,
+// against the scalar code.
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelImages.h"
 #include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <random>
@@ -474,6 +476,70 @@ TEST(MemoryImageStretch, HalvingMatchesScalar)
                         << target << ", " << g.name << ", " << destWidth << "x" << destHeight << ", colour "
                         << look.color.mRed << "," << look.color.mGreen << "," << look.color.mBlue << ","
                         << look.color.mAlpha << " mode " << look.drawMode;
+                }
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
+// Sprite-sized filtered stretches, as particles draw them: small sources shrunk, kept and
+// enlarged by whole and fractional factors (one way across and another down among them, so
+// that both orders of the passes meet both kinds of column run) from whole and sub-pixel
+// origins, in a look of the table each, by every vector form as by the scalar one. Each is
+// drawn a second time from other pixels and a source 1/8 pixel to the right (the same size and
+// window), so that tables kept from one stretch to the next are seen to serve only their own
+// geometry.
+TEST(MemoryImageStretch, SpriteSizedStretchesMatchScalar)
+{
+    std::mt19937 random(2121);
+    struct Sprite {
+        int width, height;
+    };
+    const Sprite sprites[] = {{16, 16}, {32, 32}, {7, 9}, {64, 24}};
+    struct Scale {
+        double across, down;
+    };
+    const Scale scales[] = {{0.3, 0.3},  {0.5, 0.5}, {0.55, 0.55}, {0.75, 0.75}, {15.0 / 16.0, 15.0 / 16.0},
+                            {1.0, 1.0},  {1.25, 1.25}, {2.0, 2.0}, {3.5, 3.5},   {0.9, 1.5},
+                            {0.5, 2.0},  {2.0, 0.5}};
+    const float origins[] = {0.0f, 0.25f, 0.5f};
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Sprite& sprite : sprites) {
+            for (const Scale& scale : scales) {
+                for (const float origin : origins) {
+                    const int destWidth = std::max(1, int(sprite.width * scale.across));
+                    const int destHeight = std::max(1, int(sprite.height * scale.down));
+                    const TRect<float> destRect(3, 2, float(destWidth), float(destHeight));
+                    const int destImageWidth = destWidth + 6;
+                    const TRect<float> clip(0, 0, float(destImageWidth), float(destHeight + 4));
+                    const Look& look = kLooks[random() % std::size(kLooks)];
+                    for (int drawing = 0; drawing < 2; ++drawing) {
+                        const float x = origin + 0.125f * float(drawing);
+                        const TRect<float> srcRect(x, origin, float(sprite.width) - origin - 0.125f,
+                                                   float(sprite.height) - origin);
+                        Pixels sourcePixels(size_t(sprite.width * sprite.height));
+                        for (uint32_t& p : sourcePixels)
+                            p = RandomPixel(random);
+                        auto source = MakeImage(sourcePixels, sprite.width);
+                        Pixels destPixels(size_t(destImageWidth * (destHeight + 4)));
+                        for (uint32_t& p : destPixels)
+                            p = RandomPixel(random);
+                        auto expected = MakeImage(destPixels, destImageWidth);
+                        {
+                            const BlitPathScope scalar(BlitPath::kScalar);
+                            expected->StretchBlt(source.get(), destRect, srcRect, clip, look.color, look.drawMode,
+                                                 false);
+                        }
+                        auto vector = MakeImage(destPixels, destImageWidth);
+                        vector->StretchBlt(source.get(), destRect, srcRect, clip, look.color, look.drawMode, false);
+                        ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
+                            << target << ", " << sprite.width << "x" << sprite.height << " from " << origin
+                            << (drawing ? " and 1/8 right" : "") << " to " << destWidth << "x" << destHeight << ", colour "
+                            << look.color.mRed << "," << look.color.mGreen << "," << look.color.mBlue << ","
+                            << look.color.mAlpha << " mode " << look.drawMode;
+                    }
                 }
             }
         }
