@@ -46,6 +46,24 @@ template <class Format> struct GouraudPixel {
     }
 };
 
+// The span drawer of a triangle whose three corners share one colour: every pixel gets the
+// corners' fields, so the walk interpolates none and each span takes the same values.
+template <typename Pixel> struct FlatSpanDrawer {
+    SpanFunc func;
+    const SpanContext& context;
+    uint32_t value[4];
+    void Span(Pixel* pixel, int64_t count, const uint32_t*, const uint32_t*) const
+    {
+        static constexpr uint32_t kNoStep[4] = {};
+        func(pixel, count, value, kNoStep, context);
+    }
+};
+
+bool SameColor(const FillVertex& p, const FillVertex& q)
+{
+    return p.a == q.a && p.r == q.r && p.g == q.g && p.b == q.b;
+}
+
 template <class Format, bool kWithDrawColor, bool kSpans>
 void GouraudFill(FillVertex* vertices, void* pixels, int pitch, const FillTexture*, const FillColor* color)
 {
@@ -55,7 +73,18 @@ void GouraudFill(FillVertex* vertices, void* pixels, int pitch, const FillTextur
     if constexpr (kSpans) {
         // One span routine serves every Gouraud entry of the format: the draw colour is already in.
         const SpanContext context;
-        const SpanDrawer<Pixel> drawer{SpanRoutine(TriangleFillBlock(Format::kCode) + kFillVertexColor), context};
+        const SpanFunc func = SpanRoutine(TriangleFillBlock(Format::kCode) + kFillVertexColor);
+        // Equal corners give every gradient zero: each pixel takes the corners' values as they are.
+        if (SameColor(vertices[0], vertices[1]) && SameColor(vertices[0], vertices[2])) {
+            const FillVertex& v = vertices[0];
+            const FlatSpanDrawer<Pixel> drawer{func,
+                                               context,
+                                               {static_cast<uint32_t>(v.a), static_cast<uint32_t>(v.r),
+                                                static_cast<uint32_t>(v.g), static_cast<uint32_t>(v.b)}};
+            WalkTriangle<Pixel, kFieldA, 0>(vertices, pixels, pitch, drawer);
+            return;
+        }
+        const SpanDrawer<Pixel> drawer{func, context};
         WalkTriangle<Pixel, kFieldA, 4>(vertices, pixels, pitch, drawer);
     } else {
         WalkTriangle<Pixel, kFieldA, 4>(vertices, pixels, pitch, GouraudPixel<Format>{});
