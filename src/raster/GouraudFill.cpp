@@ -47,16 +47,41 @@ template <class Format> struct GouraudPixel {
 };
 
 // The span drawer of a triangle whose three corners share one colour: every pixel gets the
-// corners' fields, so the walk interpolates none and each span takes the same values.
-template <typename Pixel> struct FlatSpanDrawer {
-    SpanFunc func;
-    const SpanContext& context;
-    uint32_t value[4];
-    void Span(Pixel* pixel, int64_t count, const uint32_t*, const uint32_t*) const
+// corners' fields, so the walk interpolates none, and the spans go to the span routines a batch
+// at a time (a triangle's rows never overlap, so the order they are drawn in is free).
+template <typename Pixel> class FlatSpanDrawer {
+public:
+    FlatSpanDrawer(FlatSpansFunc func, const SpanContext& context, const FillVertex& corner)
+        : mFunc(func),
+          mContext(context), mValue{static_cast<uint32_t>(corner.a), static_cast<uint32_t>(corner.r),
+                                    static_cast<uint32_t>(corner.g), static_cast<uint32_t>(corner.b)}
     {
-        static constexpr uint32_t kNoStep[4] = {};
-        func(pixel, count, value, kNoStep, context);
     }
+    FlatSpanDrawer(const FlatSpanDrawer&) = delete;
+    FlatSpanDrawer& operator=(const FlatSpanDrawer&) = delete;
+    ~FlatSpanDrawer() { Flush(); }
+
+    void Span(Pixel* pixel, int64_t count, const uint32_t*, const uint32_t*)
+    {
+        mRuns[mRunCount++] = {pixel, count};
+        if (mRunCount == kBatch)
+            Flush();
+    }
+
+private:
+    static constexpr int64_t kBatch = 64;
+    void Flush()
+    {
+        if (mRunCount > 0)
+            mFunc(mRuns, mRunCount, mValue, mContext);
+        mRunCount = 0;
+    }
+
+    FlatSpansFunc mFunc;
+    const SpanContext& mContext;
+    uint32_t mValue[4];
+    SpanRun mRuns[kBatch];
+    int64_t mRunCount = 0;
 };
 
 bool SameColor(const FillVertex& p, const FillVertex& q)
@@ -73,18 +98,16 @@ void GouraudFill(FillVertex* vertices, void* pixels, int pitch, const FillTextur
     if constexpr (kSpans) {
         // One span routine serves every Gouraud entry of the format: the draw colour is already in.
         const SpanContext context;
-        const SpanFunc func = SpanRoutine(TriangleFillBlock(Format::kCode) + kFillVertexColor);
+        const int block = TriangleFillBlock(Format::kCode);
         // Equal corners give every gradient zero: each pixel takes the corners' values as they are.
         if (SameColor(vertices[0], vertices[1]) && SameColor(vertices[0], vertices[2])) {
-            const FillVertex& v = vertices[0];
-            const FlatSpanDrawer<Pixel> drawer{func,
-                                               context,
-                                               {static_cast<uint32_t>(v.a), static_cast<uint32_t>(v.r),
-                                                static_cast<uint32_t>(v.g), static_cast<uint32_t>(v.b)}};
+            const SpanTable& table = *gSpanTable.load(std::memory_order_relaxed);
+            FlatSpanDrawer<Pixel> drawer(table.flatGouraud[static_cast<size_t>(block / kFillBlockSize)],
+                                         context, vertices[0]);
             WalkTriangle<Pixel, kFieldA, 0>(vertices, pixels, pitch, drawer);
             return;
         }
-        const SpanDrawer<Pixel> drawer{func, context};
+        const SpanDrawer<Pixel> drawer{SpanRoutine(block + kFillVertexColor), context};
         WalkTriangle<Pixel, kFieldA, 4>(vertices, pixels, pitch, drawer);
     } else {
         WalkTriangle<Pixel, kFieldA, 4>(vertices, pixels, pitch, GouraudPixel<Format>{});

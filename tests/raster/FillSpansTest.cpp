@@ -7,6 +7,7 @@
 #include <hwy/targets.h>
 
 #include <array>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -230,11 +231,13 @@ TEST_F(FillSpansTest, EveryVectorRoutineDrawsLikeItsScalarRoutine)
 // blend over an opaque 0x8888 destination runs in 16-bit halves: both against the scalar
 // routines on a table of alphas (each side of the skip and opaque thresholds, and one stepped
 // past zero), colours, lengths, starting columns (every alignment of the vector stores) and
-// destinations (random, opaque, one alpha throughout), Gouraud and draw-colour modulated.
+// destinations (random, opaque, one alpha throughout), Gouraud and draw-colour modulated; a
+// few rectangles are tall enough that their spans go in more than one batch.
 TEST_F(FillSpansTest, FlatSpansDrawLikeTheScalarRoutines)
 {
     constexpr int kWide = 160;
-    constexpr int kRows = 3;
+    // Mostly three rows; some rectangles are taller than a batch of spans.
+    static constexpr int kRowCounts[] = {3, 70};
     static constexpr int32_t kAlphas[] = {0x80000,  0x80001,  0x90000,  0x7F0000, 0x800000,
                                           0xEFFFFF, 0xF00000, 0xF00001, 0xFF0000, -1};
     struct Colour {
@@ -262,24 +265,25 @@ TEST_F(FillSpansTest, FlatSpansDrawLikeTheScalarRoutines)
                     for (const Colour& colour : kColours) {
                         for (const int length : kLengths) {
                             for (int left = 0; left < 17; ++left) {
+                                const int rows =
+                                    kRowCounts[(length == 1 || length == 17) && left == 0 ? 1 : 0];
                                 for (const Under under : {Under::kRandom, Under::kOpaque, Under::kOneAlpha}) {
                                     if (under != Under::kRandom && format != kPixelFormat8888)
                                         continue;
-                                    std::vector<uint8_t> pixels(size_t(pitch) * kRows);
-                                    for (size_t i = 0; i < pixels.size(); ++i) {
-                                        const bool alphaByte = size == 4 && i % 4 == 3;
-                                        pixels[i] = under == Under::kOpaque && alphaByte ? 0xFF
-                                                    : under == Under::kOneAlpha && alphaByte
-                                                        ? 0xFE
-                                                        : uint8_t(random.Next());
+                                    std::vector<uint8_t> pixels(size_t(pitch) * size_t(rows));
+                                    for (size_t i = 0; i < pixels.size(); i += 4) {
+                                        const uint32_t word = random.Next();
+                                        std::memcpy(&pixels[i], &word, 4);
+                                        if (size == 4 && under != Under::kRandom)
+                                            pixels[i + 3] = under == Under::kOpaque ? 0xFF : 0xFE;
                                     }
                                     std::vector<uint8_t> expected = pixels;
                                     const int32_t x0 = left << 16, x1 = (left + length) << 16;
                                     const FillVertex corners[4] = {
                                         {x0, 0, alpha, colour.r, colour.g, colour.b},
                                         {x1, 0, alpha, colour.r, colour.g, colour.b},
-                                        {x0, kRows << 16, alpha, colour.r, colour.g, colour.b},
-                                        {x1, kRows << 16, alpha, colour.r, colour.g, colour.b}};
+                                        {x0, rows << 16, alpha, colour.r, colour.g, colour.b},
+                                        {x1, rows << 16, alpha, colour.r, colour.g, colour.b}};
                                     const FillColor color{128, 255, 200, 7};
                                     for (const auto& t : {Triangle{corners[0], corners[1], corners[2]},
                                                           Triangle{corners[1], corners[3], corners[2]}}) {
