@@ -9,6 +9,7 @@ using M = hn::Mask<D>;
 using DI = hn::RebindToSigned<D>;
 using DF = hn::RebindToFloat<D>;
 using D16 = hn::Rebind<uint16_t, D>;
+using D16x2 = hn::Repartition<uint16_t, D>;
 
 HWY_INLINE V K(uint32_t value)
 {
@@ -80,21 +81,37 @@ template <> struct LaneFormat<Format8888> : LaneFormat32 {
                        hn::ShiftLeft<8>(Byte<kShift>(p)));
     }
 
+    // The blend of lanes that divide by 256, two channels to a 32-bit lane in 16-bit halves:
+    // (dc * da) >> 8 and its product with k stay below 2^16, and a sum with pc * 256 that
+    // saturates at 2^16 - 1 is one whose quotient is clamped to 255 all the same.
+    HWY_INLINE static V BlendOverOpaque(V d, V da, V k, V p)
+    {
+        const D16x2 d16;
+        const auto pair = [&](V channels) { return hn::BitCast(d16, channels); };
+        const auto da16 = pair(hn::Or(da, hn::ShiftLeft<16>(da)));
+        const auto k16 = pair(hn::Or(k, hn::ShiftLeft<16>(k)));
+        const auto channel = [&](V dc, V pc) {
+            const auto kept = hn::Mul(hn::ShiftRight<8>(hn::Mul(pair(dc), da16)), k16);
+            const auto sum = hn::SaturatedAdd(kept, hn::ShiftLeft<8>(pair(pc)));
+            return hn::BitCast(D(), hn::Min(hn::ShiftRight<8>(sum), hn::Set(d16, uint16_t{255})));
+        };
+        const V redBlue = channel(hn::And(d, K(0x00FF00FF)), hn::And(p, K(0x00FF00FF)));
+        const V green = channel(hn::And(hn::ShiftRight<8>(d), K(0xFF)), Byte<8>(p));
+        return hn::Or(hn::Or(K(0xFF000000), redBlue), hn::ShiftLeft<8>(green));
+    }
+
     // The lanes of used are those whose result is kept; the others may hold anything.
     HWY_INLINE static V Blend(V d, V sa, V p, M used)
     {
         const V da = hn::ShiftRight<24>(d);
         const V k = hn::Sub(K(256), sa);
         const V outA = hn::Sub(K(256), hn::ShiftRight<8>(hn::Mul(hn::Sub(K(256), da), k)));
+        // Over an opaque destination every used lane divides by 256: a shift, exact.
+        if (hn::AllFalse(D(), hn::AndNot(hn::Eq(outA, K(256)), used)))
+            return BlendOverOpaque(d, da, k, p);
         const V red = Numerator<16>(d, da, k, p);
         const V green = Numerator<8>(d, da, k, p);
         const V blue = Numerator<0>(d, da, k, p);
-        // Over an opaque destination every used lane divides by 256: a shift, exact.
-        if (hn::AllFalse(D(), hn::AndNot(hn::Eq(outA, K(256)), used))) {
-            return hn::Or(hn::Or(K(0xFF000000), hn::ShiftLeft<16>(hn::Min(hn::ShiftRight<8>(red), K(255)))),
-                          hn::Or(hn::ShiftLeft<8>(hn::Min(hn::ShiftRight<8>(green), K(255))),
-                                 hn::Min(hn::ShiftRight<8>(blue), K(255))));
-        }
         // A zero divisor is only ever seen by lanes that keep their pixel.
         const VF reciprocal = Reciprocal(hn::Max(outA, K(1)));
         const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(outA, K(1))),
@@ -165,21 +182,26 @@ template <class Format> struct GouraudLanes {
 
     static constexpr bool kReadsDest = true;
 
+    // The source term of the blend: the straight colour scaled by sa.
+    HWY_INLINE static V Source(V sa, V r, V g, V b)
+    {
+        if constexpr (Format::kCode == kPixelFormat8888) {
+            return hn::Or(hn::Or(hn::ShiftLeft<16>(hn::ShiftRight<24>(hn::Mul(r, sa))),
+                                 hn::ShiftLeft<8>(hn::And(
+                                     hn::ShiftRight<16>(hn::Mul(hn::ShiftRight<8>(g), sa)), K(0xFF)))),
+                          hn::And(hn::ShiftRight<8>(hn::Mul(hn::ShiftRight<16>(b), sa)), K(0xFF)));
+        } else {
+            return hn::Or(hn::Or(hn::ShiftLeft<16>(hn::ShiftRight<8>(hn::Mul(Byte<16>(r), sa))),
+                                 hn::ShiftLeft<8>(hn::ShiftRight<8>(hn::Mul(Byte<16>(g), sa)))),
+                          hn::ShiftRight<8>(hn::Mul(Byte<16>(b), sa)));
+        }
+    }
+
     template <Fetch> static V Pixel(V dest, const V* f, const SpanContext&)
     {
         const V a = f[0], r = f[1], g = f[2], b = f[3];
         const V sa = hn::ShiftRight<16>(a);
-        V source;
-        if constexpr (Format::kCode == kPixelFormat8888) {
-            source = hn::Or(hn::Or(hn::ShiftLeft<16>(hn::ShiftRight<24>(hn::Mul(r, sa))),
-                                   hn::ShiftLeft<8>(hn::And(hn::ShiftRight<16>(hn::Mul(hn::ShiftRight<8>(g), sa)),
-                                                            K(0xFF)))),
-                            hn::And(hn::ShiftRight<8>(hn::Mul(hn::ShiftRight<16>(b), sa)), K(0xFF)));
-        } else {
-            source = hn::Or(hn::Or(hn::ShiftLeft<16>(hn::ShiftRight<8>(hn::Mul(Byte<16>(r), sa))),
-                                   hn::ShiftLeft<8>(hn::ShiftRight<8>(hn::Mul(Byte<16>(g), sa)))),
-                            hn::ShiftRight<8>(hn::Mul(Byte<16>(b), sa)));
-        }
+        const V source = Source(sa, r, g, b);
         const M opaque = hn::Gt(a, K(0xF00000));
         const M blend = hn::AndNot(opaque, hn::Gt(a, K(0x80000)));
         V out = hn::IfThenElse(opaque, LF::OpaqueFixed(r, g, b), dest);
@@ -194,6 +216,17 @@ template <class Format> struct GouraudLanes {
         if ((step[0] | step[1] | step[2] | step[3]) != 0 || value[0] <= 0xF00000)
             return false;
         pixel = Format::OpaqueFixed(value[1], value[2], value[3]);
+        return true;
+    }
+
+    // A flat blended span lays one source term with one alpha over every pixel: the alpha and
+    // the source once, into every lane.
+    static bool BlendsFlat(const uint32_t* value, const uint32_t* step, V& sa, V& source)
+    {
+        if ((step[0] | step[1] | step[2] | step[3]) != 0 || value[0] > 0xF00000 || value[0] <= 0x80000)
+            return false;
+        sa = K(value[0] >> 16);
+        source = Source(sa, K(value[1]), K(value[2]), K(value[3]));
         return true;
     }
 
@@ -398,6 +431,7 @@ template <class Format, int kEntry> struct TexturedLanes {
     }
 
     static bool FillsFlat(const uint32_t*, const uint32_t*, uint32_t&) { return false; }
+    static bool BlendsFlat(const uint32_t*, const uint32_t*, V&, V&) { return false; }
 
     // How the whole vectors of a span may read their texels. The checks hold when u and v move
     // without wrapping (and, filtered, without reaching the negative cells of the arithmetic
@@ -434,7 +468,8 @@ template <class Format, int kEntry> struct TexturedLanes {
     }
 };
 
-// Writes one value count times: whole vectors, the last one overlapping the one before.
+// Writes one value count times: a whole vector at each end, and between them vectors on
+// vector-aligned addresses, so that no store but the two ends straddles two cache lines.
 template <typename Pixel> void FillPixels(Pixel* pixel, int64_t count, Pixel value)
 {
     const hn::ScalableTag<Pixel> d;
@@ -444,8 +479,18 @@ template <typename Pixel> void FillPixels(Pixel* pixel, int64_t count, Pixel val
         return;
     }
     const auto v = hn::Set(d, value);
-    for (int64_t i = 0; i + lanes <= count; i += lanes)
-        hn::StoreU(v, d, pixel + i);
+    hn::StoreU(v, d, pixel);
+    const auto address = reinterpret_cast<uintptr_t>(pixel);
+    const auto vectorBytes = static_cast<uintptr_t>(lanes) * sizeof(Pixel);
+    if (address % sizeof(Pixel) == 0) {
+        // The first aligned vector lies a whole number of pixels on, at most one vector.
+        int64_t i = static_cast<int64_t>((vectorBytes - address % vectorBytes) / sizeof(Pixel));
+        for (; i + lanes <= count; i += lanes)
+            hn::Store(v, d, pixel + i);
+    } else {
+        for (int64_t i = lanes; i + lanes <= count; i += lanes)
+            hn::StoreU(v, d, pixel + i);
+    }
     hn::StoreU(v, d, pixel + count - lanes);
 }
 
@@ -520,6 +565,12 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
 
     int64_t done = 0;
     const int64_t whole = count - count % static_cast<int64_t>(lanes);
+    V flatAlpha, flatSource;
+    if (Lanes::BlendsFlat(value, step, flatAlpha, flatSource)) {
+        const M all = hn::FirstN(d, lanes);
+        for (; done < whole; done += static_cast<int64_t>(lanes))
+            LF::Store(LF::Blend(LF::Load(pixel + done), flatAlpha, flatSource, all), pixel + done);
+    }
     const auto run = [&](auto fetch, int64_t end) {
         for (; done < end; done += static_cast<int64_t>(lanes), advance()) {
             const V dest = Lanes::kReadsDest ? LF::Load(pixel + done) : hn::Zero(d);
@@ -527,7 +578,7 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
         }
     };
     using Checked = std::integral_constant<Fetch, Fetch::kChecked>;
-    if (whole > 0) {
+    if (whole > done) {
         Fetch fetch = Lanes::FetchOf(whole, value, step, context);
         if (fetch == Fetch::kChecked && whole > static_cast<int64_t>(lanes)) {
             // A span often starts on the texture's edge (filtered samples reach half a texel

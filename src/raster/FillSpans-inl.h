@@ -65,6 +65,23 @@ void GouraudSpan(void* pixels, int64_t count, const uint32_t* value, const uint3
                                                                                context);
 }
 
+// A triangle of one colour: one opaque pixel repeated, or one blend, over every span.
+template <class Format>
+void FlatGouraudSpans(const SpanRun* runs, int64_t runCount, const uint32_t* value,
+                      const SpanContext& context)
+{
+    using Pixel = typename Format::Pixel;
+    static constexpr uint32_t kNoStep[4] = {};
+    uint32_t flat = 0;
+    if (wide::GouraudLanes<Format>::FillsFlat(value, kNoStep, flat)) {
+        for (int64_t i = 0; i < runCount; ++i)
+            wide::FillPixels(static_cast<Pixel*>(runs[i].pixels), runs[i].count, static_cast<Pixel>(flat));
+        return;
+    }
+    for (int64_t i = 0; i < runCount; ++i)
+        GouraudSpan<Format>(runs[i].pixels, runs[i].count, value, kNoStep, context);
+}
+
 // Textured spans over an empty texture read nothing: the scalar operation draws them.
 template <class Format, int kEntry>
 void TexturedSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step,
@@ -93,6 +110,7 @@ template <class Format> void PlaceFormat(SpanTable& table)
     const int block = TriangleFillBlock(Format::kCode);
     for (const int e : {4, 5, 6, 7, 12, 13, 14, 15})
         table[static_cast<size_t>(block + e)] = &GouraudSpan<Format>;
+    table.flatGouraud[static_cast<size_t>(block / kFillBlockSize)] = &FlatGouraudSpans<Format>;
     [&]<int... kOffsets>(std::integer_sequence<int, kOffsets...>) {
         ((table[static_cast<size_t>(block + 16 + kOffsets)] = &TexturedSpan<Format, 16 + kOffsets>), ...);
     }(std::make_integer_sequence<int, 16>{});

@@ -32,8 +32,19 @@ struct SpanContext {
 using SpanFunc = void (*)(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step,
                           const SpanContext& context);
 
-// Indexed like the fill table; empty entries hold nullptr.
-using SpanTable = std::array<SpanFunc, kTriangleFillTableSize>;
+// Spans that all take the same fields (those of a triangle of one colour), drawn at one call.
+struct SpanRun {
+    void* pixels;
+    int64_t count;
+};
+using FlatSpansFunc = void (*)(const SpanRun* runs, int64_t runCount, const uint32_t* value,
+                               const SpanContext& context);
+
+// Indexed like the fill table; empty entries hold nullptr. flatGouraud, indexed by the format's
+// block (TriangleFillBlock / kFillBlockSize), draws the Gouraud spans of a triangle of one colour.
+struct SpanTable : std::array<SpanFunc, kTriangleFillTableSize> {
+    std::array<FlatSpansFunc, kTriangleFillTableSize / kFillBlockSize> flatGouraud{};
+};
 
 // The span routines for the best instruction set the processor has (and the tests allow), or
 // nullptr when that is plain scalar code.

@@ -46,6 +46,49 @@ template <class Format> struct GouraudPixel {
     }
 };
 
+// The span drawer of a triangle whose three corners share one colour: every pixel gets the
+// corners' fields, so the walk interpolates none, and the spans go to the span routines a batch
+// at a time (a triangle's rows never overlap, so the order they are drawn in is free).
+template <typename Pixel> class FlatSpanDrawer {
+public:
+    FlatSpanDrawer(FlatSpansFunc func, const SpanContext& context, const FillVertex& corner)
+        : mFunc(func),
+          mContext(context), mValue{static_cast<uint32_t>(corner.a), static_cast<uint32_t>(corner.r),
+                                    static_cast<uint32_t>(corner.g), static_cast<uint32_t>(corner.b)}
+    {
+    }
+    FlatSpanDrawer(const FlatSpanDrawer&) = delete;
+    FlatSpanDrawer& operator=(const FlatSpanDrawer&) = delete;
+    ~FlatSpanDrawer() { Flush(); }
+
+    void Span(Pixel* pixel, int64_t count, const uint32_t*, const uint32_t*)
+    {
+        mRuns[mRunCount++] = {pixel, count};
+        if (mRunCount == kBatch)
+            Flush();
+    }
+
+private:
+    static constexpr int64_t kBatch = 64;
+    void Flush()
+    {
+        if (mRunCount > 0)
+            mFunc(mRuns, mRunCount, mValue, mContext);
+        mRunCount = 0;
+    }
+
+    FlatSpansFunc mFunc;
+    const SpanContext& mContext;
+    uint32_t mValue[4];
+    SpanRun mRuns[kBatch];
+    int64_t mRunCount = 0;
+};
+
+bool SameColor(const FillVertex& p, const FillVertex& q)
+{
+    return p.a == q.a && p.r == q.r && p.g == q.g && p.b == q.b;
+}
+
 template <class Format, bool kWithDrawColor, bool kSpans>
 void GouraudFill(FillVertex* vertices, void* pixels, int pitch, const FillTexture*, const FillColor* color)
 {
@@ -55,7 +98,16 @@ void GouraudFill(FillVertex* vertices, void* pixels, int pitch, const FillTextur
     if constexpr (kSpans) {
         // One span routine serves every Gouraud entry of the format: the draw colour is already in.
         const SpanContext context;
-        const SpanDrawer<Pixel> drawer{SpanRoutine(TriangleFillBlock(Format::kCode) + kFillVertexColor), context};
+        const int block = TriangleFillBlock(Format::kCode);
+        // Equal corners give every gradient zero: each pixel takes the corners' values as they are.
+        if (SameColor(vertices[0], vertices[1]) && SameColor(vertices[0], vertices[2])) {
+            const SpanTable& table = *gSpanTable.load(std::memory_order_relaxed);
+            FlatSpanDrawer<Pixel> drawer(table.flatGouraud[static_cast<size_t>(block / kFillBlockSize)],
+                                         context, vertices[0]);
+            WalkTriangle<Pixel, kFieldA, 0>(vertices, pixels, pitch, drawer);
+            return;
+        }
+        const SpanDrawer<Pixel> drawer{SpanRoutine(block + kFillVertexColor), context};
         WalkTriangle<Pixel, kFieldA, 4>(vertices, pixels, pitch, drawer);
     } else {
         WalkTriangle<Pixel, kFieldA, 4>(vertices, pixels, pitch, GouraudPixel<Format>{});

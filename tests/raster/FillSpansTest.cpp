@@ -7,6 +7,7 @@
 #include <hwy/targets.h>
 
 #include <array>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -219,6 +220,87 @@ TEST_F(FillSpansTest, EveryVectorRoutineDrawsLikeItsScalarRoutine)
                 ASSERT_TRUE(SameDrawing(random, vector[size_t(index)], scalar[size_t(index)], format, triangles,
                                         texture, color))
                     << "entry " << index << ", random triangle " << run << where;
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
+// Spans whose pixels all take one colour are filled or blended against that one colour, and the
+// blend over an opaque 0x8888 destination runs in 16-bit halves: both against the scalar
+// routines on a table of alphas (each side of the skip and opaque thresholds, and one stepped
+// past zero), colours, lengths, starting columns (every alignment of the vector stores) and
+// destinations (random, opaque, one alpha throughout), Gouraud and draw-colour modulated; a
+// few rectangles are tall enough that their spans go in more than one batch.
+TEST_F(FillSpansTest, FlatSpansDrawLikeTheScalarRoutines)
+{
+    constexpr int kWide = 160;
+    // Mostly three rows; some rectangles are taller than a batch of spans.
+    static constexpr int kRowCounts[] = {3, 70};
+    static constexpr int32_t kAlphas[] = {0x80000,  0x80001,  0x90000,  0x7F0000, 0x800000,
+                                          0xEFFFFF, 0xF00000, 0xF00001, 0xFF0000, -1};
+    struct Colour {
+        int32_t r, g, b;
+    };
+    static constexpr Colour kColours[] = {
+        {0xFF0000, 0x800000, 0x400000}, {0, 0, 0}, {0xFFFFFF, 0x12345, 0xFF0000}, {-1, 0x7FFFFF, 0x10000}};
+    static constexpr int kLengths[] = {1, 5, 8, 9, 15, 16, 17, 31, 32, 33, 47, 64, 65, 100, 129};
+    enum class Under { kRandom, kOpaque, kOneAlpha };
+    const Routines scalar = Installed(FillPath::kScalar);
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        if (FastestSpanTable() == nullptr)
+            continue;
+        ++targetsTested;
+        const Routines vector = Installed(FillPath::kFastest);
+        Random random(0xF1A70000u + uint32_t(targetsTested));
+        for (const int format : kFormats) {
+            const int size = format == kPixelFormat565 || format == kPixelFormat555 ? 2 : 4;
+            const int pitch = kWide * size;
+            for (const int entry : {int{kFillVertexColor}, kFillVertexColor + kFillGlobalColor}) {
+                const auto index = size_t(TriangleFillBlock(format) + entry);
+                for (const int32_t alpha : kAlphas) {
+                    for (const Colour& colour : kColours) {
+                        for (const int length : kLengths) {
+                            for (int left = 0; left < 17; ++left) {
+                                const int rows =
+                                    kRowCounts[(length == 1 || length == 17) && left == 0 ? 1 : 0];
+                                for (const Under under : {Under::kRandom, Under::kOpaque, Under::kOneAlpha}) {
+                                    if (under != Under::kRandom && format != kPixelFormat8888)
+                                        continue;
+                                    std::vector<uint8_t> pixels(size_t(pitch) * size_t(rows));
+                                    for (size_t i = 0; i < pixels.size(); i += 4) {
+                                        const uint32_t word = random.Next();
+                                        std::memcpy(&pixels[i], &word, 4);
+                                        if (size == 4 && under != Under::kRandom)
+                                            pixels[i + 3] = under == Under::kOpaque ? 0xFF : 0xFE;
+                                    }
+                                    std::vector<uint8_t> expected = pixels;
+                                    const int32_t x0 = left << 16, x1 = (left + length) << 16;
+                                    const FillVertex corners[4] = {
+                                        {x0, 0, alpha, colour.r, colour.g, colour.b},
+                                        {x1, 0, alpha, colour.r, colour.g, colour.b},
+                                        {x0, rows << 16, alpha, colour.r, colour.g, colour.b},
+                                        {x1, rows << 16, alpha, colour.r, colour.g, colour.b}};
+                                    const FillColor color{128, 255, 200, 7};
+                                    for (const auto& t : {Triangle{corners[0], corners[1], corners[2]},
+                                                          Triangle{corners[1], corners[3], corners[2]}}) {
+                                        Triangle a = t, b = t;
+                                        FillColor colorA = color, colorB = color;
+                                        vector[index](a.data(), pixels.data(), pitch, nullptr, &colorA);
+                                        scalar[index](b.data(), expected.data(), pitch, nullptr, &colorB);
+                                    }
+                                    ASSERT_EQ(pixels, expected)
+                                        << "entry " << index << ", alpha " << alpha << ", colour " << colour.r
+                                        << ", length " << length << ", from column " << left << " on "
+                                        << hwy::TargetName(target);
+                                }
+                            }
+                        }
+                    }
+                }
             }
         }
     }
