@@ -486,6 +486,48 @@ size_t NearestRow(uint32_t* dest, const uint32_t* source, size_t width, const in
     return j;
 }
 
+// The rotated blit's normal white rule on the lanes of d: the bilinear sample of the four texels
+// (top left, top right, bottom left, bottom right) with their 16-bit weights, premultiplied and
+// drawn over the straight-alpha pixels before.
+template <class D>
+HWY_INLINE hn::Vec<D> BilinearOver(D d, const hn::Vec<D>* texel, const hn::Vec<D>* weight, hn::Vec<D> before)
+{
+    using V = hn::Vec<D>;
+    const hn::RebindToUnsigned<D> du;
+    const auto k = [&](int32_t value) { return hn::Set(d, value); };
+    const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
+    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
+    V coverage = hn::Zero(d);
+    V red = hn::Zero(d);
+    V green = hn::Zero(d);
+    V blue = hn::Zero(d);
+    for (int i = 0; i < 4; ++i) {
+        const V a = hn::ShiftRight<16>(hn::Mul(weight[i], top(texel[i])));
+        coverage = hn::Add(coverage, a);
+        red = hn::Add(red, hn::Mul(a, channel(texel[i], 16)));
+        green = hn::Add(green, hn::Mul(a, channel(texel[i], 8)));
+        blue = hn::Add(blue, hn::Mul(a, channel(texel[i], 0)));
+    }
+    red = hn::ShiftRight<8>(red);
+    green = hn::ShiftRight<8>(green);
+    blue = hn::ShiftRight<8>(blue);
+    const V opaque = hn::Or(hn::Or(k(int32_t(0xFF000000u)), hn::ShiftLeft<16>(hn::And(red, k(0xFF)))),
+                            hn::Or(hn::ShiftLeft<8>(hn::And(green, k(0xFF))), hn::And(blue, k(0xFF))));
+    // Premultiplied source over the straight-alpha destination.
+    const V destAlpha = top(before);
+    const V destWeight = hn::Sub(k(256), coverage);
+    const V alpha = hn::Sub(k(256), hn::ShiftRight<8>(hn::Mul(hn::Sub(k(256), destAlpha), destWeight)));
+    const auto mixed = [&](V source, int shift) {
+        const V numerator = hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(before, shift), destAlpha)), destWeight),
+                                    hn::ShiftLeft<8>(source));
+        return hn::ShiftLeftSame(hn::And(Quotient(d, numerator, alpha), k(0xFF)), shift);
+    };
+    const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(alpha, k(1))), mixed(red, 16)),
+                             hn::Or(mixed(green, 8), mixed(blue, 0)));
+    const V drawn = hn::IfThenElse(hn::Gt(coverage, k(250)), opaque, blended);
+    return hn::IfThenElse(hn::Eq(coverage, hn::Zero(d)), before, drawn);
+}
+
 size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t stride, int32_t u, int32_t v,
                   int32_t su, int32_t sv)
 {
@@ -494,11 +536,7 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
     const size_t lanes = hn::Lanes(d);
     const auto k = [&](int32_t value) { return hn::Set(d, value); };
     const auto* texels = reinterpret_cast<const int32_t*>(pixels);
-    const auto channel = [&](V pixel, int shift) {
-        return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF));
-    };
     const hn::RebindToUnsigned<decltype(d)> du;
-    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
     // Unsigned 32-bit products shifted down 16 bits.
     const auto productHigh = [&](V a, V b) {
         return hn::BitCast(d, hn::ShiftRight<16>(hn::Mul(hn::BitCast(du, a), hn::BitCast(du, b))));
@@ -520,46 +558,81 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
                             hn::GatherIndex(d, texels, hn::Add(index, k(stride + 1)))};
         const V weight[4] = {productHigh(gu, gv), productHigh(fu, gv), productHigh(gu, fv),
                              productHigh(fu, fv)};
-        V coverage = hn::Zero(d);
-        V red = hn::Zero(d);
-        V green = hn::Zero(d);
-        V blue = hn::Zero(d);
-        for (int i = 0; i < 4; ++i) {
-            const V a = hn::ShiftRight<16>(hn::Mul(weight[i], top(texel[i])));
-            coverage = hn::Add(coverage, a);
-            red = hn::Add(red, hn::Mul(a, channel(texel[i], 16)));
-            green = hn::Add(green, hn::Mul(a, channel(texel[i], 8)));
-            blue = hn::Add(blue, hn::Mul(a, channel(texel[i], 0)));
+        auto* const out = reinterpret_cast<int32_t*>(dest + j);
+        hn::StoreU(BilinearOver(d, texel, weight, hn::LoadU(d, out)), d, out);
+    }
+    return j;
+}
+
+// The rotated row when the source moves by one whole pixel a column along its row: every pixel
+// has the same four weights and its texels follow one another, so they are loaded, not gathered.
+// On 16-bit lanes, four to a pixel: a texel's coverage (weight x alpha) >> 16 is the upper half of
+// a product, and every coverage-weighted channel and their sums fit 16 bits (the coverages add up
+// to 255 at most). Over an opaque destination the rule needs no division: the new alpha is 255
+// and each channel ((d x 255) >> 8) x (256 - coverage) >> 8 plus the sample's channel. Pieces
+// with a destination pixel that is not opaque are drawn by the general rule on 32-bit lanes.
+size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint32_t* row1, uint32_t fu,
+                  uint32_t fv)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    using V = hn::Vec<decltype(d16)>;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const hn::Repartition<uint8_t, decltype(d16)> dBytes;
+    const hn::Repartition<int32_t, decltype(d8)> d32;
+    using V32 = hn::Vec<decltype(d32)>;
+    const size_t perVector = hn::Lanes(d16) / 4;
+    const auto k = [&](uint16_t value) { return hn::Set(d16, value); };
+    const auto alphaLane = hn::Eq(hn::And(hn::Iota(d16, 0), k(3)), k(3));
+    // Lane 3 of each pixel in all four of its lanes.
+    alignas(16) static constexpr uint8_t kSpread[16] = {6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15};
+    const V spreadIndices = hn::BitCast(d16, hn::LoadDup128(dBytes, kSpread));
+    const auto spread = [&](V v) { return hn::TableLookupBytes(v, spreadIndices); };
+    const uint32_t gu = 0x10000 - fu;
+    const uint32_t gv = 0x10000 - fv;
+    const uint32_t weights[4] = {(gu * gv) >> 16, (fu * gv) >> 16, (gu * fv) >> 16, (fu * fv) >> 16};
+    const V weight16[4] = {k(uint16_t(weights[0])), k(uint16_t(weights[1])), k(uint16_t(weights[2])),
+                           k(uint16_t(weights[3]))};
+    const V32 weight32[4] = {hn::Set(d32, int32_t(weights[0])), hn::Set(d32, int32_t(weights[1])),
+                             hn::Set(d32, int32_t(weights[2])), hn::Set(d32, int32_t(weights[3]))};
+    const auto bytes = [](const uint32_t* pixels) { return reinterpret_cast<const uint8_t*>(pixels); };
+    size_t j = 0;
+    for (; j + perVector <= count; j += perVector) {
+        const uint32_t* const from[4] = {row0 + j, row0 + j + 1, row1 + j, row1 + j + 1};
+        V32 raw[4];
+        for (int i = 0; i < 4; ++i)
+            raw[i] = hn::BitCast(d32, hn::LoadU(d8, bytes(from[i])));
+        // Clear texels all round leave the destination as it is.
+        const V32 anyAlpha = hn::And(hn::Or(hn::Or(raw[0], raw[1]), hn::Or(raw[2], raw[3])),
+                                     hn::Set(d32, int32_t(0xFF000000u)));
+        if (hn::AllTrue(d32, hn::Eq(anyAlpha, hn::Zero(d32))))
+            continue;
+        auto* const out = reinterpret_cast<uint8_t*>(dest + j);
+        const V before = hn::PromoteTo(d16, hn::LoadU(d8, out));
+        if (!hn::AllTrue(d16, hn::Eq(spread(before), k(255)))) {
+            const V32 blended = BilinearOver(d32, raw, weight32, hn::BitCast(d32, hn::LoadU(d8, out)));
+            hn::StoreU(hn::BitCast(d8, blended), d8, out);
+            continue;
         }
-        red = hn::ShiftRight<8>(red);
-        green = hn::ShiftRight<8>(green);
-        blue = hn::ShiftRight<8>(blue);
-        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
-        const V opaque = hn::Or(hn::Or(k(int32_t(0xFF000000u)), hn::ShiftLeft<16>(hn::And(red, k(0xFF)))),
-                                hn::Or(hn::ShiftLeft<8>(hn::And(green, k(0xFF))), hn::And(blue, k(0xFF))));
-        // Premultiplied source over the straight-alpha destination.
-        const V destAlpha = top(before);
-        const V destWeight = hn::Sub(k(256), coverage);
-        const V alpha = hn::Sub(k(256), hn::ShiftRight<8>(hn::Mul(hn::Sub(k(256), destAlpha), destWeight)));
-        const auto mixed = [&](V source, int shift) {
-            const V numerator =
-                hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(before, shift), destAlpha)), destWeight),
-                        hn::ShiftLeft<8>(source));
-            return hn::ShiftLeftSame(hn::And(Quotient(d, numerator, alpha), k(0xFF)), shift);
-        };
-        const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(alpha, k(1))), mixed(red, 16)),
-                                 hn::Or(mixed(green, 8), mixed(blue, 0)));
-        const V drawn = hn::IfThenElse(hn::Gt(coverage, k(250)), opaque, blended);
-        hn::StoreU(hn::IfThenElse(hn::Eq(coverage, hn::Zero(d)), before, drawn), d,
-                   reinterpret_cast<int32_t*>(dest + j));
+        V sums = hn::Zero(d16);
+        for (int i = 0; i < 4; ++i) {
+            const V texel = hn::PromoteTo(d16, hn::BitCast(d8, raw[i]));
+            const V coverage = hn::MulHigh(weight16[i], spread(texel));
+            sums = hn::Add(sums, hn::Mul(coverage, hn::IfThenElse(alphaLane, k(1), texel)));
+        }
+        const V coverage = spread(sums);
+        const V color = hn::ShiftRight<8>(sums);
+        const V kept = hn::ShiftRight<8>(hn::Mul(hn::ShiftRight<8>(hn::Mul(before, k(255))), hn::Sub(k(256), coverage)));
+        const V drawn = hn::IfThenElse(hn::Gt(coverage, k(250)), color, hn::Add(kept, color));
+        const V result = hn::IfThenElse(alphaLane, k(255), drawn);
+        StoreBytes(d8, hn::IfThenElse(hn::Eq(coverage, hn::Zero(d16)), before, result), out);
     }
     return j;
 }
 
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8, ReduceRow,  Rows16,     Samples,
-                                     BlendRow, NearestRow, RotatedRow, HalveRow};
+    static const BlitKernels kernels{Columns8,   ReduceRow,  Rows16,   Samples,   BlendRow,
+                                     NearestRow, RotatedRow, HalveRow, UprightRow};
     return &kernels;
 }
 

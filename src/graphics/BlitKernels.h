@@ -75,6 +75,13 @@ struct BlitKernels {
     // reduceRow does.
     void (*halveRow)(const uint32_t* row0, const uint32_t* row1, uint16_t weight, size_t outputs,
                      uint32_t* samples, uint32_t* dest);
+    // rotatedRow where the source moves one whole pixel a column along its row: pixel j takes the
+    // bilinear sample of row0[j], row0[j + 1], row1[j] and row1[j + 1] with the 16.16 fractions
+    // fu and fv (odd, below 0x10000) that every pixel of the row has. Reads count + 1 texels of
+    // each row at most. Draws the whole vectors of count pixels and returns how many pixels that
+    // was.
+    size_t (*uprightRow)(uint32_t* dest, size_t count, const uint32_t* row0, const uint32_t* row1, uint32_t fu,
+                         uint32_t fv);
 };
 
 // The routines for the best instruction set the processor has, or nullptr when that is plain
@@ -179,6 +186,35 @@ inline size_t NearestWholeRow(const BlitKernels& kernels, uint32_t* dest, const 
         CopyFew(destCopy, dest + done, n);
         CopyFew(columnCopy, columns + done, n);
         const size_t drawn = std::min(n, kernels.nearestRow(destCopy, source, width, columnCopy, padded));
+        CopyFew(dest + done, destCopy, drawn);
+        done += drawn;
+        if (drawn < n)
+            break;
+    }
+    return done;
+}
+
+// uprightRow over all count pixels: the tail goes through it on padded copies of the
+// destination and of the count + 1 texels it reads from each row (clear ones after them).
+inline size_t UprightWholeRow(const BlitKernels& kernels, uint32_t* dest, size_t count, const uint32_t* row0,
+                              const uint32_t* row1, uint32_t fu, uint32_t fv)
+{
+    constexpr size_t kPad = 64;
+    size_t done = kernels.uprightRow(dest, count, row0, row1, fu, fv);
+    while (done < count) {
+        const size_t n = std::min(kPad, count - done);
+        const size_t padded = PaddedCount(n, kPad);
+        uint32_t destCopy[kPad];
+        uint32_t topCopy[kPad + kPadStep];
+        uint32_t bottomCopy[kPad + kPadStep];
+        ClearLastStep(destCopy, n, 0u);
+        ClearLastStep(topCopy, n + 1, 0u);
+        ClearLastStep(bottomCopy, n + 1, 0u);
+        topCopy[padded] = bottomCopy[padded] = 0;
+        CopyFew(destCopy, dest + done, n);
+        CopyFew(topCopy, row0 + done, n + 1);
+        CopyFew(bottomCopy, row1 + done, n + 1);
+        const size_t drawn = std::min(n, kernels.uprightRow(destCopy, padded, topCopy, bottomCopy, fu, fv));
         CopyFew(dest + done, destCopy, drawn);
         done += drawn;
         if (drawn < n)
