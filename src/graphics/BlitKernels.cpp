@@ -454,11 +454,25 @@ size_t NearestRow(uint32_t* dest, const uint32_t* source, size_t width, const in
         const auto offset = hn::BitCast(du, hn::Sub(column, k(first)));
         const bool near =
             size_t(first) + lanes <= width && hn::AllTrue(du, hn::Lt(offset, hn::Set(du, uint32_t(lanes))));
-        const V texel = near ? hn::TableLookupLanes(hn::LoadU(d, texels + first),
-                                                    hn::IndicesFromVec(d, hn::BitCast(d, offset)))
-                             : hn::GatherIndex(d, texels, column);
-        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+        // Columns within two vectors of the first (a reduction by up to 2) come from two loads.
+        const bool twoNear = !near && size_t(first) + 2 * lanes <= width &&
+                             hn::AllTrue(du, hn::Lt(offset, hn::Set(du, uint32_t(2 * lanes))));
+        V texel;
+        if (near) {
+            texel = hn::TableLookupLanes(hn::LoadU(d, texels + first), hn::IndicesFromVec(d, hn::BitCast(d, offset)));
+        } else if (twoNear) {
+            const auto inVector = hn::IndicesFromVec(d, hn::BitCast(d, hn::And(offset, hn::Set(du, uint32_t(lanes - 1)))));
+            texel = hn::IfThenElse(hn::RebindMask(d, hn::Lt(offset, hn::Set(du, uint32_t(lanes)))),
+                                   hn::TableLookupLanes(hn::LoadU(d, texels + first), inVector),
+                                   hn::TableLookupLanes(hn::LoadU(d, texels + first + lanes), inVector));
+        } else {
+            texel = hn::GatherIndex(d, texels, column);
+        }
         const V a = top(texel);
+        // Clear texels leave the destination as it is.
+        if (hn::AllTrue(d, hn::Eq(a, hn::Zero(d))))
+            continue;
+        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
         const V destAlpha = top(before);
         // Over a destination that keeps its alpha: an opaque one takes the source's alpha as the
         // weight; any other gets alpha da + (255 - da) a / 255 and weight 255 a / alpha.
