@@ -608,6 +608,10 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
                            k(uint16_t(weights[3]))};
     const V32 weight32[4] = {hn::Set(d32, int32_t(weights[0])), hn::Set(d32, int32_t(weights[1])),
                              hn::Set(d32, int32_t(weights[2])), hn::Set(d32, int32_t(weights[3]))};
+    // An opaque texel's coverage, and their sum (above 250, as the weights add up to 0x10000 less
+    // at most 3).
+    const V opaqueCoverage[4] = {k(uint16_t((weights[0] * 255) >> 16)), k(uint16_t((weights[1] * 255) >> 16)),
+                                 k(uint16_t((weights[2] * 255) >> 16)), k(uint16_t((weights[3] * 255) >> 16))};
     const auto bytes = [](const uint32_t* pixels) { return reinterpret_cast<const uint8_t*>(pixels); };
     size_t j = 0;
     for (; j + perVector <= count; j += perVector) {
@@ -621,21 +625,35 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
         if (hn::AllTrue(d32, hn::Eq(anyAlpha, hn::Zero(d32))))
             continue;
         auto* const out = reinterpret_cast<uint8_t*>(dest + j);
+        // Opaque texels all round have the row's fixed coverage, above 250: the sample replaces
+        // the destination.
+        const V32 allAlpha = hn::And(hn::And(hn::And(raw[0], raw[1]), hn::And(raw[2], raw[3])),
+                                     hn::Set(d32, int32_t(0xFF000000u)));
+        if (hn::AllTrue(d32, hn::Eq(allAlpha, hn::Set(d32, int32_t(0xFF000000u))))) {
+            V sums = hn::Zero(d16);
+            for (int i = 0; i < 4; ++i)
+                sums = hn::Add(sums, hn::Mul(opaqueCoverage[i], hn::PromoteTo(d16, hn::BitCast(d8, raw[i]))));
+            StoreBytes(d8, hn::IfThenElse(alphaLane, k(255), hn::ShiftRight<8>(sums)), out);
+            continue;
+        }
         const V before = hn::PromoteTo(d16, hn::LoadU(d8, out));
         if (!hn::AllTrue(d16, hn::Eq(spread(before), k(255)))) {
             const V32 blended = BilinearOver(d32, raw, weight32, hn::BitCast(d32, hn::LoadU(d8, out)));
             hn::StoreU(hn::BitCast(d8, blended), d8, out);
             continue;
         }
+        // The alpha lanes of the sums are left unused.
         V sums = hn::Zero(d16);
+        V coverage = hn::Zero(d16);
         for (int i = 0; i < 4; ++i) {
             const V texel = hn::PromoteTo(d16, hn::BitCast(d8, raw[i]));
-            const V coverage = hn::MulHigh(weight16[i], spread(texel));
-            sums = hn::Add(sums, hn::Mul(coverage, hn::IfThenElse(alphaLane, k(1), texel)));
+            const V texelCoverage = hn::MulHigh(weight16[i], spread(texel));
+            coverage = hn::Add(coverage, texelCoverage);
+            sums = hn::Add(sums, hn::Mul(texelCoverage, texel));
         }
-        const V coverage = spread(sums);
         const V color = hn::ShiftRight<8>(sums);
-        const V kept = hn::ShiftRight<8>(hn::Mul(hn::ShiftRight<8>(hn::Mul(before, k(255))), hn::Sub(k(256), coverage)));
+        // (d x 255) >> 8 is d - 1, or 0 for 0.
+        const V kept = hn::ShiftRight<8>(hn::Mul(hn::SaturatedSub(before, k(1)), hn::Sub(k(256), coverage)));
         const V drawn = hn::IfThenElse(hn::Gt(coverage, k(250)), color, hn::Add(kept, color));
         const V result = hn::IfThenElse(alphaLane, k(255), drawn);
         StoreBytes(d8, hn::IfThenElse(hn::Eq(coverage, hn::Zero(d16)), before, result), out);
