@@ -474,6 +474,28 @@ size_t NearestRow(uint32_t* dest, const uint32_t* source, size_t width, const in
             continue;
         const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
         const V destAlpha = top(before);
+        if (hn::AllTrue(d, hn::Eq(destAlpha, k(255)))) {
+            // Over opaque pixels: the alpha stays 255, red and green become (d x (256 - a) + s x a) >> 8
+            // and blue the two products shifted apart and added. Each pixel's red and blue, and its
+            // alpha and green, are multiplied as pairs of 16-bit lanes (every sum fits); alpha 0
+            // gives the destination back.
+            const auto d16 = hn::Repartition<uint16_t, decltype(d)>();
+            const auto pairs = [&](V x, V y) { return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y))); };
+            const V lowBytes = k(0x00FF00FF);
+            const V a16 = hn::Or(a, hn::ShiftLeft<16>(a));
+            const V keep16 = hn::Sub(k(0x01000100), a16);
+            const V redBlueKept = pairs(hn::And(before, lowBytes), keep16);
+            const V redBlueDrawn = pairs(hn::And(texel, lowBytes), a16);
+            const V alphaGreenKept = pairs(hn::And(hn::ShiftRight<8>(before), lowBytes), keep16);
+            const V alphaGreenDrawn = pairs(hn::And(hn::ShiftRight<8>(texel), lowBytes), a16);
+            const V red = hn::And(hn::ShiftRight<8>(hn::Add(redBlueKept, redBlueDrawn)), k(0x00FF0000));
+            const V green = hn::And(hn::Add(alphaGreenKept, alphaGreenDrawn), k(0xFF00));
+            const V blue = hn::Add(hn::And(hn::ShiftRight<8>(redBlueKept), k(0xFF)),
+                                   hn::And(hn::ShiftRight<8>(redBlueDrawn), k(0xFF)));
+            hn::StoreU(hn::Or(hn::Or(k(int32_t(0xFF000000u)), red), hn::Or(green, blue)), d,
+                       reinterpret_cast<int32_t*>(dest + j));
+            continue;
+        }
         // Over a destination that keeps its alpha: an opaque one takes the source's alpha as the
         // weight; any other gets alpha da + (255 - da) a / 255 and weight 255 a / alpha.
         const auto opaqueDest = hn::Eq(destAlpha, k(255));
