@@ -602,83 +602,95 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
 
 // The rotated row when the source moves by one whole pixel a column along its row: every pixel
 // has the same four weights and its texels follow one another, so they are loaded, not gathered.
-// On 16-bit lanes, four to a pixel: a texel's coverage (weight x alpha) >> 16 is the upper half of
-// a product, and every coverage-weighted channel and their sums fit 16 bits (the coverages add up
-// to 255 at most). Over an opaque destination the rule needs no division: the new alpha is 255
-// and each channel ((d x 255) >> 8) x (256 - coverage) >> 8 plus the sample's channel. Pieces
-// with a destination pixel that is not opaque are drawn by the general rule on 32-bit lanes.
+// Over opaque destination pixels the rule needs no division: the new alpha is 255 and each
+// channel ((d x 255) >> 8) x (256 - coverage) >> 8, that is (d - 1, or 0 for 0) x (256 -
+// coverage) >> 8, plus the sample's channel. There the channels are worked on as pairs of 16-bit
+// lanes, red with blue and alpha with green: a texel's coverage (weight x alpha) >> 16 is the upper
+// half of a 16-bit product, and every coverage-weighted channel and their sums fit 16 bits (the
+// coverages add up to 255 at most). Vectors with a destination pixel that is not opaque are drawn
+// by the general rule.
 size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint32_t* row1, uint32_t fu,
                   uint32_t fv)
 {
-    const hn::ScalableTag<uint16_t> d16;
-    using V = hn::Vec<decltype(d16)>;
-    const hn::Rebind<uint8_t, decltype(d16)> d8;
-    const hn::Repartition<uint8_t, decltype(d16)> dBytes;
-    const hn::Repartition<int32_t, decltype(d8)> d32;
-    using V32 = hn::Vec<decltype(d32)>;
-    const size_t perVector = hn::Lanes(d16) / 4;
-    const auto k = [&](uint16_t value) { return hn::Set(d16, value); };
-    const auto alphaLane = hn::Eq(hn::And(hn::Iota(d16, 0), k(3)), k(3));
-    // Lane 3 of each pixel in all four of its lanes.
-    alignas(16) static constexpr uint8_t kSpread[16] = {6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15};
-    const V spreadIndices = hn::BitCast(d16, hn::LoadDup128(dBytes, kSpread));
-    const auto spread = [&](V v) { return hn::TableLookupBytes(v, spreadIndices); };
+    const hn::ScalableTag<int32_t> d;
+    using V = hn::Vec<decltype(d)>;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint16_t, decltype(d)> d16;
+    const size_t lanes = hn::Lanes(d);
+    const auto k = [&](uint32_t value) { return hn::Set(d, int32_t(value)); };
+    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
+    const auto pairs = [&](V x, V y) { return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y))); };
+    const auto pairsHigh = [&](V x, V y) {
+        return hn::BitCast(d, hn::MulHigh(hn::BitCast(d16, x), hn::BitCast(d16, y)));
+    };
+    const auto pairsDown = [&](V x) { return hn::BitCast(d, hn::ShiftRight<8>(hn::BitCast(d16, x))); };
+    const V lowBytes = k(0x00FF00FF);
+    // Red and blue, or alpha and green, each pair in the low bytes of two 16-bit lanes, made back
+    // into a pixel of alpha 255 (alpha and green's upper lane is dropped).
+    const auto opaquePixel = [&](V redBlue, V alphaGreen) {
+        return hn::Or(hn::Or(redBlue, hn::ShiftLeft<8>(alphaGreen)), k(0xFF000000u));
+    };
     const uint32_t gu = 0x10000 - fu;
     const uint32_t gv = 0x10000 - fv;
     const uint32_t weights[4] = {(gu * gv) >> 16, (fu * gv) >> 16, (gu * fv) >> 16, (fu * fv) >> 16};
-    const V weight16[4] = {k(uint16_t(weights[0])), k(uint16_t(weights[1])), k(uint16_t(weights[2])),
-                           k(uint16_t(weights[3]))};
-    const V32 weight32[4] = {hn::Set(d32, int32_t(weights[0])), hn::Set(d32, int32_t(weights[1])),
-                             hn::Set(d32, int32_t(weights[2])), hn::Set(d32, int32_t(weights[3]))};
-    // An opaque texel's coverage, and their sum (above 250, as the weights add up to 0x10000 less
-    // at most 3).
-    const V opaqueCoverage[4] = {k(uint16_t((weights[0] * 255) >> 16)), k(uint16_t((weights[1] * 255) >> 16)),
-                                 k(uint16_t((weights[2] * 255) >> 16)), k(uint16_t((weights[3] * 255) >> 16))};
-    const auto bytes = [](const uint32_t* pixels) { return reinterpret_cast<const uint8_t*>(pixels); };
+    V weight[4];
+    V weightPair[4];
+    // An opaque texel's coverage in both lanes; these add up to more than 250, as the weights add up
+    // to 0x10000 less at most 3.
+    V opaqueCoverage[4];
+    for (int i = 0; i < 4; ++i) {
+        weight[i] = k(weights[i]);
+        weightPair[i] = k(weights[i] * 0x10001u);
+        opaqueCoverage[i] = k(((weights[i] * 255) >> 16) * 0x10001u);
+    }
+    const auto* const top0 = reinterpret_cast<const int32_t*>(row0);
+    const auto* const top1 = reinterpret_cast<const int32_t*>(row1);
     size_t j = 0;
-    for (; j + perVector <= count; j += perVector) {
-        const uint32_t* const from[4] = {row0 + j, row0 + j + 1, row1 + j, row1 + j + 1};
-        V32 raw[4];
-        for (int i = 0; i < 4; ++i)
-            raw[i] = hn::BitCast(d32, hn::LoadU(d8, bytes(from[i])));
+    for (; j + lanes <= count; j += lanes) {
+        const V texel[4] = {hn::LoadU(d, top0 + j), hn::LoadU(d, top0 + j + 1), hn::LoadU(d, top1 + j),
+                            hn::LoadU(d, top1 + j + 1)};
         // Clear texels all round leave the destination as it is.
-        const V32 anyAlpha = hn::And(hn::Or(hn::Or(raw[0], raw[1]), hn::Or(raw[2], raw[3])),
-                                     hn::Set(d32, int32_t(0xFF000000u)));
-        if (hn::AllTrue(d32, hn::Eq(anyAlpha, hn::Zero(d32))))
+        const V anyAlpha = hn::And(hn::Or(hn::Or(texel[0], texel[1]), hn::Or(texel[2], texel[3])), k(0xFF000000u));
+        if (hn::AllTrue(d, hn::Eq(anyAlpha, hn::Zero(d))))
             continue;
-        auto* const out = reinterpret_cast<uint8_t*>(dest + j);
-        // Opaque texels all round have the row's fixed coverage, above 250: the sample replaces
-        // the destination.
-        const V32 allAlpha = hn::And(hn::And(hn::And(raw[0], raw[1]), hn::And(raw[2], raw[3])),
-                                     hn::Set(d32, int32_t(0xFF000000u)));
-        if (hn::AllTrue(d32, hn::Eq(allAlpha, hn::Set(d32, int32_t(0xFF000000u))))) {
-            V sums = hn::Zero(d16);
-            for (int i = 0; i < 4; ++i)
-                sums = hn::Add(sums, hn::Mul(opaqueCoverage[i], hn::PromoteTo(d16, hn::BitCast(d8, raw[i]))));
-            StoreBytes(d8, hn::IfThenElse(alphaLane, k(255), hn::ShiftRight<8>(sums)), out);
-            continue;
-        }
-        const V before = hn::PromoteTo(d16, hn::LoadU(d8, out));
-        if (!hn::AllTrue(d16, hn::Eq(spread(before), k(255)))) {
-            const V32 blended = BilinearOver(d32, raw, weight32, hn::BitCast(d32, hn::LoadU(d8, out)));
-            hn::StoreU(hn::BitCast(d8, blended), d8, out);
+        auto* const out = reinterpret_cast<int32_t*>(dest + j);
+        V redBlue = hn::Zero(d);
+        V alphaGreen = hn::Zero(d);
+        // Opaque texels all round: the sample replaces the destination.
+        const V allAlpha = hn::And(hn::And(hn::And(texel[0], texel[1]), hn::And(texel[2], texel[3])), k(0xFF000000u));
+        if (hn::AllTrue(d, hn::Eq(allAlpha, k(0xFF000000u)))) {
+            for (int i = 0; i < 4; ++i) {
+                redBlue = hn::Add(redBlue, pairs(hn::And(texel[i], lowBytes), opaqueCoverage[i]));
+                alphaGreen = hn::Add(alphaGreen, pairs(hn::And(hn::ShiftRight<8>(texel[i]), lowBytes), opaqueCoverage[i]));
+            }
+            hn::StoreU(opaquePixel(pairsDown(redBlue), pairsDown(alphaGreen)), d, out);
             continue;
         }
-        // The alpha lanes of the sums are left unused.
-        V sums = hn::Zero(d16);
-        V coverage = hn::Zero(d16);
+        const V before = hn::LoadU(d, out);
+        if (!hn::AllTrue(d, hn::Eq(top(before), k(255)))) {
+            hn::StoreU(BilinearOver(d, texel, weight, before), d, out);
+            continue;
+        }
+        V coverage = hn::Zero(d);
         for (int i = 0; i < 4; ++i) {
-            const V texel = hn::PromoteTo(d16, hn::BitCast(d8, raw[i]));
-            const V texelCoverage = hn::MulHigh(weight16[i], spread(texel));
+            const V alpha = top(texel[i]);
+            const V texelCoverage = pairsHigh(weightPair[i], hn::Or(alpha, hn::ShiftLeft<16>(alpha)));
             coverage = hn::Add(coverage, texelCoverage);
-            sums = hn::Add(sums, hn::Mul(texelCoverage, texel));
+            redBlue = hn::Add(redBlue, pairs(hn::And(texel[i], lowBytes), texelCoverage));
+            alphaGreen = hn::Add(alphaGreen, pairs(hn::And(hn::ShiftRight<8>(texel[i]), lowBytes), texelCoverage));
         }
-        const V color = hn::ShiftRight<8>(sums);
-        // (d x 255) >> 8 is d - 1, or 0 for 0.
-        const V kept = hn::ShiftRight<8>(hn::Mul(hn::SaturatedSub(before, k(1)), hn::Sub(k(256), coverage)));
-        const V drawn = hn::IfThenElse(hn::Gt(coverage, k(250)), color, hn::Add(kept, color));
-        const V result = hn::IfThenElse(alphaLane, k(255), drawn);
-        StoreBytes(d8, hn::IfThenElse(hn::Eq(coverage, hn::Zero(d16)), before, result), out);
+        const V sampleRedBlue = pairsDown(redBlue);
+        const V sampleAlphaGreen = pairsDown(alphaGreen);
+        const V keep = hn::Sub(k(0x01000100), coverage);
+        const auto kept = [&](V channels) {
+            const V less = hn::BitCast(d, hn::SaturatedSub(hn::BitCast(d16, channels), hn::Set(d16, uint16_t(1))));
+            return pairsDown(pairs(less, keep));
+        };
+        const V mixed = opaquePixel(hn::Add(kept(hn::And(before, lowBytes)), sampleRedBlue),
+                                    hn::Add(kept(hn::And(hn::ShiftRight<8>(before), lowBytes)), sampleAlphaGreen));
+        const V drawn =
+            hn::IfThenElse(hn::Gt(coverage, k(250 * 0x10001u)), opaquePixel(sampleRedBlue, sampleAlphaGreen), mixed);
+        hn::StoreU(hn::IfThenElse(hn::Eq(coverage, hn::Zero(d)), before, drawn), d, out);
     }
     return j;
 }
