@@ -57,11 +57,12 @@ struct BlitKernels {
     // The unscaled blit's rule for look: dest[j] takes pixels[j] drawn over it. Draws the whole
     // vectors of count pixels and returns how many pixels that was.
     size_t (*blendRow)(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look);
-    // The nearest-pixel stretch's rule: dest[j] takes source[columns[j]] (of a row width pixels
-    // long) blended over it by the source's alpha, where that is not 0. Draws the whole vectors of
-    // count pixels and returns how many pixels that was.
-    size_t (*nearestRow)(uint32_t* dest, const uint32_t* source, size_t width, const int32_t* columns,
-                         size_t count);
+    // The nearest-pixel stretch's rule on rows destination rows from dest on, destStride pixels
+    // apart, that take the same source row: pixel j of each takes source[columns[j]] (of a row
+    // width pixels long) blended over it by the source's alpha, where that is not 0. Draws the
+    // whole vectors of count pixels and returns how many pixels that was.
+    size_t (*nearestRow)(uint32_t* dest, size_t destStride, size_t rows, const uint32_t* source, size_t width,
+                         const int32_t* columns, size_t count);
     // The rotated blit's normal white rule from dest[0] on: pixel j takes the bilinear sample at
     // 16.16 position (u + j * su, v + j * sv) of the source whose row r starts at
     // pixels + r * stride, where every footprint lies inside and every index fits 31 bits. Draws
@@ -171,27 +172,34 @@ inline size_t BlendWholeRow(const BlitKernels& kernels, uint32_t* dest, const ui
     return done;
 }
 
-inline size_t NearestWholeRow(const BlitKernels& kernels, uint32_t* dest, const uint32_t* source, size_t width,
-                              const int32_t* columns, size_t count)
+inline size_t NearestWholeRow(const BlitKernels& kernels, uint32_t* dest, size_t destStride, size_t rows,
+                              const uint32_t* source, size_t width, const int32_t* columns, size_t count)
 {
     constexpr size_t kPad = 64;
-    size_t done = kernels.nearestRow(dest, source, width, columns, count);
-    while (done < count) {
-        const size_t n = std::min(kPad, count - done);
-        const size_t padded = PaddedCount(n, kPad);
-        uint32_t destCopy[kPad];
-        int32_t columnCopy[kPad];
-        ClearLastStep(destCopy, n, 0u);
-        ClearLastStep(columnCopy, n, columns[done]);
-        CopyFew(destCopy, dest + done, n);
-        CopyFew(columnCopy, columns + done, n);
-        const size_t drawn = std::min(n, kernels.nearestRow(destCopy, source, width, columnCopy, padded));
-        CopyFew(dest + done, destCopy, drawn);
-        done += drawn;
-        if (drawn < n)
-            break;
+    const size_t whole = kernels.nearestRow(dest, destStride, rows, source, width, columns, count);
+    size_t least = count;
+    for (size_t r = 0; r < rows; ++r) {
+        uint32_t* const line = dest + r * destStride;
+        size_t done = whole;
+        while (done < count) {
+            const size_t n = std::min(kPad, count - done);
+            const size_t padded = PaddedCount(n, kPad);
+            uint32_t destCopy[kPad];
+            int32_t columnCopy[kPad];
+            ClearLastStep(destCopy, n, 0u);
+            ClearLastStep(columnCopy, n, columns[done]);
+            CopyFew(destCopy, line + done, n);
+            CopyFew(columnCopy, columns + done, n);
+            const size_t drawn =
+                std::min(n, kernels.nearestRow(destCopy, kPad, 1, source, width, columnCopy, padded));
+            CopyFew(line + done, destCopy, drawn);
+            done += drawn;
+            if (drawn < n)
+                break;
+        }
+        least = std::min(least, done);
     }
-    return done;
+    return least;
 }
 
 // uprightRow over all count pixels: the tail goes through it on padded copies of the

@@ -419,9 +419,10 @@ TEST(MemoryImageStretch, VectorReductionsMatchScalar)
 }
 
 // The nearest-pixel form takes a vector's texels from one load (enlargements), from two (reductions
-// by up to 2) or gathers them (larger ones), skips vectors of clear texels and blends over opaque
-// destinations in a form of its own: each geometry of the table, on rows wide enough for all three
-// and at every tail length, over opaque, mixed and clear destinations, must draw as the scalar code.
+// by up to 2) or gathers them (larger ones), draws the rows that take one source row from one fetch,
+// skips vectors of clear texels and blends over opaque destinations in a form of its own: each
+// geometry of the table, on rows wide enough for all three and at every tail length, over opaque,
+// mixed and clear destinations, must draw as the scalar code.
 TEST(MemoryImageStretch, NearestVectorRowsMatchScalar)
 {
     struct Case {
@@ -435,6 +436,7 @@ TEST(MemoryImageStretch, NearestVectorRowsMatchScalar)
         {"by 1", 1, 1, 0, 0, 0, 0, false},
         {"enlarged 4 times", 0.25f, 0.25f, 0, 0, 0, 0, false},
         {"enlarged 1.5 times", 2 / 3.0f, 0.5f, 1.3f, 0.7f, 0.5f, 0.25f, false},
+        {"enlarged 10 times down", 1, 0.1f, 0, 0.3f, 0, 0, false},
         {"reduced by 2", 2, 2, 0, 0, 0, 0, false},
         {"reduced by 2 from an odd column", 2, 1, 3, 1, 0, 0, false},
         {"reduced by 1.7", 1.7f, 1.3f, 0.4f, 0, 0, 0, false},
@@ -444,8 +446,8 @@ TEST(MemoryImageStretch, NearestVectorRowsMatchScalar)
     };
     enum class Dest { kOpaque, kMostlyOpaque, kRandom };
     constexpr int kDestWidth = 75;
-    constexpr int kDestHeight = 6;
-    const TRect<float> clip(0, 0, 61, 5);
+    constexpr int kDestHeight = 12;
+    const TRect<float> clip(0, 0, 61, 9);
     std::mt19937 random(2123);
     const int targets = ForEachVectorTarget([&](const std::string& target) {
         for (const Case& c : cases) {
