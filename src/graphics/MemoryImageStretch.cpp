@@ -540,8 +540,10 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
                     }
                     i += int(same) - 1;
                 } else if (!over) {
-                    for (size_t j = 0; j < texels.size(); ++j)
-                        texels[j] = sourceLine[size_t(columns[j])];
+                    // An enlargement's rows that take the same source row take the same texels.
+                    if (i == 0 || rows[size_t(i)] != rows[size_t(i) - 1])
+                        for (size_t j = 0; j < texels.size(); ++j)
+                            texels[j] = sourceLine[size_t(columns[j])];
                     if (kernels)
                         done = BlendWholeRow(*kernels, line, texels.data(), texels.size(), look);
                 }
