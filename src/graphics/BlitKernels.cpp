@@ -482,7 +482,8 @@ size_t BlendRow(uint32_t* dest, const uint32_t* pixels, size_t count, const Blit
     return look.additive ? AddRow(dest, pixels, count, look) : OverRow(dest, pixels, count, look);
 }
 
-size_t NearestRow(uint32_t* dest, const uint32_t* source, size_t width, const int32_t* columns, size_t count)
+size_t NearestRow(uint32_t* dest, size_t destStride, size_t rows, const uint32_t* source, size_t width,
+                  const int32_t* columns, size_t count)
 {
     const hn::ScalableTag<int32_t> d;
     using V = hn::Vec<decltype(d)>;
@@ -503,36 +504,116 @@ size_t NearestRow(uint32_t* dest, const uint32_t* source, size_t width, const in
         const auto offset = hn::BitCast(du, hn::Sub(column, k(first)));
         const bool near =
             size_t(first) + lanes <= width && hn::AllTrue(du, hn::Lt(offset, hn::Set(du, uint32_t(lanes))));
-        const V texel = near ? hn::TableLookupLanes(hn::LoadU(d, texels + first),
-                                                    hn::IndicesFromVec(d, hn::BitCast(d, offset)))
-                             : hn::GatherIndex(d, texels, column);
-        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
+        // Columns within two vectors of the first (a reduction by up to 2) come from two loads.
+        const bool twoNear = !near && size_t(first) + 2 * lanes <= width &&
+                             hn::AllTrue(du, hn::Lt(offset, hn::Set(du, uint32_t(2 * lanes))));
+        V texel;
+        if (near) {
+            texel = hn::TableLookupLanes(hn::LoadU(d, texels + first), hn::IndicesFromVec(d, hn::BitCast(d, offset)));
+        } else if (twoNear) {
+            const auto inVector = hn::IndicesFromVec(d, hn::BitCast(d, hn::And(offset, hn::Set(du, uint32_t(lanes - 1)))));
+            texel = hn::IfThenElse(hn::RebindMask(d, hn::Lt(offset, hn::Set(du, uint32_t(lanes)))),
+                                   hn::TableLookupLanes(hn::LoadU(d, texels + first), inVector),
+                                   hn::TableLookupLanes(hn::LoadU(d, texels + first + lanes), inVector));
+        } else {
+            texel = hn::GatherIndex(d, texels, column);
+        }
         const V a = top(texel);
-        const V destAlpha = top(before);
-        // Over a destination that keeps its alpha: an opaque one takes the source's alpha as the
-        // weight; any other gets alpha da + (255 - da) a / 255 and weight 255 a / alpha.
-        const auto opaqueDest = hn::Eq(destAlpha, k(255));
-        const V mixedAlpha =
-            hn::Add(destAlpha, hn::ShiftRight<23>(hn::Mul(hn::Mul(hn::Sub(k(255), destAlpha), a), k(32897))));
-        const V alpha = hn::IfThenElse(opaqueDest, k(255), mixedAlpha);
-        const V weight =
-            hn::AllTrue(d, opaqueDest)
-                ? a
-                : hn::IfThenElse(opaqueDest, a, Quotient(d, hn::Mul(a, k(255)), hn::Max(alpha, k(1))));
-        const V keep = hn::Sub(k(256), weight);
-        const auto mix = [&](int shift) {
-            return hn::ShiftRight<8>(
-                hn::Add(hn::Mul(channel(before, shift), keep), hn::Mul(channel(texel, shift), weight)));
-        };
-        const V blue = hn::Add(hn::ShiftRight<8>(hn::Mul(channel(before, 0), keep)),
-                               hn::ShiftRight<8>(hn::Mul(channel(texel, 0), weight)));
-        const V blended =
-            hn::Or(hn::Or(hn::ShiftLeft<24>(alpha), hn::ShiftLeft<16>(hn::And(mix(16), k(0xFF)))),
-                   hn::Or(hn::ShiftLeft<8>(hn::And(mix(8), k(0xFF))), hn::And(blue, k(0xFF))));
-        hn::StoreU(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d,
-                   reinterpret_cast<int32_t*>(dest + j));
+        // Clear texels leave the destination as it is.
+        if (hn::AllTrue(d, hn::Eq(a, hn::Zero(d))))
+            continue;
+        // The rows that take this source row take these texels.
+        for (size_t r = 0; r < rows; ++r) {
+            auto* const out = reinterpret_cast<int32_t*>(dest + r * destStride + j);
+            const V before = hn::LoadU(d, out);
+            const V destAlpha = top(before);
+            if (hn::AllTrue(d, hn::Eq(destAlpha, k(255)))) {
+                // Over opaque pixels: the alpha stays 255, red and green become (d x (256 - a) + s x a) >> 8
+                // and blue the two products shifted apart and added. Each pixel's red and blue, and its
+                // alpha and green, are multiplied as pairs of 16-bit lanes (every sum fits); alpha 0
+                // gives the destination back.
+                const auto d16 = hn::Repartition<uint16_t, decltype(d)>();
+                const auto pairs = [&](V x, V y) { return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y))); };
+                const V lowBytes = k(0x00FF00FF);
+                const V a16 = hn::Or(a, hn::ShiftLeft<16>(a));
+                const V keep16 = hn::Sub(k(0x01000100), a16);
+                const V redBlueKept = pairs(hn::And(before, lowBytes), keep16);
+                const V redBlueDrawn = pairs(hn::And(texel, lowBytes), a16);
+                const V alphaGreenKept = pairs(hn::And(hn::ShiftRight<8>(before), lowBytes), keep16);
+                const V alphaGreenDrawn = pairs(hn::And(hn::ShiftRight<8>(texel), lowBytes), a16);
+                const V red = hn::And(hn::ShiftRight<8>(hn::Add(redBlueKept, redBlueDrawn)), k(0x00FF0000));
+                const V green = hn::And(hn::Add(alphaGreenKept, alphaGreenDrawn), k(0xFF00));
+                const V blue = hn::Add(hn::And(hn::ShiftRight<8>(redBlueKept), k(0xFF)),
+                                       hn::And(hn::ShiftRight<8>(redBlueDrawn), k(0xFF)));
+                hn::StoreU(hn::Or(hn::Or(k(int32_t(0xFF000000u)), red), hn::Or(green, blue)), d, out);
+                continue;
+            }
+            // Over a destination that keeps its alpha: an opaque one takes the source's alpha as the
+            // weight; any other gets alpha da + (255 - da) a / 255 and weight 255 a / alpha.
+            const auto opaqueDest = hn::Eq(destAlpha, k(255));
+            const V mixedAlpha =
+                hn::Add(destAlpha, hn::ShiftRight<23>(hn::Mul(hn::Mul(hn::Sub(k(255), destAlpha), a), k(32897))));
+            const V alpha = hn::IfThenElse(opaqueDest, k(255), mixedAlpha);
+            const V weight =
+                hn::AllTrue(d, opaqueDest)
+                    ? a
+                    : hn::IfThenElse(opaqueDest, a, Quotient(d, hn::Mul(a, k(255)), hn::Max(alpha, k(1))));
+            const V keep = hn::Sub(k(256), weight);
+            const auto mix = [&](int shift) {
+                return hn::ShiftRight<8>(
+                    hn::Add(hn::Mul(channel(before, shift), keep), hn::Mul(channel(texel, shift), weight)));
+            };
+            const V blue = hn::Add(hn::ShiftRight<8>(hn::Mul(channel(before, 0), keep)),
+                                   hn::ShiftRight<8>(hn::Mul(channel(texel, 0), weight)));
+            const V blended =
+                hn::Or(hn::Or(hn::ShiftLeft<24>(alpha), hn::ShiftLeft<16>(hn::And(mix(16), k(0xFF)))),
+                       hn::Or(hn::ShiftLeft<8>(hn::And(mix(8), k(0xFF))), hn::And(blue, k(0xFF))));
+            hn::StoreU(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d, out);
+        }
     }
     return j;
+}
+
+// The rotated blit's normal white rule on the lanes of d: the bilinear sample of the four texels
+// (top left, top right, bottom left, bottom right) with their 16-bit weights, premultiplied and
+// drawn over the straight-alpha pixels before.
+template <class D>
+HWY_INLINE hn::Vec<D> BilinearOver(D d, const hn::Vec<D>* texel, const hn::Vec<D>* weight, hn::Vec<D> before)
+{
+    using V = hn::Vec<D>;
+    const hn::RebindToUnsigned<D> du;
+    const auto k = [&](int32_t value) { return hn::Set(d, value); };
+    const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
+    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
+    V coverage = hn::Zero(d);
+    V red = hn::Zero(d);
+    V green = hn::Zero(d);
+    V blue = hn::Zero(d);
+    for (int i = 0; i < 4; ++i) {
+        const V a = hn::ShiftRight<16>(hn::Mul(weight[i], top(texel[i])));
+        coverage = hn::Add(coverage, a);
+        red = hn::Add(red, hn::Mul(a, channel(texel[i], 16)));
+        green = hn::Add(green, hn::Mul(a, channel(texel[i], 8)));
+        blue = hn::Add(blue, hn::Mul(a, channel(texel[i], 0)));
+    }
+    red = hn::ShiftRight<8>(red);
+    green = hn::ShiftRight<8>(green);
+    blue = hn::ShiftRight<8>(blue);
+    const V opaque = hn::Or(hn::Or(k(int32_t(0xFF000000u)), hn::ShiftLeft<16>(hn::And(red, k(0xFF)))),
+                            hn::Or(hn::ShiftLeft<8>(hn::And(green, k(0xFF))), hn::And(blue, k(0xFF))));
+    // Premultiplied source over the straight-alpha destination.
+    const V destAlpha = top(before);
+    const V destWeight = hn::Sub(k(256), coverage);
+    const V alpha = hn::Sub(k(256), hn::ShiftRight<8>(hn::Mul(hn::Sub(k(256), destAlpha), destWeight)));
+    const auto mixed = [&](V source, int shift) {
+        const V numerator = hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(before, shift), destAlpha)), destWeight),
+                                    hn::ShiftLeft<8>(source));
+        return hn::ShiftLeftSame(hn::And(Quotient(d, numerator, alpha), k(0xFF)), shift);
+    };
+    const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(alpha, k(1))), mixed(red, 16)),
+                             hn::Or(mixed(green, 8), mixed(blue, 0)));
+    const V drawn = hn::IfThenElse(hn::Gt(coverage, k(250)), opaque, blended);
+    return hn::IfThenElse(hn::Eq(coverage, hn::Zero(d)), before, drawn);
 }
 
 size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t stride, int32_t u, int32_t v,
@@ -543,11 +624,7 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
     const size_t lanes = hn::Lanes(d);
     const auto k = [&](int32_t value) { return hn::Set(d, value); };
     const auto* texels = reinterpret_cast<const int32_t*>(pixels);
-    const auto channel = [&](V pixel, int shift) {
-        return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF));
-    };
     const hn::RebindToUnsigned<decltype(d)> du;
-    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
     // Unsigned 32-bit products shifted down 16 bits.
     const auto productHigh = [&](V a, V b) {
         return hn::BitCast(d, hn::ShiftRight<16>(hn::Mul(hn::BitCast(du, a), hn::BitCast(du, b))));
@@ -569,46 +646,111 @@ size_t RotatedRow(uint32_t* dest, size_t count, const uint32_t* pixels, int32_t 
                             hn::GatherIndex(d, texels, hn::Add(index, k(stride + 1)))};
         const V weight[4] = {productHigh(gu, gv), productHigh(fu, gv), productHigh(gu, fv),
                              productHigh(fu, fv)};
-        V coverage = hn::Zero(d);
-        V red = hn::Zero(d);
-        V green = hn::Zero(d);
-        V blue = hn::Zero(d);
-        for (int i = 0; i < 4; ++i) {
-            const V a = hn::ShiftRight<16>(hn::Mul(weight[i], top(texel[i])));
-            coverage = hn::Add(coverage, a);
-            red = hn::Add(red, hn::Mul(a, channel(texel[i], 16)));
-            green = hn::Add(green, hn::Mul(a, channel(texel[i], 8)));
-            blue = hn::Add(blue, hn::Mul(a, channel(texel[i], 0)));
+        auto* const out = reinterpret_cast<int32_t*>(dest + j);
+        hn::StoreU(BilinearOver(d, texel, weight, hn::LoadU(d, out)), d, out);
+    }
+    return j;
+}
+
+// The rotated row when the source moves by one whole pixel a column along its row: every pixel
+// has the same four weights and its texels follow one another, so they are loaded, not gathered.
+// Over opaque destination pixels the rule needs no division: the new alpha is 255 and each
+// channel ((d x 255) >> 8) x (256 - coverage) >> 8, that is (d - 1, or 0 for 0) x (256 -
+// coverage) >> 8, plus the sample's channel. There the channels are worked on as pairs of 16-bit
+// lanes, red with blue and alpha with green: a texel's coverage (weight x alpha) >> 16 is the upper
+// half of a 16-bit product, and every coverage-weighted channel and their sums fit 16 bits (the
+// coverages add up to 255 at most). Vectors with a destination pixel that is not opaque are drawn
+// by the general rule.
+size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint32_t* row1, uint32_t fu,
+                  uint32_t fv)
+{
+    const hn::ScalableTag<int32_t> d;
+    using V = hn::Vec<decltype(d)>;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    const hn::Repartition<uint16_t, decltype(d)> d16;
+    const size_t lanes = hn::Lanes(d);
+    const auto k = [&](uint32_t value) { return hn::Set(d, int32_t(value)); };
+    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
+    const auto pairs = [&](V x, V y) { return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y))); };
+    const auto pairsHigh = [&](V x, V y) {
+        return hn::BitCast(d, hn::MulHigh(hn::BitCast(d16, x), hn::BitCast(d16, y)));
+    };
+    const auto pairsDown = [&](V x) { return hn::BitCast(d, hn::ShiftRight<8>(hn::BitCast(d16, x))); };
+    const V lowBytes = k(0x00FF00FF);
+    // Red and blue, or alpha and green, each pair in the low bytes of two 16-bit lanes, made back
+    // into a pixel of alpha 255 (alpha and green's upper lane is dropped).
+    const auto opaquePixel = [&](V redBlue, V alphaGreen) {
+        return hn::Or(hn::Or(redBlue, hn::ShiftLeft<8>(alphaGreen)), k(0xFF000000u));
+    };
+    const uint32_t gu = 0x10000 - fu;
+    const uint32_t gv = 0x10000 - fv;
+    const uint32_t weights[4] = {(gu * gv) >> 16, (fu * gv) >> 16, (gu * fv) >> 16, (fu * fv) >> 16};
+    V weight[4];
+    V weightPair[4];
+    // An opaque texel's coverage in both lanes; these add up to more than 250, as the weights add up
+    // to 0x10000 less at most 3.
+    V opaqueCoverage[4];
+    for (int i = 0; i < 4; ++i) {
+        weight[i] = k(weights[i]);
+        weightPair[i] = k(weights[i] * 0x10001u);
+        opaqueCoverage[i] = k(((weights[i] * 255) >> 16) * 0x10001u);
+    }
+    const auto* const top0 = reinterpret_cast<const int32_t*>(row0);
+    const auto* const top1 = reinterpret_cast<const int32_t*>(row1);
+    size_t j = 0;
+    for (; j + lanes <= count; j += lanes) {
+        const V texel[4] = {hn::LoadU(d, top0 + j), hn::LoadU(d, top0 + j + 1), hn::LoadU(d, top1 + j),
+                            hn::LoadU(d, top1 + j + 1)};
+        // Clear texels all round leave the destination as it is.
+        const V anyAlpha = hn::And(hn::Or(hn::Or(texel[0], texel[1]), hn::Or(texel[2], texel[3])), k(0xFF000000u));
+        if (hn::AllTrue(d, hn::Eq(anyAlpha, hn::Zero(d))))
+            continue;
+        auto* const out = reinterpret_cast<int32_t*>(dest + j);
+        V redBlue = hn::Zero(d);
+        V alphaGreen = hn::Zero(d);
+        // Opaque texels all round: the sample replaces the destination.
+        const V allAlpha = hn::And(hn::And(hn::And(texel[0], texel[1]), hn::And(texel[2], texel[3])), k(0xFF000000u));
+        if (hn::AllTrue(d, hn::Eq(allAlpha, k(0xFF000000u)))) {
+            for (int i = 0; i < 4; ++i) {
+                redBlue = hn::Add(redBlue, pairs(hn::And(texel[i], lowBytes), opaqueCoverage[i]));
+                alphaGreen = hn::Add(alphaGreen, pairs(hn::And(hn::ShiftRight<8>(texel[i]), lowBytes), opaqueCoverage[i]));
+            }
+            hn::StoreU(opaquePixel(pairsDown(redBlue), pairsDown(alphaGreen)), d, out);
+            continue;
         }
-        red = hn::ShiftRight<8>(red);
-        green = hn::ShiftRight<8>(green);
-        blue = hn::ShiftRight<8>(blue);
-        const V before = hn::LoadU(d, reinterpret_cast<const int32_t*>(dest + j));
-        const V opaque = hn::Or(hn::Or(k(int32_t(0xFF000000u)), hn::ShiftLeft<16>(hn::And(red, k(0xFF)))),
-                                hn::Or(hn::ShiftLeft<8>(hn::And(green, k(0xFF))), hn::And(blue, k(0xFF))));
-        // Premultiplied source over the straight-alpha destination.
-        const V destAlpha = top(before);
-        const V destWeight = hn::Sub(k(256), coverage);
-        const V alpha = hn::Sub(k(256), hn::ShiftRight<8>(hn::Mul(hn::Sub(k(256), destAlpha), destWeight)));
-        const auto mixed = [&](V source, int shift) {
-            const V numerator =
-                hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(before, shift), destAlpha)), destWeight),
-                        hn::ShiftLeft<8>(source));
-            return hn::ShiftLeftSame(hn::And(Quotient(d, numerator, alpha), k(0xFF)), shift);
+        const V before = hn::LoadU(d, out);
+        if (!hn::AllTrue(d, hn::Eq(top(before), k(255)))) {
+            hn::StoreU(BilinearOver(d, texel, weight, before), d, out);
+            continue;
+        }
+        V coverage = hn::Zero(d);
+        for (int i = 0; i < 4; ++i) {
+            const V alpha = top(texel[i]);
+            const V texelCoverage = pairsHigh(weightPair[i], hn::Or(alpha, hn::ShiftLeft<16>(alpha)));
+            coverage = hn::Add(coverage, texelCoverage);
+            redBlue = hn::Add(redBlue, pairs(hn::And(texel[i], lowBytes), texelCoverage));
+            alphaGreen = hn::Add(alphaGreen, pairs(hn::And(hn::ShiftRight<8>(texel[i]), lowBytes), texelCoverage));
+        }
+        const V sampleRedBlue = pairsDown(redBlue);
+        const V sampleAlphaGreen = pairsDown(alphaGreen);
+        const V keep = hn::Sub(k(0x01000100), coverage);
+        const auto kept = [&](V channels) {
+            const V less = hn::BitCast(d, hn::SaturatedSub(hn::BitCast(d16, channels), hn::Set(d16, uint16_t(1))));
+            return pairsDown(pairs(less, keep));
         };
-        const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(alpha, k(1))), mixed(red, 16)),
-                                 hn::Or(mixed(green, 8), mixed(blue, 0)));
-        const V drawn = hn::IfThenElse(hn::Gt(coverage, k(250)), opaque, blended);
-        hn::StoreU(hn::IfThenElse(hn::Eq(coverage, hn::Zero(d)), before, drawn), d,
-                   reinterpret_cast<int32_t*>(dest + j));
+        const V mixed = opaquePixel(hn::Add(kept(hn::And(before, lowBytes)), sampleRedBlue),
+                                    hn::Add(kept(hn::And(hn::ShiftRight<8>(before), lowBytes)), sampleAlphaGreen));
+        const V drawn =
+            hn::IfThenElse(hn::Gt(coverage, k(250 * 0x10001u)), opaquePixel(sampleRedBlue, sampleAlphaGreen), mixed);
+        hn::StoreU(hn::IfThenElse(hn::Eq(coverage, hn::Zero(d)), before, drawn), d, out);
     }
     return j;
 }
 
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,   BlendRow,
-                                     NearestRow, RotatedRow, HalveRow};
+    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,  BlendRow,
+                                     NearestRow, RotatedRow, HalveRow, UprightRow};
     return &kernels;
 }
 

@@ -62,11 +62,12 @@ struct BlitKernels {
     // vectors of count pixels, and the tail too where the target masks loads and stores without
     // touching memory past it, and returns how many pixels that was.
     size_t (*blendRow)(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look);
-    // The nearest-pixel stretch's rule: dest[j] takes source[columns[j]] (of a row width pixels
-    // long) blended over it by the source's alpha, where that is not 0. Draws the whole vectors of
-    // count pixels and returns how many pixels that was.
-    size_t (*nearestRow)(uint32_t* dest, const uint32_t* source, size_t width, const int32_t* columns,
-                         size_t count);
+    // The nearest-pixel stretch's rule on rows destination rows from dest on, destStride pixels
+    // apart, that take the same source row: pixel j of each takes source[columns[j]] (of a row
+    // width pixels long) blended over it by the source's alpha, where that is not 0. Draws the
+    // whole vectors of count pixels and returns how many pixels that was.
+    size_t (*nearestRow)(uint32_t* dest, size_t destStride, size_t rows, const uint32_t* source, size_t width,
+                         const int32_t* columns, size_t count);
     // The rotated blit's normal white rule from dest[0] on: pixel j takes the bilinear sample at
     // 16.16 position (u + j * su, v + j * sv) of the source whose row r starts at
     // pixels + r * stride, where every footprint lies inside and every index fits 31 bits. Draws
@@ -80,6 +81,13 @@ struct BlitKernels {
     // reduceRow does.
     void (*halveRow)(const uint32_t* row0, const uint32_t* row1, uint16_t weight, size_t outputs,
                      uint32_t* samples, uint32_t* dest);
+    // rotatedRow where the source moves one whole pixel a column along its row: pixel j takes the
+    // bilinear sample of row0[j], row0[j + 1], row1[j] and row1[j + 1] with the 16.16 fractions
+    // fu and fv (odd, below 0x10000) that every pixel of the row has. Reads count + 1 texels of
+    // each row at most. Draws the whole vectors of count pixels and returns how many pixels that
+    // was.
+    size_t (*uprightRow)(uint32_t* dest, size_t count, const uint32_t* row0, const uint32_t* row1, uint32_t fu,
+                         uint32_t fv);
 };
 
 // The routines for the best instruction set the processor has, or nullptr when that is plain
@@ -171,21 +179,57 @@ inline size_t BlendWholeRow(const BlitKernels& kernels, uint32_t* dest, const ui
     return done;
 }
 
-inline size_t NearestWholeRow(const BlitKernels& kernels, uint32_t* dest, const uint32_t* source, size_t width,
-                              const int32_t* columns, size_t count)
+inline size_t NearestWholeRow(const BlitKernels& kernels, uint32_t* dest, size_t destStride, size_t rows,
+                              const uint32_t* source, size_t width, const int32_t* columns, size_t count)
 {
     constexpr size_t kPad = 64;
-    size_t done = kernels.nearestRow(dest, source, width, columns, count);
+    const size_t whole = kernels.nearestRow(dest, destStride, rows, source, width, columns, count);
+    size_t least = count;
+    for (size_t r = 0; r < rows; ++r) {
+        uint32_t* const line = dest + r * destStride;
+        size_t done = whole;
+        while (done < count) {
+            const size_t n = std::min(kPad, count - done);
+            const size_t padded = PaddedCount(n, kPad);
+            uint32_t destCopy[kPad];
+            int32_t columnCopy[kPad];
+            ClearLastStep(destCopy, n, 0u);
+            ClearLastStep(columnCopy, n, columns[done]);
+            CopyFew(destCopy, line + done, n);
+            CopyFew(columnCopy, columns + done, n);
+            const size_t drawn =
+                std::min(n, kernels.nearestRow(destCopy, kPad, 1, source, width, columnCopy, padded));
+            CopyFew(line + done, destCopy, drawn);
+            done += drawn;
+            if (drawn < n)
+                break;
+        }
+        least = std::min(least, done);
+    }
+    return least;
+}
+
+// uprightRow over all count pixels: the tail goes through it on padded copies of the
+// destination and of the count + 1 texels it reads from each row (clear ones after them).
+inline size_t UprightWholeRow(const BlitKernels& kernels, uint32_t* dest, size_t count, const uint32_t* row0,
+                              const uint32_t* row1, uint32_t fu, uint32_t fv)
+{
+    constexpr size_t kPad = 64;
+    size_t done = kernels.uprightRow(dest, count, row0, row1, fu, fv);
     while (done < count) {
         const size_t n = std::min(kPad, count - done);
         const size_t padded = PaddedCount(n, kPad);
         uint32_t destCopy[kPad];
-        int32_t columnCopy[kPad];
+        uint32_t topCopy[kPad + kPadStep];
+        uint32_t bottomCopy[kPad + kPadStep];
         ClearLastStep(destCopy, n, 0u);
-        ClearLastStep(columnCopy, n, columns[done]);
+        ClearLastStep(topCopy, n + 1, 0u);
+        ClearLastStep(bottomCopy, n + 1, 0u);
+        topCopy[padded] = bottomCopy[padded] = 0;
         CopyFew(destCopy, dest + done, n);
-        CopyFew(columnCopy, columns + done, n);
-        const size_t drawn = std::min(n, kernels.nearestRow(destCopy, source, width, columnCopy, padded));
+        CopyFew(topCopy, row0 + done, n + 1);
+        CopyFew(bottomCopy, row1 + done, n + 1);
+        const size_t drawn = std::min(n, kernels.uprightRow(destCopy, padded, topCopy, bottomCopy, fu, fv));
         CopyFew(dest + done, destCopy, drawn);
         done += drawn;
         if (drawn < n)

@@ -98,8 +98,16 @@ bool DrawRotatedVectors(MemoryImage& dest, MemoryImage& source, const RotatedWal
     const NormalWhite rule;
     ForEachRotatedSpan(walk, [&](int x, int y, int64_t u, int64_t v, int64_t su, int64_t sv, int64_t count) {
         uint32_t* const row = bits + size_t(y) * size_t(dest.mWidth) + size_t(x);
-        const size_t done = kernels->rotatedRow(row, size_t(count), pixels, stride, int32_t(u), int32_t(v),
-                                                int32_t(su), int32_t(sv));
+        size_t done = 0;
+        if (su == 0x10000 && sv == 0) {
+            // Unturned: one whole source pixel a column, the same fractions all along the row.
+            const uint32_t* const top = pixels + (v >> 16) * stride + (u >> 16);
+            done = UprightWholeRow(*kernels, row, size_t(count), top, top + stride, uint32_t(u & 0xFFFE) + 1,
+                                   uint32_t(v & 0xFFFE) + 1);
+        } else {
+            done = kernels->rotatedRow(row, size_t(count), pixels, stride, int32_t(u), int32_t(v), int32_t(su),
+                                       int32_t(sv));
+        }
         for (int64_t j = int64_t(done); j < count; ++j) {
             const Sample sample =
                 BilinearSample(DirectPixels{source.GetBits()}, walk.source, u + j * su, v + j * sv, 256);

@@ -653,13 +653,25 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
                 uint32_t* const line = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
                 const uint32_t* const sourceLine = pixels + rows[size_t(i)] * size_t(source->mWidth);
                 size_t done = 0;
-                if (over) {
-                    if (kernels)
-                        done = NearestWholeRow(*kernels, line, sourceLine, size_t(source->mWidth), columns.data(),
-                                               size_t(d.mWidth));
-                } else {
-                    for (size_t j = 0; j < texels.size(); ++j)
-                        texels[j] = sourceLine[size_t(columns[j])];
+                if (over && kernels) {
+                    // The rows that take the same source row (an enlargement) are drawn together
+                    // from one fetch of its texels.
+                    size_t same = 1;
+                    while (i + int(same) < d.mHeight && same < 8 && rows[size_t(i) + same] == rows[size_t(i)])
+                        ++same;
+                    done = NearestWholeRow(*kernels, line, size_t(mWidth), same, sourceLine, size_t(source->mWidth),
+                                           columns.data(), size_t(d.mWidth));
+                    for (size_t r = 1; r < same; ++r) {
+                        uint32_t* const other = line + r * size_t(mWidth);
+                        for (int j = int(done); j < d.mWidth; ++j)
+                            other[j] = rule(other[j], sourceLine[size_t(columns[size_t(j)])]);
+                    }
+                    i += int(same) - 1;
+                } else if (!over) {
+                    // An enlargement's rows that take the same source row take the same texels.
+                    if (i == 0 || rows[size_t(i)] != rows[size_t(i) - 1])
+                        for (size_t j = 0; j < texels.size(); ++j)
+                            texels[j] = sourceLine[size_t(columns[j])];
                     if (kernels)
                         done = BlendWholeRow(*kernels, line, texels.data(), texels.size(), look);
                 }

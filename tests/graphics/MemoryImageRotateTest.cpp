@@ -293,5 +293,101 @@ TEST(MemoryImageRotated, VectorRowsMatchScalar)
         GTEST_SKIP() << "no vector code on this processor";
 }
 
+// An unturned blit (a float position, or a turn by a whole circle) loads each row's texels and
+// draws over opaque destinations without dividing: each case's vector drawing must come out as
+// the scalar code's, over opaque, mixed and clear destinations, for sources of clear, opaque and
+// soft pixels, at whole, half and odd fractions, clipped at every side, and on rows of every tail
+// length.
+TEST(MemoryImageRotated, UnturnedVectorRowsMatchScalar)
+{
+    enum class Dest { kOpaque, kMostlyOpaque, kRandom, kClear };
+    enum class Source { kRandom, kOpaqueMiddle, kClearRows };
+    struct Case {
+        const char* name;
+        Source source;
+        Dest dest;
+        int width, height;
+        float x, y;
+        TRect<float> clip;
+        double angle; // 0 is the float-positioned blit
+    };
+    const TRect<float> whole(0, 0, 80, 40);
+    const Case cases[] = {
+        {"quarter fractions over opaque", Source::kRandom, Dest::kOpaque, 61, 9, 3.25f, 2.75f, whole, 0},
+        {"half fractions over opaque", Source::kOpaqueMiddle, Dest::kOpaque, 70, 12, 1.5f, 0.5f, whole, 0},
+        {"whole position over opaque", Source::kOpaqueMiddle, Dest::kOpaque, 33, 7, 4, 5, whole, 0},
+        {"tiny fractions", Source::kRandom, Dest::kOpaque, 47, 6, 10.0001f, 3.9999f, whole, 0},
+        {"some destination pixels not opaque", Source::kRandom, Dest::kMostlyOpaque, 75, 10, 0.3f, 1.7f, whole,
+         0},
+        {"random destination", Source::kOpaqueMiddle, Dest::kRandom, 66, 8, 2.6f, 0.1f, whole, 0},
+        {"clear destination", Source::kRandom, Dest::kClear, 40, 8, 5.9f, 6.2f, whole, 0},
+        {"clear source rows", Source::kClearRows, Dest::kOpaque, 77, 12, 0.5f, 0.25f, whole, 0},
+        {"clipped left and top", Source::kRandom, Dest::kMostlyOpaque, 50, 20, -7.25f, -5.5f, whole, 0},
+        {"clipped right and bottom", Source::kOpaqueMiddle, Dest::kOpaque, 60, 30, 40.75f, 25.5f, whole, 0},
+        {"clip inside", Source::kRandom, Dest::kOpaque, 70, 30, 1.5f, 1.5f, TRect<float>(13, 4, 37, 19), 0},
+        {"whole turn about a centre", Source::kRandom, Dest::kMostlyOpaque, 58, 11, 6.4f, 3.3f, whole, 2 * kPi},
+    };
+    const auto sourcePixel = [](Source kind, int x, int y, std::mt19937& random) -> uint32_t {
+        switch (kind) {
+        case Source::kOpaqueMiddle:
+            return x > 8 && x < 40 ? 0xFF000000u | (random() & 0xFFFFFF) : RandomPixel(random);
+        case Source::kClearRows:
+            return y % 3 == 0 ? uint32_t(random() & 0xFFFFFF) : RandomPixel(random);
+        case Source::kRandom:
+            break;
+        }
+        return RandomPixel(random);
+    };
+    const auto destPixel = [](Dest kind, std::mt19937& random) -> uint32_t {
+        const uint32_t color = random() & 0xFFFFFF;
+        switch (kind) {
+        case Dest::kOpaque:
+            return 0xFF000000u | color;
+        case Dest::kMostlyOpaque:
+            return (random() % 23 == 0 ? uint32_t(random() % 255) : 255u) << 24 | color;
+        case Dest::kClear:
+            return color;
+        case Dest::kRandom:
+            break;
+        }
+        return RandomPixel(random);
+    };
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Case& c : cases) {
+            std::mt19937 random(4242);
+            Pixels sourcePixels(size_t(c.width * c.height));
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    sourcePixels[size_t(y * c.width + x)] = sourcePixel(c.source, x, y, random);
+            auto source = MakeImage(sourcePixels, c.width);
+            Pixels destPixels(80 * 40);
+            for (uint32_t& p : destPixels)
+                p = destPixel(c.dest, random);
+            // Every row length from the whole width down, for every tail of the vector code.
+            for (int left = 0; left < std::min(c.width - 2, 20); ++left) {
+                const TRect<float> srcRect(float(left), 1, float(c.width - left), float(c.height - 1));
+                const auto draw = [&](MemoryImage& dest) {
+                    if (c.angle == 0)
+                        dest.BltF(source.get(), c.x, c.y, srcRect, c.clip, Color::White, 0);
+                    else
+                        dest.BltRotated(source.get(), c.x, c.y, srcRect, c.clip, Color::White, 0, c.angle, 7.5f,
+                                        2.5f);
+                };
+                auto expected = MakeImage(destPixels, 80);
+                {
+                    const BlitPathScope scalar(BlitPath::kScalar);
+                    draw(*expected);
+                }
+                auto vector = MakeImage(destPixels, 80);
+                draw(*vector);
+                ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected)) << target << ", " << c.name << ", left " << left;
+                ASSERT_NE(PixelsOf(*vector), destPixels) << c.name << " draws something";
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
 } // namespace
 } // namespace Lume

@@ -420,6 +420,78 @@ TEST(MemoryImageStretch, VectorReductionsMatchScalar)
         GTEST_SKIP() << "no vector code on this processor";
 }
 
+// The nearest-pixel form takes a vector's texels from one load (enlargements), from two (reductions
+// by up to 2) or gathers them (larger ones), draws the rows that take one source row from one fetch,
+// skips vectors of clear texels and blends over opaque destinations in a form of its own: each
+// geometry of the table, on rows wide enough for all three and at every tail length, over opaque,
+// mixed and clear destinations, must draw as the scalar code.
+TEST(MemoryImageStretch, NearestVectorRowsMatchScalar)
+{
+    struct Case {
+        const char* name;
+        float across, down; // source pixels a destination pixel
+        float sourceX, sourceY;
+        float destX, destY;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"by 1", 1, 1, 0, 0, 0, 0, false},
+        {"enlarged 4 times", 0.25f, 0.25f, 0, 0, 0, 0, false},
+        {"enlarged 1.5 times", 2 / 3.0f, 0.5f, 1.3f, 0.7f, 0.5f, 0.25f, false},
+        {"enlarged 10 times down", 1, 0.1f, 0, 0.3f, 0, 0, false},
+        {"reduced by 2", 2, 2, 0, 0, 0, 0, false},
+        {"reduced by 2 from an odd column", 2, 1, 3, 1, 0, 0, false},
+        {"reduced by 1.7", 1.7f, 1.3f, 0.4f, 0, 0, 0, false},
+        {"reduced by 2.5", 2.5f, 2, 0, 0, 0, 0, false},
+        {"reduced by 3", 3, 1, 1, 0, 0, 0, false},
+        {"reduced by 2, clipped", 2, 2, 0, 0, -9.5f, -3, true},
+    };
+    enum class Dest { kOpaque, kMostlyOpaque, kRandom };
+    constexpr int kDestWidth = 75;
+    constexpr int kDestHeight = 12;
+    const TRect<float> clip(0, 0, 61, 9);
+    std::mt19937 random(2123);
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Case& c : cases) {
+            const int sourceWidth = int(std::ceil(c.sourceX + kDestWidth * c.across)) + 1;
+            const int sourceHeight = int(std::ceil(c.sourceY + kDestHeight * c.down)) + 1;
+            Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
+            // Runs of clear columns, long enough to fill vectors, among pixels of every alpha.
+            for (size_t i = 0; i < sourcePixels.size(); ++i) {
+                const size_t x = i % size_t(sourceWidth);
+                sourcePixels[i] = x % 80 >= 8 && x % 80 < 72 ? uint32_t(random() & 0xFFFFFF)
+                                                                            : RandomPixel(random);
+            }
+            auto source = MakeImage(sourcePixels, sourceWidth);
+            for (const Dest dest : {Dest::kOpaque, Dest::kMostlyOpaque, Dest::kRandom}) {
+                Pixels destPixels(size_t(kDestWidth * kDestHeight));
+                for (uint32_t& p : destPixels) {
+                    p = RandomPixel(random);
+                    if (dest == Dest::kOpaque || (dest == Dest::kMostlyOpaque && random() % 19 != 0))
+                        p |= 0xFF000000u;
+                }
+                for (int width = kDestWidth; width > kDestWidth - 18; --width) {
+                    const TRect<float> destRect(c.destX, c.destY, float(width), kDestHeight);
+                    const TRect<float> srcRect(c.sourceX, c.sourceY, width * c.across, kDestHeight * c.down);
+                    const TRect<float> within = c.clipped ? clip : TRect<float>(0, 0, kDestWidth, kDestHeight);
+                    auto expected = MakeImage(destPixels, kDestWidth);
+                    {
+                        const BlitPathScope scalar(BlitPath::kScalar);
+                        expected->StretchBlt(source.get(), destRect, srcRect, within, kWhite, 0, true);
+                    }
+                    auto vector = MakeImage(destPixels, kDestWidth);
+                    vector->StretchBlt(source.get(), destRect, srcRect, within, kWhite, 0, true);
+                    ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
+                        << target << ", " << c.name << ", destination " << int(dest) << ", " << width << " wide";
+                    ASSERT_NE(PixelsOf(*vector), destPixels) << c.name << " draws something";
+                }
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
 // Reductions by exactly 2 both ways have a row routine of their own for 2 x 2 blocks; these
 // geometries take it (whole-pixel origins, destinations of every width up to past two of the
 // widest vectors, clipped or not) or just miss it (half-pixel origins, one more source column or
