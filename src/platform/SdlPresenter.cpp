@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
@@ -75,7 +76,7 @@ SdlPresenter::SdlPresenter(SDL_Window* window, int width, int height, bool vsync
     }
     LogLine(std::string("Presenting through the ") + (info.name ? info.name : "?") + " renderer" +
             (glName.empty() ? "" : " on " + glName) +
-            (mUseWindowSurface ? "; frames shown pixel for pixel go to the window's surface" : ""));
+            (mUseWindowSurface ? "; frames go to the window's surface" : ""));
 }
 
 SdlPresenter::~SdlPresenter()
@@ -147,15 +148,12 @@ bool SdlPresenter::PresentToWindowSurface(const FrameView& frame, const Placemen
 {
     if (!mUseWindowSurface || mVSync)
         return false;
-    // Pixel for pixel: no scaling between the frame's part and the window, and the
-    // part inside the frame and the target.
     const PresentRect& source = placement.source;
     const PresentRect& dest = placement.dest;
-    if (fit.width != placement.targetWidth || fit.height != placement.targetHeight ||
-        source.width != dest.width || source.height != dest.height || source.width <= 0 || source.height <= 0 ||
-        source.x < 0 || source.y < 0 || source.x + source.width > frame.width ||
-        source.y + source.height > frame.height || dest.x < 0 || dest.y < 0 ||
-        dest.x + dest.width > placement.targetWidth || dest.y + dest.height > placement.targetHeight)
+    if (source.width <= 0 || source.height <= 0 || source.x < 0 || source.y < 0 ||
+        source.x + source.width > frame.width || source.y + source.height > frame.height || dest.x < 0 ||
+        dest.y < 0 || dest.width <= 0 || dest.height <= 0 || dest.x + dest.width > placement.targetWidth ||
+        dest.y + dest.height > placement.targetHeight)
         return false;
     SDL_Surface* surface = SDL_GetWindowSurface(mWindow);
     if (!surface ||
@@ -171,9 +169,23 @@ bool SdlPresenter::PresentToWindowSurface(const FrameView& frame, const Placemen
     if (surface->w != outputWidth || surface->h != outputHeight)
         return false;
 
-    const PresentRect area{fit.x + dest.x, fit.y + dest.y, dest.width, dest.height};
+    // Where the frame's part lies on the window: the target fitted, the part's
+    // edges rounded to whole window pixels.
+    const double scaleX = double(fit.width) / placement.targetWidth;
+    const double scaleY = double(fit.height) / placement.targetHeight;
+    const int left = fit.x + int(std::lround(dest.x * scaleX));
+    const int top = fit.y + int(std::lround(dest.y * scaleY));
+    const PresentRect area{left, top, fit.x + int(std::lround((dest.x + dest.width) * scaleX)) - left,
+                           fit.y + int(std::lround((dest.y + dest.height) * scaleY)) - top};
+    if (area.width <= 0 || area.height <= 0 || area.x < 0 || area.y < 0 || area.x + area.width > surface->w ||
+        area.y + area.height > surface->h)
+        return false;
+    const bool scaled = area.width != source.width || area.height != source.height;
+
     const bool whole = mMirrored != Mirrored::WindowSurface || surface != mSurface || surface->w != mSurfaceWidth ||
-                       surface->h != mSurfaceHeight || !(area == mSurfaceArea);
+                       surface->h != mSurfaceHeight || !(area == mSurfaceArea) ||
+                       (scaled && !mScaler.Fits(source.width, source.height, area.width, area.height,
+                                                placement.linear));
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return false;
     if (whole) {
@@ -185,23 +197,37 @@ bool SdlPresenter::PresentToWindowSurface(const FrameView& frame, const Placemen
         mSurfaceWidth = surface->w;
         mSurfaceHeight = surface->h;
         mSurfaceArea = area;
+        if (scaled)
+            mScaler = FrameScaler(source.width, source.height, area.width, area.height, placement.linear);
     }
     auto* corner = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
                                                size_t(area.y) * size_t(surface->pitch) + size_t(area.x) * 4);
-    const std::vector<PresentRect>& changed = mMirror.Update(frame, source, corner, surface->pitch);
+    mSentRects.clear();
+    if (!scaled) {
+        for (const PresentRect& part : mMirror.Update(frame, source, corner, surface->pitch))
+            mSentRects.push_back({part.x - source.x + area.x, part.y - source.y + area.y, part.width, part.height});
+    } else {
+        // The part is widened into a copy of its own, and what each change reaches
+        // on the window is scaled again from there.
+        const int widePitch = source.width * 4;
+        mWide.resize(size_t(source.width) * size_t(source.height));
+        for (const PresentRect& part : mMirror.Update(frame, source, mWide.data(), widePitch)) {
+            const PresentRect reach =
+                mScaler.Reach({part.x - source.x, part.y - source.y, part.width, part.height});
+            if (reach.width <= 0 || reach.height <= 0)
+                continue;
+            mScaler.Draw(mWide.data(), widePitch, corner, surface->pitch, reach);
+            mSentRects.push_back({reach.x + area.x, reach.y + area.y, reach.width, reach.height});
+        }
+    }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
 
     int result = 0;
-    if (whole) {
+    if (whole)
         result = SDL_UpdateWindowSurface(mWindow);
-    } else if (!changed.empty()) {
-        SDL_Rect rects[FrameMirror::kMaxBands];
-        int count = 0;
-        for (const PresentRect& part : changed)
-            rects[count++] = {part.x - source.x + area.x, part.y - source.y + area.y, part.width, part.height};
-        result = SDL_UpdateWindowSurfaceRects(mWindow, rects, count);
-    }
+    else if (!mSentRects.empty())
+        result = SDL_UpdateWindowSurfaceRects(mWindow, mSentRects.data(), int(mSentRects.size()));
     if (result != 0) {
         mMirrored = Mirrored::Nothing;
         return false;

@@ -4,18 +4,21 @@
 // is never used: this class works out every placement itself and keeps the
 // last one, which also maps window positions back to frame pixels.
 //
-// Where the renderer is GL on a driver that rasterizes on the processor, a frame
-// shown pixel for pixel goes instead straight into the window's own surface (on X,
-// a shared-memory image), which costs a fraction of the driver's texture upload,
-// drawing and swap. Either way only what changed since the last frame is
-// converted and sent. The renderer stays for the drawing device and for scaled frames.
+// Where the renderer is GL on a driver that rasterizes on the processor, frames go
+// instead straight into the window's own surface (on X, a shared-memory image),
+// scaled there when they must be, which costs a fraction of the driver's texture
+// upload, drawing and swap. Either way only what changed since the last frame is
+// converted, scaled and sent. The renderer stays for the drawing device.
 #pragma once
 
 #include "platform/FrameMirror.h"
+#include "platform/FrameScaler.h"
 #include "platform/Presenter.h"
 
 #include <string>
+#include <vector>
 
+struct SDL_Rect;
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
@@ -45,7 +48,7 @@ public:
     bool PresentDevice(RenderDevice& device, const Placement& placement) override;
 
     SDL_Renderer* Renderer() const { return mRenderer; }
-    // Whether frames shown pixel for pixel go to the window's surface.
+    // Whether memory frames go to the window's surface rather than through the renderer.
     bool UsesWindowSurface() const { return mUseWindowSurface; }
 
     // The window's pixels were lost (exposed, resized, a mode change): the next
@@ -84,6 +87,10 @@ private:
     PresentRect mSurfaceArea;
     int mSurfaceWidth = 0;
     int mSurfaceHeight = 0;
+    // Frames scaled on the way: the part widened, and how it is scaled.
+    std::vector<uint32_t> mWide;
+    FrameScaler mScaler;
+    std::vector<SDL_Rect> mSentRects;
 };
 
 } // namespace Lume::Platform
