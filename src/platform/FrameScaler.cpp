@@ -81,23 +81,53 @@ PresentRect FrameScaler::Reach(const PresentRect& changed) const
     return {left, top, right - left, bottom - top};
 }
 
-void FrameScaler::Draw(const uint32_t* source, int sourcePitch, uint32_t* dest, int destPitch,
-                       const PresentRect& part) const
+void FrameScaler::FilterRow(const uint32_t* sourceRow, int first, int end, uint32_t* out) const
 {
-    const auto row = [](const uint32_t* corner, int pitch, int y) {
-        return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(corner) + ptrdiff_t(y) * pitch);
+    for (int x = first; x < end; ++x) {
+        const Tap& column = mColumns[size_t(x)];
+        out[x - first] = Lerp(sourceRow[column.first], sourceRow[column.second], column.weight);
+    }
+}
+
+void FrameScaler::Draw(const uint32_t* source, int sourcePitch, uint32_t* dest, int destPitch, const PresentRect& part)
+{
+    if (part.width <= 0 || part.height <= 0)
+        return;
+    const auto sourceRow = [&](int y) {
+        return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(source) + ptrdiff_t(y) * sourcePitch);
     };
+    // Each source row is filtered across once and kept while the output rows below
+    // still blend it: the two kept rows slide down the source as the output does.
+    const size_t width = size_t(part.width);
+    mUpper.resize(width);
+    mLower.resize(width);
+    int upperRow = -1;
+    int lowerRow = -1;
     for (int y = part.y; y < part.y + part.height; ++y) {
         const Tap& rowTap = mRows[size_t(y)];
-        const uint32_t* upper = row(source, sourcePitch, rowTap.first);
-        const uint32_t* lower = row(source, sourcePitch, rowTap.second);
-        auto* out = const_cast<uint32_t*>(row(dest, destPitch, y));
-        for (int x = part.x; x < part.x + part.width; ++x) {
-            const Tap& column = mColumns[size_t(x)];
-            const uint32_t top = Lerp(upper[column.first], upper[column.second], column.weight);
-            const uint32_t bottom = Lerp(lower[column.first], lower[column.second], column.weight);
-            out[x] = Lerp(top, bottom, rowTap.weight);
+        if (upperRow != rowTap.first) {
+            if (lowerRow == rowTap.first) {
+                std::swap(mUpper, mLower);
+                lowerRow = -1;
+            } else {
+                FilterRow(sourceRow(rowTap.first), part.x, part.x + part.width, mUpper.data());
+            }
+            upperRow = rowTap.first;
         }
+        auto* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dest) + ptrdiff_t(y) * destPitch) + part.x;
+        if (rowTap.weight == 0) {
+            std::copy(mUpper.begin(), mUpper.end(), out);
+            continue;
+        }
+        if (lowerRow != rowTap.second) {
+            FilterRow(sourceRow(rowTap.second), part.x, part.x + part.width, mLower.data());
+            lowerRow = rowTap.second;
+        }
+        const uint32_t* upper = mUpper.data();
+        const uint32_t* lower = mLower.data();
+        const uint32_t weight = rowTap.weight;
+        for (size_t x = 0; x < width; ++x)
+            out[x] = Lerp(upper[x], lower[x], weight);
     }
 }
 

@@ -31,7 +31,7 @@ public:
 
     // Draws the output rectangle `part` (which must lie inside the output). source
     // is the picture's top-left pixel and dest the output's; pitches are in bytes.
-    void Draw(const uint32_t* source, int sourcePitch, uint32_t* dest, int destPitch, const PresentRect& part) const;
+    void Draw(const uint32_t* source, int sourcePitch, uint32_t* dest, int destPitch, const PresentRect& part);
 
 private:
     // An output pixel's two source pixels along one axis and the second one's
@@ -43,12 +43,17 @@ private:
     };
     static std::vector<Tap> Taps(int sourceLength, int outputLength, bool linear);
     static void Span(const std::vector<Tap>& taps, int changedFirst, int changedEnd, int& first, int& end);
+    // Output columns [first, end) of one source row, filtered across.
+    void FilterRow(const uint32_t* sourceRow, int first, int end, uint32_t* out) const;
 
     std::vector<Tap> mColumns;
     std::vector<Tap> mRows;
     int mSourceWidth = 0;
     int mSourceHeight = 0;
     bool mLinear = false;
+    // Two source rows filtered across, for the output rows between them.
+    std::vector<uint32_t> mUpper;
+    std::vector<uint32_t> mLower;
 };
 
 } // namespace Lume::Platform

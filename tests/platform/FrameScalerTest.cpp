@@ -18,7 +18,7 @@ std::vector<uint32_t> RandomPicture(int width, int height, uint32_t seed)
     return pixels;
 }
 
-std::vector<uint32_t> DrawWhole(const FrameScaler& scaler, const std::vector<uint32_t>& picture, int width)
+std::vector<uint32_t> DrawWhole(FrameScaler scaler, const std::vector<uint32_t>& picture, int width)
 {
     std::vector<uint32_t> out(size_t(scaler.OutputWidth()) * size_t(scaler.OutputHeight()));
     scaler.Draw(picture.data(), width * 4, out.data(), scaler.OutputWidth() * 4,
@@ -69,9 +69,16 @@ TEST(FrameScaler, RedrawingWhatAChangeReachesEqualsARedrawOfAll)
     };
     for (const Scale& scale : scales) {
         for (const bool linear : {true, false}) {
-            const FrameScaler scaler(scale.sourceWidth, scale.sourceHeight, scale.outputWidth, scale.outputHeight,
-                                     linear);
+            FrameScaler scaler(scale.sourceWidth, scale.sourceHeight, scale.outputWidth, scale.outputHeight, linear);
             const std::vector<uint32_t> before = RandomPicture(scale.sourceWidth, scale.sourceHeight, 5);
+            // A whole draw reuses each source row filtered across for the output rows
+            // below it; drawn a row at a time, nothing is reused.
+            std::vector<uint32_t> rowByRow(size_t(scale.outputWidth) * size_t(scale.outputHeight));
+            for (int y = 0; y < scale.outputHeight; ++y)
+                scaler.Draw(before.data(), scale.sourceWidth * 4, rowByRow.data(), scale.outputWidth * 4,
+                            {0, y, scale.outputWidth, 1});
+            EXPECT_EQ(DrawWhole(scaler, before, scale.sourceWidth), rowByRow)
+                << scale.outputWidth << "x" << scale.outputHeight << (linear ? " filtered" : "");
             for (const Change& change : changes) {
                 const PresentRect rect{std::min(change.rect.x, scale.sourceWidth - 1),
                                        std::min(change.rect.y, scale.sourceHeight - 1),
