@@ -307,7 +307,11 @@ bool LumeAppBase::RunTimedUpdates(bool allowSleep)
                 if (!DrawFrame() && gScreenBlank)
                     wait = miFrameTime;
             } else {
-                wait = int(step - mdElapsedAccumulator);
+                // The accumulator grows by whole milliseconds: a step under one away
+                // comes with the next tick, which is waited for asleep rather than by
+                // passing through the loop until the clock moves.
+                const double untilStep = step - mdElapsedAccumulator;
+                wait = untilStep > 0.0 ? std::max(int(untilStep), 1) : 0;
             }
             if (demoHeld)
                 wait = std::max(wait, 1);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "platform/Presenter.h"
 
@@ -137,6 +138,18 @@ void ConvertRowToArgbScalar(const void* source, PixelFormat format, uint32_t* de
         return;
     }
     ConvertRowToArgb(source, format, dest, count);
+}
+
+bool IsSoftwareGlRenderer(std::string_view glRenderer)
+{
+    std::string lower(glRenderer);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    // Mesa's processor drivers; hardware drivers may name LLVM too (their shader compiler).
+    for (const std::string_view name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"})
+        if (lower.find(name) != std::string::npos)
+            return true;
+    return false;
 }
 
 PresentRect FitTarget(int targetWidth, int targetHeight, int outputWidth, int outputHeight)

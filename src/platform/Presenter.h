@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 namespace Lume::Platform {
 
@@ -69,6 +70,10 @@ bool OutputToFrame(const Placement& placement, int outputWidth, int outputHeight
 // or output without area leaves the point as it is.
 void FrameToOutput(const Placement& placement, int outputWidth, int outputHeight, double frameX, double frameY,
                    double& x, double& y);
+
+// Whether a GL renderer string (GL_RENDERER) names a driver that rasterizes on the
+// processor, where every frame sent through GL costs more than writing it to the window.
+bool IsSoftwareGlRenderer(std::string_view glRenderer);
 
 struct DesktopMode {
     int width = 0;

@@ -3,11 +3,24 @@
 // aspect kept (black bars where the shapes differ). The renderer's own scaling
 // is never used: this class works out every placement itself and keeps the
 // last one, which also maps window positions back to frame pixels.
+//
+// Where the renderer is GL on a driver that rasterizes on the processor, frames go
+// instead straight into the window's own surface (on X, a shared-memory image),
+// scaled there when they must be, which costs a fraction of the driver's texture
+// upload, drawing and swap. Either way only what changed since the last frame is
+// converted, scaled and sent. The renderer stays for the drawing device.
 #pragma once
 
+#include "platform/FrameMirror.h"
+#include "platform/FrameScaler.h"
 #include "platform/Presenter.h"
 
+#include <string>
+#include <vector>
+
+struct SDL_Rect;
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_Window;
 
@@ -35,13 +48,27 @@ public:
     bool PresentDevice(RenderDevice& device, const Placement& placement) override;
 
     SDL_Renderer* Renderer() const { return mRenderer; }
+    // Whether memory frames go to the window's surface rather than through the renderer.
+    bool UsesWindowSurface() const { return mUseWindowSurface; }
+
+    // The window's pixels were lost (exposed, resized, a mode change): the next
+    // frame is sent whole.
+    void Invalidate();
 
     // A window position (SDL's window coordinates) as a frame pixel, through the
     // last placement; false when it is not over the frame. Main thread only.
     bool WindowToFrame(int x, int y, int& frameX, int& frameY) const;
 
 private:
+    // What the mirror's copy stands for.
+    enum class Mirrored { Nothing, Texture, WindowSurface };
+
     bool PrepareTexture(const FrameView& frame);
+    bool UploadChanges(const FrameView& frame);
+    // False when the frame is not shown pixel for pixel or the surface fails; the
+    // renderer then shows it.
+    bool PresentToWindowSurface(const FrameView& frame, const Placement& placement, const PresentRect& fit,
+                                int outputWidth, int outputHeight);
 
     SDL_Window* mWindow = nullptr;
     SDL_Renderer* mRenderer = nullptr;
@@ -52,6 +79,18 @@ private:
     int mTextureHeight = 0;
     PixelFormat mTextureFormat = PixelFormat::Argb8888;
     bool mVSync = false;
+    bool mUseWindowSurface = false;
+    FrameMirror mMirror;
+    Mirrored mMirrored = Mirrored::Nothing;
+    // Where the mirrored area lies on the window surface, and which surface it was.
+    SDL_Surface* mSurface = nullptr;
+    PresentRect mSurfaceArea;
+    int mSurfaceWidth = 0;
+    int mSurfaceHeight = 0;
+    // Frames scaled on the way: the part widened, and how it is scaled.
+    std::vector<uint32_t> mWide;
+    FrameScaler mScaler;
+    std::vector<SDL_Rect> mSentRects;
 };
 
 } // namespace Lume::Platform

@@ -140,7 +140,12 @@ void SdlWindow::TranslateWindowEvent(const SDL_Event& event)
     case SDL_WINDOWEVENT_MAXIMIZED: Push({WM_SIZE, SIZE_MAXIMIZED, MakeLParam(mWidth, mHeight)}); break;
     case SDL_WINDOWEVENT_RESTORED: Push({WM_SIZE, SIZE_RESTORED, MakeLParam(mWidth, mHeight)}); break;
     case SDL_WINDOWEVENT_MOVED: Push({WM_MOVE, 0, MakeLParam(event.window.data1, event.window.data2)}); break;
-    case SDL_WINDOWEVENT_EXPOSED: Push({WM_PAINT, 0, 0}); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        // What the window showed is gone; the frame the paint presents goes whole.
+        mPresenter->Invalidate();
+        Push({WM_PAINT, 0, 0});
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED: mPresenter->Invalidate(); break;
     case SDL_WINDOWEVENT_CLOSE: Push({WM_CLOSE, 0, 0}); break;
     case SDL_WINDOWEVENT_DISPLAY_CHANGED: {
         SDL_DisplayMode mode{};
@@ -191,6 +196,7 @@ bool SdlWindow::SetFullscreen(bool fullscreen)
         RestoreWindowed();
     }
     mFullscreen = fullscreen;
+    mPresenter->Invalidate();
     return true;
 }
 

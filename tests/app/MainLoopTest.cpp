@@ -10,6 +10,7 @@
 
 #include "support/AppTestSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -128,6 +129,38 @@ TEST_F(MainLoopTest, SmoothUpdatesAtSixtyHertzInFullScreen)
     EXPECT_EQ(mApp.mPartialSteps[0], 1.6666666f);
     EXPECT_EQ(mApp.mUpdateAppCalls, 1) << "two thirds of a step are carried over";
     EXPECT_NEAR(mApp.mdPartialAccumulator, 2.0 / 3.0, 1e-6);
+}
+
+// Between frames the loop sleeps until the next step is due. The clock counts whole
+// milliseconds, so the last fraction of one before a step is slept through as well:
+// passing it by pumping messages again and again keeps a core busy at an idle screen.
+TEST_F(MainLoopTest, AnIdleLoopSleepsRatherThanSpinsBeforeItsNextStep)
+{
+    mApp.mbSmoothUpdates = true;
+    mApp.miRefreshRate = 60; // steps 16 2/3 ms apart: rarely a whole number of milliseconds away
+    mApp.mbWindowIsWindowed = true;
+    RunFor(100);
+    const uint32_t start = mEnvironment.mClock.Ticks();
+    const int stepsBefore = mApp.mUpdateAppCalls;
+    const size_t drawsBefore = mApp.mUpdatesAtDraw.size();
+    int passesWithoutTime = 0;
+    int longestWithoutTime = 0;
+    while (mEnvironment.mClock.Ticks() - start < 1000) {
+        const uint32_t before = mEnvironment.mClock.Ticks();
+        bool updated = false;
+        ASSERT_TRUE(mApp.TickStep(&updated));
+        passesWithoutTime = mEnvironment.mClock.Ticks() == before ? passesWithoutTime + 1 : 0;
+        longestWithoutTime = std::max(longestWithoutTime, passesWithoutTime);
+        // Real time would pass meanwhile.
+        if (passesWithoutTime == 100) {
+            mEnvironment.mClock.Advance(1);
+            passesWithoutTime = 0;
+        }
+    }
+    EXPECT_LE(longestWithoutTime, 8);
+    // The steps and frames of a second are what they always were.
+    EXPECT_EQ(mApp.mUpdateAppCalls - stepsBefore, 100);
+    EXPECT_EQ(mApp.mUpdatesAtDraw.size() - drawsBefore, 60u);
 }
 
 class StutterTest : public MainLoopTest {

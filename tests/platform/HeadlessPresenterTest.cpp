@@ -255,6 +255,29 @@ TEST(Presenting, FramePointsLandWhereThePlacedFrameShowsThem)
     }
 }
 
+// Frames go around GL only where GL itself runs on the processor; hardware drivers that
+// name LLVM (their shader compiler) keep presenting through GL.
+TEST(Presenting, TellsProcessorGlDriversFromHardware)
+{
+    struct Case {
+        const char* renderer;
+        bool software;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Software Rasterizer", true},
+        {"Mesa DRI swrast", true},
+        {"AMD Radeon RX 580 Series (polaris10, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", false},
+        {"virgl", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsSoftwareGlRenderer(c.renderer), c.software) << c.renderer;
+}
+
 TEST(HeadlessPresenter, XrgbFramesAreShownOpaque)
 {
     const uint32_t pixels[2] = {0x00123456, 0x7F654321};
