@@ -377,6 +377,11 @@ public:
     // screens onto the picture, without its CRC): what a benchmark of the
     // game's frames reads, on a loaded machine too.
     std::chrono::nanoseconds mLastDrawTime{0};
+    // When the last whole frame's drawing began and ended on CLOCK_MONOTONIC
+    // (the clock a profiler can stamp its samples with), so that a profile can
+    // be cut down to the frames of one screen.
+    std::chrono::nanoseconds mLastDrawBegan{0};
+    std::chrono::nanoseconds mLastDrawEnded{0};
     // Set: read just before and just after the screens draw onto the picture
     // (a benchmark counts heap allocations with it); the difference is kept in
     // mLastDrawAllocations. The picture's own buffer is made before the first read.
