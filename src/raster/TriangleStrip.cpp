@@ -1,12 +1,16 @@
 #include "raster/TriangleStrip.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "graphics/MemoryImage.h"
 #include "raster/FixedPoint.h"
+#include "raster/PixelFormat.h"
+#include "raster/TexturedPixel.h"
 #include "raster/TriangleFillTable.h"
+#include "raster/TriangleWalk.h"
 
 namespace Lume {
 
@@ -54,6 +58,50 @@ bool DescribeTexture(const MemoryImage& image, FillTexture* texture)
     texture->pixelCount = static_cast<uint32_t>(pixelCount);
     texture->height = static_cast<uint32_t>(height);
     return true;
+}
+
+// A texture no larger than this is looked at texel by texel on every strip.
+constexpr uint32_t kBlackTextureLimit = 16;
+
+// Whether every texel of a small texture is black (its colour channels zero, whatever its
+// alpha byte). A nearest fetch outside the texels reads transparent black, so an opaque fill
+// of such a texture draws the same colour at every pixel, however its coordinates land.
+bool IsSmallBlackTexture(const FillTexture& texture)
+{
+    if (texture.pixelCount == 0 || texture.pixelCount > kBlackTextureLimit)
+        return false;
+    for (uint32_t i = 0; i < texture.pixelCount; ++i) {
+        if ((texture.texels[i] & 0x00FFFFFF) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The opaque point-sampled fill of a black texture, with or without a draw colour (entries
+// 16 and 18): each covered pixel is written black, or blended toward black by the colour's
+// alpha, exactly as those entries treat a black texel. The walk is the one their routines
+// take, so the same pixels are covered.
+template <class Format> struct BlackSpan {
+    bool blend;
+    uint32_t alpha;
+    void Span(uint32_t* pixel, int64_t count, const uint32_t*, const uint32_t*) const
+    {
+        if (!blend) {
+            std::fill(pixel, pixel + count, Format::OpaquePacked(0));
+            return;
+        }
+        for (int64_t i = 0; i < count; ++i)
+            TexturedPixel<Format, kFillTextured | kFillGlobalColor>::LayStraight(pixel + i, 0, alpha);
+    }
+};
+
+template <class Format>
+void FillBlackTriangle(FillVertex* vertices, void* pixels, int pitch, bool globalColor, const FillColor& color)
+{
+    // Entry 18 blends with (alpha * 255) >> 8 and no lower threshold, from a modulated texel
+    // that is black whatever the colour.
+    const BlackSpan<Format> span{globalColor, (static_cast<uint32_t>(color.alpha) * 255) >> 8};
+    WalkTriangle<uint32_t, kFieldU, 2>(vertices, pixels, pitch, span);
 }
 
 } // namespace
@@ -115,12 +163,22 @@ void SoftwareDrawTriangleStrip(const StripVertex* vertices, int count, MemoryIma
         }
         if (textured)
             fillTexture.texels = texture->GetBits();
+        // A full-screen fade is a one-pixel black picture stretched over the screen: drawn as
+        // black spans, without fetching its texel for every pixel.
+        const bool black = textured && !alpha && !vertexColors && !bilinear &&
+                           (formatCode == kPixelFormat8888 || formatCode == kPixelFormat888) &&
+                           IsSmallBlackTexture(fillTexture);
 
         for (int k = 2; k < n; ++k) {
             // Routines may scale the records they are handed, so each call gets fresh copies.
             FillVertex fan[3] = {converted[0], converted[k - 1], converted[k]};
-            SoftwareDrawTriangle(textured, alpha, vertexColors, globalColor, fan, pixels, pitch, &fillTexture,
-                                 &fillColor, formatCode, bilinear);
+            if (black && formatCode == kPixelFormat8888)
+                FillBlackTriangle<Format8888>(fan, pixels, pitch, globalColor, fillColor);
+            else if (black)
+                FillBlackTriangle<Format888>(fan, pixels, pitch, globalColor, fillColor);
+            else
+                SoftwareDrawTriangle(textured, alpha, vertexColors, globalColor, fan, pixels, pitch, &fillTexture,
+                                     &fillColor, formatCode, bilinear);
         }
     }
 }
