@@ -8,7 +8,6 @@
 #include "graphics/MemoryImage.h"
 #include "raster/FixedPoint.h"
 #include "raster/PixelFormat.h"
-#include "raster/TexturedPixel.h"
 #include "raster/TriangleFillTable.h"
 #include "raster/TriangleWalk.h"
 
@@ -77,32 +76,16 @@ bool IsSmallBlackTexture(const FillTexture& texture)
     return true;
 }
 
-// The opaque point-sampled fill of a black texture, with or without a draw colour (entries
-// 16 and 18): each covered pixel is written black, or blended toward black by the colour's
-// alpha, exactly as those entries treat a black texel. The walk is the one their routines
-// take, so the same pixels are covered.
-template <class Format> struct BlackSpan {
-    bool blend;
-    uint32_t alpha;
+// The opaque point-sampled fill of a black texture without a draw colour (entry 16): every
+// covered pixel is written opaque black, as that entry writes a black texel. The walk is the
+// one its routine takes, so the same pixels are covered. (A tinted or translucent fill blends
+// each pixel, which the table's vector routines do faster than a loop here.)
+struct BlackSpan {
     void Span(uint32_t* pixel, int64_t count, const uint32_t*, const uint32_t*) const
     {
-        if (!blend) {
-            std::fill(pixel, pixel + count, Format::OpaquePacked(0));
-            return;
-        }
-        for (int64_t i = 0; i < count; ++i)
-            TexturedPixel<Format, kFillTextured | kFillGlobalColor>::LayStraight(pixel + i, 0, alpha);
+        std::fill(pixel, pixel + count, Format32::OpaquePacked(0));
     }
 };
-
-template <class Format>
-void FillBlackTriangle(FillVertex* vertices, void* pixels, int pitch, bool globalColor, const FillColor& color)
-{
-    // Entry 18 blends with (alpha * 255) >> 8 and no lower threshold, from a modulated texel
-    // that is black whatever the colour.
-    const BlackSpan<Format> span{globalColor, (static_cast<uint32_t>(color.alpha) * 255) >> 8};
-    WalkTriangle<uint32_t, kFieldU, 2>(vertices, pixels, pitch, span);
-}
 
 } // namespace
 
@@ -163,19 +146,17 @@ void SoftwareDrawTriangleStrip(const StripVertex* vertices, int count, MemoryIma
         }
         if (textured)
             fillTexture.texels = texture->GetBits();
-        // A full-screen fade is a one-pixel black picture stretched over the screen: drawn as
-        // black spans, without fetching its texel for every pixel.
-        const bool black = textured && !alpha && !vertexColors && !bilinear &&
+        // A screen fade at full strength is a one-pixel black picture stretched over the
+        // screen: drawn as black spans, without fetching its texel for every pixel.
+        const bool black = textured && !alpha && !vertexColors && !globalColor && !bilinear &&
                            (formatCode == kPixelFormat8888 || formatCode == kPixelFormat888) &&
                            IsSmallBlackTexture(fillTexture);
 
         for (int k = 2; k < n; ++k) {
             // Routines may scale the records they are handed, so each call gets fresh copies.
             FillVertex fan[3] = {converted[0], converted[k - 1], converted[k]};
-            if (black && formatCode == kPixelFormat8888)
-                FillBlackTriangle<Format8888>(fan, pixels, pitch, globalColor, fillColor);
-            else if (black)
-                FillBlackTriangle<Format888>(fan, pixels, pitch, globalColor, fillColor);
+            if (black)
+                WalkTriangle<uint32_t, kFieldU, 2>(fan, pixels, pitch, BlackSpan{});
             else
                 SoftwareDrawTriangle(textured, alpha, vertexColors, globalColor, fan, pixels, pitch, &fillTexture,
                                      &fillColor, formatCode, bilinear);
