@@ -2,9 +2,10 @@
 // (tests/data/playthrough/whole-game.dmo) replayed on the sample data, and
 // every frame the recording drew (the checked ones and those it draws only for
 // what drawing moves: the menu's sliding panel, the particles) drawn whole onto
-// a 1024 x 768 picture as the game's software drawing draws it (stretches by
-// the nearest pixel; LUME_FRAMES_AS_RECORDED=1 draws them as the replay test
-// draws its checked frames, stretches filtered). Each frame's drawing time is
+// a 1024 x 768 picture as the game's software drawing draws it (declared opaque as
+// the game's screen is, stretches by the nearest pixel; LUME_FRAMES_AS_RECORDED=1
+// draws them as the replay test draws its checked frames, onto a picture with alpha,
+// stretches filtered). Each frame's drawing time is
 // counted to the screen on top: the main menu, a location's sub-scene or a
 // minigame, in processor time of the drawing thread (the machine may be
 // loaded). One replay (a minute or two in Release)

@@ -370,6 +370,8 @@ void Playthrough::DrawFrame(MemoryImage& image)
     uint64_t allocationsBefore = 0;
     if (mDrawAsTheGame) {
         image.Create(1024, 768);
+        // The game's screen picture is declared opaque, and draws by the opaque rules.
+        image.SetImageMode(false, false);
         if (mAllocationCount)
             allocationsBefore = mAllocationCount();
         Graphics g(&image);

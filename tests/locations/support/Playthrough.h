@@ -388,7 +388,8 @@ public:
     std::function<uint64_t()> mAllocationCount;
     uint64_t mLastDrawAllocations = 0;
     // Set: whole frames are drawn as the game's software drawing draws them,
-    // stretches by the nearest pixel (their pixels differ from the recorded
+    // onto a picture declared opaque as the game's screen is, stretches by the
+    // nearest pixel (their pixels differ from the recorded
     // frames', so a replay that compares CRCs leaves it clear).
     bool mDrawAsTheGame = false;
     // Set: whole frames are drawn into the application's own screen image and
