@@ -101,7 +101,8 @@ FillVertex RandomVertex(Random& random, const Texture& t)
 using Triangle = std::array<FillVertex, 3>;
 
 // Two triangles covering length x 3 pixels from a whole column, texture u stepping by a fixed
-// amount per pixel (as drawn at, above and below the texture's size, or mirrored) and v mostly
+// amount per pixel (as drawn at, above and below the texture's size, a hair to twice below it, or
+// mirrored) and v mostly
 // changing down the rows only, so that most spans read one texture row; the others lean v
 // across the span by a hair (which rounding gives a blit of no slant), a little or a whole
 // row or more, so that spans whose ends share a row and spans that cross rows both come.
@@ -109,8 +110,9 @@ std::vector<Triangle> MakeRectangle(Random& random, const Texture& t, int length
 {
     static constexpr int32_t kLeans[] = {1, -1, 0x100, -0x100, 0x8000, -0x8000, 0x18000};
     const int32_t lean = random.Chance(60) ? 0 : kLeans[random.Below(7)];
-    static constexpr int32_t kSteps[] = {0x10000, 0x8000, 0x5555, 0x18000, -0x8000, 0};
-    const int32_t step = random.Chance(80) ? kSteps[random.Below(6)] : static_cast<int32_t>(random.Next() >> 12);
+    static constexpr int32_t kSteps[] = {0x10000, 0x8000, 0x5555, 0x18000, -0x8000, 0, 0x10001, 0x1FFFF, 0x20000};
+    const int32_t step = random.Chance(80) ? kSteps[random.Below(int(std::size(kSteps)))]
+                                           : static_cast<int32_t>(random.Next() >> 12);
     const int32_t left = random.Below(kWidth - length + 1) << 16;
     const int32_t right = left + (length << 16);
     const int32_t top = random.Below(kHeight - 3) << 16;
