@@ -334,10 +334,6 @@ template <class Format, int kEntry> struct TexturedLanes {
             const V fy = hn::Or(hn::And(sampleV, K(0xFFFF)), K(1));
             const V gx = hn::Sub(K(0x10000), fx);
             const V gy = hn::Sub(K(0x10000), fy);
-            // Where every lane samples on a texel row (fy is 1, as a picture placed on whole
-            // pixels is), the lower taps weigh (gx * 1) >> 16 and (fx * 1) >> 16, both 0: they add
-            // nothing, and are neither read nor mixed.
-            const bool lower = !hn::AllTrue(d, hn::Eq(fy, K(1)));
             V taps[4];
             if constexpr (kFetch == Fetch::kRow || kFetch == Fetch::kRowPair) {
                 const uint32_t firstColumn = hn::GetLane(column);
@@ -347,28 +343,22 @@ template <class Format, int kEntry> struct TexturedLanes {
                 if constexpr (kFetch == Fetch::kRow) {
                     taps[0] = RowTexels(first, offset);
                     taps[1] = RowTexels(first + 1, offset);
-                    if (lower) {
-                        taps[2] = RowTexels(first + texture.width, offset);
-                        taps[3] = RowTexels(first + texture.width + 1, offset);
-                    }
+                    taps[2] = RowTexels(first + texture.width, offset);
+                    taps[3] = RowTexels(first + texture.width + 1, offset);
                 } else {
                     RowTexelPairs(first, offset, taps[0], taps[1]);
-                    if (lower)
-                        RowTexelPairs(first + texture.width, offset, taps[2], taps[3]);
+                    RowTexelPairs(first + texture.width, offset, taps[2], taps[3]);
                 }
             } else {
                 const V index = hn::Add(hn::Mul(CellOf(sampleV), width), column);
                 if constexpr (kFetch == Fetch::kGather) {
                     TexelPairs(texture, index, taps[0], taps[1]);
-                    if (lower)
-                        TexelPairs(texture, hn::Add(index, width), taps[2], taps[3]);
+                    TexelPairs(texture, hn::Add(index, width), taps[2], taps[3]);
                 } else {
                     taps[0] = Texels<kFetch>(texture, index);
                     taps[1] = Texels<kFetch>(texture, hn::Add(index, K(1)));
-                    if (lower) {
-                        taps[2] = Texels<kFetch>(texture, hn::Add(index, width));
-                        taps[3] = Texels<kFetch>(texture, hn::Add(index, hn::Add(width, K(1))));
-                    }
+                    taps[2] = Texels<kFetch>(texture, hn::Add(index, width));
+                    taps[3] = Texels<kFetch>(texture, hn::Add(index, hn::Add(width, K(1))));
                 }
             }
             const V weights[4] = {hn::ShiftRight<16>(hn::Mul(gx, gy)), hn::ShiftRight<16>(hn::Mul(fx, gy)),
@@ -376,7 +366,7 @@ template <class Format, int kEntry> struct TexturedLanes {
             V redBlue = hn::Zero(d);
             V green = hn::Zero(d);
             V weightSum = hn::Zero(d);
-            for (int t = 0; t < (lower ? 4 : 2); ++t) {
+            for (int t = 0; t < 4; ++t) {
                 const V alphaWeight = hn::ShiftRight<16>(hn::Mul(weights[t], hn::ShiftRight<24>(taps[t])));
                 redBlue = hn::Add(redBlue, hn::Mul(hn::And(taps[t], K(0x00FF00FF)), alphaWeight));
                 green = hn::Add(green, hn::Mul(hn::And(taps[t], K(0x0000FF00)), alphaWeight));
@@ -432,19 +422,6 @@ template <class Format, int kEntry> struct TexturedLanes {
     }
 
     static bool FillsFlat(const uint32_t*, const uint32_t*, uint32_t&) { return false; }
-
-    // The first pixel of a span whose filtered v sample lies in another texel row than the first
-    // pixel's, or 0 when none does (or v starts where the cells are not plain shifts).
-    static int64_t RowEdge(int64_t count, const uint32_t* value, const uint32_t* step)
-    {
-        const int64_t first = static_cast<int64_t>(static_cast<uint32_t>(value[kU + 1] - kHalfTexel));
-        const int64_t dv = static_cast<int32_t>(step[kU + 1]);
-        if (dv == 0 || first >= int64_t{1} << 31)
-            return 0;
-        const int64_t row = first >> 16;
-        const int64_t edge = dv > 0 ? ((row + 1) * 0x10000 - first + dv - 1) / dv : (first - row * 0x10000) / -dv + 1;
-        return edge < count ? edge : 0;
-    }
 
     // How the whole vectors of a span may read their texels. The checks hold when u and v move
     // without wrapping (and, filtered, without reaching the negative cells of the arithmetic
@@ -588,47 +565,25 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
         }
     };
     using Checked = std::integral_constant<Fetch, Fetch::kChecked>;
-    const auto runWith = [&](Fetch fetch, int64_t end) {
-        if (fetch == Fetch::kRow)
-            run(std::integral_constant<Fetch, Fetch::kRow>{}, end);
-        else if (fetch == Fetch::kGather)
-            run(std::integral_constant<Fetch, Fetch::kGather>{}, end);
-        else if (fetch == Fetch::kChecked)
-            run(Checked{}, end);
-        else if constexpr (PairsRows<Lanes>())
-            run(std::integral_constant<Fetch, Fetch::kRowPair>{}, end);
-    };
-    // The fields of the pixels from done on.
-    uint32_t later[kFields];
-    const auto fromDone = [&] {
-        for (int f = 0; f < kFields; ++f)
-            later[f] = value[f] + step[f] * static_cast<uint32_t>(done);
-        return later;
-    };
     if (whole > 0) {
         Fetch fetch = Lanes::FetchOf(whole, value, step, context);
         if (fetch == Fetch::kChecked && whole > static_cast<int64_t>(lanes)) {
             // A span often starts on the texture's edge (filtered samples reach half a texel
             // before it): the first vector alone is tested, the rest may need no test.
             run(Checked{}, static_cast<int64_t>(lanes));
-            fetch = Lanes::FetchOf(whole - done, fromDone(), step, context);
+            uint32_t later[kFields];
+            for (int f = 0; f < kFields; ++f)
+                later[f] = value[f] + step[f] * static_cast<uint32_t>(lanes);
+            fetch = Lanes::FetchOf(whole - done, later, step, context);
         }
-        if constexpr (PairsRows<Lanes>()) {
-            // A filtered span whose v crosses a texel row's edge once (the slanted side of a
-            // blit's triangle moves v by a hair a pixel) reads one row before the vector that
-            // crosses and another after it: that vector alone gathers. Each part takes the reads
-            // its own test allows, so the edge only chooses where the span is cut.
-            const int64_t edge = fetch == Fetch::kGather ? Lanes::RowEdge(whole - done, fromDone(), step) : 0;
-            if (edge > 0) {
-                const int64_t before = done + edge / static_cast<int64_t>(lanes) * static_cast<int64_t>(lanes);
-                if (before > done)
-                    runWith(Lanes::FetchOf(before - done, fromDone(), step, context), before);
-                run(std::integral_constant<Fetch, Fetch::kGather>{}, std::min(before + static_cast<int64_t>(lanes), whole));
-                if (done < whole)
-                    fetch = Lanes::FetchOf(whole - done, fromDone(), step, context);
-            }
-        }
-        runWith(fetch, whole);
+        if (fetch == Fetch::kRow)
+            run(std::integral_constant<Fetch, Fetch::kRow>{}, whole);
+        else if (fetch == Fetch::kGather)
+            run(std::integral_constant<Fetch, Fetch::kGather>{}, whole);
+        else if (fetch == Fetch::kChecked)
+            run(Checked{}, whole);
+        else if constexpr (PairsRows<Lanes>())
+            run(std::integral_constant<Fetch, Fetch::kRowPair>{}, whole);
     }
     if (done < count)
         DrawTail<Format, Lanes>(pixel + done, static_cast<size_t>(count - done), field, context);
