@@ -2,9 +2,10 @@
 // (tests/data/playthrough/whole-game.dmo) replayed on the sample data, and
 // every frame the recording drew (the checked ones and those it draws only for
 // what drawing moves: the menu's sliding panel, the particles) drawn whole onto
-// a 1024 x 768 picture as the game's software drawing draws it (stretches by
-// the nearest pixel; LUME_FRAMES_AS_RECORDED=1 draws them as the replay test
-// draws its checked frames, stretches filtered). Each frame's drawing time is
+// a 1024 x 768 picture as the game's software drawing draws it (declared opaque as
+// the game's screen is, stretches by the nearest pixel; LUME_FRAMES_AS_RECORDED=1
+// draws them as the replay test draws its checked frames, onto a picture with alpha,
+// stretches filtered). Each frame's drawing time is
 // counted to the screen on top: the main menu, a location's sub-scene or a
 // minigame, in processor time of the drawing thread (the machine may be
 // loaded). One replay (a minute or two in Release)
@@ -12,7 +13,10 @@
 // manual-time iterations (the mean), and the table printed at the end gives
 // each row's median, 90th percentile and worst frame, and the heap allocations
 // a frame's drawing made (counted by this program's own operator new; none is
-// the aim in steady state).
+// the aim in steady state). LUME_FRAMES_SPANS=FILE writes each frame's row and
+// the CLOCK_MONOTONIC seconds its drawing began and ended, one frame a line, so
+// that a profile taken with `perf record -k CLOCK_MONOTONIC` can be cut down to
+// one row's frames.
 #include "locations/support/Playthrough.h"
 #include "locations/support/WholeGameRecording.h"
 
@@ -24,10 +28,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 #include <filesystem>
 #include <iostream>
 #include <map>
@@ -183,10 +189,21 @@ void ReplayAndTime()
     run.mDrawAsTheGame = std::getenv("LUME_FRAMES_AS_RECORDED") == nullptr;
     run.PlayDemo(kDemo);
     run.mAllocationCount = [] { return gAllocations.load(std::memory_order_relaxed); };
-    run.mAfterFrame = [](Playthrough& played, const PlaythroughEvent&, Lume::MemoryImage&) {
+    std::ofstream spans;
+    if (const char* file = std::getenv("LUME_FRAMES_SPANS"); file != nullptr && *file != 0) {
+        spans.open(file);
+        if (!spans)
+            throw PlaythroughError(std::string("cannot write the frame spans to ") + file);
+        spans.precision(9);
+        spans << std::fixed;
+    }
+    run.mAfterFrame = [&spans](Playthrough& played, const PlaythroughEvent&, Lume::MemoryImage&) {
         const std::string row = RowOf(played);
         Rows()[row].push_back(std::chrono::duration<double>(played.mLastDrawTime).count());
         RowAllocations()[row].push_back(double(played.mLastDrawAllocations));
+        if (spans.is_open())
+            spans << row << ' ' << std::chrono::duration<double>(played.mLastDrawBegan).count() << ' '
+                  << std::chrono::duration<double>(played.mLastDrawEnded).count() << '\n';
     };
     run.Start();
     run.Replay(events);

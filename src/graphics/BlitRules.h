@@ -87,8 +87,10 @@ template <typename Draw> void WithBlitRule(const BlitLook& look, Draw draw)
 {
     using namespace BlitRules;
     if (!look.additive) {
+        // A lambda, not the function itself: a function pointer would make every
+        // pixel an indirect call the blend loops cannot inline.
         if (look.white)
-            draw(Over);
+            draw([](uint32_t dest, uint32_t pixel) { return Over(dest, pixel); });
         else if (look.red == look.green && look.green == look.blue)
             draw(GreyOver(look.colorAlpha, look.red));
         else

@@ -4,7 +4,76 @@
 #include "graphics/TriangleBlitSetup.h"
 #include "raster/TriangleStrip.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace Lume {
+
+namespace {
+
+bool IsWhole(float value)
+{
+    return std::floor(value) == value;
+}
+
+} // namespace
+
+bool CopyUnturnedOpaqueStrip(const std::array<TriVertex, 4>& strip, const MemoryImage& texture,
+                             const TRect<int>& source, const TRect<int>& clip, const Color& color, bool bilinear,
+                             void* pixels, int pitch, int pixelFormat, int destWidth, int destHeight)
+{
+    // The opaque textured fill with no colour and no filter writes each covered
+    // pixel as its texel with alpha set. When the strip is the source rectangle
+    // moved by whole pixels, unscaled and unturned, its edges lie half a pixel off
+    // the pixels' sample points and every sample falls on a texel's centre, so that
+    // fill copies rows: the covered columns run from the first sample point inside
+    // both the strip and the clip up to, not including, the clip's last column
+    // (the rasterizer's clip bounds are the last column's and row's sample points,
+    // and a span ends before its right edge), and likewise the rows.
+    if (bilinear || (pixelFormat != 0x8888 && pixelFormat != 0x888) || texture.mHasAlpha || texture.mHasTrans ||
+        color.mRed != 255 || color.mGreen != 255 || color.mBlue != 255 || color.mAlpha != 255)
+        return false;
+    const int textureWidth = texture.GetWidth();
+    const int textureHeight = texture.GetHeight();
+    if (source.mWidth <= 0 || source.mHeight <= 0 || source.mX < 0 || source.mY < 0 ||
+        int64_t{source.mX} + source.mWidth > textureWidth || int64_t{source.mY} + source.mHeight > textureHeight)
+        return false;
+    const TriVertex& topLeft = strip[0];
+    const TriVertex& topRight = strip[1];
+    const TriVertex& bottomLeft = strip[2];
+    const TriVertex& bottomRight = strip[3];
+    // Well inside the rasterizer's 16.16 range, where every corner below is exact.
+    constexpr float kReach = 8192.0f;
+    if (!(std::fabs(topLeft.x) < kReach && std::fabs(topLeft.y) < kReach) || source.mWidth > 8192 ||
+        source.mHeight > 8192)
+        return false;
+    const float left = topLeft.x + 0.5f;
+    const float top = topLeft.y + 0.5f;
+    if (!IsWhole(left) || !IsWhole(top) || topRight.y != topLeft.y || bottomLeft.x != topLeft.x ||
+        topRight.x != topLeft.x + float(source.mWidth) || bottomLeft.y != topLeft.y + float(source.mHeight) ||
+        bottomRight.x != topRight.x || bottomRight.y != bottomLeft.y)
+        return false;
+    const int64_t firstColumn = std::max({int64_t(left), int64_t{clip.mX}, int64_t{0}});
+    const int64_t endColumn = std::min({int64_t(left) + source.mWidth, int64_t{clip.mX} + clip.mWidth - 1,
+                                        int64_t{destWidth}});
+    const int64_t firstRow = std::max({int64_t(top), int64_t{clip.mY}, int64_t{0}});
+    const int64_t endRow =
+        std::min({int64_t(top) + source.mHeight, int64_t{clip.mY} + clip.mHeight - 1, int64_t{destHeight}});
+    if (endColumn <= firstColumn || endRow <= firstRow)
+        return true;
+    const uint32_t* texels = const_cast<MemoryImage&>(texture).GetBits();
+    const int64_t columns = endColumn - firstColumn;
+    for (int64_t row = firstRow; row < endRow; ++row) {
+        const uint32_t* from = texels + (row - int64_t(top) + source.mY) * textureWidth +
+                               (firstColumn - int64_t(left) + source.mX);
+        uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + row * int64_t{pitch}) +
+                       firstColumn;
+        for (int64_t i = 0; i < columns; ++i)
+            to[i] = from[i] | 0xFF000000u;
+    }
+    return true;
+}
 
 void MemoryImage::BltMatrix(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
                             const Color& color, int drawMode, const TRect<float>& srcRect, bool blend)
@@ -24,8 +93,11 @@ void MemoryImage::BltMatrixSoftware(Image* image, float x, float y, const LumeMa
     const TRect<int> source = FloatRectToIntRect(srcRect);
     if (auto* const texture = dynamic_cast<MemoryImage*>(image)) {
         const auto strip = MatrixBltStrip(matrix, x, y, source, texture->mWidth, texture->mHeight);
-        SoftwareDrawTriangleStrip(strip.data(), int(strip.size()), texture, &color, drawMode, &clip, pixels, pitch,
-                                  pixelFormat, blend, false);
+        texture->CommitBits();
+        if (!CopyUnturnedOpaqueStrip(strip, *texture, source, clip, color, blend, pixels, pitch, pixelFormat,
+                                     mWidth, mHeight))
+            SoftwareDrawTriangleStrip(strip.data(), int(strip.size()), texture, &color, drawMode, &clip, pixels,
+                                      pitch, pixelFormat, blend, false);
     }
     BitsChanged();
 }

@@ -2,6 +2,7 @@
 // textured-triangle blits to the software rasterizer.
 #pragma once
 
+#include "graphics/Color.h"
 #include "graphics/Rect.h"
 #include "graphics/TriVertex.h"
 
@@ -24,6 +25,16 @@ int RasterFormatFor(const MemoryImage& dest);
 // every colour is opaque white.
 std::array<TriVertex, 4> MatrixBltStrip(const LumeMatrix3& matrix, float x, float y, const TRect<int>& srcRect,
                                         int textureWidth, int textureHeight);
+
+// The matrix blit's strip drawn by copying rows, where that draws exactly what
+// the rasterizer would: an opaque texture (no alpha, no transparent pixels),
+// white opaque colour, no filter, a 32-bit destination, and the strip the
+// source rectangle (inside the texture) moved by whole pixels. False, drawing
+// nothing, in every other case. destWidth and destHeight bound the rows and
+// columns written besides the clip.
+bool CopyUnturnedOpaqueStrip(const std::array<TriVertex, 4>& strip, const MemoryImage& texture,
+                             const TRect<int>& source, const TRect<int>& clip, const Color& color, bool bilinear,
+                             void* pixels, int pitch, int pixelFormat, int destWidth, int destHeight);
 
 // One triangle of a textured-triangle blit, moved by (tx, ty) without any
 // half-pixel shift, and whether any of its corners carries a colour.

@@ -24,8 +24,10 @@ template <int kShift> HWY_INLINE V Byte(V v)
 // How a vector of texels is read. kChecked tests every index against the pixel count (transparent
 // black past it); kGather reads indices known to be inside; kRow serves a vector whose lanes all
 // read one texture row no more than a vector wide (an axis-aligned span at or above the texture's
-// size) from one contiguous load, moved into place.
-enum class Fetch { kChecked, kGather, kRow };
+// size) from one contiguous load, moved into place; kRowPair serves a filtered vector whose lanes
+// read one row no more than two vectors wide (columns advancing by up to two a pixel, as a blit
+// of a width that is no power of two drifts past one) from two loads.
+enum class Fetch { kChecked, kGather, kRow, kRowPair };
 
 using VF = hn::Vec<DF>;
 
@@ -286,6 +288,23 @@ HWY_INLINE V RowTexels(const uint32_t* first, V offset)
     return hn::TableLookupLanes(hn::LoadU(D(), first), hn::IndicesFromVec(D(), offset));
 }
 
+// The texels of row-relative lanes reaching past one vector: lane i takes texel first + offset[i]
+// and its right-hand neighbour, for offsets up to two vectors less two.
+HWY_INLINE void RowTexelPairs(const uint32_t* first, V offset, V& left, V& right)
+{
+    const D d;
+    const size_t lanes = hn::Lanes(d);
+    const V low = hn::LoadU(d, first);
+    const V high = hn::LoadU(d, first + lanes);
+    const auto pick = [&](V at) {
+        const auto indices = hn::IndicesFromVec(d, hn::And(at, K(static_cast<uint32_t>(lanes - 1))));
+        return hn::IfThenElse(hn::Lt(at, K(static_cast<uint32_t>(lanes))), hn::TableLookupLanes(low, indices),
+                              hn::TableLookupLanes(high, indices));
+    };
+    left = pick(offset);
+    right = pick(hn::Add(offset, K(1)));
+}
+
 // Cell index of a bilinear sample coordinate: the arithmetic shift of the scalar fetch.
 HWY_INLINE V CellOf(V sample)
 {
@@ -349,15 +368,20 @@ template <class Format, int kEntry> struct TexturedLanes {
             const V gx = hn::Sub(K(0x10000), fx);
             const V gy = hn::Sub(K(0x10000), fy);
             V taps[4];
-            if constexpr (kFetch == Fetch::kRow) {
+            if constexpr (kFetch == Fetch::kRow || kFetch == Fetch::kRowPair) {
                 const uint32_t firstColumn = hn::GetLane(column);
                 const uint32_t* first =
                     texture.texels + size_t{hn::GetLane(CellOf(sampleV))} * texture.width + firstColumn;
                 const V offset = hn::Sub(column, K(firstColumn));
-                taps[0] = RowTexels(first, offset);
-                taps[1] = RowTexels(first + 1, offset);
-                taps[2] = RowTexels(first + texture.width, offset);
-                taps[3] = RowTexels(first + texture.width + 1, offset);
+                if constexpr (kFetch == Fetch::kRow) {
+                    taps[0] = RowTexels(first, offset);
+                    taps[1] = RowTexels(first + 1, offset);
+                    taps[2] = RowTexels(first + texture.width, offset);
+                    taps[3] = RowTexels(first + texture.width + 1, offset);
+                } else {
+                    RowTexelPairs(first, offset, taps[0], taps[1]);
+                    RowTexelPairs(first + texture.width, offset, taps[2], taps[3]);
+                }
             } else {
                 const V index = hn::Add(hn::Mul(CellOf(sampleV), width), column);
                 if constexpr (kFetch == Fetch::kGather) {
@@ -464,6 +488,11 @@ template <class Format, int kEntry> struct TexturedLanes {
         if (smallest[1] == largest[1] && columnStep >= 0 && columnStep <= 0x10000 &&
             reach + lanes - 1 < int64_t{texture.pixelCount})
             return Fetch::kRow;
+        // Filtered, up to two columns a pixel: lane i lies at most (0xFFFF + i * step) >> 16, so
+        // 2 * i, columns past lane 0, and its right-hand tap one further: two vectors hold them.
+        if (kBilinear && smallest[1] == largest[1] && columnStep >= 0 && columnStep <= 0x20000 &&
+            reach + 2 * lanes - 1 < int64_t{texture.pixelCount})
+            return Fetch::kRowPair;
         return Fetch::kGather;
     }
 };
@@ -533,6 +562,15 @@ void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* f
     }
 }
 
+// Whether a lane operation's spans may read texture rows in pairs: only filtered ones do.
+template <class Lanes> constexpr bool PairsRows()
+{
+    if constexpr (requires { Lanes::kBilinear; })
+        return Lanes::kBilinear;
+    else
+        return false;
+}
+
 // Runs the lane operation over a span: whole vectors straight from the destination, the tail
 // through a vector-sized copy.
 template <class Format, class Lanes>
@@ -593,8 +631,10 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
             run(std::integral_constant<Fetch, Fetch::kRow>{}, whole);
         else if (fetch == Fetch::kGather)
             run(std::integral_constant<Fetch, Fetch::kGather>{}, whole);
-        else
+        else if (fetch == Fetch::kChecked)
             run(Checked{}, whole);
+        else if constexpr (PairsRows<Lanes>())
+            run(std::integral_constant<Fetch, Fetch::kRowPair>{}, whole);
     }
     if (done < count)
         DrawTail<Format, Lanes>(pixel + done, static_cast<size_t>(count - done), field, context);

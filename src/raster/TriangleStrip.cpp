@@ -1,12 +1,15 @@
 #include "raster/TriangleStrip.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
 #include "graphics/MemoryImage.h"
 #include "raster/FixedPoint.h"
+#include "raster/PixelFormat.h"
 #include "raster/TriangleFillTable.h"
+#include "raster/TriangleWalk.h"
 
 namespace Lume {
 
@@ -55,6 +58,34 @@ bool DescribeTexture(const MemoryImage& image, FillTexture* texture)
     texture->height = static_cast<uint32_t>(height);
     return true;
 }
+
+// A texture no larger than this is looked at texel by texel on every strip.
+constexpr uint32_t kBlackTextureLimit = 16;
+
+// Whether every texel of a small texture is black (its colour channels zero, whatever its
+// alpha byte). A nearest fetch outside the texels reads transparent black, so an opaque fill
+// of such a texture draws the same colour at every pixel, however its coordinates land.
+bool IsSmallBlackTexture(const FillTexture& texture)
+{
+    if (texture.pixelCount == 0 || texture.pixelCount > kBlackTextureLimit)
+        return false;
+    for (uint32_t i = 0; i < texture.pixelCount; ++i) {
+        if ((texture.texels[i] & 0x00FFFFFF) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The opaque point-sampled fill of a black texture without a draw colour (entry 16): every
+// covered pixel is written opaque black, as that entry writes a black texel. The walk is the
+// one its routine takes, so the same pixels are covered. (A tinted or translucent fill blends
+// each pixel, which the table's vector routines do faster than a loop here.)
+struct BlackSpan {
+    void Span(uint32_t* pixel, int64_t count, const uint32_t*, const uint32_t*) const
+    {
+        std::fill(pixel, pixel + count, Format32::OpaquePacked(0));
+    }
+};
 
 } // namespace
 
@@ -115,12 +146,20 @@ void SoftwareDrawTriangleStrip(const StripVertex* vertices, int count, MemoryIma
         }
         if (textured)
             fillTexture.texels = texture->GetBits();
+        // A screen fade at full strength is a one-pixel black picture stretched over the
+        // screen: drawn as black spans, without fetching its texel for every pixel.
+        const bool black = textured && !alpha && !vertexColors && !globalColor && !bilinear &&
+                           (formatCode == kPixelFormat8888 || formatCode == kPixelFormat888) &&
+                           IsSmallBlackTexture(fillTexture);
 
         for (int k = 2; k < n; ++k) {
             // Routines may scale the records they are handed, so each call gets fresh copies.
             FillVertex fan[3] = {converted[0], converted[k - 1], converted[k]};
-            SoftwareDrawTriangle(textured, alpha, vertexColors, globalColor, fan, pixels, pitch, &fillTexture,
-                                 &fillColor, formatCode, bilinear);
+            if (black)
+                WalkTriangle<uint32_t, kFieldU, 2>(fan, pixels, pitch, BlackSpan{});
+            else
+                SoftwareDrawTriangle(textured, alpha, vertexColors, globalColor, fan, pixels, pitch, &fillTexture,
+                                     &fillColor, formatCode, bilinear);
         }
     }
 }

@@ -822,21 +822,23 @@ void pfxParticleSystem::Render(Lume::Graphics* g)
         g->SetColor(Lume::Color(SaturatingInt(channels[0] * mColor[1]), SaturatingInt(channels[1] * mColor[2]),
                                 SaturatingInt(channels[2] * mColor[3]), SaturatingInt(channels[3] * mColor[0])));
         const float r0 = std::atan2(p.transform.m[1][0], p.transform.m[0][0]);
-        Lume::TransformBuilder2D builder;
-        builder.RotateRadians(p.age * p.spin + r0);
-        builder.Scale(mScale * p.size, mScale * p.size);
         const Lume::LumeVector2 local{p.x - mInfo.mLocation.x, p.y - mInfo.mLocation.y};
         const Lume::LumeVector2 mapped = p.transform.TransformPoint(local);
         const float px = mapped.x + mOffsetX;
         const float py = mapped.y + mOffsetY;
-        if (accelerated) {
-            g->DrawImageTransformF(texture, builder, px, py);
-        } else if (mInfo.mbAdditive && r0 == 0.0f) {
+        if (!accelerated && mInfo.mbAdditive && r0 == 0.0f) {
             g->DrawImageStretch(texture, SaturatingInt(px - w * p.size / 2), SaturatingInt(py - h * p.size / 2),
                                 SaturatingInt(w * p.size), SaturatingInt(h * p.size));
-        } else {
-            g->DrawImageTransform(texture, builder, px, py);
+            continue;
         }
+        // The turn and scale only the transformed draws use (a sine and a cosine a particle).
+        Lume::TransformBuilder2D builder;
+        builder.RotateRadians(p.age * p.spin + r0);
+        builder.Scale(mScale * p.size, mScale * p.size);
+        if (accelerated)
+            g->DrawImageTransformF(texture, builder, px, py);
+        else
+            g->DrawImageTransform(texture, builder, px, py);
     }
     if (closeMask)
         mask.pop_back();

@@ -5,12 +5,15 @@
 #include "graphics/PixelImages.h"
 #include "graphics/TriangleBlitSetup.h"
 #include "raster/TriangleFillTable.h"
+#include "raster/TriangleStrip.h"
 #include "support/RecordingImage.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace Lume {
 namespace {
@@ -227,6 +230,119 @@ TEST_F(MemoryImageTriangles, DestinationForcedOpaqueGetsOpaqueAlpha)
         const uint32_t drawn = dest->GetBits()[9 * 20 + 9];
         EXPECT_EQ(drawn >> 24 == 0xFF, forced) << std::hex << drawn;
         EXPECT_NE(drawn & 0xFFFFFF, 0x102030u) << forced;
+    }
+}
+
+// The row copy that stands in for the rasterizer on unscaled opaque blits, against
+// the rasterizer itself: every placement it takes must come out pixel for pixel the
+// same (positions by half pixels, odd and even sizes, parts of the texture, clips
+// cutting each side or leaving one pixel, the destination's edges, both 32-bit
+// formats), and every blit it cannot copy exactly it must leave alone.
+TEST_F(MemoryImageTriangles, UnturnedOpaqueCopyDrawsWhatTheRasterizerDraws)
+{
+    constexpr int kDestWidth = 23, kDestHeight = 17;
+    constexpr int kTextureWidth = 7, kTextureHeight = 5;
+    // Opaque by its flags; the alpha bytes vary, and the fill writes them opaque.
+    Pixels texels(kTextureWidth * kTextureHeight);
+    for (uint32_t i = 0; i < texels.size(); ++i)
+        texels[i] = (i * 37u) << 24 | (i * 7 + 1) << 16 | (200 - i * 3) << 8 | (i * 11 + 5);
+    auto texture = MakeImage(texels, kTextureWidth);
+    texture->CommitBits();
+    texture->mHasAlpha = false;
+    texture->mHasTrans = false;
+    Pixels background(kDestWidth * kDestHeight);
+    for (uint32_t i = 0; i < background.size(); ++i)
+        background[i] = 0x40000000u | i;
+
+    const TRect<int> sources[] = {{0, 0, 7, 5}, {1, 2, 3, 1}, {2, 1, 4, 4}, {6, 4, 1, 1}, {0, 3, 7, 2}};
+    const TRect<int> clips[] = {{0, 0, kDestWidth, kDestHeight}, {3, 2, 9, 8}, {5, 4, 2, 2},
+                                {7, 6, 1, 1},                    {0, 9, 23, 8},    {10, 0, 13, 17}};
+    LumeMatrix3 moved = Identity();
+    moved.m[0][2] = 3;
+    moved.m[1][2] = -2;
+    int copied = 0;
+    for (const int format : {0x8888, 0x888}) {
+        for (const LumeMatrix3& matrix : {Identity(), moved}) {
+            for (const TRect<int>& source : sources) {
+                for (const TRect<int>& clip : clips) {
+                    for (float y = -6.0f; y <= 22.0f; y += 0.5f) {
+                        for (float x = -8.0f; x <= 28.0f; x += 0.5f) {
+                            const auto strip =
+                                MatrixBltStrip(matrix, x, y, source, kTextureWidth, kTextureHeight);
+                            Pixels expected = background;
+                            SoftwareDrawTriangleStrip(strip.data(), 4, texture.get(), &Color::White, 0, &clip,
+                                                      expected.data(), kDestWidth * 4, format, false, false);
+                            Pixels drawn = background;
+                            if (!CopyUnturnedOpaqueStrip(strip, *texture, source, clip, Color::White, false,
+                                                         drawn.data(), kDestWidth * 4, format, kDestWidth,
+                                                         kDestHeight)) {
+                                ASSERT_EQ(drawn, background) << "refused, but drew";
+                                // Whole-pixel corners are always taken.
+                                const float left = strip[0].x + 0.5f, top = strip[0].y + 0.5f;
+                                ASSERT_FALSE(std::floor(left) == left && std::floor(top) == top)
+                                    << "refused at " << x << "," << y;
+                                continue;
+                            }
+                            ++copied;
+                            ASSERT_EQ(drawn, expected)
+                                << "format " << std::hex << format << std::dec << " at " << x << "," << y
+                                << " source " << source.mX << "," << source.mY << " " << source.mWidth << "x"
+                                << source.mHeight << " clip " << clip.mX << "," << clip.mY << " "
+                                << clip.mWidth << "x" << clip.mHeight;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(copied, 10000);
+}
+
+TEST_F(MemoryImageTriangles, UnturnedOpaqueCopyLeavesOtherBlitsToTheRasterizer)
+{
+    auto texture = MakeTexture();
+    texture->CommitBits();
+    auto translucent = MakeImage(Pixels(16, 0x80FFFFFF), 4);
+    translucent->CommitBits();
+    LumeMatrix3 doubled = Identity();
+    doubled.m[0][0] = 2;
+    LumeMatrix3 mirrored = Identity();
+    mirrored.m[0][0] = -1;
+    LumeTransform2D turned;
+    turned.RotateDegrees(90);
+    LumeMatrix3 sheared = Identity();
+    sheared.m[0][1] = 0.5f;
+    struct Case {
+        const char* name;
+        MemoryImage* texture;
+        LumeMatrix3 matrix;
+        TRect<int> source;
+        Color color;
+        bool bilinear;
+        int format;
+    };
+    const Case cases[] = {
+        {"translucent texture", translucent.get(), Identity(), {0, 0, 4, 4}, Color::White, false, 0x8888},
+        {"scaled", texture.get(), doubled, {0, 0, 4, 4}, Color::White, false, 0x8888},
+        {"mirrored", texture.get(), mirrored, {0, 0, 4, 4}, Color::White, false, 0x8888},
+        {"turned", texture.get(), turned, {0, 0, 4, 4}, Color::White, false, 0x8888},
+        {"sheared", texture.get(), sheared, {0, 0, 4, 4}, Color::White, false, 0x8888},
+        {"coloured", texture.get(), Identity(), {0, 0, 4, 4}, Color(255, 255, 254), false, 0x8888},
+        {"faded", texture.get(), Identity(), {0, 0, 4, 4}, Color(255, 255, 255, 254), false, 0x8888},
+        {"filtered", texture.get(), Identity(), {0, 0, 4, 4}, Color::White, true, 0x8888},
+        {"16-bit destination", texture.get(), Identity(), {0, 0, 4, 4}, Color::White, false, 0x565},
+        {"source past the right", texture.get(), Identity(), {1, 0, 4, 4}, Color::White, false, 0x8888},
+        {"source past the bottom", texture.get(), Identity(), {0, 1, 4, 4}, Color::White, false, 0x8888},
+        {"source before the left", texture.get(), Identity(), {-1, 0, 4, 4}, Color::White, false, 0x8888},
+        {"empty source", texture.get(), Identity(), {0, 0, 0, 4}, Color::White, false, 0x8888},
+    };
+    for (const Case& c : cases) {
+        const auto strip = MatrixBltStrip(c.matrix, 10, 10, c.source, 4, 4);
+        Pixels drawn(400, 0xFF102030);
+        EXPECT_FALSE(CopyUnturnedOpaqueStrip(strip, *c.texture, c.source, {0, 0, 20, 20}, c.color, c.bilinear,
+                                             drawn.data(), 80, c.format, 20, 20))
+            << c.name;
+        EXPECT_EQ(drawn, Pixels(400, 0xFF102030)) << c.name;
     }
 }
 

@@ -102,24 +102,32 @@ FillVertex RandomVertex(Random& random, const Texture& t)
 using Triangle = std::array<FillVertex, 3>;
 
 // Two triangles covering length x 3 pixels from a whole column, texture u stepping by a fixed
-// amount per pixel (as drawn at, above and below the texture's size, or mirrored) and v mostly
+// amount per pixel (as drawn at, above and below the texture's size, a hair to twice below it, or
+// mirrored) and v mostly
 // changing down the rows only, so that most spans read one texture row; the others lean v
 // across the span by a hair (which rounding gives a blit of no slant), a little or a whole
 // row or more, so that spans whose ends share a row and spans that cross rows both come.
 std::vector<Triangle> MakeRectangle(Random& random, const Texture& t, int length)
 {
-    static constexpr int32_t kLeans[] = {1, -1, 0x100, -0x100, 0x8000, -0x8000, 0x18000};
-    const int32_t lean = random.Chance(60) ? 0 : kLeans[random.Below(7)];
-    static constexpr int32_t kSteps[] = {0x10000, 0x8000, 0x5555, 0x18000, -0x8000, 0};
-    const int32_t step = random.Chance(80) ? kSteps[random.Below(6)] : static_cast<int32_t>(random.Next() >> 12);
+    static constexpr int32_t kLeans[] = {1, -1, 0x40, -0x40, 0x100, -0x100, 0x8000, -0x8000, 0x18000};
+    const int32_t lean = random.Chance(60) ? 0 : kLeans[random.Below(int(std::size(kLeans)))];
+    static constexpr int32_t kSteps[] = {0x10000, 0x8000, 0x5555, 0x18000, -0x8000, 0, 0x10001, 0x1FFFF, 0x20000};
+    const int32_t step = random.Chance(80) ? kSteps[random.Below(int(std::size(kSteps)))]
+                                           : static_cast<int32_t>(random.Next() >> 12);
     const int32_t left = random.Below(kWidth - length + 1) << 16;
     const int32_t right = left + (length << 16);
     const int32_t top = random.Below(kHeight - 3) << 16;
     const int32_t bottom = top + (3 << 16);
     const int32_t u0 = TextureCoordinate(random, t.record.width);
     const int32_t u1 = static_cast<int32_t>(static_cast<uint32_t>(u0) + static_cast<uint32_t>(step) * uint32_t(length));
-    const int32_t v0 = TextureCoordinate(random, t.record.height);
-    const int32_t v1 = random.Chance(50) ? v0 : TextureCoordinate(random, t.record.height);
+    // Often on a texel row's centre or a hair past it, as a picture placed on whole pixels samples
+    // (a lean then takes the span across the row's edge anywhere along it).
+    const auto centred = [&](int32_t v) {
+        return random.Chance(40) ? int32_t((v & ~0xFFFF) | (0x8000 + (random.Chance(50) ? 0 : random.Below(0x80))))
+                                 : v;
+    };
+    const int32_t v0 = centred(TextureCoordinate(random, t.record.height));
+    const int32_t v1 = random.Chance(50) ? v0 : centred(TextureCoordinate(random, t.record.height));
     const auto leaned = [&](int32_t v) {
         return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(lean));
     };

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <utility>
 #include <vector>
@@ -302,6 +304,89 @@ TEST_F(TriangleStripTest, HostileCoordinatesNeverWriteOutsideTheClip)
             }
         }
     }
+}
+
+// A one-pixel black picture stretched over the screen is drawn as black spans; a black
+// texture too large to be looked at every strip goes through the fill table, and every
+// fetch of either reads black (a fetch outside the texels reads transparent black), so the
+// two must draw the same pixels: quads at odd positions and turns, clips on every side,
+// with no colour, with translucent, opaque-enough and tinted colours, in both 32-bit
+// formats, over a background that shows every blend.
+TEST(BlackTextureStrip, DrawsWhatTheFillTableDraws)
+{
+    InitSoftwareTriangleTable();
+    constexpr int kWidth = 41, kHeight = 29;
+    struct Texture {
+        const char* name;
+        int side;
+        uint32_t texel;
+    };
+    // The one-pixel textures differ in their alpha bytes, which an opaque fill drops.
+    const Texture small[] = {{"1x1 opaque", 1, 0xFF000000}, {"1x1 zero alpha", 1, 0x00000000},
+                             {"2x2", 2, 0x7F000000},        {"4x4", 4, 0xFF000000}};
+    auto reference = std::make_unique<MemoryImage>();
+    reference->Create(5, 5);
+    std::fill_n(reference->GetBits(), 25, 0xFF000000u);
+    reference->BitsChanged();
+    reference->CommitBits();
+    const Color colors[] = {Color::White, Color(255, 255, 255, 200), Color(255, 255, 255, 0),
+                            Color(255, 255, 255, 245), Color(90, 160, 255, 120)};
+    const TRect<int> clips[] = {{0, 0, kWidth, kHeight}, {3, 2, 30, 20}, {17, 11, 1, 1}, {0, 14, 41, 15}};
+    std::vector<uint32_t> background(kWidth * kHeight);
+    for (size_t i = 0; i < background.size(); ++i)
+        background[i] = uint32_t(i * 2654435761u);
+    std::mt19937 random(137);
+    std::uniform_real_distribution<float> spread(-6.0f, 47.0f);
+    int drawn = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+        std::vector<StripVertex> strip(4);
+        if (trial % 2 == 0) {
+            // A rectangle at quarter-pixel corners, as a stretched fade draws.
+            const float left = float(int(spread(random) * 4)) / 4 - 6, top = float(int(spread(random) * 4)) / 4 - 6;
+            const float right = left + 1 + float(random() % 160) / 4, bottom = top + 1 + float(random() % 120) / 4;
+            strip = {{left, top, 0, 0, 0}, {right, top, 1, 0, 0}, {left, bottom, 0, 1, 0}, {right, bottom, 1, 1, 0}};
+        } else {
+            for (StripVertex& v : strip)
+                v = {spread(random), spread(random) * 0.7f, float(random() % 3) - 1, float(random() % 3) - 1, 0};
+        }
+        for (const Texture& t : small) {
+            auto texture = std::make_unique<MemoryImage>();
+            texture->Create(t.side, t.side);
+            std::fill_n(texture->GetBits(), t.side * t.side, t.texel);
+            texture->BitsChanged();
+            texture->CommitBits();
+            texture->mHasAlpha = false;
+            texture->mHasTrans = false;
+            for (const Color& color : colors) {
+                const TRect<int>& clip = clips[size_t(trial) % std::size(clips)];
+                const int format = trial % 3 == 0 ? 0x888 : 0x8888;
+                std::vector<uint32_t> expected = background;
+                SoftwareDrawTriangleStrip(strip.data(), 4, reference.get(), &color, 0, &clip, expected.data(),
+                                          kWidth * 4, format, false, false);
+                std::vector<uint32_t> pixels = background;
+                SoftwareDrawTriangleStrip(strip.data(), 4, texture.get(), &color, 0, &clip, pixels.data(),
+                                          kWidth * 4, format, false, false);
+                drawn += expected != background;
+                ASSERT_EQ(pixels, expected) << t.name << " trial " << trial << " colour " << color.mRed << ","
+                                            << color.mGreen << "," << color.mBlue << "," << color.mAlpha;
+            }
+        }
+    }
+    EXPECT_GT(drawn, 1000);
+
+    // A texel that is not black is fetched and drawn as it is.
+    auto red = std::make_unique<MemoryImage>();
+    red->Create(1, 1);
+    red->GetBits()[0] = 0xFF010000;
+    red->BitsChanged();
+    red->CommitBits();
+    const std::vector<StripVertex> quad = {{-0.5f, -0.5f, 0, 0, 0}, {40.5f, -0.5f, 1, 0, 0},
+                                           {-0.5f, 28.5f, 0, 1, 0}, {40.5f, 28.5f, 1, 1, 0}};
+    std::vector<uint32_t> pixels = background;
+    const TRect<int> whole{0, 0, kWidth, kHeight};
+    SoftwareDrawTriangleStrip(quad.data(), 4, red.get(), &Color::White, 0, &whole, pixels.data(), kWidth * 4,
+                              0x8888, false, false);
+    EXPECT_EQ(pixels[size_t(14 * kWidth + 20)], 0xFF010000u);
 }
 
 } // namespace

@@ -332,6 +332,12 @@ void Playthrough::DrawFrame(MemoryImage& image)
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
         return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
     };
+    const auto monotonic = [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    mLastDrawBegan = monotonic();
     const auto drawStart = threadTime();
     if (mDrawOnTheDisplay) {
         image.Create(1, 1);
@@ -344,6 +350,7 @@ void Playthrough::DrawFrame(MemoryImage& image)
             throw PlaythroughError("the display did not present the frame at update " +
                                    std::to_string(mApp->miUpdateCount) + ": " + display.mErrorString);
         mLastDrawTime = threadTime() - drawStart;
+        mLastDrawEnded = monotonic();
         uint32_t crc = 0;
         if (mAlsoInSoftwareAt.count(mApp->miUpdateCount) != 0) {
             // The same frame again in software: what moves as it is drawn (a
@@ -363,6 +370,8 @@ void Playthrough::DrawFrame(MemoryImage& image)
     uint64_t allocationsBefore = 0;
     if (mDrawAsTheGame) {
         image.Create(1024, 768);
+        // The game's screen picture is declared opaque, and draws by the opaque rules.
+        image.SetImageMode(false, false);
         if (mAllocationCount)
             allocationsBefore = mAllocationCount();
         Graphics g(&image);
@@ -374,6 +383,7 @@ void Playthrough::DrawFrame(MemoryImage& image)
         mApp->DrawScreens(image);
     }
     mLastDrawTime = threadTime() - drawStart;
+    mLastDrawEnded = monotonic();
     mLastDrawAllocations = mAllocationCount ? mAllocationCount() - allocationsBefore : 0;
     mEvents.push_back({PlaythroughEvent::Kind::Frame, mApp->miUpdateCount, FrameCrc(image), {}, {}});
     if (mAfterFrame)

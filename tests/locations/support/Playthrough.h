@@ -377,13 +377,19 @@ public:
     // screens onto the picture, without its CRC): what a benchmark of the
     // game's frames reads, on a loaded machine too.
     std::chrono::nanoseconds mLastDrawTime{0};
+    // When the last whole frame's drawing began and ended on CLOCK_MONOTONIC
+    // (the clock a profiler can stamp its samples with), so that a profile can
+    // be cut down to the frames of one screen.
+    std::chrono::nanoseconds mLastDrawBegan{0};
+    std::chrono::nanoseconds mLastDrawEnded{0};
     // Set: read just before and just after the screens draw onto the picture
     // (a benchmark counts heap allocations with it); the difference is kept in
     // mLastDrawAllocations. The picture's own buffer is made before the first read.
     std::function<uint64_t()> mAllocationCount;
     uint64_t mLastDrawAllocations = 0;
     // Set: whole frames are drawn as the game's software drawing draws them,
-    // stretches by the nearest pixel (their pixels differ from the recorded
+    // onto a picture declared opaque as the game's screen is, stretches by the
+    // nearest pixel (their pixels differ from the recorded
     // frames', so a replay that compares CRCs leaves it clear).
     bool mDrawAsTheGame = false;
     // Set: whole frames are drawn into the application's own screen image and
