@@ -48,6 +48,25 @@ const Look kLooks[] = {
     {Color(300, -5, 128, 255), 1},
 };
 
+// What a stretch draws over destPixels (width pixels a row) through the scalar
+// reference and through the routines in use.
+struct DrawnBothWays {
+    Pixels expected;
+    Pixels vector;
+};
+DrawnBothWays StretchBothWays(const Pixels& destPixels, int width, MemoryImage* source, const TRect<float>& destRect,
+                              const TRect<float>& srcRect, const TRect<float>& clip, const Look& look, bool fast)
+{
+    auto expected = MakeImage(destPixels, width);
+    {
+        const BlitPathScope scalar(BlitPath::kScalar);
+        expected->StretchBlt(source, destRect, srcRect, clip, look.color, look.drawMode, fast);
+    }
+    auto vector = MakeImage(destPixels, width);
+    vector->StretchBlt(source, destRect, srcRect, clip, look.color, look.drawMode, fast);
+    return {PixelsOf(*expected), PixelsOf(*vector)};
+}
+
 TEST(ClipStretchRects, MapsTheClippedDestinationBackOntoTheSource)
 {
     struct Case {
@@ -353,14 +372,9 @@ TEST(MemoryImageStretch, VectorFormsMatchScalar)
             const Look& other = kLooks[1 + random() % (std::size(kLooks) - 1)];
             for (const auto& [fast, look] : {std::pair{false, kLooks[0]}, std::pair{true, kLooks[0]},
                                              std::pair{false, other}, std::pair{true, other}}) {
-                auto expected = MakeImage(destPixels, kDestSize);
-                {
-                    const BlitPathScope scalar(BlitPath::kScalar);
-                    expected->StretchBlt(source.get(), destRect, srcRect, clip, look.color, look.drawMode, fast);
-                }
-                auto vector = MakeImage(destPixels, kDestSize);
-                vector->StretchBlt(source.get(), destRect, srcRect, clip, look.color, look.drawMode, fast);
-                ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
+                const DrawnBothWays drawn =
+                    StretchBothWays(destPixels, kDestSize, source.get(), destRect, srcRect, clip, look, fast);
+                ASSERT_EQ(drawn.vector, drawn.expected)
                     << target << (fast ? ", nearest" : ", filtered") << ", round " << round << ", colour "
                     << look.color.mRed << "," << look.color.mGreen << "," << look.color.mBlue << ","
                     << look.color.mAlpha << " mode " << look.drawMode << ": "
@@ -401,15 +415,9 @@ TEST(MemoryImageStretch, VectorReductionsMatchScalar)
                 const TRect<float> srcRect(offset, offset, float(destWidth * ratio.across),
                                            float(3 * ratio.down));
                 for (const Look& look : {kLooks[0], kLooks[6]}) {
-                    auto expected = MakeImage(destPixels, destWidth);
-                    {
-                        const BlitPathScope scalar(BlitPath::kScalar);
-                        expected->StretchBlt(source.get(), destRect, srcRect, destRect, look.color, look.drawMode,
-                                             false);
-                    }
-                    auto vector = MakeImage(destPixels, destWidth);
-                    vector->StretchBlt(source.get(), destRect, srcRect, destRect, look.color, look.drawMode, false);
-                    ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
+                    const DrawnBothWays drawn =
+                        StretchBothWays(destPixels, destWidth, source.get(), destRect, srcRect, destRect, look, false);
+                    ASSERT_EQ(drawn.vector, drawn.expected)
                         << target << ", " << ratio.across << ":1 across, " << ratio.down << ":1 down, " << destWidth
                         << " wide, mode " << look.drawMode;
                 }
@@ -474,16 +482,11 @@ TEST(MemoryImageStretch, NearestVectorRowsMatchScalar)
                     const TRect<float> destRect(c.destX, c.destY, float(width), kDestHeight);
                     const TRect<float> srcRect(c.sourceX, c.sourceY, width * c.across, kDestHeight * c.down);
                     const TRect<float> within = c.clipped ? clip : TRect<float>(0, 0, kDestWidth, kDestHeight);
-                    auto expected = MakeImage(destPixels, kDestWidth);
-                    {
-                        const BlitPathScope scalar(BlitPath::kScalar);
-                        expected->StretchBlt(source.get(), destRect, srcRect, within, kWhite, 0, true);
-                    }
-                    auto vector = MakeImage(destPixels, kDestWidth);
-                    vector->StretchBlt(source.get(), destRect, srcRect, within, kWhite, 0, true);
-                    ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
+                    const DrawnBothWays drawn = StretchBothWays(destPixels, kDestWidth, source.get(), destRect,
+                                                                srcRect, within, kLooks[0], true);
+                    ASSERT_EQ(drawn.vector, drawn.expected)
                         << target << ", " << c.name << ", destination " << int(dest) << ", " << width << " wide";
-                    ASSERT_NE(PixelsOf(*vector), destPixels) << c.name << " draws something";
+                    ASSERT_NE(drawn.vector, destPixels) << c.name << " draws something";
                 }
             }
         }
@@ -537,14 +540,9 @@ TEST(MemoryImageStretch, HalvingMatchesScalar)
                 const TRect<float> clip = g.clipped ? TRect<float>(2, 3, float(destWidth) - 2, float(destHeight) - 2)
                                                     : TRect<float>(0, 0, float(destImageWidth), float(destHeight + 3));
                 for (const Look& look : {kLooks[0], kLooks[2], kLooks[6]}) {
-                    auto expected = MakeImage(destPixels, destImageWidth);
-                    {
-                        const BlitPathScope scalar(BlitPath::kScalar);
-                        expected->StretchBlt(source.get(), destRect, srcRect, clip, look.color, look.drawMode, false);
-                    }
-                    auto vector = MakeImage(destPixels, destImageWidth);
-                    vector->StretchBlt(source.get(), destRect, srcRect, clip, look.color, look.drawMode, false);
-                    ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
+                    const DrawnBothWays drawn =
+                        StretchBothWays(destPixels, destImageWidth, source.get(), destRect, srcRect, clip, look, false);
+                    ASSERT_EQ(drawn.vector, drawn.expected)
                         << target << ", " << g.name << ", " << destWidth << "x" << destHeight << ", colour "
                         << look.color.mRed << "," << look.color.mGreen << "," << look.color.mBlue << ","
                         << look.color.mAlpha << " mode " << look.drawMode;
@@ -598,15 +596,9 @@ TEST(MemoryImageStretch, SpriteSizedStretchesMatchScalar)
                         Pixels destPixels(size_t(destImageWidth * (destHeight + 4)));
                         for (uint32_t& p : destPixels)
                             p = RandomPixel(random);
-                        auto expected = MakeImage(destPixels, destImageWidth);
-                        {
-                            const BlitPathScope scalar(BlitPath::kScalar);
-                            expected->StretchBlt(source.get(), destRect, srcRect, clip, look.color, look.drawMode,
-                                                 false);
-                        }
-                        auto vector = MakeImage(destPixels, destImageWidth);
-                        vector->StretchBlt(source.get(), destRect, srcRect, clip, look.color, look.drawMode, false);
-                        ASSERT_EQ(PixelsOf(*vector), PixelsOf(*expected))
+                        const DrawnBothWays drawn = StretchBothWays(destPixels, destImageWidth, source.get(),
+                                                                    destRect, srcRect, clip, look, false);
+                        ASSERT_EQ(drawn.vector, drawn.expected)
                             << target << ", " << sprite.width << "x" << sprite.height << " from " << origin
                             << (drawing ? " and 1/8 right" : "") << " to " << destWidth << "x" << destHeight << ", colour "
                             << look.color.mRed << "," << look.color.mGreen << "," << look.color.mBlue << ","
