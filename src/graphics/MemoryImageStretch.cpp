@@ -683,6 +683,10 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
         // White and normal has a row routine of its own; the others take the row's source
         // pixels first.
         const bool over = !look.additive && look.white;
+        // By one across, a row's texels lie side by side in the source: no fetch.
+        bool byOne = true;
+        for (size_t j = 1; j < width && byOne; ++j)
+            byOne = columns[j] == columns[0] + int32_t(j);
         WithBlitRule(look, [&](auto rule) {
             for (int i = 0; i < d.mHeight; ++i) {
                 uint32_t* const line = firstLine + size_t(i) * stride;
@@ -704,11 +708,14 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
                     i += same - 1;
                 } else if (!over) {
                     // An enlargement's rows that take the same source row take the same texels.
-                    if (i == 0 || rows[i] != rows[i - 1])
-                        for (size_t j = 0; j < width; ++j)
-                            texels[j] = sourceLine[columns[j]];
-                    if (kernels)
+                    if (kernels && byOne) {
+                        done = BlendWholeRow(*kernels, line, sourceLine + columns[0], width, look);
+                    } else if (kernels) {
+                        if (i == 0 || rows[i] != rows[i - 1])
+                            for (size_t j = 0; j < width; ++j)
+                                texels[j] = sourceLine[columns[j]];
                         done = BlendWholeRow(*kernels, line, texels, width, look);
+                    }
                 }
                 for (size_t j = done; j < width; ++j)
                     line[j] = rule(line[j], sourceLine[columns[j]]);
