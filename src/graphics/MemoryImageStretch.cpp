@@ -26,15 +26,47 @@ bool InsideImage(const TRect<float>& rect, const Image& image)
 }
 
 // For each of count destination steps, the source index trunc(origin + i * step),
-// kept below limit against rounding.
-// Into indices, whose memory is reused from one stretch to the next.
+// kept below limit against rounding, into indices[0, count).
 template <typename Index>
-void NearestIndices(std::vector<Index>& indices, int count, double origin, double step, int limit)
+void NearestIndices(Index* indices, int count, double origin, double step, int limit)
 {
-    indices.resize(size_t(std::max(count, 0)));
     for (int i = 0; i < count; ++i)
-        indices[size_t(i)] = Index(std::clamp(int64_t(origin + i * step), int64_t(0), int64_t(limit - 1)));
+        indices[i] = Index(std::clamp(int64_t(origin + i * step), int64_t(0), int64_t(limit - 1)));
 }
+
+// The column and row indices and one row's texels of a nearest stretch. A frame draws
+// thousands of small ones (particles): the memory only grows, and nothing is filled
+// that the stretch does not write itself.
+class NearestScratch {
+public:
+    // Room for a destination of width by height.
+    void Prepare(size_t width, size_t height)
+    {
+        Grow(mColumns, mColumnRoom, width);
+        Grow(mRows, mRowRoom, height);
+        Grow(mTexels, mTexelRoom, width);
+    }
+    int32_t* Columns() { return mColumns.get(); }
+    uint32_t* Rows() { return mRows.get(); }
+    uint32_t* Texels() { return mTexels.get(); }
+
+private:
+    template <typename T>
+    static void Grow(std::unique_ptr<T[]>& buffer, size_t& room, size_t size)
+    {
+        if (size <= room)
+            return;
+        room = std::max(size, 2 * room);
+        buffer.reset(new T[room]);
+    }
+
+    std::unique_ptr<int32_t[]> mColumns;
+    std::unique_ptr<uint32_t[]> mRows;
+    std::unique_ptr<uint32_t[]> mTexels;
+    size_t mColumnRoom = 0;
+    size_t mRowRoom = 0;
+    size_t mTexelRoom = 0;
+};
 
 // Blue, green, red and alpha sums of one destination pixel.
 struct Cell {
@@ -632,51 +664,61 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
                                  const Color& color, int drawMode)
 {
     auto* const source = dynamic_cast<MemoryImage*>(image);
-    if (source) {
-        const TRect<int> d = FloatRectToIntRect(destRect);
-        // Many small stretches a frame (particles): the index and texel rows keep their memory.
-        thread_local std::vector<int32_t> columns;
-        thread_local std::vector<size_t> rows;
-        thread_local std::vector<uint32_t> texels;
+    const TRect<int> d = FloatRectToIntRect(destRect);
+    if (source && d.mWidth > 0 && d.mHeight > 0) {
+        const size_t width = size_t(d.mWidth);
+        thread_local NearestScratch scratch;
+        scratch.Prepare(width, size_t(d.mHeight));
+        int32_t* const columns = scratch.Columns();
+        uint32_t* const rows = scratch.Rows();
+        uint32_t* const texels = scratch.Texels();
         NearestIndices(columns, d.mWidth, srcRect.mX, srcRect.mWidth / d.mWidth, source->mWidth);
         NearestIndices(rows, d.mHeight, srcRect.mY, srcRect.mHeight / d.mHeight, source->mHeight);
         const uint32_t* const pixels = source->GetBits();
-        uint32_t* const bits = GetBits();
+        const size_t sourceWidth = size_t(source->mWidth);
+        const size_t stride = size_t(mWidth);
+        uint32_t* const firstLine = GetBits() + size_t(d.mY) * stride + size_t(d.mX);
         const BlitKernels* const kernels = BlitKernelsInUse();
         const BlitLook look = MakeBlitLook(drawMode, color, source->mHasAlpha);
         // White and normal has a row routine of its own; the others take the row's source
         // pixels first.
         const bool over = !look.additive && look.white;
-        texels.resize(over ? 0 : size_t(std::max(d.mWidth, 0)));
+        // By one across, a row's texels lie side by side in the source: no fetch.
+        bool byOne = true;
+        for (size_t j = 1; j < width && byOne; ++j)
+            byOne = columns[j] == columns[0] + int32_t(j);
         WithBlitRule(look, [&](auto rule) {
             for (int i = 0; i < d.mHeight; ++i) {
-                uint32_t* const line = bits + size_t(d.mY + i) * size_t(mWidth) + size_t(d.mX);
-                const uint32_t* const sourceLine = pixels + rows[size_t(i)] * size_t(source->mWidth);
+                uint32_t* const line = firstLine + size_t(i) * stride;
+                const uint32_t* const sourceLine = pixels + size_t(rows[i]) * sourceWidth;
                 size_t done = 0;
                 if (over && kernels) {
                     // The rows that take the same source row (an enlargement) are drawn together
                     // from one fetch of its texels.
-                    size_t same = 1;
-                    while (i + int(same) < d.mHeight && same < 8 && rows[size_t(i) + same] == rows[size_t(i)])
+                    int same = 1;
+                    while (i + same < d.mHeight && same < 8 && rows[i + same] == rows[i])
                         ++same;
-                    done = NearestWholeRow(*kernels, line, size_t(mWidth), same, sourceLine, size_t(source->mWidth),
-                                           columns.data(), size_t(d.mWidth));
-                    for (size_t r = 1; r < same; ++r) {
-                        uint32_t* const other = line + r * size_t(mWidth);
-                        for (int j = int(done); j < d.mWidth; ++j)
-                            other[j] = rule(other[j], sourceLine[size_t(columns[size_t(j)])]);
+                    done = NearestWholeRow(*kernels, line, stride, size_t(same), sourceLine, sourceWidth, columns,
+                                           width);
+                    for (int r = 1; r < same; ++r) {
+                        uint32_t* const other = line + size_t(r) * stride;
+                        for (size_t j = done; j < width; ++j)
+                            other[j] = rule(other[j], sourceLine[columns[j]]);
                     }
-                    i += int(same) - 1;
+                    i += same - 1;
                 } else if (!over) {
                     // An enlargement's rows that take the same source row take the same texels.
-                    if (i == 0 || rows[size_t(i)] != rows[size_t(i) - 1])
-                        for (size_t j = 0; j < texels.size(); ++j)
-                            texels[j] = sourceLine[size_t(columns[j])];
-                    if (kernels)
-                        done = BlendWholeRow(*kernels, line, texels.data(), texels.size(), look);
+                    if (kernels && byOne) {
+                        done = BlendWholeRow(*kernels, line, sourceLine + columns[0], width, look);
+                    } else if (kernels) {
+                        if (i == 0 || rows[i] != rows[i - 1])
+                            for (size_t j = 0; j < width; ++j)
+                                texels[j] = sourceLine[columns[j]];
+                        done = BlendWholeRow(*kernels, line, texels, width, look);
+                    }
                 }
-                for (int j = int(done); j < d.mWidth; ++j)
-                    line[j] = rule(line[j], sourceLine[size_t(columns[size_t(j)])]);
+                for (size_t j = done; j < width; ++j)
+                    line[j] = rule(line[j], sourceLine[columns[j]]);
             }
         });
     }

@@ -222,23 +222,29 @@ TEST(MemoryImageStretch, ByOneDrawsAsTheUnscaledBlit)
             return source;
         };
         const TRect<float> whole(0, 0, kWidth, kHeight);
-        for (const bool palettized : {false, true}) {
+        // The whole source, and a window of it drawn elsewhere.
+        const TRect<float> windows[] = {whole, TRect<float>(5, 1, kWidth - 9, kHeight - 1)};
+        for (const auto& [window, palettized] : {std::pair{windows[0], false}, std::pair{windows[0], true},
+                                                 std::pair{windows[1], false}}) {
+            const TRect<float> destRect(whole.mWidth - window.mWidth, whole.mHeight - window.mHeight,
+                                        window.mWidth, window.mHeight);
             for (const Look& look : kLooks) {
                 auto expected = MakeImage(destPixels, kWidth);
-                expected->Blt(makeSource(palettized).get(), 0, 0, whole, look.color, look.drawMode);
+                expected->Blt(makeSource(palettized).get(), int(destRect.mX), int(destRect.mY), window, look.color,
+                              look.drawMode);
                 for (const bool fast : {false, true}) {
                     if (!fast && look.drawMode == 0 && look.color == kWhite)
                         continue;
                     for (const BlitPath path : {BlitPath::kScalar, BlitPath::kFastest}) {
                         const BlitPathScope scope(path);
                         auto dest = MakeImage(destPixels, kWidth);
-                        dest->StretchBlt(makeSource(palettized).get(), whole, whole, whole, look.color,
+                        dest->StretchBlt(makeSource(palettized).get(), destRect, window, whole, look.color,
                                          look.drawMode, fast);
                         EXPECT_EQ(PixelsOf(*dest), PixelsOf(*expected))
                             << "colour " << look.color.mRed << "," << look.color.mGreen << "," << look.color.mBlue
                             << "," << look.color.mAlpha << " mode " << look.drawMode
                             << (fast ? " nearest" : " filtered") << (withAlpha ? ", source with alpha" : "")
-                            << (palettized ? ", palettized" : "")
+                            << (palettized ? ", palettized" : "") << (window.mX > 0 ? ", window" : "")
                             << (path == BlitPath::kScalar ? ", scalar" : ", vector");
                     }
                 }
