@@ -2,6 +2,7 @@
 // triangle rasterizer straight into the pixel array.
 #include "graphics/MemoryImage.h"
 #include "graphics/TriangleBlitSetup.h"
+#include "raster/FillTypes.h"
 #include "raster/TriangleStrip.h"
 
 #include <algorithm>
@@ -31,8 +32,8 @@ bool CopyUnturnedOpaqueStrip(const std::array<TriVertex, 4>& strip, const Memory
     // both the strip and the clip up to, not including, the clip's last column
     // (the rasterizer's clip bounds are the last column's and row's sample points,
     // and a span ends before its right edge), and likewise the rows.
-    if (bilinear || (pixelFormat != 0x8888 && pixelFormat != 0x888) || texture.mHasAlpha || texture.mHasTrans ||
-        color.mRed != 255 || color.mGreen != 255 || color.mBlue != 255 || color.mAlpha != 255)
+    if (bilinear || (pixelFormat != kPixelFormat8888 && pixelFormat != kPixelFormat888) || texture.mHasAlpha ||
+        texture.mHasTrans || color.mRed != 255 || color.mGreen != 255 || color.mBlue != 255 || color.mAlpha != 255)
         return false;
     const int textureWidth = texture.GetWidth();
     const int textureHeight = texture.GetHeight();
