@@ -2,13 +2,15 @@
 // particles (ns per particle-step), beside a structure-of-arrays loop doing the
 // same arithmetic; and drawing 100 x 500 tinted 16-px particles into a
 // 1024 x 768 memory image (ms per frame), additive (the stretched path) and
-// normal (the transformed path).
+// normal (the transformed path); and the nearest-pixel stretch alone as particles
+// draw it, 9,000 tinted 8-16 px sprites a frame, additive and normal.
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "scene/ParticleSystem.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -156,6 +158,49 @@ void RenderSystems(benchmark::State& state)
     state.SetLabel(additive ? "additive, stretched" : "normal, transformed");
 }
 BENCHMARK(RenderSystems)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The nearest-pixel stretch as the particles draw it, without the particle
+// engine: a frame of 9,000 sprites of the 16-px dot stretched to 8-16 px, each
+// in a colour of its own with an alpha, spread over a 1024 x 768 opaque
+// picture (ms per frame).
+void StretchSprites(benchmark::State& state)
+{
+    const bool additive = state.range(0) != 0;
+    const std::shared_ptr<Lume::Image> dot = SoftDot();
+    Lume::MemoryImage target(nullptr);
+    target.Create(kWidth, kHeight);
+    std::fill_n(target.GetBits(), size_t(kWidth) * kHeight, 0xFF203040u);
+    target.BitsChanged();
+    Lume::Graphics g(&target);
+    g.SetFastStretch(true);
+    g.SetColorizeImages(true);
+    g.SetDrawMode(additive ? 1 : 0);
+    struct Sprite {
+        int x, y, size;
+        Lume::Color color;
+    };
+    constexpr int kSprites = 9000;
+    std::vector<Sprite> sprites;
+    uint32_t seed = 2026;
+    const auto next = [&](uint32_t range) {
+        seed = seed * 214013u + 2531011u;
+        return int((seed >> 16) % range);
+    };
+    for (int i = 0; i < kSprites; ++i) {
+        const int size = 8 + next(9);
+        sprites.push_back({next(kWidth - size), next(kHeight - size), size,
+                           Lume::Color(128 + next(128), 64 + next(192), next(256), 32 + next(224))});
+    }
+    for (auto _ : state) {
+        for (const Sprite& sprite : sprites) {
+            g.SetColor(sprite.color);
+            g.DrawImageStretch(dot.get(), sprite.x, sprite.y, sprite.size, sprite.size);
+        }
+    }
+    benchmark::DoNotOptimize(target.GetBits()[0]);
+    state.SetLabel(additive ? "additive" : "normal");
+}
+BENCHMARK(StretchSprites)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
