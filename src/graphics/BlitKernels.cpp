@@ -7,6 +7,7 @@
 
 #include <hwy/highway.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -389,46 +390,48 @@ void SumRows(const uint16_t* const* rows, const uint16_t* weights, size_t count,
 // then weighted by w * post; white has pre and post 256, a grey tint k pre k for red and blue and
 // post k for green, any other tint post k per channel. Red and green are truncated once after
 // adding the destination's share, blue before. Division by 255 of values up to 255 x 255 is
-// (x * 32897) >> 23.
-size_t OverRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look)
-{
-    const hn::ScalableTag<int32_t> d;
-    using V = hn::Vec<decltype(d)>;
-    const hn::RebindToUnsigned<decltype(d)> du;
-    const size_t lanes = hn::Lanes(d);
-    const auto k = [&](int32_t value) { return hn::Set(d, value); };
-    const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
-    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
-    const auto div255 = [&](V x) { return hn::ShiftRight<23>(hn::Mul(x, k(32897))); };
-    const bool grey = !look.white && look.red == look.green && look.green == look.blue;
-    int32_t pre[3] = {256, 256, 256};
-    int32_t post[3] = {256, 256, 256};
-    if (grey) {
-        pre[0] = pre[2] = post[1] = int32_t(look.red);
-    } else if (!look.white) {
-        post[0] = int32_t(look.red);
-        post[1] = int32_t(look.green);
-        post[2] = int32_t(look.blue);
+// (x * 32897) >> 23. The constants are made once for a look.
+template <class D> class OverRule {
+public:
+    using V = hn::Vec<D>;
+
+    OverRule(D d, const BlitLook& look) : mD(d)
+    {
+        const bool grey = !look.white && look.red == look.green && look.green == look.blue;
+        int32_t pre[3] = {256, 256, 256};
+        int32_t post[3] = {256, 256, 256};
+        if (grey) {
+            pre[0] = pre[2] = post[1] = int32_t(look.red);
+        } else if (!look.white) {
+            post[0] = int32_t(look.red);
+            post[1] = int32_t(look.green);
+            post[2] = int32_t(look.blue);
+        }
+        for (int c = 0; c < 3; ++c) {
+            mPre[c] = hn::Set(d, pre[c]);
+            mPost[c] = hn::Set(d, post[c]);
+        }
+        mColorAlpha = hn::Set(d, look.white ? 255 : int32_t(look.colorAlpha));
     }
-    const V colorAlpha = k(look.white ? 255 : int32_t(look.colorAlpha));
-    const auto* texels = reinterpret_cast<const int32_t*>(pixels);
-    const size_t end = RowEnd(d, count);
-    size_t j = 0;
-    for (; j < end; j += lanes) {
-        const V texel = LoadPart(d, texels + j, count - j);
-        const V before = LoadPart(d, reinterpret_cast<const int32_t*>(dest + j), count - j);
-        const V a = div255(hn::Mul(top(texel), colorAlpha));
-        const V destAlpha = top(before);
+
+    // The texels' weight: 0 where they leave the destination as it is.
+    V Weight(V texel) const { return Div255(hn::Mul(Top(texel), mColorAlpha)); }
+
+    V Draw(V texel, V a, V before) const
+    {
+        const D d = mD;
+        const auto k = [&](int32_t value) { return hn::Set(d, value); };
+        const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
+        const V destAlpha = Top(before);
         const auto opaqueDest = hn::Eq(destAlpha, k(255));
         const V alpha = hn::IfThenElse(opaqueDest, k(255),
-                                       hn::Add(destAlpha, div255(hn::Mul(hn::Sub(k(255), destAlpha), a))));
+                                       hn::Add(destAlpha, Div255(hn::Mul(hn::Sub(k(255), destAlpha), a))));
         const V weight = hn::AllTrue(d, opaqueDest)
                              ? a
                              : hn::IfThenElse(opaqueDest, a, Quotient(d, hn::Mul(a, k(255)), hn::Max(alpha, k(1))));
         const V keep = hn::Sub(k(256), weight);
         const auto source = [&](int c, int shift) {
-            return hn::Mul(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(texel, shift), k(pre[c]))), weight),
-                           k(post[c]));
+            return hn::Mul(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(texel, shift), mPre[c])), weight), mPost[c]);
         };
         const V red = hn::ShiftRight<8>(hn::Add(hn::ShiftRight<8>(source(0, 16)), hn::Mul(channel(before, 16), keep)));
         const V green = hn::ShiftRight<8>(hn::Add(hn::ShiftRight<8>(source(1, 8)), hn::Mul(channel(before, 8), keep)));
@@ -436,50 +439,89 @@ size_t OverRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitL
         const V blended =
             hn::Or(hn::Or(hn::ShiftLeft<24>(alpha), hn::ShiftLeft<16>(hn::And(red, k(0xFF)))),
                    hn::Or(hn::ShiftLeft<8>(hn::And(green, k(0xFF))), hn::And(blue, k(0xFF))));
-        StorePart(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d, reinterpret_cast<int32_t*>(dest + j),
-                  count - j);
+        return hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended);
     }
-    return std::min(j, count);
-}
+
+private:
+    V Top(V pixel) const
+    {
+        const hn::RebindToUnsigned<D> du;
+        return hn::BitCast(mD, hn::ShiftRight<24>(hn::BitCast(du, pixel)));
+    }
+    V Div255(V x) const { return hn::ShiftRight<23>(hn::Mul(x, hn::Set(mD, 32897))); }
+
+    D mD;
+    V mPre[3];
+    V mPost[3];
+    V mColorAlpha;
+};
 
 // The additive rule in one form: red and green add (c * k * a) >> 16, blue ((b * k) >> 8) * a >> 8,
 // with k 256 for white or the tint's channel times its alpha / 255, and a the source's alpha, or
 // 256 for a source without alpha; each sum is clamped at 255 and the destination keeps its alpha.
-size_t AddRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look)
+// The constants are made once for a look.
+template <class D> class AddRule {
+public:
+    using V = hn::Vec<D>;
+
+    AddRule(D d, const BlitLook& look) : mD(d)
+    {
+        const auto tint = [&](uint32_t c) { return look.white ? 256 : int32_t(c * look.colorAlpha / 255); };
+        mRed = hn::Set(d, tint(look.red));
+        mGreen = hn::Set(d, tint(look.green));
+        mBlue = hn::Set(d, tint(look.blue));
+        // The largest of the alpha and this is the source's weight.
+        mLeast = hn::Set(d, look.sourceHasAlpha ? 0 : 256);
+    }
+
+    // The texels' weight: 0 where they leave the destination as it is.
+    V Weight(V texel) const
+    {
+        const hn::RebindToUnsigned<D> du;
+        return hn::Max(hn::BitCast(mD, hn::ShiftRight<24>(hn::BitCast(du, texel))), mLeast);
+    }
+
+    V Draw(V texel, V a, V before) const
+    {
+        const D d = mD;
+        const auto k = [&](int32_t value) { return hn::Set(d, value); };
+        const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
+        const V red = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 16), mRed), a));
+        const V green = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 8), mGreen), a));
+        const V blue = hn::ShiftRight<8>(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(texel, 0), mBlue)), a));
+        const auto sum = [&](V add, int shift) { return hn::Min(hn::Add(channel(before, shift), add), k(255)); };
+        return hn::Or(hn::Or(hn::And(before, k(int32_t(0xFF000000u))), hn::ShiftLeft<16>(sum(red, 16))),
+                      hn::Or(hn::ShiftLeft<8>(sum(green, 8)), sum(blue, 0)));
+    }
+
+private:
+    D mD;
+    V mRed;
+    V mGreen;
+    V mBlue;
+    V mLeast;
+};
+
+template <class Rule> size_t BlendRowBy(uint32_t* dest, const uint32_t* pixels, size_t count, const Rule& rule)
 {
     const hn::ScalableTag<int32_t> d;
-    using V = hn::Vec<decltype(d)>;
-    const hn::RebindToUnsigned<decltype(d)> du;
     const size_t lanes = hn::Lanes(d);
-    const auto k = [&](int32_t value) { return hn::Set(d, value); };
-    const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
-    const auto tint = [&](uint32_t c) { return look.white ? 256 : int32_t(c * look.colorAlpha / 255); };
-    const V kr = k(tint(look.red));
-    const V kg = k(tint(look.green));
-    const V kb = k(tint(look.blue));
-    // The largest of the alpha and this is the source's weight.
-    const V least = k(look.sourceHasAlpha ? 0 : 256);
     const auto* texels = reinterpret_cast<const int32_t*>(pixels);
     const size_t end = RowEnd(d, count);
     size_t j = 0;
     for (; j < end; j += lanes) {
-        const V texel = LoadPart(d, texels + j, count - j);
-        const V before = LoadPart(d, reinterpret_cast<const int32_t*>(dest + j), count - j);
-        const V a = hn::Max(hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, texel))), least);
-        const V red = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 16), kr), a));
-        const V green = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 8), kg), a));
-        const V blue = hn::ShiftRight<8>(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(texel, 0), kb)), a));
-        const auto sum = [&](V add, int shift) { return hn::Min(hn::Add(channel(before, shift), add), k(255)); };
-        const V added = hn::Or(hn::Or(hn::And(before, k(int32_t(0xFF000000u))), hn::ShiftLeft<16>(sum(red, 16))),
-                               hn::Or(hn::ShiftLeft<8>(sum(green, 8)), sum(blue, 0)));
-        StorePart(added, d, reinterpret_cast<int32_t*>(dest + j), count - j);
+        const auto texel = LoadPart(d, texels + j, count - j);
+        const auto before = LoadPart(d, reinterpret_cast<const int32_t*>(dest + j), count - j);
+        StorePart(rule.Draw(texel, rule.Weight(texel), before), d, reinterpret_cast<int32_t*>(dest + j), count - j);
     }
     return std::min(j, count);
 }
 
 size_t BlendRow(uint32_t* dest, const uint32_t* pixels, size_t count, const BlitLook& look)
 {
-    return look.additive ? AddRow(dest, pixels, count, look) : OverRow(dest, pixels, count, look);
+    const hn::ScalableTag<int32_t> d;
+    return look.additive ? BlendRowBy(dest, pixels, count, AddRule(d, look))
+                         : BlendRowBy(dest, pixels, count, OverRule(d, look));
 }
 
 size_t NearestRow(uint32_t* dest, size_t destStride, size_t rows, const uint32_t* source, size_t width,
@@ -747,10 +789,88 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
     return j;
 }
 
+// The nearest-pixel stretch in a look's rule, a vector of columns at a time: how its texels are
+// fetched (one load moved into place for an enlargement, two for a reduction by up to 2, else a
+// gather) is worked out once for all rows, and each row then fetches them from its own source row
+// and blends them at once. Vectors of texels that leave the destination as it is are skipped. A
+// tail shorter than a vector goes through masked loads and stores where the target has them that
+// touch no memory past it, else through a copy of its pixels; its spare lanes take the tail's
+// first column.
+template <class Rule>
+void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t rowCount, const uint32_t* source, size_t width,
+                        const uint32_t* rows, const int32_t* columns, size_t count, const Rule& rule)
+{
+    const hn::ScalableTag<int32_t> d;
+    using V = hn::Vec<decltype(d)>;
+    const hn::RebindToUnsigned<decltype(d)> du;
+    static_assert(hn::MaxLanes(decltype(d)()) <= kPadStep);
+    const size_t lanes = hn::Lanes(d);
+    const auto* texels = reinterpret_cast<const int32_t*>(source);
+    for (size_t j = 0; j < count; j += lanes) {
+        const size_t left = std::min(lanes, count - j);
+        const int32_t first = columns[j];
+        V column;
+        if (left == lanes) {
+            column = hn::LoadU(d, columns + j);
+        } else {
+            HWY_ALIGN int32_t copy[kPadStep];
+            std::fill(copy, copy + kPadStep, first);
+            CopyFew(copy, columns + j, left);
+            column = hn::Load(d, copy);
+        }
+        const auto offset = hn::BitCast(du, hn::Sub(column, hn::Set(d, first)));
+        const bool near =
+            size_t(first) + lanes <= width && hn::AllTrue(du, hn::Lt(offset, hn::Set(du, uint32_t(lanes))));
+        const bool twoNear = !near && size_t(first) + 2 * lanes <= width &&
+                             hn::AllTrue(du, hn::Lt(offset, hn::Set(du, uint32_t(2 * lanes))));
+        const auto inVector =
+            hn::IndicesFromVec(d, hn::BitCast(d, hn::And(offset, hn::Set(du, uint32_t(lanes - 1)))));
+        const auto lower = hn::RebindMask(d, hn::Lt(offset, hn::Set(du, uint32_t(lanes))));
+        const auto tail = hn::FirstN(d, left);
+        for (size_t i = 0; i < rowCount; ++i) {
+            const int32_t* const line = texels + size_t(rows[i]) * width;
+            V texel;
+            if (near) {
+                texel = hn::TableLookupLanes(hn::LoadU(d, line + first), inVector);
+            } else if (twoNear) {
+                texel = hn::IfThenElse(lower, hn::TableLookupLanes(hn::LoadU(d, line + first), inVector),
+                                       hn::TableLookupLanes(hn::LoadU(d, line + first + lanes), inVector));
+            } else {
+                texel = hn::GatherIndex(d, line, column);
+            }
+            const V a = rule.Weight(texel);
+            if (hn::AllTrue(d, hn::Eq(a, hn::Zero(d))))
+                continue;
+            auto* const out = reinterpret_cast<int32_t*>(dest + i * destStride + j);
+            if (left == lanes) {
+                hn::StoreU(rule.Draw(texel, a, hn::LoadU(d, out)), d, out);
+            } else if (kMaskedTails) {
+                hn::BlendedStore(rule.Draw(texel, a, hn::MaskedLoad(tail, d, out)), tail, d, out);
+            } else {
+                HWY_ALIGN int32_t copy[kPadStep];
+                std::fill(copy, copy + kPadStep, 0);
+                CopyFew(copy, out, left);
+                hn::Store(rule.Draw(texel, a, hn::Load(d, copy)), d, copy);
+                CopyFew(out, copy, left);
+            }
+        }
+    }
+}
+
+void NearestBlendRows(uint32_t* dest, size_t destStride, size_t rowCount, const uint32_t* source, size_t width,
+                      const uint32_t* rows, const int32_t* columns, size_t count, const BlitLook& look)
+{
+    const hn::ScalableTag<int32_t> d;
+    if (look.additive)
+        NearestBlendRowsBy(dest, destStride, rowCount, source, width, rows, columns, count, AddRule(d, look));
+    else
+        NearestBlendRowsBy(dest, destStride, rowCount, source, width, rows, columns, count, OverRule(d, look));
+}
+
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,  BlendRow,
-                                     NearestRow, RotatedRow, HalveRow, UprightRow};
+    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,    BlendRow,        NearestRow,
+                                     RotatedRow, HalveRow,   UprightRow, NearestBlendRows};
     return &kernels;
 }
 

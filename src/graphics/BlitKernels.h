@@ -88,6 +88,13 @@ struct BlitKernels {
     // was.
     size_t (*uprightRow)(uint32_t* dest, size_t count, const uint32_t* row0, const uint32_t* row1, uint32_t fu,
                          uint32_t fv);
+    // The nearest-pixel stretch in look's rule: pixel j of destination row i (rowCount rows from
+    // dest on, destStride pixels apart) takes texel columns[j] of source row rows[i] (rows width
+    // pixels long, one after another from source) drawn over it as blendRow draws. Draws all count
+    // pixels of every row, touching none past them.
+    void (*nearestBlendRows)(uint32_t* dest, size_t destStride, size_t rowCount, const uint32_t* source,
+                             size_t width, const uint32_t* rows, const int32_t* columns, size_t count,
+                             const BlitLook& look);
 };
 
 // The routines for the best instruction set the processor has, or nullptr when that is plain

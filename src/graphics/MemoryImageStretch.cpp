@@ -34,7 +34,7 @@ void NearestIndices(Index* indices, int count, double origin, double step, int l
         indices[i] = Index(std::clamp(int64_t(origin + i * step), int64_t(0), int64_t(limit - 1)));
 }
 
-// The column and row indices and one row's texels of a nearest stretch. A frame draws
+// The column and row indices of a nearest stretch. A frame draws
 // thousands of small ones (particles): the memory only grows, and nothing is filled
 // that the stretch does not write itself.
 class NearestScratch {
@@ -44,11 +44,9 @@ public:
     {
         Grow(mColumns, mColumnRoom, width);
         Grow(mRows, mRowRoom, height);
-        Grow(mTexels, mTexelRoom, width);
     }
     int32_t* Columns() { return mColumns.get(); }
     uint32_t* Rows() { return mRows.get(); }
-    uint32_t* Texels() { return mTexels.get(); }
 
 private:
     template <typename T>
@@ -62,10 +60,8 @@ private:
 
     std::unique_ptr<int32_t[]> mColumns;
     std::unique_ptr<uint32_t[]> mRows;
-    std::unique_ptr<uint32_t[]> mTexels;
     size_t mColumnRoom = 0;
     size_t mRowRoom = 0;
-    size_t mTexelRoom = 0;
 };
 
 // Blue, green, red and alpha sums of one destination pixel.
@@ -671,7 +667,6 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
         scratch.Prepare(width, size_t(d.mHeight));
         int32_t* const columns = scratch.Columns();
         uint32_t* const rows = scratch.Rows();
-        uint32_t* const texels = scratch.Texels();
         NearestIndices(columns, d.mWidth, srcRect.mX, srcRect.mWidth / d.mWidth, source->mWidth);
         NearestIndices(rows, d.mHeight, srcRect.mY, srcRect.mHeight / d.mHeight, source->mHeight);
         const uint32_t* const pixels = source->GetBits();
@@ -680,47 +675,38 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
         uint32_t* const firstLine = GetBits() + size_t(d.mY) * stride + size_t(d.mX);
         const BlitKernels* const kernels = BlitKernelsInUse();
         const BlitLook look = MakeBlitLook(drawMode, color, source->mHasAlpha);
-        // White and normal has a row routine of its own; the others take the row's source
-        // pixels first.
+        // White and normal has a row routine of its own; the others fetch and blend every row in
+        // one call.
         const bool over = !look.additive && look.white;
-        // By one across, a row's texels lie side by side in the source: no fetch.
-        bool byOne = true;
-        for (size_t j = 1; j < width && byOne; ++j)
-            byOne = columns[j] == columns[0] + int32_t(j);
-        WithBlitRule(look, [&](auto rule) {
-            for (int i = 0; i < d.mHeight; ++i) {
-                uint32_t* const line = firstLine + size_t(i) * stride;
-                const uint32_t* const sourceLine = pixels + size_t(rows[i]) * sourceWidth;
-                size_t done = 0;
-                if (over && kernels) {
-                    // The rows that take the same source row (an enlargement) are drawn together
-                    // from one fetch of its texels.
-                    int same = 1;
-                    while (i + same < d.mHeight && same < 8 && rows[i + same] == rows[i])
-                        ++same;
-                    done = NearestWholeRow(*kernels, line, stride, size_t(same), sourceLine, sourceWidth, columns,
-                                           width);
-                    for (int r = 1; r < same; ++r) {
-                        uint32_t* const other = line + size_t(r) * stride;
-                        for (size_t j = done; j < width; ++j)
-                            other[j] = rule(other[j], sourceLine[columns[j]]);
+        if (kernels && !over) {
+            kernels->nearestBlendRows(firstLine, stride, size_t(d.mHeight), pixels, sourceWidth, rows, columns,
+                                      width, look);
+        } else {
+            WithBlitRule(look, [&](auto rule) {
+                for (int i = 0; i < d.mHeight; ++i) {
+                    uint32_t* const line = firstLine + size_t(i) * stride;
+                    const uint32_t* const sourceLine = pixels + size_t(rows[i]) * sourceWidth;
+                    size_t done = 0;
+                    if (kernels) {
+                        // The rows that take the same source row (an enlargement) are drawn
+                        // together from one fetch of its texels.
+                        int same = 1;
+                        while (i + same < d.mHeight && same < 8 && rows[i + same] == rows[i])
+                            ++same;
+                        done = NearestWholeRow(*kernels, line, stride, size_t(same), sourceLine, sourceWidth,
+                                               columns, width);
+                        for (int r = 1; r < same; ++r) {
+                            uint32_t* const other = line + size_t(r) * stride;
+                            for (size_t j = done; j < width; ++j)
+                                other[j] = rule(other[j], sourceLine[columns[j]]);
+                        }
+                        i += same - 1;
                     }
-                    i += same - 1;
-                } else if (!over) {
-                    // An enlargement's rows that take the same source row take the same texels.
-                    if (kernels && byOne) {
-                        done = BlendWholeRow(*kernels, line, sourceLine + columns[0], width, look);
-                    } else if (kernels) {
-                        if (i == 0 || rows[i] != rows[i - 1])
-                            for (size_t j = 0; j < width; ++j)
-                                texels[j] = sourceLine[columns[j]];
-                        done = BlendWholeRow(*kernels, line, texels, width, look);
-                    }
+                    for (size_t j = done; j < width; ++j)
+                        line[j] = rule(line[j], sourceLine[columns[j]]);
                 }
-                for (size_t j = done; j < width; ++j)
-                    line[j] = rule(line[j], sourceLine[columns[j]]);
-            }
-        });
+            });
+        }
     }
     BitsChanged();
 }

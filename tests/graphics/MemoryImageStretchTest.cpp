@@ -618,5 +618,64 @@ TEST(MemoryImageStretch, SpriteSizedStretchesMatchScalar)
         GTEST_SKIP() << "no vector code on this processor";
 }
 
+// The nearest-pixel form in a colour or the additive mode fetches and blends every row in one
+// routine: sprite-sized destinations of every width from 1 to 40 (tails of every length up to past
+// two of the widest vectors) and a few heights, from a 16 x 16 source shrunk and enlarged, from
+// whole and sub-pixel origins, cut by each edge of the clip, over opaque and mixed destinations,
+// in each coloured look of the table, from sources with alpha and without it (the additive mode
+// weighs only the first by its alpha), must be drawn by every vector form as by the scalar one.
+TEST(MemoryImageStretch, NearestTintedSpritesMatchScalar)
+{
+    enum class Format { kAlpha, kOpaque };
+    struct Place {
+        const char* name;
+        float x, y;    // destination origin in a 48 x 48 picture
+        float source;  // source origin, both ways
+    };
+    const Place places[] = {
+        {"inside", 4, 3, 0},        {"sub-pixel source", 4, 3, 0.6f}, {"cut on the left", -5, 3, 0},
+        {"cut at the top", 4, -3, 0}, {"cut on the right", 30, 3, 0.3f}, {"cut at the bottom", 4, 31, 0},
+    };
+    constexpr int kDest = 48;
+    const TRect<float> clip(1, 1, kDest - 2, kDest - 2);
+    std::mt19937 random(2131);
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Format format : {Format::kAlpha, Format::kOpaque}) {
+            Pixels sourcePixels(16 * 16);
+            for (uint32_t& p : sourcePixels) {
+                p = RandomPixel(random);
+                if (format == Format::kOpaque)
+                    p |= 0xFF000000u;
+            }
+            auto source = MakeImage(sourcePixels, 16);
+            ASSERT_EQ(source->mHasAlpha, format == Format::kAlpha);
+            for (int width = 1; width <= 40; ++width) {
+                const int height = 1 + (width * 7) % 19;
+                const Place& place = places[size_t(width) % std::size(places)];
+                const TRect<float> destRect(place.x, place.y, float(width), float(height));
+                const TRect<float> srcRect(place.source, place.source, 16 - place.source, 16 - place.source);
+                for (const bool opaque : {true, false}) {
+                    Pixels destPixels(size_t(kDest * kDest));
+                    for (uint32_t& p : destPixels)
+                        p = RandomPixel(random) | (opaque ? 0xFF000000u : 0);
+                    // A normal and an additive look of the table, each in turn.
+                    const size_t turn = size_t(width + (opaque ? 0 : 1));
+                    for (const Look& look : {kLooks[1 + turn % 4], kLooks[5 + turn % 4]}) {
+                        const DrawnBothWays drawn =
+                            StretchBothWays(destPixels, kDest, source.get(), destRect, srcRect, clip, look, true);
+                        ASSERT_EQ(drawn.vector, drawn.expected)
+                            << target << ", format " << int(format) << ", " << width << "x" << height << ", "
+                            << place.name << (opaque ? ", opaque" : ", mixed") << " destination, colour "
+                            << look.color.mRed << "," << look.color.mGreen << "," << look.color.mBlue << ","
+                            << look.color.mAlpha << " mode " << look.drawMode;
+                    }
+                }
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
 } // namespace
 } // namespace Lume
