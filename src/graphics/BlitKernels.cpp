@@ -412,6 +412,18 @@ public:
             mPost[c] = hn::Set(d, post[c]);
         }
         mColorAlpha = hn::Set(d, look.white ? 255 : int32_t(look.colorAlpha));
+        // The same factors for pairs of 16-bit lanes, red with blue and alpha with green (alpha's
+        // lane unused). A channel's post is applied as the upper half of a product with post << 8,
+        // or, where it is 256, by taking the channel as it is (its mask).
+        const auto pair = [](int32_t high, int32_t low) { return int32_t(uint32_t(high) << 16 | uint32_t(low)); };
+        const auto shifted = [](int32_t factor) { return factor == 256 ? 0 : factor << 8; };
+        const auto whole = [](int32_t factor) { return factor == 256 ? 0xFFFF : 0; };
+        mPreRedBlue = hn::Set(d, pair(pre[0], pre[2]));
+        mPreGreen = hn::Set(d, pre[1]);
+        mPostRedBlue = hn::Set(d, pair(shifted(post[0]), shifted(post[2])));
+        mPostGreen = hn::Set(d, shifted(post[1]));
+        mWholeRedBlue = hn::Set(d, pair(whole(post[0]), whole(post[2])));
+        mWholeGreen = hn::Set(d, whole(post[1]));
     }
 
     // The texels' weight: 0 where they leave the destination as it is.
@@ -424,6 +436,8 @@ public:
         const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
         const V destAlpha = Top(before);
         const auto opaqueDest = hn::Eq(destAlpha, k(255));
+        if (hn::AllTrue(d, opaqueDest))
+            return DrawOverOpaque(texel, a, before);
         const V alpha = hn::IfThenElse(opaqueDest, k(255),
                                        hn::Add(destAlpha, Div255(hn::Mul(hn::Sub(k(255), destAlpha), a))));
         const V weight = hn::AllTrue(d, opaqueDest)
@@ -443,6 +457,37 @@ public:
     }
 
 private:
+    // Over opaque pixels the weight is a and the alpha stays 255; each channel is worked on in a
+    // 16-bit lane, red with blue and alpha with green in one 32-bit lane, and every step fits:
+    // the texel's scaled channel s = (c x pre) >> 8 is at most 255 (c x pre at most 255 x 256),
+    // s x a at most 255 x 255, its post share y = (s x a x post) >> 8 at most 255 a and the kept
+    // share d x (256 - a) at most 255 (256 - a), so y plus it stays below 2^16. Red and green are
+    // then (y + kept) >> 8 and blue (y >> 8) + (kept >> 8); a of 0 gives the destination back.
+    V DrawOverOpaque(V texel, V a, V before) const
+    {
+        const D d = mD;
+        const hn::Repartition<uint16_t, D> d16;
+        const auto k = [&](uint32_t value) { return hn::Set(d, int32_t(value)); };
+        const auto as16 = [&](V x) { return hn::BitCast(d16, x); };
+        const auto as32 = [&](hn::Vec<decltype(d16)> x) { return hn::BitCast(d, x); };
+        const V lowBytes = k(0x00FF00FF);
+        const auto a16 = as16(hn::Or(a, hn::ShiftLeft<16>(a)));
+        const auto keep16 = hn::Sub(hn::Set(d16, uint16_t(256)), a16);
+        const auto drawn = [&](V channels, V pre, V post, V whole) {
+            const auto x = hn::Mul(hn::ShiftRight<8>(hn::Mul(as16(channels), as16(pre))), a16);
+            return hn::Or(hn::MulHigh(x, as16(post)), hn::And(x, as16(whole)));
+        };
+        const auto redBlue = drawn(hn::And(texel, lowBytes), mPreRedBlue, mPostRedBlue, mWholeRedBlue);
+        const auto green = drawn(hn::And(hn::ShiftRight<8>(texel), lowBytes), mPreGreen, mPostGreen, mWholeGreen);
+        const auto redBlueKept = hn::Mul(as16(hn::And(before, lowBytes)), keep16);
+        const auto greenKept = hn::Mul(as16(hn::And(hn::ShiftRight<8>(before), lowBytes)), keep16);
+        const V red = hn::And(hn::ShiftRight<8>(as32(hn::Add(redBlue, redBlueKept))), k(0x00FF0000));
+        const V greenOut = hn::And(as32(hn::Add(green, greenKept)), k(0xFF00));
+        const V blue = hn::Add(hn::And(hn::ShiftRight<8>(as32(redBlue)), k(0xFF)),
+                               hn::And(hn::ShiftRight<8>(as32(redBlueKept)), k(0xFF)));
+        return hn::Or(hn::Or(k(0xFF000000u), red), hn::Or(greenOut, blue));
+    }
+
     V Top(V pixel) const
     {
         const hn::RebindToUnsigned<D> du;
@@ -454,22 +499,29 @@ private:
     V mPre[3];
     V mPost[3];
     V mColorAlpha;
+    V mPreRedBlue;
+    V mPreGreen;
+    V mPostRedBlue;
+    V mPostGreen;
+    V mWholeRedBlue;
+    V mWholeGreen;
 };
 
 // The additive rule in one form: red and green add (c * k * a) >> 16, blue ((b * k) >> 8) * a >> 8,
 // with k 256 for white or the tint's channel times its alpha / 255, and a the source's alpha, or
 // 256 for a source without alpha; each sum is clamped at 255 and the destination keeps its alpha.
-// The constants are made once for a look.
+// The constants are made once for a look. Each channel is worked on in a 16-bit lane, red with
+// blue and alpha with green in one 32-bit lane (alpha's factor 0): c * k is at most 255 x 256, the
+// added share its upper half times a (blue's with its low byte cleared first) and at most 255.
 template <class D> class AddRule {
 public:
     using V = hn::Vec<D>;
 
     AddRule(D d, const BlitLook& look) : mD(d)
     {
-        const auto tint = [&](uint32_t c) { return look.white ? 256 : int32_t(c * look.colorAlpha / 255); };
-        mRed = hn::Set(d, tint(look.red));
-        mGreen = hn::Set(d, tint(look.green));
-        mBlue = hn::Set(d, tint(look.blue));
+        const auto tint = [&](uint32_t c) { return look.white ? 256u : c * look.colorAlpha / 255; };
+        mRedBlue = hn::Set(d, int32_t(tint(look.red) << 16 | tint(look.blue)));
+        mGreen = hn::Set(d, int32_t(tint(look.green)));
         // The largest of the alpha and this is the source's weight.
         mLeast = hn::Set(d, look.sourceHasAlpha ? 0 : 256);
     }
@@ -484,21 +536,26 @@ public:
     V Draw(V texel, V a, V before) const
     {
         const D d = mD;
-        const auto k = [&](int32_t value) { return hn::Set(d, value); };
-        const auto channel = [&](V pixel, int shift) { return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF)); };
-        const V red = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 16), mRed), a));
-        const V green = hn::ShiftRight<16>(hn::Mul(hn::Mul(channel(texel, 8), mGreen), a));
-        const V blue = hn::ShiftRight<8>(hn::Mul(hn::ShiftRight<8>(hn::Mul(channel(texel, 0), mBlue)), a));
-        const auto sum = [&](V add, int shift) { return hn::Min(hn::Add(channel(before, shift), add), k(255)); };
-        return hn::Or(hn::Or(hn::And(before, k(int32_t(0xFF000000u))), hn::ShiftLeft<16>(sum(red, 16))),
-                      hn::Or(hn::ShiftLeft<8>(sum(green, 8)), sum(blue, 0)));
+        const hn::Repartition<uint16_t, D> d16;
+        const auto k = [&](uint32_t value) { return hn::Set(d, int32_t(value)); };
+        const auto as16 = [&](V x) { return hn::BitCast(d16, x); };
+        const V lowBytes = k(0x00FF00FF);
+        const auto a16 = as16(hn::Or(a, hn::ShiftLeft<16>(a)));
+        const auto most = hn::Set(d16, uint16_t(255));
+        const auto sum = [&](V channels, V tint, V kept, V destination) {
+            const auto added = hn::MulHigh(hn::And(hn::Mul(as16(channels), as16(tint)), as16(kept)), a16);
+            return hn::BitCast(d, hn::Min(hn::Add(as16(destination), added), most));
+        };
+        const V redBlue = sum(hn::And(texel, lowBytes), mRedBlue, k(0xFFFFFF00u), hn::And(before, lowBytes));
+        const V alphaGreen = sum(hn::And(hn::ShiftRight<8>(texel), lowBytes), mGreen, k(0xFFFFFFFFu),
+                                 hn::And(hn::ShiftRight<8>(before), lowBytes));
+        return hn::Or(redBlue, hn::ShiftLeft<8>(alphaGreen));
     }
 
 private:
     D mD;
-    V mRed;
+    V mRedBlue;
     V mGreen;
-    V mBlue;
     V mLeast;
 };
 
@@ -795,7 +852,7 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
 // and blends them at once. Vectors of texels that leave the destination as it is are skipped. A
 // tail shorter than a vector goes through masked loads and stores where the target has them that
 // touch no memory past it, else through a copy of its pixels; its spare lanes take the tail's
-// first column.
+// first column and an opaque destination pixel.
 template <class Rule>
 void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t rowCount, const uint32_t* source, size_t width,
                         const uint32_t* rows, const int32_t* columns, size_t count, const Rule& rule)
@@ -827,6 +884,9 @@ void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t rowCount, cons
             hn::IndicesFromVec(d, hn::BitCast(d, hn::And(offset, hn::Set(du, uint32_t(lanes - 1)))));
         const auto lower = hn::RebindMask(d, hn::Lt(offset, hn::Set(du, uint32_t(lanes))));
         const auto tail = hn::FirstN(d, left);
+        // The tail's spare lanes hold opaque pixels, so that over an opaque destination its vector
+        // takes the rule's opaque form.
+        const V spare = hn::IfThenZeroElse(tail, hn::Set(d, int32_t(0xFF000000u)));
         for (size_t i = 0; i < rowCount; ++i) {
             const int32_t* const line = texels + size_t(rows[i]) * width;
             V texel;
@@ -845,10 +905,11 @@ void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t rowCount, cons
             if (left == lanes) {
                 hn::StoreU(rule.Draw(texel, a, hn::LoadU(d, out)), d, out);
             } else if (kMaskedTails) {
-                hn::BlendedStore(rule.Draw(texel, a, hn::MaskedLoad(tail, d, out)), tail, d, out);
+                const V before = hn::Or(hn::MaskedLoad(tail, d, out), spare);
+                hn::BlendedStore(rule.Draw(texel, a, before), tail, d, out);
             } else {
                 HWY_ALIGN int32_t copy[kPadStep];
-                std::fill(copy, copy + kPadStep, 0);
+                std::fill(copy, copy + kPadStep, int32_t(0xFF000000u));
                 CopyFew(copy, out, left);
                 hn::Store(rule.Draw(texel, a, hn::Load(d, copy)), d, copy);
                 CopyFew(out, copy, left);
