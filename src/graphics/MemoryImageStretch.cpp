@@ -34,34 +34,45 @@ void NearestIndices(Index* indices, int count, double origin, double step, int l
         indices[i] = Index(std::clamp(int64_t(origin + i * step), int64_t(0), int64_t(limit - 1)));
 }
 
-// The column and row indices of a nearest stretch. A frame draws
-// thousands of small ones (particles): the memory only grows, and nothing is filled
-// that the stretch does not write itself.
-class NearestScratch {
+// The column or row indices of nearest stretches. A frame draws thousands of small ones
+// (particles) at a few sizes, from the same whole textures: the indices of each length up to
+// kMostKept are kept and made again only when the stretch differs; longer ones go to memory
+// that only grows.
+template <typename Index> class NearestIndexTables {
 public:
-    // Room for a destination of width by height.
-    void Prepare(size_t width, size_t height)
+    const Index* Of(int count, double origin, double step, int limit)
     {
-        Grow(mColumns, mColumnRoom, width);
-        Grow(mRows, mRowRoom, height);
+        if (count > kMostKept) {
+            if (size_t(count) > mLongRoom) {
+                mLongRoom = std::max(size_t(count), 2 * mLongRoom);
+                mLong.reset(new Index[mLongRoom]);
+            }
+            NearestIndices(mLong.get(), count, origin, step, limit);
+            return mLong.get();
+        }
+        Kept& kept = mKept[size_t(count) - 1];
+        if (!(kept.made && kept.origin == origin && kept.step == step && kept.limit == limit)) {
+            NearestIndices(kept.indices.data(), count, origin, step, limit);
+            kept.made = true;
+            kept.origin = origin;
+            kept.step = step;
+            kept.limit = limit;
+        }
+        return kept.indices.data();
     }
-    int32_t* Columns() { return mColumns.get(); }
-    uint32_t* Rows() { return mRows.get(); }
 
 private:
-    template <typename T>
-    static void Grow(std::unique_ptr<T[]>& buffer, size_t& room, size_t size)
-    {
-        if (size <= room)
-            return;
-        room = std::max(size, 2 * room);
-        buffer.reset(new T[room]);
-    }
-
-    std::unique_ptr<int32_t[]> mColumns;
-    std::unique_ptr<uint32_t[]> mRows;
-    size_t mColumnRoom = 0;
-    size_t mRowRoom = 0;
+    static constexpr int kMostKept = 64;
+    struct Kept {
+        bool made = false;
+        double origin = 0;
+        double step = 0;
+        int limit = 0;
+        std::array<Index, kMostKept> indices;
+    };
+    std::array<Kept, kMostKept> mKept;
+    std::unique_ptr<Index[]> mLong;
+    size_t mLongRoom = 0;
 };
 
 // Blue, green, red and alpha sums of one destination pixel.
@@ -663,12 +674,11 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
     const TRect<int> d = FloatRectToIntRect(destRect);
     if (source && d.mWidth > 0 && d.mHeight > 0) {
         const size_t width = size_t(d.mWidth);
-        thread_local NearestScratch scratch;
-        scratch.Prepare(width, size_t(d.mHeight));
-        int32_t* const columns = scratch.Columns();
-        uint32_t* const rows = scratch.Rows();
-        NearestIndices(columns, d.mWidth, srcRect.mX, srcRect.mWidth / d.mWidth, source->mWidth);
-        NearestIndices(rows, d.mHeight, srcRect.mY, srcRect.mHeight / d.mHeight, source->mHeight);
+        thread_local NearestIndexTables<int32_t> columnTables;
+        thread_local NearestIndexTables<uint32_t> rowTables;
+        const int32_t* const columns =
+            columnTables.Of(d.mWidth, srcRect.mX, srcRect.mWidth / d.mWidth, source->mWidth);
+        const uint32_t* const rows = rowTables.Of(d.mHeight, srcRect.mY, srcRect.mHeight / d.mHeight, source->mHeight);
         const uint32_t* const pixels = source->GetBits();
         const size_t sourceWidth = size_t(source->mWidth);
         const size_t stride = size_t(mWidth);

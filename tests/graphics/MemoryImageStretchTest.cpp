@@ -159,6 +159,50 @@ TEST(MemoryImageStretch, FastTakesTheNearestPixel)
                   false);
 }
 
+// Stretches of one size in turn, from other origins, steps and sources, each take their own
+// columns and rows (the index tables of a size are kept between stretches). Additive white onto
+// black copies an opaque source's pixels, whose blue is the column and red the row.
+TEST(MemoryImageStretch, FastTakesEachStretchsOwnColumnsAndRows)
+{
+    const auto sourceOf = [](int width, int height) {
+        Pixels pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(0xFF000000u | uint32_t(y) << 16 | uint32_t(x));
+        return MakeImage(pixels, width);
+    };
+    auto wide = sourceOf(8, 4);
+    auto narrow = sourceOf(5, 3);
+    struct Case {
+        const char* name;
+        MemoryImage* source;
+        TRect<float> srcRect;
+        int columns[3];
+        int rows[2];
+    };
+    const Case cases[] = {
+        {"by 2", wide.get(), {0, 0, 6, 4}, {0, 2, 4}, {0, 2}},
+        {"by 2 from column 1", wide.get(), {1, 0, 6, 4}, {1, 3, 5}, {0, 2}},
+        {"by 2 across from row 1", wide.get(), {0, 1, 6, 2}, {0, 2, 4}, {1, 2}},
+        {"by 1 across", wide.get(), {0, 0, 3, 4}, {0, 1, 2}, {0, 2}},
+        {"by 5/3 from another source", narrow.get(), {0, 0, 5, 3}, {0, 1, 3}, {0, 1}},
+        {"by 2 again", wide.get(), {0, 0, 6, 4}, {0, 2, 4}, {0, 2}},
+    };
+    for (const BlitPath path : {BlitPath::kScalar, BlitPath::kFastest}) {
+        const BlitPathScope scope(path);
+        for (const Case& c : cases) {
+            auto dest = MakeImage(Pixels(6, 0xFF000000), 3);
+            dest->StretchBlt(c.source, TRect<float>(0, 0, 3, 2), c.srcRect, TRect<float>(0, 0, 3, 2), kWhite, 1,
+                             true);
+            Pixels expected;
+            for (const int row : c.rows)
+                for (const int column : c.columns)
+                    expected.push_back(0xFF000000u | uint32_t(row) << 16 | uint32_t(column));
+            EXPECT_EQ(PixelsOf(*dest), expected) << c.name << (path == BlitPath::kScalar ? ", scalar" : ", vector");
+        }
+    }
+}
+
 TEST(MemoryImageStretch, FastTurnsAPalettizedSourceInto32Bits)
 {
     auto source = MakeImage({0xFF000000, 0xFFFFFFFF});
