@@ -41,12 +41,27 @@ HWY_INLINE VF Reciprocal(V y)
 // is below 256, and at least 255 where it is not. Below 256 the product and its sum with 2^-10
 // stray from x / y by at most 2^-15, while a quotient that is not whole lies at least 1 / 256
 // below the next whole number: the nudge lifts whole quotients clear of their rounding error
-// without reaching the next whole number from any other.
+// without reaching the next whole number from any other. The sum also takes away one half, so
+// that it lies strictly within half of the quotient q, never on a tie; adding 1.5 * 2^23 (the sum
+// then lies where floats are whole numbers) rounds it to q and leaves q in the low bits: a
+// cheaper truncation than a conversion that guards against overflow.
 HWY_INLINE V Quotient(V x, VF reciprocal)
 {
-    const DI di;
-    const VF q = hn::MulAdd(hn::ConvertTo(DF(), hn::BitCast(di, x)), reciprocal, hn::Set(DF(), 1.0f / 1024));
-    return hn::BitCast(D(), hn::ConvertTo(di, q));
+    const VF t = hn::MulAdd(hn::ConvertTo(DF(), hn::BitCast(DI(), x)), reciprocal,
+                            hn::Set(DF(), 1.0f / 1024 - 0.5f));
+    const VF rounded = hn::Add(t, hn::Set(DF(), 12582912.0f));
+    return hn::And(hn::BitCast(D(), rounded), K(0x003FFFFF));
+}
+
+// Reciprocal(max(y, 1)) for the lanes of used. Where they all divide by one y (a destination of
+// one alpha throughout), it comes from the table: the same correctly rounded value, without
+// dividing.
+HWY_INLINE VF DivisorReciprocal(V y, M used)
+{
+    const uint32_t first = hn::GetLane(y);
+    if (first <= 256 && hn::AllFalse(D(), hn::AndNot(hn::Eq(y, K(first)), used)))
+        return hn::Set(DF(), kFloatReciprocals[first > 0 ? first : 1]);
+    return Reciprocal(hn::Max(y, K(1)));
 }
 
 HWY_INLINE V Pack565(V c)
@@ -115,7 +130,7 @@ template <> struct LaneFormat<Format8888> : LaneFormat32 {
         const V green = Numerator<8>(d, da, k, p);
         const V blue = Numerator<0>(d, da, k, p);
         // A zero divisor is only ever seen by lanes that keep their pixel.
-        const VF reciprocal = Reciprocal(hn::Max(outA, K(1)));
+        const VF reciprocal = DivisorReciprocal(outA, used);
         const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(outA, K(1))),
                                         hn::ShiftLeft<16>(hn::Min(Quotient(red, reciprocal), K(255)))),
                                  hn::Or(hn::ShiftLeft<8>(hn::Min(Quotient(green, reciprocal), K(255))),
