@@ -91,13 +91,6 @@ struct LaneFormat32 {
 };
 
 template <> struct LaneFormat<Format8888> : LaneFormat32 {
-    // One channel's numerator: below 2^17.
-    template <int kShift> HWY_INLINE static V Numerator(V d, V da, V k, V p)
-    {
-        return hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(Byte<kShift>(d), da)), k),
-                       hn::ShiftLeft<8>(Byte<kShift>(p)));
-    }
-
     // The blend of lanes that divide by 256, two channels to a 32-bit lane in 16-bit halves:
     // (dc * da) >> 8 and its product with k stay below 2^16, and a sum with pc * 256 that
     // saturates at 2^16 - 1 is one whose quotient is clamped to 255 all the same.
@@ -126,9 +119,20 @@ template <> struct LaneFormat<Format8888> : LaneFormat32 {
         // Over an opaque destination every used lane divides by 256: a shift, exact.
         if (hn::AllFalse(D(), hn::AndNot(hn::Eq(outA, K(256)), used)))
             return BlendOverOpaque(d, da, k, p);
-        const V red = Numerator<16>(d, da, k, p);
-        const V green = Numerator<8>(d, da, k, p);
-        const V blue = Numerator<0>(d, da, k, p);
+        // ((dc * da) >> 8) * k in 16-bit halves, red and blue in one vector: the product of two
+        // bytes, and that of its top byte with k (at most 256), stay below 2^16. The numerators,
+        // their sums with pc * 256, need 17 bits and go back to whole lanes.
+        const D16x2 d16;
+        const auto pair = [&](V channels) { return hn::BitCast(d16, channels); };
+        const auto da16 = pair(hn::Or(da, hn::ShiftLeft<16>(da)));
+        const auto k16 = pair(hn::Or(k, hn::ShiftLeft<16>(k)));
+        const auto kept = [&](V channels) {
+            return hn::BitCast(D(), hn::Mul(hn::ShiftRight<8>(hn::Mul(pair(channels), da16)), k16));
+        };
+        const V keptRedBlue = kept(hn::And(d, K(0x00FF00FF)));
+        const V red = hn::Add(hn::ShiftRight<16>(keptRedBlue), hn::And(hn::ShiftRight<8>(p), K(0xFF00)));
+        const V green = hn::Add(kept(Byte<8>(d)), hn::And(p, K(0xFF00)));
+        const V blue = hn::Add(hn::And(keptRedBlue, K(0xFFFF)), hn::ShiftLeft<8>(Byte<0>(p)));
         // A zero divisor is only ever seen by lanes that keep their pixel.
         const VF reciprocal = DivisorReciprocal(outA, used);
         const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(outA, K(1))),
@@ -251,6 +255,16 @@ template <class Format> struct GouraudLanes {
 };
 
 // ---- Textured
+
+// Modulate for multipliers of at most 255, red and blue in one 16-bit multiplication: a byte
+// times such a multiplier stays below 2^16.
+HWY_INLINE V ModulateBytes(V c, V mr, V mg, V mb)
+{
+    const D16x2 d16;
+    const V redBlue = hn::BitCast(D(), hn::ShiftRight<8>(hn::Mul(hn::BitCast(d16, hn::And(c, K(0x00FF00FF))),
+                                                                 hn::BitCast(d16, hn::Or(hn::ShiftLeft<16>(mr), mb)))));
+    return hn::Or(redBlue, hn::ShiftLeft<8>(hn::ShiftRight<8>(hn::Mul(Byte<8>(c), mg))));
+}
 
 HWY_INLINE V Modulate(V c, V mr, V mg, V mb)
 {
@@ -456,7 +470,10 @@ template <class Format, int kEntry> struct TexturedLanes {
                     return LF::OpaquePacked(hn::And(texel, K(0x00FFFFFF)));
                 }
             } else {
-                const V source = Modulate(texel, mr, mg, mb);
+                // A draw colour of bytes modulates in 16-bit halves; vertex colours may step past 255.
+                const Modulation& m = context.drawColor;
+                const V source = !kVertexColor && (m.r | m.g | m.b) <= 255 ? ModulateBytes(texel, mr, mg, mb)
+                                                                           : Modulate(texel, mr, mg, mb);
                 if constexpr (kAlpha) {
                     const V texelAlpha = hn::ShiftRight<24>(texel);
                     const V sourceAlpha = hn::ShiftRight<8>(hn::Mul(texelAlpha, ma));
