@@ -49,14 +49,14 @@ struct SpanRun {
 using FlatSpansFunc = void (*)(const SpanRun* runs, int64_t runCount, const uint32_t* value,
                                const SpanContext& context);
 
-// Indexed like the fill table; empty entries hold nullptr. flatGouraud, indexed by the format's
-// block (TriangleFillBlock / kFillBlockSize), draws the Gouraud spans of a triangle of one colour.
 // The vector division of the 0x8888 blend, open to its exhaustive test: quotient[i] is
 // min(numerator[i] / divisor[i], 255) for numerators below 2^17 and divisors 1..256, the
 // divisors taken a vector at a time as the blend takes them.
 using BlendQuotientsFunc = void (*)(const uint32_t* numerator, const uint32_t* divisor, uint32_t* quotient,
                                     size_t count);
 
+// Indexed like the fill table; empty entries hold nullptr. flatGouraud, indexed by the format's
+// block (TriangleFillBlock / kFillBlockSize), draws the Gouraud spans of a triangle of one colour.
 struct SpanTable : std::array<SpanFunc, kTriangleFillTableSize> {
     std::array<FlatSpansFunc, kTriangleFillTableSize / kFillBlockSize> flatGouraud{};
     BlendQuotientsFunc blendQuotients = nullptr;
