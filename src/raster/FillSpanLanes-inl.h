@@ -41,12 +41,27 @@ HWY_INLINE VF Reciprocal(V y)
 // is below 256, and at least 255 where it is not. Below 256 the product and its sum with 2^-10
 // stray from x / y by at most 2^-15, while a quotient that is not whole lies at least 1 / 256
 // below the next whole number: the nudge lifts whole quotients clear of their rounding error
-// without reaching the next whole number from any other.
+// without reaching the next whole number from any other. The sum also takes away one half, so
+// that it lies strictly within half of the quotient q, never on a tie; adding 1.5 * 2^23 (the sum
+// then lies where floats are whole numbers) rounds it to q and leaves q in the low bits: a
+// cheaper truncation than a conversion that guards against overflow.
 HWY_INLINE V Quotient(V x, VF reciprocal)
 {
-    const DI di;
-    const VF q = hn::MulAdd(hn::ConvertTo(DF(), hn::BitCast(di, x)), reciprocal, hn::Set(DF(), 1.0f / 1024));
-    return hn::BitCast(D(), hn::ConvertTo(di, q));
+    const VF t = hn::MulAdd(hn::ConvertTo(DF(), hn::BitCast(DI(), x)), reciprocal,
+                            hn::Set(DF(), 1.0f / 1024 - 0.5f));
+    const VF rounded = hn::Add(t, hn::Set(DF(), 12582912.0f));
+    return hn::And(hn::BitCast(D(), rounded), K(0x003FFFFF));
+}
+
+// Reciprocal(max(y, 1)) for the lanes of used. Where they all divide by one y (a destination of
+// one alpha throughout), it comes from the table: the same correctly rounded value, without
+// dividing.
+HWY_INLINE VF DivisorReciprocal(V y, M used)
+{
+    const uint32_t first = hn::GetLane(y);
+    if (first <= 256 && hn::AllFalse(D(), hn::AndNot(hn::Eq(y, K(first)), used)))
+        return hn::Set(DF(), kFloatReciprocals[first > 0 ? first : 1]);
+    return Reciprocal(hn::Max(y, K(1)));
 }
 
 HWY_INLINE V Pack565(V c)
@@ -76,13 +91,6 @@ struct LaneFormat32 {
 };
 
 template <> struct LaneFormat<Format8888> : LaneFormat32 {
-    // One channel's numerator: below 2^17.
-    template <int kShift> HWY_INLINE static V Numerator(V d, V da, V k, V p)
-    {
-        return hn::Add(hn::Mul(hn::ShiftRight<8>(hn::Mul(Byte<kShift>(d), da)), k),
-                       hn::ShiftLeft<8>(Byte<kShift>(p)));
-    }
-
     // The blend of lanes that divide by 256, two channels to a 32-bit lane in 16-bit halves:
     // (dc * da) >> 8 and its product with k stay below 2^16, and a sum with pc * 256 that
     // saturates at 2^16 - 1 is one whose quotient is clamped to 255 all the same.
@@ -111,11 +119,22 @@ template <> struct LaneFormat<Format8888> : LaneFormat32 {
         // Over an opaque destination every used lane divides by 256: a shift, exact.
         if (hn::AllFalse(D(), hn::AndNot(hn::Eq(outA, K(256)), used)))
             return BlendOverOpaque(d, da, k, p);
-        const V red = Numerator<16>(d, da, k, p);
-        const V green = Numerator<8>(d, da, k, p);
-        const V blue = Numerator<0>(d, da, k, p);
+        // ((dc * da) >> 8) * k in 16-bit halves, red and blue in one vector: the product of two
+        // bytes, and that of its top byte with k (at most 256), stay below 2^16. The numerators,
+        // their sums with pc * 256, need 17 bits and go back to whole lanes.
+        const D16x2 d16;
+        const auto pair = [&](V channels) { return hn::BitCast(d16, channels); };
+        const auto da16 = pair(hn::Or(da, hn::ShiftLeft<16>(da)));
+        const auto k16 = pair(hn::Or(k, hn::ShiftLeft<16>(k)));
+        const auto kept = [&](V channels) {
+            return hn::BitCast(D(), hn::Mul(hn::ShiftRight<8>(hn::Mul(pair(channels), da16)), k16));
+        };
+        const V keptRedBlue = kept(hn::And(d, K(0x00FF00FF)));
+        const V red = hn::Add(hn::ShiftRight<16>(keptRedBlue), hn::And(hn::ShiftRight<8>(p), K(0xFF00)));
+        const V green = hn::Add(kept(Byte<8>(d)), hn::And(p, K(0xFF00)));
+        const V blue = hn::Add(hn::And(keptRedBlue, K(0xFFFF)), hn::ShiftLeft<8>(Byte<0>(p)));
         // A zero divisor is only ever seen by lanes that keep their pixel.
-        const VF reciprocal = Reciprocal(hn::Max(outA, K(1)));
+        const VF reciprocal = DivisorReciprocal(outA, used);
         const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(outA, K(1))),
                                         hn::ShiftLeft<16>(hn::Min(Quotient(red, reciprocal), K(255)))),
                                  hn::Or(hn::ShiftLeft<8>(hn::Min(Quotient(green, reciprocal), K(255))),
@@ -236,6 +255,16 @@ template <class Format> struct GouraudLanes {
 };
 
 // ---- Textured
+
+// Modulate for multipliers of at most 255, red and blue in one 16-bit multiplication: a byte
+// times such a multiplier stays below 2^16.
+HWY_INLINE V ModulateBytes(V c, V mr, V mg, V mb)
+{
+    const D16x2 d16;
+    const V redBlue = hn::BitCast(D(), hn::ShiftRight<8>(hn::Mul(hn::BitCast(d16, hn::And(c, K(0x00FF00FF))),
+                                                                 hn::BitCast(d16, hn::Or(hn::ShiftLeft<16>(mr), mb)))));
+    return hn::Or(redBlue, hn::ShiftLeft<8>(hn::ShiftRight<8>(hn::Mul(Byte<8>(c), mg))));
+}
 
 HWY_INLINE V Modulate(V c, V mr, V mg, V mb)
 {
@@ -441,7 +470,10 @@ template <class Format, int kEntry> struct TexturedLanes {
                     return LF::OpaquePacked(hn::And(texel, K(0x00FFFFFF)));
                 }
             } else {
-                const V source = Modulate(texel, mr, mg, mb);
+                // A draw colour of bytes modulates in 16-bit halves; vertex colours may step past 255.
+                const Modulation& m = context.drawColor;
+                const V source = !kVertexColor && (m.r | m.g | m.b) <= 255 ? ModulateBytes(texel, mr, mg, mb)
+                                                                           : Modulate(texel, mr, mg, mb);
                 if constexpr (kAlpha) {
                     const V texelAlpha = hn::ShiftRight<24>(texel);
                     const V sourceAlpha = hn::ShiftRight<8>(hn::Mul(texelAlpha, ma));

@@ -16,6 +16,9 @@ void PlaceSpans8888(SpanTable& table);
 void PlaceSpans888(SpanTable& table);
 void PlaceSpans565(SpanTable& table);
 void PlaceSpans555(SpanTable& table);
+#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128
+BlendQuotientsFunc BlendQuotientsOfTarget();
+#endif
 
 const SpanTable* SpanTableOfTarget()
 {
@@ -27,6 +30,7 @@ const SpanTable* SpanTableOfTarget()
         PlaceSpans888(t);
         PlaceSpans565(t);
         PlaceSpans555(t);
+        t.blendQuotients = BlendQuotientsOfTarget();
         return t;
     }();
     return &table;

@@ -20,6 +20,15 @@ struct Modulation {
     uint32_t b = 0;
 };
 
+// 1 / y in float, correctly rounded, for every divisor y of the 0x8888 blend (1..256): what the
+// vector blend divides by when every lane of a vector takes the same divisor.
+inline constexpr std::array<float, 257> kFloatReciprocals = [] {
+    std::array<float, 257> table{};
+    for (int y = 1; y < 257; ++y)
+        table[static_cast<size_t>(y)] = 1.0f / static_cast<float>(y);
+    return table;
+}();
+
 // What a span routine needs besides the span: the texture and the draw colour (textured fills
 // without vertex colour), both unused by the Gouraud spans.
 struct SpanContext {
@@ -40,10 +49,17 @@ struct SpanRun {
 using FlatSpansFunc = void (*)(const SpanRun* runs, int64_t runCount, const uint32_t* value,
                                const SpanContext& context);
 
+// The vector division of the 0x8888 blend, open to its exhaustive test: quotient[i] is
+// min(numerator[i] / divisor[i], 255) for numerators below 2^17 and divisors 1..256, the
+// divisors taken a vector at a time as the blend takes them.
+using BlendQuotientsFunc = void (*)(const uint32_t* numerator, const uint32_t* divisor, uint32_t* quotient,
+                                    size_t count);
+
 // Indexed like the fill table; empty entries hold nullptr. flatGouraud, indexed by the format's
 // block (TriangleFillBlock / kFillBlockSize), draws the Gouraud spans of a triangle of one colour.
 struct SpanTable : std::array<SpanFunc, kTriangleFillTableSize> {
     std::array<FlatSpansFunc, kTriangleFillTableSize / kFillBlockSize> flatGouraud{};
+    BlendQuotientsFunc blendQuotients = nullptr;
 };
 
 // The span routines for the best instruction set the processor has (and the tests allow), or

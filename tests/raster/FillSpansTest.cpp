@@ -6,8 +6,10 @@
 
 #include <hwy/targets.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -309,6 +311,54 @@ TEST_F(FillSpansTest, FlatSpansDrawLikeTheScalarRoutines)
                         }
                     }
                 }
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
+// The vector blend divides in float: every numerator a blend can make (below 2^17) by every
+// divisor (1..256) gives the truncated quotient, clamped to 255, on every instruction set, with
+// one divisor across each vector (the reciprocal from the table); and a spread of numerators by
+// divisors that differ from lane to lane (the reciprocal divided out) gives the same.
+TEST_F(FillSpansTest, BlendQuotientsAreExactForEveryNumeratorAndDivisor)
+{
+    constexpr uint32_t kNumerators = 1u << 17;
+    constexpr uint32_t kSpreadStep = 61;
+    std::vector<uint32_t> numerators(kNumerators);
+    std::vector<uint32_t> divisors(kNumerators);
+    std::vector<uint32_t> quotients(kNumerators);
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        const SpanTable* table = FastestSpanTable();
+        if (table == nullptr)
+            continue;
+        ++targetsTested;
+        ASSERT_NE(table->blendQuotients, nullptr);
+        for (uint32_t divisor = 1; divisor <= 256; ++divisor) {
+            std::iota(numerators.begin(), numerators.end(), 0u);
+            std::fill(divisors.begin(), divisors.end(), divisor);
+            table->blendQuotients(numerators.data(), divisors.data(), quotients.data(), kNumerators);
+            uint32_t expected = 0, remainder = 0;
+            for (uint32_t n = 0; n < kNumerators; ++n, ++remainder) {
+                if (remainder == divisor)
+                    ++expected, remainder = 0;
+                if (quotients[n] != std::min(expected, 255u))
+                    FAIL() << n << " / " << divisor << " gave " << quotients[n] << " on " << hwy::TargetName(target);
+            }
+            // Neighbouring lanes take neighbouring divisors.
+            const uint32_t count = kNumerators / kSpreadStep;
+            for (uint32_t i = 0; i < count; ++i) {
+                numerators[i] = i * kSpreadStep + divisor % kSpreadStep;
+                divisors[i] = (divisor + i) % 256 + 1;
+            }
+            table->blendQuotients(numerators.data(), divisors.data(), quotients.data(), count);
+            for (uint32_t i = 0; i < count; ++i) {
+                if (quotients[i] != std::min(numerators[i] / divisors[i], 255u))
+                    FAIL() << numerators[i] << " / " << divisors[i] << " gave " << quotients[i]
+                           << " (divisors differing by lane) on " << hwy::TargetName(target);
             }
         }
     }
