@@ -482,6 +482,72 @@ size_t BlendRow(uint32_t* dest, const uint32_t* pixels, size_t count, const Blit
     return look.additive ? AddRow(dest, pixels, count, look) : OverRow(dest, pixels, count, look);
 }
 
+// The nearest stretch's rule for one vector of texels over the pixels from dest on, in rows rows
+// destStride pixels apart that take the same texels.
+template <class D>
+HWY_INLINE void NearestOver(D d, hn::Vec<D> texel, uint32_t* dest, size_t destStride, size_t rows)
+{
+    using V = hn::Vec<D>;
+    const hn::RebindToUnsigned<D> du;
+    const auto k = [&](int32_t value) { return hn::Set(d, value); };
+    const auto channel = [&](V pixel, int shift) {
+        return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF));
+    };
+    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
+    const V a = top(texel);
+    // Clear texels leave the destination as it is.
+    if (hn::AllTrue(d, hn::Eq(a, hn::Zero(d))))
+        return;
+    // The rows that take this source row take these texels.
+    for (size_t r = 0; r < rows; ++r) {
+        auto* const out = reinterpret_cast<int32_t*>(dest + r * destStride);
+        const V before = hn::LoadU(d, out);
+        const V destAlpha = top(before);
+        if (hn::AllTrue(d, hn::Eq(destAlpha, k(255)))) {
+            // Over opaque pixels: the alpha stays 255, red and green become (d x (256 - a) + s x a) >> 8
+            // and blue the two products shifted apart and added. Each pixel's red and blue, and its
+            // alpha and green, are multiplied as pairs of 16-bit lanes (every sum fits); alpha 0
+            // gives the destination back.
+            const auto d16 = hn::Repartition<uint16_t, decltype(d)>();
+            const auto pairs = [&](V x, V y) { return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y))); };
+            const V lowBytes = k(0x00FF00FF);
+            const V a16 = hn::Or(a, hn::ShiftLeft<16>(a));
+            const V keep16 = hn::Sub(k(0x01000100), a16);
+            const V redBlueKept = pairs(hn::And(before, lowBytes), keep16);
+            const V redBlueDrawn = pairs(hn::And(texel, lowBytes), a16);
+            const V alphaGreenKept = pairs(hn::And(hn::ShiftRight<8>(before), lowBytes), keep16);
+            const V alphaGreenDrawn = pairs(hn::And(hn::ShiftRight<8>(texel), lowBytes), a16);
+            const V red = hn::And(hn::ShiftRight<8>(hn::Add(redBlueKept, redBlueDrawn)), k(0x00FF0000));
+            const V green = hn::And(hn::Add(alphaGreenKept, alphaGreenDrawn), k(0xFF00));
+            const V blue = hn::Add(hn::And(hn::ShiftRight<8>(redBlueKept), k(0xFF)),
+                                   hn::And(hn::ShiftRight<8>(redBlueDrawn), k(0xFF)));
+            hn::StoreU(hn::Or(hn::Or(k(int32_t(0xFF000000u)), red), hn::Or(green, blue)), d, out);
+            continue;
+        }
+        // Over a destination that keeps its alpha: an opaque one takes the source's alpha as the
+        // weight; any other gets alpha da + (255 - da) a / 255 and weight 255 a / alpha.
+        const auto opaqueDest = hn::Eq(destAlpha, k(255));
+        const V mixedAlpha =
+            hn::Add(destAlpha, hn::ShiftRight<23>(hn::Mul(hn::Mul(hn::Sub(k(255), destAlpha), a), k(32897))));
+        const V alpha = hn::IfThenElse(opaqueDest, k(255), mixedAlpha);
+        const V weight =
+            hn::AllTrue(d, opaqueDest)
+                ? a
+                : hn::IfThenElse(opaqueDest, a, Quotient(d, hn::Mul(a, k(255)), hn::Max(alpha, k(1))));
+        const V keep = hn::Sub(k(256), weight);
+        const auto mix = [&](int shift) {
+            return hn::ShiftRight<8>(
+                hn::Add(hn::Mul(channel(before, shift), keep), hn::Mul(channel(texel, shift), weight)));
+        };
+        const V blue = hn::Add(hn::ShiftRight<8>(hn::Mul(channel(before, 0), keep)),
+                               hn::ShiftRight<8>(hn::Mul(channel(texel, 0), weight)));
+        const V blended =
+            hn::Or(hn::Or(hn::ShiftLeft<24>(alpha), hn::ShiftLeft<16>(hn::And(mix(16), k(0xFF)))),
+                   hn::Or(hn::ShiftLeft<8>(hn::And(mix(8), k(0xFF))), hn::And(blue, k(0xFF))));
+        hn::StoreU(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d, out);
+    }
+}
+
 size_t NearestRow(uint32_t* dest, size_t destStride, size_t rows, const uint32_t* source, size_t width,
                   const int32_t* columns, size_t count)
 {
@@ -490,10 +556,6 @@ size_t NearestRow(uint32_t* dest, size_t destStride, size_t rows, const uint32_t
     const hn::RebindToUnsigned<decltype(d)> du;
     const size_t lanes = hn::Lanes(d);
     const auto k = [&](int32_t value) { return hn::Set(d, value); };
-    const auto channel = [&](V pixel, int shift) {
-        return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF));
-    };
-    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
     const auto* texels = reinterpret_cast<const int32_t*>(source);
     size_t j = 0;
     for (; j + lanes <= count; j += lanes) {
@@ -518,58 +580,30 @@ size_t NearestRow(uint32_t* dest, size_t destStride, size_t rows, const uint32_t
         } else {
             texel = hn::GatherIndex(d, texels, column);
         }
-        const V a = top(texel);
-        // Clear texels leave the destination as it is.
-        if (hn::AllTrue(d, hn::Eq(a, hn::Zero(d))))
-            continue;
-        // The rows that take this source row take these texels.
-        for (size_t r = 0; r < rows; ++r) {
-            auto* const out = reinterpret_cast<int32_t*>(dest + r * destStride + j);
-            const V before = hn::LoadU(d, out);
-            const V destAlpha = top(before);
-            if (hn::AllTrue(d, hn::Eq(destAlpha, k(255)))) {
-                // Over opaque pixels: the alpha stays 255, red and green become (d x (256 - a) + s x a) >> 8
-                // and blue the two products shifted apart and added. Each pixel's red and blue, and its
-                // alpha and green, are multiplied as pairs of 16-bit lanes (every sum fits); alpha 0
-                // gives the destination back.
-                const auto d16 = hn::Repartition<uint16_t, decltype(d)>();
-                const auto pairs = [&](V x, V y) { return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y))); };
-                const V lowBytes = k(0x00FF00FF);
-                const V a16 = hn::Or(a, hn::ShiftLeft<16>(a));
-                const V keep16 = hn::Sub(k(0x01000100), a16);
-                const V redBlueKept = pairs(hn::And(before, lowBytes), keep16);
-                const V redBlueDrawn = pairs(hn::And(texel, lowBytes), a16);
-                const V alphaGreenKept = pairs(hn::And(hn::ShiftRight<8>(before), lowBytes), keep16);
-                const V alphaGreenDrawn = pairs(hn::And(hn::ShiftRight<8>(texel), lowBytes), a16);
-                const V red = hn::And(hn::ShiftRight<8>(hn::Add(redBlueKept, redBlueDrawn)), k(0x00FF0000));
-                const V green = hn::And(hn::Add(alphaGreenKept, alphaGreenDrawn), k(0xFF00));
-                const V blue = hn::Add(hn::And(hn::ShiftRight<8>(redBlueKept), k(0xFF)),
-                                       hn::And(hn::ShiftRight<8>(redBlueDrawn), k(0xFF)));
-                hn::StoreU(hn::Or(hn::Or(k(int32_t(0xFF000000u)), red), hn::Or(green, blue)), d, out);
-                continue;
-            }
-            // Over a destination that keeps its alpha: an opaque one takes the source's alpha as the
-            // weight; any other gets alpha da + (255 - da) a / 255 and weight 255 a / alpha.
-            const auto opaqueDest = hn::Eq(destAlpha, k(255));
-            const V mixedAlpha =
-                hn::Add(destAlpha, hn::ShiftRight<23>(hn::Mul(hn::Mul(hn::Sub(k(255), destAlpha), a), k(32897))));
-            const V alpha = hn::IfThenElse(opaqueDest, k(255), mixedAlpha);
-            const V weight =
-                hn::AllTrue(d, opaqueDest)
-                    ? a
-                    : hn::IfThenElse(opaqueDest, a, Quotient(d, hn::Mul(a, k(255)), hn::Max(alpha, k(1))));
-            const V keep = hn::Sub(k(256), weight);
-            const auto mix = [&](int shift) {
-                return hn::ShiftRight<8>(
-                    hn::Add(hn::Mul(channel(before, shift), keep), hn::Mul(channel(texel, shift), weight)));
-            };
-            const V blue = hn::Add(hn::ShiftRight<8>(hn::Mul(channel(before, 0), keep)),
-                                   hn::ShiftRight<8>(hn::Mul(channel(texel, 0), weight)));
-            const V blended =
-                hn::Or(hn::Or(hn::ShiftLeft<24>(alpha), hn::ShiftLeft<16>(hn::And(mix(16), k(0xFF)))),
-                       hn::Or(hn::ShiftLeft<8>(hn::And(mix(8), k(0xFF))), hn::And(blue, k(0xFF))));
-            hn::StoreU(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d, out);
-        }
+        NearestOver(d, texel, dest + j, destStride, rows);
+    }
+    return j;
+}
+
+
+// nearestRow for one row that takes every other texel from source on: pixel j takes source[2 j],
+// where 2 j is below texels. Along the way the bytes from ahead on (the next row's texels,
+// aheadBytes of them) are prefetched, a cache line for each one read here.
+size_t NearestHalfRow(uint32_t* dest, const uint32_t* source, size_t texels, size_t count, const void* ahead,
+                      size_t aheadBytes)
+{
+    const hn::ScalableTag<int32_t> d;
+    const size_t lanes = hn::Lanes(d);
+    const auto* from = reinterpret_cast<const int32_t*>(source);
+    const auto* next = static_cast<const char*>(ahead);
+    constexpr size_t kLine = 64;
+    size_t j = 0;
+    for (; j + lanes <= count && 2 * (j + lanes) <= texels; j += lanes) {
+        for (size_t at = 2 * j * sizeof(uint32_t); at < 2 * (j + lanes) * sizeof(uint32_t); at += kLine)
+            if (at < aheadBytes)
+                __builtin_prefetch(next + at);
+        const auto texel = hn::ConcatEven(d, hn::LoadU(d, from + 2 * j + lanes), hn::LoadU(d, from + 2 * j));
+        NearestOver(d, texel, dest + j, 0, 1);
     }
     return j;
 }
@@ -749,8 +783,8 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
 
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,  BlendRow,
-                                     NearestRow, RotatedRow, HalveRow, UprightRow};
+    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,    BlendRow,      NearestRow,
+                                     RotatedRow, HalveRow,   UprightRow, NearestHalfRow};
     return &kernels;
 }
 

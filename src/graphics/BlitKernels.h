@@ -88,6 +88,12 @@ struct BlitKernels {
     // was.
     size_t (*uprightRow)(uint32_t* dest, size_t count, const uint32_t* row0, const uint32_t* row1, uint32_t fu,
                          uint32_t fv);
+    // nearestRow for one destination row whose pixel j takes source[2 j] (a reduction by two
+    // across), reading no texel at or past texels. Each cache line of the bytes from ahead on
+    // (aheadBytes of them: the next row's texels) is prefetched as the matching line of source is
+    // read. Draws the whole vectors of count pixels and returns how many pixels that was.
+    size_t (*nearestHalfRow)(uint32_t* dest, const uint32_t* source, size_t texels, size_t count, const void* ahead,
+                             size_t aheadBytes);
 };
 
 // The routines for the best instruction set the processor has, or nullptr when that is plain
