@@ -781,10 +781,26 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
     return j;
 }
 
+// Each vector's indices widened to 32 bits pick their words out of the table.
+size_t PaletteRow(uint32_t* dest, const uint8_t* indices, const uint32_t* table, size_t count, uint32_t set)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::Rebind<uint8_t, decltype(d)> d8;
+    const size_t lanes = hn::Lanes(d);
+    const auto* words = reinterpret_cast<const int32_t*>(table);
+    const auto bits = hn::Set(d, int32_t(set));
+    size_t j = 0;
+    for (; j + lanes <= count; j += lanes) {
+        const auto index = hn::BitCast(d, hn::PromoteTo(hn::RebindToUnsigned<decltype(d)>(), hn::LoadU(d8, indices + j)));
+        hn::StoreU(hn::Or(hn::GatherIndex(d, words, index), bits), d, reinterpret_cast<int32_t*>(dest + j));
+    }
+    return j;
+}
+
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,    BlendRow,      NearestRow,
-                                     RotatedRow, HalveRow,   UprightRow, NearestHalfRow};
+    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,    BlendRow,       NearestRow,
+                                     RotatedRow, HalveRow,   UprightRow, NearestHalfRow, PaletteRow};
     return &kernels;
 }
 
