@@ -509,7 +509,9 @@ HWY_INLINE void NearestOver(D d, hn::Vec<D> texel, uint32_t* dest, size_t destSt
             // alpha and green, are multiplied as pairs of 16-bit lanes (every sum fits); alpha 0
             // gives the destination back.
             const auto d16 = hn::Repartition<uint16_t, decltype(d)>();
-            const auto pairs = [&](V x, V y) { return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y))); };
+            const auto pairs = [&](V x, V y) {
+                return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y)));
+            };
             const V lowBytes = k(0x00FF00FF);
             const V a16 = hn::Or(a, hn::ShiftLeft<16>(a));
             const V keep16 = hn::Sub(k(0x01000100), a16);
@@ -584,7 +586,6 @@ size_t NearestRow(uint32_t* dest, size_t destStride, size_t rows, const uint32_t
     }
     return j;
 }
-
 
 // nearestRow for one row that takes every other texel from source on: pixel j takes source[2 j],
 // where 2 j is below texels. Along the way the bytes from ahead on (the next row's texels,
@@ -791,7 +792,8 @@ size_t PaletteRow(uint32_t* dest, const uint8_t* indices, const uint32_t* table,
     const auto bits = hn::Set(d, int32_t(set));
     size_t j = 0;
     for (; j + lanes <= count; j += lanes) {
-        const auto index = hn::BitCast(d, hn::PromoteTo(hn::RebindToUnsigned<decltype(d)>(), hn::LoadU(d8, indices + j)));
+        const auto index =
+            hn::BitCast(d, hn::PromoteTo(hn::RebindToUnsigned<decltype(d)>(), hn::LoadU(d8, indices + j)));
         hn::StoreU(hn::Or(hn::GatherIndex(d, words, index), bits), d, reinterpret_cast<int32_t*>(dest + j));
     }
     return j;
@@ -799,8 +801,8 @@ size_t PaletteRow(uint32_t* dest, const uint8_t* indices, const uint32_t* table,
 
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,    BlendRow,       NearestRow,
-                                     RotatedRow, HalveRow,   UprightRow, NearestHalfRow, PaletteRow};
+    static const BlitKernels kernels{Columns8,   ReduceRow, SumRows,    BlendRow,       NearestRow,
+                                     RotatedRow, HalveRow,  UprightRow, NearestHalfRow, PaletteRow};
     return &kernels;
 }
 

@@ -707,11 +707,12 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
                         // The next source row lies a page or more away, past the reach of the
                         // processor's own prefetching: it is asked for while this one is drawn.
                         const bool last = i + 1 == d.mHeight;
-                        const uint32_t* const ahead = pixels + size_t(rows[last ? i : i + 1]) * sourceWidth +
-                                                      size_t(columns[0]);
-                        const size_t aheadBytes = last ? 0 : std::min(2 * width, halfTexels) * sizeof(uint32_t);
-                        done = kernels->nearestHalfRow(line, sourceLine + columns[0], halfTexels, width, ahead,
-                                                       aheadBytes);
+                        const uint32_t* const ahead =
+                            pixels + size_t(rows[last ? i : i + 1]) * sourceWidth + size_t(columns[0]);
+                        const size_t aheadBytes =
+                            last ? 0 : std::min(2 * width, halfTexels) * sizeof(uint32_t);
+                        done = kernels->nearestHalfRow(line, sourceLine + columns[0], halfTexels, width,
+                                                       ahead, aheadBytes);
                         done += NearestWholeRow(*kernels, line + done, stride, 1, sourceLine, sourceWidth,
                                                 columns + done, width - done);
                     } else {

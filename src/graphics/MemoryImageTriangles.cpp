@@ -69,7 +69,8 @@ bool CopyUnturnedOpaqueStrip(const std::array<TriVertex, 4>& strip, const Memory
         return (row - int64_t(top) + source.mY) * textureWidth + (firstColumn - int64_t(left) + source.mX);
     };
     const auto line = [&](int64_t row) {
-        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + row * int64_t{pitch}) + firstColumn;
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + row * int64_t{pitch}) +
+               firstColumn;
     };
     if (!texture.mBits && texture.mColorTable && texture.mColorIndices) {
         // A palettized texture is read through its table: widening the whole picture to 32 bits

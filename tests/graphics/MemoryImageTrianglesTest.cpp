@@ -324,9 +324,9 @@ TEST_F(MemoryImageTriangles, UnturnedOpaqueCopyReadsAPalettizedTextureThroughIts
                     auto palettized = MakeImage(texels, kTextureWidth);
                     ASSERT_TRUE(palettized->Palletize());
                     palettized->CommitBits();
-                    const auto strip = MatrixBltStrip(Identity(), x + source.mWidth / 2.0f,
-                                                      1.0f + source.mHeight / 2.0f, source, kTextureWidth,
-                                                      kTextureHeight);
+                    const auto strip =
+                        MatrixBltStrip(Identity(), x + source.mWidth / 2.0f, 1.0f + source.mHeight / 2.0f,
+                                       source, kTextureWidth, kTextureHeight);
                     Pixels expected = background;
                     ASSERT_TRUE(CopyUnturnedOpaqueStrip(strip, *words, source, clip, Color::White, false,
                                                         expected.data(), kDestWidth * 4, 0x8888, kDestWidth,
@@ -335,9 +335,9 @@ TEST_F(MemoryImageTriangles, UnturnedOpaqueCopyReadsAPalettizedTextureThroughIts
                     ASSERT_TRUE(CopyUnturnedOpaqueStrip(strip, *palettized, source, clip, Color::White, false,
                                                         drawn.data(), kDestWidth * 4, 0x8888, kDestWidth,
                                                         kDestHeight));
-                    ASSERT_EQ(drawn, expected) << path << ", source " << source.mX << "," << source.mY << " "
-                                               << source.mWidth << "x" << source.mHeight << " clip " << clip.mX
-                                               << "," << clip.mY << " at " << x;
+                    ASSERT_EQ(drawn, expected)
+                        << path << ", source " << source.mX << "," << source.mY << " " << source.mWidth << "x"
+                        << source.mHeight << " clip " << clip.mX << "," << clip.mY << " at " << x;
                     ASSERT_TRUE(palettized->mColorTable && !palettized->mBits) << path;
                     ASSERT_EQ(PixelsOf(*palettized), texels) << path << ", widened";
                 }
