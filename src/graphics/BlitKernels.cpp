@@ -782,6 +782,62 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
     return j;
 }
 
+#if HWY_TARGET == HWY_AVX3
+// PaletteRow 64 pixels at a time by byte permutes, where the processor has them (the gather costs
+// several times as much): the table is split into planes of its words' bytes, four registers a
+// plane, and each plane looked up by the indices in two-register halves. The indices are first
+// put in the order that makes the interleaving of the four bytes (within 128-bit blocks) come out
+// as consecutive pixels. Highway has no byte lookup in a 256-byte table, so this is written in
+// the processor's own operations.
+__attribute__((target("avx512vbmi"))) size_t PaletteRowBytePlanes(uint32_t* dest, const uint8_t* indices,
+                                                                  const uint32_t* table, size_t count,
+                                                                  uint32_t set)
+{
+    if (count < 64)
+        return 0;
+    alignas(64) uint8_t spread[64];
+    alignas(64) uint8_t order[64];
+    for (int i = 0; i < 64; ++i) {
+        // Byte p of word i, for the 32 words of two registers (the upper half is not used).
+        spread[i] = uint8_t(4 * (i % 32));
+        // Position 16 b + 4 m + k of the block b, word group m, byte k takes pixel 16 m + 4 b + k.
+        order[i] = uint8_t(16 * ((i % 16) / 4) + 4 * (i / 16) + i % 4);
+    }
+    __m512i words[16];
+    for (int r = 0; r < 16; ++r)
+        words[r] = _mm512_loadu_si512(table + 16 * r);
+    __m512i planes[4][4];
+    for (int p = 0; p < 4; ++p) {
+        const __m512i pick = _mm512_add_epi8(_mm512_load_si512(spread), _mm512_set1_epi8(char(p)));
+        for (int q = 0; q < 4; ++q) {
+            const __m512i low = _mm512_permutex2var_epi8(words[4 * q], pick, words[4 * q + 1]);
+            const __m512i high = _mm512_permutex2var_epi8(words[4 * q + 2], pick, words[4 * q + 3]);
+            planes[p][q] = _mm512_inserti64x4(low, _mm512_castsi512_si256(high), 1);
+        }
+    }
+    const __m512i inOrder = _mm512_load_si512(order);
+    const __m512i bits = _mm512_set1_epi32(int(set));
+    size_t j = 0;
+    for (; j + 64 <= count; j += 64) {
+        const __m512i index = _mm512_permutexvar_epi8(inOrder, _mm512_loadu_si512(indices + j));
+        const __mmask64 upper = _mm512_movepi8_mask(index);
+        __m512i bytes[4];
+        for (int p = 0; p < 4; ++p)
+            bytes[p] = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(planes[p][0], index, planes[p][1]),
+                                              _mm512_permutex2var_epi8(planes[p][2], index, planes[p][3]));
+        const __m512i low01 = _mm512_unpacklo_epi8(bytes[0], bytes[1]);
+        const __m512i high01 = _mm512_unpackhi_epi8(bytes[0], bytes[1]);
+        const __m512i low23 = _mm512_unpacklo_epi8(bytes[2], bytes[3]);
+        const __m512i high23 = _mm512_unpackhi_epi8(bytes[2], bytes[3]);
+        _mm512_storeu_si512(dest + j, _mm512_or_si512(_mm512_unpacklo_epi16(low01, low23), bits));
+        _mm512_storeu_si512(dest + j + 16, _mm512_or_si512(_mm512_unpackhi_epi16(low01, low23), bits));
+        _mm512_storeu_si512(dest + j + 32, _mm512_or_si512(_mm512_unpacklo_epi16(high01, high23), bits));
+        _mm512_storeu_si512(dest + j + 48, _mm512_or_si512(_mm512_unpackhi_epi16(high01, high23), bits));
+    }
+    return j;
+}
+#endif
+
 // Each vector's indices widened to 32 bits pick their words out of the table.
 size_t PaletteRow(uint32_t* dest, const uint8_t* indices, const uint32_t* table, size_t count, uint32_t set)
 {
@@ -791,6 +847,12 @@ size_t PaletteRow(uint32_t* dest, const uint8_t* indices, const uint32_t* table,
     const auto* words = reinterpret_cast<const int32_t*>(table);
     const auto bits = hn::Set(d, int32_t(set));
     size_t j = 0;
+#if HWY_TARGET == HWY_AVX3
+    // Asked of the processor's own record, which costs nothing (Highway's list of targets is
+    // worked out afresh on every call).
+    if (__builtin_cpu_supports("avx512vbmi"))
+        j = PaletteRowBytePlanes(dest, indices, table, count, set);
+#endif
     for (; j + lanes <= count; j += lanes) {
         const auto index =
             hn::BitCast(d, hn::PromoteTo(hn::RebindToUnsigned<decltype(d)>(), hn::LoadU(d8, indices + j)));
