@@ -581,6 +581,74 @@ size_t BlendRow(uint32_t* dest, const uint32_t* pixels, size_t count, const Blit
                          : BlendRowBy(dest, pixels, count, OverRule(d, look));
 }
 
+// The nearest stretch's rule for one vector of texels over the pixels from dest on, in rows rows
+// destStride pixels apart that take the same texels.
+template <class D>
+HWY_INLINE void NearestOver(D d, hn::Vec<D> texel, uint32_t* dest, size_t destStride, size_t rows)
+{
+    using V = hn::Vec<D>;
+    const hn::RebindToUnsigned<D> du;
+    const auto k = [&](int32_t value) { return hn::Set(d, value); };
+    const auto channel = [&](V pixel, int shift) {
+        return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF));
+    };
+    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
+    const V a = top(texel);
+    // Clear texels leave the destination as it is.
+    if (hn::AllTrue(d, hn::Eq(a, hn::Zero(d))))
+        return;
+    // The rows that take this source row take these texels.
+    for (size_t r = 0; r < rows; ++r) {
+        auto* const out = reinterpret_cast<int32_t*>(dest + r * destStride);
+        const V before = hn::LoadU(d, out);
+        const V destAlpha = top(before);
+        if (hn::AllTrue(d, hn::Eq(destAlpha, k(255)))) {
+            // Over opaque pixels: the alpha stays 255, red and green become (d x (256 - a) + s x a) >> 8
+            // and blue the two products shifted apart and added. Each pixel's red and blue, and its
+            // alpha and green, are multiplied as pairs of 16-bit lanes (every sum fits); alpha 0
+            // gives the destination back.
+            const auto d16 = hn::Repartition<uint16_t, decltype(d)>();
+            const auto pairs = [&](V x, V y) {
+                return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y)));
+            };
+            const V lowBytes = k(0x00FF00FF);
+            const V a16 = hn::Or(a, hn::ShiftLeft<16>(a));
+            const V keep16 = hn::Sub(k(0x01000100), a16);
+            const V redBlueKept = pairs(hn::And(before, lowBytes), keep16);
+            const V redBlueDrawn = pairs(hn::And(texel, lowBytes), a16);
+            const V alphaGreenKept = pairs(hn::And(hn::ShiftRight<8>(before), lowBytes), keep16);
+            const V alphaGreenDrawn = pairs(hn::And(hn::ShiftRight<8>(texel), lowBytes), a16);
+            const V red = hn::And(hn::ShiftRight<8>(hn::Add(redBlueKept, redBlueDrawn)), k(0x00FF0000));
+            const V green = hn::And(hn::Add(alphaGreenKept, alphaGreenDrawn), k(0xFF00));
+            const V blue = hn::Add(hn::And(hn::ShiftRight<8>(redBlueKept), k(0xFF)),
+                                   hn::And(hn::ShiftRight<8>(redBlueDrawn), k(0xFF)));
+            hn::StoreU(hn::Or(hn::Or(k(int32_t(0xFF000000u)), red), hn::Or(green, blue)), d, out);
+            continue;
+        }
+        // Over a destination that keeps its alpha: an opaque one takes the source's alpha as the
+        // weight; any other gets alpha da + (255 - da) a / 255 and weight 255 a / alpha.
+        const auto opaqueDest = hn::Eq(destAlpha, k(255));
+        const V mixedAlpha =
+            hn::Add(destAlpha, hn::ShiftRight<23>(hn::Mul(hn::Mul(hn::Sub(k(255), destAlpha), a), k(32897))));
+        const V alpha = hn::IfThenElse(opaqueDest, k(255), mixedAlpha);
+        const V weight =
+            hn::AllTrue(d, opaqueDest)
+                ? a
+                : hn::IfThenElse(opaqueDest, a, Quotient(d, hn::Mul(a, k(255)), hn::Max(alpha, k(1))));
+        const V keep = hn::Sub(k(256), weight);
+        const auto mix = [&](int shift) {
+            return hn::ShiftRight<8>(
+                hn::Add(hn::Mul(channel(before, shift), keep), hn::Mul(channel(texel, shift), weight)));
+        };
+        const V blue = hn::Add(hn::ShiftRight<8>(hn::Mul(channel(before, 0), keep)),
+                               hn::ShiftRight<8>(hn::Mul(channel(texel, 0), weight)));
+        const V blended =
+            hn::Or(hn::Or(hn::ShiftLeft<24>(alpha), hn::ShiftLeft<16>(hn::And(mix(16), k(0xFF)))),
+                   hn::Or(hn::ShiftLeft<8>(hn::And(mix(8), k(0xFF))), hn::And(blue, k(0xFF))));
+        hn::StoreU(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d, out);
+    }
+}
+
 size_t NearestRow(uint32_t* dest, size_t destStride, size_t rows, const uint32_t* source, size_t width,
                   const int32_t* columns, size_t count)
 {
@@ -589,10 +657,6 @@ size_t NearestRow(uint32_t* dest, size_t destStride, size_t rows, const uint32_t
     const hn::RebindToUnsigned<decltype(d)> du;
     const size_t lanes = hn::Lanes(d);
     const auto k = [&](int32_t value) { return hn::Set(d, value); };
-    const auto channel = [&](V pixel, int shift) {
-        return hn::And(hn::ShiftRightSame(pixel, shift), k(0xFF));
-    };
-    const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
     const auto* texels = reinterpret_cast<const int32_t*>(source);
     size_t j = 0;
     for (; j + lanes <= count; j += lanes) {
@@ -617,58 +681,29 @@ size_t NearestRow(uint32_t* dest, size_t destStride, size_t rows, const uint32_t
         } else {
             texel = hn::GatherIndex(d, texels, column);
         }
-        const V a = top(texel);
-        // Clear texels leave the destination as it is.
-        if (hn::AllTrue(d, hn::Eq(a, hn::Zero(d))))
-            continue;
-        // The rows that take this source row take these texels.
-        for (size_t r = 0; r < rows; ++r) {
-            auto* const out = reinterpret_cast<int32_t*>(dest + r * destStride + j);
-            const V before = hn::LoadU(d, out);
-            const V destAlpha = top(before);
-            if (hn::AllTrue(d, hn::Eq(destAlpha, k(255)))) {
-                // Over opaque pixels: the alpha stays 255, red and green become (d x (256 - a) + s x a) >> 8
-                // and blue the two products shifted apart and added. Each pixel's red and blue, and its
-                // alpha and green, are multiplied as pairs of 16-bit lanes (every sum fits); alpha 0
-                // gives the destination back.
-                const auto d16 = hn::Repartition<uint16_t, decltype(d)>();
-                const auto pairs = [&](V x, V y) { return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y))); };
-                const V lowBytes = k(0x00FF00FF);
-                const V a16 = hn::Or(a, hn::ShiftLeft<16>(a));
-                const V keep16 = hn::Sub(k(0x01000100), a16);
-                const V redBlueKept = pairs(hn::And(before, lowBytes), keep16);
-                const V redBlueDrawn = pairs(hn::And(texel, lowBytes), a16);
-                const V alphaGreenKept = pairs(hn::And(hn::ShiftRight<8>(before), lowBytes), keep16);
-                const V alphaGreenDrawn = pairs(hn::And(hn::ShiftRight<8>(texel), lowBytes), a16);
-                const V red = hn::And(hn::ShiftRight<8>(hn::Add(redBlueKept, redBlueDrawn)), k(0x00FF0000));
-                const V green = hn::And(hn::Add(alphaGreenKept, alphaGreenDrawn), k(0xFF00));
-                const V blue = hn::Add(hn::And(hn::ShiftRight<8>(redBlueKept), k(0xFF)),
-                                       hn::And(hn::ShiftRight<8>(redBlueDrawn), k(0xFF)));
-                hn::StoreU(hn::Or(hn::Or(k(int32_t(0xFF000000u)), red), hn::Or(green, blue)), d, out);
-                continue;
-            }
-            // Over a destination that keeps its alpha: an opaque one takes the source's alpha as the
-            // weight; any other gets alpha da + (255 - da) a / 255 and weight 255 a / alpha.
-            const auto opaqueDest = hn::Eq(destAlpha, k(255));
-            const V mixedAlpha =
-                hn::Add(destAlpha, hn::ShiftRight<23>(hn::Mul(hn::Mul(hn::Sub(k(255), destAlpha), a), k(32897))));
-            const V alpha = hn::IfThenElse(opaqueDest, k(255), mixedAlpha);
-            const V weight =
-                hn::AllTrue(d, opaqueDest)
-                    ? a
-                    : hn::IfThenElse(opaqueDest, a, Quotient(d, hn::Mul(a, k(255)), hn::Max(alpha, k(1))));
-            const V keep = hn::Sub(k(256), weight);
-            const auto mix = [&](int shift) {
-                return hn::ShiftRight<8>(
-                    hn::Add(hn::Mul(channel(before, shift), keep), hn::Mul(channel(texel, shift), weight)));
-            };
-            const V blue = hn::Add(hn::ShiftRight<8>(hn::Mul(channel(before, 0), keep)),
-                                   hn::ShiftRight<8>(hn::Mul(channel(texel, 0), weight)));
-            const V blended =
-                hn::Or(hn::Or(hn::ShiftLeft<24>(alpha), hn::ShiftLeft<16>(hn::And(mix(16), k(0xFF)))),
-                       hn::Or(hn::ShiftLeft<8>(hn::And(mix(8), k(0xFF))), hn::And(blue, k(0xFF))));
-            hn::StoreU(hn::IfThenElse(hn::Eq(a, hn::Zero(d)), before, blended), d, out);
-        }
+        NearestOver(d, texel, dest + j, destStride, rows);
+    }
+    return j;
+}
+
+// nearestRow for one row that takes every other texel from source on: pixel j takes source[2 j],
+// where 2 j is below texels. Along the way the bytes from ahead on (the next row's texels,
+// aheadBytes of them) are prefetched, a cache line for each one read here.
+size_t NearestHalfRow(uint32_t* dest, const uint32_t* source, size_t texels, size_t count, const void* ahead,
+                      size_t aheadBytes)
+{
+    const hn::ScalableTag<int32_t> d;
+    const size_t lanes = hn::Lanes(d);
+    const auto* from = reinterpret_cast<const int32_t*>(source);
+    const auto* next = static_cast<const char*>(ahead);
+    constexpr size_t kLine = 64;
+    size_t j = 0;
+    for (; j + lanes <= count && 2 * (j + lanes) <= texels; j += lanes) {
+        for (size_t at = 2 * j * sizeof(uint32_t); at < 2 * (j + lanes) * sizeof(uint32_t); at += kLine)
+            if (at < aheadBytes)
+                __builtin_prefetch(next + at);
+        const auto texel = hn::ConcatEven(d, hn::LoadU(d, from + 2 * j + lanes), hn::LoadU(d, from + 2 * j));
+        NearestOver(d, texel, dest + j, 0, 1);
     }
     return j;
 }
@@ -928,10 +963,90 @@ void NearestBlendRows(uint32_t* dest, size_t destStride, size_t rowCount, const 
         NearestBlendRowsBy(dest, destStride, rowCount, source, width, rows, columns, count, OverRule(d, look));
 }
 
+#if HWY_TARGET == HWY_AVX3
+// PaletteRow 64 pixels at a time by byte permutes, where the processor has them (the gather costs
+// several times as much): the table is split into planes of its words' bytes, four registers a
+// plane, and each plane looked up by the indices in two-register halves. The indices are first
+// put in the order that makes the interleaving of the four bytes (within 128-bit blocks) come out
+// as consecutive pixels. Highway has no byte lookup in a 256-byte table, so this is written in
+// the processor's own operations.
+__attribute__((target("avx512vbmi"))) size_t PaletteRowBytePlanes(uint32_t* dest, const uint8_t* indices,
+                                                                  const uint32_t* table, size_t count,
+                                                                  uint32_t set)
+{
+    if (count < 64)
+        return 0;
+    alignas(64) uint8_t spread[64];
+    alignas(64) uint8_t order[64];
+    for (int i = 0; i < 64; ++i) {
+        // Byte p of word i, for the 32 words of two registers (the upper half is not used).
+        spread[i] = uint8_t(4 * (i % 32));
+        // Position 16 b + 4 m + k of the block b, word group m, byte k takes pixel 16 m + 4 b + k.
+        order[i] = uint8_t(16 * ((i % 16) / 4) + 4 * (i / 16) + i % 4);
+    }
+    __m512i words[16];
+    for (int r = 0; r < 16; ++r)
+        words[r] = _mm512_loadu_si512(table + 16 * r);
+    __m512i planes[4][4];
+    for (int p = 0; p < 4; ++p) {
+        const __m512i pick = _mm512_add_epi8(_mm512_load_si512(spread), _mm512_set1_epi8(char(p)));
+        for (int q = 0; q < 4; ++q) {
+            const __m512i low = _mm512_permutex2var_epi8(words[4 * q], pick, words[4 * q + 1]);
+            const __m512i high = _mm512_permutex2var_epi8(words[4 * q + 2], pick, words[4 * q + 3]);
+            planes[p][q] = _mm512_inserti64x4(low, _mm512_castsi512_si256(high), 1);
+        }
+    }
+    const __m512i inOrder = _mm512_load_si512(order);
+    const __m512i bits = _mm512_set1_epi32(int(set));
+    size_t j = 0;
+    for (; j + 64 <= count; j += 64) {
+        const __m512i index = _mm512_permutexvar_epi8(inOrder, _mm512_loadu_si512(indices + j));
+        const __mmask64 upper = _mm512_movepi8_mask(index);
+        __m512i bytes[4];
+        for (int p = 0; p < 4; ++p)
+            bytes[p] = _mm512_mask_blend_epi8(upper, _mm512_permutex2var_epi8(planes[p][0], index, planes[p][1]),
+                                              _mm512_permutex2var_epi8(planes[p][2], index, planes[p][3]));
+        const __m512i low01 = _mm512_unpacklo_epi8(bytes[0], bytes[1]);
+        const __m512i high01 = _mm512_unpackhi_epi8(bytes[0], bytes[1]);
+        const __m512i low23 = _mm512_unpacklo_epi8(bytes[2], bytes[3]);
+        const __m512i high23 = _mm512_unpackhi_epi8(bytes[2], bytes[3]);
+        _mm512_storeu_si512(dest + j, _mm512_or_si512(_mm512_unpacklo_epi16(low01, low23), bits));
+        _mm512_storeu_si512(dest + j + 16, _mm512_or_si512(_mm512_unpackhi_epi16(low01, low23), bits));
+        _mm512_storeu_si512(dest + j + 32, _mm512_or_si512(_mm512_unpacklo_epi16(high01, high23), bits));
+        _mm512_storeu_si512(dest + j + 48, _mm512_or_si512(_mm512_unpackhi_epi16(high01, high23), bits));
+    }
+    return j;
+}
+#endif
+
+// Each vector's indices widened to 32 bits pick their words out of the table.
+size_t PaletteRow(uint32_t* dest, const uint8_t* indices, const uint32_t* table, size_t count, uint32_t set)
+{
+    const hn::ScalableTag<int32_t> d;
+    const hn::Rebind<uint8_t, decltype(d)> d8;
+    const size_t lanes = hn::Lanes(d);
+    const auto* words = reinterpret_cast<const int32_t*>(table);
+    const auto bits = hn::Set(d, int32_t(set));
+    size_t j = 0;
+#if HWY_TARGET == HWY_AVX3
+    // Asked of the processor's own record, which costs nothing (Highway's list of targets is
+    // worked out afresh on every call).
+    if (__builtin_cpu_supports("avx512vbmi"))
+        j = PaletteRowBytePlanes(dest, indices, table, count, set);
+#endif
+    for (; j + lanes <= count; j += lanes) {
+        const auto index =
+            hn::BitCast(d, hn::PromoteTo(hn::RebindToUnsigned<decltype(d)>(), hn::LoadU(d8, indices + j)));
+        hn::StoreU(hn::Or(hn::GatherIndex(d, words, index), bits), d, reinterpret_cast<int32_t*>(dest + j));
+    }
+    return j;
+}
+
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,    BlendRow,        NearestRow,
-                                     RotatedRow, HalveRow,   UprightRow, NearestBlendRows};
+    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,    BlendRow,         NearestRow,
+                                     RotatedRow, HalveRow,   UprightRow, NearestBlendRows, NearestHalfRow,
+                                     PaletteRow};
     return &kernels;
 }
 

@@ -95,6 +95,16 @@ struct BlitKernels {
     void (*nearestBlendRows)(uint32_t* dest, size_t destStride, size_t rowCount, const uint32_t* source,
                              size_t width, const uint32_t* rows, const int32_t* columns, size_t count,
                              const BlitLook& look);
+    // nearestRow for one destination row whose pixel j takes source[2 j] (a reduction by two
+    // across), reading no texel at or past texels. Each cache line of the bytes from ahead on
+    // (aheadBytes of them: the next row's texels) is prefetched as the matching line of source is
+    // read. Draws the whole vectors of count pixels and returns how many pixels that was.
+    size_t (*nearestHalfRow)(uint32_t* dest, const uint32_t* source, size_t texels, size_t count,
+                             const void* ahead, size_t aheadBytes);
+    // A palettized picture's row in 32 bits: dest[j] = table[indices[j]] | set, for the whole
+    // vectors of count pixels; returns how many pixels that was.
+    size_t (*paletteRow)(uint32_t* dest, const uint8_t* indices, const uint32_t* table, size_t count,
+                         uint32_t set);
 };
 
 // The routines for the best instruction set the processor has, or nullptr when that is plain
@@ -214,6 +224,15 @@ inline size_t NearestWholeRow(const BlitKernels& kernels, uint32_t* dest, size_t
         least = std::min(least, done);
     }
     return least;
+}
+
+// A palettized picture's row of count pixels in 32 bits, each word table[indices[j]] | set: the
+// vectors through kernels (nullptr for none), the rest here.
+inline void WidenPaletteRow(const BlitKernels* kernels, uint32_t* dest, const uint8_t* indices,
+                            const uint32_t* table, size_t count, uint32_t set)
+{
+    for (size_t j = kernels ? kernels->paletteRow(dest, indices, table, count, set) : 0; j < count; ++j)
+        dest[j] = table[indices[j]] | set;
 }
 
 // uprightRow over all count pixels: the tail goes through it on padded copies of the

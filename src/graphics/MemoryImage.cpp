@@ -1,5 +1,6 @@
 #include "graphics/MemoryImage.h"
 
+#include "graphics/BlitKernels.h"
 #include "graphics/ImageHost.h"
 #include "graphics/NativeDisplay.h"
 
@@ -177,8 +178,7 @@ uint32_t* MemoryImage::GetBits()
     const size_t pixels = PixelCount();
     uint32_t* bits = mBits.get();
     if (mColorTable) {
-        for (size_t i = 0; i < pixels; ++i)
-            bits[i] = mColorTable[mColorIndices[i]];
+        WidenPaletteRow(BlitKernelsInUse(), bits, mColorIndices.get(), mColorTable.get(), pixels, 0);
         mColorIndices.reset();
         mColorTable.reset();
         mNativeAlphaData.reset();

@@ -692,6 +692,11 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
             kernels->nearestBlendRows(firstLine, stride, size_t(d.mHeight), pixels, sourceWidth, rows, columns,
                                       width, look);
         } else {
+            // By two across (a reduction to half), a row's texels are every other one from the first.
+            bool byTwo = kernels != nullptr;
+            for (size_t j = 1; j < width && byTwo; ++j)
+                byTwo = columns[j] == columns[0] + 2 * int32_t(j);
+            const size_t halfTexels = sourceWidth - size_t(columns[0]);
             WithBlitRule(look, [&](auto rule) {
                 for (int i = 0; i < d.mHeight; ++i) {
                     uint32_t* const line = firstLine + size_t(i) * stride;
@@ -703,8 +708,22 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
                         int same = 1;
                         while (i + same < d.mHeight && same < 8 && rows[i + same] == rows[i])
                             ++same;
-                        done = NearestWholeRow(*kernels, line, stride, size_t(same), sourceLine, sourceWidth,
-                                               columns, width);
+                        if (same == 1 && byTwo) {
+                            // The next source row lies a page or more away, past the reach of the
+                            // processor's own prefetching: it is asked for while this one is drawn.
+                            const bool last = i + 1 == d.mHeight;
+                            const uint32_t* const ahead =
+                                pixels + size_t(rows[last ? i : i + 1]) * sourceWidth + size_t(columns[0]);
+                            const size_t aheadBytes =
+                                last ? 0 : std::min(2 * width, halfTexels) * sizeof(uint32_t);
+                            done = kernels->nearestHalfRow(line, sourceLine + columns[0], halfTexels, width,
+                                                           ahead, aheadBytes);
+                            done += NearestWholeRow(*kernels, line + done, stride, 1, sourceLine, sourceWidth,
+                                                    columns + done, width - done);
+                        } else {
+                            done = NearestWholeRow(*kernels, line, stride, size_t(same), sourceLine,
+                                                   sourceWidth, columns, width);
+                        }
                         for (int r = 1; r < same; ++r) {
                             uint32_t* const other = line + size_t(r) * stride;
                             for (size_t j = done; j < width; ++j)

@@ -1,5 +1,6 @@
 // Matrix and textured-triangle blits on memory images, drawn by the software
 // triangle rasterizer straight into the pixel array.
+#include "graphics/BlitKernels.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/TriangleBlitSetup.h"
 #include "raster/FillTypes.h"
@@ -63,13 +64,27 @@ bool CopyUnturnedOpaqueStrip(const std::array<TriVertex, 4>& strip, const Memory
         std::min({int64_t(top) + source.mHeight, int64_t{clip.mY} + clip.mHeight - 1, int64_t{destHeight}});
     if (endColumn <= firstColumn || endRow <= firstRow)
         return true;
-    const uint32_t* texels = const_cast<MemoryImage&>(texture).GetBits();
     const int64_t columns = endColumn - firstColumn;
+    const auto firstTexel = [&](int64_t row) {
+        return (row - int64_t(top) + source.mY) * textureWidth + (firstColumn - int64_t(left) + source.mX);
+    };
+    const auto line = [&](int64_t row) {
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + row * int64_t{pitch}) +
+               firstColumn;
+    };
+    if (!texture.mBits && texture.mColorTable && texture.mColorIndices) {
+        // A palettized texture is read through its table: widening the whole picture to 32 bits
+        // for good costs a large background more than the copy itself, and four times the memory.
+        const BlitKernels* const kernels = BlitKernelsInUse();
+        for (int64_t row = firstRow; row < endRow; ++row)
+            WidenPaletteRow(kernels, line(row), texture.mColorIndices.get() + firstTexel(row),
+                            texture.mColorTable.get(), size_t(columns), 0xFF000000u);
+        return true;
+    }
+    const uint32_t* texels = const_cast<MemoryImage&>(texture).GetBits();
     for (int64_t row = firstRow; row < endRow; ++row) {
-        const uint32_t* from = texels + (row - int64_t(top) + source.mY) * textureWidth +
-                               (firstColumn - int64_t(left) + source.mX);
-        uint32_t* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + row * int64_t{pitch}) +
-                       firstColumn;
+        const uint32_t* from = texels + firstTexel(row);
+        uint32_t* to = line(row);
         for (int64_t i = 0; i < columns; ++i)
             to[i] = from[i] | 0xFF000000u;
     }

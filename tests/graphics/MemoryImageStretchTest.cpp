@@ -479,7 +479,8 @@ TEST(MemoryImageStretch, VectorReductionsMatchScalar)
 }
 
 // The nearest-pixel form takes a vector's texels from one load (enlargements), from two (reductions
-// by up to 2) or gathers them (larger ones), draws the rows that take one source row from one fetch,
+// by up to 2, and a row of its own for every other texel when by exactly 2 across) or gathers them
+// (larger ones), draws the rows that take one source row from one fetch,
 // skips vectors of clear texels and blends over opaque destinations in a form of its own: each
 // geometry of the table, on rows wide enough for all three and at every tail length, over opaque,
 // mixed and clear destinations, must draw as the scalar code.
@@ -499,6 +500,8 @@ TEST(MemoryImageStretch, NearestVectorRowsMatchScalar)
         {"enlarged 10 times down", 1, 0.1f, 0, 0.3f, 0, 0, false},
         {"reduced by 2", 2, 2, 0, 0, 0, 0, false},
         {"reduced by 2 from an odd column", 2, 1, 3, 1, 0, 0, false},
+        {"reduced by 2 across from half a pixel", 2, 1.5f, 1.5f, 0.2f, 0, 0, false},
+        {"reduced by 2 across, enlarged down", 2, 0.5f, 0, 0, 0, 0, false},
         {"reduced by 1.7", 1.7f, 1.3f, 0.4f, 0, 0, 0, false},
         {"reduced by 2.5", 2.5f, 2, 0, 0, 0, 0, false},
         {"reduced by 3", 3, 1, 1, 0, 0, 0, false},

@@ -298,6 +298,68 @@ TEST_F(MemoryImageTriangles, UnturnedOpaqueCopyDrawsWhatTheRasterizerDraws)
     EXPECT_GT(copied, 10000);
 }
 
+// A palettized texture is copied through its table, and widened to 32 bits (on its first draw
+// by a path that needs the words) likewise: rows wide enough for whole vectors of every width (64
+// pixels for the byte lookup) and their tails, indices above and below 128, parts of the texture
+// and clips, on the scalar path, every vector target alone and all the processor has, must come
+// out as the copy of the same texture in 32 bits, and the copy leaves the texture palettized. A
+// picture of every alpha is widened to its own pixels.
+TEST_F(MemoryImageTriangles, UnturnedOpaqueCopyReadsAPalettizedTextureThroughItsTable)
+{
+    constexpr int kDestWidth = 160, kDestHeight = 9;
+    constexpr int kTextureWidth = 151, kTextureHeight = 6;
+    Pixels texels(kTextureWidth * kTextureHeight);
+    for (uint32_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0xFF000000u | ((i * 97u) % 251u) * 0x010203u;
+    auto words = MakeImage(texels, kTextureWidth);
+    words->CommitBits();
+    ASSERT_FALSE(words->mHasAlpha || words->mHasTrans);
+    Pixels background(kDestWidth * kDestHeight);
+    for (uint32_t i = 0; i < background.size(); ++i)
+        background[i] = 0x40000000u | i;
+    Pixels alphas(texels.size());
+    for (uint32_t i = 0; i < alphas.size(); ++i)
+        alphas[i] = ((i * 89u) % 241u) * 0x01020305u;
+    const TRect<int> sources[] = {{0, 0, 151, 6}, {1, 2, 140, 3}, {3, 1, 70, 4}, {150, 5, 1, 1}};
+    const TRect<int> clips[] = {{0, 0, kDestWidth, kDestHeight}, {4, 1, 133, 7}, {9, 2, 80, 2}};
+    const auto check = [&](const std::string& path) {
+        for (const TRect<int>& source : sources) {
+            for (const TRect<int>& clip : clips) {
+                for (const float x : {-2.0f, 0.0f, 3.0f, 9.0f}) {
+                    auto palettized = MakeImage(texels, kTextureWidth);
+                    ASSERT_TRUE(palettized->Palletize());
+                    palettized->CommitBits();
+                    const auto strip =
+                        MatrixBltStrip(Identity(), x + source.mWidth / 2.0f, 1.0f + source.mHeight / 2.0f,
+                                       source, kTextureWidth, kTextureHeight);
+                    Pixels expected = background;
+                    ASSERT_TRUE(CopyUnturnedOpaqueStrip(strip, *words, source, clip, Color::White, false,
+                                                        expected.data(), kDestWidth * 4, 0x8888, kDestWidth,
+                                                        kDestHeight));
+                    Pixels drawn = background;
+                    ASSERT_TRUE(CopyUnturnedOpaqueStrip(strip, *palettized, source, clip, Color::White, false,
+                                                        drawn.data(), kDestWidth * 4, 0x8888, kDestWidth,
+                                                        kDestHeight));
+                    ASSERT_EQ(drawn, expected)
+                        << path << ", source " << source.mX << "," << source.mY << " " << source.mWidth << "x"
+                        << source.mHeight << " clip " << clip.mX << "," << clip.mY << " at " << x;
+                    ASSERT_TRUE(palettized->mColorTable && !palettized->mBits) << path;
+                    ASSERT_EQ(PixelsOf(*palettized), texels) << path << ", widened";
+                }
+            }
+        }
+        auto varied = MakeImage(alphas, kTextureWidth);
+        ASSERT_TRUE(varied->Palletize());
+        ASSERT_EQ(PixelsOf(*varied), alphas) << path << ", every alpha widened";
+    };
+    {
+        const TestSupport::BlitPathScope scalar(BlitPath::kScalar);
+        check("scalar");
+    }
+    TestSupport::ForEachVectorTarget(check);
+    check("all targets");
+}
+
 TEST_F(MemoryImageTriangles, UnturnedOpaqueCopyLeavesOtherBlitsToTheRasterizer)
 {
     auto texture = MakeTexture();
