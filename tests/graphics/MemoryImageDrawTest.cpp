@@ -12,14 +12,19 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace Lume {
 namespace {
 
+using TestSupport::BlitPathScope;
+using TestSupport::ForEachVectorTarget;
 using TestSupport::MakeImage;
 using TestSupport::Pixels;
 using TestSupport::PixelsOf;
+using TestSupport::RandomPixel;
 
 const TRect<float> kWhole1(0, 0, 1, 1);
 
@@ -53,6 +58,45 @@ TEST(MemoryImageFill, RectangleIsTruncatedAndClearMakesTransparent)
     EXPECT_EQ(PixelsOf(*image), (Pixels{0xFF000000, 0xFF0000FF, 0x00000000, 0xFF000000, //
                                         0xFF000000, 0xFF000000, 0x00000000, 0xFF000000, //
                                         0xFF000000, 0xFF000000, 0x00000000, 0xFF000000}));
+}
+
+// The translucent fill's vector rows against its scalar rule, on rows that are opaque (the
+// vector rule), of random alphas (the scalar rule lane by lane), and opaque but for one pixel,
+// with rectangles that start and end inside a vector, cross the image's edges and are narrower
+// than a vector.
+TEST(MemoryImageFill, VectorRowsDrawAsTheScalarRule)
+{
+    constexpr int kWidth = 37;
+    std::mt19937 random(2115);
+    Pixels dest(size_t(kWidth) * 3);
+    for (int x = 0; x < kWidth; ++x) {
+        dest[size_t(x)] = 0xFF000000u | (random() & 0xFFFFFF);
+        dest[size_t(kWidth + x)] = RandomPixel(random);
+        dest[size_t(2 * kWidth + x)] = x == 20 ? 0x80FFFFFFu : 0xFF000000u | (random() & 0xFFFFFF);
+    }
+    const TRect<float> rects[] = {{0, 0, kWidth, 3}, {3, 0, 33, 3}, {-5, 1, 20, 5}, {30, 0, 40, 3}, {17, 0, 5, 3}};
+    const Color colors[] = {Color(255, 255, 255, 1), Color(0, 0, 0, 128), Color(12, 200, 99, 77),
+                            Color(255, 128, 0, 254), Color(300, -5, 128, 200)};
+    const auto fill = [&](const TRect<float>& rect, const Color& color) {
+        auto image = MakeImage(dest, kWidth);
+        image->FillRect(rect, color, 0);
+        return PixelsOf(*image);
+    };
+    const int tested = ForEachVectorTarget([&](const std::string& target) {
+        for (const TRect<float>& rect : rects) {
+            for (const Color& color : colors) {
+                Pixels scalar;
+                {
+                    const BlitPathScope scalarPath(BlitPath::kScalar);
+                    scalar = fill(rect, color);
+                }
+                EXPECT_EQ(fill(rect, color), scalar)
+                    << target << " rect " << rect.mX << "," << rect.mY << " " << rect.mWidth << "x" << rect.mHeight
+                    << " colour " << std::hex << color.ToARGB();
+            }
+        }
+    });
+    EXPECT_GT(tested, 0);
 }
 
 TEST(MemoryImageFill, CoverageWeightsTheColour)
