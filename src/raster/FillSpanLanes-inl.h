@@ -338,7 +338,33 @@ template <class Format, int kEntry> struct TexturedLanes {
         return out;
     }
 
-    template <Fetch kFetch> static V Pixel(V dest, const V* f, const SpanContext& context)
+    // Whole-pixel routines with alpha draw nothing where every texel's alpha is at or below
+    // kSkipAlpha (each of them tests it before anything else): the span loop skips such vectors
+    // without touching the destination, as most of a line of text or a cut-out picture is.
+    static constexpr bool kSkipsClear = kAlpha && !kBilinear;
+
+    template <Fetch kFetch> HWY_INLINE static V NearestTexels(const V* f, const FillTexture& texture)
+    {
+        const V u = f[kU];
+        const V v = f[kU + 1];
+        if constexpr (kFetch == Fetch::kRow) {
+            const uint32_t firstColumn = hn::GetLane(u) >> 16;
+            const uint32_t* first = texture.texels + size_t{hn::GetLane(v) >> 16} * texture.width + firstColumn;
+            return RowTexels(first, hn::Sub(hn::ShiftRight<16>(u), K(firstColumn)));
+        } else {
+            const V index = hn::Add(hn::Mul(hn::ShiftRight<16>(v), K(texture.width)), hn::ShiftRight<16>(u));
+            return Texels<kFetch>(texture, index);
+        }
+    }
+
+    HWY_INLINE static bool AllClear(V texel)
+    {
+        return hn::AllFalse(D(), hn::Gt(hn::ShiftRight<24>(texel), K(kSkipAlpha)));
+    }
+
+    // fetched, where given, holds the texels NearestTexels read for the lanes.
+    template <Fetch kFetch>
+    static V Pixel(V dest, const V* f, const SpanContext& context, const V* fetched = nullptr)
     {
         const D d;
         const FillTexture& texture = *context.texture;
@@ -423,16 +449,7 @@ template <class Format, int kEntry> struct TexturedLanes {
                 }
             }
         } else {
-            V texel;
-            if constexpr (kFetch == Fetch::kRow) {
-                const uint32_t firstColumn = hn::GetLane(u) >> 16;
-                const uint32_t* first =
-                    texture.texels + size_t{hn::GetLane(v) >> 16} * texture.width + firstColumn;
-                texel = RowTexels(first, hn::Sub(hn::ShiftRight<16>(u), K(firstColumn)));
-            } else {
-                const V index = hn::Add(hn::Mul(hn::ShiftRight<16>(v), K(texture.width)), hn::ShiftRight<16>(u));
-                texel = Texels<kFetch>(texture, index);
-            }
+            const V texel = fetched != nullptr ? *fetched : NearestTexels<kFetch>(f, texture);
             if constexpr (!kModulated) {
                 if constexpr (kAlpha) {
                     const V sourceAlpha = hn::ShiftRight<24>(texel);
@@ -571,6 +588,16 @@ template <class Lanes> constexpr bool PairsRows()
         return false;
 }
 
+// Whether a lane operation's spans skip the vectors that draw nothing: only whole-pixel ones with
+// alpha do.
+template <class Lanes> constexpr bool SkipsClear()
+{
+    if constexpr (requires { Lanes::kSkipsClear; })
+        return Lanes::kSkipsClear;
+    else
+        return false;
+}
+
 // Runs the lane operation over a span: whole vectors straight from the destination, the tail
 // through a vector-sized copy.
 template <class Format, class Lanes>
@@ -611,8 +638,16 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
     }
     const auto run = [&](auto fetch, int64_t end) {
         for (; done < end; done += static_cast<int64_t>(lanes), advance()) {
-            const V dest = Lanes::kReadsDest ? LF::Load(pixel + done) : hn::Zero(d);
-            LF::Store(Lanes::template Pixel<decltype(fetch)::value>(dest, field, context), pixel + done);
+            if constexpr (SkipsClear<Lanes>()) {
+                const V texel = Lanes::template NearestTexels<decltype(fetch)::value>(field, *context.texture);
+                if (Lanes::AllClear(texel))
+                    continue;
+                LF::Store(Lanes::template Pixel<decltype(fetch)::value>(LF::Load(pixel + done), field, context, &texel),
+                          pixel + done);
+            } else {
+                const V dest = Lanes::kReadsDest ? LF::Load(pixel + done) : hn::Zero(d);
+                LF::Store(Lanes::template Pixel<decltype(fetch)::value>(dest, field, context), pixel + done);
+            }
         }
     };
     using Checked = std::integral_constant<Fetch, Fetch::kChecked>;
