@@ -540,6 +540,16 @@ template <typename Pixel> void FillPixels(Pixel* pixel, int64_t count, Pixel val
     hn::StoreU(v, d, pixel + count - lanes);
 }
 
+// Whether a lane operation's spans skip the vectors that draw nothing: only whole-pixel ones with
+// alpha do.
+template <class Lanes> constexpr bool SkipsClear()
+{
+    if constexpr (requires { Lanes::kSkipsClear; })
+        return Lanes::kSkipsClear;
+    else
+        return false;
+}
+
 // The last pixels of a span, fewer than a vector: masked loads and stores where the instruction
 // set has them for the pixel size, else through a vector-sized copy made pixel by pixel (a call
 // to memcpy would cost more than the pixels).
@@ -556,24 +566,37 @@ void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* f
     constexpr bool kMasked = false;
 #endif
     const D d;
+    // The lanes past the span read texels too (transparent past the texture): the tail is passed
+    // over only when they are clear as well.
+    V texel = hn::Zero(d);
+    if constexpr (SkipsClear<Lanes>()) {
+        texel = Lanes::template NearestTexels<Fetch::kChecked>(field, *context.texture);
+        if (Lanes::AllClear(texel))
+            return;
+    }
+    const auto drawn = [&](V dest) {
+        if constexpr (SkipsClear<Lanes>())
+            return Lanes::template Pixel<Fetch::kChecked>(dest, field, context, &texel);
+        else
+            return Lanes::template Pixel<Fetch::kChecked>(dest, field, context);
+    };
     if constexpr (kMasked) {
         if constexpr (sizeof(Pixel) == 4) {
             const M mask = hn::FirstN(d, rest);
             const V dest = Lanes::kReadsDest ? hn::MaskedLoad(mask, d, pixel) : hn::Zero(d);
-            hn::BlendedStore(Lanes::template Pixel<Fetch::kChecked>(dest, field, context), mask, d, pixel);
+            hn::BlendedStore(drawn(dest), mask, d, pixel);
         } else {
             const D16 d16;
             const auto mask = hn::FirstN(d16, rest);
             const V dest = Lanes::kReadsDest ? hn::PromoteTo(d, hn::MaskedLoad(mask, d16, pixel)) : hn::Zero(d);
-            const V out = Lanes::template Pixel<Fetch::kChecked>(dest, field, context);
-            hn::BlendedStore(hn::DemoteTo(d16, hn::BitCast(DI(), out)), mask, d16, pixel);
+            hn::BlendedStore(hn::DemoteTo(d16, hn::BitCast(DI(), drawn(dest))), mask, d16, pixel);
         }
     } else {
         HWY_ALIGN Pixel tail[HWY_MAX_BYTES / sizeof(uint32_t)];
         LF::Store(hn::Zero(d), tail);
         for (size_t i = 0; i < rest; ++i)
             tail[i] = pixel[i];
-        LF::Store(Lanes::template Pixel<Fetch::kChecked>(LF::Load(tail), field, context), tail);
+        LF::Store(drawn(LF::Load(tail)), tail);
         for (size_t i = 0; i < rest; ++i)
             pixel[i] = tail[i];
     }
@@ -584,16 +607,6 @@ template <class Lanes> constexpr bool PairsRows()
 {
     if constexpr (requires { Lanes::kBilinear; })
         return Lanes::kBilinear;
-    else
-        return false;
-}
-
-// Whether a lane operation's spans skip the vectors that draw nothing: only whole-pixel ones with
-// alpha do.
-template <class Lanes> constexpr bool SkipsClear()
-{
-    if constexpr (requires { Lanes::kSkipsClear; })
-        return Lanes::kSkipsClear;
     else
         return false;
 }

@@ -316,17 +316,17 @@ TEST_F(FillSpansTest, FlatSpansDrawLikeTheScalarRoutines)
         GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
 }
 
-// Whole-pixel spans with alpha pass over the vectors whose texels are all at or below the skip
-// alpha: against the scalar routines on a texture clear but for one texel (at or just above the
-// skip alpha, or opaque), placed at the last lane of a narrow or a wide vector, the first of the
-// next, or not at all, on spans that read one row, read every other texel, or start off the
-// texture, plain and modulated.
+// Whole-pixel spans with alpha pass over the vectors and tails whose texels are all at or below
+// the skip alpha: against the scalar routines on a texture clear but for one texel (at or just
+// above the skip alpha), placed at the last lane of a narrow or a wide vector, the first of the
+// next, in a tail or not at all, on spans that read one row, read every other texel, or start off
+// the texture, plain and modulated.
 TEST_F(FillSpansTest, ClearTexelRunsDrawLikeTheScalarRoutines)
 {
     constexpr int kTextureWidth = 96;
-    static constexpr int kInks[] = {-1, 7, 15, 16};
-    static constexpr uint32_t kInkAlphas[] = {8, 9, 255};
-    static constexpr int kLengths[] = {17, 40};
+    static constexpr int kInks[] = {-1, 3, 7, 15, 16, 33};
+    static constexpr uint32_t kInkAlphas[] = {8, 9};
+    static constexpr int kLengths[] = {5, 17, 40};
     static constexpr int32_t kSteps[] = {0x10000, 0x20000};
     const Routines scalar = Installed(FillPath::kScalar);
     int targetsTested = 0;
