@@ -42,47 +42,27 @@ void BlendEach(const BlitArea& area, const Pixels& pixels, Blend blend)
     }
 }
 
-// The pixels a palettized source's row is looked up into at a time, to be blended from there.
-constexpr size_t kLookedUpPixels = 64;
-
-// Rows go through the vector row blend of look where there is one (it draws what blend draws): a
-// 32-bit source's straight from its pixels, a palettized one's (a font's glyphs) looked up a
-// piece at a time. A blit of an image onto itself takes blend pixel by pixel.
+// The rows of a 32-bit source go through the vector row blend of look where there is one (it
+// draws what blend draws); a palettized source, and a blit of an image onto itself, take blend
+// pixel by pixel.
 template <typename Blend>
 void BlendEach(MemoryImage& dest, MemoryImage& source, int x, int y, const TRect<float>& srcRect,
                const BlitLook& look, Blend blend)
 {
     const BlitArea area = MakeArea(dest, source, x, y, srcRect);
     const BlitKernels* const kernels = BlitKernelsInUse();
-    if (!kernels || &source == &dest || area.width <= 0) {
-        WithSourcePixels(source, [&](const auto& pixels) { BlendEach(area, pixels, blend); });
-        return;
-    }
-    const size_t width = size_t(area.width);
-    const auto blendRow = [&](uint32_t* line, const uint32_t* pixels, size_t count) {
-        for (size_t j = BlendWholeRow(*kernels, line, pixels, count, look); j < count; ++j)
-            line[j] = blend(line[j], pixels[j]);
-    };
-    if (source.mColorTable) {
-        const uint32_t* const table = source.mColorTable.get();
-        const uint8_t* const indices = source.mColorIndices.get();
-        uint32_t lookedUp[kLookedUpPixels];
+    if (kernels && !source.mColorTable && &source != &dest && area.width > 0) {
+        const uint32_t* const bits = source.GetBits();
         for (int row = 0; row < area.height; ++row) {
             uint32_t* const line = area.dest + size_t(row) * area.destStride;
-            const uint8_t* const rowIndices = indices + area.sourceOrigin + size_t(row) * area.sourceStride;
-            for (size_t at = 0; at < width; at += kLookedUpPixels) {
-                const size_t count = std::min(kLookedUpPixels, width - at);
-                for (size_t j = 0; j < count; ++j)
-                    lookedUp[j] = table[rowIndices[at + j]];
-                blendRow(line + at, lookedUp, count);
-            }
+            const uint32_t* const pixels = bits + area.sourceOrigin + size_t(row) * area.sourceStride;
+            for (size_t j = BlendWholeRow(*kernels, line, pixels, size_t(area.width), look); j < size_t(area.width);
+                 ++j)
+                line[j] = blend(line[j], pixels[j]);
         }
         return;
     }
-    const uint32_t* const bits = source.GetBits();
-    for (int row = 0; row < area.height; ++row)
-        blendRow(area.dest + size_t(row) * area.destStride, bits + area.sourceOrigin + size_t(row) * area.sourceStride,
-                 width);
+    WithSourcePixels(source, [&](const auto& pixels) { BlendEach(area, pixels, blend); });
 }
 
 // Opaque destination, no tint: whole runs of clear pixels are skipped and runs of

@@ -160,12 +160,11 @@ TEST(MemoryImageBlt, PixelRulesAndPalettizedTwin)
 }
 
 // The unscaled blit's vector rows against its scalar rules: every look (white, grey, coloured, of
-// alpha 0, additive), sources whose alpha counts or not, of 32-bit pixels or palettized, on
-// destinations of every kind of alpha, with rows narrower than a vector, a vector and a bit and
-// longer than the pieces a palettized row is looked up in, starting at different columns.
+// alpha 0, additive), sources whose alpha counts or not, on destinations of every kind of alpha,
+// with rows narrower than a vector, a vector and a bit and longer, starting at different columns.
 TEST(MemoryImageBlt, VectorRowsDrawAsTheScalarRules)
 {
-    constexpr int kWidth = 80;
+    constexpr int kWidth = 40;
     std::mt19937 random(2127);
     Pixels sourcePixels(size_t(kWidth) * 2);
     Pixels destPixels(size_t(kWidth) * 2);
@@ -185,12 +184,9 @@ TEST(MemoryImageBlt, VectorRowsDrawAsTheScalarRules)
                           {kWhite, 1},
                           {Color(255, 200, 40, 180), 1},
                           {Color(300, -5, 128, 255), 1}};
-    const int widths[] = {1, 16, 17, 70};
-    const auto blit = [&](const Look& look, bool sourceHasAlpha, bool palettized, int destX, int width) {
+    const int widths[] = {1, 7, 16, 17, 33, 37};
+    const auto blit = [&](const Look& look, bool sourceHasAlpha, int destX, int width) {
         auto source = MakeImage(sourcePixels, kWidth);
-        if (palettized) {
-            EXPECT_TRUE(source->Palletize());
-        }
         source->mHasAlpha = sourceHasAlpha;
         auto dest = MakeImage(destPixels, kWidth);
         dest->Blt(source.get(), destX, 0, TRect<float>(2, 0, float(width), 2), look.color, look.drawMode);
@@ -199,19 +195,17 @@ TEST(MemoryImageBlt, VectorRowsDrawAsTheScalarRules)
     const int tested = ForEachVectorTarget([&](const std::string& target) {
         for (const Look& look : looks) {
             for (const bool sourceHasAlpha : {true, false}) {
-                for (const bool palettized : {false, true}) {
-                    for (const int width : widths) {
-                        for (const int destX : {0, 3}) {
-                            Pixels scalar;
-                            {
-                                const BlitPathScope scalarPath(BlitPath::kScalar);
-                                scalar = blit(look, sourceHasAlpha, palettized, destX, width);
-                            }
-                            EXPECT_EQ(blit(look, sourceHasAlpha, palettized, destX, width), scalar)
-                                << target << " colour " << std::hex << look.color.ToARGB() << std::dec << " mode "
-                                << look.drawMode << (sourceHasAlpha ? " with" : " without") << " source alpha, "
-                                << (palettized ? "palettized, " : "") << width << " wide at " << destX;
+                for (const int width : widths) {
+                    for (const int destX : {0, 3}) {
+                        Pixels scalar;
+                        {
+                            const BlitPathScope scalarPath(BlitPath::kScalar);
+                            scalar = blit(look, sourceHasAlpha, destX, width);
                         }
+                        EXPECT_EQ(blit(look, sourceHasAlpha, destX, width), scalar)
+                            << target << " colour " << std::hex << look.color.ToARGB() << std::dec << " mode "
+                            << look.drawMode << (sourceHasAlpha ? " with" : " without") << " source alpha, "
+                            << width << " wide at " << destX;
                     }
                 }
             }
