@@ -42,10 +42,26 @@ void BlendEach(const BlitArea& area, const Pixels& pixels, Blend blend)
     }
 }
 
+// The rows of a 32-bit source go through the vector row blend of look where there is one (it
+// draws what blend draws); a palettized source, and a blit of an image onto itself, take blend
+// pixel by pixel.
 template <typename Blend>
-void BlendEach(MemoryImage& dest, MemoryImage& source, int x, int y, const TRect<float>& srcRect, Blend blend)
+void BlendEach(MemoryImage& dest, MemoryImage& source, int x, int y, const TRect<float>& srcRect,
+               const BlitLook& look, Blend blend)
 {
     const BlitArea area = MakeArea(dest, source, x, y, srcRect);
+    const BlitKernels* const kernels = BlitKernelsInUse();
+    if (kernels && !source.mColorTable && &source != &dest && area.width > 0) {
+        const uint32_t* const bits = source.GetBits();
+        for (int row = 0; row < area.height; ++row) {
+            uint32_t* const line = area.dest + size_t(row) * area.destStride;
+            const uint32_t* const pixels = bits + area.sourceOrigin + size_t(row) * area.sourceStride;
+            for (size_t j = BlendWholeRow(*kernels, line, pixels, size_t(area.width), look); j < size_t(area.width);
+                 ++j)
+                line[j] = blend(line[j], pixels[j]);
+        }
+        return;
+    }
     WithSourcePixels(source, [&](const auto& pixels) { BlendEach(area, pixels, blend); });
 }
 
@@ -116,15 +132,15 @@ void MemoryImage::NormalBlt(MemoryImage* source, int x, int y, const TRect<float
         CopyRuns(*this, *source, x, y, srcRect);
         return;
     }
-    WithBlitRule(MakeBlitLook(DrawMode_Normal, color, source->mHasAlpha),
-                 [&](auto rule) { BlendEach(*this, *source, x, y, srcRect, rule); });
+    const BlitLook look = MakeBlitLook(DrawMode_Normal, color, source->mHasAlpha);
+    WithBlitRule(look, [&](auto rule) { BlendEach(*this, *source, x, y, srcRect, look, rule); });
 }
 
 void MemoryImage::AdditiveBlt(MemoryImage* source, int x, int y, const TRect<float>& srcRect,
                               const Color& color)
 {
-    WithBlitRule(MakeBlitLook(DrawMode_Additive, color, source->mHasAlpha),
-                 [&](auto rule) { BlendEach(*this, *source, x, y, srcRect, rule); });
+    const BlitLook look = MakeBlitLook(DrawMode_Additive, color, source->mHasAlpha);
+    WithBlitRule(look, [&](auto rule) { BlendEach(*this, *source, x, y, srcRect, look, rule); });
 }
 
 } // namespace Lume

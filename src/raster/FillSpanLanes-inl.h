@@ -367,7 +367,33 @@ template <class Format, int kEntry> struct TexturedLanes {
         return out;
     }
 
-    template <Fetch kFetch> static V Pixel(V dest, const V* f, const SpanContext& context)
+    // Whole-pixel routines with alpha draw nothing where every texel's alpha is at or below
+    // kSkipAlpha (each of them tests it before anything else): the span loop skips such vectors
+    // without touching the destination, as most of a line of text or a cut-out picture is.
+    static constexpr bool kSkipsClear = kAlpha && !kBilinear;
+
+    template <Fetch kFetch> HWY_INLINE static V NearestTexels(const V* f, const FillTexture& texture)
+    {
+        const V u = f[kU];
+        const V v = f[kU + 1];
+        if constexpr (kFetch == Fetch::kRow) {
+            const uint32_t firstColumn = hn::GetLane(u) >> 16;
+            const uint32_t* first = texture.texels + size_t{hn::GetLane(v) >> 16} * texture.width + firstColumn;
+            return RowTexels(first, hn::Sub(hn::ShiftRight<16>(u), K(firstColumn)));
+        } else {
+            const V index = hn::Add(hn::Mul(hn::ShiftRight<16>(v), K(texture.width)), hn::ShiftRight<16>(u));
+            return Texels<kFetch>(texture, index);
+        }
+    }
+
+    HWY_INLINE static bool AllClear(V texel)
+    {
+        return hn::AllFalse(D(), hn::Gt(hn::ShiftRight<24>(texel), K(kSkipAlpha)));
+    }
+
+    // fetched, where given, holds the texels NearestTexels read for the lanes.
+    template <Fetch kFetch>
+    static V Pixel(V dest, const V* f, const SpanContext& context, const V* fetched = nullptr)
     {
         const D d;
         const FillTexture& texture = *context.texture;
@@ -452,16 +478,7 @@ template <class Format, int kEntry> struct TexturedLanes {
                 }
             }
         } else {
-            V texel;
-            if constexpr (kFetch == Fetch::kRow) {
-                const uint32_t firstColumn = hn::GetLane(u) >> 16;
-                const uint32_t* first =
-                    texture.texels + size_t{hn::GetLane(v) >> 16} * texture.width + firstColumn;
-                texel = RowTexels(first, hn::Sub(hn::ShiftRight<16>(u), K(firstColumn)));
-            } else {
-                const V index = hn::Add(hn::Mul(hn::ShiftRight<16>(v), K(texture.width)), hn::ShiftRight<16>(u));
-                texel = Texels<kFetch>(texture, index);
-            }
+            const V texel = fetched != nullptr ? *fetched : NearestTexels<kFetch>(f, texture);
             if constexpr (!kModulated) {
                 if constexpr (kAlpha) {
                     const V sourceAlpha = hn::ShiftRight<24>(texel);
@@ -555,6 +572,16 @@ template <typename Pixel> void FillPixels(Pixel* pixel, int64_t count, Pixel val
     hn::StoreU(v, d, pixel + count - lanes);
 }
 
+// Whether a lane operation's spans skip the vectors that draw nothing: only whole-pixel ones with
+// alpha do.
+template <class Lanes> constexpr bool SkipsClear()
+{
+    if constexpr (requires { Lanes::kSkipsClear; })
+        return Lanes::kSkipsClear;
+    else
+        return false;
+}
+
 // The last pixels of a span, fewer than a vector: masked loads and stores where the instruction
 // set has them for the pixel size, else through a vector-sized copy made pixel by pixel (a call
 // to memcpy would cost more than the pixels).
@@ -571,24 +598,37 @@ void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* f
     constexpr bool kMasked = false;
 #endif
     const D d;
+    // The lanes past the span read texels too (transparent past the texture): the tail is passed
+    // over only when they are clear as well.
+    V texel = hn::Zero(d);
+    if constexpr (SkipsClear<Lanes>()) {
+        texel = Lanes::template NearestTexels<Fetch::kChecked>(field, *context.texture);
+        if (Lanes::AllClear(texel))
+            return;
+    }
+    const auto drawn = [&](V dest) {
+        if constexpr (SkipsClear<Lanes>())
+            return Lanes::template Pixel<Fetch::kChecked>(dest, field, context, &texel);
+        else
+            return Lanes::template Pixel<Fetch::kChecked>(dest, field, context);
+    };
     if constexpr (kMasked) {
         if constexpr (sizeof(Pixel) == 4) {
             const M mask = hn::FirstN(d, rest);
             const V dest = Lanes::kReadsDest ? hn::MaskedLoad(mask, d, pixel) : hn::Zero(d);
-            hn::BlendedStore(Lanes::template Pixel<Fetch::kChecked>(dest, field, context), mask, d, pixel);
+            hn::BlendedStore(drawn(dest), mask, d, pixel);
         } else {
             const D16 d16;
             const auto mask = hn::FirstN(d16, rest);
             const V dest = Lanes::kReadsDest ? hn::PromoteTo(d, hn::MaskedLoad(mask, d16, pixel)) : hn::Zero(d);
-            const V out = Lanes::template Pixel<Fetch::kChecked>(dest, field, context);
-            hn::BlendedStore(hn::DemoteTo(d16, hn::BitCast(DI(), out)), mask, d16, pixel);
+            hn::BlendedStore(hn::DemoteTo(d16, hn::BitCast(DI(), drawn(dest))), mask, d16, pixel);
         }
     } else {
         HWY_ALIGN Pixel tail[HWY_MAX_BYTES / sizeof(uint32_t)];
         LF::Store(hn::Zero(d), tail);
         for (size_t i = 0; i < rest; ++i)
             tail[i] = pixel[i];
-        LF::Store(Lanes::template Pixel<Fetch::kChecked>(LF::Load(tail), field, context), tail);
+        LF::Store(drawn(LF::Load(tail)), tail);
         for (size_t i = 0; i < rest; ++i)
             pixel[i] = tail[i];
     }
@@ -643,8 +683,16 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
     }
     const auto run = [&](auto fetch, int64_t end) {
         for (; done < end; done += static_cast<int64_t>(lanes), advance()) {
-            const V dest = Lanes::kReadsDest ? LF::Load(pixel + done) : hn::Zero(d);
-            LF::Store(Lanes::template Pixel<decltype(fetch)::value>(dest, field, context), pixel + done);
+            if constexpr (SkipsClear<Lanes>()) {
+                const V texel = Lanes::template NearestTexels<decltype(fetch)::value>(field, *context.texture);
+                if (Lanes::AllClear(texel))
+                    continue;
+                LF::Store(Lanes::template Pixel<decltype(fetch)::value>(LF::Load(pixel + done), field, context, &texel),
+                          pixel + done);
+            } else {
+                const V dest = Lanes::kReadsDest ? LF::Load(pixel + done) : hn::Zero(d);
+                LF::Store(Lanes::template Pixel<decltype(fetch)::value>(dest, field, context), pixel + done);
+            }
         }
     };
     using Checked = std::integral_constant<Fetch, Fetch::kChecked>;

@@ -12,14 +12,19 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace Lume {
 namespace {
 
+using TestSupport::BlitPathScope;
+using TestSupport::ForEachVectorTarget;
 using TestSupport::MakeImage;
 using TestSupport::Pixels;
 using TestSupport::PixelsOf;
+using TestSupport::RandomPixel;
 
 const TRect<float> kWhole1(0, 0, 1, 1);
 
@@ -53,6 +58,45 @@ TEST(MemoryImageFill, RectangleIsTruncatedAndClearMakesTransparent)
     EXPECT_EQ(PixelsOf(*image), (Pixels{0xFF000000, 0xFF0000FF, 0x00000000, 0xFF000000, //
                                         0xFF000000, 0xFF000000, 0x00000000, 0xFF000000, //
                                         0xFF000000, 0xFF000000, 0x00000000, 0xFF000000}));
+}
+
+// The translucent fill's vector rows against its scalar rule, on rows that are opaque (the
+// vector rule), of random alphas (the scalar rule lane by lane), and opaque but for one pixel,
+// with rectangles that start and end inside a vector, cross the image's edges and are narrower
+// than a vector.
+TEST(MemoryImageFill, VectorRowsDrawAsTheScalarRule)
+{
+    constexpr int kWidth = 37;
+    std::mt19937 random(2115);
+    Pixels dest(size_t(kWidth) * 3);
+    for (int x = 0; x < kWidth; ++x) {
+        dest[size_t(x)] = 0xFF000000u | (random() & 0xFFFFFF);
+        dest[size_t(kWidth + x)] = RandomPixel(random);
+        dest[size_t(2 * kWidth + x)] = x == 20 ? 0x80FFFFFFu : 0xFF000000u | (random() & 0xFFFFFF);
+    }
+    const TRect<float> rects[] = {{0, 0, kWidth, 3}, {3, 0, 33, 3}, {-5, 1, 20, 5}, {30, 0, 40, 3}, {17, 0, 5, 3}};
+    const Color colors[] = {Color(255, 255, 255, 1), Color(0, 0, 0, 128), Color(12, 200, 99, 77),
+                            Color(255, 128, 0, 254), Color(300, -5, 128, 200)};
+    const auto fill = [&](const TRect<float>& rect, const Color& color) {
+        auto image = MakeImage(dest, kWidth);
+        image->FillRect(rect, color, 0);
+        return PixelsOf(*image);
+    };
+    const int tested = ForEachVectorTarget([&](const std::string& target) {
+        for (const TRect<float>& rect : rects) {
+            for (const Color& color : colors) {
+                Pixels scalar;
+                {
+                    const BlitPathScope scalarPath(BlitPath::kScalar);
+                    scalar = fill(rect, color);
+                }
+                EXPECT_EQ(fill(rect, color), scalar)
+                    << target << " rect " << rect.mX << "," << rect.mY << " " << rect.mWidth << "x" << rect.mHeight
+                    << " colour " << std::hex << color.ToARGB();
+            }
+        }
+    });
+    EXPECT_GT(tested, 0);
 }
 
 TEST(MemoryImageFill, CoverageWeightsTheColour)
@@ -113,6 +157,61 @@ TEST(MemoryImageBlt, PixelRulesAndPalettizedTwin)
             EXPECT_TRUE(source->mDrawn);
         }
     }
+}
+
+// The unscaled blit's vector rows against its scalar rules: every look (white, grey, coloured, of
+// alpha 0, additive), sources whose alpha counts or not, on destinations of every kind of alpha,
+// with rows narrower than a vector, a vector and a bit and longer, starting at different columns.
+TEST(MemoryImageBlt, VectorRowsDrawAsTheScalarRules)
+{
+    constexpr int kWidth = 40;
+    std::mt19937 random(2127);
+    Pixels sourcePixels(size_t(kWidth) * 2);
+    Pixels destPixels(size_t(kWidth) * 2);
+    for (uint32_t& pixel : sourcePixels)
+        pixel = RandomPixel(random);
+    for (uint32_t& pixel : destPixels)
+        pixel = RandomPixel(random);
+    struct Look {
+        Color color;
+        int drawMode;
+    };
+    const Look looks[] = {{kWhite, 0},
+                          {Color(128, 128, 128, 255), 0},
+                          {Color(200, 200, 200, 77), 0},
+                          {Color(255, 200, 40, 180), 0},
+                          {Color(255, 255, 255, 0), 0},
+                          {kWhite, 1},
+                          {Color(255, 200, 40, 180), 1},
+                          {Color(300, -5, 128, 255), 1}};
+    const int widths[] = {1, 7, 16, 17, 33, 37};
+    const auto blit = [&](const Look& look, bool sourceHasAlpha, int destX, int width) {
+        auto source = MakeImage(sourcePixels, kWidth);
+        source->mHasAlpha = sourceHasAlpha;
+        auto dest = MakeImage(destPixels, kWidth);
+        dest->Blt(source.get(), destX, 0, TRect<float>(2, 0, float(width), 2), look.color, look.drawMode);
+        return PixelsOf(*dest);
+    };
+    const int tested = ForEachVectorTarget([&](const std::string& target) {
+        for (const Look& look : looks) {
+            for (const bool sourceHasAlpha : {true, false}) {
+                for (const int width : widths) {
+                    for (const int destX : {0, 3}) {
+                        Pixels scalar;
+                        {
+                            const BlitPathScope scalarPath(BlitPath::kScalar);
+                            scalar = blit(look, sourceHasAlpha, destX, width);
+                        }
+                        EXPECT_EQ(blit(look, sourceHasAlpha, destX, width), scalar)
+                            << target << " colour " << std::hex << look.color.ToARGB() << std::dec << " mode "
+                            << look.drawMode << (sourceHasAlpha ? " with" : " without") << " source alpha, "
+                            << width << " wide at " << destX;
+                    }
+                }
+            }
+        }
+    });
+    EXPECT_GT(tested, 0);
 }
 
 TEST(MemoryImageBlt, SourceRectangleAndPosition)

@@ -366,6 +366,74 @@ TEST_F(FillSpansTest, BlendQuotientsAreExactForEveryNumeratorAndDivisor)
         GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
 }
 
+// Whole-pixel spans with alpha pass over the vectors and tails whose texels are all at or below
+// the skip alpha: against the scalar routines on a texture clear but for one texel (at or just
+// above the skip alpha), placed at the last lane of a narrow or a wide vector, the first of the
+// next, in a tail or not at all, on spans that read one row, read every other texel, or start off
+// the texture, plain and modulated.
+TEST_F(FillSpansTest, ClearTexelRunsDrawLikeTheScalarRoutines)
+{
+    constexpr int kTextureWidth = 96;
+    static constexpr int kInks[] = {-1, 3, 7, 15, 16, 33};
+    static constexpr uint32_t kInkAlphas[] = {8, 9};
+    static constexpr int kLengths[] = {5, 17, 40};
+    static constexpr int32_t kSteps[] = {0x10000, 0x20000};
+    const Routines scalar = Installed(FillPath::kScalar);
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        if (FastestSpanTable() == nullptr)
+            continue;
+        ++targetsTested;
+        const Routines vector = Installed(FillPath::kFastest);
+        Random random(0xC1EA0000u + uint32_t(targetsTested));
+        for (const int ink : kInks) {
+            for (const uint32_t inkAlpha : kInkAlphas) {
+                Texture texture;
+                texture.texels.resize(size_t(kTextureWidth) * 2);
+                for (size_t i = 0; i < texture.texels.size(); ++i)
+                    texture.texels[i] = (i % 2 == 0 ? 0u : 8u) << 24 | (random.Next() & 0xFFFFFF);
+                if (ink >= 0)
+                    texture.texels[size_t(ink)] = texture.texels[size_t(kTextureWidth + ink)] =
+                        inkAlpha << 24 | 0x3080C0;
+                texture.record.texels = texture.texels.data();
+                texture.record.width = kTextureWidth;
+                texture.record.height = 2;
+                texture.record.pixelCount = uint32_t(texture.texels.size());
+                for (const int format : kFormats) {
+                    for (const int modulation :
+                         {0, int{kFillGlobalColor}, int{kFillVertexColor}}) {
+                        const auto index = size_t(TriangleFillBlock(format) + kFillTextured + kFillAlpha + modulation);
+                        for (const int length : kLengths) {
+                            for (const int32_t step : kSteps) {
+                                for (const int32_t u0 : {0x8000, -0x28000}) {
+                                    const int32_t x0 = 3 << 16, x1 = (3 + length) << 16;
+                                    const int32_t u1 = u0 + step * length;
+                                    const int32_t a = 0xF00000, r = 0xFF0000, g = 0x800000, b = 0x400000;
+                                    const FillVertex corners[4] = {{x0, 0, a, r, g, b, u0, 0x8000},
+                                                                   {x1, 0, a, r, g, b, u1, 0x8000},
+                                                                   {x0, 2 << 16, a, r, g, b, u0, 0x18000},
+                                                                   {x1, 2 << 16, a, r, g, b, u1, 0x18000}};
+                                    const std::vector<Triangle> triangles = {
+                                        Triangle{corners[0], corners[1], corners[2]},
+                                        Triangle{corners[1], corners[3], corners[2]}};
+                                    ASSERT_TRUE(SameDrawing(random, vector[index], scalar[index], format, triangles,
+                                                            texture, FillColor{200, 255, 128, 64}))
+                                        << "entry " << index << ", ink at " << ink << " of alpha " << inkAlpha
+                                        << ", span of " << length << " stepping " << step << " from u " << u0
+                                        << " on " << hwy::TargetName(target);
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
 TEST_F(FillSpansTest, ScalarPathCanBeForced)
 {
     const Routines scalar = Installed(FillPath::kScalar);
