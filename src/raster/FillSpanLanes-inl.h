@@ -616,8 +616,16 @@ template <class Lanes> constexpr bool PairsRows()
 // Runs the lane operation over a span: whole vectors straight from the destination, the tail
 // through a vector-sized copy.
 template <class Format, class Lanes>
-void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step, const SpanContext& context)
+void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step, const SpanContext& shared)
 {
+    // The span's own copies of its context and texture record: the pixels it stores cannot
+    // change them, so their fields stay in registers instead of being read again every vector.
+    SpanContext context = shared;
+    FillTexture texture;
+    if (shared.texture != nullptr) {
+        texture = *shared.texture;
+        context.texture = &texture;
+    }
     using LF = LaneFormat<Format>;
     using Pixel = typename LF::Pixel;
     constexpr int kFields = Lanes::kFields;
