@@ -566,9 +566,8 @@ template <typename Pixel> void FillPixels(Pixel* pixel, int64_t count, Pixel val
 
 // The last pixels of a span, fewer than a vector: masked loads and stores where the instruction
 // set has them for the pixel size, else through a vector-sized copy made pixel by pixel (a call
-// to memcpy would cost more than the pixels). The texels are read as kFetch says for the whole
-// vector, the lanes past the span included.
-template <class Format, class Lanes, Fetch kFetch = Fetch::kChecked>
+// to memcpy would cost more than the pixels).
+template <class Format, class Lanes>
 void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* field, const SpanContext& context)
 {
     using LF = LaneFormat<Format>;
@@ -585,12 +584,12 @@ void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* f
         if constexpr (sizeof(Pixel) == 4) {
             const M mask = hn::FirstN(d, rest);
             const V dest = Lanes::kReadsDest ? hn::MaskedLoad(mask, d, pixel) : hn::Zero(d);
-            hn::BlendedStore(Lanes::template Pixel<kFetch>(dest, field, context), mask, d, pixel);
+            hn::BlendedStore(Lanes::template Pixel<Fetch::kChecked>(dest, field, context), mask, d, pixel);
         } else {
             const D16 d16;
             const auto mask = hn::FirstN(d16, rest);
             const V dest = Lanes::kReadsDest ? hn::PromoteTo(d, hn::MaskedLoad(mask, d16, pixel)) : hn::Zero(d);
-            const V out = Lanes::template Pixel<kFetch>(dest, field, context);
+            const V out = Lanes::template Pixel<Fetch::kChecked>(dest, field, context);
             hn::BlendedStore(hn::DemoteTo(d16, hn::BitCast(DI(), out)), mask, d16, pixel);
         }
     } else {
@@ -598,7 +597,7 @@ void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* f
         LF::Store(hn::Zero(d), tail);
         for (size_t i = 0; i < rest; ++i)
             tail[i] = pixel[i];
-        LF::Store(Lanes::template Pixel<kFetch>(LF::Load(tail), field, context), tail);
+        LF::Store(Lanes::template Pixel<Fetch::kChecked>(LF::Load(tail), field, context), tail);
         for (size_t i = 0; i < rest; ++i)
             pixel[i] = tail[i];
     }
@@ -711,29 +710,6 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
         else if constexpr (PairsRows<Lanes>())
             run(std::integral_constant<Fetch, Fetch::kRowPair>{}, whole);
     }
-    if (done >= count)
-        return;
-    const auto rest = static_cast<size_t>(count - done);
-    if constexpr (PairsRows<Lanes>()) {
-        // A filtered tail takes its reads as a whole vector of the span would: a row's loads
-        // cost less than the checked gathers, wherever the lanes past the span read inside too.
-        uint32_t from[kFields];
-        for (int f = 0; f < kFields; ++f)
-            from[f] = value[f] + step[f] * static_cast<uint32_t>(done);
-        switch (Lanes::FetchOf(static_cast<int64_t>(lanes), from, step, context)) {
-        case Fetch::kRow:
-            return DrawTail<Format, Lanes, Fetch::kRow>(pixel + done, rest, field, context);
-        case Fetch::kRowPair:
-            return DrawTail<Format, Lanes, Fetch::kRowPair>(pixel + done, rest, field, context);
-        case Fetch::kRowCross:
-            return DrawTail<Format, Lanes, Fetch::kRowCross>(pixel + done, rest, field, context);
-        case Fetch::kRowPairCross:
-            return DrawTail<Format, Lanes, Fetch::kRowPairCross>(pixel + done, rest, field, context);
-        case Fetch::kGather:
-            return DrawTail<Format, Lanes, Fetch::kGather>(pixel + done, rest, field, context);
-        case Fetch::kChecked:
-            break;
-        }
-    }
-    DrawTail<Format, Lanes>(pixel + done, rest, field, context);
+    if (done < count)
+        DrawTail<Format, Lanes>(pixel + done, static_cast<size_t>(count - done), field, context);
 }
