@@ -26,8 +26,11 @@ template <int kShift> HWY_INLINE V Byte(V v)
 // read one texture row no more than a vector wide (an axis-aligned span at or above the texture's
 // size) from one contiguous load, moved into place; kRowPair serves a filtered vector whose lanes
 // read one row no more than two vectors wide (columns advancing by up to two a pixel, as a blit
-// of a width that is no power of two drifts past one) from two loads.
-enum class Fetch { kChecked, kGather, kRow, kRowPair };
+// of a width that is no power of two drifts past one) from two loads. kRowCross and kRowPairCross
+// serve, as kRow and kRowPair do, the one filtered vector of a span whose lanes sample two
+// neighbouring texture rows (v crossing a row's edge): three rows are read, and each lane takes
+// the pair that its own row starts.
+enum class Fetch { kChecked, kGather, kRow, kRowPair, kRowCross, kRowPairCross };
 
 using VF = hn::Vec<DF>;
 
@@ -423,7 +426,26 @@ template <class Format, int kEntry> struct TexturedLanes {
             const V gx = hn::Sub(K(0x10000), fx);
             const V gy = hn::Sub(K(0x10000), fy);
             V taps[4];
-            if constexpr (kFetch == Fetch::kRow || kFetch == Fetch::kRowPair) {
+            if constexpr (kFetch == Fetch::kRowCross || kFetch == Fetch::kRowPairCross) {
+                const V row = CellOf(sampleV);
+                const uint32_t topRow = hn::GetLane(hn::MinOfLanes(d, row));
+                const uint32_t firstColumn = hn::GetLane(column);
+                const uint32_t* first = texture.texels + size_t{topRow} * texture.width + firstColumn;
+                const V offset = hn::Sub(column, K(firstColumn));
+                V rows[3][2];
+                for (int r = 0; r < 3; ++r) {
+                    const uint32_t* start = first + size_t{texture.width} * static_cast<size_t>(r);
+                    if constexpr (kFetch == Fetch::kRowCross) {
+                        rows[r][0] = RowTexels(start, offset);
+                        rows[r][1] = RowTexels(start + 1, offset);
+                    } else {
+                        RowTexelPairs(start, offset, rows[r][0], rows[r][1]);
+                    }
+                }
+                const M below = hn::Ne(row, K(topRow));
+                for (int t = 0; t < 4; ++t)
+                    taps[t] = hn::IfThenElse(below, rows[t / 2 + 1][t % 2], rows[t / 2][t % 2]);
+            } else if constexpr (kFetch == Fetch::kRow || kFetch == Fetch::kRowPair) {
                 const uint32_t firstColumn = hn::GetLane(column);
                 const uint32_t* first =
                     texture.texels + size_t{hn::GetLane(CellOf(sampleV))} * texture.width + firstColumn;
@@ -542,7 +564,26 @@ template <class Format, int kEntry> struct TexturedLanes {
         if (kBilinear && smallest[1] == largest[1] && columnStep >= 0 && columnStep <= 0x20000 &&
             reach + 2 * lanes - 1 < int64_t{texture.pixelCount})
             return Fetch::kRowPair;
+        // Filtered, v crossing one row's edge (a blit's triangle leans v by a hair a pixel): the
+        // same reads, in the rows either side of the edge. The largest row's lower taps are the
+        // third row the crossing vector reads, already within reach.
+        if (kBilinear && smallest[1] + 1 == largest[1] && columnStep >= 0 && columnStep <= 0x20000) {
+            if (columnStep <= 0x10000 && reach + lanes - 1 < int64_t{texture.pixelCount})
+                return Fetch::kRowCross;
+            if (reach + 2 * lanes - 1 < int64_t{texture.pixelCount})
+                return Fetch::kRowPairCross;
+        }
         return Fetch::kGather;
+    }
+
+    // The first pixel of a span whose filtered v sample lies in another texel row than its first
+    // pixel's, for a span that FetchOf found crossing one row's edge.
+    static int64_t RowEdge(const uint32_t* value, const uint32_t* step)
+    {
+        const int64_t first = static_cast<int64_t>(static_cast<uint32_t>(value[kU + 1] - kHalfTexel));
+        const int64_t dv = static_cast<int32_t>(step[kU + 1]);
+        const int64_t rowStart = first & ~int64_t{0xFFFF};
+        return dv > 0 ? (rowStart + 0x10000 - first + dv - 1) / dv : (first - rowStart) / -dv + 1;
     }
 };
 
@@ -646,8 +687,16 @@ template <class Lanes> constexpr bool PairsRows()
 // Runs the lane operation over a span: whole vectors straight from the destination, the tail
 // through a vector-sized copy.
 template <class Format, class Lanes>
-void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step, const SpanContext& context)
+void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step, const SpanContext& shared)
 {
+    // The span's own copies of its context and texture record: the pixels it stores cannot
+    // change them, so their fields stay in registers instead of being read again every vector.
+    SpanContext context = shared;
+    FillTexture texture;
+    if (shared.texture != nullptr) {
+        texture = *shared.texture;
+        context.texture = &texture;
+    }
     using LF = LaneFormat<Format>;
     using Pixel = typename LF::Pixel;
     constexpr int kFields = Lanes::kFields;
@@ -681,7 +730,9 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
         for (; done < whole; done += static_cast<int64_t>(lanes))
             LF::Store(LF::Blend(LF::Load(pixel + done), flatAlpha, flatSource, all), pixel + done);
     }
-    const auto run = [&](auto fetch, int64_t end) {
+    // Inlined into the span, so that the fields stay in registers across its vectors: called
+    // out of line, the loop reads and writes them in memory.
+    const auto run = [&](auto fetch, int64_t end) __attribute__((always_inline)) {
         for (; done < end; done += static_cast<int64_t>(lanes), advance()) {
             if constexpr (SkipsClear<Lanes>()) {
                 const V texel = Lanes::template NearestTexels<decltype(fetch)::value>(field, *context.texture);
@@ -706,6 +757,29 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
             for (int f = 0; f < kFields; ++f)
                 later[f] = value[f] + step[f] * static_cast<uint32_t>(lanes);
             fetch = Lanes::FetchOf(whole - done, later, step, context);
+        }
+        if constexpr (PairsRows<Lanes>()) {
+            // A span crossing one texel row's edge: the vectors before and after the one that
+            // crosses read one row each, with no test of their own.
+            if (fetch == Fetch::kRowCross || fetch == Fetch::kRowPairCross) {
+                uint32_t from[kFields];
+                for (int f = 0; f < kFields; ++f)
+                    from[f] = value[f] + step[f] * static_cast<uint32_t>(done);
+                // An edge on a vector's first lane is crossed by none: the next row's vector
+                // must not read two rows below its own.
+                const int64_t edge = done + Lanes::RowEdge(from, step);
+                const int64_t crossing = edge - edge % static_cast<int64_t>(lanes);
+                const int64_t after = crossing + (edge > crossing ? static_cast<int64_t>(lanes) : 0);
+                if (fetch == Fetch::kRowCross) {
+                    run(std::integral_constant<Fetch, Fetch::kRow>{}, crossing);
+                    run(std::integral_constant<Fetch, Fetch::kRowCross>{}, after);
+                    fetch = Fetch::kRow;
+                } else {
+                    run(std::integral_constant<Fetch, Fetch::kRowPair>{}, crossing);
+                    run(std::integral_constant<Fetch, Fetch::kRowPairCross>{}, after);
+                    fetch = Fetch::kRowPair;
+                }
+            }
         }
         if (fetch == Fetch::kRow)
             run(std::integral_constant<Fetch, Fetch::kRow>{}, whole);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "raster/FillSpans.h"
+#include "raster/PixelFormat.h"
+#include "raster/TexturedPixel.h"
 #include "raster/TriangleFillTable.h"
 
 namespace Lume {
@@ -423,6 +426,124 @@ TEST_F(FillSpansTest, ClearTexelRunsDrawLikeTheScalarRoutines)
                                         << ", span of " << length << " stepping " << step << " from u " << u0
                                         << " on " << hwy::TargetName(target);
                                 }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
+// The scalar pixel operation over a span, as the vector span routines are checked against it.
+template <class Format, int kEntry>
+void ScalarSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step, const SpanContext& context)
+{
+    using Op = TexturedPixel<Format, kEntry>;
+    constexpr int kFields = Op::kVertexColor ? 6 : 2;
+    const Op op{*context.texture, context.drawColor};
+    uint32_t fields[kFields];
+    std::copy(value, value + kFields, fields);
+    auto* pixel = static_cast<typename Format::Pixel*>(pixels);
+    for (int64_t i = 0; i < count; ++i, ++pixel) {
+        op(pixel, fields);
+        for (int f = 0; f < kFields; ++f)
+            fields[f] += step[f];
+    }
+}
+
+// Filtered spans whose v crosses one texel row's edge (as the slanted side of a blit's triangle
+// leans v by a hair a pixel) are read in one row before the crossing and the next after it:
+// against the scalar operation on a table of formats, entries (plain, draw colour, vertex
+// colour), span lengths, the pixel that crosses first (the second, in a middle vector, on a
+// vector's first lane, the last), v steps either way, column steps from none to two a pixel
+// with the fractions each brings, texels of every alpha class, destinations random and opaque,
+// and edges in the middle of the texture, where the lower taps reach its last row, above its last
+// row and above its first (the last two read outside it, and must be checked).
+TEST_F(FillSpansTest, FilteredSpansCrossingARowDrawLikeTheScalarPixel)
+{
+    using Span = void (*)(void*, int64_t, const uint32_t*, const uint32_t*, const SpanContext&);
+    struct Entry {
+        int format;
+        int entry;
+        Span scalar;
+    };
+    static constexpr Entry kEntries[] = {
+        {kPixelFormat8888, 25, &ScalarSpan<Format8888, 25>}, {kPixelFormat8888, 27, &ScalarSpan<Format8888, 27>},
+        {kPixelFormat8888, 31, &ScalarSpan<Format8888, 31>}, {kPixelFormat888, 25, &ScalarSpan<Format888, 25>},
+        {kPixelFormat888, 27, &ScalarSpan<Format888, 27>},   {kPixelFormat888, 17, &ScalarSpan<Format888, 17>},
+        {kPixelFormat565, 25, &ScalarSpan<Format565, 25>},   {kPixelFormat565, 31, &ScalarSpan<Format565, 31>},
+        {kPixelFormat555, 27, &ScalarSpan<Format555, 27>},   {kPixelFormat555, 19, &ScalarSpan<Format555, 19>}};
+    static constexpr int64_t kLengths[] = {8, 16, 37, 67};
+    static constexpr int32_t kRowSteps[] = {-1, 1, -0x2A0, 0x1C0};
+    static constexpr int32_t kColumnSteps[] = {0x10000, 0xC001, 0x18000, 0x20000, 0};
+    enum class Where { kMiddle, kLowerTapsOnLastRow, kLastRow, kAboveFirst };
+    constexpr int kTextureWidth = 150;
+    constexpr int kTextureHeight = 6;
+    Random random(0xC2055000u);
+    std::vector<uint32_t> texels(size_t(kTextureWidth) * kTextureHeight);
+    for (uint32_t& texel : texels)
+        texel = random.Alpha() << 24 | (random.Chance(20) ? 0xFFFFFF : random.Next() & 0xFFFFFF);
+    FillTexture texture;
+    texture.texels = texels.data();
+    texture.width = kTextureWidth;
+    texture.height = kTextureHeight;
+    texture.pixelCount = uint32_t(texels.size());
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        const SpanTable* table = FastestSpanTable();
+        if (table == nullptr)
+            continue;
+        ++targetsTested;
+        for (const Entry& e : kEntries) {
+            const Span vector = (*table)[size_t(TriangleFillBlock(e.format) + e.entry)];
+            const int size = e.format == kPixelFormat565 || e.format == kPixelFormat555 ? 2 : 4;
+            const bool vertexColour = (e.entry & kFillVertexColor) != 0;
+            for (const int64_t length : kLengths) {
+                const int64_t crossings[] = {1, length / 2 + 1, std::max<int64_t>(1, (length - 1) / 8 * 8), length - 1};
+                for (const int64_t crossing : crossings) {
+                    for (const int32_t rowStep : kRowSteps) {
+                        for (const int32_t columnStep : kColumnSteps) {
+                            for (const Where where : {Where::kMiddle, Where::kLowerTapsOnLastRow, Where::kLastRow,
+                                                      Where::kAboveFirst}) {
+                                // The edge between rows row - 1 and row of the sample (v less half
+                                // a texel), crossed first by pixel crossing.
+                                static constexpr int64_t kRows[] = {2, kTextureHeight - 2, kTextureHeight - 1, 0};
+                                const int64_t row = kRows[int(where)];
+                                const int64_t edge = row << 16;
+                                const int64_t slack = random.Below(std::abs(rowStep));
+                                const int64_t sample = rowStep < 0 ? edge - crossing * rowStep - 1 - slack
+                                                                   : edge - crossing * rowStep + slack;
+                                const uint32_t column = uint32_t(random.Below(8) << 16 | random.Below(0x10000));
+                                const uint32_t u = column + 0x8000;
+                                const uint32_t v = uint32_t(sample + 0x8000);
+                                std::vector<uint32_t> value = {u, v};
+                                std::vector<uint32_t> step = {uint32_t(columnStep), uint32_t(rowStep)};
+                                if (vertexColour) {
+                                    value.insert(value.begin(), {random.Alpha() << 16, 0xFF0000, 0x804000, 0x3F0000});
+                                    step.insert(step.begin(), {random.Chance(50) ? 0u : 0x100u, 0, 0, 0});
+                                }
+                                SpanContext context;
+                                context.texture = &texture;
+                                context.drawColor = {random.Alpha(), 255, random.Alpha(), 200};
+                                std::vector<uint8_t> pixels(size_t(length + 2) * size_t(size));
+                                for (uint8_t& b : pixels)
+                                    b = static_cast<uint8_t>(random.Next());
+                                if (size == 4 && random.Chance(50)) {
+                                    for (size_t i = 3; i < pixels.size(); i += 4)
+                                        pixels[i] = 0xFF;
+                                }
+                                std::vector<uint8_t> expected = pixels;
+                                vector(pixels.data() + size, length, value.data(), step.data(), context);
+                                e.scalar(expected.data() + size, length, value.data(), step.data(), context);
+                                ASSERT_EQ(pixels, expected)
+                                    << "entry " << e.entry << " of format " << std::hex << e.format << std::dec
+                                    << ", " << length << " pixels crossing at " << crossing << ", v step "
+                                    << rowStep << ", u step " << columnStep << ", edge at row " << row << " on "
+                                    << hwy::TargetName(target);
                             }
                         }
                     }
