@@ -697,10 +697,14 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
     }
     const auto* const top0 = reinterpret_cast<const int32_t*>(row0);
     const auto* const top1 = reinterpret_cast<const int32_t*>(row1);
+    // The tail, where the target masks loads and stores, is one more vector whose lanes past the
+    // row read clear texels over opaque pixels and store nothing.
+    const size_t end = RowEnd(d, count);
     size_t j = 0;
-    for (; j + lanes <= count; j += lanes) {
-        const V texel[4] = {hn::LoadU(d, top0 + j), hn::LoadU(d, top0 + j + 1), hn::LoadU(d, top1 + j),
-                            hn::LoadU(d, top1 + j + 1)};
+    for (; j < end; j += lanes) {
+        const size_t left = count - j;
+        const V texel[4] = {LoadPart(d, top0 + j, left), LoadPart(d, top0 + j + 1, left),
+                            LoadPart(d, top1 + j, left), LoadPart(d, top1 + j + 1, left)};
         // Clear texels all round leave the destination as it is.
         const V anyAlpha = hn::And(hn::Or(hn::Or(texel[0], texel[1]), hn::Or(texel[2], texel[3])), k(0xFF000000u));
         if (hn::AllTrue(d, hn::Eq(anyAlpha, hn::Zero(d))))
@@ -715,12 +719,14 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
                 redBlue = hn::Add(redBlue, pairs(hn::And(texel[i], lowBytes), opaqueCoverage[i]));
                 alphaGreen = hn::Add(alphaGreen, pairs(hn::And(hn::ShiftRight<8>(texel[i]), lowBytes), opaqueCoverage[i]));
             }
-            hn::StoreU(opaquePixel(pairsDown(redBlue), pairsDown(alphaGreen)), d, out);
+            StorePart(opaquePixel(pairsDown(redBlue), pairsDown(alphaGreen)), d, out, left);
             continue;
         }
-        const V before = hn::LoadU(d, out);
+        const V before = left >= lanes ? hn::LoadU(d, out)
+                                       : hn::IfThenElse(hn::FirstN(d, left), hn::MaskedLoad(hn::FirstN(d, left), d, out),
+                                                        k(0xFF000000u));
         if (!hn::AllTrue(d, hn::Eq(top(before), k(255)))) {
-            hn::StoreU(BilinearOver(d, texel, weight, before), d, out);
+            StorePart(BilinearOver(d, texel, weight, before), d, out, left);
             continue;
         }
         V coverage = hn::Zero(d);
@@ -742,9 +748,9 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
                                     hn::Add(kept(hn::And(hn::ShiftRight<8>(before), lowBytes)), sampleAlphaGreen));
         const V drawn =
             hn::IfThenElse(hn::Gt(coverage, k(250 * 0x10001u)), opaquePixel(sampleRedBlue, sampleAlphaGreen), mixed);
-        hn::StoreU(hn::IfThenElse(hn::Eq(coverage, hn::Zero(d)), before, drawn), d, out);
+        StorePart(hn::IfThenElse(hn::Eq(coverage, hn::Zero(d)), before, drawn), d, out, left);
     }
-    return j;
+    return std::min(j, count);
 }
 
 const BlitKernels* KernelsOfTarget()
