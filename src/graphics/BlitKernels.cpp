@@ -97,6 +97,22 @@ HWY_INLINE hn::Vec<D16> CompositeLanes(D16 d16, hn::Vec<D16> source, hn::Vec<D16
     return hn::IfThenElse(alphaLane, newAlpha, color);
 }
 
+// Filtered pixels of alpha 255 cover whatever lies under them: the composite makes each channel
+// c into (c x 255) >> 8, that is c - 1 (0 for 0), and the alpha 255, without the destination.
+// Opaque pictures (backgrounds, a sprite's middle) draw this way without reading it.
+template <class D16> HWY_INLINE bool AllOpaque(D16 d16, hn::Vec<D16> source)
+{
+    const hn::Repartition<uint64_t, D16> d64;
+    return hn::AllFalse(d64, hn::Lt(hn::BitCast(d64, source), hn::Set(d64, uint64_t(0xFF) << 48)));
+}
+
+template <class D16> HWY_INLINE hn::Vec<D16> OpaqueLanes(D16 d16, hn::Vec<D16> source)
+{
+    const hn::Repartition<uint64_t, D16> d64;
+    return hn::Or(hn::SaturatedSub(source, hn::Set(d16, uint16_t(1))),
+                  hn::BitCast(d16, hn::Set(d64, uint64_t(0xFF) << 48)));
+}
+
 // 16-bit lanes of channels up to 255 as bytes.
 template <class D8, class V> HWY_INLINE void StoreBytes(D8 d8, V channels, uint8_t* to)
 {
@@ -160,7 +176,10 @@ HWY_INLINE void PutPixels(D16 d16, hn::Vec<D16> high, uint32_t* samples, uint32_
         return;
     if (n >= hn::Lanes(d32)) {
         auto* const bytes = reinterpret_cast<uint8_t*>(dest);
-        StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
+        if (AllOpaque(d16, high))
+            StoreBytes(d8, OpaqueLanes(d16, high), bytes);
+        else
+            StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
         return;
     }
     if constexpr (kMaskedTails) {
@@ -298,9 +317,12 @@ void HalveRowOf(const uint32_t* row0, const uint32_t* row1, uint16_t weight, siz
                               hn::BitCast(d16, hn::ConcatOdd(dPixels, second, first)));
         const V high = hn::MulHigh(sum, w);
         auto* const bytes = reinterpret_cast<uint8_t*>(out + k);
-        if constexpr (kComposite)
-            StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
-        else
+        if constexpr (kComposite) {
+            if (AllOpaque(d16, high))
+                StoreBytes(d8, OpaqueLanes(d16, high), bytes);
+            else
+                StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
+        } else
             StoreBytes(d8, high, bytes);
     }
     for (; k < outputs; ++k) {
