@@ -90,6 +90,12 @@ HWY_INLINE hn::Vec<D16> CompositeLanes(D16 d16, hn::Vec<D16> source, hn::Vec<D16
         hn::BitCast(d16, hn::TableLookupBytes(hn::BitCast(d8, source), hn::LoadDup128(d8, kAlphaBytes)));
     const auto color = hn::Add(hn::ShiftRight<8>(hn::Mul(source, alpha)),
                                hn::ShiftRight<8>(hn::Mul(destination, hn::Sub(k(256), alpha))));
+    // Over opaque pixels (a screen's) the alpha stays 255; every channel is 255 at most, so the
+    // alpha lanes take it by an or.
+    const hn::Repartition<uint64_t, D16> d64;
+    const auto alpha255 = hn::Set(d64, uint64_t(0xFF) << 48);
+    if (hn::AllFalse(d64, hn::Lt(hn::BitCast(d64, destination), alpha255)))
+        return hn::Or(color, hn::BitCast(d16, alpha255));
     // Only the alpha lanes of these are kept, where the destination's lane is its alpha.
     const auto cover = hn::Mul(hn::Sub(k(255), destination), alpha);
     const auto newAlpha =

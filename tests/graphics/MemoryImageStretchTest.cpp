@@ -560,12 +560,13 @@ TEST(MemoryImageStretch, HalvingMatchesScalar)
         GTEST_SKIP() << "no vector code on this processor";
 }
 
-// Filtered pixels of alpha 255 are composited without reading the destination: opaque pictures
-// (channels at 0, 1 and 255 among random ones), opaque ones with a few soft or clear pixels, and
-// opaque middles with clear edges, halved, reduced by other factors and enlarged, over opaque,
+// Filtered pixels of alpha 255 are composited without reading the destination, and pixels over
+// opaque destinations without working out the alpha: opaque pictures (channels at 0, 1 and 255
+// among random ones), opaque ones with a few soft or clear pixels, opaque middles with clear
+// edges and pixels of every alpha, halved, reduced by other factors and enlarged, over opaque,
 // mixed and clear destinations and at every tail length of the vectors, by every vector form as
 // by the scalar one.
-TEST(MemoryImageStretch, OpaqueFilteredPixelsMatchScalar)
+TEST(MemoryImageStretch, OpaquePixelsMatchScalar)
 {
     struct Scale {
         const char* name;
@@ -577,7 +578,7 @@ TEST(MemoryImageStretch, OpaqueFilteredPixelsMatchScalar)
         {"reduced by 3 and 2", 3, 2, 0.5f, 0}, {"enlarged 4 times", 0.25f, 0.25f, 0, 0},
         {"enlarged 1.5 times", 2 / 3.0f, 2 / 3.0f, 0.25f, 0.5f},
     };
-    enum class Source { kOpaque, kFewSoft, kClearEdges };
+    enum class Source { kOpaque, kFewSoft, kClearEdges, kRandom };
     std::mt19937 random(2125);
     const auto channel = [&]() {
         const uint32_t extremes[] = {0, 1, 255, uint32_t(random() & 0xFF)};
@@ -589,7 +590,7 @@ TEST(MemoryImageStretch, OpaqueFilteredPixelsMatchScalar)
         for (const Scale& scale : scales) {
             const int sourceWidth = int(std::ceil(scale.x + kMostWidth * scale.across)) + 1;
             const int sourceHeight = int(std::ceil(scale.y + kDestHeight * scale.down)) + 1;
-            for (const Source kind : {Source::kOpaque, Source::kFewSoft, Source::kClearEdges}) {
+            for (const Source kind : {Source::kOpaque, Source::kFewSoft, Source::kClearEdges, Source::kRandom}) {
                 Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
                 for (size_t i = 0; i < sourcePixels.size(); ++i) {
                     const int x = int(i % size_t(sourceWidth));
@@ -598,7 +599,8 @@ TEST(MemoryImageStretch, OpaqueFilteredPixelsMatchScalar)
                         alpha = uint32_t(random() % 255);
                     else if (kind == Source::kClearEdges && (x < sourceWidth / 8 || x >= sourceWidth - sourceWidth / 8))
                         alpha = 0;
-                    sourcePixels[i] = alpha << 24 | channel() << 16 | channel() << 8 | channel();
+                    sourcePixels[i] = kind == Source::kRandom ? RandomPixel(random)
+                                                              : alpha << 24 | channel() << 16 | channel() << 8 | channel();
                 }
                 auto source = MakeImage(sourcePixels, sourceWidth);
                 // An opaque row, a row of every alpha and a clear row.
