@@ -723,6 +723,11 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
         weightPair[i] = k(weights[i] * 0x10001u);
         opaqueCoverage[i] = k(((weights[i] * 255) >> 16) * 0x10001u);
     }
+    // A texel's alpha in the low byte of both its 16-bit lanes: one byte shuffle.
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    alignas(16) static constexpr uint8_t kAlphaPairs[16] = {3,  0x80, 3,  0x80, 7,  0x80, 7,  0x80,
+                                                            11, 0x80, 11, 0x80, 15, 0x80, 15, 0x80};
+    const auto alphaBytes = hn::LoadDup128(d8, kAlphaPairs);
     const auto* const top0 = reinterpret_cast<const int32_t*>(row0);
     const auto* const top1 = reinterpret_cast<const int32_t*>(row1);
     // The tail, where the target masks loads and stores, is one more vector whose lanes past the
@@ -745,7 +750,7 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
         if (hn::AllTrue(d, hn::Eq(allAlpha, k(0xFF000000u)))) {
             for (int i = 0; i < 4; ++i) {
                 redBlue = hn::Add(redBlue, pairs(hn::And(texel[i], lowBytes), opaqueCoverage[i]));
-                alphaGreen = hn::Add(alphaGreen, pairs(hn::And(hn::ShiftRight<8>(texel[i]), lowBytes), opaqueCoverage[i]));
+                alphaGreen = hn::Add(alphaGreen, pairs(pairsDown(texel[i]), opaqueCoverage[i]));
             }
             StorePart(opaquePixel(pairsDown(redBlue), pairsDown(alphaGreen)), d, out, left);
             continue;
@@ -759,11 +764,11 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
         }
         V coverage = hn::Zero(d);
         for (int i = 0; i < 4; ++i) {
-            const V alpha = top(texel[i]);
-            const V texelCoverage = pairsHigh(weightPair[i], hn::Or(alpha, hn::ShiftLeft<16>(alpha)));
+            const V alphaPair = hn::BitCast(d, hn::TableLookupBytesOr0(hn::BitCast(d8, texel[i]), alphaBytes));
+            const V texelCoverage = pairsHigh(weightPair[i], alphaPair);
             coverage = hn::Add(coverage, texelCoverage);
             redBlue = hn::Add(redBlue, pairs(hn::And(texel[i], lowBytes), texelCoverage));
-            alphaGreen = hn::Add(alphaGreen, pairs(hn::And(hn::ShiftRight<8>(texel[i]), lowBytes), texelCoverage));
+            alphaGreen = hn::Add(alphaGreen, pairs(pairsDown(texel[i]), texelCoverage));
         }
         const V sampleRedBlue = pairsDown(redBlue);
         const V sampleAlphaGreen = pairsDown(alphaGreen);
@@ -773,7 +778,7 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
             return pairsDown(pairs(less, keep));
         };
         const V mixed = opaquePixel(hn::Add(kept(hn::And(before, lowBytes)), sampleRedBlue),
-                                    hn::Add(kept(hn::And(hn::ShiftRight<8>(before), lowBytes)), sampleAlphaGreen));
+                                    hn::Add(kept(pairsDown(before)), sampleAlphaGreen));
         const V drawn =
             hn::IfThenElse(hn::Gt(coverage, k(250 * 0x10001u)), opaquePixel(sampleRedBlue, sampleAlphaGreen), mixed);
         StorePart(hn::IfThenElse(hn::Eq(coverage, hn::Zero(d)), before, drawn), d, out, left);
