@@ -91,11 +91,33 @@ HWY_INLINE hn::Vec<D16> CompositeLanes(D16 d16, hn::Vec<D16> source, hn::Vec<D16
         hn::BitCast(d16, hn::TableLookupBytes(hn::BitCast(d8, source), hn::LoadDup128(d8, kAlphaBytes)));
     const auto color = hn::Add(hn::ShiftRight<8>(hn::Mul(source, alpha)),
                                hn::ShiftRight<8>(hn::Mul(destination, hn::Sub(k(256), alpha))));
+    // Over opaque pixels (a screen's) the alpha stays 255; every channel is 255 at most, so the
+    // alpha lanes take it by an or.
+    const hn::Repartition<uint64_t, D16> d64;
+    const auto alpha255 = hn::Set(d64, uint64_t(0xFF) << 48);
+    if (hn::AllFalse(d64, hn::Lt(hn::BitCast(d64, destination), alpha255)))
+        return hn::Or(color, hn::BitCast(d16, alpha255));
     // Only the alpha lanes of these are kept, where the destination's lane is its alpha.
     const auto cover = hn::Mul(hn::Sub(k(255), destination), alpha);
     const auto newAlpha =
         hn::Add(destination, hn::ShiftRight<8>(hn::Add(hn::Add(cover, k(1)), hn::ShiftRight<8>(cover))));
     return hn::IfThenElse(alphaLane, newAlpha, color);
+}
+
+// Filtered pixels of alpha 255 cover whatever lies under them: the composite makes each channel
+// c into (c x 255) >> 8, that is c - 1 (0 for 0), and the alpha 255, without the destination.
+// Opaque pictures (backgrounds, a sprite's middle) draw this way without reading it.
+template <class D16> HWY_INLINE bool AllOpaque(D16 d16, hn::Vec<D16> source)
+{
+    const hn::Repartition<uint64_t, D16> d64;
+    return hn::AllFalse(d64, hn::Lt(hn::BitCast(d64, source), hn::Set(d64, uint64_t(0xFF) << 48)));
+}
+
+template <class D16> HWY_INLINE hn::Vec<D16> OpaqueLanes(D16 d16, hn::Vec<D16> source)
+{
+    const hn::Repartition<uint64_t, D16> d64;
+    return hn::Or(hn::SaturatedSub(source, hn::Set(d16, uint16_t(1))),
+                  hn::BitCast(d16, hn::Set(d64, uint64_t(0xFF) << 48)));
 }
 
 // 16-bit lanes of channels up to 255 as bytes.
@@ -161,7 +183,10 @@ HWY_INLINE void PutPixels(D16 d16, hn::Vec<D16> high, uint32_t* samples, uint32_
         return;
     if (n >= hn::Lanes(d32)) {
         auto* const bytes = reinterpret_cast<uint8_t*>(dest);
-        StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
+        if (AllOpaque(d16, high))
+            StoreBytes(d8, OpaqueLanes(d16, high), bytes);
+        else
+            StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
         return;
     }
     if constexpr (kMaskedTails) {
@@ -299,9 +324,12 @@ void HalveRowOf(const uint32_t* row0, const uint32_t* row1, uint16_t weight, siz
                               hn::BitCast(d16, hn::ConcatOdd(dPixels, second, first)));
         const V high = hn::MulHigh(sum, w);
         auto* const bytes = reinterpret_cast<uint8_t*>(out + k);
-        if constexpr (kComposite)
-            StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
-        else
+        if constexpr (kComposite) {
+            if (AllOpaque(d16, high))
+                StoreBytes(d8, OpaqueLanes(d16, high), bytes);
+            else
+                StoreBytes(d8, CompositeLanes(d16, high, hn::PromoteTo(d16, hn::LoadU(d8, bytes))), bytes);
+        } else
             StoreBytes(d8, high, bytes);
     }
     for (; k < outputs; ++k) {
@@ -829,12 +857,21 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
         weightPair[i] = k(weights[i] * 0x10001u);
         opaqueCoverage[i] = k(((weights[i] * 255) >> 16) * 0x10001u);
     }
+    // A texel's alpha in the low byte of both its 16-bit lanes: one byte shuffle.
+    const hn::Repartition<uint8_t, decltype(d)> d8;
+    alignas(16) static constexpr uint8_t kAlphaPairs[16] = {3,  0x80, 3,  0x80, 7,  0x80, 7,  0x80,
+                                                            11, 0x80, 11, 0x80, 15, 0x80, 15, 0x80};
+    const auto alphaBytes = hn::LoadDup128(d8, kAlphaPairs);
     const auto* const top0 = reinterpret_cast<const int32_t*>(row0);
     const auto* const top1 = reinterpret_cast<const int32_t*>(row1);
+    // The tail, where the target masks loads and stores, is one more vector whose lanes past the
+    // row read clear texels over opaque pixels and store nothing.
+    const size_t end = RowEnd(d, count);
     size_t j = 0;
-    for (; j + lanes <= count; j += lanes) {
-        const V texel[4] = {hn::LoadU(d, top0 + j), hn::LoadU(d, top0 + j + 1), hn::LoadU(d, top1 + j),
-                            hn::LoadU(d, top1 + j + 1)};
+    for (; j < end; j += lanes) {
+        const size_t left = count - j;
+        const V texel[4] = {LoadPart(d, top0 + j, left), LoadPart(d, top0 + j + 1, left),
+                            LoadPart(d, top1 + j, left), LoadPart(d, top1 + j + 1, left)};
         // Clear texels all round leave the destination as it is.
         const V anyAlpha = hn::And(hn::Or(hn::Or(texel[0], texel[1]), hn::Or(texel[2], texel[3])), k(0xFF000000u));
         if (hn::AllTrue(d, hn::Eq(anyAlpha, hn::Zero(d))))
@@ -847,23 +884,25 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
         if (hn::AllTrue(d, hn::Eq(allAlpha, k(0xFF000000u)))) {
             for (int i = 0; i < 4; ++i) {
                 redBlue = hn::Add(redBlue, pairs(hn::And(texel[i], lowBytes), opaqueCoverage[i]));
-                alphaGreen = hn::Add(alphaGreen, pairs(hn::And(hn::ShiftRight<8>(texel[i]), lowBytes), opaqueCoverage[i]));
+                alphaGreen = hn::Add(alphaGreen, pairs(pairsDown(texel[i]), opaqueCoverage[i]));
             }
-            hn::StoreU(opaquePixel(pairsDown(redBlue), pairsDown(alphaGreen)), d, out);
+            StorePart(opaquePixel(pairsDown(redBlue), pairsDown(alphaGreen)), d, out, left);
             continue;
         }
-        const V before = hn::LoadU(d, out);
+        const V before = left >= lanes ? hn::LoadU(d, out)
+                                       : hn::IfThenElse(hn::FirstN(d, left), hn::MaskedLoad(hn::FirstN(d, left), d, out),
+                                                        k(0xFF000000u));
         if (!hn::AllTrue(d, hn::Eq(top(before), k(255)))) {
-            hn::StoreU(BilinearOver(d, texel, weight, before), d, out);
+            StorePart(BilinearOver(d, texel, weight, before), d, out, left);
             continue;
         }
         V coverage = hn::Zero(d);
         for (int i = 0; i < 4; ++i) {
-            const V alpha = top(texel[i]);
-            const V texelCoverage = pairsHigh(weightPair[i], hn::Or(alpha, hn::ShiftLeft<16>(alpha)));
+            const V alphaPair = hn::BitCast(d, hn::TableLookupBytesOr0(hn::BitCast(d8, texel[i]), alphaBytes));
+            const V texelCoverage = pairsHigh(weightPair[i], alphaPair);
             coverage = hn::Add(coverage, texelCoverage);
             redBlue = hn::Add(redBlue, pairs(hn::And(texel[i], lowBytes), texelCoverage));
-            alphaGreen = hn::Add(alphaGreen, pairs(hn::And(hn::ShiftRight<8>(texel[i]), lowBytes), texelCoverage));
+            alphaGreen = hn::Add(alphaGreen, pairs(pairsDown(texel[i]), texelCoverage));
         }
         const V sampleRedBlue = pairsDown(redBlue);
         const V sampleAlphaGreen = pairsDown(alphaGreen);
@@ -873,12 +912,12 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
             return pairsDown(pairs(less, keep));
         };
         const V mixed = opaquePixel(hn::Add(kept(hn::And(before, lowBytes)), sampleRedBlue),
-                                    hn::Add(kept(hn::And(hn::ShiftRight<8>(before), lowBytes)), sampleAlphaGreen));
+                                    hn::Add(kept(pairsDown(before)), sampleAlphaGreen));
         const V drawn =
             hn::IfThenElse(hn::Gt(coverage, k(250 * 0x10001u)), opaquePixel(sampleRedBlue, sampleAlphaGreen), mixed);
-        hn::StoreU(hn::IfThenElse(hn::Eq(coverage, hn::Zero(d)), before, drawn), d, out);
+        StorePart(hn::IfThenElse(hn::Eq(coverage, hn::Zero(d)), before, drawn), d, out, left);
     }
-    return j;
+    return std::min(j, count);
 }
 
 // The nearest-pixel stretch in a look's rule, a vector of columns at a time: how its texels are

@@ -84,8 +84,8 @@ struct BlitKernels {
     // rotatedRow where the source moves one whole pixel a column along its row: pixel j takes the
     // bilinear sample of row0[j], row0[j + 1], row1[j] and row1[j + 1] with the 16.16 fractions
     // fu and fv (odd, below 0x10000) that every pixel of the row has. Reads count + 1 texels of
-    // each row at most. Draws the whole vectors of count pixels and returns how many pixels that
-    // was.
+    // each row at most. Draws the whole vectors of count pixels, and the tail too where the target
+    // masks loads and stores, and returns how many pixels that was.
     size_t (*uprightRow)(uint32_t* dest, size_t count, const uint32_t* row0, const uint32_t* row1, uint32_t fu,
                          uint32_t fv);
     // The nearest-pixel stretch in look's rule: pixel j of destination row i (rowCount rows from

@@ -42,6 +42,15 @@ inline int64_t ToFixed(double value)
 inline bool LimitAxis(int64_t q, int64_t step, int64_t n, bool isV, int64_t& start, int64_t& end)
 {
     const int64_t extent = n << 16;
+    // Unturned rows step by one whole pixel: a constant divisor, which costs a shift rather
+    // than a division on each row.
+    if (step == 0x10000) {
+        if ((q >> 16) >= n - 1)
+            return false;
+        start = std::max(start, (0x10000 - q) / 0x10000);
+        end = std::min(end, (extent - q - 0x17FFF) / 0x10000);
+        return start <= end;
+    }
     if (step <= -1) {
         if ((q >> 16) < 0)
             return false;

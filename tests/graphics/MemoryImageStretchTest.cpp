@@ -607,6 +607,72 @@ TEST(MemoryImageStretch, HalvingMatchesScalar)
         GTEST_SKIP() << "no vector code on this processor";
 }
 
+// Filtered pixels of alpha 255 are composited without reading the destination, and pixels over
+// opaque destinations without working out the alpha: opaque pictures (channels at 0, 1 and 255
+// among random ones), opaque ones with a few soft or clear pixels, opaque middles with clear
+// edges and pixels of every alpha, halved, reduced by other factors and enlarged, over opaque,
+// mixed and clear destinations and at every tail length of the vectors, by every vector form as
+// by the scalar one.
+TEST(MemoryImageStretch, OpaquePixelsMatchScalar)
+{
+    struct Scale {
+        const char* name;
+        float across, down; // source pixels a destination pixel
+        float x, y;         // source origin
+    };
+    const Scale scales[] = {
+        {"halved", 2, 2, 0, 0},           {"halved from 1,1", 2, 2, 1, 1}, {"reduced by 1.5", 1.5f, 1.5f, 0, 0},
+        {"reduced by 3 and 2", 3, 2, 0.5f, 0}, {"enlarged 4 times", 0.25f, 0.25f, 0, 0},
+        {"enlarged 1.5 times", 2 / 3.0f, 2 / 3.0f, 0.25f, 0.5f},
+    };
+    enum class Source { kOpaque, kFewSoft, kClearEdges, kRandom };
+    std::mt19937 random(2125);
+    const auto channel = [&]() {
+        const uint32_t extremes[] = {0, 1, 255, uint32_t(random() & 0xFF)};
+        return extremes[random() % 4];
+    };
+    constexpr int kDestHeight = 3;
+    constexpr int kMostWidth = 40;
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Scale& scale : scales) {
+            const int sourceWidth = int(std::ceil(scale.x + kMostWidth * scale.across)) + 1;
+            const int sourceHeight = int(std::ceil(scale.y + kDestHeight * scale.down)) + 1;
+            for (const Source kind : {Source::kOpaque, Source::kFewSoft, Source::kClearEdges, Source::kRandom}) {
+                Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
+                for (size_t i = 0; i < sourcePixels.size(); ++i) {
+                    const int x = int(i % size_t(sourceWidth));
+                    uint32_t alpha = 255;
+                    if (kind == Source::kFewSoft && random() % 29 == 0)
+                        alpha = uint32_t(random() % 255);
+                    else if (kind == Source::kClearEdges && (x < sourceWidth / 8 || x >= sourceWidth - sourceWidth / 8))
+                        alpha = 0;
+                    sourcePixels[i] = kind == Source::kRandom ? RandomPixel(random)
+                                                              : alpha << 24 | channel() << 16 | channel() << 8 | channel();
+                }
+                auto source = MakeImage(sourcePixels, sourceWidth);
+                // An opaque row, a row of every alpha and a clear row.
+                Pixels destPixels(size_t(kMostWidth * kDestHeight));
+                for (size_t i = 0; i < destPixels.size(); ++i) {
+                    const size_t row = i / kMostWidth;
+                    const uint32_t p = RandomPixel(random);
+                    destPixels[i] = row == 0 ? p | 0xFF000000u : row == 2 ? p & 0xFFFFFF : p;
+                }
+                for (int width = kMostWidth; width > kMostWidth - 17; --width) {
+                    const TRect<float> destRect(0, 0, float(width), kDestHeight);
+                    const TRect<float> srcRect(scale.x, scale.y, width * scale.across, kDestHeight * scale.down);
+                    const DrawnBothWays drawn = StretchBothWays(destPixels, kMostWidth, source.get(), destRect,
+                                                                srcRect, destRect, kLooks[0], false);
+                    ASSERT_EQ(drawn.vector, drawn.expected)
+                        << target << ", " << scale.name << ", source " << int(kind) << ", " << width << " wide";
+                    ASSERT_NE(drawn.vector, destPixels) << scale.name << " draws something";
+                }
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
 // Sprite-sized filtered stretches, as particles draw them: small sources shrunk, kept and
 // enlarged by whole and fractional factors (one way across and another down among them, so
 // that both orders of the passes meet both kinds of column run) from whole and sub-pixel
