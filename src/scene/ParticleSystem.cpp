@@ -853,8 +853,9 @@ void pfxParticleSystem::Render(Lume::Graphics* g)
         const uint32_t argb = p.color.ToARGB();
         const int channels[4] = {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
                                  static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24)};
-        g->mColor = Lume::Color(SaturatingInt(channels[0] * mColor[1]), SaturatingInt(channels[1] * mColor[2]),
-                                SaturatingInt(channels[2] * mColor[3]), SaturatingInt(channels[3] * mColor[0]));
+        g->mColor =
+            Lume::Color(SaturatingInt(channels[0] * mColor[1]), SaturatingInt(channels[1] * mColor[2]),
+                        SaturatingInt(channels[2] * mColor[3]), SaturatingInt(channels[3] * mColor[0]));
         // An unturned transform (m10 of either zero, m00 above zero) has the angle m10 itself,
         // as the arc tangent answers; most particles never turn.
         const float m10 = p.transform.m[1][0];

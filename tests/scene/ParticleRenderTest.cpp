@@ -154,9 +154,9 @@ TEST_F(ParticleRenderTest, TheTurnIsTheArcTangentOfTheTransformAtItsEdges)
         float m00;
         float m10;
     };
-    const Case cases[] = {{1.0f, 0.0f},    {1.0f, -0.0f},  {0.0f, 0.0f},   {-0.0f, 0.0f}, {0.0f, -0.0f},
-                          {-1.0f, 0.0f},   {-1.0f, -0.0f}, {2.0f, 1e-30f}, {1e30f, 1e-30f}, {0.0f, 1.0f},
-                          {-3.0f, -1e-3f}};
+    const Case cases[] = {{1.0f, 0.0f},    {1.0f, -0.0f}, {0.0f, 0.0f},   {-0.0f, 0.0f},
+                          {0.0f, -0.0f},   {-1.0f, 0.0f}, {-1.0f, -0.0f}, {2.0f, 1e-30f},
+                          {1e30f, 1e-30f}, {0.0f, 1.0f},  {-3.0f, -1e-3f}};
     mSystem.GetInfo().mbAdditive = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "m00 " << c.m00 << " m10 " << c.m10);
@@ -194,18 +194,24 @@ TEST_F(ParticleRenderTest, AdditiveSpritesDrawTheSamePixelsAsEachParticleInTurn)
         bool turned;
     };
     const Case cases[] = {
-        {30.0f, 30.0f, 2.0f, {1.0f, 1.0f, 1.0f, 1.0f}, false},    {31.0f, 8.0f, 3.0f, {1.0f, 0.5f, 0.2f, 0.6f}, false},
-        {33.0f, 29.0f, 2.5f, {0.9f, 0.9f, 0.9f, 1.0f}, false},    {-2.0f, 20.0f, 2.0f, {0.3f, 1.0f, 0.7f, 1.0f}, false},
-        {28.0f, 31.0f, 1.0f, {1.0f, 0.0f, 1.0f, 0.0f}, false},    {60.0f, 44.0f, 2.0f, {0.5f, 0.5f, 1.0f, 0.5f}, false},
-        {32.0f, 12.0f, 2.0f, {1.0f, 1.0f, 1.0f, 1.0f}, true},     {29.0f, 4.0f, 1.5f, {0.2f, 0.4f, 0.9f, 0.8f}, false},
-        {30.0f, 27.0f, 4.0f, {1.0f, 0.8f, 0.1f, 1.0f}, false},    {3.0f, 47.0f, 2.0f, {0.7f, 0.7f, 0.7f, 0.3f}, false},
-        {34.0f, 30.0f, 2.0f, {0.6f, 0.6f, 0.6f, 1.0f}, true},     {31.0f, 30.0f, 3.0f, {1.0f, 1.0f, 1.0f, 0.9f}, false},
+        {30.0f, 30.0f, 2.0f, {1.0f, 1.0f, 1.0f, 1.0f}, false},
+        {31.0f, 8.0f, 3.0f, {1.0f, 0.5f, 0.2f, 0.6f}, false},
+        {33.0f, 29.0f, 2.5f, {0.9f, 0.9f, 0.9f, 1.0f}, false},
+        {-2.0f, 20.0f, 2.0f, {0.3f, 1.0f, 0.7f, 1.0f}, false},
+        {28.0f, 31.0f, 1.0f, {1.0f, 0.0f, 1.0f, 0.0f}, false},
+        {60.0f, 44.0f, 2.0f, {0.5f, 0.5f, 1.0f, 0.5f}, false},
+        {32.0f, 12.0f, 2.0f, {1.0f, 1.0f, 1.0f, 1.0f}, true},
+        {29.0f, 4.0f, 1.5f, {0.2f, 0.4f, 0.9f, 0.8f}, false},
+        {30.0f, 27.0f, 4.0f, {1.0f, 0.8f, 0.1f, 1.0f}, false},
+        {3.0f, 47.0f, 2.0f, {0.7f, 0.7f, 0.7f, 0.3f}, false},
+        {34.0f, 30.0f, 2.0f, {0.6f, 0.6f, 0.6f, 1.0f}, true},
+        {31.0f, 30.0f, 3.0f, {1.0f, 1.0f, 1.0f, 0.9f}, false},
     };
     auto texture = std::make_shared<Lume::MemoryImage>(nullptr);
     texture->Create(4, 4);
     for (int i = 0; i < 16; ++i)
-        texture->GetBits()[i] = uint32_t(i * 17) << 24 | uint32_t(0x40 + i * 12) << 16 | uint32_t(0xF0 - i * 9) << 8 |
-                                uint32_t(i * 16);
+        texture->GetBits()[i] = uint32_t(i * 17) << 24 | uint32_t(0x40 + i * 12) << 16 |
+                                uint32_t(0xF0 - i * 9) << 8 | uint32_t(i * 16);
     texture->mHasAlpha = true;
     texture->BitsChanged();
     mSystem.SetTexture(texture);
