@@ -790,19 +790,6 @@ bool pfxParticleSystem::SetEndSoundFile(const std::string& path)
     return true;
 }
 
-namespace {
-
-// An additive sprite waiting to be drawn: its rectangle in context coordinates and its colour.
-struct QueuedSprite {
-    int x;
-    int y;
-    int width;
-    int height;
-    Lume::Color color;
-};
-
-} // namespace
-
 void pfxParticleSystem::Render(Lume::Graphics* g)
 {
     if (g == nullptr || !mTexture)
@@ -824,27 +811,6 @@ void pfxParticleSystem::Render(Lume::Graphics* g)
     const bool accelerated = host != nullptr && host->Is3DAccelerated();
     const float w = static_cast<float>(texture->GetWidth());
     const float h = static_cast<float>(texture->GetHeight());
-    // An additive stretch only adds to each destination channel what its own texel and colour
-    // give, clamped at the top: runs of them draw the same pixels in any order, so they are
-    // drawn from the top row down, which keeps the rows they share in the cache. Any other
-    // draw ends the run first.
-    const bool reorder = !accelerated && mInfo.mbAdditive && g->GetDrawMode() == Lume::DrawMode_Additive &&
-                         g->GetFastStretch();
-    thread_local std::vector<QueuedSprite> queued;
-    queued.clear();
-    const auto drawQueued = [&] {
-        if (queued.empty())
-            return;
-        const Lume::Color current = g->mColor;
-        std::sort(queued.begin(), queued.end(),
-                  [](const QueuedSprite& a, const QueuedSprite& b) { return a.y < b.y; });
-        for (const QueuedSprite& sprite : queued) {
-            g->mColor = sprite.color;
-            g->DrawImageStretch(texture, sprite.x, sprite.y, sprite.width, sprite.height);
-        }
-        queued.clear();
-        g->mColor = current;
-    };
     for (int i = 0; i < mParticleCount; ++i) {
         const ParticleRecord& p = mParticles[i];
         if (closeMask &&
@@ -866,17 +832,10 @@ void pfxParticleSystem::Render(Lume::Graphics* g)
         const float px = mapped.x + mOffsetX;
         const float py = mapped.y + mOffsetY;
         if (!accelerated && mInfo.mbAdditive && r0 == 0.0f) {
-            const int x = SaturatingInt(px - w * p.size / 2);
-            const int y = SaturatingInt(py - h * p.size / 2);
-            const int width = SaturatingInt(w * p.size);
-            const int height = SaturatingInt(h * p.size);
-            if (reorder)
-                queued.push_back({x, y, width, height, g->mColor});
-            else
-                g->DrawImageStretch(texture, x, y, width, height);
+            g->DrawImageStretch(texture, SaturatingInt(px - w * p.size / 2), SaturatingInt(py - h * p.size / 2),
+                                SaturatingInt(w * p.size), SaturatingInt(h * p.size));
             continue;
         }
-        drawQueued();
         // The turn and scale only the transformed draws use (a sine and a cosine a particle).
         Lume::TransformBuilder2D builder;
         builder.RotateRadians(p.age * p.spin + r0);
@@ -886,7 +845,6 @@ void pfxParticleSystem::Render(Lume::Graphics* g)
         else
             g->DrawImageTransform(texture, builder, px, py);
     }
-    drawQueued();
     if (closeMask)
         mask.pop_back();
     g->SetColor(oldColor);

@@ -3,7 +3,6 @@
 
 #include "graphics/FakeImageHost.h"
 #include "graphics/Graphics.h"
-#include "graphics/MemoryImage.h"
 #include "raster/TriangleFillTable.h"
 #include "support/RecordingImage.h"
 
@@ -179,78 +178,6 @@ TEST_F(ParticleRenderTest, TheTurnIsTheArcTangentOfTheTransformAtItsEdges)
         EXPECT_NEAR(mTarget.mMatrices[0].m[0][0], std::cos(angle), 1e-4f);
         EXPECT_NEAR(std::fabs(mTarget.mMatrices[0].m[1][0]), std::fabs(std::sin(angle)), 1e-4f);
     }
-}
-
-// Additive sprites may be drawn in another order than the particles'; the picture must be
-// the one that drawing each particle alone, in order, makes: overlaps that clamp at white,
-// colours with alpha 0, 255 and between, the clip's edges, and turned particles between them.
-TEST_F(ParticleRenderTest, AdditiveSpritesDrawTheSamePixelsAsEachParticleInTurn)
-{
-    struct Case {
-        float x;
-        float y;
-        float size;
-        pfxColor color;
-        bool turned;
-    };
-    const Case cases[] = {
-        {30.0f, 30.0f, 2.0f, {1.0f, 1.0f, 1.0f, 1.0f}, false},
-        {31.0f, 8.0f, 3.0f, {1.0f, 0.5f, 0.2f, 0.6f}, false},
-        {33.0f, 29.0f, 2.5f, {0.9f, 0.9f, 0.9f, 1.0f}, false},
-        {-2.0f, 20.0f, 2.0f, {0.3f, 1.0f, 0.7f, 1.0f}, false},
-        {28.0f, 31.0f, 1.0f, {1.0f, 0.0f, 1.0f, 0.0f}, false},
-        {60.0f, 44.0f, 2.0f, {0.5f, 0.5f, 1.0f, 0.5f}, false},
-        {32.0f, 12.0f, 2.0f, {1.0f, 1.0f, 1.0f, 1.0f}, true},
-        {29.0f, 4.0f, 1.5f, {0.2f, 0.4f, 0.9f, 0.8f}, false},
-        {30.0f, 27.0f, 4.0f, {1.0f, 0.8f, 0.1f, 1.0f}, false},
-        {3.0f, 47.0f, 2.0f, {0.7f, 0.7f, 0.7f, 0.3f}, false},
-        {34.0f, 30.0f, 2.0f, {0.6f, 0.6f, 0.6f, 1.0f}, true},
-        {31.0f, 30.0f, 3.0f, {1.0f, 1.0f, 1.0f, 0.9f}, false},
-    };
-    auto texture = std::make_shared<Lume::MemoryImage>(nullptr);
-    texture->Create(4, 4);
-    for (int i = 0; i < 16; ++i)
-        texture->GetBits()[i] = uint32_t(i * 17) << 24 | uint32_t(0x40 + i * 12) << 16 |
-                                uint32_t(0xF0 - i * 9) << 8 | uint32_t(i * 16);
-    texture->mHasAlpha = true;
-    texture->BitsChanged();
-    mSystem.SetTexture(texture);
-    mSystem.GetInfo().mbAdditive = true;
-    const auto place = [](ParticleRecord& p, const Case& c) {
-        p.x = c.x;
-        p.y = c.y;
-        p.size = c.size;
-        p.color = c.color;
-        if (c.turned)
-            p.transform = Lume::MakeRotationTransform(-0.3f);
-    };
-    const auto draw = [&](Lume::MemoryImage& target, const auto& fill) {
-        target.Create(64, 48);
-        for (int i = 0; i < 64 * 48; ++i)
-            target.GetBits()[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8 & 0x3F3F3F);
-        target.BitsChanged();
-        Lume::Graphics g(&target);
-        g.SetFastStretch(true);
-        g.Translate(1, -2);
-        g.SetClipRect(2, 3, 56, 40);
-        fill(g);
-    };
-    Lume::MemoryImage inTurn(nullptr);
-    draw(inTurn, [&](Lume::Graphics& g) {
-        for (const Case& c : cases) {
-            place(Particles(1)[0], c);
-            mSystem.Render(&g);
-        }
-    });
-    Lume::MemoryImage together(nullptr);
-    draw(together, [&](Lume::Graphics& g) {
-        ParticleRecord* p = Particles(int(std::size(cases)));
-        for (size_t i = 0; i < std::size(cases); ++i)
-            place(p[i], cases[i]);
-        mSystem.Render(&g);
-    });
-    for (int i = 0; i < 64 * 48; ++i)
-        ASSERT_EQ(together.GetBits()[i], inTurn.GetBits()[i]) << "at " << i % 64 << "," << i / 64;
 }
 
 TEST_F(ParticleRenderTest, ATrianglarMaskDrawsOnlyTheParticlesInside)
