@@ -25,12 +25,6 @@ float FastReciprocalSqrt(float v)
     return y * (1.5f - v * 0.4999f * y * y);
 }
 
-uint32_t pfxColor::ToARGB() const
-{
-    const auto channel = [](float value) { return static_cast<uint32_t>(SaturatingInt(value * 255.0f)); };
-    return (channel(a) << 24) + (channel(r) << 16) + (channel(g) << 8) + channel(b);
-}
-
 void pfxVector::MakeUnit()
 {
     const float factor = FastReciprocalSqrt(x * x + y * y);

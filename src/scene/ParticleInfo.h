@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/Point.h"
+#include "scene/ParticleMath.h"
 
 #include <boost/serialization/access.hpp>
 #include <boost/serialization/version.hpp>
@@ -28,7 +29,12 @@ struct pfxColor {
     float a = 0.0f;
 
     // A x 2^24 + R x 2^16 + G x 2^8 + B, each channel x 255 truncated (saturating, NaN 0).
-    uint32_t ToARGB() const;
+    // Inline: every particle drawn takes one.
+    uint32_t ToARGB() const
+    {
+        const auto channel = [](float value) { return static_cast<uint32_t>(SaturatingInt(value * 255.0f)); };
+        return (channel(a) << 24) + (channel(r) << 16) + (channel(g) << 8) + channel(b);
+    }
     float& operator[](int i) { return (&r)[i]; }
     float operator[](int i) const { return (&r)[i]; }
 

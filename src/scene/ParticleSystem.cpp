@@ -819,9 +819,14 @@ void pfxParticleSystem::Render(Lume::Graphics* g)
         const uint32_t argb = p.color.ToARGB();
         const int channels[4] = {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
                                  static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24)};
-        g->SetColor(Lume::Color(SaturatingInt(channels[0] * mColor[1]), SaturatingInt(channels[1] * mColor[2]),
-                                SaturatingInt(channels[2] * mColor[3]), SaturatingInt(channels[3] * mColor[0])));
-        const float r0 = std::atan2(p.transform.m[1][0], p.transform.m[0][0]);
+        g->mColor =
+            Lume::Color(SaturatingInt(channels[0] * mColor[1]), SaturatingInt(channels[1] * mColor[2]),
+                        SaturatingInt(channels[2] * mColor[3]), SaturatingInt(channels[3] * mColor[0]));
+        // An unturned transform (m10 of either zero, m00 above zero) has the angle m10 itself,
+        // as the arc tangent answers; most particles never turn.
+        const float m10 = p.transform.m[1][0];
+        const float m00 = p.transform.m[0][0];
+        const float r0 = m10 == 0.0f && m00 > 0.0f ? m10 : std::atan2(m10, m00);
         const Lume::LumeVector2 local{p.x - mInfo.mLocation.x, p.y - mInfo.mLocation.y};
         const Lume::LumeVector2 mapped = p.transform.TransformPoint(local);
         const float px = mapped.x + mOffsetX;

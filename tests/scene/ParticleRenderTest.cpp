@@ -145,6 +145,41 @@ TEST_F(ParticleRenderTest, DrawPathDependsOnAccelerationAdditiveAndRotation)
     }
 }
 
+// The turn of a particle's transform is atan2(m10, m00): zero (of either sign, or too small
+// for a float) stretches an additive sprite, anything else turns it by that angle.
+TEST_F(ParticleRenderTest, TheTurnIsTheArcTangentOfTheTransformAtItsEdges)
+{
+    struct Case {
+        float m00;
+        float m10;
+    };
+    const Case cases[] = {{1.0f, 0.0f},    {1.0f, -0.0f}, {0.0f, 0.0f},   {-0.0f, 0.0f},
+                          {0.0f, -0.0f},   {-1.0f, 0.0f}, {-1.0f, -0.0f}, {2.0f, 1e-30f},
+                          {1e30f, 1e-30f}, {0.0f, 1.0f},  {-3.0f, -1e-3f}};
+    mSystem.GetInfo().mbAdditive = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "m00 " << c.m00 << " m10 " << c.m10);
+        mTarget.mCalls.clear();
+        mTarget.mMatrices.clear();
+        ParticleRecord* p = Particles(1);
+        p[0].transform.m[0][0] = c.m00;
+        p[0].transform.m[1][0] = c.m10;
+        p[0].spin = 0.25f;
+        p[0].age = 2.0f;
+        mSystem.Render(&mGraphics);
+        ASSERT_EQ(mTarget.mCalls.size(), 1u);
+        const float r0 = std::atan2(c.m10, c.m00);
+        if (r0 == 0.0f) {
+            EXPECT_EQ(mTarget.mCalls[0].rfind("StretchBlt(", 0), 0u) << mTarget.mCalls[0];
+            continue;
+        }
+        ASSERT_EQ(mTarget.mMatrices.size(), 1u) << mTarget.mCalls[0];
+        const float angle = 2.0f * 0.25f + r0;
+        EXPECT_NEAR(mTarget.mMatrices[0].m[0][0], std::cos(angle), 1e-4f);
+        EXPECT_NEAR(std::fabs(mTarget.mMatrices[0].m[1][0]), std::fabs(std::sin(angle)), 1e-4f);
+    }
+}
+
 TEST_F(ParticleRenderTest, ATrianglarMaskDrawsOnlyTheParticlesInside)
 {
     mSystem.GetInfo().mbAdditive = true;
