@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "graphics/BlitKernels.h"
+#include "graphics/PixelBlend.h"
 
 #ifndef LUME_BLIT_KERNELS_SCALAR
 #define LUME_BLIT_KERNELS_SCALAR
@@ -1081,11 +1082,44 @@ size_t PaletteRow(uint32_t* dest, const uint8_t* indices, const uint32_t* table,
     return j;
 }
 
+// Over opaque pixels the rule needs no division: the alpha stays 255 and each channel becomes
+// (d x (256 - a) + s x a) >> 8. Red and blue share one 32-bit product (each field's sum stays
+// below 2^16, so neither carries into the other); green has its own. A vector that holds any
+// pixel not opaque takes the scalar rule lane by lane.
+size_t OverFill(uint32_t* dest, size_t count, uint32_t source, uint32_t alpha)
+{
+    const hn::ScalableTag<uint32_t> d;
+    using V = hn::Vec<decltype(d)>;
+    const size_t lanes = hn::Lanes(d);
+    const V keep = hn::Set(d, 256 - alpha);
+    const V redBlueDrawn = hn::Set(d, (source & 0x00FF00FFu) * alpha);
+    const V greenDrawn = hn::Set(d, (source & 0x0000FF00u) * alpha);
+    const V redBlueMask = hn::Set(d, 0x00FF00FFu);
+    const V greenMask = hn::Set(d, 0x0000FF00u);
+    const V opaque = hn::Set(d, 0xFF000000u);
+    size_t j = 0;
+    for (; j + lanes <= count; j += lanes) {
+        uint32_t* const out = dest + j;
+        const V before = hn::LoadU(d, out);
+        if (!hn::AllTrue(d, hn::Eq(hn::And(before, opaque), opaque))) {
+            for (size_t i = 0; i < lanes; ++i)
+                out[i] = OverM1(out[i], source, alpha);
+            continue;
+        }
+        const V redBlue = hn::And(
+            hn::ShiftRight<8>(hn::Add(hn::Mul(hn::And(before, redBlueMask), keep), redBlueDrawn)), redBlueMask);
+        const V green =
+            hn::And(hn::ShiftRight<8>(hn::Add(hn::Mul(hn::And(before, greenMask), keep), greenDrawn)), greenMask);
+        hn::StoreU(hn::Or(opaque, hn::Or(redBlue, green)), d, out);
+    }
+    return j;
+}
+
 const BlitKernels* KernelsOfTarget()
 {
     static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,    BlendRow,         NearestRow,
                                      RotatedRow, HalveRow,   UprightRow, NearestBlendRows, NearestHalfRow,
-                                     PaletteRow};
+                                     PaletteRow, OverFill};
     return &kernels;
 }
 

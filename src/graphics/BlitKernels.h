@@ -105,6 +105,10 @@ struct BlitKernels {
     // vectors of count pixels; returns how many pixels that was.
     size_t (*paletteRow)(uint32_t* dest, const uint8_t* indices, const uint32_t* table, size_t count,
                          uint32_t set);
+    // A fill's row: the colour source (its RGB; the top byte is ignored) at weight alpha (1 to
+    // 255) over count pixels from dest on by the fill's rule, OverM1. Draws the whole vectors of
+    // count pixels and returns how many pixels that was.
+    size_t (*overFill)(uint32_t* dest, size_t count, uint32_t source, uint32_t alpha);
 };
 
 // The routines for the best instruction set the processor has, or nullptr when that is plain

@@ -1,7 +1,6 @@
 // Software fills and lines of a memory image. Every routine writes the 32-bit
 // pixels directly and ends with BitsChanged; none recomputes the alpha flags.
 #include "graphics/BlitKernels.h"
-#include "graphics/FillKernels.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "graphics/PixelBlend.h"
@@ -90,12 +89,11 @@ void MemoryImage::FillRect(const TRect<float>& rect, const Color& color, int)
             std::fill_n(bits + size_t(y) * size_t(mWidth) + size_t(r.mX), std::max(r.mWidth, 0), packed);
     } else if (alpha > 0) {
         const uint32_t source = ColorRGB(color);
-        // The scalar switch of the blits holds the fills to their scalar rule as well.
-        const OverFillRow vectorFill = BlitKernelsInUse() != nullptr ? FastestOverFillRow() : nullptr;
+        const BlitKernels* const kernels = BlitKernelsInUse();
         const size_t width = size_t(std::max(r.mWidth, 0));
         for (int y = r.mY; y < r.mY + r.mHeight; ++y) {
             uint32_t* const row = bits + size_t(y) * size_t(mWidth) + size_t(r.mX);
-            for (size_t x = vectorFill ? vectorFill(row, width, source, alpha) : 0; x < width; ++x)
+            for (size_t x = kernels ? kernels->overFill(row, width, source, alpha) : 0; x < width; ++x)
                 row[x] = OverM1(row[x], source, alpha);
         }
     }
