@@ -1,5 +1,6 @@
 #include "raster/GouraudFill.h"
 
+#include <array>
 #include <cstdint>
 
 #include "raster/FillSpans.h"
@@ -69,7 +70,7 @@ public:
     }
 
 private:
-    static constexpr int64_t kBatch = 64;
+    static constexpr int kBatch = 64;
     void Flush()
     {
         if (mRunCount > 0)
@@ -81,8 +82,16 @@ private:
     const SpanContext& mContext;
     uint32_t mValue[4];
     SpanRun mRuns[kBatch];
-    int64_t mRunCount = 0;
+    // Not int64_t: a count stored into a run could then alias it and force a reload every row.
+    int mRunCount = 0;
 };
+
+// The fields of a pixel of a triangle of one colour, as the pixel operation reads them.
+std::array<uint32_t, 4> FlatFields(const FillVertex& corner)
+{
+    return {static_cast<uint32_t>(corner.a), static_cast<uint32_t>(corner.r), static_cast<uint32_t>(corner.g),
+            static_cast<uint32_t>(corner.b)};
+}
 
 bool SameColor(const FillVertex& p, const FillVertex& q)
 {
@@ -102,6 +111,12 @@ void GouraudFill(FillVertex* vertices, void* pixels, int pitch, const FillTextur
         // Equal corners give every gradient zero: each pixel takes the corners' values as they are.
         if (SameColor(vertices[0], vertices[1]) && SameColor(vertices[0], vertices[2])) {
             const SpanTable& table = *gSpanTable.load(std::memory_order_relaxed);
+            const auto [a, r, g, b] = FlatFields(vertices[0]);
+            if (a > 0xF00000) {
+                table.flatFill[static_cast<size_t>(block / kFillBlockSize)](vertices, pixels, pitch,
+                                                                          Format::OpaqueFixed(r, g, b));
+                return;
+            }
             FlatSpanDrawer<Pixel> drawer(table.flatGouraud[static_cast<size_t>(block / kFillBlockSize)],
                                          context, vertices[0]);
             WalkTriangle<Pixel, kFieldA, 0>(vertices, pixels, pitch, drawer);
