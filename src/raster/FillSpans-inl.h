@@ -66,19 +66,13 @@ void GouraudSpan(void* pixels, int64_t count, const uint32_t* value, const uint3
                                                                                context);
 }
 
-// A triangle of one colour: one opaque pixel repeated, or one blend, over every span.
+// A translucent triangle of one colour: one blend over every span (an opaque one is filled by
+// FlatFillTriangle).
 template <class Format>
 void FlatGouraudSpans(const SpanRun* runs, int64_t runCount, const uint32_t* value,
                       const SpanContext& context)
 {
-    using Pixel = typename Format::Pixel;
     static constexpr uint32_t kNoStep[4] = {};
-    uint32_t flat = 0;
-    if (wide::GouraudLanes<Format>::FillsFlat(value, kNoStep, flat)) {
-        for (int64_t i = 0; i < runCount; ++i)
-            wide::FillPixels(static_cast<Pixel*>(runs[i].pixels), runs[i].count, static_cast<Pixel>(flat));
-        return;
-    }
     for (int64_t i = 0; i < runCount; ++i)
         GouraudSpan<Format>(runs[i].pixels, runs[i].count, value, kNoStep, context);
 }
@@ -94,7 +88,8 @@ template <typename Pixel> struct FlatFillSpan {
     }
 };
 
-template <class Format> void FlatFillTriangle(const FillVertex* vertices, void* pixels, int pitch, uint32_t pixel)
+template <class Format>
+void FlatFillTriangle(const FillVertex* vertices, void* pixels, int pitch, uint32_t pixel)
 {
     using Pixel = typename Format::Pixel;
     WalkTriangle<Pixel, kFieldA, 0>(vertices, pixels, pitch, FlatFillSpan<Pixel>{static_cast<Pixel>(pixel)});

@@ -47,9 +47,9 @@ template <class Format> struct GouraudPixel {
     }
 };
 
-// The span drawer of a triangle whose three corners share one colour: every pixel gets the
-// corners' fields, so the walk interpolates none, and the spans go to the span routines a batch
-// at a time (a triangle's rows never overlap, so the order they are drawn in is free).
+// The span drawer of a translucent triangle whose three corners share one colour: every pixel
+// gets the corners' fields, so the walk interpolates none, and the spans go to the span routines
+// a batch at a time (a triangle's rows never overlap, so the order they are drawn in is free).
 template <typename Pixel> class FlatSpanDrawer {
 public:
     FlatSpanDrawer(FlatSpansFunc func, const SpanContext& context, const FillVertex& corner)
@@ -113,8 +113,8 @@ void GouraudFill(FillVertex* vertices, void* pixels, int pitch, const FillTextur
             const SpanTable& table = *gSpanTable.load(std::memory_order_relaxed);
             const auto [a, r, g, b] = FlatFields(vertices[0]);
             if (a > 0xF00000) {
-                table.flatFill[static_cast<size_t>(block / kFillBlockSize)](vertices, pixels, pitch,
-                                                                          Format::OpaqueFixed(r, g, b));
+                const FlatFillFunc fill = table.flatFill[static_cast<size_t>(block / kFillBlockSize)];
+                fill(vertices, pixels, pitch, Format::OpaqueFixed(r, g, b));
                 return;
             }
             FlatSpanDrawer<Pixel> drawer(table.flatGouraud[static_cast<size_t>(block / kFillBlockSize)],

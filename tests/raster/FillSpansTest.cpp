@@ -354,7 +354,8 @@ TEST_F(FillSpansTest, OpaqueFlatFillsWriteEveryLengthFromEveryColumn)
                 word = random.Next();
             std::vector<uint8_t> buffer(before.size() * 4);
             std::vector<uint8_t> expected(buffer.size());
-            const size_t offset = kSlack + (64 - reinterpret_cast<uintptr_t>(buffer.data() + kSlack) % 64) % 64;
+            const size_t offset =
+                kSlack + (64 - reinterpret_cast<uintptr_t>(buffer.data() + kSlack) % 64) % 64;
             for (const bool flushRight : {false, true}) {
                 for (int start = 0; start < kStarts; ++start) {
                     std::memcpy(buffer.data(), before.data(), buffer.size());
@@ -363,12 +364,15 @@ TEST_F(FillSpansTest, OpaqueFlatFillsWriteEveryLengthFromEveryColumn)
                         const int row = length - 1;
                         const int x0 = flushRight ? pitch / size - start - length : start;
                         const int32_t alpha = kOpaqueAlphas[size_t(length) % std::size(kOpaqueAlphas)];
-                        const int32_t red = random.Channel(), green = random.Channel(), blue = random.Channel();
+                        const int32_t red = random.Channel();
+                        const int32_t green = random.Channel();
+                        const int32_t blue = random.Channel();
                         const Triangle triangle = {
                             FillVertex{x0 << 16, row << 16, alpha, red, green, blue},
                             FillVertex{(x0 + length) << 16, row << 16, alpha, red, green, blue},
                             FillVertex{x0 << 16, (row + 1) << 16, alpha, red, green, blue}};
-                        const int entry = length % 2 == 0 ? int{kFillVertexColor} : kFillVertexColor + kFillGlobalColor;
+                        const int entry =
+                            length % 2 == 0 ? int{kFillVertexColor} : kFillVertexColor + kFillGlobalColor;
                         const auto index = size_t(TriangleFillBlock(format) + entry);
                         const FillColor color{255, 200, 255, 7};
                         Triangle a = triangle, b = triangle;
