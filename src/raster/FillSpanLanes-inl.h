@@ -589,9 +589,9 @@ template <class Format, int kEntry> struct TexturedLanes {
 
 // Writes one value count times: a whole vector at each end, and between them vectors on
 // vector-aligned addresses, so that no store but the two ends straddles two cache lines. The
-// spans of a fill change length from row to row: the aligned vectors go four to a turn and the
-// rest by their count's bits, so that a span's length costs a mispredicted loop exit only when
-// it crosses a multiple of four vectors, not on every row.
+// spans of a fill change length from row to row: the aligned vectors go four to a turn, then two
+// and one as they remain, so that a span's length costs a mispredicted loop exit only when it
+// crosses a multiple of four vectors, not on every row; and their count is never divided out.
 template <typename Pixel> void FillPixels(Pixel* pixel, int64_t count, Pixel value)
 {
     const hn::ScalableTag<Pixel> d;
@@ -610,20 +610,20 @@ template <typename Pixel> void FillPixels(Pixel* pixel, int64_t count, Pixel val
     const auto vectorBytes = static_cast<uintptr_t>(lanes) * sizeof(Pixel);
     if (address % sizeof(Pixel) == 0) {
         // The first aligned vector lies a whole number of pixels on, at most one vector.
-        Pixel* aligned = pixel + (vectorBytes - address % vectorBytes) / sizeof(Pixel);
-        int64_t vectors = (pixel + count - aligned) / lanes;
-        for (; vectors >= 4; vectors -= 4, aligned += 4 * lanes) {
+        auto* aligned = reinterpret_cast<Pixel*>((address + vectorBytes) & ~(vectorBytes - 1));
+        const Pixel* const end = pixel + count;
+        for (; end - aligned >= 4 * lanes; aligned += 4 * lanes) {
             hn::Store(v, d, aligned);
             hn::Store(v, d, aligned + lanes);
             hn::Store(v, d, aligned + 2 * lanes);
             hn::Store(v, d, aligned + 3 * lanes);
         }
-        if (vectors & 2) {
+        if (end - aligned >= 2 * lanes) {
             hn::Store(v, d, aligned);
             hn::Store(v, d, aligned + lanes);
             aligned += 2 * lanes;
         }
-        if (vectors & 1)
+        if (end - aligned >= lanes)
             hn::Store(v, d, aligned);
     } else {
         for (int64_t i = lanes; i + lanes <= count; i += lanes)
