@@ -588,24 +588,43 @@ template <class Format, int kEntry> struct TexturedLanes {
 };
 
 // Writes one value count times: a whole vector at each end, and between them vectors on
-// vector-aligned addresses, so that no store but the two ends straddles two cache lines.
+// vector-aligned addresses, so that no store but the two ends straddles two cache lines. The
+// spans of a fill change length from row to row: the aligned vectors go four to a turn, then two
+// and one as they remain, so that a span's length costs a mispredicted loop exit only when it
+// crosses a multiple of four vectors, not on every row; and their count is never divided out.
 template <typename Pixel> void FillPixels(Pixel* pixel, int64_t count, Pixel value)
 {
     const hn::ScalableTag<Pixel> d;
     const int64_t lanes = static_cast<int64_t>(hn::Lanes(d));
+    const auto v = hn::Set(d, value);
     if (count < lanes) {
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+        hn::BlendedStore(v, hn::FirstN(d, static_cast<size_t>(count)), d, pixel);
+#else
         std::fill(pixel, pixel + count, value);
+#endif
         return;
     }
-    const auto v = hn::Set(d, value);
     hn::StoreU(v, d, pixel);
     const auto address = reinterpret_cast<uintptr_t>(pixel);
     const auto vectorBytes = static_cast<uintptr_t>(lanes) * sizeof(Pixel);
     if (address % sizeof(Pixel) == 0) {
         // The first aligned vector lies a whole number of pixels on, at most one vector.
-        int64_t i = static_cast<int64_t>((vectorBytes - address % vectorBytes) / sizeof(Pixel));
-        for (; i + lanes <= count; i += lanes)
-            hn::Store(v, d, pixel + i);
+        auto* aligned = reinterpret_cast<Pixel*>((address + vectorBytes) & ~(vectorBytes - 1));
+        const Pixel* const end = pixel + count;
+        for (; end - aligned >= 4 * lanes; aligned += 4 * lanes) {
+            hn::Store(v, d, aligned);
+            hn::Store(v, d, aligned + lanes);
+            hn::Store(v, d, aligned + 2 * lanes);
+            hn::Store(v, d, aligned + 3 * lanes);
+        }
+        if (end - aligned >= 2 * lanes) {
+            hn::Store(v, d, aligned);
+            hn::Store(v, d, aligned + lanes);
+            aligned += 2 * lanes;
+        }
+        if (end - aligned >= lanes)
+            hn::Store(v, d, aligned);
     } else {
         for (int64_t i = lanes; i + lanes <= count; i += lanes)
             hn::StoreU(v, d, pixel + i);

@@ -19,6 +19,7 @@
 #include "raster/FillSpans.h"
 #include "raster/PixelFormat.h"
 #include "raster/TexturedPixel.h"
+#include "raster/TriangleWalk.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace Lume::HWY_NAMESPACE {
@@ -65,21 +66,33 @@ void GouraudSpan(void* pixels, int64_t count, const uint32_t* value, const uint3
                                                                                context);
 }
 
-// A triangle of one colour: one opaque pixel repeated, or one blend, over every span.
+// A translucent triangle of one colour: one blend over every span (an opaque one is filled by
+// FlatFillTriangle).
 template <class Format>
 void FlatGouraudSpans(const SpanRun* runs, int64_t runCount, const uint32_t* value,
                       const SpanContext& context)
 {
-    using Pixel = typename Format::Pixel;
     static constexpr uint32_t kNoStep[4] = {};
-    uint32_t flat = 0;
-    if (wide::GouraudLanes<Format>::FillsFlat(value, kNoStep, flat)) {
-        for (int64_t i = 0; i < runCount; ++i)
-            wide::FillPixels(static_cast<Pixel*>(runs[i].pixels), runs[i].count, static_cast<Pixel>(flat));
-        return;
-    }
     for (int64_t i = 0; i < runCount; ++i)
         GouraudSpan<Format>(runs[i].pixels, runs[i].count, value, kNoStep, context);
+}
+
+// The walk's operation of an opaque triangle of one colour. Each span is filled as the walk
+// finds it, rather than gathered a batch at a time: the walk's arithmetic then runs while the
+// stores of the span before it drain.
+template <typename Pixel> struct FlatFillSpan {
+    Pixel value;
+    void Span(Pixel* pixel, int64_t count, const uint32_t*, const uint32_t*) const
+    {
+        wide::FillPixels(pixel, count, value);
+    }
+};
+
+template <class Format>
+void FlatFillTriangle(const FillVertex* vertices, void* pixels, int pitch, uint32_t pixel)
+{
+    using Pixel = typename Format::Pixel;
+    WalkTriangle<Pixel, kFieldA, 0>(vertices, pixels, pitch, FlatFillSpan<Pixel>{static_cast<Pixel>(pixel)});
 }
 
 // Textured spans over an empty texture read nothing: the scalar operation draws them.
@@ -111,6 +124,7 @@ template <class Format> void PlaceFormat(SpanTable& table)
     for (const int e : {4, 5, 6, 7, 12, 13, 14, 15})
         table[static_cast<size_t>(block + e)] = &GouraudSpan<Format>;
     table.flatGouraud[static_cast<size_t>(block / kFillBlockSize)] = &FlatGouraudSpans<Format>;
+    table.flatFill[static_cast<size_t>(block / kFillBlockSize)] = &FlatFillTriangle<Format>;
     [&]<int... kOffsets>(std::integer_sequence<int, kOffsets...>) {
         ((table[static_cast<size_t>(block + 16 + kOffsets)] = &TexturedSpan<Format, 16 + kOffsets>), ...);
     }(std::make_integer_sequence<int, 16>{});

@@ -49,6 +49,10 @@ struct SpanRun {
 using FlatSpansFunc = void (*)(const SpanRun* runs, int64_t runCount, const uint32_t* value,
                                const SpanContext& context);
 
+// Fills the pixels a triangle covers, as the walk covers them, with one pixel value (of the
+// format's size: 32 or 16 bits).
+using FlatFillFunc = void (*)(const FillVertex* vertices, void* pixels, int pitch, uint32_t pixel);
+
 // The vector division of the 0x8888 blend, open to its exhaustive test: quotient[i] is
 // min(numerator[i] / divisor[i], 255) for numerators below 2^17 and divisors 1..256, the
 // divisors taken a vector at a time as the blend takes them.
@@ -56,9 +60,11 @@ using BlendQuotientsFunc = void (*)(const uint32_t* numerator, const uint32_t* d
                                     size_t count);
 
 // Indexed like the fill table; empty entries hold nullptr. flatGouraud, indexed by the format's
-// block (TriangleFillBlock / kFillBlockSize), draws the Gouraud spans of a triangle of one colour.
+// block (TriangleFillBlock / kFillBlockSize), draws the Gouraud spans of a triangle of one colour;
+// flatFill, indexed the same way, the whole of such a triangle when it is opaque.
 struct SpanTable : std::array<SpanFunc, kTriangleFillTableSize> {
     std::array<FlatSpansFunc, kTriangleFillTableSize / kFillBlockSize> flatGouraud{};
+    std::array<FlatFillFunc, kTriangleFillTableSize / kFillBlockSize> flatFill{};
     BlendQuotientsFunc blendQuotients = nullptr;
 };
 

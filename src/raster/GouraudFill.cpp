@@ -1,5 +1,6 @@
 #include "raster/GouraudFill.h"
 
+#include <array>
 #include <cstdint>
 
 #include "raster/FillSpans.h"
@@ -46,9 +47,9 @@ template <class Format> struct GouraudPixel {
     }
 };
 
-// The span drawer of a triangle whose three corners share one colour: every pixel gets the
-// corners' fields, so the walk interpolates none, and the spans go to the span routines a batch
-// at a time (a triangle's rows never overlap, so the order they are drawn in is free).
+// The span drawer of a translucent triangle whose three corners share one colour: every pixel
+// gets the corners' fields, so the walk interpolates none, and the spans go to the span routines
+// a batch at a time (a triangle's rows never overlap, so the order they are drawn in is free).
 template <typename Pixel> class FlatSpanDrawer {
 public:
     FlatSpanDrawer(FlatSpansFunc func, const SpanContext& context, const FillVertex& corner)
@@ -69,7 +70,7 @@ public:
     }
 
 private:
-    static constexpr int64_t kBatch = 64;
+    static constexpr int kBatch = 64;
     void Flush()
     {
         if (mRunCount > 0)
@@ -81,8 +82,16 @@ private:
     const SpanContext& mContext;
     uint32_t mValue[4];
     SpanRun mRuns[kBatch];
-    int64_t mRunCount = 0;
+    // Not int64_t: a count stored into a run could then alias it and force a reload every row.
+    int mRunCount = 0;
 };
+
+// The fields of a pixel of a triangle of one colour, as the pixel operation reads them.
+std::array<uint32_t, 4> FlatFields(const FillVertex& corner)
+{
+    return {static_cast<uint32_t>(corner.a), static_cast<uint32_t>(corner.r), static_cast<uint32_t>(corner.g),
+            static_cast<uint32_t>(corner.b)};
+}
 
 bool SameColor(const FillVertex& p, const FillVertex& q)
 {
@@ -102,6 +111,12 @@ void GouraudFill(FillVertex* vertices, void* pixels, int pitch, const FillTextur
         // Equal corners give every gradient zero: each pixel takes the corners' values as they are.
         if (SameColor(vertices[0], vertices[1]) && SameColor(vertices[0], vertices[2])) {
             const SpanTable& table = *gSpanTable.load(std::memory_order_relaxed);
+            const auto [a, r, g, b] = FlatFields(vertices[0]);
+            if (a > 0xF00000) {
+                const FlatFillFunc fill = table.flatFill[static_cast<size_t>(block / kFillBlockSize)];
+                fill(vertices, pixels, pitch, Format::OpaqueFixed(r, g, b));
+                return;
+            }
             FlatSpanDrawer<Pixel> drawer(table.flatGouraud[static_cast<size_t>(block / kFillBlockSize)],
                                          context, vertices[0]);
             WalkTriangle<Pixel, kFieldA, 0>(vertices, pixels, pitch, drawer);

@@ -321,6 +321,84 @@ TEST_F(FillSpansTest, FlatSpansDrawLikeTheScalarRoutines)
         GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
 }
 
+// An opaque triangle of one colour is filled with one pixel value by vector stores that differ
+// with the span's length and its start's place in a vector (masked or whole, aligned or not,
+// four to a turn or by the count's bits): against the scalar routines on one-row triangles of
+// every length up to eight widest vectors of 16-bit pixels and beyond, from every start column
+// of a vector (the picture's rows on vector boundaries), flush with the left or the right edge
+// of the picture's rows, opaque alphas on and past the threshold, Gouraud and draw-colour modulated.
+// The bytes around the picture are compared too, so that a store past either end shows.
+TEST_F(FillSpansTest, OpaqueFlatFillsWriteEveryLengthFromEveryColumn)
+{
+    constexpr int kLongest = 264;
+    constexpr int kStarts = 32;
+    constexpr int kWide = kLongest + kStarts;
+    constexpr size_t kSlack = 128;
+    static constexpr int32_t kOpaqueAlphas[] = {0xF00001, 0xFF0000, -1};
+    const Routines scalar = Installed(FillPath::kScalar);
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        if (FastestSpanTable() == nullptr)
+            continue;
+        ++targetsTested;
+        const Routines vector = Installed(FillPath::kFastest);
+        Random random(0x0FA10000u + uint32_t(targetsTested));
+        for (const int format : kFormats) {
+            const int size = format == kPixelFormat565 || format == kPixelFormat555 ? 2 : 4;
+            // Rows a whole number of the widest vectors long, so that start columns map to fixed
+            // places in a vector.
+            const int pitch = (kWide * size + 63) / 64 * 64;
+            std::vector<uint32_t> before((size_t(pitch) * kLongest + 2 * kSlack + 64) / 4);
+            for (auto& word : before)
+                word = random.Next();
+            std::vector<uint8_t> buffer(before.size() * 4);
+            std::vector<uint8_t> expected(buffer.size());
+            const size_t offset =
+                kSlack + (64 - reinterpret_cast<uintptr_t>(buffer.data() + kSlack) % 64) % 64;
+            for (const bool flushRight : {false, true}) {
+                for (int start = 0; start < kStarts; ++start) {
+                    std::memcpy(buffer.data(), before.data(), buffer.size());
+                    std::memcpy(expected.data(), before.data(), expected.size());
+                    for (int length = 1; length <= kLongest; ++length) {
+                        const int row = length - 1;
+                        const int x0 = flushRight ? pitch / size - start - length : start;
+                        const int32_t alpha = kOpaqueAlphas[size_t(length) % std::size(kOpaqueAlphas)];
+                        const int32_t red = random.Channel();
+                        const int32_t green = random.Channel();
+                        const int32_t blue = random.Channel();
+                        const Triangle triangle = {
+                            FillVertex{x0 << 16, row << 16, alpha, red, green, blue},
+                            FillVertex{(x0 + length) << 16, row << 16, alpha, red, green, blue},
+                            FillVertex{x0 << 16, (row + 1) << 16, alpha, red, green, blue}};
+                        const int entry =
+                            length % 2 == 0 ? int{kFillVertexColor} : kFillVertexColor + kFillGlobalColor;
+                        const auto index = size_t(TriangleFillBlock(format) + entry);
+                        const FillColor color{255, 200, 255, 7};
+                        Triangle a = triangle, b = triangle;
+                        FillColor colorA = color, colorB = color;
+                        vector[index](a.data(), buffer.data() + offset, pitch, nullptr, &colorA);
+                        scalar[index](b.data(), expected.data() + offset, pitch, nullptr, &colorB);
+                    }
+                    if (buffer == expected)
+                        continue;
+                    for (size_t i = 0; i < buffer.size(); ++i) {
+                        if (buffer[i] == expected[i])
+                            continue;
+                        const auto at = int64_t(i) - int64_t(offset);
+                        FAIL() << "byte " << at << " (row " << at / pitch << ", column "
+                               << (at % pitch) / size << ") differs: spans from column " << start
+                               << (flushRight ? " short of the right edge" : "") << ", format " << std::hex
+                               << format << std::dec << " on " << hwy::TargetName(target);
+                    }
+                }
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
 // The vector blend divides in float: every numerator a blend can make (below 2^17) by every
 // divisor (1..256) gives the truncated quotient, clamped to 255, on every instruction set, with
 // one divisor across each vector (the reciprocal from the table); and a spread of numerators by
