@@ -36,8 +36,8 @@ void NearestIndices(Index* indices, int count, double origin, double step, int l
 
 // The column or row indices of nearest stretches. A frame draws thousands of small ones
 // (particles) at a few sizes, from the same whole textures: the indices of each length up to
-// kMostKept are kept and made again only when the stretch differs; longer ones go to memory
-// that only grows.
+// kMostKept are kept and made again only when the stretch differs. Of longer ones (a screen
+// reduced every frame) the last is kept likewise, in memory that only grows.
 template <typename Index> class NearestIndexTables {
 public:
     const Index* Of(int count, double origin, double step, int limit)
@@ -46,33 +46,45 @@ public:
             if (size_t(count) > mLongRoom) {
                 mLongRoom = std::max(size_t(count), 2 * mLongRoom);
                 mLong.reset(new Index[mLongRoom]);
+                mLongMade = Made{};
             }
-            NearestIndices(mLong.get(), count, origin, step, limit);
+            if (!mLongMade.Same(count, origin, step, limit)) {
+                NearestIndices(mLong.get(), count, origin, step, limit);
+                mLongMade = Made{true, count, origin, step, limit};
+            }
             return mLong.get();
         }
         Kept& kept = mKept[size_t(count) - 1];
-        if (!(kept.made && kept.origin == origin && kept.step == step && kept.limit == limit)) {
+        if (!kept.made.Same(count, origin, step, limit)) {
             NearestIndices(kept.indices.data(), count, origin, step, limit);
-            kept.made = true;
-            kept.origin = origin;
-            kept.step = step;
-            kept.limit = limit;
+            kept.made = Made{true, count, origin, step, limit};
         }
         return kept.indices.data();
     }
 
 private:
     static constexpr int kMostKept = 64;
-    struct Kept {
+    // The stretch that a table was made for.
+    struct Made {
         bool made = false;
+        int count = 0;
         double origin = 0;
         double step = 0;
         int limit = 0;
+
+        bool Same(int otherCount, double otherOrigin, double otherStep, int otherLimit) const
+        {
+            return made && count == otherCount && origin == otherOrigin && step == otherStep && limit == otherLimit;
+        }
+    };
+    struct Kept {
+        Made made;
         std::array<Index, kMostKept> indices;
     };
     std::array<Kept, kMostKept> mKept;
     std::unique_ptr<Index[]> mLong;
     size_t mLongRoom = 0;
+    Made mLongMade;
 };
 
 // Blue, green, red and alpha sums of one destination pixel.

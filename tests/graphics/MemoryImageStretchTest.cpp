@@ -203,6 +203,49 @@ TEST(MemoryImageStretch, FastTakesEachStretchsOwnColumnsAndRows)
     }
 }
 
+// The same past the lengths whose tables are kept each (a screen reduced every frame): only the
+// last long table is kept, and it is made again for another origin, step or source.
+TEST(MemoryImageStretch, FastTakesEachLongStretchsOwnColumnsAndRows)
+{
+    constexpr int kWidth = 70;
+    const auto sourceOf = [](int width, int height) {
+        Pixels pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(0xFF000000u | uint32_t(y) << 16 | uint32_t(x));
+        return MakeImage(pixels, width);
+    };
+    auto wide = sourceOf(150, 4);
+    auto narrow = sourceOf(110, 3);
+    struct Case {
+        const char* name;
+        MemoryImage* source;
+        TRect<float> srcRect;
+        int firstColumn;
+        float across; // source columns a destination column
+        int rows[2];
+    };
+    const Case cases[] = {
+        {"by 2", wide.get(), {0, 0, 2 * kWidth, 4}, 0, 2, {0, 2}},
+        {"by 2 from column 1", wide.get(), {1, 0, 2 * kWidth, 4}, 1, 2, {0, 2}},
+        {"by 1.5 from another source", narrow.get(), {0, 0, 1.5f * kWidth, 3}, 0, 1.5f, {0, 1}},
+        {"by 2 again", wide.get(), {0, 0, 2 * kWidth, 4}, 0, 2, {0, 2}},
+    };
+    for (const BlitPath path : {BlitPath::kScalar, BlitPath::kFastest}) {
+        const BlitPathScope scope(path);
+        for (const Case& c : cases) {
+            auto dest = MakeImage(Pixels(2 * kWidth, 0xFF000000), kWidth);
+            dest->StretchBlt(c.source, TRect<float>(0, 0, kWidth, 2), c.srcRect, TRect<float>(0, 0, kWidth, 2), kWhite,
+                             1, true);
+            Pixels expected;
+            for (const int row : c.rows)
+                for (int j = 0; j < kWidth; ++j)
+                    expected.push_back(0xFF000000u | uint32_t(row) << 16 | uint32_t(c.firstColumn + int(j * c.across)));
+            EXPECT_EQ(PixelsOf(*dest), expected) << c.name << (path == BlitPath::kScalar ? ", scalar" : ", vector");
+        }
+    }
+}
+
 TEST(MemoryImageStretch, FastTurnsAPalettizedSourceInto32Bits)
 {
     auto source = MakeImage({0xFF000000, 0xFFFFFFFF});
