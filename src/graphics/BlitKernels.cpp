@@ -610,6 +610,17 @@ size_t BlendRow(uint32_t* dest, const uint32_t* pixels, size_t count, const Blit
                          : BlendRowBy(dest, pixels, count, OverRule(d, look));
 }
 
+// Opaque texels over opaque pixels by the normal white rule, a byte a channel: the weight is 255,
+// so red and green become (d + 255 s) >> 8, which is s - 1 where d < s and s otherwise, and blue
+// (s x 255) >> 8, which is s - 1 where 0 < s (the same with d taken as 0); the alpha stays 255.
+template <class D> HWY_INLINE hn::Vec<D> OpaqueOverOpaque(D d, hn::Vec<D> texel, hn::Vec<D> before)
+{
+    const hn::Repartition<uint8_t, D> d8;
+    const auto source = hn::BitCast(d8, texel);
+    const auto under = hn::BitCast(d8, hn::Or(hn::And(before, hn::Set(d, 0x00FFFF00)), hn::Set(d, int32_t(0xFF000000u))));
+    return hn::BitCast(d, hn::Add(source, hn::VecFromMask(d8, hn::Lt(under, source))));
+}
+
 // The nearest stretch's rule for one vector of texels over the pixels from dest on, in rows rows
 // destStride pixels apart that take the same texels.
 template <class D>
@@ -632,6 +643,10 @@ HWY_INLINE void NearestOver(D d, hn::Vec<D> texel, uint32_t* dest, size_t destSt
         const V before = hn::LoadU(d, out);
         const V destAlpha = top(before);
         if (hn::AllTrue(d, hn::Eq(destAlpha, k(255)))) {
+            if (hn::AllTrue(d, hn::Eq(a, k(255)))) {
+                hn::StoreU(OpaqueOverOpaque(d, texel, before), d, out);
+                continue;
+            }
             // Over opaque pixels: the alpha stays 255, red and green become (d x (256 - a) + s x a) >> 8
             // and blue the two products shifted apart and added. Each pixel's red and blue, and its
             // alpha and green, are multiplied as pairs of 16-bit lanes (every sum fits); alpha 0
@@ -717,7 +732,9 @@ size_t NearestRow(uint32_t* dest, size_t destStride, size_t rows, const uint32_t
 
 // nearestRow for one row that takes every other texel from source on: pixel j takes source[2 j],
 // where 2 j is below texels. Along the way the bytes from ahead on (the next row's texels,
-// aheadBytes of them) are prefetched, a cache line for each one read here.
+// aheadBytes of them) are prefetched, a cache line for each one read here, into the nearest
+// cache only: each is read once, and the destination row stays in the cache behind it. Opaque
+// texels over opaque pixels (a background reduced onto a screen) are drawn before any other test.
 size_t NearestHalfRow(uint32_t* dest, const uint32_t* source, size_t texels, size_t count, const void* ahead,
                       size_t aheadBytes)
 {
@@ -725,13 +742,20 @@ size_t NearestHalfRow(uint32_t* dest, const uint32_t* source, size_t texels, siz
     const size_t lanes = hn::Lanes(d);
     const auto* from = reinterpret_cast<const int32_t*>(source);
     const auto* next = static_cast<const char*>(ahead);
+    const auto opaque = hn::Set(d, int32_t(0xFF000000u));
     constexpr size_t kLine = 64;
     size_t j = 0;
     for (; j + lanes <= count && 2 * (j + lanes) <= texels; j += lanes) {
         for (size_t at = 2 * j * sizeof(uint32_t); at < 2 * (j + lanes) * sizeof(uint32_t); at += kLine)
             if (at < aheadBytes)
-                __builtin_prefetch(next + at);
+                __builtin_prefetch(next + at, 0, 0);
         const auto texel = hn::ConcatEven(d, hn::LoadU(d, from + 2 * j + lanes), hn::LoadU(d, from + 2 * j));
+        auto* const out = reinterpret_cast<int32_t*>(dest + j);
+        const auto before = hn::LoadU(d, out);
+        if (hn::AllTrue(d, hn::Eq(hn::And(hn::And(texel, before), opaque), opaque))) {
+            hn::StoreU(OpaqueOverOpaque(d, texel, before), d, out);
+            continue;
+        }
         NearestOver(d, texel, dest + j, 0, 1);
     }
     return j;

@@ -716,6 +716,56 @@ TEST(MemoryImageStretch, OpaquePixelsMatchScalar)
         GTEST_SKIP() << "no vector code on this processor";
 }
 
+// Opaque texels over opaque pixels take a form of their own in the nearest-pixel rows, a byte a
+// channel: opaque sources and destinations whose channels are 0, 1, 2, 127, 128, 254 or 255 (so
+// that every channel meets destination channels below, equal to and above it), with a translucent
+// or clear texel in some vectors and a translucent destination pixel under others, reduced by 2
+// across (every other texel), kept, enlarged and reduced by 3, at every tail length of the
+// vectors and a few widths below one, by every vector form as by the scalar one.
+TEST(MemoryImageStretch, NearestOpaqueOverOpaqueMatchesScalar)
+{
+    struct Case {
+        const char* name;
+        float across, down; // source pixels a destination pixel
+        float x, y;         // source origin
+    };
+    const Case cases[] = {
+        {"reduced by 2", 2, 2, 0, 0}, {"reduced by 2 from an odd column", 2, 1, 3, 1}, {"by 1", 1, 1, 0, 0},
+        {"enlarged 3 times", 1 / 3.0f, 1 / 3.0f, 0, 0}, {"reduced by 3", 3, 1, 1, 0},
+    };
+    constexpr int kDestHeight = 4;
+    constexpr int kMostWidth = 52;
+    std::mt19937 random(2133);
+    const auto opaquePixel = [&]() {
+        const uint32_t levels[] = {0, 1, 2, 127, 128, 254, 255};
+        const auto channel = [&]() { return levels[random() % std::size(levels)]; };
+        return 0xFF000000u | channel() << 16 | channel() << 8 | channel();
+    };
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Case& c : cases) {
+            const int sourceWidth = int(std::ceil(c.x + kMostWidth * c.across)) + 1;
+            const int sourceHeight = int(std::ceil(c.y + kDestHeight * c.down)) + 1;
+            Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
+            for (size_t i = 0; i < sourcePixels.size(); ++i)
+                sourcePixels[i] = i % 53 == 7 ? RandomPixel(random) & 0xFEFFFFFFu : opaquePixel();
+            auto source = MakeImage(sourcePixels, sourceWidth);
+            Pixels destPixels(size_t(kMostWidth * kDestHeight));
+            for (size_t i = 0; i < destPixels.size(); ++i)
+                destPixels[i] = i % 47 == 5 ? RandomPixel(random) & 0xFEFFFFFFu : opaquePixel();
+            for (int width = 1; width <= kMostWidth; width = width == 8 ? kMostWidth - 17 : width + 1) {
+                const TRect<float> destRect(0, 0, float(width), kDestHeight);
+                const TRect<float> srcRect(c.x, c.y, width * c.across, kDestHeight * c.down);
+                const DrawnBothWays drawn = StretchBothWays(destPixels, kMostWidth, source.get(), destRect, srcRect,
+                                                            destRect, kLooks[0], true);
+                ASSERT_EQ(drawn.vector, drawn.expected) << target << ", " << c.name << ", " << width << " wide";
+                ASSERT_NE(drawn.vector, destPixels) << c.name << " draws something";
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
 // Sprite-sized filtered stretches, as particles draw them: small sources shrunk, kept and
 // enlarged by whole and fractional factors (one way across and another down among them, so
 // that both orders of the passes meet both kinds of column run) from whole and sub-pixel
