@@ -554,11 +554,40 @@ private:
                 scratch.slotRows[t] = slots + size_t(slot) * slotSize;
                 scratch.rowWeights[t] = uint16_t(rowTaps[t].weight);
             }
+            // The next rows of an enlargement that lie between the same two source rows are
+            // drawn with this one, from one read of the two rows' sums.
+            const int sharing = composite && count == 2 ? RowsSharingTaps(i) : 1;
+            if (sharing > 1) {
+                std::array<uint16_t, kMostSharingRows> weights0;
+                std::array<uint16_t, kMostSharingRows> weights1;
+                for (int r = 0; r < sharing; ++r) {
+                    weights0[size_t(r)] = uint16_t(RowTapsOf(i + r)[0].weight);
+                    weights1[size_t(r)] = uint16_t(RowTapsOf(i + r)[1].weight);
+                }
+                kernels.sumRowPairs(scratch.slotRows[0], scratch.slotRows[1], weights0.data(), weights1.data(),
+                                    size_t(sharing), mDestWidth, line, destStride);
+                i += sharing - 1;
+                line += size_t(sharing - 1) * destStride;
+                continue;
+            }
             kernels.sumRows(scratch.slotRows.data(), scratch.rowWeights.data(), count, mDestWidth,
                             scratch.samples.data(), composite ? line : nullptr);
             if (!composite)
                 finish(scratch.samples.data(), line);
         }
+    }
+
+    // How many destination rows from row i on (up to kMostSharingRows) take two shares of the
+    // same two source rows, in the same order.
+    static constexpr int kMostSharingRows = 16;
+    int RowsSharingTaps(int i) const
+    {
+        const RowTap* const taps = RowTapsOf(i);
+        int rows = 1;
+        while (i + rows < mDestHeight && rows < kMostSharingRows && RowTapCount(i + rows) == 2 &&
+               RowTapsOf(i + rows)[0].from == taps[0].from && RowTapsOf(i + rows)[1].from == taps[1].from)
+            ++rows;
+        return rows;
     }
 
     StretchGeometry mGeometry;

@@ -716,6 +716,73 @@ TEST(MemoryImageStretch, OpaquePixelsMatchScalar)
         GTEST_SKIP() << "no vector code on this processor";
 }
 
+// Enlargements draw the destination rows that lie between the same two source rows together,
+// two vectors of pixels at a time, and pass over the vectors that are clear in both source rows.
+// Sources in bands by destination column (clear, soft, opaque, then pixels of every alpha), whose
+// every third row has pixels of every alpha, enlarged by whole and fractional factors from whole
+// and sub-pixel origins, clipped or not, onto rows of every width up to past three of the widest
+// vectors and of a few widths below one, over opaque, mixed and clear destination rows: every
+// vector form must draw as the scalar one.
+TEST(MemoryImageStretch, EnlargedRowPairsMatchScalar)
+{
+    struct Scale {
+        const char* name;
+        float across, down; // source pixels a destination pixel
+        float x, y;         // source origin
+        bool clipped;       // the clip cuts a column and a row off each side
+    };
+    const Scale scales[] = {
+        {"4 times", 0.25f, 0.25f, 0, 0, false},
+        {"3 times across, 5 times down", 1 / 3.0f, 0.2f, 1, 2, false},
+        {"1.5 times", 2 / 3.0f, 2 / 3.0f, 0.25f, 0.5f, false},
+        {"2 times down only", 1, 0.5f, 0, 0, false},
+        {"4 times, clipped", 0.25f, 0.25f, 0.5f, 0.25f, true},
+    };
+    constexpr int kDestHeight = 9;
+    constexpr int kMostWidth = 52;
+    std::mt19937 random(2131);
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Scale& scale : scales) {
+            const int sourceWidth = int(std::ceil(scale.x + kMostWidth * scale.across)) + 2;
+            const int sourceHeight = int(std::ceil(scale.y + kDestHeight * scale.down)) + 2;
+            Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
+            for (size_t i = 0; i < sourcePixels.size(); ++i) {
+                const int y = int(i / size_t(sourceWidth));
+                const int band = int((float(i % size_t(sourceWidth)) - scale.x) / scale.across);
+                uint32_t alpha = 0;
+                if (band >= 18 && band < 22)
+                    alpha = 1 + uint32_t(random() % 254);
+                else if (band >= 22 && band < 60)
+                    alpha = 255;
+                const uint32_t rgb = random() & 0xFFFFFF;
+                sourcePixels[i] = y % 3 == 2 || band >= 60 ? RandomPixel(random) : alpha << 24 | rgb;
+            }
+            auto source = MakeImage(sourcePixels, sourceWidth);
+            // Opaque, mixed and clear rows in turn.
+            Pixels destPixels(size_t((kMostWidth + 2) * (kDestHeight + 2)));
+            for (size_t i = 0; i < destPixels.size(); ++i) {
+                const size_t row = i / size_t(kMostWidth + 2);
+                const uint32_t p = RandomPixel(random);
+                destPixels[i] = row % 3 == 0 ? p | 0xFF000000u : row % 3 == 2 ? p & 0xFFFFFF : p;
+            }
+            for (int width = 1; width <= kMostWidth; width = width == 8 ? kMostWidth - 17 : width + 1) {
+                const TRect<float> destRect(1, 1, float(width), kDestHeight);
+                const TRect<float> srcRect(scale.x, scale.y, width * scale.across, kDestHeight * scale.down);
+                const TRect<float> clip = scale.clipped ? TRect<float>(2, 2, float(width) - 2, kDestHeight - 2)
+                                                        : TRect<float>(0, 0, kMostWidth + 2, kDestHeight + 2);
+                const DrawnBothWays drawn = StretchBothWays(destPixels, kMostWidth + 2, source.get(), destRect,
+                                                            srcRect, clip, kLooks[0], false);
+                ASSERT_EQ(drawn.vector, drawn.expected) << target << ", " << scale.name << ", " << width << " wide";
+                // The narrow ones lie in the clear band.
+                if (width > 8)
+                    ASSERT_NE(drawn.vector, destPixels) << scale.name << " draws something";
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
 // Opaque texels over opaque pixels take a form of their own in the nearest-pixel rows, a byte a
 // channel: opaque sources and destinations whose channels are 0, 1, 2, 127, 128, 254 or 255 (so
 // that every channel meets destination channels below, equal to and above it), with a translucent
