@@ -816,11 +816,17 @@ size_t NearestHalfRow(uint32_t* dest, const uint32_t* source, size_t texels, siz
     const auto* next = static_cast<const char*>(ahead);
     const auto opaque = hn::Set(d, int32_t(0xFF000000u));
     constexpr size_t kLine = 64;
+    const size_t vectorBytes = 2 * lanes * sizeof(uint32_t);
     size_t j = 0;
     for (; j + lanes <= count && 2 * (j + lanes) <= texels; j += lanes) {
-        for (size_t at = 2 * j * sizeof(uint32_t); at < 2 * (j + lanes) * sizeof(uint32_t); at += kLine)
-            if (at < aheadBytes)
+        const size_t offset = 2 * j * sizeof(uint32_t);
+        if (offset + vectorBytes <= aheadBytes) {
+            for (size_t at = 0; at < vectorBytes; at += kLine)
+                __builtin_prefetch(next + offset + at, 0, 0);
+        } else {
+            for (size_t at = offset; at < offset + vectorBytes && at < aheadBytes; at += kLine)
                 __builtin_prefetch(next + at, 0, 0);
+        }
         const auto texel = hn::ConcatEven(d, hn::LoadU(d, from + 2 * j + lanes), hn::LoadU(d, from + 2 * j));
         auto* const out = reinterpret_cast<int32_t*>(dest + j);
         const auto before = hn::LoadU(d, out);

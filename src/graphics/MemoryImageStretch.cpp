@@ -759,8 +759,9 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
                                 last ? 0 : std::min(2 * width, halfTexels) * sizeof(uint32_t);
                             done = kernels->nearestHalfRow(line, sourceLine + columns[0], halfTexels, width,
                                                            ahead, aheadBytes);
-                            done += NearestWholeRow(*kernels, line + done, stride, 1, sourceLine, sourceWidth,
-                                                    columns + done, width - done);
+                            if (done < width)
+                                done += NearestWholeRow(*kernels, line + done, stride, 1, sourceLine, sourceWidth,
+                                                        columns + done, width - done);
                         } else {
                             done = NearestWholeRow(*kernels, line, stride, size_t(same), sourceLine,
                                                    sourceWidth, columns, width);
