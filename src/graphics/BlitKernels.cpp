@@ -417,7 +417,8 @@ void SumRows(const uint16_t* const* rows, const uint16_t* weights, size_t count,
 
 // Two vectors of 16-bit lanes holding bytes (every lane at most 255) as one vector of bytes, low
 // first. The lanes are packed as they are, without the masking that a general narrowing needs.
-template <class D16> HWY_INLINE hn::Vec<hn::Repartition<uint8_t, D16>> BytesOf(D16 d16, hn::Vec<D16> low, hn::Vec<D16> high)
+template <class D16>
+HWY_INLINE hn::Vec<hn::Repartition<uint8_t, D16>> BytesOf(D16 d16, hn::Vec<D16> low, hn::Vec<D16> high)
 {
     const hn::Repartition<uint8_t, D16> d8;
 #if HWY_TARGET == HWY_AVX3
@@ -437,8 +438,8 @@ template <class D16> HWY_INLINE hn::Vec<hn::Repartition<uint8_t, D16>> BytesOf(D
 // them whose pixels are clear in both rows is passed over for all of them (every weighted sum of
 // it is clear), and each destination row takes two vectors of pixels with one load and one
 // store. The last pixels, short of two vectors, go through SumRowsOf row by row.
-void SumRowPairs(const uint16_t* row0, const uint16_t* row1, const uint16_t* weights0, const uint16_t* weights1,
-                 size_t rowCount, size_t outputs, uint32_t* dest, size_t destStride)
+void SumRowPairs(const uint16_t* row0, const uint16_t* row1, const uint16_t* weights0,
+                 const uint16_t* weights1, size_t rowCount, size_t outputs, uint32_t* dest, size_t destStride)
 {
     const hn::ScalableTag<uint16_t> d16;
     using V = hn::Vec<decltype(d16)>;
@@ -689,7 +690,8 @@ template <class D> HWY_INLINE hn::Vec<D> OpaqueOverOpaque(D d, hn::Vec<D> texel,
 {
     const hn::Repartition<uint8_t, D> d8;
     const auto source = hn::BitCast(d8, texel);
-    const auto under = hn::BitCast(d8, hn::Or(hn::And(before, hn::Set(d, 0x00FFFF00)), hn::Set(d, int32_t(0xFF000000u))));
+    const auto under =
+        hn::BitCast(d8, hn::Or(hn::And(before, hn::Set(d, 0x00FFFF00)), hn::Set(d, int32_t(0xFF000000u))));
     return hn::BitCast(d, hn::Add(source, hn::VecFromMask(d8, hn::Lt(under, source))));
 }
 
@@ -804,9 +806,9 @@ size_t NearestRow(uint32_t* dest, size_t destStride, size_t rows, const uint32_t
 
 // nearestRow for one row that takes every other texel from source on: pixel j takes source[2 j],
 // where 2 j is below texels. Along the way the bytes from ahead on (the next row's texels,
-// aheadBytes of them) are prefetched, a cache line for each one read here, into the nearest
-// cache only: each is read once, and the destination row stays in the cache behind it. Opaque
-// texels over opaque pixels (a background reduced onto a screen) are drawn before any other test.
+// aheadBytes of them) are prefetched, a cache line for each one read here, as data read only
+// once. Opaque texels over opaque pixels (a background reduced onto a screen) are drawn before
+// any other test.
 size_t NearestHalfRow(uint32_t* dest, const uint32_t* source, size_t texels, size_t count, const void* ahead,
                       size_t aheadBytes)
 {
@@ -1219,9 +1221,9 @@ size_t OverFill(uint32_t* dest, size_t count, uint32_t source, uint32_t alpha)
 
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,    BlendRow,         NearestRow,
-                                     RotatedRow, HalveRow,   UprightRow, NearestBlendRows, NearestHalfRow,
-                                     PaletteRow, OverFill,   SumRowPairs};
+    static const BlitKernels kernels{Columns8,   ReduceRow, SumRows,    BlendRow,         NearestRow,
+                                     RotatedRow, HalveRow,  UprightRow, NearestBlendRows, NearestHalfRow,
+                                     PaletteRow, OverFill,  SumRowPairs};
     return &kernels;
 }
 

@@ -74,7 +74,8 @@ private:
 
         bool Same(int otherCount, double otherOrigin, double otherStep, int otherLimit) const
         {
-            return made && count == otherCount && origin == otherOrigin && step == otherStep && limit == otherLimit;
+            return made && count == otherCount && origin == otherOrigin && step == otherStep &&
+                   limit == otherLimit;
         }
     };
     struct Kept {
@@ -564,8 +565,8 @@ private:
                     weights0[size_t(r)] = uint16_t(RowTapsOf(i + r)[0].weight);
                     weights1[size_t(r)] = uint16_t(RowTapsOf(i + r)[1].weight);
                 }
-                kernels.sumRowPairs(scratch.slotRows[0], scratch.slotRows[1], weights0.data(), weights1.data(),
-                                    size_t(sharing), mDestWidth, line, destStride);
+                kernels.sumRowPairs(scratch.slotRows[0], scratch.slotRows[1], weights0.data(),
+                                    weights1.data(), size_t(sharing), mDestWidth, line, destStride);
                 i += sharing - 1;
                 line += size_t(sharing - 1) * destStride;
                 continue;
@@ -760,8 +761,8 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
                             done = kernels->nearestHalfRow(line, sourceLine + columns[0], halfTexels, width,
                                                            ahead, aheadBytes);
                             if (done < width)
-                                done += NearestWholeRow(*kernels, line + done, stride, 1, sourceLine, sourceWidth,
-                                                        columns + done, width - done);
+                                done += NearestWholeRow(*kernels, line + done, stride, 1, sourceLine,
+                                                        sourceWidth, columns + done, width - done);
                         } else {
                             done = NearestWholeRow(*kernels, line, stride, size_t(same), sourceLine,
                                                    sourceWidth, columns, width);

@@ -235,13 +235,15 @@ TEST(MemoryImageStretch, FastTakesEachLongStretchsOwnColumnsAndRows)
         const BlitPathScope scope(path);
         for (const Case& c : cases) {
             auto dest = MakeImage(Pixels(2 * kWidth, 0xFF000000), kWidth);
-            dest->StretchBlt(c.source, TRect<float>(0, 0, kWidth, 2), c.srcRect, TRect<float>(0, 0, kWidth, 2), kWhite,
-                             1, true);
+            dest->StretchBlt(c.source, TRect<float>(0, 0, kWidth, 2), c.srcRect,
+                             TRect<float>(0, 0, kWidth, 2), kWhite, 1, true);
             Pixels expected;
             for (const int row : c.rows)
                 for (int j = 0; j < kWidth; ++j)
-                    expected.push_back(0xFF000000u | uint32_t(row) << 16 | uint32_t(c.firstColumn + int(j * c.across)));
-            EXPECT_EQ(PixelsOf(*dest), expected) << c.name << (path == BlitPath::kScalar ? ", scalar" : ", vector");
+                    expected.push_back(0xFF000000u | uint32_t(row) << 16 |
+                                       uint32_t(c.firstColumn + int(j * c.across)));
+            EXPECT_EQ(PixelsOf(*dest), expected)
+                << c.name << (path == BlitPath::kScalar ? ", scalar" : ", vector");
         }
     }
 }
@@ -768,11 +770,13 @@ TEST(MemoryImageStretch, EnlargedRowPairsMatchScalar)
             for (int width = 1; width <= kMostWidth; width = width == 8 ? kMostWidth - 17 : width + 1) {
                 const TRect<float> destRect(1, 1, float(width), kDestHeight);
                 const TRect<float> srcRect(scale.x, scale.y, width * scale.across, kDestHeight * scale.down);
-                const TRect<float> clip = scale.clipped ? TRect<float>(2, 2, float(width) - 2, kDestHeight - 2)
-                                                        : TRect<float>(0, 0, kMostWidth + 2, kDestHeight + 2);
-                const DrawnBothWays drawn = StretchBothWays(destPixels, kMostWidth + 2, source.get(), destRect,
-                                                            srcRect, clip, kLooks[0], false);
-                ASSERT_EQ(drawn.vector, drawn.expected) << target << ", " << scale.name << ", " << width << " wide";
+                const TRect<float> clip = scale.clipped
+                                              ? TRect<float>(2, 2, float(width) - 2, kDestHeight - 2)
+                                              : TRect<float>(0, 0, kMostWidth + 2, kDestHeight + 2);
+                const DrawnBothWays drawn = StretchBothWays(destPixels, kMostWidth + 2, source.get(),
+                                                            destRect, srcRect, clip, kLooks[0], false);
+                ASSERT_EQ(drawn.vector, drawn.expected)
+                    << target << ", " << scale.name << ", " << width << " wide";
                 // The narrow ones lie in the clear band.
                 if (width > 8)
                     ASSERT_NE(drawn.vector, destPixels) << scale.name << " draws something";
@@ -797,8 +801,9 @@ TEST(MemoryImageStretch, NearestOpaqueOverOpaqueMatchesScalar)
         float x, y;         // source origin
     };
     const Case cases[] = {
-        {"reduced by 2", 2, 2, 0, 0}, {"reduced by 2 from an odd column", 2, 1, 3, 1}, {"by 1", 1, 1, 0, 0},
-        {"enlarged 3 times", 1 / 3.0f, 1 / 3.0f, 0, 0}, {"reduced by 3", 3, 1, 1, 0},
+        {"reduced by 2", 2, 2, 0, 0}, {"reduced by 2 from an odd column", 2, 1, 3, 1},
+        {"by 1", 1, 1, 0, 0},         {"enlarged 3 times", 1 / 3.0f, 1 / 3.0f, 0, 0},
+        {"reduced by 3", 3, 1, 1, 0},
     };
     constexpr int kDestHeight = 4;
     constexpr int kMostWidth = 52;
@@ -822,9 +827,10 @@ TEST(MemoryImageStretch, NearestOpaqueOverOpaqueMatchesScalar)
             for (int width = 1; width <= kMostWidth; width = width == 8 ? kMostWidth - 17 : width + 1) {
                 const TRect<float> destRect(0, 0, float(width), kDestHeight);
                 const TRect<float> srcRect(c.x, c.y, width * c.across, kDestHeight * c.down);
-                const DrawnBothWays drawn = StretchBothWays(destPixels, kMostWidth, source.get(), destRect, srcRect,
-                                                            destRect, kLooks[0], true);
-                ASSERT_EQ(drawn.vector, drawn.expected) << target << ", " << c.name << ", " << width << " wide";
+                const DrawnBothWays drawn = StretchBothWays(destPixels, kMostWidth, source.get(), destRect,
+                                                            srcRect, destRect, kLooks[0], true);
+                ASSERT_EQ(drawn.vector, drawn.expected)
+                    << target << ", " << c.name << ", " << width << " wide";
                 ASSERT_NE(drawn.vector, destPixels) << c.name << " draws something";
             }
         }
