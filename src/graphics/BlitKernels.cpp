@@ -415,6 +415,79 @@ void SumRows(const uint16_t* const* rows, const uint16_t* weights, size_t count,
         SumRowsOf<false>(rows, weights, count, outputs, samples);
 }
 
+// Two vectors of 16-bit lanes holding bytes (every lane at most 255) as one vector of bytes, low
+// first. The lanes are packed as they are, without the masking that a general narrowing needs.
+template <class D16>
+HWY_INLINE hn::Vec<hn::Repartition<uint8_t, D16>> BytesOf(D16 d16, hn::Vec<D16> low, hn::Vec<D16> high)
+{
+    const hn::Repartition<uint8_t, D16> d8;
+#if HWY_TARGET == HWY_AVX3
+    (void)d16;
+    const __m512i packed = _mm512_packus_epi16(low.raw, high.raw);
+    return hn::Vec<decltype(d8)>{_mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed)};
+#elif HWY_TARGET == HWY_AVX2
+    (void)d16;
+    return hn::Vec<decltype(d8)>{_mm256_permute4x64_epi64(_mm256_packus_epi16(low.raw, high.raw), 0xD8)};
+#else
+    return hn::ConcatEven(d8, hn::BitCast(d8, high), hn::BitCast(d8, low));
+#endif
+}
+
+// The destination rows of an enlargement that lie between the same two source rows, drawn
+// together: each vector of the two rows' channel sums is read once for all of them, a vector of
+// them whose pixels are clear in both rows is passed over for all of them (every weighted sum of
+// it is clear), and each destination row takes two vectors of pixels with one load and one
+// store. The last pixels, short of two vectors, go through SumRowsOf row by row.
+void SumRowPairs(const uint16_t* row0, const uint16_t* row1, const uint16_t* weights0,
+                 const uint16_t* weights1, size_t rowCount, size_t outputs, uint32_t* dest, size_t destStride)
+{
+    const hn::ScalableTag<uint16_t> d16;
+    using V = hn::Vec<decltype(d16)>;
+    const hn::Rebind<uint8_t, decltype(d16)> d8;
+    const hn::Repartition<uint8_t, decltype(d16)> dBytes;
+    const hn::Repartition<uint64_t, decltype(d16)> d64;
+    const size_t perVector = hn::Lanes(d16) / 4;
+    const size_t step = 2 * perVector;
+    const auto clearPixels = [&](V channels) {
+        return hn::AllTrue(d64, hn::Lt(hn::BitCast(d64, channels), hn::Set(d64, uint64_t(1) << 48)));
+    };
+    size_t k = 0;
+    for (; k + step <= outputs; k += step) {
+        const V first0 = hn::LoadU(d16, row0 + k * 4);
+        const V second0 = hn::LoadU(d16, row0 + (k + perVector) * 4);
+        const V first1 = hn::LoadU(d16, row1 + k * 4);
+        const V second1 = hn::LoadU(d16, row1 + (k + perVector) * 4);
+        if (clearPixels(hn::Or(hn::Or(first0, second0), hn::Or(first1, second1))))
+            continue;
+        for (size_t r = 0; r < rowCount; ++r) {
+            const V weight0 = hn::Set(d16, weights0[r]);
+            const V weight1 = hn::Set(d16, weights1[r]);
+            V first = hn::MulHigh(first0, weight0);
+            V firstLow = hn::Mul(first0, weight0);
+            AddWithCarry(first, firstLow, hn::MulHigh(first1, weight1), hn::Mul(first1, weight1));
+            V second = hn::MulHigh(second0, weight0);
+            V secondLow = hn::Mul(second0, weight0);
+            AddWithCarry(second, secondLow, hn::MulHigh(second1, weight1), hn::Mul(second1, weight1));
+            auto* const bytes = reinterpret_cast<uint8_t*>(dest + r * destStride + k);
+            if (AllOpaque(d16, first) && AllOpaque(d16, second)) {
+                hn::StoreU(BytesOf(d16, OpaqueLanes(d16, first), OpaqueLanes(d16, second)), dBytes, bytes);
+                continue;
+            }
+            const V firstDrawn = CompositeLanes(d16, first, hn::PromoteTo(d16, hn::LoadU(d8, bytes)));
+            const V secondDrawn =
+                CompositeLanes(d16, second, hn::PromoteTo(d16, hn::LoadU(d8, bytes + perVector * 4)));
+            hn::StoreU(BytesOf(d16, firstDrawn, secondDrawn), dBytes, bytes);
+        }
+    }
+    if (k == outputs)
+        return;
+    const uint16_t* const rows[2] = {row0 + k * 4, row1 + k * 4};
+    for (size_t r = 0; r < rowCount; ++r) {
+        const uint16_t weights[2] = {weights0[r], weights1[r]};
+        SumRowsOf<true>(rows, weights, 2, outputs - k, dest + r * destStride + k);
+    }
+}
+
 // The normal rule in one form for every colour: a channel c is first scaled to (c * pre) >> 8 and
 // then weighted by w * post; white has pre and post 256, a grey tint k pre k for red and blue and
 // post k for green, any other tint post k per channel. Red and green are truncated once after
@@ -610,6 +683,18 @@ size_t BlendRow(uint32_t* dest, const uint32_t* pixels, size_t count, const Blit
                          : BlendRowBy(dest, pixels, count, OverRule(d, look));
 }
 
+// Opaque texels over opaque pixels by the normal white rule, a byte a channel: the weight is 255,
+// so red and green become (d + 255 s) >> 8, which is s - 1 where d < s and s otherwise, and blue
+// (s x 255) >> 8, which is s - 1 where 0 < s (the same with d taken as 0); the alpha stays 255.
+template <class D> HWY_INLINE hn::Vec<D> OpaqueOverOpaque(D d, hn::Vec<D> texel, hn::Vec<D> before)
+{
+    const hn::Repartition<uint8_t, D> d8;
+    const auto source = hn::BitCast(d8, texel);
+    const auto under =
+        hn::BitCast(d8, hn::Or(hn::And(before, hn::Set(d, 0x00FFFF00)), hn::Set(d, int32_t(0xFF000000u))));
+    return hn::BitCast(d, hn::Add(source, hn::VecFromMask(d8, hn::Lt(under, source))));
+}
+
 // The nearest stretch's rule for one vector of texels over the pixels from dest on, in rows rows
 // destStride pixels apart that take the same texels.
 template <class D>
@@ -632,6 +717,10 @@ HWY_INLINE void NearestOver(D d, hn::Vec<D> texel, uint32_t* dest, size_t destSt
         const V before = hn::LoadU(d, out);
         const V destAlpha = top(before);
         if (hn::AllTrue(d, hn::Eq(destAlpha, k(255)))) {
+            if (hn::AllTrue(d, hn::Eq(a, k(255)))) {
+                hn::StoreU(OpaqueOverOpaque(d, texel, before), d, out);
+                continue;
+            }
             // Over opaque pixels: the alpha stays 255, red and green become (d x (256 - a) + s x a) >> 8
             // and blue the two products shifted apart and added. Each pixel's red and blue, and its
             // alpha and green, are multiplied as pairs of 16-bit lanes (every sum fits); alpha 0
@@ -717,7 +806,9 @@ size_t NearestRow(uint32_t* dest, size_t destStride, size_t rows, const uint32_t
 
 // nearestRow for one row that takes every other texel from source on: pixel j takes source[2 j],
 // where 2 j is below texels. Along the way the bytes from ahead on (the next row's texels,
-// aheadBytes of them) are prefetched, a cache line for each one read here.
+// aheadBytes of them) are prefetched, a cache line for each one read here, as data read only
+// once. Opaque texels over opaque pixels (a background reduced onto a screen) are drawn before
+// any other test.
 size_t NearestHalfRow(uint32_t* dest, const uint32_t* source, size_t texels, size_t count, const void* ahead,
                       size_t aheadBytes)
 {
@@ -725,13 +816,26 @@ size_t NearestHalfRow(uint32_t* dest, const uint32_t* source, size_t texels, siz
     const size_t lanes = hn::Lanes(d);
     const auto* from = reinterpret_cast<const int32_t*>(source);
     const auto* next = static_cast<const char*>(ahead);
+    const auto opaque = hn::Set(d, int32_t(0xFF000000u));
     constexpr size_t kLine = 64;
+    const size_t vectorBytes = 2 * lanes * sizeof(uint32_t);
     size_t j = 0;
     for (; j + lanes <= count && 2 * (j + lanes) <= texels; j += lanes) {
-        for (size_t at = 2 * j * sizeof(uint32_t); at < 2 * (j + lanes) * sizeof(uint32_t); at += kLine)
-            if (at < aheadBytes)
-                __builtin_prefetch(next + at);
+        const size_t offset = 2 * j * sizeof(uint32_t);
+        if (offset + vectorBytes <= aheadBytes) {
+            for (size_t at = 0; at < vectorBytes; at += kLine)
+                __builtin_prefetch(next + offset + at, 0, 0);
+        } else {
+            for (size_t at = offset; at < offset + vectorBytes && at < aheadBytes; at += kLine)
+                __builtin_prefetch(next + at, 0, 0);
+        }
         const auto texel = hn::ConcatEven(d, hn::LoadU(d, from + 2 * j + lanes), hn::LoadU(d, from + 2 * j));
+        auto* const out = reinterpret_cast<int32_t*>(dest + j);
+        const auto before = hn::LoadU(d, out);
+        if (hn::AllTrue(d, hn::Eq(hn::And(hn::And(texel, before), opaque), opaque))) {
+            hn::StoreU(OpaqueOverOpaque(d, texel, before), d, out);
+            continue;
+        }
         NearestOver(d, texel, dest + j, 0, 1);
     }
     return j;
@@ -1117,9 +1221,9 @@ size_t OverFill(uint32_t* dest, size_t count, uint32_t source, uint32_t alpha)
 
 const BlitKernels* KernelsOfTarget()
 {
-    static const BlitKernels kernels{Columns8,   ReduceRow,  SumRows,    BlendRow,         NearestRow,
-                                     RotatedRow, HalveRow,   UprightRow, NearestBlendRows, NearestHalfRow,
-                                     PaletteRow, OverFill};
+    static const BlitKernels kernels{Columns8,   ReduceRow, SumRows,    BlendRow,         NearestRow,
+                                     RotatedRow, HalveRow,  UprightRow, NearestBlendRows, NearestHalfRow,
+                                     PaletteRow, OverFill,  SumRowPairs};
     return &kernels;
 }
 

@@ -109,6 +109,13 @@ struct BlitKernels {
     // 255) over count pixels from dest on by the fill's rule, OverM1. Draws the whole vectors of
     // count pixels and returns how many pixels that was.
     size_t (*overFill)(uint32_t* dest, size_t count, uint32_t source, uint32_t alpha);
+    // sumRows with dest for rowCount destination rows, from dest on and destStride pixels apart,
+    // that all take the same two rows of 16-bit channels: row r takes, per channel, the upper half
+    // of row0[i] times weights0[r] plus row1[i] times weights1[r] (below 2^32), composited over it.
+    // The two rows are read in whole vectors, as sumRows reads them. Draws all outputs of every row.
+    void (*sumRowPairs)(const uint16_t* row0, const uint16_t* row1, const uint16_t* weights0,
+                        const uint16_t* weights1, size_t rowCount, size_t outputs, uint32_t* dest,
+                        size_t destStride);
 };
 
 // The routines for the best instruction set the processor has, or nullptr when that is plain

@@ -253,7 +253,7 @@ uint32_t* DDImage::GetBits()
     if (mNoLock || !LockSurface())
         return nullptr;
     const size_t count = size_t(mWidth) * size_t(mHeight);
-    std::unique_ptr<uint32_t[]> bits(new uint32_t[count + 1]);
+    PixelArray bits = NewPixelArray(count + 1);
     bits[count] = kBitsSentinel;
     const SurfacePixels::Target target(mLockedDesc);
     const bool keyed = mSurface->HasColorKey();

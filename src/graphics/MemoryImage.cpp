@@ -34,6 +34,15 @@ std::unique_ptr<T[]> CopyBuffer(const std::unique_ptr<T[]>& source, size_t count
     return copy;
 }
 
+PixelArray CopyBuffer(const PixelArray& source, size_t count)
+{
+    if (!source)
+        return nullptr;
+    PixelArray copy = NewPixelArray(count);
+    std::memcpy(copy.get(), source.get(), count * sizeof(uint32_t));
+    return copy;
+}
+
 const NativeDisplay& HostlessDisplay()
 {
     static const NativeDisplay display = [] {
@@ -102,7 +111,19 @@ int AlphaClass(uint32_t pixel)
     return alpha == 0 ? 0 : alpha == 255 ? 1 : 2;
 }
 
+constexpr std::align_val_t kPixelAlignment{64};
+
 } // namespace
+
+void PixelArrayDelete::operator()(uint32_t* pixels) const
+{
+    ::operator delete[](pixels, kPixelAlignment);
+}
+
+PixelArray NewPixelArray(size_t count)
+{
+    return PixelArray(new (kPixelAlignment) uint32_t[count]);
+}
 
 MemoryImage::MemoryImage() : MemoryImage(GetImageHost()) {}
 
@@ -165,7 +186,7 @@ size_t MemoryImage::PixelCount() const
 void MemoryImage::AllocateBits()
 {
     const size_t pixels = PixelCount();
-    mBits.reset(new uint32_t[pixels + 1]);
+    mBits = NewPixelArray(pixels + 1);
     mBits[pixels] = kBitsSentinel;
 }
 
@@ -480,7 +501,7 @@ void MemoryImage::SetBits(const uint32_t* bits, int width, int height, bool comm
         mBits.reset();
         mWidth = width;
         mHeight = height;
-        mBits.reset(new uint32_t[pixels + 1]);
+        mBits = NewPixelArray(pixels + 1);
     }
     const size_t pixels = PixelCount();
     std::memcpy(mBits.get(), bits, pixels * sizeof(uint32_t));

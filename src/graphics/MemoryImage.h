@@ -19,6 +19,16 @@ class NativeDisplay;
 // Written after the last pixel of every pixel buffer, to catch overruns.
 inline constexpr uint32_t kBitsSentinel = 0x4BEEFADE;
 
+// An image's pixel array starts on a cache line, so that the vector row routines' loads and
+// stores never straddle two lines in an image whose rows are a whole number of lines long.
+struct PixelArrayDelete {
+    void operator()(uint32_t* pixels) const;
+};
+using PixelArray = std::unique_ptr<uint32_t[], PixelArrayDelete>;
+
+// count pixels, not set.
+PixelArray NewPixelArray(size_t count);
+
 // Texture option bits set by the resource loader and read by the 3-D side.
 enum TextureFlags : uint32_t {
     TextureFlag_MinimizeSubdivisions = 1,
@@ -142,7 +152,7 @@ public:
     void DeleteTextureData();
     const NativeDisplay& GetHostDisplay() const;
 
-    std::unique_ptr<uint32_t[]> mBits;
+    PixelArray mBits;
     int mBitsChangedCount = 0;
     std::unique_ptr<ImageTextureSet> mTextureData;
     uint32_t mTextureFlags = 0;

@@ -36,8 +36,8 @@ void NearestIndices(Index* indices, int count, double origin, double step, int l
 
 // The column or row indices of nearest stretches. A frame draws thousands of small ones
 // (particles) at a few sizes, from the same whole textures: the indices of each length up to
-// kMostKept are kept and made again only when the stretch differs; longer ones go to memory
-// that only grows.
+// kMostKept are kept and made again only when the stretch differs. Of longer ones (a screen
+// reduced every frame) the last is kept likewise, in memory that only grows.
 template <typename Index> class NearestIndexTables {
 public:
     const Index* Of(int count, double origin, double step, int limit)
@@ -46,33 +46,46 @@ public:
             if (size_t(count) > mLongRoom) {
                 mLongRoom = std::max(size_t(count), 2 * mLongRoom);
                 mLong.reset(new Index[mLongRoom]);
+                mLongMade = Made{};
             }
-            NearestIndices(mLong.get(), count, origin, step, limit);
+            if (!mLongMade.Same(count, origin, step, limit)) {
+                NearestIndices(mLong.get(), count, origin, step, limit);
+                mLongMade = Made{true, count, origin, step, limit};
+            }
             return mLong.get();
         }
         Kept& kept = mKept[size_t(count) - 1];
-        if (!(kept.made && kept.origin == origin && kept.step == step && kept.limit == limit)) {
+        if (!kept.made.Same(count, origin, step, limit)) {
             NearestIndices(kept.indices.data(), count, origin, step, limit);
-            kept.made = true;
-            kept.origin = origin;
-            kept.step = step;
-            kept.limit = limit;
+            kept.made = Made{true, count, origin, step, limit};
         }
         return kept.indices.data();
     }
 
 private:
     static constexpr int kMostKept = 64;
-    struct Kept {
+    // The stretch that a table was made for.
+    struct Made {
         bool made = false;
+        int count = 0;
         double origin = 0;
         double step = 0;
         int limit = 0;
+
+        bool Same(int otherCount, double otherOrigin, double otherStep, int otherLimit) const
+        {
+            return made && count == otherCount && origin == otherOrigin && step == otherStep &&
+                   limit == otherLimit;
+        }
+    };
+    struct Kept {
+        Made made;
         std::array<Index, kMostKept> indices;
     };
     std::array<Kept, kMostKept> mKept;
     std::unique_ptr<Index[]> mLong;
     size_t mLongRoom = 0;
+    Made mLongMade;
 };
 
 // Blue, green, red and alpha sums of one destination pixel.
@@ -542,11 +555,40 @@ private:
                 scratch.slotRows[t] = slots + size_t(slot) * slotSize;
                 scratch.rowWeights[t] = uint16_t(rowTaps[t].weight);
             }
+            // The next rows of an enlargement that lie between the same two source rows are
+            // drawn with this one, from one read of the two rows' sums.
+            const int sharing = composite && count == 2 ? RowsSharingTaps(i) : 1;
+            if (sharing > 1) {
+                std::array<uint16_t, kMostSharingRows> weights0;
+                std::array<uint16_t, kMostSharingRows> weights1;
+                for (int r = 0; r < sharing; ++r) {
+                    weights0[size_t(r)] = uint16_t(RowTapsOf(i + r)[0].weight);
+                    weights1[size_t(r)] = uint16_t(RowTapsOf(i + r)[1].weight);
+                }
+                kernels.sumRowPairs(scratch.slotRows[0], scratch.slotRows[1], weights0.data(),
+                                    weights1.data(), size_t(sharing), mDestWidth, line, destStride);
+                i += sharing - 1;
+                line += size_t(sharing - 1) * destStride;
+                continue;
+            }
             kernels.sumRows(scratch.slotRows.data(), scratch.rowWeights.data(), count, mDestWidth,
                             scratch.samples.data(), composite ? line : nullptr);
             if (!composite)
                 finish(scratch.samples.data(), line);
         }
+    }
+
+    // How many destination rows from row i on (up to kMostSharingRows) take two shares of the
+    // same two source rows, in the same order.
+    static constexpr int kMostSharingRows = 16;
+    int RowsSharingTaps(int i) const
+    {
+        const RowTap* const taps = RowTapsOf(i);
+        int rows = 1;
+        while (i + rows < mDestHeight && rows < kMostSharingRows && RowTapCount(i + rows) == 2 &&
+               RowTapsOf(i + rows)[0].from == taps[0].from && RowTapsOf(i + rows)[1].from == taps[1].from)
+            ++rows;
+        return rows;
     }
 
     StretchGeometry mGeometry;
@@ -718,8 +760,9 @@ void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, con
                                 last ? 0 : std::min(2 * width, halfTexels) * sizeof(uint32_t);
                             done = kernels->nearestHalfRow(line, sourceLine + columns[0], halfTexels, width,
                                                            ahead, aheadBytes);
-                            done += NearestWholeRow(*kernels, line + done, stride, 1, sourceLine, sourceWidth,
-                                                    columns + done, width - done);
+                            if (done < width)
+                                done += NearestWholeRow(*kernels, line + done, stride, 1, sourceLine,
+                                                        sourceWidth, columns + done, width - done);
                         } else {
                             done = NearestWholeRow(*kernels, line, stride, size_t(same), sourceLine,
                                                    sourceWidth, columns, width);

@@ -203,6 +203,51 @@ TEST(MemoryImageStretch, FastTakesEachStretchsOwnColumnsAndRows)
     }
 }
 
+// The same past the lengths whose tables are kept each (a screen reduced every frame): only the
+// last long table is kept, and it is made again for another origin, step or source.
+TEST(MemoryImageStretch, FastTakesEachLongStretchsOwnColumnsAndRows)
+{
+    constexpr int kWidth = 70;
+    const auto sourceOf = [](int width, int height) {
+        Pixels pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(0xFF000000u | uint32_t(y) << 16 | uint32_t(x));
+        return MakeImage(pixels, width);
+    };
+    auto wide = sourceOf(150, 4);
+    auto narrow = sourceOf(110, 3);
+    struct Case {
+        const char* name;
+        MemoryImage* source;
+        TRect<float> srcRect;
+        int firstColumn;
+        float across; // source columns a destination column
+        int rows[2];
+    };
+    const Case cases[] = {
+        {"by 2", wide.get(), {0, 0, 2 * kWidth, 4}, 0, 2, {0, 2}},
+        {"by 2 from column 1", wide.get(), {1, 0, 2 * kWidth, 4}, 1, 2, {0, 2}},
+        {"by 1.5 from another source", narrow.get(), {0, 0, 1.5f * kWidth, 3}, 0, 1.5f, {0, 1}},
+        {"by 2 again", wide.get(), {0, 0, 2 * kWidth, 4}, 0, 2, {0, 2}},
+    };
+    for (const BlitPath path : {BlitPath::kScalar, BlitPath::kFastest}) {
+        const BlitPathScope scope(path);
+        for (const Case& c : cases) {
+            auto dest = MakeImage(Pixels(2 * kWidth, 0xFF000000), kWidth);
+            dest->StretchBlt(c.source, TRect<float>(0, 0, kWidth, 2), c.srcRect,
+                             TRect<float>(0, 0, kWidth, 2), kWhite, 1, true);
+            Pixels expected;
+            for (const int row : c.rows)
+                for (int j = 0; j < kWidth; ++j)
+                    expected.push_back(0xFF000000u | uint32_t(row) << 16 |
+                                       uint32_t(c.firstColumn + int(j * c.across)));
+            EXPECT_EQ(PixelsOf(*dest), expected)
+                << c.name << (path == BlitPath::kScalar ? ", scalar" : ", vector");
+        }
+    }
+}
+
 TEST(MemoryImageStretch, FastTurnsAPalettizedSourceInto32Bits)
 {
     auto source = MakeImage({0xFF000000, 0xFFFFFFFF});
@@ -666,6 +711,127 @@ TEST(MemoryImageStretch, OpaquePixelsMatchScalar)
                         << target << ", " << scale.name << ", source " << int(kind) << ", " << width << " wide";
                     ASSERT_NE(drawn.vector, destPixels) << scale.name << " draws something";
                 }
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
+// Enlargements draw the destination rows that lie between the same two source rows together,
+// two vectors of pixels at a time, and pass over the vectors that are clear in both source rows.
+// Sources in bands by destination column (clear, soft, opaque, then pixels of every alpha), whose
+// every third row has pixels of every alpha, enlarged by whole and fractional factors from whole
+// and sub-pixel origins, clipped or not, onto rows of every width up to past three of the widest
+// vectors and of a few widths below one, over opaque, mixed and clear destination rows: every
+// vector form must draw as the scalar one.
+TEST(MemoryImageStretch, EnlargedRowPairsMatchScalar)
+{
+    struct Scale {
+        const char* name;
+        float across, down; // source pixels a destination pixel
+        float x, y;         // source origin
+        bool clipped;       // the clip cuts a column and a row off each side
+    };
+    const Scale scales[] = {
+        {"4 times", 0.25f, 0.25f, 0, 0, false},
+        {"3 times across, 5 times down", 1 / 3.0f, 0.2f, 1, 2, false},
+        {"1.5 times", 2 / 3.0f, 2 / 3.0f, 0.25f, 0.5f, false},
+        {"2 times down only", 1, 0.5f, 0, 0, false},
+        {"4 times, clipped", 0.25f, 0.25f, 0.5f, 0.25f, true},
+    };
+    constexpr int kDestHeight = 9;
+    constexpr int kMostWidth = 52;
+    std::mt19937 random(2131);
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Scale& scale : scales) {
+            const int sourceWidth = int(std::ceil(scale.x + kMostWidth * scale.across)) + 2;
+            const int sourceHeight = int(std::ceil(scale.y + kDestHeight * scale.down)) + 2;
+            Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
+            for (size_t i = 0; i < sourcePixels.size(); ++i) {
+                const int y = int(i / size_t(sourceWidth));
+                const int band = int((float(i % size_t(sourceWidth)) - scale.x) / scale.across);
+                uint32_t alpha = 0;
+                if (band >= 18 && band < 22)
+                    alpha = 1 + uint32_t(random() % 254);
+                else if (band >= 22 && band < 60)
+                    alpha = 255;
+                const uint32_t rgb = random() & 0xFFFFFF;
+                sourcePixels[i] = y % 3 == 2 || band >= 60 ? RandomPixel(random) : alpha << 24 | rgb;
+            }
+            auto source = MakeImage(sourcePixels, sourceWidth);
+            // Opaque, mixed and clear rows in turn.
+            Pixels destPixels(size_t((kMostWidth + 2) * (kDestHeight + 2)));
+            for (size_t i = 0; i < destPixels.size(); ++i) {
+                const size_t row = i / size_t(kMostWidth + 2);
+                const uint32_t p = RandomPixel(random);
+                destPixels[i] = row % 3 == 0 ? p | 0xFF000000u : row % 3 == 2 ? p & 0xFFFFFF : p;
+            }
+            for (int width = 1; width <= kMostWidth; width = width == 8 ? kMostWidth - 17 : width + 1) {
+                const TRect<float> destRect(1, 1, float(width), kDestHeight);
+                const TRect<float> srcRect(scale.x, scale.y, width * scale.across, kDestHeight * scale.down);
+                const TRect<float> clip = scale.clipped
+                                              ? TRect<float>(2, 2, float(width) - 2, kDestHeight - 2)
+                                              : TRect<float>(0, 0, kMostWidth + 2, kDestHeight + 2);
+                const DrawnBothWays drawn = StretchBothWays(destPixels, kMostWidth + 2, source.get(),
+                                                            destRect, srcRect, clip, kLooks[0], false);
+                ASSERT_EQ(drawn.vector, drawn.expected)
+                    << target << ", " << scale.name << ", " << width << " wide";
+                // The narrow ones lie in the clear band.
+                if (width > 8)
+                    ASSERT_NE(drawn.vector, destPixels) << scale.name << " draws something";
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
+// Opaque texels over opaque pixels take a form of their own in the nearest-pixel rows, a byte a
+// channel: opaque sources and destinations whose channels are 0, 1, 2, 127, 128, 254 or 255 (so
+// that every channel meets destination channels below, equal to and above it), with a translucent
+// or clear texel in some vectors and a translucent destination pixel under others, reduced by 2
+// across (every other texel), kept, enlarged and reduced by 3, at every tail length of the
+// vectors and a few widths below one, by every vector form as by the scalar one.
+TEST(MemoryImageStretch, NearestOpaqueOverOpaqueMatchesScalar)
+{
+    struct Case {
+        const char* name;
+        float across, down; // source pixels a destination pixel
+        float x, y;         // source origin
+    };
+    const Case cases[] = {
+        {"reduced by 2", 2, 2, 0, 0}, {"reduced by 2 from an odd column", 2, 1, 3, 1},
+        {"by 1", 1, 1, 0, 0},         {"enlarged 3 times", 1 / 3.0f, 1 / 3.0f, 0, 0},
+        {"reduced by 3", 3, 1, 1, 0},
+    };
+    constexpr int kDestHeight = 4;
+    constexpr int kMostWidth = 52;
+    std::mt19937 random(2133);
+    const auto opaquePixel = [&]() {
+        const uint32_t levels[] = {0, 1, 2, 127, 128, 254, 255};
+        const auto channel = [&]() { return levels[random() % std::size(levels)]; };
+        return 0xFF000000u | channel() << 16 | channel() << 8 | channel();
+    };
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Case& c : cases) {
+            const int sourceWidth = int(std::ceil(c.x + kMostWidth * c.across)) + 1;
+            const int sourceHeight = int(std::ceil(c.y + kDestHeight * c.down)) + 1;
+            Pixels sourcePixels(size_t(sourceWidth * sourceHeight));
+            for (size_t i = 0; i < sourcePixels.size(); ++i)
+                sourcePixels[i] = i % 53 == 7 ? RandomPixel(random) & 0xFEFFFFFFu : opaquePixel();
+            auto source = MakeImage(sourcePixels, sourceWidth);
+            Pixels destPixels(size_t(kMostWidth * kDestHeight));
+            for (size_t i = 0; i < destPixels.size(); ++i)
+                destPixels[i] = i % 47 == 5 ? RandomPixel(random) & 0xFEFFFFFFu : opaquePixel();
+            for (int width = 1; width <= kMostWidth; width = width == 8 ? kMostWidth - 17 : width + 1) {
+                const TRect<float> destRect(0, 0, float(width), kDestHeight);
+                const TRect<float> srcRect(c.x, c.y, width * c.across, kDestHeight * c.down);
+                const DrawnBothWays drawn = StretchBothWays(destPixels, kMostWidth, source.get(), destRect,
+                                                            srcRect, destRect, kLooks[0], true);
+                ASSERT_EQ(drawn.vector, drawn.expected)
+                    << target << ", " << c.name << ", " << width << " wide";
+                ASSERT_NE(drawn.vector, destPixels) << c.name << " draws something";
             }
         }
     });

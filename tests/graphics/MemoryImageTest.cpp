@@ -98,6 +98,21 @@ TEST(MemoryImage, CreateGivesZeroPixelsAndTheSentinel)
     EXPECT_TRUE(image.mHasAlpha);
 }
 
+// The vector row routines count on pixel arrays that start on a cache line, however they are made.
+TEST(MemoryImage, PixelsStartOnACacheLine)
+{
+    const auto onALine = [](const uint32_t* bits) { return reinterpret_cast<uintptr_t>(bits) % 64 == 0; };
+    MemoryImage created(nullptr);
+    created.Create(3, 5);
+    EXPECT_TRUE(onALine(created.GetBits()));
+    MemoryImage set(nullptr);
+    const std::vector<uint32_t> pixels(7 * 3, 0xFF00FF00);
+    set.SetBits(pixels.data(), 7, 3, true);
+    EXPECT_TRUE(onALine(set.GetBits()));
+    MemoryImage copy(set);
+    EXPECT_TRUE(onALine(copy.GetBits()));
+}
+
 TEST(MemoryImage, CreateOverADrawnPictureStartsEmpty)
 {
     // The same pixel count (kept buffer), another shape of it, more and fewer pixels.
