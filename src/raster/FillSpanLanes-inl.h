@@ -528,6 +528,46 @@ template <class Format, int kEntry> struct TexturedLanes {
     static bool FillsFlat(const uint32_t*, const uint32_t*, uint32_t&) { return false; }
     static bool BlendsFlat(const uint32_t*, const uint32_t*, V&, V&) { return false; }
 
+    // Nearest routines without vertex colour lay one colour over a span whose pixels all read one
+    // texel, as a one-texel picture stretched over the screen (a screen fade) gives.
+    static constexpr bool kLaysOneTexel = !kBilinear && !kVertexColor;
+
+    // Whether every pixel of the span reads one texel: u and v move linearly without wrapping and
+    // keep their whole parts from the first pixel to the last.
+    static bool ReadsOneTexel(int64_t count, const uint32_t* value, const uint32_t* step,
+                              const FillTexture& texture, uint32_t& texel)
+    {
+        for (int i = 0; i < 2; ++i) {
+            const int64_t first = value[kU + i];
+            const int64_t last = first + (count - 1) * int64_t{static_cast<int32_t>(step[kU + i])};
+            if (last < 0 || last > int64_t{0xFFFFFFFF} || (first >> 16) != (last >> 16))
+                return false;
+        }
+        texel = FetchTexel(texture, value[kU], value[kU + 1]);
+        return true;
+    }
+
+    // What the scalar pixel lays for a texel: nothing (false), or the straight colour with its
+    // alpha, written opaque at kOpaqueAlpha and above and blended below it.
+    static bool LaidColor(uint32_t texel, const Modulation& m, uint32_t& color, uint32_t& alpha)
+    {
+        if constexpr (!kModulated) {
+            color = texel & 0x00FFFFFF;
+            alpha = kAlpha ? texel >> 24 : 255;
+            return !kAlpha || alpha > kSkipAlpha;
+        } else {
+            color = ModulateColor(texel, m.r, m.g, m.b);
+            if constexpr (kAlpha) {
+                alpha = ((texel >> 24) * m.a) >> 8;
+                return (texel >> 24) > kSkipAlpha && alpha > kSkipAlpha;
+            } else {
+                // No lower threshold here: every alpha below the opaque one blends, 0 included.
+                alpha = (m.a * 255) >> 8;
+                return true;
+            }
+        }
+    }
+
     // How the whole vectors of a span may read their texels. The checks hold when u and v move
     // without wrapping (and, filtered, without reaching the negative cells of the arithmetic
     // shift), so the largest row and column bound every index the span reads.
@@ -630,6 +670,56 @@ template <typename Pixel> void FillPixels(Pixel* pixel, int64_t count, Pixel val
             hn::StoreU(v, d, pixel + i);
     }
     hn::StoreU(v, d, pixel + count - lanes);
+}
+
+// Lays one premultiplied source term with one alpha over count pixels, as the format's scalar
+// blend does pixel by pixel: whole vectors, then the last pixels through a vector-sized copy.
+template <class Format>
+void BlendPixels(typename LaneFormat<Format>::Pixel* pixel, int64_t count, uint32_t alpha, uint32_t source)
+{
+    using LF = LaneFormat<Format>;
+    using Pixel = typename LF::Pixel;
+    const D d;
+    const int64_t lanes = static_cast<int64_t>(hn::Lanes(d));
+    const V sa = K(alpha);
+    const V p = K(source);
+    const M all = hn::FirstN(d, static_cast<size_t>(lanes));
+    int64_t i = 0;
+    for (; i + lanes <= count; i += lanes)
+        LF::Store(LF::Blend(LF::Load(pixel + i), sa, p, all), pixel + i);
+    if (i < count) {
+        const int64_t rest = count - i;
+        HWY_ALIGN Pixel tail[HWY_MAX_BYTES / sizeof(uint32_t)];
+        LF::Store(hn::Zero(d), tail);
+        for (int64_t j = 0; j < rest; ++j)
+            tail[j] = pixel[i + j];
+        LF::Store(LF::Blend(LF::Load(tail), sa, p, hn::FirstN(d, static_cast<size_t>(rest))), tail);
+        for (int64_t j = 0; j < rest; ++j)
+            pixel[i + j] = tail[j];
+    }
+}
+
+// Draws a span whose pixels all read one texel as the one colour the scalar pixel makes of it,
+// without reading a texel a pixel; false, drawing nothing, for a span that reads more than one.
+template <class Format, int kEntry>
+bool LayOneTexel(void* pixels, int64_t count, const uint32_t* value, const uint32_t* step,
+                 const SpanContext& context)
+{
+    using Lanes = TexturedLanes<Format, kEntry>;
+    using Pixel = typename LaneFormat<Format>::Pixel;
+    uint32_t texel = 0;
+    if (!Lanes::ReadsOneTexel(count, value, step, *context.texture, texel))
+        return false;
+    uint32_t color = 0;
+    uint32_t alpha = 0;
+    if (!Lanes::LaidColor(texel, context.drawColor, color, alpha))
+        return true;
+    auto* pixel = static_cast<Pixel*>(pixels);
+    if (alpha >= kOpaqueAlpha)
+        FillPixels(pixel, count, static_cast<Pixel>(Format::OpaquePacked(color)));
+    else
+        BlendPixels<Format>(pixel, count, alpha, PremultiplyColor(color, alpha));
+    return true;
 }
 
 // Whether a lane operation's spans skip the vectors that draw nothing: only whole-pixel ones with

@@ -114,6 +114,10 @@ void TexturedSpan(void* pixels, int64_t count, const uint32_t* value, const uint
         }
         return;
     }
+    if constexpr (wide::TexturedLanes<Format, kEntry>::kLaysOneTexel) {
+        if (wide::LayOneTexel<Format, kEntry>(pixels, count, value, step, context))
+            return;
+    }
     DrawSpan<Format, narrow::TexturedLanes<Format, kEntry>, wide::TexturedLanes<Format, kEntry>>(
         pixels, count, value, step, context);
 }

@@ -633,6 +633,149 @@ TEST_F(FillSpansTest, FilteredSpansCrossingARowDrawLikeTheScalarPixel)
         GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
 }
 
+// Nearest spans whose pixels all read one texel (a one-texel picture stretched over the screen)
+// lay that texel's one colour: against the scalar operation on a table of formats, entries
+// (plain, draw colour, alpha, both), texel and draw alphas on each side of the skip and opaque
+// thresholds, lengths with and without a tail, and spans that stay in one texel (either way, v
+// stepping too, past the texture's last texel, at a column below zero) or leave it by their last
+// pixel, wrap u past zero or start one texel over.
+TEST_F(FillSpansTest, OneTexelSpansDrawLikeTheScalarPixel)
+{
+    using Span = void (*)(void*, int64_t, const uint32_t*, const uint32_t*, const SpanContext&);
+    struct Entry {
+        int format;
+        int entry;
+        Span scalar;
+    };
+    static constexpr Entry kEntries[] = {{kPixelFormat8888, 16, &ScalarSpan<Format8888, 16>},
+                                         {kPixelFormat8888, 18, &ScalarSpan<Format8888, 18>},
+                                         {kPixelFormat8888, 24, &ScalarSpan<Format8888, 24>},
+                                         {kPixelFormat8888, 26, &ScalarSpan<Format8888, 26>},
+                                         {kPixelFormat888, 16, &ScalarSpan<Format888, 16>},
+                                         {kPixelFormat888, 18, &ScalarSpan<Format888, 18>},
+                                         {kPixelFormat888, 24, &ScalarSpan<Format888, 24>},
+                                         {kPixelFormat888, 26, &ScalarSpan<Format888, 26>},
+                                         {kPixelFormat565, 16, &ScalarSpan<Format565, 16>},
+                                         {kPixelFormat565, 18, &ScalarSpan<Format565, 18>},
+                                         {kPixelFormat565, 24, &ScalarSpan<Format565, 24>},
+                                         {kPixelFormat565, 26, &ScalarSpan<Format565, 26>},
+                                         {kPixelFormat555, 16, &ScalarSpan<Format555, 16>},
+                                         {kPixelFormat555, 18, &ScalarSpan<Format555, 18>},
+                                         {kPixelFormat555, 24, &ScalarSpan<Format555, 24>},
+                                         {kPixelFormat555, 26, &ScalarSpan<Format555, 26>}};
+    // Texel alpha and draw alpha.
+    static constexpr uint32_t kAlphas[][2] = {{0, 255},   {8, 255},   {9, 255}, {128, 255}, {239, 255},
+                                              {240, 255}, {255, 0},   {255, 1}, {255, 240}, {255, 241},
+                                              {128, 128}, {255, 255}, {60, 200}};
+    static constexpr int64_t kLengths[] = {1, 5, 8, 9, 16, 17, 33, 67};
+    enum class Place {
+        kInside,
+        kBackwards,
+        kLeaning,
+        kPastTheEnd,
+        kBelowZero,
+        kLeavesByOne,
+        kWraps,
+        kNextTexel
+    };
+    constexpr int kTextureWidth = 3;
+    constexpr int kTextureHeight = 2;
+    Random random(0x0E7E0000u);
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        const SpanTable* table = FastestSpanTable();
+        if (table == nullptr)
+            continue;
+        ++targetsTested;
+        for (const Entry& e : kEntries) {
+            const Span vector = (*table)[size_t(TriangleFillBlock(e.format) + e.entry)];
+            const int size = e.format == kPixelFormat565 || e.format == kPixelFormat555 ? 2 : 4;
+            for (const auto& alphas : kAlphas) {
+                std::vector<uint32_t> texels(size_t(kTextureWidth) * kTextureHeight);
+                for (uint32_t& texel : texels)
+                    texel = random.Alpha() << 24 | (random.Next() & 0xFFFFFF);
+                // The texel the spans read, in the middle of the last row.
+                texels[kTextureWidth + 1] = alphas[0] << 24 | (random.Next() & 0xFFFFFF);
+                FillTexture texture;
+                texture.texels = texels.data();
+                texture.width = kTextureWidth;
+                texture.height = kTextureHeight;
+                texture.pixelCount = uint32_t(texels.size());
+                SpanContext context;
+                context.texture = &texture;
+                context.drawColor = {alphas[1], 255, 200, 7};
+                for (const int64_t length : kLengths) {
+                    for (const Place place :
+                         {Place::kInside, Place::kBackwards, Place::kLeaning, Place::kPastTheEnd,
+                          Place::kBelowZero, Place::kLeavesByOne, Place::kWraps, Place::kNextTexel}) {
+                        // Inside: u crosses at most the whole of column 1, first to last pixel.
+                        const uint32_t reach = 0xFFFF - uint32_t(random.Below(0x100));
+                        const uint32_t spread = length > 1 ? reach / uint32_t(length - 1) : 0;
+                        const uint32_t start =
+                            uint32_t(random.Below(int(reach - spread * uint32_t(length - 1)) + 1));
+                        uint32_t u = 0x10000 + start;
+                        int32_t uStep = int32_t(spread);
+                        uint32_t v = 0x18000;
+                        int32_t vStep = 0;
+                        switch (place) {
+                        case Place::kInside:
+                            break;
+                        case Place::kBackwards:
+                            u = 0x1FFFF - start;
+                            uStep = -uStep;
+                            break;
+                        case Place::kLeaning:
+                            v = 0x10000 + start;
+                            vStep = int32_t(spread);
+                            break;
+                        case Place::kPastTheEnd:
+                            u += 0x20000; // column 3 of row 1: past the last texel
+                            break;
+                        case Place::kBelowZero:
+                            u -= 0x20000; // column 65535
+                            break;
+                        case Place::kLeavesByOne:
+                            if (length == 1)
+                                continue;
+                            u = 0x20000 - uint32_t(length - 1) * spread; // the last pixel reads column 2
+                            break;
+                        case Place::kWraps:
+                            if (length == 1)
+                                continue;
+                            u = uint32_t(0) - uint32_t(uStep) * uint32_t(length / 2);
+                            break;
+                        case Place::kNextTexel:
+                            u += 0x10000; // column 2
+                            break;
+                        }
+                        const uint32_t value[2] = {u, v};
+                        const uint32_t step[2] = {uint32_t(uStep), uint32_t(vStep)};
+                        const int64_t lead = 1 + random.Below(3);
+                        std::vector<uint8_t> pixels(size_t(length + lead + 1) * size_t(size));
+                        for (uint8_t& b : pixels)
+                            b = static_cast<uint8_t>(random.Next());
+                        if (size == 4 && random.Chance(50)) {
+                            for (size_t i = 3; i < pixels.size(); i += 4)
+                                pixels[i] = 0xFF;
+                        }
+                        std::vector<uint8_t> expected = pixels;
+                        vector(pixels.data() + lead * size, length, value, step, context);
+                        e.scalar(expected.data() + lead * size, length, value, step, context);
+                        ASSERT_EQ(pixels, expected)
+                            << "entry " << e.entry << " of format " << std::hex << e.format << std::dec
+                            << ", " << length << " pixels placed " << int(place) << " (u " << std::hex << u
+                            << " step " << uStep << std::dec << "), texel alpha " << alphas[0]
+                            << ", draw alpha " << alphas[1] << " on " << hwy::TargetName(target);
+                    }
+                }
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
 TEST_F(FillSpansTest, ScalarPathCanBeForced)
 {
     const Routines scalar = Installed(FillPath::kScalar);
