@@ -639,6 +639,22 @@ void DrawHalved(const BlitKernels& kernels, const uint32_t* pixels, size_t strid
     }
 }
 
+// ClipStretchRects, inlined where a run of sprites clips one after another: called, each
+// rectangle would go through memory, and reading one back whole just after its four fields were
+// written waits for the writes to land.
+[[gnu::always_inline]] inline bool ClipStretch(const TRect<float>& srcRect, const TRect<float>& clipRect,
+                                               const TRect<float>& destRect, TRect<double>& outSource,
+                                               TRect<float>& outDest)
+{
+    outDest = destRect.Intersection(clipRect);
+    const double kx = double(srcRect.mWidth) / double(destRect.mWidth);
+    const double ky = double(srcRect.mHeight) / double(destRect.mHeight);
+    outSource = TRect<double>(kx * (outDest.mX - destRect.mX) + srcRect.mX,
+                              ky * (outDest.mY - destRect.mY) + srcRect.mY, kx * outDest.mWidth,
+                              ky * outDest.mHeight);
+    return outSource.mWidth > 0 && outSource.mHeight > 0;
+}
+
 // The nearest-pixel stretch from one source into one destination, as many times as asked: the
 // pixels of both are fetched at the first stretch that draws any, as each stretch would fetch them.
 class NearestStretcher {
@@ -736,12 +752,7 @@ private:
 bool MemoryImage::ClipStretchRects(const TRect<float>& srcRect, const TRect<float>& clipRect,
                                    const TRect<float>& destRect, TRect<double>& outSource, TRect<float>& outDest)
 {
-    outDest = destRect.Intersection(clipRect);
-    const double kx = double(srcRect.mWidth) / double(destRect.mWidth);
-    const double ky = double(srcRect.mHeight) / double(destRect.mHeight);
-    outSource = TRect<double>(kx * (outDest.mX - destRect.mX) + srcRect.mX, ky * (outDest.mY - destRect.mY) + srcRect.mY,
-                              kx * outDest.mWidth, ky * outDest.mHeight);
-    return outSource.mWidth > 0 && outSource.mHeight > 0;
+    return ClipStretch(srcRect, clipRect, destRect, outSource, outDest);
 }
 
 void MemoryImage::StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
@@ -794,7 +805,7 @@ void MemoryImage::StretchBltSprites(Image* image, const StretchSprite* sprites, 
                                     float(sprite.height));
         TRect<double> sourceRect;
         TRect<float> dest;
-        if (!ClipStretchRects(whole, clipRect, destRect, sourceRect, dest))
+        if (!ClipStretch(whole, clipRect, destRect, sourceRect, dest))
             continue;
         if (source) {
             if (!stretcher)

@@ -822,6 +822,13 @@ void pfxParticleSystem::Render(Lume::Graphics* g)
     };
     for (int i = 0; i < mParticleCount; ++i) {
         const ParticleRecord& p = mParticles[i];
+        // The records were stepped long before (those of every other system since), and a record
+        // spans several cache lines: the fields drawn from (transform to colour) of one a few
+        // ahead are asked for now.
+        const ParticleRecord& ahead = mParticles[std::min(i + 6, mParticleCount - 1)];
+        __builtin_prefetch(&ahead.transform);
+        __builtin_prefetch(&ahead.size);
+        __builtin_prefetch(&ahead.color.a);
         if (closeMask &&
             !IsInsideMask(SaturatingInt(p.x + mOffsetX), SaturatingInt(p.y + mOffsetY)))
             continue;
