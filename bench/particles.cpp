@@ -2,8 +2,10 @@
 // particles (ns per particle-step), beside a structure-of-arrays loop doing the
 // same arithmetic; and drawing 100 x 500 tinted 16-px particles into a
 // 1024 x 768 memory image (ms per frame), additive (the stretched path) and
-// normal (the transformed path); and the nearest-pixel stretch alone as particles
-// draw it, 9,000 tinted 8-16 px sprites a frame, additive and normal.
+// normal (the transformed path); 50 fountains of about 225 additive particles each,
+// as a location's busiest screen draws them (ms per frame); and the nearest-pixel
+// stretch alone as particles draw it, 9,000 tinted 8-16 px sprites a frame,
+// additive and normal.
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "scene/ParticleSystem.h"
@@ -158,6 +160,52 @@ void RenderSystems(benchmark::State& state)
     state.SetLabel(additive ? "additive, stretched" : "normal, transformed");
 }
 BENCHMARK(RenderSystems)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Fountains as a location's busiest screen shows them: 50 systems of about 225 additive particles,
+// each emitted from a point and spread over some 180 x 160 px as they age, 6 to 19 px across,
+// drawn in the systems' own order into a 1024 x 768 opaque picture (ms per frame).
+void RenderFountains(benchmark::State& state)
+{
+    const std::shared_ptr<Lume::Image> dot = SoftDot();
+    std::vector<std::unique_ptr<pfxParticleSystem>> all;
+    for (int i = 0; i < 50; ++i) {
+        auto system = std::make_unique<pfxParticleSystem>(true);
+        TPfxParticleSystemInfo& info = system->GetInfo();
+        info.mfEmissionRate = 225.0f;
+        info.mfSystemLife = -1.0f;
+        info.mfLifeMin = 0.8f;
+        info.mfLifeMax = 1.2f;
+        info.mfSpread = 6.2831855f;
+        info.mfSpeedMin = 1.0f;
+        info.mfSpeedMax = 3.0f;
+        info.mfSizeFrom = 0.4f;
+        info.mfSizeTo = 1.2f;
+        info.mColors[0] = {1.0f, 0.8f, 0.4f, 1.0f};
+        info.mColors[1] = {0.2f, 0.4f, 1.0f, 0.3f};
+        info.mbAdditive = true;
+        system->SetLocation(float(90 + (i % 7) * 140), float(80 + (i / 7) * 100));
+        system->SetTexture(dot);
+        system->Start();
+        for (int step = 0; step < 60; ++step)
+            system->Step(kStepSeconds);
+        all.push_back(std::move(system));
+    }
+    Lume::MemoryImage target(nullptr);
+    target.Create(kWidth, kHeight);
+    std::fill_n(target.GetBits(), size_t(kWidth) * kHeight, 0xFF203040u);
+    target.BitsChanged();
+    Lume::Graphics g(&target);
+    g.SetFastStretch(true);
+    int particles = 0;
+    for (auto& system : all)
+        particles += system->GetParticleCount();
+    for (auto _ : state)
+        for (auto& system : all)
+            system->Render(&g);
+    benchmark::DoNotOptimize(target.GetBits()[0]);
+    state.counters["particles"] = particles;
+}
+BENCHMARK(RenderFountains)->Unit(benchmark::kMillisecond);
 
 // The nearest-pixel stretch as the particles draw it, without the particle
 // engine: a frame of 9,000 sprites of the 16-px dot stretched to 8-16 px, each

@@ -41,6 +41,10 @@ public:
     void StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
                     const TRect<float>& clipRect, const Color& color, int drawMode,
                     bool fastStretch) override;
+    // A StretchBlt a sprite, each choosing its own way (surface, device or memory copy).
+    void StretchBltSprites(Image* image, const StretchSprite* sprites, size_t count, float offsetX,
+                           float offsetY, const TRect<float>& clipRect, int drawMode,
+                           bool fastStretch) override;
     void BltMatrix(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
                    const Color& color, int drawMode, const TRect<float>& srcRect, bool blend) override;
     void BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int numTriangles,

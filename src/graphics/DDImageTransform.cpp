@@ -147,6 +147,12 @@ bool DDImage::ClipStretchRectsMirrored(const TRect<float>& srcRect, const TRect<
     return true;
 }
 
+void DDImage::StretchBltSprites(Image* image, const StretchSprite* sprites, size_t count, float offsetX,
+                                float offsetY, const TRect<float>& clipRect, int drawMode, bool fastStretch)
+{
+    Image::StretchBltSprites(image, sprites, count, offsetX, offsetY, clipRect, drawMode, fastStretch);
+}
+
 void DDImage::StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
                          const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch)
 {

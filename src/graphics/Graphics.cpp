@@ -470,6 +470,26 @@ void Graphics::DrawImageStretch(Image* image, int x, int y, int width, int heigh
                            mFastStretch);
 }
 
+void Graphics::DrawImageStretchSprites(Image* image, const StretchSprite* sprites, size_t count)
+{
+    if (!HasUsableTransform())
+        return;
+    if (!image || count == 0)
+        return;
+    if (mColorizeImages) {
+        mDestImage->StretchBltSprites(image, sprites, count, mTransX, mTransY, mClipRect, mDrawMode,
+                                      mFastStretch);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const StretchSprite& sprite = sprites[i];
+        const TRect<float> destRect(mTransX + float(sprite.x), mTransY + float(sprite.y), float(sprite.width),
+                                    float(sprite.height));
+        mDestImage->StretchBlt(image, destRect, WholeImage(image), mClipRect, Color::White, mDrawMode,
+                               mFastStretch);
+    }
+}
+
 void Graphics::DrawImageStretchSrc(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect)
 {
     if (!(IsUsableRect(destRect) && IsUsableRect(srcRect)))

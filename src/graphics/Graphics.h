@@ -16,6 +16,7 @@ namespace Lume {
 
 class Font;
 class Image;
+struct StretchSprite;
 class LumeMatrix3;
 class TransformBuilder2D;
 
@@ -112,6 +113,9 @@ public:
     void DrawImageF(Image* image, float x, float y, const TRect<float>& srcRect);
     void DrawImageStretch(Image* image, int x, int y, int width, int height);
     void DrawImageStretchSrc(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect);
+    // DrawImageStretch of image for each sprite in turn, in the sprite's colour where images are
+    // colourised (else in white); the context's colour is left as it is.
+    void DrawImageStretchSprites(Image* image, const StretchSprite* sprites, size_t count);
     void DrawImageMirror(Image* image, int x, int y, bool mirror = true);
     void DrawImageMirror(Image* image, int x, int y, const TRect<float>& srcRect, bool mirror = true);
     void DrawImageMirror(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,

@@ -64,6 +64,20 @@ void Image::BltRotated(Image*, float, float, const TRect<float>&, const TRect<fl
 
 void Image::StretchBlt(Image*, const TRect<float>&, const TRect<float>&, const TRect<float>&, const Color&, int, bool) {}
 
+void Image::StretchBltSprites(Image* image, const StretchSprite* sprites, size_t count, float offsetX,
+                              float offsetY, const TRect<float>& clipRect, int drawMode, bool fastStretch)
+{
+    if (!image)
+        return;
+    const TRect<float> whole(0, 0, float(image->mWidth), float(image->mHeight));
+    for (size_t i = 0; i < count; ++i) {
+        const StretchSprite& sprite = sprites[i];
+        const TRect<float> destRect(offsetX + float(sprite.x), offsetY + float(sprite.y), float(sprite.width),
+                                    float(sprite.height));
+        StretchBlt(image, destRect, whole, clipRect, sprite.color, drawMode, fastStretch);
+    }
+}
+
 void Image::BltMatrix(Image*, float, float, const LumeMatrix3&, const TRect<float>&, const Color&, int,
                       const TRect<float>&, bool)
 {

@@ -9,6 +9,7 @@
 #include "graphics/Span.h"
 #include "graphics/TriVertex.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +20,16 @@ class LumeMatrix3;
 
 // Draw modes passed through every drawing call.
 enum DrawMode { DrawMode_Normal = 0, DrawMode_Additive = 1 };
+
+// One of a run of stretched draws of a whole picture (a particle): the destination rectangle in
+// whole pixels, before the drawing context's translation, and the colour it is drawn in.
+struct StretchSprite {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    Color color;
+};
 
 class Image {
 public:
@@ -50,6 +61,12 @@ public:
                             const Color& color, int drawMode, double angle, float centerX, float centerY);
     virtual void StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
                             const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch);
+    // StretchBlt of the whole of image for each sprite in turn, into (offsetX + x, offsetY + y,
+    // width, height) in the sprite's colour. This is that series of calls; a memory image draws
+    // the run without a call a sprite.
+    virtual void StretchBltSprites(Image* image, const StretchSprite* sprites, size_t count, float offsetX,
+                                   float offsetY, const TRect<float>& clipRect, int drawMode,
+                                   bool fastStretch);
     virtual void BltMatrix(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
                            const Color& color, int drawMode, const TRect<float>& srcRect, bool blend);
     virtual void BltTrianglesTex(Image* texture, const TriVertex (*triangles)[3], int numTriangles,

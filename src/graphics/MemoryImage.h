@@ -105,6 +105,10 @@ public:
     // Neither form looks at the draw mode; the fast form draws only in white.
     void StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
                     const TRect<float>& clipRect, const Color& color, int drawMode, bool fastStretch) override;
+    // The fast form draws the run in one call; the filtered form goes a sprite at a time.
+    void StretchBltSprites(Image* image, const StretchSprite* sprites, size_t count, float offsetX,
+                           float offsetY, const TRect<float>& clipRect, int drawMode,
+                           bool fastStretch) override;
 
     // Both go through the software triangle rasterizer, which ignores the draw
     // mode: an additive matrix or triangle blit blends as a normal one.

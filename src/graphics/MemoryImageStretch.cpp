@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Lume {
@@ -680,17 +681,121 @@ void DrawHalved(const BlitKernels& kernels, const uint32_t* pixels, size_t strid
     }
 }
 
+// ClipStretchRects, inlined where a run of sprites clips one after another: called, each
+// rectangle would go through memory, and reading one back whole just after its four fields were
+// written waits for the writes to land.
+[[gnu::always_inline]] inline bool ClipStretch(const TRect<float>& srcRect, const TRect<float>& clipRect,
+                                               const TRect<float>& destRect, TRect<double>& outSource,
+                                               TRect<float>& outDest)
+{
+    outDest = destRect.Intersection(clipRect);
+    const double kx = double(srcRect.mWidth) / double(destRect.mWidth);
+    const double ky = double(srcRect.mHeight) / double(destRect.mHeight);
+    outSource = TRect<double>(kx * (outDest.mX - destRect.mX) + srcRect.mX,
+                              ky * (outDest.mY - destRect.mY) + srcRect.mY, kx * outDest.mWidth,
+                              ky * outDest.mHeight);
+    return outSource.mWidth > 0 && outSource.mHeight > 0;
+}
+
+// The nearest-pixel stretch from one source into one destination, as many times as asked: the
+// pixels of both are fetched at the first stretch that draws any, as each stretch would fetch them.
+class NearestStretcher {
+public:
+    NearestStretcher(MemoryImage& dest, MemoryImage& source)
+        : mDest(dest), mSource(source), mKernels(BlitKernelsInUse())
+    {
+    }
+
+    void Draw(const TRect<float>& destRect, const TRect<double>& srcRect, const Color& color, int drawMode)
+    {
+        const TRect<int> d = FloatRectToIntRect(destRect);
+        if (d.mWidth <= 0 || d.mHeight <= 0)
+            return;
+        const size_t width = size_t(d.mWidth);
+        thread_local NearestIndexTables<int32_t> columnTables;
+        thread_local NearestIndexTables<uint32_t> rowTables;
+        const int32_t* const columns =
+            columnTables.Of(d.mWidth, srcRect.mX, srcRect.mWidth / d.mWidth, mSource.mWidth);
+        const uint32_t* const rows =
+            rowTables.Of(d.mHeight, srcRect.mY, srcRect.mHeight / d.mHeight, mSource.mHeight);
+        if (!mPixels) {
+            mPixels = mSource.GetBits();
+            mBits = mDest.GetBits();
+        }
+        const uint32_t* const pixels = mPixels;
+        const size_t sourceWidth = size_t(mSource.mWidth);
+        const size_t stride = size_t(mDest.mWidth);
+        uint32_t* const firstLine = mBits + size_t(d.mY) * stride + size_t(d.mX);
+        const BlitKernels* const kernels = mKernels;
+        const BlitLook look = MakeBlitLook(drawMode, color, mSource.mHasAlpha);
+        // White and normal has a row routine of its own; the others fetch and blend every row in
+        // one call.
+        const bool over = !look.additive && look.white;
+        if (kernels && !over) {
+            kernels->nearestBlendRows(firstLine, stride, size_t(d.mHeight), pixels, sourceWidth, rows,
+                                      columns, width, look);
+            return;
+        }
+        // By two across (a reduction to half), a row's texels are every other one from the first.
+        bool byTwo = kernels != nullptr;
+        for (size_t j = 1; j < width && byTwo; ++j)
+            byTwo = columns[j] == columns[0] + 2 * int32_t(j);
+        const size_t halfTexels = sourceWidth - size_t(columns[0]);
+        WithBlitRule(look, [&](auto rule) {
+            for (int i = 0; i < d.mHeight; ++i) {
+                uint32_t* const line = firstLine + size_t(i) * stride;
+                const uint32_t* const sourceLine = pixels + size_t(rows[i]) * sourceWidth;
+                size_t done = 0;
+                if (kernels) {
+                    // The rows that take the same source row (an enlargement) are drawn
+                    // together from one fetch of its texels.
+                    int same = 1;
+                    while (i + same < d.mHeight && same < 8 && rows[i + same] == rows[i])
+                        ++same;
+                    if (same == 1 && byTwo) {
+                        // The next source row lies a page or more away, past the reach of the
+                        // processor's own prefetching: it is asked for while this one is drawn.
+                        const bool last = i + 1 == d.mHeight;
+                        const uint32_t* const ahead =
+                            pixels + size_t(rows[last ? i : i + 1]) * sourceWidth + size_t(columns[0]);
+                        const size_t aheadBytes =
+                            last ? 0 : std::min(2 * width, halfTexels) * sizeof(uint32_t);
+                        done = kernels->nearestHalfRow(line, sourceLine + columns[0], halfTexels, width,
+                                                       ahead, aheadBytes);
+                        if (done < width)
+                            done += NearestWholeRow(*kernels, line + done, stride, 1, sourceLine,
+                                                    sourceWidth, columns + done, width - done);
+                    } else {
+                        done = NearestWholeRow(*kernels, line, stride, size_t(same), sourceLine, sourceWidth,
+                                               columns, width);
+                    }
+                    for (int r = 1; r < same; ++r) {
+                        uint32_t* const other = line + size_t(r) * stride;
+                        for (size_t j = done; j < width; ++j)
+                            other[j] = rule(other[j], sourceLine[columns[j]]);
+                    }
+                    i += same - 1;
+                }
+                for (size_t j = done; j < width; ++j)
+                    line[j] = rule(line[j], sourceLine[columns[j]]);
+            }
+        });
+    }
+
+private:
+    MemoryImage& mDest;
+    MemoryImage& mSource;
+    const BlitKernels* mKernels;
+    const uint32_t* mPixels = nullptr;
+    uint32_t* mBits = nullptr;
+};
+
 } // namespace
 
 bool MemoryImage::ClipStretchRects(const TRect<float>& srcRect, const TRect<float>& clipRect,
                                    const TRect<float>& destRect, TRect<double>& outSource, TRect<float>& outDest)
 {
-    outDest = destRect.Intersection(clipRect);
-    const double kx = double(srcRect.mWidth) / double(destRect.mWidth);
-    const double ky = double(srcRect.mHeight) / double(destRect.mHeight);
-    outSource = TRect<double>(kx * (outDest.mX - destRect.mX) + srcRect.mX, ky * (outDest.mY - destRect.mY) + srcRect.mY,
-                              kx * outDest.mWidth, ky * outDest.mHeight);
-    return outSource.mWidth > 0 && outSource.mHeight > 0;
+    return ClipStretch(srcRect, clipRect, destRect, outSource, outDest);
 }
 
 void MemoryImage::StretchBlt(Image* image, const TRect<float>& destRect, const TRect<float>& srcRect,
@@ -712,75 +817,46 @@ void MemoryImage::StretchBlt(Image* image, const TRect<float>& destRect, const T
 void MemoryImage::FastStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect,
                                  const Color& color, int drawMode)
 {
-    auto* const source = dynamic_cast<MemoryImage*>(image);
-    const TRect<int> d = FloatRectToIntRect(destRect);
-    if (source && d.mWidth > 0 && d.mHeight > 0) {
-        const size_t width = size_t(d.mWidth);
-        thread_local NearestIndexTables<int32_t> columnTables;
-        thread_local NearestIndexTables<uint32_t> rowTables;
-        const int32_t* const columns =
-            columnTables.Of(d.mWidth, srcRect.mX, srcRect.mWidth / d.mWidth, source->mWidth);
-        const uint32_t* const rows = rowTables.Of(d.mHeight, srcRect.mY, srcRect.mHeight / d.mHeight, source->mHeight);
-        const uint32_t* const pixels = source->GetBits();
-        const size_t sourceWidth = size_t(source->mWidth);
-        const size_t stride = size_t(mWidth);
-        uint32_t* const firstLine = GetBits() + size_t(d.mY) * stride + size_t(d.mX);
-        const BlitKernels* const kernels = BlitKernelsInUse();
-        const BlitLook look = MakeBlitLook(drawMode, color, source->mHasAlpha);
-        // White and normal has a row routine of its own; the others fetch and blend every row in
-        // one call.
-        const bool over = !look.additive && look.white;
-        if (kernels && !over) {
-            kernels->nearestBlendRows(firstLine, stride, size_t(d.mHeight), pixels, sourceWidth, rows, columns,
-                                      width, look);
-        } else {
-            // By two across (a reduction to half), a row's texels are every other one from the first.
-            bool byTwo = kernels != nullptr;
-            for (size_t j = 1; j < width && byTwo; ++j)
-                byTwo = columns[j] == columns[0] + 2 * int32_t(j);
-            const size_t halfTexels = sourceWidth - size_t(columns[0]);
-            WithBlitRule(look, [&](auto rule) {
-                for (int i = 0; i < d.mHeight; ++i) {
-                    uint32_t* const line = firstLine + size_t(i) * stride;
-                    const uint32_t* const sourceLine = pixels + size_t(rows[i]) * sourceWidth;
-                    size_t done = 0;
-                    if (kernels) {
-                        // The rows that take the same source row (an enlargement) are drawn
-                        // together from one fetch of its texels.
-                        int same = 1;
-                        while (i + same < d.mHeight && same < 8 && rows[i + same] == rows[i])
-                            ++same;
-                        if (same == 1 && byTwo) {
-                            // The next source row lies a page or more away, past the reach of the
-                            // processor's own prefetching: it is asked for while this one is drawn.
-                            const bool last = i + 1 == d.mHeight;
-                            const uint32_t* const ahead =
-                                pixels + size_t(rows[last ? i : i + 1]) * sourceWidth + size_t(columns[0]);
-                            const size_t aheadBytes =
-                                last ? 0 : std::min(2 * width, halfTexels) * sizeof(uint32_t);
-                            done = kernels->nearestHalfRow(line, sourceLine + columns[0], halfTexels, width,
-                                                           ahead, aheadBytes);
-                            if (done < width)
-                                done += NearestWholeRow(*kernels, line + done, stride, 1, sourceLine,
-                                                        sourceWidth, columns + done, width - done);
-                        } else {
-                            done = NearestWholeRow(*kernels, line, stride, size_t(same), sourceLine,
-                                                   sourceWidth, columns, width);
-                        }
-                        for (int r = 1; r < same; ++r) {
-                            uint32_t* const other = line + size_t(r) * stride;
-                            for (size_t j = done; j < width; ++j)
-                                other[j] = rule(other[j], sourceLine[columns[j]]);
-                        }
-                        i += same - 1;
-                    }
-                    for (size_t j = done; j < width; ++j)
-                        line[j] = rule(line[j], sourceLine[columns[j]]);
-                }
-            });
-        }
+    if (auto* const source = dynamic_cast<MemoryImage*>(image)) {
+        NearestStretcher stretcher(*this, *source);
+        stretcher.Draw(destRect, srcRect, color, drawMode);
     }
     BitsChanged();
+}
+
+void MemoryImage::StretchBltSprites(Image* image, const StretchSprite* sprites, size_t count, float offsetX,
+                                    float offsetY, const TRect<float>& clipRect, int drawMode,
+                                    bool fastStretch)
+{
+    if (!image || count == 0)
+        return;
+    if (!fastStretch) {
+        Image::StretchBltSprites(image, sprites, count, offsetX, offsetY, clipRect, drawMode, fastStretch);
+        return;
+    }
+    // StretchBlt and FastStretchBlt for each sprite; what they work out on every call (the
+    // source's type, the pixels of both pictures, the routines in use) is worked out once a run.
+    image->mDrawn = true;
+    const TRect<float> whole(0, 0, float(image->mWidth), float(image->mHeight));
+    if (!InsideImage(whole, *image))
+        return;
+    auto* const source = dynamic_cast<MemoryImage*>(image);
+    std::optional<NearestStretcher> stretcher;
+    for (size_t i = 0; i < count; ++i) {
+        const StretchSprite& sprite = sprites[i];
+        const TRect<float> destRect(offsetX + float(sprite.x), offsetY + float(sprite.y), float(sprite.width),
+                                    float(sprite.height));
+        TRect<double> sourceRect;
+        TRect<float> dest;
+        if (!ClipStretch(whole, clipRect, destRect, sourceRect, dest))
+            continue;
+        if (source) {
+            if (!stretcher)
+                stretcher.emplace(*this, *source);
+            stretcher->Draw(dest, sourceRect, sprite.color, drawMode);
+        }
+        BitsChanged();
+    }
 }
 
 void MemoryImage::SlowStretchBlt(Image* image, const TRect<float>& destRect, const TRect<double>& srcRect,

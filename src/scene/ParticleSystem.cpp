@@ -25,6 +25,7 @@
 #include <limits>
 #include <mutex>
 #include <numbers>
+#include <vector>
 
 namespace Pfx {
 
@@ -811,17 +812,32 @@ void pfxParticleSystem::Render(Lume::Graphics* g)
     const bool accelerated = host != nullptr && host->Is3DAccelerated();
     const float w = static_cast<float>(texture->GetWidth());
     const float h = static_cast<float>(texture->GetHeight());
+    // The stretched particles are gathered and drawn in runs, in their order: a run ends where a
+    // particle is drawn by the transform instead.
+    thread_local std::vector<Lume::StretchSprite> run;
+    run.clear();
+    const auto drawRun = [&] {
+        g->DrawImageStretchSprites(texture, run.data(), run.size());
+        run.clear();
+    };
     for (int i = 0; i < mParticleCount; ++i) {
         const ParticleRecord& p = mParticles[i];
+        // The records were stepped long before (those of every other system since), and a record
+        // spans several cache lines: the fields drawn from (transform to colour) of one a few
+        // ahead are asked for now.
+        const ParticleRecord& ahead = mParticles[std::min(i + 6, mParticleCount - 1)];
+        __builtin_prefetch(&ahead.transform);
+        __builtin_prefetch(&ahead.size);
+        __builtin_prefetch(&ahead.color.a);
         if (closeMask &&
             !IsInsideMask(SaturatingInt(p.x + mOffsetX), SaturatingInt(p.y + mOffsetY)))
             continue;
         const uint32_t argb = p.color.ToARGB();
         const int channels[4] = {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
                                  static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24)};
-        g->mColor =
-            Lume::Color(SaturatingInt(channels[0] * mColor[1]), SaturatingInt(channels[1] * mColor[2]),
-                        SaturatingInt(channels[2] * mColor[3]), SaturatingInt(channels[3] * mColor[0]));
+        const Lume::Color color(
+            SaturatingInt(channels[0] * mColor[1]), SaturatingInt(channels[1] * mColor[2]),
+            SaturatingInt(channels[2] * mColor[3]), SaturatingInt(channels[3] * mColor[0]));
         // An unturned transform (m10 of either zero, m00 above zero) has the angle m10 itself,
         // as the arc tangent answers; most particles never turn.
         const float m10 = p.transform.m[1][0];
@@ -832,10 +848,12 @@ void pfxParticleSystem::Render(Lume::Graphics* g)
         const float px = mapped.x + mOffsetX;
         const float py = mapped.y + mOffsetY;
         if (!accelerated && mInfo.mbAdditive && r0 == 0.0f) {
-            g->DrawImageStretch(texture, SaturatingInt(px - w * p.size / 2), SaturatingInt(py - h * p.size / 2),
-                                SaturatingInt(w * p.size), SaturatingInt(h * p.size));
+            run.push_back({SaturatingInt(px - w * p.size / 2), SaturatingInt(py - h * p.size / 2),
+                           SaturatingInt(w * p.size), SaturatingInt(h * p.size), color});
             continue;
         }
+        drawRun();
+        g->mColor = color;
         // The turn and scale only the transformed draws use (a sine and a cosine a particle).
         Lume::TransformBuilder2D builder;
         builder.RotateRadians(p.age * p.spin + r0);
@@ -845,6 +863,7 @@ void pfxParticleSystem::Render(Lume::Graphics* g)
         else
             g->DrawImageTransform(texture, builder, px, py);
     }
+    drawRun();
     if (closeMask)
         mask.pop_back();
     g->SetColor(oldColor);

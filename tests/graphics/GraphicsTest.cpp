@@ -257,6 +257,29 @@ TEST_F(GraphicsTest, ForwardedImageDraws)
                             }));
 }
 
+// A run of stretched sprites reaches the image as one call, translated by the context; with
+// images not colourised it is each sprite's StretchBlt in white.
+TEST_F(GraphicsTest, StretchedSpritesAreOneRunInTheirColoursOrWhiteStretches)
+{
+    const StretchSprite sprites[] = {{0, 0, 40, 5, Color(10, 20, 30, 40)}, {-3, 2, 8, 8, Color(1, 2, 3, 4)}};
+    mGraphics.Translate(1, 2);
+    mGraphics.SetFastStretch(true);
+    mGraphics.SetDrawMode(1);
+    mGraphics.SetColor(Color(50, 60, 70, 80));
+    mGraphics.DrawImageStretchSprites(&mSource, sprites, 2);
+    mGraphics.SetColorizeImages(true);
+    mGraphics.DrawImageStretchSprites(&mSource, sprites, 2);
+    mGraphics.DrawImageStretchSprites(&mSource, sprites, 0);
+    mGraphics.DrawImageStretchSprites(nullptr, sprites, 2);
+    EXPECT_EQ(mGraphics.GetColor(), Color(50, 60, 70, 80));
+    EXPECT_EQ(mDest.mCalls, (Calls{
+                                "StretchBlt(1,2,40,5 0,0,20,10 0,0,100,80 255,255,255,255 1 1)",
+                                "StretchBlt(-2,4,8,8 0,0,20,10 0,0,100,80 255,255,255,255 1 1)",
+                                "StretchBlt(1,2,40,5 0,0,20,10 0,0,100,80 10,20,30,40 1 1)",
+                                "StretchBlt(-2,4,8,8 0,0,20,10 0,0,100,80 1,2,3,4 1 1)",
+                            }));
+}
+
 TEST_F(GraphicsTest, CelDraws)
 {
     mSource.mNumCols = 4;

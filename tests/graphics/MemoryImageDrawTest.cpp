@@ -360,6 +360,12 @@ TEST(GraphicsOnMemoryImage, NonFiniteTransformsAndHugeSizesStayInsideTheImage)
         {"DrawImage", [&](Graphics& g) { g.DrawImage(spriteImage.get(), 1, 1); }},
         {"DrawImageF", [&](Graphics& g) { g.DrawImageF(spriteImage.get(), 1.5f, 1.5f); }},
         {"DrawImageStretch", [&](Graphics& g) { g.DrawImageStretch(spriteImage.get(), 0, 0, 6, 6); }},
+        {"DrawImageStretchSprites",
+         [&](Graphics& g) {
+             const StretchSprite sprite{0, 0, 6, 6, Color(255, 255, 255, 255)};
+             g.SetColorizeImages(true);
+             g.DrawImageStretchSprites(spriteImage.get(), &sprite, 1);
+         }},
         {"DrawImageRotated", [&](Graphics& g) { g.DrawImageRotated(spriteImage.get(), 1, 1, 0.5); }},
         {"PolyFill", [&](Graphics& g) { g.PolyFill(triangle, 3, true); }},
     };

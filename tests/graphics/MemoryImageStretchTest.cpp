@@ -16,6 +16,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Lume {
 namespace {
@@ -954,6 +955,90 @@ TEST(MemoryImageStretch, NearestTintedSpritesMatchScalar)
     });
     if (targets == 0)
         GTEST_SKIP() << "no vector code on this processor";
+}
+
+// A run of stretched sprites draws what a StretchBlt a sprite draws, in the same order: runs of
+// sprites that overlap one another, cut by each edge of the clip or wholly outside it, empty and
+// negative, in every look of the table, moved by whole and fractional offsets, fast and filtered,
+// from sources with alpha, opaque, palettized and not memory images at all, through the scalar
+// code and each vector form; the pictures, the change counts and the source's drawn flag agree.
+TEST(MemoryImageStretch, SpriteRunsDrawAsAStretchASprite)
+{
+    enum class Source { kAlpha, kOpaque, kPalettized, kNotMemory };
+    struct Offset {
+        float x, y;
+    };
+    const Offset offsets[] = {{0, 0}, {0.5f, -0.25f}, {-3, 7.75f}};
+    constexpr int kDestWidth = 40;
+    constexpr int kDestHeight = 30;
+    const TRect<float> clip(2, 3, 34, 24);
+    std::mt19937 random(2141);
+    const auto source = [&](Source kind, const Pixels& pixels) -> std::unique_ptr<Image> {
+        if (kind == Source::kNotMemory) {
+            auto plain = std::make_unique<Image>();
+            plain->mWidth = 16;
+            plain->mHeight = 16;
+            return plain;
+        }
+        auto image = MakeImage(pixels, 16);
+        if (kind == Source::kPalettized)
+            EXPECT_TRUE(image->Palletize());
+        return image;
+    };
+    const auto runs = [&](const std::string& path) {
+        for (const Source kind : {Source::kAlpha, Source::kOpaque, Source::kPalettized, Source::kNotMemory}) {
+            Pixels sourcePixels(16 * 16);
+            for (uint32_t& p : sourcePixels) {
+                p = RandomPixel(random);
+                if (kind == Source::kOpaque)
+                    p |= 0xFF000000u;
+                if (kind == Source::kPalettized)
+                    p = uint32_t(random() % 3) * 0x7F800000u | (p & 0xF0u);
+            }
+            for (const bool fast : {true, false}) {
+                for (const int drawMode : {0, 1}) {
+                    for (const Offset& offset : offsets) {
+                        std::vector<StretchSprite> sprites(24);
+                        for (StretchSprite& sprite : sprites) {
+                            sprite.x = int(random() % 52) - 10;
+                            sprite.y = int(random() % 42) - 10;
+                            sprite.width = int(random() % 23) - 2;
+                            sprite.height = int(random() % 23) - 2;
+                            sprite.color = kLooks[random() % std::size(kLooks)].color;
+                        }
+                        Pixels destPixels(size_t(kDestWidth * kDestHeight));
+                        for (uint32_t& p : destPixels)
+                            p = RandomPixel(random);
+                        auto oneByOne = MakeImage(destPixels, kDestWidth);
+                        auto inARun = MakeImage(destPixels, kDestWidth);
+                        const std::unique_ptr<Image> firstSource = source(kind, sourcePixels);
+                        const std::unique_ptr<Image> runSource = source(kind, sourcePixels);
+                        for (const StretchSprite& sprite : sprites) {
+                            const TRect<float> destRect(offset.x + float(sprite.x),
+                                                        offset.y + float(sprite.y), float(sprite.width),
+                                                        float(sprite.height));
+                            oneByOne->StretchBlt(firstSource.get(), destRect, TRect<float>(0, 0, 16, 16),
+                                                 clip, sprite.color, drawMode, fast);
+                        }
+                        inARun->StretchBltSprites(runSource.get(), sprites.data(), sprites.size(), offset.x,
+                                                  offset.y, clip, drawMode, fast);
+                        const std::string what = path + ", source " + std::to_string(int(kind)) +
+                                                 (fast ? ", fast" : ", filtered") + ", mode " +
+                                                 std::to_string(drawMode) + ", offset " +
+                                                 std::to_string(offset.x) + "," + std::to_string(offset.y);
+                        ASSERT_EQ(PixelsOf(*inARun), PixelsOf(*oneByOne)) << what;
+                        EXPECT_EQ(inARun->mBitsChangedCount, oneByOne->mBitsChangedCount) << what;
+                        EXPECT_EQ(runSource->mDrawn, firstSource->mDrawn) << what;
+                    }
+                }
+            }
+        }
+    };
+    {
+        const BlitPathScope scalar(BlitPath::kScalar);
+        runs("scalar");
+    }
+    ForEachVectorTarget(runs);
 }
 
 } // namespace

@@ -180,6 +180,27 @@ TEST_F(ParticleRenderTest, TheTurnIsTheArcTangentOfTheTransformAtItsEdges)
     }
 }
 
+// Unturned additive particles are stretched in runs and turned ones drawn by the transform: the
+// draws still come in the particles' order, each stretch in its own particle's colour.
+TEST_F(ParticleRenderTest, StretchedAndTurnedParticlesAreDrawnInTheirOrder)
+{
+    mSystem.GetInfo().mbAdditive = true;
+    ParticleRecord* p = Particles(5);
+    const float alphas[] = {1.0f, 0.8f, 0.6f, 0.4f, 0.2f};
+    for (int i = 0; i < 5; ++i)
+        p[i].color = {1.0f, 1.0f, 1.0f, alphas[i]};
+    p[2].transform = Lume::MakeRotationTransform(0.5f);
+    mSystem.Render(&mGraphics);
+    ASSERT_EQ(mTarget.mCalls.size(), 5u);
+    const char* const expected[] = {"StretchBlt(", "StretchBlt(", "BltMatrix(", "StretchBlt(", "StretchBlt("};
+    const char* const colours[] = {" 255,255,255,255 ", " 255,255,255,204 ", " 255,255,255,153 ",
+                                   " 255,255,255,102 ", " 255,255,255,51 "};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(mTarget.mCalls[i].rfind(expected[i], 0), 0u) << i << ": " << mTarget.mCalls[i];
+        EXPECT_NE(mTarget.mCalls[i].find(colours[i]), std::string::npos) << i << ": " << mTarget.mCalls[i];
+    }
+}
+
 TEST_F(ParticleRenderTest, ATrianglarMaskDrawsOnlyTheParticlesInside)
 {
     mSystem.GetInfo().mbAdditive = true;
