@@ -337,10 +337,18 @@ void Playthrough::DrawFrame(MemoryImage& image)
         clock_gettime(CLOCK_MONOTONIC, &now);
         return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
     };
+    // The frame's picture is made (and cleared) before the clocks start: the
+    // game draws into a screen it keeps, so the time is the drawing's alone.
+    if (mDrawOnTheDisplay) {
+        image.Create(1, 1);
+    } else if (mDrawAsTheGame) {
+        image.Create(1024, 768);
+        // The game's screen picture is declared opaque, and draws by the opaque rules.
+        image.SetImageMode(false, false);
+    }
     mLastDrawBegan = monotonic();
     const auto drawStart = threadTime();
     if (mDrawOnTheDisplay) {
-        image.Create(1, 1);
         DDInterface& display = *mApp->mpDisplay;
         {
             Graphics g(display.GetScreenImage());
@@ -369,9 +377,6 @@ void Playthrough::DrawFrame(MemoryImage& image)
     }
     uint64_t allocationsBefore = 0;
     if (mDrawAsTheGame) {
-        image.Create(1024, 768);
-        // The game's screen picture is declared opaque, and draws by the opaque rules.
-        image.SetImageMode(false, false);
         if (mAllocationCount)
             allocationsBefore = mAllocationCount();
         Graphics g(&image);
