@@ -693,12 +693,16 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
 {
     // The span's own copies of its context and texture record: the pixels it stores cannot
     // change them, so their fields stay in registers instead of being read again every vector.
-    SpanContext context = shared;
+    // A short span draws one vector at most and would only pay for the copies.
+    SpanContext own = shared;
     FillTexture texture;
-    if (shared.texture != nullptr) {
-        texture = *shared.texture;
-        context.texture = &texture;
+    if constexpr (!kShortSpans) {
+        if (shared.texture != nullptr) {
+            texture = *shared.texture;
+            own.texture = &texture;
+        }
     }
+    const SpanContext& context = kShortSpans ? shared : own;
     using LF = LaneFormat<Format>;
     using Pixel = typename LF::Pixel;
     constexpr int kFields = Lanes::kFields;
