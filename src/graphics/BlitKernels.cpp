@@ -1142,9 +1142,14 @@ __attribute__((target("avx512vbmi"))) size_t PaletteRowBytePlanes(uint32_t* dest
     }
     const __m512i inOrder = _mm512_load_si512(order);
     const __m512i bits = _mm512_set1_epi32(int(set));
-    size_t j = 0;
-    for (; j + 64 <= count; j += 64) {
-        const __m512i index = _mm512_permutexvar_epi8(inOrder, _mm512_loadu_si512(indices + j));
+    // The last pixels, fewer than 64, go the same way under masks: the lanes past the row look up
+    // index 0 and are not stored. Whole vectors take plain loads and stores, which some processors
+    // carry out several times faster than masked ones.
+    for (size_t j = 0; j < count; j += 64) {
+        const bool whole = count - j >= 64;
+        const __mmask64 used = whole ? ~__mmask64{0} : (__mmask64{1} << (count - j)) - 1;
+        const __m512i index = _mm512_permutexvar_epi8(
+            inOrder, whole ? _mm512_loadu_si512(indices + j) : _mm512_maskz_loadu_epi8(used, indices + j));
         const __mmask64 upper = _mm512_movepi8_mask(index);
         __m512i bytes[4];
         for (int p = 0; p < 4; ++p)
@@ -1154,12 +1159,19 @@ __attribute__((target("avx512vbmi"))) size_t PaletteRowBytePlanes(uint32_t* dest
         const __m512i high01 = _mm512_unpackhi_epi8(bytes[0], bytes[1]);
         const __m512i low23 = _mm512_unpacklo_epi8(bytes[2], bytes[3]);
         const __m512i high23 = _mm512_unpackhi_epi8(bytes[2], bytes[3]);
-        _mm512_storeu_si512(dest + j, _mm512_or_si512(_mm512_unpacklo_epi16(low01, low23), bits));
-        _mm512_storeu_si512(dest + j + 16, _mm512_or_si512(_mm512_unpackhi_epi16(low01, low23), bits));
-        _mm512_storeu_si512(dest + j + 32, _mm512_or_si512(_mm512_unpacklo_epi16(high01, high23), bits));
-        _mm512_storeu_si512(dest + j + 48, _mm512_or_si512(_mm512_unpackhi_epi16(high01, high23), bits));
+        const __m512i words[4] = {_mm512_or_si512(_mm512_unpacklo_epi16(low01, low23), bits),
+                                  _mm512_or_si512(_mm512_unpackhi_epi16(low01, low23), bits),
+                                  _mm512_or_si512(_mm512_unpacklo_epi16(high01, high23), bits),
+                                  _mm512_or_si512(_mm512_unpackhi_epi16(high01, high23), bits)};
+        for (int group = 0; group < 4; ++group) {
+            if (whole)
+                _mm512_storeu_si512(dest + j + 16 * group, words[group]);
+            else
+                _mm512_mask_storeu_epi32(dest + j + 16 * group, __mmask16(used >> (16 * group)),
+                                         words[group]);
+        }
     }
-    return j;
+    return count;
 }
 #endif
 

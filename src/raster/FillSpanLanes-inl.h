@@ -372,7 +372,9 @@ template <class Format, int kEntry> struct TexturedLanes {
 
     // Whole-pixel routines with alpha draw nothing where every texel's alpha is at or below
     // kSkipAlpha (each of them tests it before anything else): the span loop skips such vectors
-    // without touching the destination, as most of a line of text or a cut-out picture is.
+    // without touching the destination, as most of a line of text or a cut-out picture is. Only
+    // vectors read from one row are tested: a gathered vector's test waits for the gather, and
+    // a turned picture's spans paid more for the test than they saved.
     static constexpr bool kSkipsClear = kAlpha && !kBilinear;
 
     template <Fetch kFetch> HWY_INLINE static V NearestTexels(const V* f, const FillTexture& texture)
@@ -800,12 +802,16 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
 {
     // The span's own copies of its context and texture record: the pixels it stores cannot
     // change them, so their fields stay in registers instead of being read again every vector.
-    SpanContext context = shared;
+    // A short span draws one vector at most and would only pay for the copies.
+    SpanContext own = shared;
     FillTexture texture;
-    if (shared.texture != nullptr) {
-        texture = *shared.texture;
-        context.texture = &texture;
+    if constexpr (!kShortSpans) {
+        if (shared.texture != nullptr) {
+            texture = *shared.texture;
+            own.texture = &texture;
+        }
     }
+    const SpanContext& context = kShortSpans ? shared : own;
     using LF = LaneFormat<Format>;
     using Pixel = typename LF::Pixel;
     constexpr int kFields = Lanes::kFields;
@@ -842,17 +848,20 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
     // Inlined into the span, so that the fields stay in registers across its vectors: called
     // out of line, the loop reads and writes them in memory.
     const auto run = [&](auto fetch, int64_t end) __attribute__((always_inline)) {
+        constexpr Fetch kFetch = decltype(fetch)::value;
         for (; done < end; done += static_cast<int64_t>(lanes), advance()) {
             if constexpr (SkipsClear<Lanes>()) {
-                const V texel = Lanes::template NearestTexels<decltype(fetch)::value>(field, *context.texture);
-                if (Lanes::AllClear(texel))
+                if constexpr (kFetch == Fetch::kRow) {
+                    const V texel = Lanes::template NearestTexels<kFetch>(field, *context.texture);
+                    if (Lanes::AllClear(texel))
+                        continue;
+                    LF::Store(Lanes::template Pixel<kFetch>(LF::Load(pixel + done), field, context, &texel),
+                              pixel + done);
                     continue;
-                LF::Store(Lanes::template Pixel<decltype(fetch)::value>(LF::Load(pixel + done), field, context, &texel),
-                          pixel + done);
-            } else {
-                const V dest = Lanes::kReadsDest ? LF::Load(pixel + done) : hn::Zero(d);
-                LF::Store(Lanes::template Pixel<decltype(fetch)::value>(dest, field, context), pixel + done);
+                }
             }
+            const V dest = Lanes::kReadsDest ? LF::Load(pixel + done) : hn::Zero(d);
+            LF::Store(Lanes::template Pixel<kFetch>(dest, field, context), pixel + done);
         }
     };
     using Checked = std::integral_constant<Fetch, Fetch::kChecked>;

@@ -36,11 +36,14 @@ constexpr size_t kNarrowLanes = 8;
 
 namespace narrow {
 using D = hn::CappedTag<uint32_t, kNarrowLanes>;
+// The narrow lanes draw spans of one vector at most (DrawSpan below).
+constexpr bool kShortSpans = true;
 #include "raster/FillSpanLanes-inl.h"
 } // namespace narrow
 
 namespace wide {
 using D = hn::ScalableTag<uint32_t>;
+constexpr bool kShortSpans = false;
 #include "raster/FillSpanLanes-inl.h"
 } // namespace wide
 

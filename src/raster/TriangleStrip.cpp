@@ -7,9 +7,7 @@
 
 #include "graphics/MemoryImage.h"
 #include "raster/FixedPoint.h"
-#include "raster/PixelFormat.h"
 #include "raster/TriangleFillTable.h"
-#include "raster/TriangleWalk.h"
 
 namespace Lume {
 
@@ -76,16 +74,20 @@ bool IsSmallBlackTexture(const FillTexture& texture)
     return true;
 }
 
-// The opaque point-sampled fill of a black texture without a draw colour (entry 16): every
-// covered pixel is written opaque black, as that entry writes a black texel. The walk is the
-// one its routine takes, so the same pixels are covered. (A tinted or translucent fill blends
-// each pixel, which the table's vector routines do faster than a loop here.)
-struct BlackSpan {
-    void Span(uint32_t* pixel, int64_t count, const uint32_t*, const uint32_t*) const
-    {
-        std::fill(pixel, pixel + count, Format32::OpaquePacked(0));
+// The opaque point-sampled fill of a black texture without a draw colour (entry 16) writes
+// every covered pixel opaque black, as that entry writes a black texel: the fill table's opaque
+// Gouraud routine of that one colour draws the same, filling each span without a fetch. The walk
+// covers the same pixels whatever fields it carries. (A tinted or translucent fill blends each
+// pixel, which the textured routines do as fast.)
+void FillBlack(const FillVertex (&fan)[3], void* pixels, int pitch, const FillColor& color, int formatCode)
+{
+    FillVertex black[3] = {fan[0], fan[1], fan[2]};
+    for (FillVertex& corner : black) {
+        corner.a = 255 << 16;
+        corner.r = corner.g = corner.b = 0;
     }
-};
+    SoftwareDrawTriangle(false, false, true, false, black, pixels, pitch, nullptr, &color, formatCode, false);
+}
 
 } // namespace
 
@@ -156,7 +158,7 @@ void SoftwareDrawTriangleStrip(const StripVertex* vertices, int count, MemoryIma
             // Routines may scale the records they are handed, so each call gets fresh copies.
             FillVertex fan[3] = {converted[0], converted[k - 1], converted[k]};
             if (black)
-                WalkTriangle<uint32_t, kFieldU, 2>(fan, pixels, pitch, BlackSpan{});
+                FillBlack(fan, pixels, pitch, fillColor, formatCode);
             else
                 SoftwareDrawTriangle(textured, alpha, vertexColors, globalColor, fan, pixels, pitch, &fillTexture,
                                      &fillColor, formatCode, bilinear);
