@@ -717,7 +717,9 @@ HWY_INLINE void NearestOver(D d, hn::Vec<D> texel, uint32_t* dest, size_t destSt
     // and green, are multiplied as pairs of 16-bit lanes (every sum fits); alpha 0 gives the
     // destination back. The texels' own products serve every row.
     const auto d16 = hn::Repartition<uint16_t, decltype(d)>();
-    const auto pairs = [&](V x, V y) { return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y))); };
+    const auto pairs = [&](V x, V y) {
+        return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y)));
+    };
     const V lowBytes = k(0x00FF00FF);
     const V a16 = hn::Or(a, hn::ShiftLeft<16>(a));
     const V keep16 = hn::Sub(k(0x01000100), a16);
@@ -952,7 +954,9 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
     const size_t lanes = hn::Lanes(d);
     const auto k = [&](uint32_t value) { return hn::Set(d, int32_t(value)); };
     const auto top = [&](V pixel) { return hn::BitCast(d, hn::ShiftRight<24>(hn::BitCast(du, pixel))); };
-    const auto pairs = [&](V x, V y) { return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y))); };
+    const auto pairs = [&](V x, V y) {
+        return hn::BitCast(d, hn::Mul(hn::BitCast(d16, x), hn::BitCast(d16, y)));
+    };
     const auto pairsHigh = [&](V x, V y) {
         return hn::BitCast(d, hn::MulHigh(hn::BitCast(d16, x), hn::BitCast(d16, y)));
     };
