@@ -725,21 +725,25 @@ HWY_INLINE void NearestOver(D d, hn::Vec<D> texel, uint32_t* dest, size_t destSt
     const V keep16 = hn::Sub(k(0x01000100), a16);
     const V redBlueDrawn = pairs(hn::And(texel, lowBytes), a16);
     const V alphaGreenDrawn = pairs(hn::And(hn::ShiftRight<8>(texel), lowBytes), a16);
+    // One row's opaque pixels, loaded already, and where they go back.
+    const auto overOpaque = [&](int32_t* out, V before) {
+        if (opaqueTexels) {
+            hn::StoreU(OpaqueOverOpaque(d, texel, before), d, out);
+            return;
+        }
+        const V redBlueKept = pairs(hn::And(before, lowBytes), keep16);
+        const V alphaGreenKept = pairs(hn::And(hn::ShiftRight<8>(before), lowBytes), keep16);
+        const V red = hn::And(hn::ShiftRight<8>(hn::Add(redBlueKept, redBlueDrawn)), k(0x00FF0000));
+        const V green = hn::And(hn::Add(alphaGreenKept, alphaGreenDrawn), k(0xFF00));
+        const V blue = hn::Add(hn::And(hn::ShiftRight<8>(redBlueKept), k(0xFF)),
+                               hn::And(hn::ShiftRight<8>(redBlueDrawn), k(0xFF)));
+        hn::StoreU(hn::Or(hn::Or(k(int32_t(0xFF000000u)), red), hn::Or(green, blue)), d, out);
+    };
     // One row's pixels, loaded already, and where they go back.
     const auto draw = [&](int32_t* out, V before) {
         const V destAlpha = top(before);
         if (hn::AllTrue(d, hn::Eq(destAlpha, k(255)))) {
-            if (opaqueTexels) {
-                hn::StoreU(OpaqueOverOpaque(d, texel, before), d, out);
-                return;
-            }
-            const V redBlueKept = pairs(hn::And(before, lowBytes), keep16);
-            const V alphaGreenKept = pairs(hn::And(hn::ShiftRight<8>(before), lowBytes), keep16);
-            const V red = hn::And(hn::ShiftRight<8>(hn::Add(redBlueKept, redBlueDrawn)), k(0x00FF0000));
-            const V green = hn::And(hn::Add(alphaGreenKept, alphaGreenDrawn), k(0xFF00));
-            const V blue = hn::Add(hn::And(hn::ShiftRight<8>(redBlueKept), k(0xFF)),
-                                   hn::And(hn::ShiftRight<8>(redBlueDrawn), k(0xFF)));
-            hn::StoreU(hn::Or(hn::Or(k(int32_t(0xFF000000u)), red), hn::Or(green, blue)), d, out);
+            overOpaque(out, before);
             return;
         }
         // Over a destination that keeps its alpha: an opaque one takes the source's alpha as the
@@ -766,7 +770,8 @@ HWY_INLINE void NearestOver(D d, hn::Vec<D> texel, uint32_t* dest, size_t destSt
     };
     // The rows that take this source row take these texels. Rows a page apart look alike to the
     // processor's check of loads against the stores before them, where a load waits for the store
-    // above it: four rows are loaded before any of them is stored.
+    // above it: four rows are loaded before any of them is stored. Where all four are opaque, one
+    // test says so.
     const auto row = [&](size_t r) { return reinterpret_cast<int32_t*>(dest + r * destStride); };
     size_t r = 0;
     for (; r + 4 <= rows; r += 4) {
@@ -774,6 +779,14 @@ HWY_INLINE void NearestOver(D d, hn::Vec<D> texel, uint32_t* dest, size_t destSt
         const V before1 = hn::LoadU(d, row(r + 1));
         const V before2 = hn::LoadU(d, row(r + 2));
         const V before3 = hn::LoadU(d, row(r + 3));
+        const V common = hn::And(hn::And(before0, before1), hn::And(before2, before3));
+        if (hn::AllTrue(d, hn::Eq(top(common), k(255)))) {
+            overOpaque(row(r), before0);
+            overOpaque(row(r + 1), before1);
+            overOpaque(row(r + 2), before2);
+            overOpaque(row(r + 3), before3);
+            continue;
+        }
         draw(row(r), before0);
         draw(row(r + 1), before1);
         draw(row(r + 2), before2);
