@@ -542,6 +542,7 @@ TEST(MemoryImageStretch, NearestVectorRowsMatchScalar)
     const Case cases[] = {
         {"by 1", 1, 1, 0, 0, 0, 0, false},
         {"enlarged 4 times", 0.25f, 0.25f, 0, 0, 0, 0, false},
+        {"enlarged 4 times, clipped through a run of rows", 0.25f, 0.25f, 0.5f, 0, -1.5f, -2, true},
         {"enlarged 1.5 times", 2 / 3.0f, 0.5f, 1.3f, 0.7f, 0.5f, 0.25f, false},
         {"enlarged 10 times down", 1, 0.1f, 0, 0.3f, 0, 0, false},
         {"reduced by 2", 2, 2, 0, 0, 0, 0, false},
