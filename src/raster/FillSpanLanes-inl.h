@@ -29,8 +29,10 @@ template <int kShift> HWY_INLINE V Byte(V v)
 // of a width that is no power of two drifts past one) from two loads. kRowCross and kRowPairCross
 // serve, as kRow and kRowPair do, the one filtered vector of a span whose lanes sample two
 // neighbouring texture rows (v crossing a row's edge): three rows are read, and each lane takes
-// the pair that its own row starts.
-enum class Fetch { kChecked, kGather, kRow, kRowPair, kRowCross, kRowPairCross };
+// the pair that its own row starts. kRowTail reads as kRow does, for a filtered span's last
+// pixels: a fetch of its own, so that the tail's copy of the pixel routine is not one more caller
+// of the vector loop's (the compiler then stops inlining that one into the loop).
+enum class Fetch { kChecked, kGather, kRow, kRowPair, kRowCross, kRowPairCross, kRowTail };
 
 using VF = hn::Vec<DF>;
 
@@ -445,12 +447,12 @@ template <class Format, int kEntry> struct TexturedLanes {
                 const M below = hn::Ne(row, K(topRow));
                 for (int t = 0; t < 4; ++t)
                     taps[t] = hn::IfThenElse(below, rows[t / 2 + 1][t % 2], rows[t / 2][t % 2]);
-            } else if constexpr (kFetch == Fetch::kRow || kFetch == Fetch::kRowPair) {
+            } else if constexpr (kFetch == Fetch::kRow || kFetch == Fetch::kRowPair || kFetch == Fetch::kRowTail) {
                 const uint32_t firstColumn = hn::GetLane(column);
                 const uint32_t* first =
                     texture.texels + size_t{hn::GetLane(CellOf(sampleV))} * texture.width + firstColumn;
                 const V offset = hn::Sub(column, K(firstColumn));
-                if constexpr (kFetch == Fetch::kRow) {
+                if constexpr (kFetch != Fetch::kRowPair) {
                     taps[0] = RowTexels(first, offset);
                     taps[1] = RowTexels(first + 1, offset);
                     taps[2] = RowTexels(first + texture.width, offset);
@@ -625,8 +627,8 @@ template <class Lanes> constexpr bool SkipsClear()
 
 // The last pixels of a span, fewer than a vector: masked loads and stores where the instruction
 // set has them for the pixel size, else through a vector-sized copy made pixel by pixel (a call
-// to memcpy would cost more than the pixels).
-template <class Format, class Lanes>
+// to memcpy would cost more than the pixels). The texels are read by kFetch for the whole vector.
+template <class Format, class Lanes, Fetch kFetch = Fetch::kChecked>
 void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* field, const SpanContext& context)
 {
     using LF = LaneFormat<Format>;
@@ -651,7 +653,7 @@ void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* f
         if constexpr (SkipsClear<Lanes>())
             return Lanes::template Pixel<Fetch::kChecked>(dest, field, context, &texel);
         else
-            return Lanes::template Pixel<Fetch::kChecked>(dest, field, context);
+            return Lanes::template Pixel<kFetch>(dest, field, context);
     };
     if constexpr (kMasked) {
         if constexpr (sizeof(Pixel) == 4) {
@@ -790,6 +792,19 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
         else if constexpr (PairsRows<Lanes>())
             run(std::integral_constant<Fetch, Fetch::kRowPair>{}, whole);
     }
-    if (done < count)
-        DrawTail<Format, Lanes>(pixel + done, static_cast<size_t>(count - done), field, context);
+    if (done < count) {
+        const auto rest = static_cast<size_t>(count - done);
+        if constexpr (PairsRows<Lanes>()) {
+            // Filtered pixels in one row read it as the span's vectors do, where the whole vector's
+            // reads lie inside the texture: four checked gathers cost several times as much.
+            uint32_t from[kFields];
+            for (int f = 0; f < kFields; ++f)
+                from[f] = value[f] + step[f] * static_cast<uint32_t>(done);
+            if (Lanes::FetchOf(count - done, from, step, context) == Fetch::kRow) {
+                DrawTail<Format, Lanes, Fetch::kRowTail>(pixel + done, rest, field, context);
+                return;
+            }
+        }
+        DrawTail<Format, Lanes>(pixel + done, rest, field, context);
+    }
 }
