@@ -556,11 +556,13 @@ TEST_F(FillSpansTest, FilteredSpansCrossingARowDrawLikeTheScalarPixel)
 }
 
 // A filtered span's last pixels, fewer than a vector, read their one texture row with whole-vector
-// loads where every read lies inside the texture, and are checked texel by texel where not:
-// against the scalar operation on a table of formats, entries, every span length up to 40 (every
-// tail length of the narrow and the wide vectors), column steps of at most one a pixel (and just
-// past it), v level or leaning by a hair, fractions anywhere in the texel, and spans in the middle
-// of the texture or ending at its last texel, where the tail's vector reads past it.
+// loads where every read lies inside the texture, and are checked texel by texel where not; a span
+// sampling texel corners one texel a pixel (a picture on whole pixels at its size) reads one texel
+// a pixel. Against the scalar operation on a table of formats, entries, every span length up to 33
+// (every tail length of the narrow and the wide vectors), column steps of at most one a pixel (and
+// just past it), v level or leaning by a hair, fractions anywhere in the texel or none, and spans
+// in the middle of the texture, ending in its last rows, or on its last row ending one texel
+// before its last, on it, or one past it.
 TEST_F(FillSpansTest, FilteredSpansDrawTheirLastPixelsLikeTheScalarPixel)
 {
     using Span = void (*)(void*, int64_t, const uint32_t*, const uint32_t*, const SpanContext&);
@@ -576,7 +578,7 @@ TEST_F(FillSpansTest, FilteredSpansDrawTheirLastPixelsLikeTheScalarPixel)
         {kPixelFormat555, 27, &ScalarSpan<Format555, 27>}};
     static constexpr int32_t kColumnSteps[] = {0x10000, 0xC001, 0x8000, 0, 0x10001};
     static constexpr int32_t kRowSteps[] = {0, 1, -1};
-    constexpr int64_t kLongest = 40;
+    constexpr int64_t kLongest = 33;
     constexpr int kTextureWidth = 64;
     constexpr int kTextureHeight = 5;
     Random random(0x7A115000u);
@@ -602,16 +604,22 @@ TEST_F(FillSpansTest, FilteredSpansDrawTheirLastPixelsLikeTheScalarPixel)
             for (int64_t length = 1; length <= kLongest; ++length) {
                 for (const int32_t columnStep : kColumnSteps) {
                     for (const int32_t rowStep : kRowSteps) {
-                        for (const bool atEnd : {false, true}) {
-                            // The sample (u and v less half a texel) stays in one texel row; at the
-                            // end, the last pixel's lower right tap is the texture's last texel or
-                            // one of the few before it.
-                            const int64_t fraction = random.Below(0x10000);
+                        for (int place = 0; place < 6; ++place) {
+                            const int where = place / 2;
+                            const bool corner = place % 2 != 0;
+                            // The sample (u and v less half a texel) stays in one texel row. Near
+                            // the end (1), the last pixel's lower right tap is the texture's last
+                            // texel or one of the few before it; on the last row (2), the last
+                            // pixel's sample lies one texel before the last, on it or past it.
+                            const int64_t fraction = corner ? 0 : random.Below(0x10000);
                             const int64_t reach = (int64_t{columnStep} * (length - 1) + fraction) >> 16;
-                            const int64_t column =
-                                atEnd ? kTextureWidth - 2 - reach - random.Below(3) : random.Below(8);
-                            const int64_t row = atEnd ? kTextureHeight - 2 : random.Below(kTextureHeight - 1);
-                            const int64_t rowFraction = kLongest + random.Below(0x10000 - 2 * kLongest);
+                            const int64_t column = where == 1   ? kTextureWidth - 2 - reach - random.Below(3)
+                                                   : where == 2 ? kTextureWidth - 2 - reach + random.Below(3)
+                                                                : random.Below(8);
+                            const int64_t row = where == 1   ? kTextureHeight - 2
+                                                : where == 2 ? kTextureHeight - 1
+                                                             : random.Below(kTextureHeight - 1);
+                            const int64_t rowFraction = corner ? 0 : kLongest + random.Below(0x10000 - 2 * kLongest);
                             const uint32_t u = uint32_t((column << 16) + fraction + 0x8000);
                             const uint32_t v = uint32_t((row << 16) + rowFraction + 0x8000);
                             std::vector<uint32_t> value = {u, v};
@@ -637,7 +645,8 @@ TEST_F(FillSpansTest, FilteredSpansDrawTheirLastPixelsLikeTheScalarPixel)
                                 << "entry " << e.entry << " of format " << std::hex << e.format << std::dec << ", "
                                 << length << " pixels from column " << column << " + " << fraction
                                 << "/65536 of row " << row << ", u step " << columnStep << ", v step "
-                                << rowStep << " on " << hwy::TargetName(target);
+                                << rowStep << (corner ? ", on texel corners" : "") << " on "
+                                << hwy::TargetName(target);
                         }
                     }
                 }
