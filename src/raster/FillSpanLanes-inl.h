@@ -339,6 +339,15 @@ HWY_INLINE void RowTexelPairs(const uint32_t* first, V offset, V& left, V& right
     right = pick(hn::Add(offset, K(1)));
 }
 
+// Asks for the texels a row below row: the next span down a picture reads them where this one
+// reads row, and a row's first read of them otherwise waits on the memory (no fault past the
+// texture: only a hint).
+HWY_INLINE void PrefetchRowBelow(const uint32_t* row, uint32_t width)
+{
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(row) + uintptr_t{width} * 4));
+}
+
 // Cell index of a bilinear sample coordinate: the arithmetic shift of the scalar fetch.
 HWY_INLINE V CellOf(V sample)
 {
@@ -388,7 +397,8 @@ template <class Format, int kEntry> struct TexturedLanes {
                 const M draw = hn::And(hn::Gt(weightSum, skip), hn::Gt(sourceAlpha, skip));
                 return Lay<false>(dest, source, sourceAlpha, draw);
             } else {
-                return Lay<false>(dest, source, hn::ShiftRight<8>(hn::Mul(ma, K(255))), hn::FirstN(D(), hn::Lanes(D())));
+                const M all = hn::FirstN(D(), hn::Lanes(D()));
+                return Lay<false>(dest, source, hn::ShiftRight<8>(hn::Mul(ma, K(255))), all);
             }
         }
     }
@@ -502,11 +512,14 @@ template <class Format, int kEntry> struct TexturedLanes {
                 const M below = hn::Ne(row, K(topRow));
                 for (int t = 0; t < 4; ++t)
                     taps[t] = hn::IfThenElse(below, rows[t / 2 + 1][t % 2], rows[t / 2][t % 2]);
-            } else if constexpr (kFetch == Fetch::kRow || kFetch == Fetch::kRowPair || kFetch == Fetch::kRowTail) {
+            } else if constexpr (kFetch == Fetch::kRow || kFetch == Fetch::kRowPair ||
+                                 kFetch == Fetch::kRowTail) {
                 const uint32_t firstColumn = hn::GetLane(column);
                 const uint32_t* first =
                     texture.texels + size_t{hn::GetLane(CellOf(sampleV))} * texture.width + firstColumn;
                 const V offset = hn::Sub(column, K(firstColumn));
+                if constexpr (kFetch == Fetch::kRow)
+                    PrefetchRowBelow(first + texture.width, texture.width);
                 if constexpr (kFetch != Fetch::kRowPair) {
                     taps[0] = RowTexels(first, offset);
                     taps[1] = RowTexels(first + 1, offset);
@@ -706,7 +719,8 @@ HWY_INLINE void LayTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, 
 
 // The last pixels of a span, fewer than a vector, their texels read by kFetch for the whole vector.
 template <class Format, class Lanes, Fetch kFetch = Fetch::kChecked>
-void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* field, const SpanContext& context)
+void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* field,
+              const SpanContext& context)
 {
     // The lanes past the span read texels too (transparent past the texture): the tail is passed
     // over only when they are clear as well.
@@ -750,8 +764,8 @@ void DrawWholeTexels(typename LaneFormat<Format>::Pixel* pixel, int64_t count, i
         std::copy(texels + done, texels + count, part);
         const V texel = hn::Load(d, part);
 #endif
-        LayTail<Format, Lanes::kReadsDest>(pixel + done, rest,
-                                           [&](V dest) { return Lanes::WholeTexelPixel(dest, texel, context); });
+        LayTail<Format, Lanes::kReadsDest>(
+            pixel + done, rest, [&](V dest) { return Lanes::WholeTexelPixel(dest, texel, context); });
     }
 }
 

@@ -571,11 +571,13 @@ TEST_F(FillSpansTest, FilteredSpansDrawTheirLastPixelsLikeTheScalarPixel)
         int entry;
         Span scalar;
     };
-    static constexpr Entry kEntries[] = {
-        {kPixelFormat8888, 25, &ScalarSpan<Format8888, 25>}, {kPixelFormat8888, 27, &ScalarSpan<Format8888, 27>},
-        {kPixelFormat8888, 31, &ScalarSpan<Format8888, 31>}, {kPixelFormat888, 25, &ScalarSpan<Format888, 25>},
-        {kPixelFormat888, 17, &ScalarSpan<Format888, 17>},   {kPixelFormat565, 25, &ScalarSpan<Format565, 25>},
-        {kPixelFormat555, 27, &ScalarSpan<Format555, 27>}};
+    static constexpr Entry kEntries[] = {{kPixelFormat8888, 25, &ScalarSpan<Format8888, 25>},
+                                         {kPixelFormat8888, 27, &ScalarSpan<Format8888, 27>},
+                                         {kPixelFormat8888, 31, &ScalarSpan<Format8888, 31>},
+                                         {kPixelFormat888, 25, &ScalarSpan<Format888, 25>},
+                                         {kPixelFormat888, 17, &ScalarSpan<Format888, 17>},
+                                         {kPixelFormat565, 25, &ScalarSpan<Format565, 25>},
+                                         {kPixelFormat555, 27, &ScalarSpan<Format555, 27>}};
     static constexpr int32_t kColumnSteps[] = {0x10000, 0xC001, 0x8000, 0, 0x10001};
     static constexpr int32_t kRowSteps[] = {0, 1, -1};
     constexpr int64_t kLongest = 33;
@@ -619,13 +621,15 @@ TEST_F(FillSpansTest, FilteredSpansDrawTheirLastPixelsLikeTheScalarPixel)
                             const int64_t row = where == 1   ? kTextureHeight - 2
                                                 : where == 2 ? kTextureHeight - 1
                                                              : random.Below(kTextureHeight - 1);
-                            const int64_t rowFraction = corner ? 0 : kLongest + random.Below(0x10000 - 2 * kLongest);
+                            const int64_t rowFraction =
+                                corner ? 0 : kLongest + random.Below(0x10000 - 2 * kLongest);
                             const uint32_t u = uint32_t((column << 16) + fraction + 0x8000);
                             const uint32_t v = uint32_t((row << 16) + rowFraction + 0x8000);
                             std::vector<uint32_t> value = {u, v};
                             std::vector<uint32_t> step = {uint32_t(columnStep), uint32_t(rowStep)};
                             if (vertexColour) {
-                                value.insert(value.begin(), {random.Alpha() << 16, 0xFF0000, 0x804000, 0x3F0000});
+                                value.insert(value.begin(),
+                                             {random.Alpha() << 16, 0xFF0000, 0x804000, 0x3F0000});
                                 step.insert(step.begin(), {random.Chance(50) ? 0u : 0x100u, 0, 0, 0});
                             }
                             SpanContext context;
@@ -642,8 +646,8 @@ TEST_F(FillSpansTest, FilteredSpansDrawTheirLastPixelsLikeTheScalarPixel)
                             vector(pixels.data() + size, length, value.data(), step.data(), context);
                             e.scalar(expected.data() + size, length, value.data(), step.data(), context);
                             ASSERT_EQ(pixels, expected)
-                                << "entry " << e.entry << " of format " << std::hex << e.format << std::dec << ", "
-                                << length << " pixels from column " << column << " + " << fraction
+                                << "entry " << e.entry << " of format " << std::hex << e.format << std::dec
+                                << ", " << length << " pixels from column " << column << " + " << fraction
                                 << "/65536 of row " << row << ", u step " << columnStep << ", v step "
                                 << rowStep << (corner ? ", on texel corners" : "") << " on "
                                 << hwy::TargetName(target);
