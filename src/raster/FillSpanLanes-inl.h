@@ -894,11 +894,16 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
         const auto rest = static_cast<size_t>(count - done);
         if constexpr (PairsRows<Lanes>()) {
             // Filtered pixels in one row read it as the span's vectors do, where the whole vector's
-            // reads lie inside the texture: four checked gathers cost several times as much.
+            // reads lie inside the texture: four checked gathers cost several times as much. The
+            // steps alone rule out most turned spans, without the call.
+            const int32_t columnStep = static_cast<int32_t>(step[Lanes::kU]);
+            const int64_t rowStep = static_cast<int32_t>(step[Lanes::kU + 1]);
             uint32_t from[kFields];
             for (int f = 0; f < kFields; ++f)
                 from[f] = value[f] + step[f] * static_cast<uint32_t>(done);
-            if (Lanes::FetchOf(count - done, from, step, context) == Fetch::kRow) {
+            if (columnStep >= 0 && columnStep <= 0x10000 &&
+                std::abs(rowStep) * static_cast<int64_t>(rest - 1) < 0x10000 &&
+                Lanes::FetchOf(count - done, from, step, context) == Fetch::kRow) {
                 DrawTail<Format, Lanes, Fetch::kRowTail>(pixel + done, rest, field, context);
                 return;
             }
