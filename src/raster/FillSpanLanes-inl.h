@@ -29,8 +29,10 @@ template <int kShift> HWY_INLINE V Byte(V v)
 // of a width that is no power of two drifts past one) from two loads. kRowCross and kRowPairCross
 // serve, as kRow and kRowPair do, the one filtered vector of a span whose lanes sample two
 // neighbouring texture rows (v crossing a row's edge): three rows are read, and each lane takes
-// the pair that its own row starts.
-enum class Fetch { kChecked, kGather, kRow, kRowPair, kRowCross, kRowPairCross };
+// the pair that its own row starts. kRowTail reads as kRow does, for a filtered span's last
+// pixels: a fetch of its own, so that the tail's copy of the pixel routine is not one more caller
+// of the vector loop's (the compiler then stops inlining that one into the loop).
+enum class Fetch { kChecked, kGather, kRow, kRowPair, kRowCross, kRowPairCross, kRowTail };
 
 using VF = hn::Vec<DF>;
 
@@ -337,6 +339,15 @@ HWY_INLINE void RowTexelPairs(const uint32_t* first, V offset, V& left, V& right
     right = pick(hn::Add(offset, K(1)));
 }
 
+// Asks for the texels a row below row: the next span down a picture reads them where this one
+// reads row, and a row's first read of them otherwise waits on the memory (no fault past the
+// texture: only a hint).
+HWY_INLINE void PrefetchRowBelow(const uint32_t* row, uint32_t width)
+{
+    __builtin_prefetch(
+        reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(row) + uintptr_t{width} * 4));
+}
+
 // Cell index of a bilinear sample coordinate: the arithmetic shift of the scalar fetch.
 HWY_INLINE V CellOf(V sample)
 {
@@ -368,6 +379,62 @@ template <class Format, int kEntry> struct TexturedLanes {
             out = hn::IfThenElse(blend, LF::Blend(dest, alpha, source, blend), out);
         }
         return out;
+    }
+
+    // A filtered colour (premultiplied) and its alpha, modulated and laid over dest.
+    HWY_INLINE static V LayFiltered(V dest, V color, V weightSum, V ma, V mr, V mg, V mb)
+    {
+        const V skip = K(kSkipAlpha);
+        if constexpr (!kModulated) {
+            if constexpr (kAlpha)
+                return Lay<false>(dest, color, weightSum, hn::Gt(weightSum, skip));
+            else
+                return LF::OpaquePacked(color);
+        } else {
+            const V source = Modulate(Modulate(color, mr, mg, mb), ma, ma, ma);
+            if constexpr (kAlpha) {
+                const V sourceAlpha = hn::ShiftRight<8>(hn::Mul(weightSum, ma));
+                const M draw = hn::And(hn::Gt(weightSum, skip), hn::Gt(sourceAlpha, skip));
+                return Lay<false>(dest, source, sourceAlpha, draw);
+            } else {
+                const M all = hn::FirstN(D(), hn::Lanes(D()));
+                return Lay<false>(dest, source, hn::ShiftRight<8>(hn::Mul(ma, K(255))), all);
+            }
+        }
+    }
+
+    // A filtered pixel whose sample lies on a texel's corner (both fractions zero, forced to one):
+    // the weights are 0xFFFE for the texel there and zero for the other three taps, so the filter
+    // is that texel scaled by its alpha less one ((0xFFFE * a) >> 16), whatever the others hold.
+    HWY_INLINE static V WholeTexelPixel(V dest, V texel, const SpanContext& context)
+    {
+        const V alpha = hn::ShiftRight<24>(texel);
+        const V weight = hn::Sub(alpha, hn::Min(alpha, K(1)));
+        const Modulation& m = context.drawColor;
+        return LayFiltered(dest, ModulateBytes(texel, weight, weight, weight), weight, K(m.a), K(m.r), K(m.g),
+                           K(m.b));
+    }
+
+    // For a filtered span of a draw colour that samples texel corners one texel apart along one
+    // row (a picture drawn at its size on whole pixels), the index of the texel its first pixel
+    // samples, when the texels of every pixel lie inside the texture; else -1. The columns stay
+    // below 2^15, so the scalar fetch's index arithmetic does not wrap either.
+    static int64_t WholeTexelIndex(int64_t count, const uint32_t* value, const uint32_t* step,
+                                   const FillTexture& texture)
+    {
+        if constexpr (!kBilinear || kVertexColor) {
+            return -1;
+        } else {
+            const uint32_t sampleU = value[kU] - kHalfTexel;
+            const uint32_t sampleV = value[kU + 1] - kHalfTexel;
+            if (step[kU] != 0x10000 || step[kU + 1] != 0 || ((sampleU | sampleV) & 0x8000FFFF) != 0)
+                return -1;
+            const int64_t column = sampleU >> 16;
+            const int64_t index = int64_t{sampleV >> 16} * texture.width + column;
+            if (column + count > 0x8000 || index + count > int64_t{texture.pixelCount})
+                return -1;
+            return index;
+        }
     }
 
     // Whole-pixel routines with alpha draw nothing where every texel's alpha is at or below
@@ -447,12 +514,15 @@ template <class Format, int kEntry> struct TexturedLanes {
                 const M below = hn::Ne(row, K(topRow));
                 for (int t = 0; t < 4; ++t)
                     taps[t] = hn::IfThenElse(below, rows[t / 2 + 1][t % 2], rows[t / 2][t % 2]);
-            } else if constexpr (kFetch == Fetch::kRow || kFetch == Fetch::kRowPair) {
+            } else if constexpr (kFetch == Fetch::kRow || kFetch == Fetch::kRowPair ||
+                                 kFetch == Fetch::kRowTail) {
                 const uint32_t firstColumn = hn::GetLane(column);
                 const uint32_t* first =
                     texture.texels + size_t{hn::GetLane(CellOf(sampleV))} * texture.width + firstColumn;
                 const V offset = hn::Sub(column, K(firstColumn));
-                if constexpr (kFetch == Fetch::kRow) {
+                if constexpr (kFetch == Fetch::kRow)
+                    PrefetchRowBelow(first + texture.width, texture.width);
+                if constexpr (kFetch != Fetch::kRowPair) {
                     taps[0] = RowTexels(first, offset);
                     taps[1] = RowTexels(first + 1, offset);
                     taps[2] = RowTexels(first + texture.width, offset);
@@ -486,21 +556,7 @@ template <class Format, int kEntry> struct TexturedLanes {
             }
             const V color = hn::Or(hn::And(hn::ShiftRight<8>(redBlue), K(0x00FF00FF)),
                                    hn::And(hn::ShiftRight<8>(green), K(0x0000FF00)));
-            if constexpr (!kModulated) {
-                if constexpr (kAlpha)
-                    return Lay<false>(dest, color, weightSum, hn::Gt(weightSum, skip));
-                else
-                    return LF::OpaquePacked(color);
-            } else {
-                const V source = Modulate(Modulate(color, mr, mg, mb), ma, ma, ma);
-                if constexpr (kAlpha) {
-                    const V sourceAlpha = hn::ShiftRight<8>(hn::Mul(weightSum, ma));
-                    const M draw = hn::And(hn::Gt(weightSum, skip), hn::Gt(sourceAlpha, skip));
-                    return Lay<false>(dest, source, sourceAlpha, draw);
-                } else {
-                    return Lay<false>(dest, source, hn::ShiftRight<8>(hn::Mul(ma, K(255))), all);
-                }
-            }
+            return LayFiltered(dest, color, weightSum, ma, mr, mg, mb);
         } else {
             const V texel = fetched != nullptr ? *fetched : NearestTexels<kFetch>(f, texture);
             if constexpr (!kModulated) {
@@ -734,11 +790,11 @@ template <class Lanes> constexpr bool SkipsClear()
         return false;
 }
 
-// The last pixels of a span, fewer than a vector: masked loads and stores where the instruction
-// set has them for the pixel size, else through a vector-sized copy made pixel by pixel (a call
-// to memcpy would cost more than the pixels).
-template <class Format, class Lanes>
-void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* field, const SpanContext& context)
+// Lays drawn(dest) over the last pixels of a span, fewer than a vector: masked loads and stores
+// where the instruction set has them for the pixel size, else through a vector-sized copy made
+// pixel by pixel (a call to memcpy would cost more than the pixels).
+template <class Format, bool kReadsDest, class Draw>
+HWY_INLINE void LayTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const Draw& drawn)
 {
     using LF = LaneFormat<Format>;
     using Pixel = typename LF::Pixel;
@@ -750,29 +806,15 @@ void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* f
     constexpr bool kMasked = false;
 #endif
     const D d;
-    // The lanes past the span read texels too (transparent past the texture): the tail is passed
-    // over only when they are clear as well.
-    V texel = hn::Zero(d);
-    if constexpr (SkipsClear<Lanes>()) {
-        texel = Lanes::template NearestTexels<Fetch::kChecked>(field, *context.texture);
-        if (Lanes::AllClear(texel))
-            return;
-    }
-    const auto drawn = [&](V dest) {
-        if constexpr (SkipsClear<Lanes>())
-            return Lanes::template Pixel<Fetch::kChecked>(dest, field, context, &texel);
-        else
-            return Lanes::template Pixel<Fetch::kChecked>(dest, field, context);
-    };
     if constexpr (kMasked) {
         if constexpr (sizeof(Pixel) == 4) {
             const M mask = hn::FirstN(d, rest);
-            const V dest = Lanes::kReadsDest ? hn::MaskedLoad(mask, d, pixel) : hn::Zero(d);
+            const V dest = kReadsDest ? hn::MaskedLoad(mask, d, pixel) : hn::Zero(d);
             hn::BlendedStore(drawn(dest), mask, d, pixel);
         } else {
             const D16 d16;
             const auto mask = hn::FirstN(d16, rest);
-            const V dest = Lanes::kReadsDest ? hn::PromoteTo(d, hn::MaskedLoad(mask, d16, pixel)) : hn::Zero(d);
+            const V dest = kReadsDest ? hn::PromoteTo(d, hn::MaskedLoad(mask, d16, pixel)) : hn::Zero(d);
             hn::BlendedStore(hn::DemoteTo(d16, hn::BitCast(DI(), drawn(dest))), mask, d16, pixel);
         }
     } else {
@@ -783,6 +825,58 @@ void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* f
         LF::Store(drawn(LF::Load(tail)), tail);
         for (size_t i = 0; i < rest; ++i)
             pixel[i] = tail[i];
+    }
+}
+
+// The last pixels of a span, fewer than a vector, their texels read by kFetch for the whole vector.
+template <class Format, class Lanes, Fetch kFetch = Fetch::kChecked>
+void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* field,
+              const SpanContext& context)
+{
+    // The lanes past the span read texels too (transparent past the texture): the tail is passed
+    // over only when they are clear as well.
+    V texel = hn::Zero(D());
+    if constexpr (SkipsClear<Lanes>()) {
+        texel = Lanes::template NearestTexels<Fetch::kChecked>(field, *context.texture);
+        if (Lanes::AllClear(texel))
+            return;
+    }
+    const auto drawn = [&](V dest) {
+        if constexpr (SkipsClear<Lanes>())
+            return Lanes::template Pixel<Fetch::kChecked>(dest, field, context, &texel);
+        else
+            return Lanes::template Pixel<kFetch>(dest, field, context);
+    };
+    LayTail<Format, Lanes::kReadsDest>(pixel, rest, drawn);
+}
+
+// A filtered span that samples texel corners along one row (WholeTexelIndex): one texel a pixel,
+// read straight from the texture from index on.
+template <class Format, class Lanes>
+void DrawWholeTexels(typename LaneFormat<Format>::Pixel* pixel, int64_t count, int64_t index,
+                     const SpanContext& context)
+{
+    using LF = LaneFormat<Format>;
+    const D d;
+    const int64_t lanes = static_cast<int64_t>(hn::Lanes(d));
+    const uint32_t* texels = context.texture->texels + index;
+    int64_t done = 0;
+    for (; done + lanes <= count; done += lanes) {
+        const V dest = Lanes::kReadsDest ? LF::Load(pixel + done) : hn::Zero(d);
+        LF::Store(Lanes::WholeTexelPixel(dest, hn::LoadU(d, texels + done), context), pixel + done);
+    }
+    if (done < count) {
+        const auto rest = static_cast<size_t>(count - done);
+        // Nothing past the span's last texel is read: it may be the texture's last.
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL || HWY_TARGET == HWY_AVX2
+        const V texel = hn::MaskedLoad(hn::FirstN(d, rest), d, texels + done);
+#else
+        HWY_ALIGN uint32_t part[HWY_MAX_BYTES / sizeof(uint32_t)] = {};
+        std::copy(texels + done, texels + count, part);
+        const V texel = hn::Load(d, part);
+#endif
+        LayTail<Format, Lanes::kReadsDest>(
+            pixel + done, rest, [&](V dest) { return Lanes::WholeTexelPixel(dest, texel, context); });
     }
 }
 
@@ -821,6 +915,12 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
     if (Lanes::FillsFlat(value, step, flat)) {
         FillPixels(pixel, count, static_cast<Pixel>(flat));
         return;
+    }
+    if constexpr (PairsRows<Lanes>()) {
+        if (const int64_t index = Lanes::WholeTexelIndex(count, value, step, texture); index >= 0) {
+            DrawWholeTexels<Format, Lanes>(pixel, count, index, context);
+            return;
+        }
     }
 
     const D d;
@@ -908,6 +1008,24 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
         else if constexpr (PairsRows<Lanes>())
             run(std::integral_constant<Fetch, Fetch::kRowPair>{}, whole);
     }
-    if (done < count)
-        DrawTail<Format, Lanes>(pixel + done, static_cast<size_t>(count - done), field, context);
+    if (done < count) {
+        const auto rest = static_cast<size_t>(count - done);
+        if constexpr (PairsRows<Lanes>()) {
+            // Filtered pixels in one row read it as the span's vectors do, where the whole vector's
+            // reads lie inside the texture: four checked gathers cost several times as much. The
+            // steps alone rule out most turned spans, without the call.
+            const int32_t columnStep = static_cast<int32_t>(step[Lanes::kU]);
+            const int64_t rowStep = static_cast<int32_t>(step[Lanes::kU + 1]);
+            uint32_t from[kFields];
+            for (int f = 0; f < kFields; ++f)
+                from[f] = value[f] + step[f] * static_cast<uint32_t>(done);
+            if (columnStep >= 0 && columnStep <= 0x10000 &&
+                std::abs(rowStep) * static_cast<int64_t>(rest - 1) < 0x10000 &&
+                Lanes::FetchOf(count - done, from, step, context) == Fetch::kRow) {
+                DrawTail<Format, Lanes, Fetch::kRowTail>(pixel + done, rest, field, context);
+                return;
+            }
+        }
+        DrawTail<Format, Lanes>(pixel + done, rest, field, context);
+    }
 }

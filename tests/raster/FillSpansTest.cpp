@@ -776,6 +776,112 @@ TEST_F(FillSpansTest, OneTexelSpansDrawLikeTheScalarPixel)
         GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
 }
 
+// A filtered span's last pixels, fewer than a vector, read their one texture row with whole-vector
+// loads where every read lies inside the texture, and are checked texel by texel where not; a span
+// sampling texel corners one texel a pixel (a picture on whole pixels at its size) reads one texel
+// a pixel. Against the scalar operation on a table of formats, entries, every span length up to 33
+// (every tail length of the narrow and the wide vectors), column steps of at most one a pixel (and
+// just past it), v level or leaning by a hair, fractions anywhere in the texel or none, and spans
+// in the middle of the texture, ending in its last rows, or on its last row ending one texel
+// before its last, on it, or one past it.
+TEST_F(FillSpansTest, FilteredSpansDrawTheirLastPixelsLikeTheScalarPixel)
+{
+    using Span = void (*)(void*, int64_t, const uint32_t*, const uint32_t*, const SpanContext&);
+    struct Entry {
+        int format;
+        int entry;
+        Span scalar;
+    };
+    static constexpr Entry kEntries[] = {{kPixelFormat8888, 25, &ScalarSpan<Format8888, 25>},
+                                         {kPixelFormat8888, 27, &ScalarSpan<Format8888, 27>},
+                                         {kPixelFormat8888, 31, &ScalarSpan<Format8888, 31>},
+                                         {kPixelFormat888, 25, &ScalarSpan<Format888, 25>},
+                                         {kPixelFormat888, 17, &ScalarSpan<Format888, 17>},
+                                         {kPixelFormat565, 25, &ScalarSpan<Format565, 25>},
+                                         {kPixelFormat555, 27, &ScalarSpan<Format555, 27>}};
+    static constexpr int32_t kColumnSteps[] = {0x10000, 0xC001, 0x8000, 0, 0x10001};
+    static constexpr int32_t kRowSteps[] = {0, 1, -1};
+    constexpr int64_t kLongest = 33;
+    constexpr int kTextureWidth = 64;
+    constexpr int kTextureHeight = 5;
+    Random random(0x7A115000u);
+    std::vector<uint32_t> texels(size_t(kTextureWidth) * kTextureHeight);
+    for (uint32_t& texel : texels)
+        texel = random.Alpha() << 24 | (random.Chance(20) ? 0xFFFFFF : random.Next() & 0xFFFFFF);
+    FillTexture texture;
+    texture.texels = texels.data();
+    texture.width = kTextureWidth;
+    texture.height = kTextureHeight;
+    texture.pixelCount = uint32_t(texels.size());
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        const SpanTable* table = FastestSpanTable();
+        if (table == nullptr)
+            continue;
+        ++targetsTested;
+        for (const Entry& e : kEntries) {
+            const Span vector = (*table)[size_t(TriangleFillBlock(e.format) + e.entry)];
+            const int size = e.format == kPixelFormat565 || e.format == kPixelFormat555 ? 2 : 4;
+            const bool vertexColour = (e.entry & kFillVertexColor) != 0;
+            for (int64_t length = 1; length <= kLongest; ++length) {
+                for (const int32_t columnStep : kColumnSteps) {
+                    for (const int32_t rowStep : kRowSteps) {
+                        for (int place = 0; place < 6; ++place) {
+                            const int where = place / 2;
+                            const bool corner = place % 2 != 0;
+                            // The sample (u and v less half a texel) stays in one texel row. Near
+                            // the end (1), the last pixel's lower right tap is the texture's last
+                            // texel or one of the few before it; on the last row (2), the last
+                            // pixel's sample lies one texel before the last, on it or past it.
+                            const int64_t fraction = corner ? 0 : random.Below(0x10000);
+                            const int64_t reach = (int64_t{columnStep} * (length - 1) + fraction) >> 16;
+                            const int64_t column = where == 1   ? kTextureWidth - 2 - reach - random.Below(3)
+                                                   : where == 2 ? kTextureWidth - 2 - reach + random.Below(3)
+                                                                : random.Below(8);
+                            const int64_t row = where == 1   ? kTextureHeight - 2
+                                                : where == 2 ? kTextureHeight - 1
+                                                             : random.Below(kTextureHeight - 1);
+                            const int64_t rowFraction =
+                                corner ? 0 : kLongest + random.Below(0x10000 - 2 * kLongest);
+                            const uint32_t u = uint32_t((column << 16) + fraction + 0x8000);
+                            const uint32_t v = uint32_t((row << 16) + rowFraction + 0x8000);
+                            std::vector<uint32_t> value = {u, v};
+                            std::vector<uint32_t> step = {uint32_t(columnStep), uint32_t(rowStep)};
+                            if (vertexColour) {
+                                value.insert(value.begin(),
+                                             {random.Alpha() << 16, 0xFF0000, 0x804000, 0x3F0000});
+                                step.insert(step.begin(), {random.Chance(50) ? 0u : 0x100u, 0, 0, 0});
+                            }
+                            SpanContext context;
+                            context.texture = &texture;
+                            context.drawColor = {random.Alpha(), 255, random.Alpha(), 200};
+                            std::vector<uint8_t> pixels(size_t(length + 2) * size_t(size));
+                            for (uint8_t& b : pixels)
+                                b = static_cast<uint8_t>(random.Next());
+                            if (size == 4 && random.Chance(50)) {
+                                for (size_t i = 3; i < pixels.size(); i += 4)
+                                    pixels[i] = 0xFF;
+                            }
+                            std::vector<uint8_t> expected = pixels;
+                            vector(pixels.data() + size, length, value.data(), step.data(), context);
+                            e.scalar(expected.data() + size, length, value.data(), step.data(), context);
+                            ASSERT_EQ(pixels, expected)
+                                << "entry " << e.entry << " of format " << std::hex << e.format << std::dec
+                                << ", " << length << " pixels from column " << column << " + " << fraction
+                                << "/65536 of row " << row << ", u step " << columnStep << ", v step "
+                                << rowStep << (corner ? ", on texel corners" : "") << " on "
+                                << hwy::TargetName(target);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
 TEST_F(FillSpansTest, ScalarPathCanBeForced)
 {
     const Routines scalar = Installed(FillPath::kScalar);
