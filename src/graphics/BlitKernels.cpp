@@ -1086,9 +1086,13 @@ void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t rowCount, cons
             column = hn::Load(d, copy);
         }
         const auto offset = hn::BitCast(du, hn::Sub(column, hn::Set(d, first)));
-        const bool near =
-            size_t(first) + lanes <= width && hn::AllTrue(du, hn::Lt(offset, hn::Set(du, uint32_t(lanes))));
-        const bool twoNear = !near && size_t(first) + 2 * lanes <= width &&
+        // The texels from the first column to the end of the source row: where they are fewer
+        // than the loads take, the loads are masked to them (on targets whose masked loads touch
+        // nothing past), so that narrow sources too are fetched by a load and not a gather.
+        const size_t ahead = width - size_t(first);
+        const bool near = (kMaskedTails || lanes <= ahead) &&
+                          hn::AllTrue(du, hn::Lt(offset, hn::Set(du, uint32_t(lanes))));
+        const bool twoNear = !near && (kMaskedTails || 2 * lanes <= ahead) &&
                              hn::AllTrue(du, hn::Lt(offset, hn::Set(du, uint32_t(2 * lanes))));
         const auto inVector =
             hn::IndicesFromVec(d, hn::BitCast(d, hn::And(offset, hn::Set(du, uint32_t(lanes - 1)))));
@@ -1101,10 +1105,11 @@ void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t rowCount, cons
             const int32_t* const line = texels + size_t(rows[i]) * width;
             V texel;
             if (near) {
-                texel = hn::TableLookupLanes(hn::LoadU(d, line + first), inVector);
+                texel = hn::TableLookupLanes(LoadPart(d, line + first, ahead), inVector);
             } else if (twoNear) {
-                texel = hn::IfThenElse(lower, hn::TableLookupLanes(hn::LoadU(d, line + first), inVector),
-                                       hn::TableLookupLanes(hn::LoadU(d, line + first + lanes), inVector));
+                texel = hn::IfThenElse(lower, hn::TableLookupLanes(LoadPart(d, line + first, ahead), inVector),
+                                       hn::TableLookupLanes(LoadPart(d, line + first + lanes, ahead - lanes),
+                                                            inVector));
             } else {
                 texel = hn::GatherIndex(d, line, column);
             }

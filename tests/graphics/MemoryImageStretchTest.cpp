@@ -958,6 +958,51 @@ TEST(MemoryImageStretch, NearestTintedSpritesMatchScalar)
         GTEST_SKIP() << "no vector code on this processor";
 }
 
+// Sources narrower than a vector, or than two, fetch their texels by loads that stop at the row's
+// end: drawn at their size, enlarged and shrunk, from windows that reach the right edge of the
+// source (so that a vector's columns run past it), cut by the clip, in a coloured and an additive
+// look, each vector form must draw them as the scalar one does.
+TEST(MemoryImageStretch, NarrowSourceSpritesMatchScalar)
+{
+    struct Case {
+        int sourceWidth;
+        float windowX;  // the source window runs from here to the source's right edge
+        float destX;
+        int destWidth;
+    };
+    const Case cases[] = {
+        {3, 0, 4, 3},    {8, 0, 4, 8},     {8, 2, 4, 6},     {8, 0, 4, 16},    {8, 5.5f, 4, 5},
+        {12, 0, 4, 12},  {12, 4, 4, 8},    {12, 0, 4, 6},    {12, 0, 4, 24},   {15, 1, 4, 14},
+        {16, 9, 4, 7},   {20, 0, 4, 20},   {20, 3, 4, 34},   {24, 0, 4, 12},   {24, 17, 4, 7},
+        {30, 2, 4, 28},  {40, 15, 4, 25},  {12, 0, -3, 12},  {12, 0, 38, 12},  {20, 2, 40, 18},
+    };
+    constexpr int kDest = 48;
+    const TRect<float> clip(1, 1, kDest - 2, kDest - 2);
+    std::mt19937 random(2151);
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Case& c : cases) {
+            Pixels sourcePixels(size_t(c.sourceWidth * 6));
+            for (uint32_t& p : sourcePixels)
+                p = RandomPixel(random);
+            auto source = MakeImage(sourcePixels, c.sourceWidth);
+            const TRect<float> destRect(c.destX, 3, float(c.destWidth), 5);
+            const TRect<float> srcRect(c.windowX, 0, float(c.sourceWidth) - c.windowX, 6);
+            Pixels destPixels(size_t(kDest * kDest));
+            for (uint32_t& p : destPixels)
+                p = RandomPixel(random);
+            for (const Look& look : {kLooks[2], kLooks[5], kLooks[6]}) {
+                const DrawnBothWays drawn =
+                    StretchBothWays(destPixels, kDest, source.get(), destRect, srcRect, clip, look, true);
+                ASSERT_EQ(drawn.vector, drawn.expected)
+                    << target << ", source " << c.sourceWidth << " wide from " << c.windowX << " to "
+                    << c.destWidth << " at " << c.destX << ", mode " << look.drawMode;
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
 // A run of stretched sprites draws what a StretchBlt a sprite draws, in the same order: runs of
 // sprites that overlap one another, cut by each edge of the clip or wholly outside it, empty and
 // negative, in every look of the table, moved by whole and fractional offsets, fast and filtered,
