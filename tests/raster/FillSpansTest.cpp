@@ -64,19 +64,25 @@ struct Texture {
     FillTexture record;
 };
 
+// A texture of random texels, a twentieth of them white.
+Texture RandomTexture(Random& random, int width, int height)
+{
+    Texture t;
+    t.texels.resize(size_t(width) * size_t(height));
+    for (uint32_t& texel : t.texels)
+        texel = random.Alpha() << 24 | (random.Chance(20) ? 0xFFFFFF : random.Next() & 0xFFFFFF);
+    t.record.texels = t.texels.empty() ? nullptr : t.texels.data();
+    t.record.width = uint32_t(width);
+    t.record.height = uint32_t(height);
+    t.record.pixelCount = uint32_t(t.texels.size());
+    return t;
+}
+
 Texture MakeTexture(Random& random)
 {
     static constexpr int kSizes[][2] = {{0, 0}, {1, 1}, {3, 5}, {16, 16}, {40, 9}, {64, 64}};
     const auto& size = kSizes[random.Below(6)];
-    Texture t;
-    t.texels.resize(size_t(size[0]) * size_t(size[1]));
-    for (uint32_t& texel : t.texels)
-        texel = random.Alpha() << 24 | (random.Chance(20) ? 0xFFFFFF : random.Next() & 0xFFFFFF);
-    t.record.texels = t.texels.empty() ? nullptr : t.texels.data();
-    t.record.width = uint32_t(size[0]);
-    t.record.height = uint32_t(size[1]);
-    t.record.pixelCount = uint32_t(t.texels.size());
-    return t;
+    return RandomTexture(random, size[0], size[1]);
 }
 
 // A texture coordinate: inside, half a texel either side of an edge, or anywhere at all.
@@ -561,14 +567,8 @@ TEST_F(FillSpansTest, FilteredSpansCrossingARowDrawLikeTheScalarPixel)
     constexpr int kTextureWidth = 150;
     constexpr int kTextureHeight = 6;
     Random random(0xC2055000u);
-    std::vector<uint32_t> texels(size_t(kTextureWidth) * kTextureHeight);
-    for (uint32_t& texel : texels)
-        texel = random.Alpha() << 24 | (random.Chance(20) ? 0xFFFFFF : random.Next() & 0xFFFFFF);
-    FillTexture texture;
-    texture.texels = texels.data();
-    texture.width = kTextureWidth;
-    texture.height = kTextureHeight;
-    texture.pixelCount = uint32_t(texels.size());
+    const Texture picture = RandomTexture(random, kTextureWidth, kTextureHeight);
+    const FillTexture& texture = picture.record;
     int targetsTested = 0;
     for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
         hwy::SetSupportedTargetsForTest(target);
@@ -805,14 +805,8 @@ TEST_F(FillSpansTest, FilteredSpansDrawTheirLastPixelsLikeTheScalarPixel)
     constexpr int kTextureWidth = 64;
     constexpr int kTextureHeight = 5;
     Random random(0x7A115000u);
-    std::vector<uint32_t> texels(size_t(kTextureWidth) * kTextureHeight);
-    for (uint32_t& texel : texels)
-        texel = random.Alpha() << 24 | (random.Chance(20) ? 0xFFFFFF : random.Next() & 0xFFFFFF);
-    FillTexture texture;
-    texture.texels = texels.data();
-    texture.width = kTextureWidth;
-    texture.height = kTextureHeight;
-    texture.pixelCount = uint32_t(texels.size());
+    const Texture picture = RandomTexture(random, kTextureWidth, kTextureHeight);
+    const FillTexture& texture = picture.record;
     int targetsTested = 0;
     for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
         hwy::SetSupportedTargetsForTest(target);
