@@ -88,19 +88,38 @@ private:
 };
 
 // Each pixel gets the length of the rest of its run of one class, capped at 255;
-// runs end at the row's end.
+// runs end at the row's end. A row's classes are written first, in its own bytes;
+// each run is then found by scanning them back from its end eight at a time, and
+// its lengths are written over it in one loop the compiler vectorises: a branch
+// mispredicted a run rather than one a pixel.
 template <typename ClassOf>
 void EncodeRuns(uint8_t* out, int width, int height, ClassOf classOf)
 {
     for (int y = 0; y < height; ++y) {
         const size_t rowStart = size_t(y) * size_t(width);
-        int runLength = 0;
-        int runClass = -1;
-        for (int x = width - 1; x >= 0; --x) {
-            const int pixelClass = classOf(rowStart + size_t(x));
-            runLength = pixelClass == runClass ? runLength + 1 : 1;
-            runClass = pixelClass;
-            out[rowStart + size_t(x)] = uint8_t(std::min(runLength, 255));
+        uint8_t* const row = out + rowStart;
+        for (int x = 0; x < width; ++x)
+            row[x] = uint8_t(classOf(rowStart + size_t(x)));
+        for (int end = width; end > 0;) {
+            const uint8_t runClass = row[end - 1];
+            int start = end - 1;
+            // Eight classes at a time: the bytes above the highest that differs are the run's.
+            const uint64_t same = 0x0101010101010101u * runClass;
+            for (; start >= 8; start -= 8) {
+                uint64_t eight;
+                std::memcpy(&eight, row + start - 8, sizeof(eight));
+                if (const uint64_t differ = eight ^ same; differ != 0) {
+                    start -= __builtin_clzll(differ) / 8;
+                    break;
+                }
+            }
+            if (start < 8) {
+                while (start > 0 && row[start - 1] == runClass)
+                    --start;
+            }
+            for (int x = start; x < end; ++x)
+                row[x] = uint8_t(std::min(end - x, 255));
+            end = start;
         }
     }
 }
@@ -270,15 +289,6 @@ uint32_t* MemoryImage::GetNativeBits(const NativeDisplay& display)
     return mNativeAlphaData.get();
 }
 
-uint32_t MemoryImage::AlphaSourcePixel(size_t index) const
-{
-    if (mColorTable)
-        return mColorTable[mColorIndices[index]];
-    if (mNativeAlphaData)
-        return mNativeAlphaData[index];
-    return mBits[index];
-}
-
 uint8_t* MemoryImage::GetRLAlphaData()
 {
     if (mRLAlphaData)
@@ -288,7 +298,15 @@ uint8_t* MemoryImage::GetRLAlphaData()
         GetBits();
 
     std::unique_ptr<uint8_t[]> runs(new uint8_t[PixelCount()]);
-    EncodeRuns(runs.get(), mWidth, mHeight, [this](size_t i) { return AlphaClass(AlphaSourcePixel(i)); });
+    // The pixels the alphas come from: the palette's, the native copy's, or the bits.
+    if (mColorTable) {
+        const uint32_t* table = mColorTable.get();
+        const uint8_t* indices = mColorIndices.get();
+        EncodeRuns(runs.get(), mWidth, mHeight, [table, indices](size_t i) { return AlphaClass(table[indices[i]]); });
+    } else {
+        const uint32_t* pixels = mNativeAlphaData ? mNativeAlphaData.get() : mBits.get();
+        EncodeRuns(runs.get(), mWidth, mHeight, [pixels](size_t i) { return AlphaClass(pixels[i]); });
+    }
     mRLAlphaData = std::move(runs);
     return mRLAlphaData.get();
 }

@@ -177,7 +177,6 @@ public:
 private:
     size_t PixelCount() const;
     void AllocateBits();
-    uint32_t AlphaSourcePixel(size_t index) const;
 };
 
 // Gives each pixel the index of its colour in order of first appearance; the

@@ -403,35 +403,67 @@ template <class Format, int kEntry> struct TexturedLanes {
         }
     }
 
-    // A filtered pixel whose sample lies on a texel's corner (both fractions zero, forced to one):
-    // the weights are 0xFFFE for the texel there and zero for the other three taps, so the filter
-    // is that texel scaled by its alpha less one ((0xFFFE * a) >> 16), whatever the others hold.
-    HWY_INLINE static V WholeTexelPixel(V dest, V texel, const SpanContext& context)
+    // The weight of the tap nearest a filtered sample (u and v less kHalfTexel): the larger of each
+    // axis's two factors, multiplied as WeighBilinear multiplies them. Odd fractions never tie.
+    HWY_INLINE static V NearestTapWeight(V u, V v)
     {
-        const V alpha = hn::ShiftRight<24>(texel);
-        const V weight = hn::Sub(alpha, hn::Min(alpha, K(1)));
-        const Modulation& m = context.drawColor;
-        return LayFiltered(dest, ModulateBytes(texel, weight, weight, weight), weight, K(m.a), K(m.r), K(m.g),
-                           K(m.b));
+        const V fx = hn::Or(hn::And(hn::Sub(u, K(kHalfTexel)), K(0xFFFF)), K(1));
+        const V fy = hn::Or(hn::And(hn::Sub(v, K(kHalfTexel)), K(0xFFFF)), K(1));
+        const V x = hn::Max(fx, hn::Sub(K(0x10000), fx));
+        const V y = hn::Max(fy, hn::Sub(K(0x10000), fy));
+        return hn::ShiftRight<16>(hn::Mul(x, y));
     }
 
-    // For a filtered span of a draw colour that samples texel corners one texel apart along one
-    // row (a picture drawn at its size on whole pixels), the index of the texel its first pixel
-    // samples, when the texels of every pixel lie inside the texture; else -1. The columns stay
-    // below 2^15, so the scalar fetch's index arithmetic does not wrap either.
-    static int64_t WholeTexelIndex(int64_t count, const uint32_t* value, const uint32_t* step,
-                                   const FillTexture& texture)
+    // A filtered pixel whose sample lies near a texel's corner (CornerTexelIndex), the texel there
+    // given with its tap's weight: the other three taps add nothing, so the filter is that texel
+    // scaled by its alpha weight ((weight * a) >> 16), whatever the others hold. On the corner
+    // itself (both fractions zero, forced to one) the weight is 0xFFFE.
+    HWY_INLINE static V CornerTexelPixel(V dest, V texel, V weight, const SpanContext& context)
+    {
+        const V alphaWeight = hn::ShiftRight<16>(hn::Mul(weight, hn::ShiftRight<24>(texel)));
+        const Modulation& m = context.drawColor;
+        return LayFiltered(dest, ModulateBytes(texel, alphaWeight, alphaWeight, alphaWeight), alphaWeight,
+                           K(m.a), K(m.r), K(m.g), K(m.b));
+    }
+
+    // How far (in 1/65536 of a texel) a sample may lie from its nearest texel corner, on each axis,
+    // for the filter to read that corner's texel alone. The other taps then have a factor of at
+    // most 257 (the odd fraction, or 0x10000 less it), so a weight of at most 256 (the factor times
+    // one below 0x10000, shifted down by 16), and an alpha weight of (256 * 255) >> 16 = 0 at most.
+    // One more breaks it: a fraction of 258 is forced to 259, and with a lean of 0xFFFF on the
+    // other axis weighs 258, which gives an opaque texel an alpha weight of one.
+    static constexpr int64_t kCornerReach = 257;
+
+    // For a filtered span of a draw colour whose every sample lies within kCornerReach of a texel
+    // corner, one corner a pixel along one row (a picture drawn at its size on whole pixels, or
+    // through a transform that rounds a hair off them), the index of the texel at the first
+    // pixel's corner, when the texels of every pixel lie inside the texture; else -1. The corner
+    // nearest a sample (u - kHalfTexel) lies at u's whole part, the sample (u & 0xFFFF) - kHalfTexel
+    // from it. u advances by a texel and a drift a pixel, v by its drift alone: the offsets move
+    // linearly, so they lie within reach throughout when they do at both ends, and the corners
+    // then stay one texel apart in one row. The columns stay below 2^15 and the rows below 2^15, so
+    // the scalar fetch's index arithmetic does not wrap.
+    static int64_t CornerTexelIndex(int64_t count, const uint32_t* value, const uint32_t* step,
+                                    const FillTexture& texture)
     {
         if constexpr (!kBilinear || kVertexColor) {
             return -1;
         } else {
-            const uint32_t sampleU = value[kU] - kHalfTexel;
-            const uint32_t sampleV = value[kU + 1] - kHalfTexel;
-            if (step[kU] != 0x10000 || step[kU + 1] != 0 || ((sampleU | sampleV) & 0x8000FFFF) != 0)
+            const int64_t u = value[kU];
+            const int64_t v = value[kU + 1];
+            const int64_t last = count - 1;
+            const int64_t columnDrift = int64_t{static_cast<int32_t>(step[kU])} - 0x10000;
+            const int64_t rowDrift = static_cast<int32_t>(step[kU + 1]);
+            const int64_t columnOffset = (u & 0xFFFF) - kHalfTexel;
+            const int64_t rowOffset = (v & 0xFFFF) - kHalfTexel;
+            const auto near = [](int64_t offset) { return offset >= -kCornerReach && offset <= kCornerReach; };
+            if (!near(columnOffset) || !near(columnOffset + last * columnDrift) || !near(rowOffset) ||
+                !near(rowOffset + last * rowDrift))
                 return -1;
-            const int64_t column = sampleU >> 16;
-            const int64_t index = int64_t{sampleV >> 16} * texture.width + column;
-            if (column + count > 0x8000 || index + count > int64_t{texture.pixelCount})
+            const int64_t column = u >> 16;
+            const int64_t row = v >> 16;
+            const int64_t index = row * texture.width + column;
+            if (column + count > 0x8000 || row >= 0x8000 || index + count > int64_t{texture.pixelCount})
                 return -1;
             return index;
         }
@@ -850,23 +882,40 @@ void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* f
     LayTail<Format, Lanes::kReadsDest>(pixel, rest, drawn);
 }
 
-// A filtered span that samples texel corners along one row (WholeTexelIndex): one texel a pixel,
-// read straight from the texture from index on.
+// A filtered span that samples near texel corners along one row (CornerTexelIndex): one texel a
+// pixel, read straight from the texture from index on, with its tap's weight. The weight is the
+// same for every pixel when u steps by a whole texel and v not at all; else it follows the fields.
 template <class Format, class Lanes>
-void DrawWholeTexels(typename LaneFormat<Format>::Pixel* pixel, int64_t count, int64_t index,
-                     const SpanContext& context)
+void DrawCornerTexels(typename LaneFormat<Format>::Pixel* pixel, int64_t count, int64_t index, const uint32_t* value,
+                      const uint32_t* step, const SpanContext& context)
 {
     using LF = LaneFormat<Format>;
     const D d;
     const int64_t lanes = static_cast<int64_t>(hn::Lanes(d));
     const uint32_t* texels = context.texture->texels + index;
+    const V iota = hn::Iota(d, 0);
+    const uint32_t columnStep = step[Lanes::kU];
+    const uint32_t rowStep = step[Lanes::kU + 1];
+    V u = hn::Add(K(value[Lanes::kU]), hn::Mul(iota, K(columnStep)));
+    V v = hn::Add(K(value[Lanes::kU + 1]), hn::Mul(iota, K(rowStep)));
+    const V uStride = K(columnStep * static_cast<uint32_t>(lanes));
+    const V vStride = K(rowStep * static_cast<uint32_t>(lanes));
+    const bool drifts = columnStep != 0x10000 || rowStep != 0;
+    V weight = Lanes::NearestTapWeight(u, v);
     int64_t done = 0;
     for (; done + lanes <= count; done += lanes) {
+        if (drifts) {
+            weight = Lanes::NearestTapWeight(u, v);
+            u = hn::Add(u, uStride);
+            v = hn::Add(v, vStride);
+        }
         const V dest = Lanes::kReadsDest ? LF::Load(pixel + done) : hn::Zero(d);
-        LF::Store(Lanes::WholeTexelPixel(dest, hn::LoadU(d, texels + done), context), pixel + done);
+        LF::Store(Lanes::CornerTexelPixel(dest, hn::LoadU(d, texels + done), weight, context), pixel + done);
     }
     if (done < count) {
         const auto rest = static_cast<size_t>(count - done);
+        if (drifts)
+            weight = Lanes::NearestTapWeight(u, v);
         // Nothing past the span's last texel is read: it may be the texture's last.
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL || HWY_TARGET == HWY_AVX2
         const V texel = hn::MaskedLoad(hn::FirstN(d, rest), d, texels + done);
@@ -876,7 +925,7 @@ void DrawWholeTexels(typename LaneFormat<Format>::Pixel* pixel, int64_t count, i
         const V texel = hn::Load(d, part);
 #endif
         LayTail<Format, Lanes::kReadsDest>(
-            pixel + done, rest, [&](V dest) { return Lanes::WholeTexelPixel(dest, texel, context); });
+            pixel + done, rest, [&](V dest) { return Lanes::CornerTexelPixel(dest, texel, weight, context); });
     }
 }
 
@@ -917,8 +966,8 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
         return;
     }
     if constexpr (PairsRows<Lanes>()) {
-        if (const int64_t index = Lanes::WholeTexelIndex(count, value, step, texture); index >= 0) {
-            DrawWholeTexels<Format, Lanes>(pixel, count, index, context);
+        if (const int64_t index = Lanes::CornerTexelIndex(count, value, step, *context.texture); index >= 0) {
+            DrawCornerTexels<Format, Lanes>(pixel, count, index, value, step, context);
             return;
         }
     }

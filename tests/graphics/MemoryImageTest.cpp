@@ -248,6 +248,51 @@ TEST(MemoryImage, RunLengthAlpha)
     EXPECT_EQ(RLAlpha(std::vector<uint32_t>(300, 255), 300), expected);
 }
 
+// Runs of every length from one to past two words of classes, cut by the rows' ends at every
+// place, against the lengths counted pixel by pixel.
+TEST(MemoryImage, RunLengthAlphaMatchesRunsCountedPixelByPixel)
+{
+    static constexpr uint32_t kAlphas[] = {0, 255, 128};
+    for (const int width : {1, 7, 8, 9, 16, 17, 23, 64, 300}) {
+        const int height = 4;
+        std::vector<uint32_t> alphas;
+        for (int run = 0; int(alphas.size()) < width * height; ++run)
+            alphas.insert(alphas.end(), size_t(run % 19 + 1), kAlphas[run % 3]);
+        alphas.resize(size_t(width * height));
+        std::vector<uint8_t> expected(alphas.size());
+        for (int y = 0; y < height; ++y) {
+            int length = 0;
+            for (int x = width - 1; x >= 0; --x) {
+                const size_t i = size_t(y * width + x);
+                length = x + 1 < width && alphas[i] == alphas[i + 1] ? length + 1 : 1;
+                expected[i] = uint8_t(std::min(length, 255));
+            }
+        }
+        EXPECT_EQ(RLAlpha(alphas, width), expected) << "rows of " << width;
+    }
+}
+
+// The alphas come from the palette of a palettized image and from the native copy where there
+// is one: the runs are those of its bits either way.
+TEST(MemoryImage, RunLengthAlphaOfPaletteAndNativeCopyIsThatOfTheBits)
+{
+    std::vector<uint32_t> pixels;
+    for (const uint32_t alpha : {0u, 0u, 255u, 255u, 128u, 1u, 0u, 255u, 254u, 0u, 255u, 255u})
+        pixels.push_back(alpha << 24 | (alpha * 0x010203u & 0xFFFFFF));
+    const std::vector<uint8_t> expected = {2, 1, 2, 1, 2, 1, 1, 1, 1, 1, 2, 1};
+    enum class Source { kBits, kPalette, kNativeCopy };
+    for (const Source source : {Source::kBits, Source::kPalette, Source::kNativeCopy}) {
+        MemoryImage image(nullptr);
+        Fill(image, 6, 2, pixels);
+        if (source == Source::kPalette)
+            ASSERT_TRUE(image.Palletize());
+        else if (source == Source::kNativeCopy)
+            image.GetNativeBits(MakeDisplay(0xFF0000, 0xFF00, 0xFF, 32));
+        const uint8_t* runs = image.GetRLAlphaData();
+        EXPECT_EQ(std::vector<uint8_t>(runs, runs + pixels.size()), expected) << "source " << int(source);
+    }
+}
+
 TEST(MemoryImage, RunLengthAdditiveClassesByNativeColour)
 {
     MemoryImage image(nullptr);

@@ -876,6 +876,109 @@ TEST_F(FillSpansTest, FilteredSpansDrawTheirLastPixelsLikeTheScalarPixel)
         GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
 }
 
+// A filtered span whose samples all lie within a hair of texel corners (a picture drawn at its
+// size through a transform that rounds its steps a hair off a texel: u a hair under or over one a
+// pixel, v drifting) reads the one texel at each corner, weighted as the filter weighs it. Against
+// the scalar operation on a table of formats and entries, u steps, offsets of the first sample
+// from its corner on either axis (on it, a little either side, at the reach of that read and one
+// past it, where an opaque neighbour starts to count), v drifts either way, lengths (narrow spans,
+// every kind of tail, and spans whose drift carries them out of reach before their end), and
+// spans in the middle of a mostly opaque texture, from its first texel (the sample before its
+// left edge), on its last row, ending on its last texel, or one past it.
+TEST_F(FillSpansTest, FilteredSpansNearTexelCornersDrawLikeTheScalarPixel)
+{
+    using Span = void (*)(void*, int64_t, const uint32_t*, const uint32_t*, const SpanContext&);
+    struct Entry {
+        int format;
+        int entry;
+        Span scalar;
+    };
+    static constexpr Entry kEntries[] = {{kPixelFormat888, 25, &ScalarSpan<Format888, 25>},
+                                         {kPixelFormat888, 17, &ScalarSpan<Format888, 17>},
+                                         {kPixelFormat888, 19, &ScalarSpan<Format888, 19>},
+                                         {kPixelFormat8888, 25, &ScalarSpan<Format8888, 25>},
+                                         {kPixelFormat8888, 27, &ScalarSpan<Format8888, 27>},
+                                         {kPixelFormat565, 25, &ScalarSpan<Format565, 25>},
+                                         {kPixelFormat555, 27, &ScalarSpan<Format555, 27>}};
+    static constexpr int32_t kColumnSteps[] = {0x10000, 0xFFFF, 0x10001, 0xFFF0};
+    static constexpr int32_t kOffsets[] = {0, 1, -1, 40, -40, 257, -257, 258, -258};
+    static constexpr int32_t kRowDrifts[] = {0, 1, -1};
+    static constexpr int64_t kLengths[] = {1, 3, 8, 9, 16, 23, 33, 80};
+    enum class Where { kMiddle, kFirstTexel, kLastRow, kEndingOnLastTexel, kEndingPastLastTexel };
+    constexpr int kTextureWidth = 90;
+    constexpr int kTextureHeight = 4;
+    Random random(0xC0A2E000u);
+    Texture picture = RandomTexture(random, kTextureWidth, kTextureHeight);
+    // Opaque neighbours show a tap that counts by as little as one.
+    for (uint32_t& texel : picture.texels) {
+        if (random.Chance(75))
+            texel |= 0xFF000000u;
+    }
+    const FillTexture& texture = picture.record;
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        const SpanTable* table = FastestSpanTable();
+        if (table == nullptr)
+            continue;
+        ++targetsTested;
+        for (const Entry& e : kEntries) {
+            const Span vector = (*table)[size_t(TriangleFillBlock(e.format) + e.entry)];
+            const int size = e.format == kPixelFormat565 || e.format == kPixelFormat555 ? 2 : 4;
+            for (const int32_t columnStep : kColumnSteps) {
+                for (const int32_t columnOffset : kOffsets) {
+                    for (const int32_t rowOffset : kOffsets) {
+                        for (const int32_t rowDrift : kRowDrifts) {
+                            for (const int64_t length : kLengths) {
+                                for (const Where where : {Where::kMiddle, Where::kFirstTexel, Where::kLastRow,
+                                                          Where::kEndingOnLastTexel, Where::kEndingPastLastTexel}) {
+                                    const int64_t lastRow = kTextureHeight - 1;
+                                    const int64_t endColumn = kTextureWidth - length;
+                                    int64_t column = 1 + random.Below(int(kTextureWidth - length - 1));
+                                    int64_t row = random.Below(kTextureHeight);
+                                    if (where == Where::kFirstTexel)
+                                        column = row = 0;
+                                    else if (where == Where::kLastRow)
+                                        row = lastRow;
+                                    else if (where == Where::kEndingOnLastTexel)
+                                        column = endColumn, row = lastRow;
+                                    else if (where == Where::kEndingPastLastTexel)
+                                        column = endColumn + 1, row = lastRow;
+                                    const uint32_t u = uint32_t((column << 16) + kHalfTexel + columnOffset);
+                                    const uint32_t v = uint32_t((row << 16) + kHalfTexel + rowOffset);
+                                    const std::vector<uint32_t> value = {u, v};
+                                    const std::vector<uint32_t> step = {uint32_t(columnStep), uint32_t(rowDrift)};
+                                    SpanContext context;
+                                    context.texture = &texture;
+                                    context.drawColor = {random.Alpha(), 255, random.Alpha(), 200};
+                                    std::vector<uint8_t> pixels(size_t(length + 2) * size_t(size));
+                                    for (uint8_t& b : pixels)
+                                        b = static_cast<uint8_t>(random.Next());
+                                    if (size == 4 && random.Chance(50)) {
+                                        for (size_t i = 3; i < pixels.size(); i += 4)
+                                            pixels[i] = 0xFF;
+                                    }
+                                    std::vector<uint8_t> expected = pixels;
+                                    vector(pixels.data() + size, length, value.data(), step.data(), context);
+                                    e.scalar(expected.data() + size, length, value.data(), step.data(), context);
+                                    ASSERT_EQ(pixels, expected)
+                                        << "entry " << e.entry << " of format " << std::hex << e.format << std::dec
+                                        << ", " << length << " pixels from column " << column << " "
+                                        << columnOffset << "/65536 off its corner, row " << row << " "
+                                        << rowOffset << "/65536 off, u step " << columnStep << ", v step "
+                                        << rowDrift << " on " << hwy::TargetName(target);
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
 TEST_F(FillSpansTest, ScalarPathCanBeForced)
 {
     const Routines scalar = Installed(FillPath::kScalar);
