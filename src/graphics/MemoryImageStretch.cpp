@@ -714,8 +714,8 @@ public:
         const size_t width = size_t(d.mWidth);
         thread_local NearestIndexTables<int32_t> columnTables;
         thread_local NearestIndexTables<uint32_t> rowTables;
-        const int32_t* const columns =
-            columnTables.Of(d.mWidth, srcRect.mX, srcRect.mWidth / d.mWidth, mSource.mWidth);
+        const double columnStep = srcRect.mWidth / d.mWidth;
+        const int32_t* const columns = columnTables.Of(d.mWidth, srcRect.mX, columnStep, mSource.mWidth);
         const uint32_t* const rows =
             rowTables.Of(d.mHeight, srcRect.mY, srcRect.mHeight / d.mHeight, mSource.mHeight);
         if (!mPixels) {
@@ -737,8 +737,12 @@ public:
             return;
         }
         // By two across (a reduction to half), a row's texels are every other one from the first.
+        // A step of exactly 2 from a whole pixel, the last column inside the row, makes no other
+        // table; any other stretch's table is read to see.
+        const bool wholeByTwo = columnStep == 2.0 && srcRect.mX >= 0 && srcRect.mX == std::floor(srcRect.mX) &&
+                                srcRect.mX + 2.0 * double(width - 1) < double(sourceWidth);
         bool byTwo = kernels != nullptr;
-        for (size_t j = 1; j < width && byTwo; ++j)
+        for (size_t j = 1; j < width && byTwo && !wholeByTwo; ++j)
             byTwo = columns[j] == columns[0] + 2 * int32_t(j);
         const size_t halfTexels = sourceWidth - size_t(columns[0]);
         WithBlitRule(look, [&](auto rule) {

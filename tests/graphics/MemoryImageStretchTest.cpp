@@ -841,6 +841,87 @@ TEST(MemoryImageStretch, NearestOpaqueOverOpaqueMatchesScalar)
         GTEST_SKIP() << "no vector code on this processor";
 }
 
+// A reduction by exactly 2 across over opaque pixels draws two vectors a step where all of both
+// are opaque, and a pair that holds a texel or pixel that is not (in its first vector or its
+// second) a vector at a time, the pairs after it two at a time again. Rows of several pairs of
+// the widest vectors, with one column of a translucent or clear texel or of a translucent pixel
+// among opaque ones (channels around the levels where a texel and a pixel compare), are drawn
+// from whole- and half-pixel origins, a sub-rectangle, onto an odd pixel and through a clip that
+// starts on one, at odd and even widths, by every vector form as by the scalar one.
+TEST(MemoryImageStretch, NearestHalvingPairsMatchScalar)
+{
+    struct Case {
+        const char* name;
+        float sourceX, sourceY;
+        float down; // source rows a destination row
+        float destX;
+        float clipX;
+    };
+    const Case cases[] = {
+        {"from the corner", 0, 0, 2, 0, 0},
+        {"from an odd column", 3, 1, 2, 0, 0},
+        {"from half a pixel", 1.5f, 0, 2, 0, 0},
+        {"a sub-rectangle, rows kept", 7, 5, 1, 0, 0},
+        {"onto an odd pixel", 0, 0, 2, 3, 0},
+        {"clipped from an odd pixel", 0, 0, 2, -4, 5},
+    };
+    enum class Mark { kNone, kTranslucentTexel, kClearTexel, kTranslucentPixel };
+    // Columns of the stretch (from its first pixel) for the mark: in the first and in the second
+    // vector of a pair, of each width of vector, and the last pixel of the widest row.
+    const int markColumns[] = {3, 17, 40, 63, 130};
+    constexpr int kDestWidth = 140;
+    constexpr int kDestHeight = 5;
+    constexpr int kSourceWidth = 2 * kDestWidth + 8;
+    constexpr int kSourceHeight = 2 * kDestHeight + 6;
+    std::mt19937 random(2141);
+    const auto opaquePixel = [&]() {
+        const uint32_t levels[] = {0, 1, 2, 127, 128, 254, 255};
+        const auto channel = [&]() { return levels[random() % std::size(levels)]; };
+        return 0xFF000000u | channel() << 16 | channel() << 8 | channel();
+    };
+    Pixels sourcePixels(size_t(kSourceWidth * kSourceHeight));
+    for (uint32_t& p : sourcePixels)
+        p = opaquePixel();
+    Pixels destPixels(size_t(kDestWidth * kDestHeight));
+    for (uint32_t& p : destPixels)
+        p = opaquePixel();
+    const int targets = ForEachVectorTarget([&](const std::string& target) {
+        for (const Case& c : cases) {
+            for (const Mark mark : {Mark::kNone, Mark::kTranslucentTexel, Mark::kClearTexel, Mark::kTranslucentPixel}) {
+                for (const int column : markColumns) {
+                    Pixels texels = sourcePixels;
+                    Pixels under = destPixels;
+                    const int texelColumn = int(c.sourceX) + 2 * column;
+                    const int destColumn = int(c.destX) + column;
+                    for (int y = 0; y < kSourceHeight && mark != Mark::kNone && mark != Mark::kTranslucentPixel; ++y) {
+                        uint32_t& texel = texels[size_t(y * kSourceWidth + texelColumn)];
+                        texel = mark == Mark::kClearTexel ? texel & 0xFFFFFF : (texel & 0xFFFFFF) | 0x80000000u;
+                    }
+                    for (int y = 0; y < kDestHeight && mark == Mark::kTranslucentPixel && destColumn >= 0 &&
+                                    destColumn < kDestWidth;
+                         ++y) {
+                        uint32_t& pixel = under[size_t(y * kDestWidth + destColumn)];
+                        pixel = (pixel & 0xFFFFFF) | 0x80000000u;
+                    }
+                    auto source = MakeImage(texels, kSourceWidth);
+                    for (const int width : {131, 128, 97, 64, 33}) {
+                        const TRect<float> destRect(c.destX, 0, float(width), kDestHeight);
+                        const TRect<float> srcRect(c.sourceX, c.sourceY, 2.0f * width, kDestHeight * c.down);
+                        const TRect<float> clip(c.clipX, 0, kDestWidth - c.clipX, kDestHeight);
+                        const DrawnBothWays drawn =
+                            StretchBothWays(under, kDestWidth, source.get(), destRect, srcRect, clip, kLooks[0], true);
+                        ASSERT_EQ(drawn.vector, drawn.expected) << target << ", " << c.name << ", mark " << int(mark)
+                                                                << " at " << column << ", " << width << " wide";
+                        ASSERT_NE(drawn.vector, under) << c.name << " draws something";
+                    }
+                }
+            }
+        }
+    });
+    if (targets == 0)
+        GTEST_SKIP() << "no vector code on this processor";
+}
+
 // Sprite-sized filtered stretches, as particles draw them: small sources shrunk, kept and
 // enlarged by whole and fractional factors (one way across and another down among them, so
 // that both orders of the passes meet both kinds of column run) from whole and sub-pixel
