@@ -1079,6 +1079,10 @@ void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t rowCount, cons
         V column;
         if (left == lanes) {
             column = hn::LoadU(d, columns + j);
+        } else if (kMaskedTails) {
+            // A masked load, not a copy: the copy's small stores stall the load that reads it back.
+            const auto part = hn::FirstN(d, left);
+            column = hn::IfThenElse(part, hn::MaskedLoad(part, d, columns + j), hn::Set(d, first));
         } else {
             HWY_ALIGN int32_t copy[kPadStep];
             std::fill(copy, copy + kPadStep, first);
