@@ -408,5 +408,30 @@ TEST_F(MemoryImageTriangles, UnturnedOpaqueCopyLeavesOtherBlitsToTheRasterizer)
     }
 }
 
+// The visible bounds are known from the second call between two changes of the pixels on, and
+// follow the pixels' changes: the smallest rectangle of the pixels that are not clear, empty for
+// a clear picture.
+TEST(MemoryImageVisibleBounds, KnownFromTheSecondAskAndFollowTheChanges)
+{
+    Pixels pixels(8 * 5, 0);
+    pixels[1 * 8 + 6] = 0x01000000;
+    pixels[3 * 8 + 2] = 0xFF000000;
+    auto image = MakeImage(pixels, 8);
+    TRect<int> bounds(-1, -1, -1, -1);
+    EXPECT_FALSE(image->VisibleBounds(bounds));
+    EXPECT_EQ(bounds, TRect<int>(-1, -1, -1, -1));
+    ASSERT_TRUE(image->VisibleBounds(bounds));
+    EXPECT_EQ(bounds, TRect<int>(2, 1, 5, 3));
+    image->GetBits()[4 * 8 + 0] = 0x20FFFFFF;
+    image->BitsChanged();
+    EXPECT_FALSE(image->VisibleBounds(bounds));
+    ASSERT_TRUE(image->VisibleBounds(bounds));
+    EXPECT_EQ(bounds, TRect<int>(0, 1, 7, 4));
+    image->Clear();
+    EXPECT_FALSE(image->VisibleBounds(bounds));
+    ASSERT_TRUE(image->VisibleBounds(bounds));
+    EXPECT_EQ(bounds.mWidth * bounds.mHeight, 0);
+}
+
 } // namespace
 } // namespace Lume
