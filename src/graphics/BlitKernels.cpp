@@ -1064,8 +1064,9 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
 // touch no memory past it, else through a copy of its pixels; its spare lanes take the tail's
 // first column and an opaque destination pixel.
 template <class Rule>
-void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t rowCount, const uint32_t* source, size_t width,
-                        const uint32_t* rows, const int32_t* columns, size_t count, const Rule& rule)
+HWY_INLINE void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t rowCount, const uint32_t* source,
+                                   size_t width, const uint32_t* rows, const int32_t* columns, size_t count,
+                                   const Rule& rule)
 {
     const hn::ScalableTag<int32_t> d;
     using V = hn::Vec<decltype(d)>;
