@@ -1117,9 +1117,9 @@ HWY_INLINE void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t row
                 if constexpr (kFetch == 0) {
                     texel = hn::TableLookupLanes(LoadPart(d, line + first, ahead), inVector);
                 } else if constexpr (kFetch == 1) {
-                    texel = hn::IfThenElse(lower, hn::TableLookupLanes(LoadPart(d, line + first, ahead), inVector),
-                                           hn::TableLookupLanes(LoadPart(d, line + first + lanes, ahead - lanes),
-                                                                inVector));
+                    texel = hn::IfThenElse(
+                        lower, hn::TableLookupLanes(LoadPart(d, line + first, ahead), inVector),
+                        hn::TableLookupLanes(LoadPart(d, line + first + lanes, ahead - lanes), inVector));
                 } else {
                     texel = hn::GatherIndex(d, line, column);
                 }

@@ -321,7 +321,8 @@ bool MemoryImage::VisibleBounds(TRect<int>& bounds)
                 top = y;
             bottom = y;
         }
-        mVisibleBounds = top < 0 ? TRect<int>(0, 0, 0, 0) : TRect<int>(left, top, right - left + 1, bottom - top + 1);
+        mVisibleBounds =
+            top < 0 ? TRect<int>(0, 0, 0, 0) : TRect<int>(left, top, right - left + 1, bottom - top + 1);
         mBoundsKnown = true;
     }
     bounds = mVisibleBounds;

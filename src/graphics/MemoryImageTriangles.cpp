@@ -41,8 +41,9 @@ struct UnturnedArea {
 };
 
 // False where the strip is not such a rectangle of a source inside the texture.
-bool FindUnturnedArea(const std::array<TriVertex, 4>& strip, const MemoryImage& texture, const TRect<int>& source,
-                      const TRect<int>& clip, int destWidth, int destHeight, UnturnedArea& area)
+bool FindUnturnedArea(const std::array<TriVertex, 4>& strip, const MemoryImage& texture,
+                      const TRect<int>& source, const TRect<int>& clip, int destWidth, int destHeight,
+                      UnturnedArea& area)
 {
     const int textureWidth = texture.GetWidth();
     const int textureHeight = texture.GetHeight();
@@ -70,20 +71,23 @@ bool FindUnturnedArea(const std::array<TriVertex, 4>& strip, const MemoryImage& 
     area.endColumn =
         std::min({area.left + source.mWidth, int64_t{clip.mX} + clip.mWidth - 1, int64_t{destWidth}});
     area.firstRow = std::max({area.top, int64_t{clip.mY}, int64_t{0}});
-    area.endRow = std::min({area.top + source.mHeight, int64_t{clip.mY} + clip.mHeight - 1, int64_t{destHeight}});
+    area.endRow =
+        std::min({area.top + source.mHeight, int64_t{clip.mY} + clip.mHeight - 1, int64_t{destHeight}});
     return true;
 }
 
 } // namespace
 
 bool CopyUnturnedOpaqueStrip(const std::array<TriVertex, 4>& strip, const MemoryImage& texture,
-                             const TRect<int>& source, const TRect<int>& clip, const Color& color, bool bilinear,
-                             void* pixels, int pitch, int pixelFormat, int destWidth, int destHeight)
+                             const TRect<int>& source, const TRect<int>& clip, const Color& color,
+                             bool bilinear, void* pixels, int pitch, int pixelFormat, int destWidth,
+                             int destHeight)
 {
     // The opaque textured fill with no colour and no filter writes each covered
     // pixel as its texel with alpha set: over the area of an unturned strip, a copy of rows.
-    if (bilinear || (pixelFormat != kPixelFormat8888 && pixelFormat != kPixelFormat888) || texture.mHasAlpha ||
-        texture.mHasTrans || color.mRed != 255 || color.mGreen != 255 || color.mBlue != 255 || color.mAlpha != 255)
+    if (bilinear || (pixelFormat != kPixelFormat8888 && pixelFormat != kPixelFormat888) ||
+        texture.mHasAlpha || texture.mHasTrans || color.mRed != 255 || color.mGreen != 255 ||
+        color.mBlue != 255 || color.mAlpha != 255)
         return false;
     UnturnedArea area;
     if (!FindUnturnedArea(strip, texture, source, clip, destWidth, destHeight, area))
@@ -122,9 +126,10 @@ bool CopyUnturnedOpaqueStrip(const std::array<TriVertex, 4>& strip, const Memory
     return true;
 }
 
-bool DrawUnturnedAlphaStrip(const std::array<TriVertex, 4>& strip, MemoryImage& texture, const TRect<int>& source,
-                            const TRect<int>& clip, const Color& color, bool bilinear, void* pixels, int pitch,
-                            int pixelFormat, int destWidth, int destHeight)
+bool DrawUnturnedAlphaStrip(const std::array<TriVertex, 4>& strip, MemoryImage& texture,
+                            const TRect<int>& source, const TRect<int>& clip, const Color& color,
+                            bool bilinear, void* pixels, int pitch, int pixelFormat, int destWidth,
+                            int destHeight)
 {
     texture.CommitBits();
     if (bilinear || (pixelFormat != kPixelFormat8888 && pixelFormat != kPixelFormat888) ||
@@ -154,10 +159,11 @@ bool DrawUnturnedAlphaStrip(const std::array<TriVertex, 4>& strip, MemoryImage& 
     const bool empty = endColumn <= firstColumn || endRow <= firstRow;
     fill.texels = empty ? nullptr : texture.GetBits();
     const FillColor fillColor{color.GetAlpha(), color.GetRed(), color.GetGreen(), color.GetBlue()};
-    return DrawPointSampledRows(
-        pixelFormat, fill, fillColor, static_cast<uint8_t*>(pixels) + firstRow * int64_t{pitch} + firstColumn * 4,
-        pitch, empty ? 0 : endColumn - firstColumn, empty ? 0 : endRow - firstRow,
-        uint32_t(firstColumn - area.left + source.mX), uint32_t(firstRow - area.top + source.mY));
+    return DrawPointSampledRows(pixelFormat, fill, fillColor,
+                                static_cast<uint8_t*>(pixels) + firstRow * int64_t{pitch} + firstColumn * 4,
+                                pitch, empty ? 0 : endColumn - firstColumn, empty ? 0 : endRow - firstRow,
+                                uint32_t(firstColumn - area.left + source.mX),
+                                uint32_t(firstRow - area.top + source.mY));
 }
 
 void MemoryImage::BltMatrix(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
@@ -181,8 +187,8 @@ void MemoryImage::BltMatrixSoftware(Image* image, float x, float y, const LumeMa
         texture->CommitBits();
         if (!CopyUnturnedOpaqueStrip(strip, *texture, source, clip, color, blend, pixels, pitch, pixelFormat,
                                      mWidth, mHeight) &&
-            !DrawUnturnedAlphaStrip(strip, *texture, source, clip, color, blend, pixels, pitch, pixelFormat, mWidth,
-                                    mHeight))
+            !DrawUnturnedAlphaStrip(strip, *texture, source, clip, color, blend, pixels, pitch, pixelFormat,
+                                    mWidth, mHeight))
             SoftwareDrawTriangleStrip(strip.data(), int(strip.size()), texture, &color, drawMode, &clip, pixels,
                                       pitch, pixelFormat, blend, false);
     }

@@ -6,8 +6,8 @@ namespace Lume {
 namespace {
 
 template <class Format, int kEntry>
-bool DrawRowsOf(const FillTexture& texture, const FillColor& color, void* firstPixel, int pitch, int64_t count,
-                int64_t rows, uint32_t column, uint32_t row)
+bool DrawRowsOf(const FillTexture& texture, const FillColor& color, void* firstPixel, int pitch,
+                int64_t count, int64_t rows, uint32_t column, uint32_t row)
 {
     using Op = TexturedPixel<Format, kEntry>;
     using Pixel = typename Format::Pixel;
@@ -45,17 +45,17 @@ bool DrawRowsOfFormat(const FillTexture& texture, const FillColor& color, void* 
                       int64_t count, int64_t rows, uint32_t column, uint32_t row)
 {
     const bool white = color.alpha == 255 && color.red == 255 && color.green == 255 && color.blue == 255;
-    return white ? DrawRowsOf<Format, kFillTextured | kFillAlpha>(texture, color, firstPixel, pitch, count, rows,
-                                                                  column, row)
-                 : DrawRowsOf<Format, kFillTextured | kFillAlpha | kFillGlobalColor>(texture, color, firstPixel,
-                                                                                     pitch, count, rows, column,
-                                                                                     row);
+    return white ? DrawRowsOf<Format, kFillTextured | kFillAlpha>(texture, color, firstPixel, pitch, count,
+                                                                  rows, column, row)
+                 : DrawRowsOf<Format, kFillTextured | kFillAlpha | kFillGlobalColor>(
+                       texture, color, firstPixel, pitch, count, rows, column, row);
 }
 
 } // namespace
 
-bool DrawPointSampledRows(int formatCode, const FillTexture& texture, const FillColor& color, void* firstPixel,
-                          int pitch, int64_t count, int64_t rows, uint32_t column, uint32_t row)
+bool DrawPointSampledRows(int formatCode, const FillTexture& texture, const FillColor& color,
+                          void* firstPixel, int pitch, int64_t count, int64_t rows, uint32_t column,
+                          uint32_t row)
 {
     switch (formatCode) {
     case kPixelFormat8888:

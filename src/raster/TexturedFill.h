@@ -21,7 +21,8 @@ void PlaceBilinearFills(FillBlock& block, int formatCode, bool spans);
 // routine the fill table holds for that entry, through its span routine where it draws with one.
 // Every texel read must lie inside the texture. False, drawing nothing, for another format or
 // where the table holds a routine of its own for the entry.
-bool DrawPointSampledRows(int formatCode, const FillTexture& texture, const FillColor& color, void* firstPixel,
-                          int pitch, int64_t count, int64_t rows, uint32_t column, uint32_t row);
+bool DrawPointSampledRows(int formatCode, const FillTexture& texture, const FillColor& color,
+                          void* firstPixel, int pitch, int64_t count, int64_t rows, uint32_t column,
+                          uint32_t row);
 
 } // namespace Lume

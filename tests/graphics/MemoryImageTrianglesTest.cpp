@@ -430,11 +430,13 @@ TEST_F(MemoryImageTriangles, UnturnedAlphaRowsDrawWhatTheRasterizerDraws)
         }
     Pixels background(kDestWidth * kDestHeight);
     for (uint32_t i = 0; i < background.size(); ++i)
-        background[i] = kAlphas[i % std::size(kAlphas)] << 24 | (i * 5 % 256) << 16 | (i * 3 % 256) << 8 | (i % 251);
+        background[i] =
+            kAlphas[i % std::size(kAlphas)] << 24 | (i * 5 % 256) << 16 | (i * 3 % 256) << 8 | (i % 251);
 
     const TRect<int> sources[] = {{0, 0, kTextureWidth, kTextureHeight}, {3, 1, 19, 3}, {1, 0, 1, 1}};
     const TRect<int> clips[] = {{0, 0, kDestWidth, kDestHeight}, {5, 3, 21, 9}, {9, 6, 2, 2}};
-    const Color colors[] = {Color::White, Color(200, 150, 90, 255), Color(255, 255, 255, 128), Color(90, 200, 255, 0)};
+    const Color colors[] = {Color::White, Color(200, 150, 90, 255), Color(255, 255, 255, 128),
+                            Color(90, 200, 255, 0)};
     int drawn = 0;
     for (const FillPath path : {FillPath::kFastest, FillPath::kScalar}) {
         InitSoftwareTriangleTable(path);
@@ -452,15 +454,16 @@ TEST_F(MemoryImageTriangles, UnturnedAlphaRowsDrawWhatTheRasterizerDraws)
                         for (const TRect<int>& clip : clips) {
                             for (float y = -7.0f; y <= 21.0f; y += 1.5f) {
                                 for (float x = -26.0f; x <= 44.0f; x += 1.5f) {
-                                    const auto strip =
-                                        MatrixBltStrip(Identity(), x, y, source, kTextureWidth, kTextureHeight);
+                                    const auto strip = MatrixBltStrip(Identity(), x, y, source, kTextureWidth,
+                                                                      kTextureHeight);
                                     Pixels expected = background;
-                                    SoftwareDrawTriangleStrip(strip.data(), 4, texture.get(), &color, 0, &clip,
-                                                              expected.data(), kDestWidth * 4, format, false, false);
+                                    SoftwareDrawTriangleStrip(strip.data(), 4, texture.get(), &color, 0,
+                                                              &clip, expected.data(), kDestWidth * 4, format,
+                                                              false, false);
                                     Pixels rows = background;
                                     if (!DrawUnturnedAlphaStrip(strip, *texture, source, clip, color, false,
-                                                                rows.data(), kDestWidth * 4, format, kDestWidth,
-                                                                kDestHeight)) {
+                                                                rows.data(), kDestWidth * 4, format,
+                                                                kDestWidth, kDestHeight)) {
                                         ASSERT_EQ(rows, background) << "refused, but drew";
                                         const float left = strip[0].x + 0.5f, top = strip[0].y + 0.5f;
                                         ASSERT_FALSE(std::floor(left) == left && std::floor(top) == top)
@@ -522,8 +525,8 @@ TEST_F(MemoryImageTriangles, UnturnedAlphaRowsLeaveOtherBlitsToTheRasterizer)
     for (const Case& c : cases) {
         const auto strip = MatrixBltStrip(c.matrix, 10, 10, c.source, 4, 4);
         Pixels drawn(400, 0xFF102030);
-        EXPECT_FALSE(DrawUnturnedAlphaStrip(strip, *c.texture, c.source, {0, 0, 20, 20}, Color::White, c.bilinear,
-                                            drawn.data(), 80, c.format, 20, 20))
+        EXPECT_FALSE(DrawUnturnedAlphaStrip(strip, *c.texture, c.source, {0, 0, 20, 20}, Color::White,
+                                            c.bilinear, drawn.data(), 80, c.format, 20, 20))
             << c.name;
         EXPECT_EQ(drawn, Pixels(400, 0xFF102030)) << c.name;
     }
@@ -531,8 +534,8 @@ TEST_F(MemoryImageTriangles, UnturnedAlphaRowsLeaveOtherBlitsToTheRasterizer)
     const int entry = SetSoftwareTriangleFunc(true, true, false, true, 0x8888, false, &EmptyTriangleFill);
     ASSERT_EQ(entry, 26);
     Pixels drawn(400, 0xFF102030);
-    EXPECT_FALSE(DrawUnturnedAlphaStrip(strip, *texture, {0, 0, 4, 4}, {0, 0, 20, 20}, Color(255, 0, 0), false,
-                                        drawn.data(), 80, 0x8888, 20, 20));
+    EXPECT_FALSE(DrawUnturnedAlphaStrip(strip, *texture, {0, 0, 4, 4}, {0, 0, 20, 20}, Color(255, 0, 0),
+                                        false, drawn.data(), 80, 0x8888, 20, 20));
     EXPECT_EQ(drawn, Pixels(400, 0xFF102030));
     InitSoftwareTriangleTable();
 }
