@@ -1093,8 +1093,9 @@ size_t UprightRow(uint32_t* dest, size_t count, const uint32_t* row0, const uint
 // touch no memory past it, else through a copy of its pixels; its spare lanes take the tail's
 // first column and an opaque destination pixel.
 template <class Rule>
-void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t rowCount, const uint32_t* source, size_t width,
-                        const uint32_t* rows, const int32_t* columns, size_t count, const Rule& rule)
+HWY_INLINE void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t rowCount, const uint32_t* source,
+                                   size_t width, const uint32_t* rows, const int32_t* columns, size_t count,
+                                   const Rule& rule)
 {
     const hn::ScalableTag<int32_t> d;
     using V = hn::Vec<decltype(d)>;
@@ -1108,6 +1109,10 @@ void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t rowCount, cons
         V column;
         if (left == lanes) {
             column = hn::LoadU(d, columns + j);
+        } else if (kMaskedTails) {
+            // A masked load, not a copy: the copy's small stores stall the load that reads it back.
+            const auto part = hn::FirstN(d, left);
+            column = hn::IfThenElse(part, hn::MaskedLoad(part, d, columns + j), hn::Set(d, first));
         } else {
             HWY_ALIGN int32_t copy[kPadStep];
             std::fill(copy, copy + kPadStep, first);
@@ -1130,35 +1135,55 @@ void NearestBlendRowsBy(uint32_t* dest, size_t destStride, size_t rowCount, cons
         // The tail's spare lanes hold opaque pixels, so that over an opaque destination its vector
         // takes the rule's opaque form.
         const V spare = hn::IfThenZeroElse(tail, hn::Set(d, int32_t(0xFF000000u)));
-        for (size_t i = 0; i < rowCount; ++i) {
-            const int32_t* const line = texels + size_t(rows[i]) * width;
-            V texel;
-            if (near) {
-                texel = hn::TableLookupLanes(LoadPart(d, line + first, ahead), inVector);
-            } else if (twoNear) {
-                texel = hn::IfThenElse(lower, hn::TableLookupLanes(LoadPart(d, line + first, ahead), inVector),
-                                       hn::TableLookupLanes(LoadPart(d, line + first + lanes, ahead - lanes),
-                                                            inVector));
-            } else {
-                texel = hn::GatherIndex(d, line, column);
+        // The row loop for one way of fetching and one way of storing, so that neither is tested
+        // again on every row.
+        const auto drawRows = [&](auto fetch, auto store) HWY_ATTR {
+            constexpr int kFetch = decltype(fetch)::value;
+            constexpr int kStore = decltype(store)::value;
+            for (size_t i = 0; i < rowCount; ++i) {
+                const int32_t* const line = texels + size_t(rows[i]) * width;
+                V texel;
+                if constexpr (kFetch == 0) {
+                    texel = hn::TableLookupLanes(LoadPart(d, line + first, ahead), inVector);
+                } else if constexpr (kFetch == 1) {
+                    texel = hn::IfThenElse(
+                        lower, hn::TableLookupLanes(LoadPart(d, line + first, ahead), inVector),
+                        hn::TableLookupLanes(LoadPart(d, line + first + lanes, ahead - lanes), inVector));
+                } else {
+                    texel = hn::GatherIndex(d, line, column);
+                }
+                const V a = rule.Weight(texel);
+                if (hn::AllTrue(d, hn::Eq(a, hn::Zero(d))))
+                    continue;
+                auto* const out = reinterpret_cast<int32_t*>(dest + i * destStride + j);
+                if constexpr (kStore == 0) {
+                    hn::StoreU(rule.Draw(texel, a, hn::LoadU(d, out)), d, out);
+                } else if constexpr (kStore == 1) {
+                    const V before = hn::Or(hn::MaskedLoad(tail, d, out), spare);
+                    hn::BlendedStore(rule.Draw(texel, a, before), tail, d, out);
+                } else {
+                    HWY_ALIGN int32_t copy[kPadStep];
+                    std::fill(copy, copy + kPadStep, int32_t(0xFF000000u));
+                    CopyFew(copy, out, left);
+                    hn::Store(rule.Draw(texel, a, hn::Load(d, copy)), d, copy);
+                    CopyFew(out, copy, left);
+                }
             }
-            const V a = rule.Weight(texel);
-            if (hn::AllTrue(d, hn::Eq(a, hn::Zero(d))))
-                continue;
-            auto* const out = reinterpret_cast<int32_t*>(dest + i * destStride + j);
-            if (left == lanes) {
-                hn::StoreU(rule.Draw(texel, a, hn::LoadU(d, out)), d, out);
-            } else if (kMaskedTails) {
-                const V before = hn::Or(hn::MaskedLoad(tail, d, out), spare);
-                hn::BlendedStore(rule.Draw(texel, a, before), tail, d, out);
-            } else {
-                HWY_ALIGN int32_t copy[kPadStep];
-                std::fill(copy, copy + kPadStep, int32_t(0xFF000000u));
-                CopyFew(copy, out, left);
-                hn::Store(rule.Draw(texel, a, hn::Load(d, copy)), d, copy);
-                CopyFew(out, copy, left);
-            }
-        }
+        };
+        const auto withStore = [&](auto fetch) HWY_ATTR {
+            if (left == lanes)
+                drawRows(fetch, std::integral_constant<int, 0>());
+            else if constexpr (kMaskedTails)
+                drawRows(fetch, std::integral_constant<int, 1>());
+            else
+                drawRows(fetch, std::integral_constant<int, 2>());
+        };
+        if (near)
+            withStore(std::integral_constant<int, 0>());
+        else if (twoNear)
+            withStore(std::integral_constant<int, 1>());
+        else
+            withStore(std::integral_constant<int, 2>());
     }
 }
 

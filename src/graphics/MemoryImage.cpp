@@ -311,6 +311,42 @@ uint8_t* MemoryImage::GetRLAlphaData()
     return mRLAlphaData.get();
 }
 
+bool MemoryImage::VisibleBounds(TRect<int>& bounds)
+{
+    if (mBoundsChangeCount != mBitsChangedCount) {
+        mBoundsChangeCount = mBitsChangedCount;
+        mBoundsKnown = false;
+        return false;
+    }
+    if (!mBoundsKnown) {
+        const uint32_t* bits = GetBits();
+        // GetBits may rebuild the pixels, which counts as no change.
+        mBoundsChangeCount = mBitsChangedCount;
+        int left = mWidth, right = -1, top = -1, bottom = -1;
+        for (int y = 0; y < mHeight; ++y) {
+            const uint32_t* row = bits + size_t(y) * size_t(mWidth);
+            int first = 0;
+            while (first < mWidth && (row[first] >> 24) == 0)
+                ++first;
+            if (first == mWidth)
+                continue;
+            int last = mWidth - 1;
+            while ((row[last] >> 24) == 0)
+                --last;
+            left = std::min(left, first);
+            right = std::max(right, last);
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+        mVisibleBounds =
+            top < 0 ? TRect<int>(0, 0, 0, 0) : TRect<int>(left, top, right - left + 1, bottom - top + 1);
+        mBoundsKnown = true;
+    }
+    bounds = mVisibleBounds;
+    return true;
+}
+
 uint8_t* MemoryImage::GetRLAdditiveData(const NativeDisplay& display)
 {
     if (mRLAdditiveData)

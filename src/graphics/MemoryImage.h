@@ -152,6 +152,12 @@ public:
     void AdditiveDrawLine(double x1, double y1, double x2, double y2, const Color& color);
     void NormalDrawLineAA(double x1, double y1, double x2, double y2, const Color& color);
 
+    // The smallest rectangle holding every pixel whose alpha is not 0 (empty when there is none),
+    // kept until the pixels change. It is worked out at the second call between two changes, so
+    // that a picture that changes as often as it is drawn never pays for the pass: false, with
+    // bounds untouched, until then.
+    bool VisibleBounds(TRect<int>& bounds);
+
     std::unique_ptr<Graphics> GetGraphics();
     void DeleteTextureData();
     const NativeDisplay& GetHostDisplay() const;
@@ -173,6 +179,10 @@ public:
     std::unique_ptr<uint8_t[]> mRLAdditiveData;
     bool mBitsChanged = false;
     ImageHost* mApp = nullptr;
+    // VisibleBounds's: the change count it was last asked at, and whether it knows the bounds.
+    int mBoundsChangeCount = -1;
+    bool mBoundsKnown = false;
+    TRect<int> mVisibleBounds;
 
 private:
     size_t PixelCount() const;

@@ -4,6 +4,7 @@
 #include "graphics/MemoryImage.h"
 #include "graphics/TriangleBlitSetup.h"
 #include "raster/FillTypes.h"
+#include "raster/TexturedFill.h"
 #include "raster/TriangleStrip.h"
 
 #include <algorithm>
@@ -21,21 +22,29 @@ bool IsWhole(float value)
 
 } // namespace
 
-bool CopyUnturnedOpaqueStrip(const std::array<TriVertex, 4>& strip, const MemoryImage& texture,
-                             const TRect<int>& source, const TRect<int>& clip, const Color& color, bool bilinear,
-                             void* pixels, int pitch, int pixelFormat, int destWidth, int destHeight)
+namespace {
+
+// The pixels that the rasterizer covers for a strip that is the source rectangle moved by whole
+// pixels, unscaled and unturned: its edges lie half a pixel off the pixels' sample points and
+// every sample falls on a texel's centre. The covered columns run from the first sample point
+// inside both the strip and the clip up to, not including, the clip's last column (the
+// rasterizer's clip bounds are the last column's and row's sample points, and a span ends before
+// its right edge), and likewise the rows; pixel (column, row) samples texel
+// (column - left + source.mX, row - top + source.mY).
+struct UnturnedArea {
+    int64_t left = 0;
+    int64_t top = 0;
+    int64_t firstColumn = 0;
+    int64_t endColumn = 0;
+    int64_t firstRow = 0;
+    int64_t endRow = 0;
+};
+
+// False where the strip is not such a rectangle of a source inside the texture.
+bool FindUnturnedArea(const std::array<TriVertex, 4>& strip, const MemoryImage& texture,
+                      const TRect<int>& source, const TRect<int>& clip, int destWidth, int destHeight,
+                      UnturnedArea& area)
 {
-    // The opaque textured fill with no colour and no filter writes each covered
-    // pixel as its texel with alpha set. When the strip is the source rectangle
-    // moved by whole pixels, unscaled and unturned, its edges lie half a pixel off
-    // the pixels' sample points and every sample falls on a texel's centre, so that
-    // fill copies rows: the covered columns run from the first sample point inside
-    // both the strip and the clip up to, not including, the clip's last column
-    // (the rasterizer's clip bounds are the last column's and row's sample points,
-    // and a span ends before its right edge), and likewise the rows.
-    if (bilinear || (pixelFormat != kPixelFormat8888 && pixelFormat != kPixelFormat888) || texture.mHasAlpha ||
-        texture.mHasTrans || color.mRed != 255 || color.mGreen != 255 || color.mBlue != 255 || color.mAlpha != 255)
-        return false;
     const int textureWidth = texture.GetWidth();
     const int textureHeight = texture.GetHeight();
     if (source.mWidth <= 0 || source.mHeight <= 0 || source.mX < 0 || source.mY < 0 ||
@@ -56,17 +65,43 @@ bool CopyUnturnedOpaqueStrip(const std::array<TriVertex, 4>& strip, const Memory
         topRight.x != topLeft.x + float(source.mWidth) || bottomLeft.y != topLeft.y + float(source.mHeight) ||
         bottomRight.x != topRight.x || bottomRight.y != bottomLeft.y)
         return false;
-    const int64_t firstColumn = std::max({int64_t(left), int64_t{clip.mX}, int64_t{0}});
-    const int64_t endColumn = std::min({int64_t(left) + source.mWidth, int64_t{clip.mX} + clip.mWidth - 1,
-                                        int64_t{destWidth}});
-    const int64_t firstRow = std::max({int64_t(top), int64_t{clip.mY}, int64_t{0}});
-    const int64_t endRow =
-        std::min({int64_t(top) + source.mHeight, int64_t{clip.mY} + clip.mHeight - 1, int64_t{destHeight}});
+    area.left = int64_t(left);
+    area.top = int64_t(top);
+    area.firstColumn = std::max({area.left, int64_t{clip.mX}, int64_t{0}});
+    area.endColumn =
+        std::min({area.left + source.mWidth, int64_t{clip.mX} + clip.mWidth - 1, int64_t{destWidth}});
+    area.firstRow = std::max({area.top, int64_t{clip.mY}, int64_t{0}});
+    area.endRow =
+        std::min({area.top + source.mHeight, int64_t{clip.mY} + clip.mHeight - 1, int64_t{destHeight}});
+    return true;
+}
+
+} // namespace
+
+bool CopyUnturnedOpaqueStrip(const std::array<TriVertex, 4>& strip, const MemoryImage& texture,
+                             const TRect<int>& source, const TRect<int>& clip, const Color& color,
+                             bool bilinear, void* pixels, int pitch, int pixelFormat, int destWidth,
+                             int destHeight)
+{
+    // The opaque textured fill with no colour and no filter writes each covered
+    // pixel as its texel with alpha set: over the area of an unturned strip, a copy of rows.
+    if (bilinear || (pixelFormat != kPixelFormat8888 && pixelFormat != kPixelFormat888) ||
+        texture.mHasAlpha || texture.mHasTrans || color.mRed != 255 || color.mGreen != 255 ||
+        color.mBlue != 255 || color.mAlpha != 255)
+        return false;
+    UnturnedArea area;
+    if (!FindUnturnedArea(strip, texture, source, clip, destWidth, destHeight, area))
+        return false;
+    const int64_t firstColumn = area.firstColumn;
+    const int64_t firstRow = area.firstRow;
+    const int64_t endColumn = area.endColumn;
+    const int64_t endRow = area.endRow;
     if (endColumn <= firstColumn || endRow <= firstRow)
         return true;
+    const int textureWidth = texture.GetWidth();
     const int64_t columns = endColumn - firstColumn;
     const auto firstTexel = [&](int64_t row) {
-        return (row - int64_t(top) + source.mY) * textureWidth + (firstColumn - int64_t(left) + source.mX);
+        return (row - area.top + source.mY) * textureWidth + (firstColumn - area.left + source.mX);
     };
     const auto line = [&](int64_t row) {
         return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + row * int64_t{pitch}) +
@@ -91,6 +126,46 @@ bool CopyUnturnedOpaqueStrip(const std::array<TriVertex, 4>& strip, const Memory
     return true;
 }
 
+bool DrawUnturnedAlphaStrip(const std::array<TriVertex, 4>& strip, MemoryImage& texture,
+                            const TRect<int>& source, const TRect<int>& clip, const Color& color,
+                            bool bilinear, void* pixels, int pitch, int pixelFormat, int destWidth,
+                            int destHeight)
+{
+    texture.CommitBits();
+    if (bilinear || (pixelFormat != kPixelFormat8888 && pixelFormat != kPixelFormat888) ||
+        !(texture.mHasAlpha || texture.mHasTrans))
+        return false;
+    UnturnedArea area;
+    if (!FindUnturnedArea(strip, texture, source, clip, destWidth, destHeight, area))
+        return false;
+    FillTexture fill;
+    if (!DescribeTexture(texture, &fill))
+        return false;
+    // A clear texel leaves its pixel as it is: only the rows and columns of the texels that are
+    // not clear are drawn, where the texture knows them.
+    int64_t firstColumn = area.firstColumn;
+    int64_t endColumn = area.endColumn;
+    int64_t firstRow = area.firstRow;
+    int64_t endRow = area.endRow;
+    TRect<int> visible;
+    if (texture.VisibleBounds(visible)) {
+        const int64_t columnShift = area.left - source.mX;
+        const int64_t rowShift = area.top - source.mY;
+        firstColumn = std::max(firstColumn, visible.mX + columnShift);
+        endColumn = std::min(endColumn, int64_t{visible.mX} + visible.mWidth + columnShift);
+        firstRow = std::max(firstRow, visible.mY + rowShift);
+        endRow = std::min(endRow, int64_t{visible.mY} + visible.mHeight + rowShift);
+    }
+    const bool empty = endColumn <= firstColumn || endRow <= firstRow;
+    fill.texels = empty ? nullptr : texture.GetBits();
+    const FillColor fillColor{color.GetAlpha(), color.GetRed(), color.GetGreen(), color.GetBlue()};
+    return DrawPointSampledRows(pixelFormat, fill, fillColor,
+                                static_cast<uint8_t*>(pixels) + firstRow * int64_t{pitch} + firstColumn * 4,
+                                pitch, empty ? 0 : endColumn - firstColumn, empty ? 0 : endRow - firstRow,
+                                uint32_t(firstColumn - area.left + source.mX),
+                                uint32_t(firstRow - area.top + source.mY));
+}
+
 void MemoryImage::BltMatrix(Image* image, float x, float y, const LumeMatrix3& matrix, const TRect<float>& clipRect,
                             const Color& color, int drawMode, const TRect<float>& srcRect, bool blend)
 {
@@ -111,7 +186,9 @@ void MemoryImage::BltMatrixSoftware(Image* image, float x, float y, const LumeMa
         const auto strip = MatrixBltStrip(matrix, x, y, source, texture->mWidth, texture->mHeight);
         texture->CommitBits();
         if (!CopyUnturnedOpaqueStrip(strip, *texture, source, clip, color, blend, pixels, pitch, pixelFormat,
-                                     mWidth, mHeight))
+                                     mWidth, mHeight) &&
+            !DrawUnturnedAlphaStrip(strip, *texture, source, clip, color, blend, pixels, pitch, pixelFormat,
+                                    mWidth, mHeight))
             SoftwareDrawTriangleStrip(strip.data(), int(strip.size()), texture, &color, drawMode, &clip, pixels,
                                       pitch, pixelFormat, blend, false);
     }

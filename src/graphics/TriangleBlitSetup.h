@@ -36,6 +36,17 @@ bool CopyUnturnedOpaqueStrip(const std::array<TriVertex, 4>& strip, const Memory
                              const TRect<int>& source, const TRect<int>& clip, const Color& color, bool bilinear,
                              void* pixels, int pitch, int pixelFormat, int destWidth, int destHeight);
 
+// The matrix blit's strip drawn a row at a time by the point-sampled fill's own routine (its
+// span routine where it has one), where that draws exactly what the rasterizer would: a texture
+// with alpha or transparent pixels, no filter, a 32-bit destination, the fill table's own
+// routine for the entry, and the strip the source rectangle (inside the texture) moved by whole
+// pixels. Only the rows and columns of the texture's visible bounds (where it knows them) are
+// drawn: a clear texel leaves its pixel as it is. False, drawing nothing, in every other case.
+bool DrawUnturnedAlphaStrip(const std::array<TriVertex, 4>& strip, MemoryImage& texture,
+                            const TRect<int>& source, const TRect<int>& clip, const Color& color,
+                            bool bilinear, void* pixels, int pitch, int pixelFormat, int destWidth,
+                            int destHeight);
+
 // One triangle of a textured-triangle blit, moved by (tx, ty) without any
 // half-pixel shift, and whether any of its corners carries a colour.
 struct OffsetTriangle {

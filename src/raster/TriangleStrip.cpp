@@ -39,24 +39,6 @@ int32_t ChannelToFixed(uint32_t color, int shift)
     return static_cast<int32_t>(((color >> shift) & 0xFF) << 16);
 }
 
-// The texture record; false when the image is too large (or of negative size) to be addressed.
-bool DescribeTexture(const MemoryImage& image, FillTexture* texture)
-{
-    const int width = image.GetWidth();
-    const int height = image.GetHeight();
-    const uint64_t pixelCount = uint64_t(uint32_t(width)) * uint64_t(uint32_t(height));
-    if (width < 0 || height < 0 || pixelCount > UINT32_MAX)
-        return false;
-    texture->shift =
-        width > 0 ? 16 - static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(width)) - 1) : 16;
-    texture->uLimit = static_cast<uint32_t>(width - 1) << 16;
-    texture->vLimit = static_cast<uint32_t>(height - 1) << 16;
-    texture->width = static_cast<uint32_t>(width);
-    texture->pixelCount = static_cast<uint32_t>(pixelCount);
-    texture->height = static_cast<uint32_t>(height);
-    return true;
-}
-
 // A texture no larger than this is looked at texel by texel on every strip.
 constexpr uint32_t kBlackTextureLimit = 16;
 
@@ -90,6 +72,23 @@ void FillBlack(const FillVertex (&fan)[3], void* pixels, int pitch, const FillCo
 }
 
 } // namespace
+
+bool DescribeTexture(const MemoryImage& image, FillTexture* texture)
+{
+    const int width = image.GetWidth();
+    const int height = image.GetHeight();
+    const uint64_t pixelCount = uint64_t(uint32_t(width)) * uint64_t(uint32_t(height));
+    if (width < 0 || height < 0 || pixelCount > UINT32_MAX)
+        return false;
+    texture->shift =
+        width > 0 ? 16 - static_cast<uint32_t>(std::bit_width(static_cast<uint32_t>(width)) - 1) : 16;
+    texture->uLimit = static_cast<uint32_t>(width - 1) << 16;
+    texture->vLimit = static_cast<uint32_t>(height - 1) << 16;
+    texture->width = static_cast<uint32_t>(width);
+    texture->pixelCount = static_cast<uint32_t>(pixelCount);
+    texture->height = static_cast<uint32_t>(height);
+    return true;
+}
 
 void SoftwareDrawTriangleStrip(const StripVertex* vertices, int count, MemoryImage* texture,
                                const Color* color, int /*drawMode*/, const TRect<int>* clipRect, void* pixels,

@@ -9,6 +9,11 @@
 namespace Lume {
 
 class MemoryImage;
+struct FillTexture;
+
+// The fill routines' record of image's texels (all but their address); false when the image is
+// too large (or of negative size) to be addressed.
+bool DescribeTexture(const MemoryImage& image, FillTexture* texture);
 
 // Draws triangles (0,1,2), (1,3,2), (2,3,4), ... of the strip, each cut to the clip rectangle's
 // pixels x .. x + width - 1, y .. y + height - 1 and filled as a fan through the fill table.

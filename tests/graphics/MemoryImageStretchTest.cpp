@@ -1042,7 +1042,8 @@ TEST(MemoryImageStretch, NearestTintedSpritesMatchScalar)
 // Sources narrower than a vector, or than two, fetch their texels by loads that stop at the row's
 // end: drawn at their size, enlarged and shrunk, from windows that reach the right edge of the
 // source (so that a vector's columns run past it), cut by the clip, in a coloured and an additive
-// look, each vector form must draw them as the scalar one does.
+// look, each vector form must draw them as the scalar one does; so must sources reduced by more
+// than two, whose texels are gathered.
 TEST(MemoryImageStretch, NarrowSourceSpritesMatchScalar)
 {
     struct Case {
@@ -1056,6 +1057,8 @@ TEST(MemoryImageStretch, NarrowSourceSpritesMatchScalar)
         {12, 0, 4, 12},  {12, 4, 4, 8},    {12, 0, 4, 6},    {12, 0, 4, 24},   {15, 1, 4, 14},
         {16, 9, 4, 7},   {20, 0, 4, 20},   {20, 3, 4, 34},   {24, 0, 4, 12},   {24, 17, 4, 7},
         {30, 2, 4, 28},  {40, 15, 4, 25},  {12, 0, -3, 12},  {12, 0, 38, 12},  {20, 2, 40, 18},
+        // Reduced by more than two: a vector's columns reach past two vectors of texels.
+        {60, 0, 4, 12},  {48, 5, 4, 17},   {64, 0, 4, 3},
     };
     constexpr int kDest = 48;
     const TRect<float> clip(1, 1, kDest - 2, kDest - 2);

@@ -408,5 +408,162 @@ TEST_F(MemoryImageTriangles, UnturnedOpaqueCopyLeavesOtherBlitsToTheRasterizer)
     }
 }
 
+// The rows drawn by the point-sampled fill's own routine on unscaled blits of textures with
+// alpha, against the rasterizer itself: every placement taken must come out pixel for pixel the
+// same (whole and half-pixel positions, parts of the texture, clips cutting each side or leaving
+// one pixel, the destination's edges), in white, tinted, translucent and invisible colours, over a
+// destination of mixed alpha in both 32-bit formats, through the span routines and the scalar
+// ones, with the texture's visible bounds (a clear border, so rows and columns are left out)
+// known and not yet known; a row wider than the widest vector leaves a tail.
+TEST_F(MemoryImageTriangles, UnturnedAlphaRowsDrawWhatTheRasterizerDraws)
+{
+    constexpr int kDestWidth = 40, kDestHeight = 17;
+    constexpr int kTextureWidth = 23, kTextureHeight = 6;
+    // Alphas either side of the fill's thresholds (8 and below skipped, 240 and above opaque).
+    constexpr uint32_t kAlphas[] = {0, 3, 8, 9, 60, 128, 239, 240, 255};
+    Pixels texels(kTextureWidth * kTextureHeight, 0);
+    for (int y = 1; y < kTextureHeight - 1; ++y)
+        for (int x = 2; x < kTextureWidth - 1; ++x) {
+            const uint32_t i = uint32_t(y * kTextureWidth + x);
+            texels[i] = kAlphas[(i * 7) % std::size(kAlphas)] << 24 | (i * 41 % 256) << 16 |
+                        (255 - i * 13 % 256) << 8 | (i * 29 % 256);
+        }
+    Pixels background(kDestWidth * kDestHeight);
+    for (uint32_t i = 0; i < background.size(); ++i)
+        background[i] =
+            kAlphas[i % std::size(kAlphas)] << 24 | (i * 5 % 256) << 16 | (i * 3 % 256) << 8 | (i % 251);
+
+    const TRect<int> sources[] = {{0, 0, kTextureWidth, kTextureHeight}, {3, 1, 19, 3}, {1, 0, 1, 1}};
+    const TRect<int> clips[] = {{0, 0, kDestWidth, kDestHeight}, {5, 3, 21, 9}, {9, 6, 2, 2}};
+    const Color colors[] = {Color::White, Color(200, 150, 90, 255), Color(255, 255, 255, 128),
+                            Color(90, 200, 255, 0)};
+    int drawn = 0;
+    for (const FillPath path : {FillPath::kFastest, FillPath::kScalar}) {
+        InitSoftwareTriangleTable(path);
+        for (const bool knowBounds : {false, true}) {
+            auto texture = MakeImage(texels, kTextureWidth);
+            TRect<int> bounds;
+            if (knowBounds) {
+                texture->VisibleBounds(bounds);
+                ASSERT_TRUE(texture->VisibleBounds(bounds));
+                ASSERT_EQ(bounds, TRect<int>(2, 1, kTextureWidth - 3, kTextureHeight - 2));
+            }
+            for (const int format : {0x8888, 0x888}) {
+                for (const Color& color : colors) {
+                    for (const TRect<int>& source : sources) {
+                        for (const TRect<int>& clip : clips) {
+                            for (float y = -7.0f; y <= 21.0f; y += 1.5f) {
+                                for (float x = -26.0f; x <= 44.0f; x += 1.5f) {
+                                    const auto strip = MatrixBltStrip(Identity(), x, y, source, kTextureWidth,
+                                                                      kTextureHeight);
+                                    Pixels expected = background;
+                                    SoftwareDrawTriangleStrip(strip.data(), 4, texture.get(), &color, 0,
+                                                              &clip, expected.data(), kDestWidth * 4, format,
+                                                              false, false);
+                                    Pixels rows = background;
+                                    if (!DrawUnturnedAlphaStrip(strip, *texture, source, clip, color, false,
+                                                                rows.data(), kDestWidth * 4, format,
+                                                                kDestWidth, kDestHeight)) {
+                                        ASSERT_EQ(rows, background) << "refused, but drew";
+                                        const float left = strip[0].x + 0.5f, top = strip[0].y + 0.5f;
+                                        ASSERT_FALSE(std::floor(left) == left && std::floor(top) == top)
+                                            << "refused at " << x << "," << y;
+                                        continue;
+                                    }
+                                    ++drawn;
+                                    ASSERT_EQ(rows, expected)
+                                        << "path " << int(path) << (knowBounds ? ", bounds known" : "")
+                                        << ", format " << std::hex << format << std::dec << ", colour "
+                                        << color.mRed << "," << color.mGreen << "," << color.mBlue << ","
+                                        << color.mAlpha << " at " << x << "," << y << " source " << source.mX
+                                        << "," << source.mY << " " << source.mWidth << "x" << source.mHeight
+                                        << " clip " << clip.mX << "," << clip.mY << " " << clip.mWidth << "x"
+                                        << clip.mHeight;
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    InitSoftwareTriangleTable();
+    EXPECT_GT(drawn, 10000);
+}
+
+// The rows are left to the rasterizer for opaque textures, filters, 16-bit destinations, sources
+// reaching past the texture, scaled or turned strips, and where the fill table holds a routine
+// of its own for the entry.
+TEST_F(MemoryImageTriangles, UnturnedAlphaRowsLeaveOtherBlitsToTheRasterizer)
+{
+    Pixels texels(16, 0x80FFFFFF);
+    auto texture = MakeImage(texels, 4);
+    auto opaque = MakeTexture();
+    LumeMatrix3 doubled = Identity();
+    doubled.m[0][0] = 2;
+    LumeMatrix3 turned = Identity();
+    turned.m[0][0] = 0;
+    turned.m[0][1] = -1;
+    turned.m[1][0] = 1;
+    turned.m[1][1] = 0;
+    struct Case {
+        const char* name;
+        MemoryImage* texture;
+        LumeMatrix3 matrix;
+        TRect<int> source;
+        bool bilinear;
+        int format;
+    };
+    const Case cases[] = {
+        {"opaque texture", opaque.get(), Identity(), {0, 0, 4, 4}, false, 0x8888},
+        {"filtered", texture.get(), Identity(), {0, 0, 4, 4}, true, 0x8888},
+        {"16-bit destination", texture.get(), Identity(), {0, 0, 4, 4}, false, 0x565},
+        {"source past the right", texture.get(), Identity(), {1, 0, 4, 4}, false, 0x8888},
+        {"scaled", texture.get(), doubled, {0, 0, 4, 4}, false, 0x8888},
+        {"turned", texture.get(), turned, {0, 0, 4, 4}, false, 0x8888},
+    };
+    for (const Case& c : cases) {
+        const auto strip = MatrixBltStrip(c.matrix, 10, 10, c.source, 4, 4);
+        Pixels drawn(400, 0xFF102030);
+        EXPECT_FALSE(DrawUnturnedAlphaStrip(strip, *c.texture, c.source, {0, 0, 20, 20}, Color::White,
+                                            c.bilinear, drawn.data(), 80, c.format, 20, 20))
+            << c.name;
+        EXPECT_EQ(drawn, Pixels(400, 0xFF102030)) << c.name;
+    }
+    const auto strip = MatrixBltStrip(Identity(), 10, 10, {0, 0, 4, 4}, 4, 4);
+    const int entry = SetSoftwareTriangleFunc(true, true, false, true, 0x8888, false, &EmptyTriangleFill);
+    ASSERT_EQ(entry, 26);
+    Pixels drawn(400, 0xFF102030);
+    EXPECT_FALSE(DrawUnturnedAlphaStrip(strip, *texture, {0, 0, 4, 4}, {0, 0, 20, 20}, Color(255, 0, 0),
+                                        false, drawn.data(), 80, 0x8888, 20, 20));
+    EXPECT_EQ(drawn, Pixels(400, 0xFF102030));
+    InitSoftwareTriangleTable();
+}
+
+// The visible bounds are known from the second call between two changes of the pixels on, and
+// follow the pixels' changes: the smallest rectangle of the pixels that are not clear, empty for
+// a clear picture.
+TEST(MemoryImageVisibleBounds, KnownFromTheSecondAskAndFollowTheChanges)
+{
+    Pixels pixels(8 * 5, 0);
+    pixels[1 * 8 + 6] = 0x01000000;
+    pixels[3 * 8 + 2] = 0xFF000000;
+    auto image = MakeImage(pixels, 8);
+    TRect<int> bounds(-1, -1, -1, -1);
+    EXPECT_FALSE(image->VisibleBounds(bounds));
+    EXPECT_EQ(bounds, TRect<int>(-1, -1, -1, -1));
+    ASSERT_TRUE(image->VisibleBounds(bounds));
+    EXPECT_EQ(bounds, TRect<int>(2, 1, 5, 3));
+    image->GetBits()[4 * 8 + 0] = 0x20FFFFFF;
+    image->BitsChanged();
+    EXPECT_FALSE(image->VisibleBounds(bounds));
+    ASSERT_TRUE(image->VisibleBounds(bounds));
+    EXPECT_EQ(bounds, TRect<int>(0, 1, 7, 4));
+    image->Clear();
+    EXPECT_FALSE(image->VisibleBounds(bounds));
+    ASSERT_TRUE(image->VisibleBounds(bounds));
+    EXPECT_EQ(bounds.mWidth * bounds.mHeight, 0);
+}
+
 } // namespace
 } // namespace Lume
