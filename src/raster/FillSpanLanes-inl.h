@@ -284,14 +284,15 @@ template <class Format> struct GouraudLanes {
 
 // ---- Textured
 
-// Modulate for multipliers of at most 255, red and blue in one 16-bit multiplication: a byte
-// times such a multiplier stays below 2^16.
+// Modulate for multipliers of at most 255, in 16-bit multiplications: red and blue in one, a byte
+// times such a multiplier staying below 2^16; green in place, as the high half of its product.
 HWY_INLINE V ModulateBytes(V c, V mr, V mg, V mb)
 {
     const D16x2 d16;
     const V redBlue = hn::BitCast(D(), hn::ShiftRight<8>(hn::Mul(hn::BitCast(d16, hn::And(c, K(0x00FF00FF))),
                                                                  hn::BitCast(d16, hn::Or(hn::ShiftLeft<16>(mr), mb)))));
-    return hn::Or(redBlue, hn::ShiftLeft<8>(hn::ShiftRight<8>(hn::Mul(Byte<8>(c), mg))));
+    const V green = hn::BitCast(D(), hn::MulHigh(hn::BitCast(d16, hn::And(c, K(0x0000FF00))), hn::BitCast(d16, mg)));
+    return hn::Or(redBlue, hn::ShiftLeft<8>(green));
 }
 
 HWY_INLINE V Modulate(V c, V mr, V mg, V mb)
@@ -615,6 +616,12 @@ template <class Format, int kEntry> struct TexturedLanes {
                     const V sourceAlpha = hn::ShiftRight<8>(hn::Mul(texelAlpha, ma));
                     const M draw = hn::And(hn::Gt(texelAlpha, skip), hn::Gt(sourceAlpha, skip));
                     return Lay<true>(dest, source, sourceAlpha, draw);
+                } else if constexpr (!kVertexColor) {
+                    // The draw colour's one alpha: every pixel written opaque, or every one blended.
+                    const uint32_t alpha = (m.a * 255) >> 8;
+                    if (alpha >= kOpaqueAlpha)
+                        return LF::OpaquePacked(source);
+                    return LF::Blend(dest, K(alpha), Premultiply(source, K(alpha)), all);
                 } else {
                     return Lay<true>(dest, source, hn::ShiftRight<8>(hn::Mul(ma, K(255))), all);
                 }
