@@ -136,9 +136,13 @@ template <> struct LaneFormat<Format8888> : LaneFormat32 {
     // The lanes of used are those whose result is kept; the others may hold anything.
     HWY_INLINE static V Blend(V d, V sa, V p, M used)
     {
+        const D16x2 d16;
         const V da = hn::ShiftRight<24>(d);
         const V k = hn::Sub(K(256), sa);
-        const V outA = hn::Sub(K(256), hn::ShiftRight<8>(hn::Mul(hn::Sub(K(256), da), k)));
+        // 256 - (((256 - da) * k) >> 8) is sa plus da * k / 256 rounded up, and da * k + 255 stays
+        // below 2^16: a 16-bit product in the low half of each lane.
+        const V daK = hn::BitCast(D(), hn::Mul(hn::BitCast(d16, da), hn::BitCast(d16, k)));
+        const V outA = hn::Add(sa, hn::ShiftRight<8>(hn::Add(daK, K(255))));
         // Over an opaque destination every used lane divides by 256: a shift, exact.
         if (hn::AllFalse(D(), hn::AndNot(hn::Eq(outA, K(256)), used)))
             return BlendOverOpaque(d, da, k, p);
@@ -150,7 +154,6 @@ template <> struct LaneFormat<Format8888> : LaneFormat32 {
         // ((dc * da) >> 8) * k in 16-bit halves, red and blue in one vector: the product of two
         // bytes, and that of its top byte with k (at most 256), stay below 2^16. The numerators,
         // their sums with pc * 256, need 17 bits and go back to whole lanes.
-        const D16x2 d16;
         const auto pair = [&](V channels) { return hn::BitCast(d16, channels); };
         const auto da16 = pair(hn::Or(da, hn::ShiftLeft<16>(da)));
         const auto k16 = pair(hn::Or(k, hn::ShiftLeft<16>(k)));
