@@ -64,7 +64,8 @@ HWY_INLINE hn::Vec<D16x2> QuotientsByOne(hn::Vec<D16x2> sum, uint32_t divisor)
 {
     const D16x2 d16;
     const BlendDivisionStep& step = kBlendDivisionSteps[divisor];
-    const auto scaled = hn::MulHigh(hn::SaturatedAdd(sum, hn::Set(d16, step.increment)), hn::Set(d16, step.multiplier));
+    const auto scaled =
+        hn::MulHigh(hn::SaturatedAdd(sum, hn::Set(d16, step.increment)), hn::Set(d16, step.multiplier));
     return hn::Min(hn::ShiftRightSame(scaled, static_cast<int>(step.shift)), hn::Set(d16, uint16_t{255}));
 }
 
@@ -294,7 +295,8 @@ HWY_INLINE V ModulateBytes(V c, V mr, V mg, V mb)
     const D16x2 d16;
     const V redBlue = hn::BitCast(D(), hn::ShiftRight<8>(hn::Mul(hn::BitCast(d16, hn::And(c, K(0x00FF00FF))),
                                                                  hn::BitCast(d16, hn::Or(hn::ShiftLeft<16>(mr), mb)))));
-    const V green = hn::BitCast(D(), hn::MulHigh(hn::BitCast(d16, hn::And(c, K(0x0000FF00))), hn::BitCast(d16, mg)));
+    const V green =
+        hn::BitCast(D(), hn::MulHigh(hn::BitCast(d16, hn::And(c, K(0x0000FF00))), hn::BitCast(d16, mg)));
     return hn::Or(redBlue, hn::ShiftLeft<8>(green));
 }
 

@@ -278,8 +278,8 @@ TEST_F(FillSpansTest, BlendsOverADestinationOfOneAlphaDrawLikeTheScalarRoutines)
                         const FillColor color{drawAlpha, int32_t(random.Alpha()), int32_t(random.Alpha()),
                                               int32_t(random.Alpha())};
                         ASSERT_TRUE(SameDrawing(random, vector[size_t(index)], scalar[size_t(index)],
-                                                kPixelFormat8888, MakeRectangle(random, texture, length), texture,
-                                                color, destAlpha))
+                                                kPixelFormat8888, MakeRectangle(random, texture, length),
+                                                texture, color, destAlpha))
                             << "entry " << index << ", destination alpha " << destAlpha << ", draw alpha "
                             << drawAlpha << ", spans of " << length << " on " << hwy::TargetName(target);
                     }
