@@ -58,15 +58,15 @@ HWY_INLINE V Quotient(V x, VF reciprocal)
     return hn::And(hn::BitCast(D(), rounded), K(0x003FFFFF));
 }
 
-// Reciprocal(max(y, 1)) for the lanes of used. Where they all divide by one y (a destination of
-// one alpha throughout), it comes from the table: the same correctly rounded value, without
-// dividing.
-HWY_INLINE VF DivisorReciprocal(V y, M used)
+// min(n / divisor, 255) for the numerators n of the 16-bit lanes of sum, each saturated to 2^16 - 1,
+// and one divisor (1..256) for them all: see kBlendDivisionSteps.
+HWY_INLINE hn::Vec<D16x2> QuotientsByOne(hn::Vec<D16x2> sum, uint32_t divisor)
 {
-    const uint32_t first = hn::GetLane(y);
-    if (first <= 256 && hn::AllFalse(D(), hn::AndNot(hn::Eq(y, K(first)), used)))
-        return hn::Set(DF(), kFloatReciprocals[first > 0 ? first : 1]);
-    return Reciprocal(hn::Max(y, K(1)));
+    const D16x2 d16;
+    const BlendDivisionStep& step = kBlendDivisionSteps[divisor];
+    const auto scaled =
+        hn::MulHigh(hn::SaturatedAdd(sum, hn::Set(d16, step.increment)), hn::Set(d16, step.multiplier));
+    return hn::Min(hn::ShiftRightSame(scaled, static_cast<int>(step.shift)), hn::Set(d16, uint16_t{255}));
 }
 
 HWY_INLINE V Pack565(V c)
@@ -115,19 +115,46 @@ template <> struct LaneFormat<Format8888> : LaneFormat32 {
         return hn::Or(hn::Or(K(0xFF000000), redBlue), hn::ShiftLeft<8>(green));
     }
 
+    // The blend of lanes that all divide by one outA (1..256), as a destination of one alpha
+    // throughout gives, in the 16-bit halves of BlendOverOpaque: a numerator that saturates at
+    // 2^16 - 1 is one whose quotient is clamped to 255 all the same.
+    HWY_INLINE static V BlendByOne(V d, V da, V k, V p, uint32_t outA)
+    {
+        const D16x2 d16;
+        const auto pair = [&](V channels) { return hn::BitCast(d16, channels); };
+        const auto da16 = pair(hn::Or(da, hn::ShiftLeft<16>(da)));
+        const auto k16 = pair(hn::Or(k, hn::ShiftLeft<16>(k)));
+        const auto channel = [&](V dc, hn::Vec<D16x2> pc256) {
+            const auto kept = hn::Mul(hn::ShiftRight<8>(hn::Mul(pair(dc), da16)), k16);
+            return hn::BitCast(D(), QuotientsByOne(hn::SaturatedAdd(kept, pc256), outA));
+        };
+        // pc * 256 for red and blue: the 16-bit shift drops the bytes beside them.
+        const V redBlue = channel(hn::And(d, K(0x00FF00FF)), hn::ShiftLeft<8>(pair(p)));
+        const V green = channel(hn::And(hn::ShiftRight<8>(d), K(0xFF)), pair(hn::And(p, K(0xFF00))));
+        return hn::Or(hn::Or(K((outA - 1) << 24), redBlue), hn::ShiftLeft<8>(green));
+    }
+
     // The lanes of used are those whose result is kept; the others may hold anything.
     HWY_INLINE static V Blend(V d, V sa, V p, M used)
     {
+        const D16x2 d16;
         const V da = hn::ShiftRight<24>(d);
         const V k = hn::Sub(K(256), sa);
-        const V outA = hn::Sub(K(256), hn::ShiftRight<8>(hn::Mul(hn::Sub(K(256), da), k)));
+        // 256 - (((256 - da) * k) >> 8) is sa plus da * k / 256 rounded up, and da * k + 255 stays
+        // below 2^16: a 16-bit product in the low half of each lane.
+        const V daK = hn::BitCast(D(), hn::Mul(hn::BitCast(d16, da), hn::BitCast(d16, k)));
+        const V outA = hn::Add(sa, hn::ShiftRight<8>(hn::Add(daK, K(255))));
         // Over an opaque destination every used lane divides by 256: a shift, exact.
         if (hn::AllFalse(D(), hn::AndNot(hn::Eq(outA, K(256)), used)))
             return BlendOverOpaque(d, da, k, p);
+        const uint32_t first = hn::GetLane(outA);
+        if (hn::AllFalse(D(), hn::AndNot(hn::Eq(outA, K(first)), used))) {
+            // Sa and Da both 0 would divide by zero: nothing is laid over nothing.
+            return first == 0 ? d : BlendByOne(d, da, k, p, first);
+        }
         // ((dc * da) >> 8) * k in 16-bit halves, red and blue in one vector: the product of two
         // bytes, and that of its top byte with k (at most 256), stay below 2^16. The numerators,
         // their sums with pc * 256, need 17 bits and go back to whole lanes.
-        const D16x2 d16;
         const auto pair = [&](V channels) { return hn::BitCast(d16, channels); };
         const auto da16 = pair(hn::Or(da, hn::ShiftLeft<16>(da)));
         const auto k16 = pair(hn::Or(k, hn::ShiftLeft<16>(k)));
@@ -139,7 +166,7 @@ template <> struct LaneFormat<Format8888> : LaneFormat32 {
         const V green = hn::Add(kept(Byte<8>(d)), hn::And(p, K(0xFF00)));
         const V blue = hn::Add(hn::And(keptRedBlue, K(0xFFFF)), hn::ShiftLeft<8>(Byte<0>(p)));
         // A zero divisor is only ever seen by lanes that keep their pixel.
-        const VF reciprocal = DivisorReciprocal(outA, used);
+        const VF reciprocal = Reciprocal(hn::Max(outA, K(1)));
         const V blended = hn::Or(hn::Or(hn::ShiftLeft<24>(hn::Sub(outA, K(1))),
                                         hn::ShiftLeft<16>(hn::Min(Quotient(red, reciprocal), K(255)))),
                                  hn::Or(hn::ShiftLeft<8>(hn::Min(Quotient(green, reciprocal), K(255))),
@@ -261,14 +288,16 @@ template <class Format> struct GouraudLanes {
 
 // ---- Textured
 
-// Modulate for multipliers of at most 255, red and blue in one 16-bit multiplication: a byte
-// times such a multiplier stays below 2^16.
+// Modulate for multipliers of at most 255, in 16-bit multiplications: red and blue in one, a byte
+// times such a multiplier staying below 2^16; green in place, as the high half of its product.
 HWY_INLINE V ModulateBytes(V c, V mr, V mg, V mb)
 {
     const D16x2 d16;
     const V redBlue = hn::BitCast(D(), hn::ShiftRight<8>(hn::Mul(hn::BitCast(d16, hn::And(c, K(0x00FF00FF))),
                                                                  hn::BitCast(d16, hn::Or(hn::ShiftLeft<16>(mr), mb)))));
-    return hn::Or(redBlue, hn::ShiftLeft<8>(hn::ShiftRight<8>(hn::Mul(Byte<8>(c), mg))));
+    const V green =
+        hn::BitCast(D(), hn::MulHigh(hn::BitCast(d16, hn::And(c, K(0x0000FF00))), hn::BitCast(d16, mg)));
+    return hn::Or(redBlue, hn::ShiftLeft<8>(green));
 }
 
 HWY_INLINE V Modulate(V c, V mr, V mg, V mb)
@@ -495,9 +524,25 @@ template <class Format, int kEntry> struct TexturedLanes {
         return hn::AllFalse(D(), hn::Gt(hn::ShiftRight<24>(texel), K(kSkipAlpha)));
     }
 
-    // fetched, where given, holds the texels NearestTexels read for the lanes.
+    // The pixel operation goes into every loop that calls it: called out of line, it takes the
+    // span's fields by address, and the whole span then keeps them in memory. The filtered
+    // modulated ones, much larger, are left to the compiler.
+    template <Fetch kFetch>
+    HWY_INLINE static V Pixel(V dest, const V* f, const SpanContext& context, const V* fetched = nullptr)
+        requires(!(kBilinear && kModulated))
+    {
+        return Shade<kFetch>(dest, f, context, fetched);
+    }
     template <Fetch kFetch>
     static V Pixel(V dest, const V* f, const SpanContext& context, const V* fetched = nullptr)
+        requires(kBilinear && kModulated)
+    {
+        return Shade<kFetch>(dest, f, context, fetched);
+    }
+
+    // fetched, where given, holds the texels NearestTexels read for the lanes.
+    template <Fetch kFetch>
+    HWY_INLINE static V Shade(V dest, const V* f, const SpanContext& context, const V* fetched)
     {
         const D d;
         const FillTexture& texture = *context.texture;
@@ -608,6 +653,12 @@ template <class Format, int kEntry> struct TexturedLanes {
                     const V sourceAlpha = hn::ShiftRight<8>(hn::Mul(texelAlpha, ma));
                     const M draw = hn::And(hn::Gt(texelAlpha, skip), hn::Gt(sourceAlpha, skip));
                     return Lay<true>(dest, source, sourceAlpha, draw);
+                } else if constexpr (!kVertexColor) {
+                    // The draw colour's one alpha: every pixel written opaque, or every one blended.
+                    const uint32_t alpha = (m.a * 255) >> 8;
+                    if (alpha >= kOpaqueAlpha)
+                        return LF::OpaquePacked(source);
+                    return LF::Blend(dest, K(alpha), Premultiply(source, K(alpha)), all);
                 } else {
                     return Lay<true>(dest, source, hn::ShiftRight<8>(hn::Mul(ma, K(255))), all);
                 }

@@ -3,6 +3,7 @@
 // routines stay the reference and draw wherever no vector code runs.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -20,12 +21,39 @@ struct Modulation {
     uint32_t b = 0;
 };
 
-// 1 / y in float, correctly rounded, for every divisor y of the 0x8888 blend (1..256): what the
-// vector blend divides by when every lane of a vector takes the same divisor.
-inline constexpr std::array<float, 257> kFloatReciprocals = [] {
-    std::array<float, 257> table{};
-    for (int y = 1; y < 257; ++y)
-        table[static_cast<size_t>(y)] = 1.0f / static_cast<float>(y);
+// How the 0x8888 blend divides 16-bit lanes that all take one divisor y (1..256): the numerator
+// n (below 2^17) saturated to 2^16 - 1, plus increment (saturating), times multiplier, the high
+// half shifted right by shift, then clamped to 255, is min(n / y, 255). Only numerators below
+// 256 * y need the exact quotient (the others clamp, and the product never falls below n / y),
+// and they fit 16 bits. A multiplier rounded up (increment 0) errs by e = multiplier * y - 2^L
+// (L = 16 + shift), exact while (256 * y - 1) * e < 2^L; one rounded down (increment 1) errs by
+// e = 2^L - multiplier * y, exact while e > 0 and (255 * y + 1) * e <= 2^L. Each divisor takes
+// the first that holds, the largest shift first; every divisor has one.
+struct BlendDivisionStep {
+    uint16_t multiplier = 0;
+    uint16_t increment = 0;
+    uint32_t shift = 0;
+};
+inline constexpr std::array<BlendDivisionStep, 257> kBlendDivisionSteps = [] {
+    std::array<BlendDivisionStep, 257> table{};
+    const auto choose = [](uint64_t y) {
+        for (uint64_t shift = 16; shift-- > 0;) {
+            const uint64_t one = uint64_t{1} << (16 + shift);
+            const uint64_t up = (one + y - 1) / y;
+            if (up <= 0xFFFF && (256 * y - 1) * (up * y - one) < one)
+                return BlendDivisionStep{static_cast<uint16_t>(up), 0, static_cast<uint32_t>(shift)};
+        }
+        for (uint64_t shift = 16; shift-- > 0;) {
+            const uint64_t one = uint64_t{1} << (16 + shift);
+            const uint64_t down = std::min<uint64_t>(one / y, 0xFFFF);
+            const uint64_t error = one - down * y;
+            if (error > 0 && (255 * y + 1) * error <= one)
+                return BlendDivisionStep{static_cast<uint16_t>(down), 1, static_cast<uint32_t>(shift)};
+        }
+        return BlendDivisionStep{};
+    };
+    for (uint64_t y = 1; y < table.size(); ++y)
+        table[y] = choose(y);
     return table;
 }();
 

@@ -173,9 +173,10 @@ Routines Installed(FillPath path)
 }
 
 // Draws the triangles with both routines into copies of one random destination; true when
-// every byte agrees.
+// every byte agrees. A 0x8888 destination is given destAlpha throughout where that is 0..255.
 bool SameDrawing(Random& random, TriangleFillFunc vector, TriangleFillFunc scalar, int format,
-                 const std::vector<Triangle>& triangles, const Texture& texture, const FillColor& color)
+                 const std::vector<Triangle>& triangles, const Texture& texture, const FillColor& color,
+                 int destAlpha = -1)
 {
     const int size = format == kPixelFormat565 || format == kPixelFormat555 ? 2 : 4;
     const int pitch = kWidth * size + 2 * size;
@@ -183,9 +184,11 @@ bool SameDrawing(Random& random, TriangleFillFunc vector, TriangleFillFunc scala
     for (uint8_t& b : vectorPixels)
         b = static_cast<uint8_t>(random.Next());
     // An opaque 0x8888 destination takes the blend's path without division.
-    if (format == kPixelFormat8888 && random.Chance(30)) {
+    if (format == kPixelFormat8888 && destAlpha < 0 && random.Chance(30))
+        destAlpha = 0xFF;
+    if (format == kPixelFormat8888 && destAlpha >= 0) {
         for (size_t i = 3; i < vectorPixels.size(); i += 4)
-            vectorPixels[i] = 0xFF;
+            vectorPixels[i] = static_cast<uint8_t>(destAlpha);
     }
     std::vector<uint8_t> scalarPixels = vectorPixels;
     for (const Triangle& triangle : triangles) {
@@ -239,6 +242,48 @@ TEST_F(FillSpansTest, EveryVectorRoutineDrawsLikeItsScalarRoutine)
                 ASSERT_TRUE(SameDrawing(random, vector[size_t(index)], scalar[size_t(index)], format, triangles,
                                         texture, color))
                     << "entry " << index << ", random triangle " << run << where;
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
+// Over a 0x8888 destination of one alpha the lanes of a vector that blend with one alpha all
+// divide by one value, in 16-bit lanes (a vector whose alphas differ divides in float): every
+// 0x8888 entry against its scalar routine on such destinations (nothing under the picture, a
+// trace, half, one short of opaque) under draw colour alphas that lay nothing, next to nothing,
+// half and just below opaque, on rectangles whose spans are narrower than a vector, whole
+// vectors or a vector and a tail.
+TEST_F(FillSpansTest, BlendsOverADestinationOfOneAlphaDrawLikeTheScalarRoutines)
+{
+    static constexpr int kDestAlphas[] = {0x00, 0x01, 0x80, 0xFE};
+    static constexpr int32_t kDrawAlphas[] = {0, 1, 9, 128, 239};
+    static constexpr int kLengths[] = {1, 3, 8, 9, 15, 16, 17, 33, 67};
+    const Routines scalar = Installed(FillPath::kScalar);
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        if (FastestSpanTable() == nullptr)
+            continue;
+        ++targetsTested;
+        const Routines vector = Installed(FillPath::kFastest);
+        Random random(0x0A1F0000u + uint32_t(targetsTested));
+        const int block = TriangleFillBlock(kPixelFormat8888);
+        for (int index = block; index < block + kFillBlockSize; ++index) {
+            for (const int destAlpha : kDestAlphas) {
+                for (const int32_t drawAlpha : kDrawAlphas) {
+                    for (const int length : kLengths) {
+                        const Texture texture = RandomTexture(random, 16, 16);
+                        const FillColor color{drawAlpha, int32_t(random.Alpha()), int32_t(random.Alpha()),
+                                              int32_t(random.Alpha())};
+                        ASSERT_TRUE(SameDrawing(random, vector[size_t(index)], scalar[size_t(index)],
+                                                kPixelFormat8888, MakeRectangle(random, texture, length),
+                                                texture, color, destAlpha))
+                            << "entry " << index << ", destination alpha " << destAlpha << ", draw alpha "
+                            << drawAlpha << ", spans of " << length << " on " << hwy::TargetName(target);
+                    }
+                }
             }
         }
     }
@@ -405,10 +450,11 @@ TEST_F(FillSpansTest, OpaqueFlatFillsWriteEveryLengthFromEveryColumn)
         GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
 }
 
-// The vector blend divides in float: every numerator a blend can make (below 2^17) by every
-// divisor (1..256) gives the truncated quotient, clamped to 255, on every instruction set, with
-// one divisor across each vector (the reciprocal from the table); and a spread of numerators by
-// divisors that differ from lane to lane (the reciprocal divided out) gives the same.
+// The vector blend divides in 16-bit lanes where a vector has one divisor, else in float: every
+// numerator a blend can make (below 2^17) by every divisor (1..256) gives the truncated quotient,
+// clamped to 255, on every instruction set, with one divisor across each vector (the 16-bit
+// multiplier from the table); and a spread of numerators by divisors that differ from lane to
+// lane (the reciprocal divided out in float) gives the same.
 TEST_F(FillSpansTest, BlendQuotientsAreExactForEveryNumeratorAndDivisor)
 {
     constexpr uint32_t kNumerators = 1u << 17;
