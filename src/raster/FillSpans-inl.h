@@ -248,6 +248,55 @@ void FillBand(SpanEdges* edges, int count, Pixel* row, std::ptrdiff_t stride, in
     }
 }
 
+// Joins pairs of edges of a band of rows that share their middle edge (the right edge of one
+// is the left edge of the other, value and step): in every row their spans then meet exactly at
+// it, and make the one span between the outer edges as long as neither span is cut to its
+// columns and the shared edge stays between the outer two. The edges are straight and their sums
+// must not wrap, so both hold throughout the band when they hold at its ends. Returns the count
+// left.
+inline int JoinSharedEdges(SpanEdges* edges, int count, int64_t rows)
+{
+    const auto roundUp = [](int64_t x) { return (x + 0xFFFF) >> 16; };
+    // The edge's values at the band's ends, false where a sum could wrap.
+    const auto ends = [rows](int32_t x, int32_t step, int64_t& first, int64_t& last) {
+        first = x;
+        last = first + (rows - 1) * int64_t{step};
+        constexpr int64_t kHighest = INT32_MAX - 0xFFFF;
+        return last >= INT32_MIN && last <= kHighest && first <= kHighest;
+    };
+    const auto joinable = [&](const SpanEdges& a, const SpanEdges& b) {
+        if (a.right != b.left || a.rightStep != b.leftStep)
+            return false;
+        int64_t left[2], middle[2], right[2];
+        if (!ends(a.left, a.leftStep, left[0], left[1]) || !ends(a.right, a.rightStep, middle[0], middle[1]) ||
+            !ends(b.right, b.rightStep, right[0], right[1])) {
+            return false;
+        }
+        for (int e = 0; e < 2; ++e) {
+            if (left[e] > middle[e] || middle[e] > right[e] || roundUp(left[e]) < a.minColumn ||
+                roundUp(middle[e]) > a.endColumn || roundUp(middle[e]) < b.minColumn ||
+                roundUp(right[e]) > b.endColumn) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (bool joined = true; joined && count > 1;) {
+        joined = false;
+        for (int i = 0; i < count && !joined; ++i) {
+            for (int j = 0; j < count && !joined; ++j) {
+                if (i == j || !joinable(edges[i], edges[j]))
+                    continue;
+                edges[i] = {edges[i].left, edges[i].leftStep, edges[j].right, edges[j].rightStep,
+                            edges[i].minColumn, edges[j].endColumn};
+                edges[j] = edges[--count];
+                joined = true;
+            }
+        }
+    }
+    return count;
+}
+
 // Opaque triangles of one pixel value (the fan triangles of a strip): each row takes the spans
 // every triangle covers in it, as FlatFillTriangle covers them, and spans that meet or overlap
 // are filled as one, so that a quad's rows are filled once each rather than in two parts that
@@ -290,7 +339,8 @@ void FlatFillTriangles(const FillVertex* vertices, int triangleCount, void* pixe
             continue;
         }
         rows = std::min(rows, next - row);
-        FillBand(edges, active, static_cast<Pixel*>(pixels) + row * stride, stride, rows, pixel);
+        const int spans = JoinSharedEdges(edges, active, rows);
+        FillBand(edges, spans, static_cast<Pixel*>(pixels) + row * stride, stride, rows, pixel);
         for (int i = 0; i < count;) {
             TriangleRows& t = triangles[i];
             if (t.Row() == row) {

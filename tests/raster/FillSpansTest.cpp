@@ -929,14 +929,23 @@ TEST_F(FillSpansTest, FlatTrianglesFillWhatEachFillsAlone)
                         previous = next;
                     }
                 } else if (shape == 2) {
-                    // A sliver: three corners within a pixel or two of a line.
+                    // A sliver, three corners within a pixel or two of a line, or two of them
+                    // sharing an edge (a thin quad split on its long diagonal).
                     const FillVertex a = point();
                     const FillVertex b = point();
-                    FillVertex c{(a.x / 2 + b.x / 2) + int32_t(random.Below(0x20000)) - 0x10000,
-                                 (a.y / 2 + b.y / 2) + int32_t(random.Below(0x20000)) - 0x10000};
-                    c.x = std::clamp(c.x, 0, (kWide - 1) << 16);
-                    c.y = std::clamp(c.y, 0, (kTall - 1) << 16);
-                    vertices.insert(vertices.end(), {a, b, c});
+                    const auto near = [&](int32_t eighths) {
+                        FillVertex c{int32_t((int64_t{a.x} * eighths + int64_t{b.x} * (8 - eighths)) / 8) +
+                                         int32_t(random.Below(0x20000)) - 0x10000,
+                                     int32_t((int64_t{a.y} * eighths + int64_t{b.y} * (8 - eighths)) / 8) +
+                                         int32_t(random.Below(0x20000)) - 0x10000};
+                        c.x = std::clamp(c.x, 0, (kWide - 1) << 16);
+                        c.y = std::clamp(c.y, 0, (kTall - 1) << 16);
+                        return c;
+                    };
+                    if (room >= 2 && random.Chance(50))
+                        vertices.insert(vertices.end(), {a, near(3), b, a, b, near(5)});
+                    else
+                        vertices.insert(vertices.end(), {a, b, near(4)});
                 } else {
                     vertices.insert(vertices.end(), {point(), point(), point()});
                 }
