@@ -773,7 +773,7 @@ template <class Format, int kEntry> struct TexturedLanes {
 // spans of a fill change length from row to row: the aligned vectors go four to a turn, then two
 // and one as they remain, so that a span's length costs a mispredicted loop exit only when it
 // crosses a multiple of four vectors, not on every row; and their count is never divided out.
-template <typename Pixel> void FillPixels(Pixel* pixel, int64_t count, Pixel value)
+template <typename Pixel> HWY_INLINE void FillPixels(Pixel* pixel, int64_t count, Pixel value)
 {
     const hn::ScalableTag<Pixel> d;
     const int64_t lanes = static_cast<int64_t>(hn::Lanes(d));

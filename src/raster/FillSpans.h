@@ -81,6 +81,13 @@ using FlatSpansFunc = void (*)(const SpanRun* runs, int64_t runCount, const uint
 // format's size: 32 or 16 bits).
 using FlatFillFunc = void (*)(const FillVertex* vertices, void* pixels, int pitch, uint32_t pixel);
 
+// Fills the pixels of triangleCount triangles (vertices holds three records for each, at most
+// kFlatFillTriangles triangles) with one pixel value: exactly the pixels that FlatFillFunc fills
+// for each of them, every row's meeting or overlapping spans filled as one.
+constexpr int kFlatFillTriangles = 16;
+using FlatFillTrianglesFunc = void (*)(const FillVertex* vertices, int triangleCount, void* pixels, int pitch,
+                                       uint32_t pixel);
+
 // The vector division of the 0x8888 blend, open to its exhaustive test: quotient[i] is
 // min(numerator[i] / divisor[i], 255) for numerators below 2^17 and divisors 1..256, the
 // divisors taken a vector at a time as the blend takes them.
@@ -89,10 +96,12 @@ using BlendQuotientsFunc = void (*)(const uint32_t* numerator, const uint32_t* d
 
 // Indexed like the fill table; empty entries hold nullptr. flatGouraud, indexed by the format's
 // block (TriangleFillBlock / kFillBlockSize), draws the Gouraud spans of a triangle of one colour;
-// flatFill, indexed the same way, the whole of such a triangle when it is opaque.
+// flatFill, indexed the same way, the whole of such a triangle when it is opaque, and
+// flatFillTriangles several such triangles of one pixel value at once.
 struct SpanTable : std::array<SpanFunc, kTriangleFillTableSize> {
     std::array<FlatSpansFunc, kTriangleFillTableSize / kFillBlockSize> flatGouraud{};
     std::array<FlatFillFunc, kTriangleFillTableSize / kFillBlockSize> flatFill{};
+    std::array<FlatFillTrianglesFunc, kTriangleFillTableSize / kFillBlockSize> flatFillTriangles{};
     BlendQuotientsFunc blendQuotients = nullptr;
 };
 

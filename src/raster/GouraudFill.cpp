@@ -1,5 +1,6 @@
 #include "raster/GouraudFill.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -98,6 +99,19 @@ bool SameColor(const FillVertex& p, const FillVertex& q)
     return p.a == q.a && p.r == q.r && p.g == q.g && p.b == q.b;
 }
 
+// The one pixel value the Gouraud routine fills a triangle with, when its corners (scaled by
+// the draw colour, if any) are one colour and opaque.
+template <class Format> bool FlatOpaquePixel(const FillVertex* corners, uint32_t& pixel)
+{
+    if (!SameColor(corners[0], corners[1]) || !SameColor(corners[0], corners[2]))
+        return false;
+    const auto [a, r, g, b] = FlatFields(corners[0]);
+    if (a <= 0xF00000)
+        return false;
+    pixel = Format::OpaqueFixed(r, g, b);
+    return true;
+}
+
 template <class Format, bool kWithDrawColor, bool kSpans>
 void GouraudFill(FillVertex* vertices, void* pixels, int pitch, const FillTexture*, const FillColor* color)
 {
@@ -147,6 +161,11 @@ template <class Format> void Place(FillBlock& block, bool spans)
         Place<Format, false>(block);
 }
 
+template <class Format> TriangleFillFunc SpanFillRoutine(bool globalColor)
+{
+    return globalColor ? &GouraudFill<Format, true, true> : &GouraudFill<Format, false, true>;
+}
+
 uint32_t Scale(int32_t value, int32_t factor)
 {
     return (static_cast<uint32_t>(value) * static_cast<uint32_t>(factor)) >> 8;
@@ -163,6 +182,71 @@ void ScaleVertexColors(FillVertex* vertices, const FillColor& color)
         v.g = static_cast<int32_t>(Scale(v.g, color.green));
         v.b = static_cast<int32_t>(Scale(v.b, color.blue));
     }
+}
+
+FlatTriangleBatch::FlatTriangleBatch(int formatCode, bool globalColor, bool bilinear, const FillColor& color,
+                                     void* pixels, int pitch)
+    : mScale(globalColor), mColor(color), mPixels(pixels), mPitch(pitch)
+{
+    const SpanTable* spans = gSpanTable.load(std::memory_order_relaxed);
+    const int block = TriangleFillBlock(formatCode);
+    const TriangleFillFunc entry =
+        gTriangleFillTable[TriangleFillIndex(false, false, true, globalColor, formatCode, bilinear)].load(
+            std::memory_order_relaxed);
+    TriangleFillFunc routine = nullptr;
+    switch (block) {
+    case 32:
+        routine = SpanFillRoutine<Format888>(globalColor);
+        mOpaquePixel = &FlatOpaquePixel<Format888>;
+        break;
+    case 64:
+        routine = SpanFillRoutine<Format565>(globalColor);
+        mOpaquePixel = &FlatOpaquePixel<Format565>;
+        break;
+    case 96:
+        routine = SpanFillRoutine<Format555>(globalColor);
+        mOpaquePixel = &FlatOpaquePixel<Format555>;
+        break;
+    default:
+        routine = SpanFillRoutine<Format8888>(globalColor);
+        mOpaquePixel = &FlatOpaquePixel<Format8888>;
+        break;
+    }
+    if (spans != nullptr && entry == routine)
+        mFill = spans->flatFillTriangles[static_cast<size_t>(block / kFillBlockSize)];
+}
+
+bool FlatTriangleBatch::Take(const FillVertex* corners)
+{
+    if (mFill == nullptr)
+        return false;
+    FillVertex* const copy = mVertices + 3 * mCount;
+    copy[0] = corners[0];
+    copy[1] = corners[1];
+    copy[2] = corners[2];
+    if (mScale)
+        ScaleVertexColors(copy, mColor);
+    uint32_t pixel = 0;
+    if (!mOpaquePixel(copy, pixel)) {
+        Flush();
+        return false;
+    }
+    if (mCount > 0 && pixel != mPixel) {
+        FillVertex held[3] = {copy[0], copy[1], copy[2]};
+        Flush();
+        std::copy(held, held + 3, mVertices);
+    }
+    mPixel = pixel;
+    if (++mCount == kFlatFillTriangles)
+        Flush();
+    return true;
+}
+
+void FlatTriangleBatch::Flush()
+{
+    if (mCount > 0)
+        mFill(mVertices, mCount, mPixels, mPitch, mPixel);
+    mCount = 0;
 }
 
 void PlaceGouraudFills(FillBlock& block, int formatCode, bool spans)

@@ -7,6 +7,7 @@
 
 #include "graphics/MemoryImage.h"
 #include "raster/FixedPoint.h"
+#include "raster/GouraudFill.h"
 #include "raster/TriangleFillTable.h"
 
 namespace Lume {
@@ -60,15 +61,14 @@ bool IsSmallBlackTexture(const FillTexture& texture)
 // every covered pixel opaque black, as that entry writes a black texel: the fill table's opaque
 // Gouraud routine of that one colour draws the same, filling each span without a fetch. The walk
 // covers the same pixels whatever fields it carries. (A tinted or translucent fill blends each
-// pixel, which the textured routines do as fast.)
-void FillBlack(const FillVertex (&fan)[3], void* pixels, int pitch, const FillColor& color, int formatCode)
+// pixel, which the textured routines do as fast.) Such fans, and untextured ones of one opaque
+// colour, go to a FlatTriangleBatch, which fills them as that routine does.
+void PaintBlack(FillVertex (&fan)[3])
 {
-    FillVertex black[3] = {fan[0], fan[1], fan[2]};
-    for (FillVertex& corner : black) {
+    for (FillVertex& corner : fan) {
         corner.a = 255 << 16;
         corner.r = corner.g = corner.b = 0;
     }
-    SoftwareDrawTriangle(false, false, true, false, black, pixels, pitch, nullptr, &color, formatCode, false);
 }
 
 } // namespace
@@ -112,6 +112,7 @@ void SoftwareDrawTriangleStrip(const StripVertex* vertices, int count, MemoryIma
     if (count < 3)
         return;
 
+    FlatTriangleBatch flat(formatCode, globalColor, bilinear, fillColor, pixels, pitch);
     const StripVertex* clipped[kClipListSize];
     FillVertex converted[kClipListSize];
     for (int j = 0; j + 2 < count; ++j) {
@@ -156,11 +157,17 @@ void SoftwareDrawTriangleStrip(const StripVertex* vertices, int count, MemoryIma
         for (int k = 2; k < n; ++k) {
             // Routines may scale the records they are handed, so each call gets fresh copies.
             FillVertex fan[3] = {converted[0], converted[k - 1], converted[k]};
-            if (black)
-                FillBlack(fan, pixels, pitch, fillColor, formatCode);
-            else
+            if (black) {
+                PaintBlack(fan);
+                if (!flat.Take(fan)) {
+                    SoftwareDrawTriangle(false, false, true, false, fan, pixels, pitch, nullptr, &fillColor,
+                                         formatCode, false);
+                }
+            } else if (textured || !vertexColors || !flat.Take(fan)) {
+                flat.Flush(); // what it holds goes first
                 SoftwareDrawTriangle(textured, alpha, vertexColors, globalColor, fan, pixels, pitch, &fillTexture,
                                      &fillColor, formatCode, bilinear);
+            }
         }
     }
 }

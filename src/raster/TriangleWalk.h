@@ -162,4 +162,121 @@ void WalkTriangle(const FillVertex* vertices, void* pixels, int pitch, PixelOp&&
     }
 }
 
+// One part of a walk that carries no fields: row by row, the span [RoundUp(left), RoundUp(right))
+// cut to [minColumn, endColumn), both edges then stepped.
+struct SpanEdges {
+    int32_t left;
+    int32_t leftStep;
+    int32_t right;
+    int32_t rightStep;
+    int64_t minColumn;
+    int64_t endColumn;
+};
+
+// The columns WalkTriangle covers in each row, for walks that carry no fields: the same set-up
+// and edge sums, so that every row's span is the one the walk draws, handed out a part at a time
+// (the rows over which the same two edges bound the spans). A triangle the walk draws nothing
+// of has no rows.
+class TriangleRows {
+public:
+    TriangleRows() = default;
+    explicit TriangleRows(const FillVertex* vertices)
+    {
+        using namespace Fixed;
+        const auto [top, middle, bottom] = OrderByHeight(vertices);
+        const int32_t firstRow = RoundUp(top->y);
+        mRow = firstRow;
+        const int32_t endRow = RoundUp(bottom->y);
+        if (firstRow == endRow)
+            return;
+        const int32_t middleRow = RoundUp(middle->y);
+
+        const int64_t longReciprocal = Reciprocal(Sub(bottom->y, top->y));
+        mLongStep = MulShift(Sub(bottom->x, top->x), longReciprocal, 32);
+        const int32_t middleDy = Sub(middle->y, top->y);
+        const int32_t longAtMiddle = Add(top->x, MulShift(mLongStep, middleDy, 16));
+        if (middle->x == longAtMiddle)
+            return;
+        const auto rowToFixed = [](int32_t row) {
+            return static_cast<int32_t>(static_cast<uint32_t>(row) << 16);
+        };
+        const int32_t rowPreStep = Sub(rowToFixed(firstRow), top->y);
+        mLongX = Add(top->x, MulShift(mLongStep, rowPreStep, 16));
+        mLongIsLeft = longAtMiddle < middle->x;
+
+        const int64_t minX = std::min({top->x, middle->x, bottom->x});
+        const int64_t maxX = std::max({top->x, middle->x, bottom->x});
+        mMinColumn = (minX - 0x8000 + 0xFFFF) >> 16;
+        mEndColumn = (maxX + 0x8000 + 0xFFFF) >> 16;
+
+        // The walk's two parts, either of which may be empty (or, wrapped, of a negative count:
+        // drawn as none, the rows after it moving up).
+        int64_t upperRows = 0;
+        if (middleRow != firstRow) {
+            upperRows = std::max(Sub(middleRow, firstRow), 0);
+            mShortStep = MulShift(Sub(middle->x, top->x), Reciprocal(middleDy), 32);
+            mShortX = Add(top->x, MulShift(mShortStep, rowPreStep, 16));
+        }
+        int64_t lowerRows = 0;
+        if (endRow != middleRow) {
+            lowerRows = std::max(Sub(endRow, middleRow), 0);
+            mLowerStep = MulShift(Sub(bottom->x, middle->x), Reciprocal(Sub(bottom->y, middle->y)), 32);
+            mLowerX = Add(middle->x, MulShift(mLowerStep, Sub(rowToFixed(middleRow), middle->y), 16));
+        }
+        mRowsLeft = upperRows + lowerRows;
+        mPartRows = upperRows;
+        if (mPartRows == 0)
+            EnterLowerPart();
+    }
+
+    // The next row, the rows left from it and how many of them the current part has.
+    int64_t Row() const { return mRow; }
+    int64_t RowsLeft() const { return mRowsLeft; }
+    int64_t PartRows() const { return mPartRows; }
+
+    SpanEdges Edges() const
+    {
+        return mLongIsLeft ? SpanEdges{mLongX, mLongStep, mShortX, mShortStep, mMinColumn, mEndColumn}
+                           : SpanEdges{mShortX, mShortStep, mLongX, mLongStep, mMinColumn, mEndColumn};
+    }
+
+    // Steps past rows of the current part, at most PartRows(): the edges as rows single steps
+    // would leave them, wrapping.
+    void Skip(int64_t rows)
+    {
+        const auto step = [rows](int32_t x, int32_t by) {
+            return static_cast<int32_t>(static_cast<uint32_t>(x) +
+                                        static_cast<uint32_t>(rows) * static_cast<uint32_t>(by));
+        };
+        mLongX = step(mLongX, mLongStep);
+        mShortX = step(mShortX, mShortStep);
+        mRow += rows;
+        mRowsLeft -= rows;
+        mPartRows -= rows;
+        if (mPartRows == 0)
+            EnterLowerPart();
+    }
+
+private:
+    void EnterLowerPart()
+    {
+        mShortX = mLowerX;
+        mShortStep = mLowerStep;
+        mPartRows = mRowsLeft;
+    }
+
+    int64_t mRow = 0;
+    int64_t mRowsLeft = 0;
+    int64_t mPartRows = 0;
+    int32_t mLongX = 0;
+    int32_t mLongStep = 0;
+    int32_t mShortX = 0;
+    int32_t mShortStep = 0;
+    int32_t mLowerX = 0;
+    int32_t mLowerStep = 0;
+    bool mLongIsLeft = false;
+    int64_t mMinColumn = 0;
+    int64_t mEndColumn = 0;
+};
+
 } // namespace Lume

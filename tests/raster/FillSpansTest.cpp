@@ -1025,6 +1025,102 @@ TEST_F(FillSpansTest, FilteredSpansNearTexelCornersDrawLikeTheScalarPixel)
         GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
 }
 
+// Opaque triangles of one pixel value filled together cover exactly the pixels each covers on
+// its own: sets of one to the most a call takes, drawn from quads split on either diagonal (their
+// spans meet), fans around a point, overlapping and disjoint triangles, slivers and ones with
+// sub-pixel corners, so that rows take every number of spans, in order or crossing, meeting,
+// overlapping or apart, and some triangles begin or change edges part way down another.
+TEST_F(FillSpansTest, FlatTrianglesFillWhatEachFillsAlone)
+{
+    constexpr int kWide = 70;
+    constexpr int kTall = 40;
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        const SpanTable* table = FastestSpanTable();
+        if (table == nullptr)
+            continue;
+        ++targetsTested;
+        Random random(0xFA7F0000u + uint32_t(targetsTested));
+        // A corner on whole pixels, on a half or anywhere in the picture (and half a pixel past it).
+        const auto coordinate = [&](int size) {
+            const int32_t whole = random.Below(size) << 16;
+            switch (random.Below(3)) {
+            case 0:
+                return whole;
+            case 1:
+                return whole + 0x8000;
+            default:
+                return static_cast<int32_t>(random.Next() % (uint32_t(size) << 16));
+            }
+        };
+        const auto point = [&] { return FillVertex{coordinate(kWide), coordinate(kTall)}; };
+        for (int run = 0; run < 600; ++run) {
+            std::vector<FillVertex> vertices;
+            const int count = 1 + random.Below(kFlatFillTriangles);
+            while (int(vertices.size()) < 3 * count) {
+                const int room = count - int(vertices.size()) / 3;
+                const int shape = random.Below(4);
+                if (shape == 0 && room >= 2) {
+                    // A quad, either diagonal, its corners anywhere (convex or not).
+                    const FillVertex q[4] = {point(), point(), point(), point()};
+                    const bool other = random.Chance(50);
+                    for (const int i : other ? std::array{0, 1, 3, 0, 3, 2} : std::array{0, 1, 2, 1, 3, 2})
+                        vertices.push_back(q[i]);
+                } else if (shape == 1 && room >= 2) {
+                    // A fan around a point: several triangles sharing edges.
+                    const FillVertex centre = point();
+                    const int blades = 2 + random.Below(std::min(room, 5) - 1);
+                    FillVertex previous = point();
+                    for (int b = 0; b < blades; ++b) {
+                        const FillVertex next = point();
+                        vertices.insert(vertices.end(), {centre, previous, next});
+                        previous = next;
+                    }
+                } else if (shape == 2) {
+                    // A sliver, three corners within a pixel or two of a line, or two of them
+                    // sharing an edge (a thin quad split on its long diagonal).
+                    const FillVertex a = point();
+                    const FillVertex b = point();
+                    const auto near = [&](int32_t eighths) {
+                        FillVertex c{int32_t((int64_t{a.x} * eighths + int64_t{b.x} * (8 - eighths)) / 8) +
+                                         int32_t(random.Below(0x20000)) - 0x10000,
+                                     int32_t((int64_t{a.y} * eighths + int64_t{b.y} * (8 - eighths)) / 8) +
+                                         int32_t(random.Below(0x20000)) - 0x10000};
+                        c.x = std::clamp(c.x, 0, (kWide - 1) << 16);
+                        c.y = std::clamp(c.y, 0, (kTall - 1) << 16);
+                        return c;
+                    };
+                    if (room >= 2 && random.Chance(50))
+                        vertices.insert(vertices.end(), {a, near(3), b, a, b, near(5)});
+                    else
+                        vertices.insert(vertices.end(), {a, b, near(4)});
+                } else {
+                    vertices.insert(vertices.end(), {point(), point(), point()});
+                }
+            }
+            vertices.resize(size_t(3 * count));
+            for (const int format : kFormats) {
+                const int size = format == kPixelFormat565 || format == kPixelFormat555 ? 2 : 4;
+                const int pitch = (kWide + 3) * size;
+                std::vector<uint8_t> pixels(size_t(pitch) * (kTall + 1));
+                for (uint8_t& b : pixels)
+                    b = static_cast<uint8_t>(random.Next());
+                std::vector<uint8_t> expected = pixels;
+                const uint32_t value = random.Next() >> (size == 2 ? 16 : 0);
+                const auto block = size_t(TriangleFillBlock(format) / kFillBlockSize);
+                for (int t = 0; t < count; ++t)
+                    table->flatFill[block](vertices.data() + 3 * t, expected.data(), pitch, value);
+                table->flatFillTriangles[block](vertices.data(), count, pixels.data(), pitch, value);
+                ASSERT_EQ(pixels, expected) << count << " triangles of run " << run << ", format " << std::hex
+                                            << format << std::dec << " on " << hwy::TargetName(target);
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
 TEST_F(FillSpansTest, ScalarPathCanBeForced)
 {
     const Routines scalar = Installed(FillPath::kScalar);

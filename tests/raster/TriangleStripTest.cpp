@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <hwy/targets.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "graphics/MemoryImage.h"
+#include "raster/FillSpans.h"
 #include "raster/TriangleFillTable.h"
 #include "raster/TriangleWalk.h"
 
@@ -387,6 +393,120 @@ TEST(BlackTextureStrip, DrawsWhatTheFillTableDraws)
     SoftwareDrawTriangleStrip(quad.data(), 4, red.get(), &Color::White, 0, &whole, pixels.data(), kWidth * 4,
                               0x8888, false, false);
     EXPECT_EQ(pixels[size_t(14 * kWidth + 20)], 0xFF010000u);
+}
+
+// Strips of one opaque colour are filled a row at a time across their triangles on the vector
+// path: against the scalar routines, which fill triangle by triangle, on a table of quads (on
+// whole pixels, sub-pixel corners, turned, past one side or every side of the clip, thinner than
+// a pixel, collinear, bow-tied) and longer strips (more triangles than are filled at one call),
+// with colours that take the path (opaque vertex colour, with and without a draw colour that
+// keeps it opaque) and that do not (translucent, one corner of another colour), in every format,
+// under two clips, on every instruction set.
+TEST(FlatStrip, DrawsWhatTheScalarRoutinesDraw)
+{
+    constexpr int kWidth = 61, kHeight = 47;
+    struct Shape {
+        const char* name;
+        std::vector<StripVertex> strip;
+    };
+    const auto quad = [](float cx, float cy, float w, float h, float degrees) {
+        const float turn = degrees * 3.14159265f / 180.0f;
+        const float c = std::cos(turn), s = std::sin(turn);
+        std::vector<StripVertex> strip;
+        for (const auto& [x, y] : {std::array{-1.0f, -1.0f}, {1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}}) {
+            const float dx = x * w / 2, dy = y * h / 2;
+            strip.push_back({cx + dx * c - dy * s, cy + dx * s + dy * c, 0, 0, 0});
+        }
+        return strip;
+    };
+    const auto corners = [](std::array<float, 8> xy) {
+        std::vector<StripVertex> strip;
+        for (int i = 0; i < 4; ++i)
+            strip.push_back({xy[size_t(2 * i)], xy[size_t(2 * i + 1)], 0, 0, 0});
+        return strip;
+    };
+    const auto zigzag = [](int count, float lean) {
+        std::vector<StripVertex> strip;
+        for (int i = 0; i < count; ++i)
+            strip.push_back({-3.0f + i * 1.7f + (i % 2) * lean, 5.0f + (i % 2) * 30.0f + i * 0.3f, 0, 0, 0});
+        return strip;
+    };
+    const Shape shapes[] = {
+        {"whole pixels", quad(30, 23, 40, 30, 0)},
+        {"sub-pixel corners", corners({3.3f, 2.7f, 40.6f, 2.71f, 3.31f, 30.2f, 40.55f, 30.25f})},
+        {"turned 30", quad(30, 23, 30, 26, 30)},
+        {"turned 7", quad(29.5f, 22.25f, 33, 20, 7)},
+        {"turned -45", quad(31.1f, 20.9f, 25, 25, -45)},
+        {"turned 90", quad(30, 23, 20, 30, 90)},
+        {"turned 30, past top and bottom", quad(30, 23, 40, 40, 30)},
+        {"past every side", quad(30, 23, 90, 80, 12)},
+        {"past the left", quad(4, 23, 30, 20, 0)},
+        {"past the right, turned", quad(58, 23, 30, 20, -20)},
+        {"a third of a pixel tall", quad(30, 23.07f, 40, 0.35f, 0)},
+        {"a third of a pixel wide, turned", quad(30.2f, 23, 0.3f, 30, 3)},
+        {"one row", corners({5, 10, 50, 10, 5, 11, 50, 11})},
+        {"collinear", corners({5, 5, 20, 10, 35, 15, 50, 20})},
+        {"two corners alike", corners({5, 5, 40, 5, 5, 5, 40, 30})},
+        {"bow tie", corners({5, 5, 40, 5, 40, 30, 5, 30})},
+        {"strip of 6", zigzag(6, 2.5f)},
+        {"strip of 40", zigzag(40, -1.0f)},
+    };
+    struct Paint {
+        const char* name;
+        uint32_t corner, other; // the last vertex takes other
+        Color color;
+    };
+    const Paint paints[] = {
+        {"opaque", 0xFF4080C0, 0xFF4080C0, Color::White},
+        {"opaque, tinted", 0xFF4080C0, 0xFF4080C0, Color(200, 100, 50, 250)},
+        {"alpha 241", 0xF1C08040, 0xF1C08040, Color::White},
+        {"alpha 240", 0xF0C08040, 0xF0C08040, Color::White},
+        {"tinted translucent", 0xFF4080C0, 0xFF4080C0, Color(255, 255, 255, 240)},
+        {"one corner apart", 0xFF4080C0, 0xFF4080C1, Color::White},
+    };
+    const TRect<int> clips[] = {{0, 0, kWidth, kHeight}, {7, 5, 41, 33}};
+    std::mt19937 random(1913);
+    std::vector<uint8_t> background(size_t(kWidth) * kHeight * 4);
+    for (uint8_t& b : background)
+        b = static_cast<uint8_t>(random());
+    int targetsTested = 0;
+    int drawn = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        if (FastestSpanTable() == nullptr)
+            continue;
+        ++targetsTested;
+        for (const Shape& shape : shapes) {
+            for (const Paint& paint : paints) {
+                std::vector<StripVertex> strip = shape.strip;
+                for (StripVertex& v : strip)
+                    v.color = &v == &strip.back() ? paint.other : paint.corner;
+                for (const TRect<int>& clip : clips) {
+                    for (const int format : {0x8888, 0x888, 0x565, 0x555}) {
+                        const int pitch = kWidth * (format == 0x565 || format == 0x555 ? 2 : 4);
+                        std::vector<uint8_t> pixels = background;
+                        InitSoftwareTriangleTable(FillPath::kFastest);
+                        SoftwareDrawTriangleStrip(strip.data(), int(strip.size()), nullptr, &paint.color, 0, &clip,
+                                                  pixels.data(), pitch, format, false, true);
+                        std::vector<uint8_t> expected = background;
+                        InitSoftwareTriangleTable(FillPath::kScalar);
+                        SoftwareDrawTriangleStrip(strip.data(), int(strip.size()), nullptr, &paint.color, 0, &clip,
+                                                  expected.data(), pitch, format, false, true);
+                        drawn += expected != background;
+                        ASSERT_EQ(pixels, expected) << shape.name << ", " << paint.name << ", clip at "
+                                                    << clip.mX << ", format " << std::hex << format << std::dec
+                                                    << " on " << hwy::TargetName(target);
+                    }
+                }
+            }
+        }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+    InitSoftwareTriangleTable();
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+    // All but the collinear strip draw something.
+    EXPECT_EQ(drawn, targetsTested * (int(std::size(shapes)) - 1) * int(std::size(paints)) * 2 * 4);
 }
 
 } // namespace
