@@ -38,6 +38,87 @@ inline OrderedTriangle OrderByHeight(const FillVertex* vertices)
     return t;
 }
 
+// A row number as a 16.16 value: the row's sample point.
+inline int32_t RowToFixed(int32_t row)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(row) << 16);
+}
+
+// An edge's x at a part's first row and its step a row.
+struct EdgeStart {
+    int32_t x;
+    int32_t step;
+};
+
+// What every walk of a triangle works out before its first row: the rows it covers, its long
+// edge (top to bottom) at the first row's sample point, on which side that edge lies, and the
+// columns its spans are kept within. Set() is false where the walk draws nothing (no row's sample
+// point lies inside, or the three corners lie on one line).
+struct TriangleSetUp {
+    const FillVertex* top = nullptr;
+    const FillVertex* middle = nullptr;
+    const FillVertex* bottom = nullptr;
+    int32_t firstRow = 0;
+    int32_t middleRow = 0;
+    int32_t endRow = 0;
+    int64_t longReciprocal = 0;
+    int32_t longStep = 0;
+    int32_t middleDy = 0;
+    int32_t longAtMiddle = 0;
+    int32_t rowPreStep = 0;
+    int32_t longX = 0;
+    bool longIsLeft = false;
+    // Wrapped gradients of slivers must not carry a span past the triangle: every span is kept
+    // within half a pixel around the vertices, which well-formed triangles never reach.
+    int64_t minColumn = 0;
+    int64_t endColumn = 0;
+
+    bool Set(const FillVertex* vertices)
+    {
+        using namespace Fixed;
+        const OrderedTriangle ordered = OrderByHeight(vertices);
+        top = ordered.top;
+        middle = ordered.middle;
+        bottom = ordered.bottom;
+        firstRow = RoundUp(top->y);
+        endRow = RoundUp(bottom->y);
+        if (firstRow == endRow)
+            return false;
+        middleRow = RoundUp(middle->y);
+
+        longReciprocal = Reciprocal(Sub(bottom->y, top->y));
+        longStep = MulShift(Sub(bottom->x, top->x), longReciprocal, 32);
+        middleDy = Sub(middle->y, top->y);
+        longAtMiddle = Add(top->x, MulShift(longStep, middleDy, 16));
+        if (middle->x == longAtMiddle)
+            return false;
+        rowPreStep = Sub(RowToFixed(firstRow), top->y);
+        longX = Add(top->x, MulShift(longStep, rowPreStep, 16));
+        longIsLeft = longAtMiddle < middle->x;
+
+        const int64_t minX = std::min({top->x, middle->x, bottom->x});
+        const int64_t maxX = std::max({top->x, middle->x, bottom->x});
+        minColumn = (minX - 0x8000 + 0xFFFF) >> 16;
+        endColumn = (maxX + 0x8000 + 0xFFFF) >> 16;
+        return true;
+    }
+
+    // The short edges of the upper part (top to middle) and the lower part (middle to bottom),
+    // each at its part's first row.
+    EdgeStart Upper() const
+    {
+        using namespace Fixed;
+        const int32_t step = MulShift(Sub(middle->x, top->x), Reciprocal(middleDy), 32);
+        return {Add(top->x, MulShift(step, rowPreStep, 16)), step};
+    }
+    EdgeStart Lower() const
+    {
+        using namespace Fixed;
+        const int32_t step = MulShift(Sub(bottom->x, middle->x), Reciprocal(Sub(bottom->y, middle->y)), 32);
+        return {Add(middle->x, MulShift(step, Sub(RowToFixed(middleRow), middle->y), 16)), step};
+    }
+};
+
 // Walks the triangle row by row from the top, each row one span from left to right, and hands
 // every covered pixel to op(pixel, fields), fields holding the kFieldCount interpolated values
 // starting at kFirstField. Pixel (c, r) is sampled at (c, r) itself; a pixel is covered when its
@@ -48,26 +129,21 @@ template <typename Pixel, int kFirstField, int kFieldCount, typename PixelOp>
 void WalkTriangle(const FillVertex* vertices, void* pixels, int pitch, PixelOp&& op)
 {
     using namespace Fixed;
-    const auto [top, middle, bottom] = OrderByHeight(vertices);
-
-    const int32_t firstRow = RoundUp(top->y);
-    const int32_t endRow = RoundUp(bottom->y);
-    if (firstRow == endRow)
+    TriangleSetUp t;
+    if (!t.Set(vertices))
         return;
-    const int32_t middleRow = RoundUp(middle->y);
-
-    const int64_t longReciprocal = Reciprocal(Sub(bottom->y, top->y));
-    const int32_t longStep = MulShift(Sub(bottom->x, top->x), longReciprocal, 32);
-    const int32_t middleDy = Sub(middle->y, top->y);
-    const int32_t longAtMiddle = Add(top->x, MulShift(longStep, middleDy, 16));
-    if (middle->x == longAtMiddle)
-        return;
-
-    const auto rowToFixed = [](int32_t row) {
-        return static_cast<int32_t>(static_cast<uint32_t>(row) << 16);
-    };
-    const int32_t rowPreStep = Sub(rowToFixed(firstRow), top->y);
-    int32_t longX = Add(top->x, MulShift(longStep, rowPreStep, 16));
+    const FillVertex* const top = t.top;
+    const FillVertex* const middle = t.middle;
+    const FillVertex* const bottom = t.bottom;
+    const int32_t firstRow = t.firstRow;
+    const int32_t middleRow = t.middleRow;
+    const int32_t endRow = t.endRow;
+    const int64_t longReciprocal = t.longReciprocal;
+    const int32_t longStep = t.longStep;
+    const int32_t middleDy = t.middleDy;
+    const int32_t longAtMiddle = t.longAtMiddle;
+    const int32_t rowPreStep = t.rowPreStep;
+    int32_t longX = t.longX;
 
     const int64_t widthReciprocal = Reciprocal(Sub(middle->x, longAtMiddle));
     constexpr int kSlots = kFieldCount > 0 ? kFieldCount : 1; // no zero-length arrays
@@ -85,19 +161,15 @@ void WalkTriangle(const FillVertex* vertices, void* pixels, int pitch, PixelOp&&
             int64_t{middle->*member} - MulShift64(gradient, middleDy, 16) - int64_t{topValue};
         columnStep[f] = static_cast<uint32_t>(MulShift(across, widthReciprocal, 32));
     }
-    const bool longIsLeft = longAtMiddle < middle->x;
+    const bool longIsLeft = t.longIsLeft;
     // An operation may take whole spans: op.Span(first pixel, count, values, steps), where field f
     // of pixel i is values[f] + i * steps[f], wrapping, exactly as the per-pixel walk sums it.
     constexpr bool kDrawsSpans = requires(const uint32_t* fields) {
         op.Span(static_cast<Pixel*>(nullptr), int64_t{0}, fields, fields);
     };
 
-    // Wrapped gradients of slivers must not carry a span past the triangle: clamp every span to
-    // half a pixel around the vertices, which well-formed triangles never reach.
-    const int64_t minX = std::min({top->x, middle->x, bottom->x});
-    const int64_t maxX = std::max({top->x, middle->x, bottom->x});
-    const int64_t minColumn = (minX - 0x8000 + 0xFFFF) >> 16;
-    const int64_t endColumn = (maxX + 0x8000 + 0xFFFF) >> 16;
+    const int64_t minColumn = t.minColumn;
+    const int64_t endColumn = t.endColumn;
 
     constexpr int kPixelShift = sizeof(Pixel) == 4 ? 2 : 1;
     const std::ptrdiff_t stride = static_cast<uint32_t>(pitch) >> kPixelShift;
@@ -124,7 +196,7 @@ void WalkTriangle(const FillVertex* vertices, void* pixels, int pitch, PixelOp&&
             const int64_t spanEnd = std::min<int64_t>(RoundUp(right), endColumn);
             if (spanEnd > spanStart) {
                 // Fields always start from the long edge, also when the span starts at a short edge.
-                const int32_t columnPreStep = Sub(rowToFixed(static_cast<int32_t>(spanStart)), longX);
+                const int32_t columnPreStep = Sub(RowToFixed(static_cast<int32_t>(spanStart)), longX);
                 uint32_t value[kSlots];
                 for (int f = 0; f < kFieldCount; ++f) {
                     value[f] = longValue[f] + static_cast<uint32_t>(MulShift(
@@ -151,14 +223,12 @@ void WalkTriangle(const FillVertex* vertices, void* pixels, int pitch, PixelOp&&
     };
 
     if (middleRow != firstRow) {
-        const int32_t upperStep = MulShift(Sub(middle->x, top->x), Reciprocal(middleDy), 32);
-        walkRows(Sub(middleRow, firstRow), Add(top->x, MulShift(upperStep, rowPreStep, 16)), upperStep);
+        const EdgeStart upper = t.Upper();
+        walkRows(Sub(middleRow, firstRow), upper.x, upper.step);
     }
     if (endRow != middleRow) {
-        const int32_t lowerStep =
-            MulShift(Sub(bottom->x, middle->x), Reciprocal(Sub(bottom->y, middle->y)), 32);
-        const int32_t middlePreStep = Sub(rowToFixed(middleRow), middle->y);
-        walkRows(Sub(endRow, middleRow), Add(middle->x, MulShift(lowerStep, middlePreStep, 16)), lowerStep);
+        const EdgeStart lower = t.Lower();
+        walkRows(Sub(endRow, middleRow), lower.x, lower.step);
     }
 }
 
@@ -183,45 +253,32 @@ public:
     explicit TriangleRows(const FillVertex* vertices)
     {
         using namespace Fixed;
-        const auto [top, middle, bottom] = OrderByHeight(vertices);
-        const int32_t firstRow = RoundUp(top->y);
-        mRow = firstRow;
-        const int32_t endRow = RoundUp(bottom->y);
-        if (firstRow == endRow)
+        TriangleSetUp t;
+        const bool drawn = t.Set(vertices);
+        mRow = t.firstRow;
+        if (!drawn)
             return;
-        const int32_t middleRow = RoundUp(middle->y);
-
-        const int64_t longReciprocal = Reciprocal(Sub(bottom->y, top->y));
-        mLongStep = MulShift(Sub(bottom->x, top->x), longReciprocal, 32);
-        const int32_t middleDy = Sub(middle->y, top->y);
-        const int32_t longAtMiddle = Add(top->x, MulShift(mLongStep, middleDy, 16));
-        if (middle->x == longAtMiddle)
-            return;
-        const auto rowToFixed = [](int32_t row) {
-            return static_cast<int32_t>(static_cast<uint32_t>(row) << 16);
-        };
-        const int32_t rowPreStep = Sub(rowToFixed(firstRow), top->y);
-        mLongX = Add(top->x, MulShift(mLongStep, rowPreStep, 16));
-        mLongIsLeft = longAtMiddle < middle->x;
-
-        const int64_t minX = std::min({top->x, middle->x, bottom->x});
-        const int64_t maxX = std::max({top->x, middle->x, bottom->x});
-        mMinColumn = (minX - 0x8000 + 0xFFFF) >> 16;
-        mEndColumn = (maxX + 0x8000 + 0xFFFF) >> 16;
+        mLongStep = t.longStep;
+        mLongX = t.longX;
+        mLongIsLeft = t.longIsLeft;
+        mMinColumn = t.minColumn;
+        mEndColumn = t.endColumn;
 
         // The walk's two parts, either of which may be empty (or, wrapped, of a negative count:
         // drawn as none, the rows after it moving up).
         int64_t upperRows = 0;
-        if (middleRow != firstRow) {
-            upperRows = std::max(Sub(middleRow, firstRow), 0);
-            mShortStep = MulShift(Sub(middle->x, top->x), Reciprocal(middleDy), 32);
-            mShortX = Add(top->x, MulShift(mShortStep, rowPreStep, 16));
+        if (t.middleRow != t.firstRow) {
+            upperRows = std::max(Sub(t.middleRow, t.firstRow), 0);
+            const EdgeStart upper = t.Upper();
+            mShortX = upper.x;
+            mShortStep = upper.step;
         }
         int64_t lowerRows = 0;
-        if (endRow != middleRow) {
-            lowerRows = std::max(Sub(endRow, middleRow), 0);
-            mLowerStep = MulShift(Sub(bottom->x, middle->x), Reciprocal(Sub(bottom->y, middle->y)), 32);
-            mLowerX = Add(middle->x, MulShift(mLowerStep, Sub(rowToFixed(middleRow), middle->y), 16));
+        if (t.endRow != t.middleRow) {
+            lowerRows = std::max(Sub(t.endRow, t.middleRow), 0);
+            const EdgeStart lower = t.Lower();
+            mLowerX = lower.x;
+            mLowerStep = lower.step;
         }
         mRowsLeft = upperRows + lowerRows;
         mPartRows = upperRows;
