@@ -42,6 +42,7 @@ void TH1OrderGame::SetUpScene()
         app->LoadProperties(kLocalizedFile, false);
     scene.Load(kSceneFile);
     SetCurrentSubGame(&mSubGame);
+    PrepareSceneImage(scene, "_root.Background");
 
     // 4. The water of the melodies already repeated.
     if (miMelodiesLeft <= 2)

@@ -140,6 +140,7 @@ void HiddenMatchingElements::SetUpScene()
     mScene->Clear();
     mScene->Load(kSceneFile);
     PlaceMenu(*this, *mScene);
+    PrepareSceneImage(*mScene, "_root.Background");
     LoadLevels();
     if (Lume::LumeAppBase* app = AppOrGlobal())
         app->LoadProperties(kLocalizedFile, false);

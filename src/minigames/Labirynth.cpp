@@ -115,6 +115,7 @@ void TLabirynth::SetUpScene()
     scene.SetOwner(this);
     scene.Load(kSceneFile);
     PlaceMenu(*this, scene);
+    PrepareSceneImage(scene, "_root.Background");
     scene.PlaceObject("_root.Lab", mLevel, "Lab", true);
 
     mArrowTutorialPoint = CreateActiveObjectFromDef("_root", "ArrowTutorialPoint", "ArrowTutorialPointDef");

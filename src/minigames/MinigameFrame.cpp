@@ -9,6 +9,7 @@
 #include "game/MenuInterface.h"
 #include "profiles/PlayerProfile.h"
 #include "scene/Command.h"
+#include "scene/ImageExRenderable.h"
 
 #include <algorithm>
 #include <array>
@@ -124,6 +125,14 @@ float QueueSetUpAfterFade(GamesBase& screen, std::function<void()> setUp, eSetUp
         wait->AddFinishCallback(std::move(setUp));
     }
     return duration;
+}
+
+void PrepareSceneImage(Scene& scene, const std::string& path)
+{
+    if (const std::shared_ptr<ClipBase> object = scene.FindObject(path)) {
+        if (const auto image = std::dynamic_pointer_cast<Lume::TImageExRenderable>(object->GetContent()))
+            image->PrepareToDraw();
+    }
 }
 
 bool PlaceMenu(GamesBase& screen, Scene& scene, std::shared_ptr<Lume::TRenderable> inventory,

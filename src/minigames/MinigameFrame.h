@@ -86,6 +86,11 @@ enum class eSetUpForm {
 float QueueSetUpAfterFade(GamesBase& screen, std::function<void()> setUp,
                           eSetUpForm form = eSetUpForm::DelayedCall);
 
+// The scene's image at path, which the screen draws from its first frame on, made ready to draw
+// by the set-up (TImageExRenderable::PrepareToDraw) instead of by that frame's drawing. Nothing
+// for a missing object or one that is not an image.
+void PrepareSceneImage(Scene& scene, const std::string& path);
+
 // The screen's menu bar in place of "_root.Menu" (named "Menu", keeping the
 // placeholder's transform); with an inventory or items, those in place of
 // "_root.Inventory" and "_root.Items". False when the bar could not be placed

@@ -166,6 +166,7 @@ void TRiddleGame::SetUp()
         ShowSolvedSign(i);
     AddTeeth();
     PlaceMenu(*this, scene);
+    PrepareSceneImage(scene, "_root.Background");
     CreateLetterButtons();
     if (!mbPrepared)
         BuildQuestionTexts();

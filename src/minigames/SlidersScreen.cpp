@@ -131,6 +131,7 @@ void SlidersMinigame::SetUpScene()
     // The inventory and the item area are placed once they are pictures of
     // their own.
     PlaceMenu(*this, scene);
+    PrepareSceneImage(scene, "_root.Background");
 
     sBoardValues& board = BoardValues();
     SlidersScreenSceneNumber(scene, "BoardCellSize", board.BoardCellSize);

@@ -114,6 +114,7 @@ void TrapMiniGame::SetUpScene()
     mScene->Load(values.sceneFile);
     SetCurrentScene(mScene.get());
     PlaceMenu(*this, *mScene);
+    PrepareSceneImage(*mScene, "_root.Background");
     LoadStage();
     if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu()) {
         if (mbFirstStart) {

@@ -244,6 +244,7 @@ void TwoMatchingMinigame::SetUpScene()
         SetCurrentSubGame(&mSubGame);
         mGame->BuildLevelBoard();
     }
+    PrepareSceneImage(*mScene, "_root.Background");
     ShowMajorHint(false);
     LoadQuestionHintsOnce(*this, kQuestionHints, 0);
     ShowRestartControl(*this);

@@ -318,8 +318,10 @@ void TMinigameWheels2D::SetUpScene()
     SetTargetColor();
     mviOrientation.clear();
 
-    // 5. The background of the opening location.
+    // 5. The background of the opening location, drawn from the first frame on.
     SetUpBackground();
+    PrepareSceneImage(scene, "_root.background1");
+    PrepareSceneImage(scene, "_root.background2");
 
     // 6., 7. One wheel button per arm; arms not yet in play take no clicks.
     for (int arm = 1; arm <= miMaxWheels; ++arm) {

@@ -5,6 +5,7 @@
 #include "graphics/FrameSource.h"
 #include "graphics/Graphics.h"
 #include "graphics/Image.h"
+#include "graphics/MemoryImage.h"
 #include "registry/BinaryArchive.h"
 #include "registry/BoundCalls.h"
 #include "scene/Fader.h"
@@ -217,6 +218,14 @@ std::shared_ptr<TClipContent> TImageExRenderable::Clone() const
 void TImageExRenderable::DrawPart(Graphics* g, const LumeMatrix3& m, const TRect<float>& part, float x, float y)
 {
     g->DrawImageMatrixRect(mImage, m, part, x, y);
+}
+
+void TImageExRenderable::PrepareToDraw()
+{
+    if (!mbVisible || !mbFiltering || (mFader && mFader->GetAlpha() < 0.05f))
+        return;
+    if (auto* const memory = dynamic_cast<MemoryImage*>(mImage); memory != nullptr && memory->mColorTable)
+        memory->GetBits();
 }
 
 void TImageExRenderable::Draw(Graphics* g, const LumeTransform2D& m)

@@ -70,6 +70,11 @@ public:
     // The copy shares the fader.
     std::shared_ptr<TClipContent> Clone() const override;
     void Draw(Graphics* g, const LumeTransform2D& m) override;
+    // Makes now what the first draw would make on its own: a filtered draw reads the image's
+    // 32-bit pixels, which a palettized memory image widens to (and keeps) on its first such draw,
+    // a large picture's widening costing more than the rest of that frame. Nothing when the
+    // draw would read the colour table, or would draw nothing (hidden or faded out).
+    void PrepareToDraw();
 
     int16_t miCurrentCell = 0;
     bool mbUseBaseColor = false;

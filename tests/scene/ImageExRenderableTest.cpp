@@ -3,6 +3,8 @@
 #include "app/AppGlobals.h"
 #include "graphics/FrameSource.h"
 #include "graphics/Graphics.h"
+#include "graphics/MemoryImage.h"
+#include "raster/TriangleFillTable.h"
 #include "registry/SavedState.h"
 #include "support/CapturedLog.h"
 #include "scene/Fader.h"
@@ -13,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace Lume {
 namespace {
@@ -305,6 +309,67 @@ TEST_F(ImageExRenderableTest, ImageExCloneSharesTheFader)
     ASSERT_TRUE(clone);
     EXPECT_EQ(clone->mFader, fader);
     EXPECT_EQ(clone->mColor, Color(1, 2, 3, 4));
+}
+
+// A palettized picture of a few colours, some translucent, with rows of odd length.
+void MakePalettized(MemoryImage& image)
+{
+    const uint32_t colors[] = {0xFF102030, 0x80FF0000, 0x00000000, 0xFF00FF00, 0x4000A0FF};
+    std::vector<uint32_t> pixels(13 * 7);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = colors[(i * 7 + i / 13) % 5];
+    image.SetBits(pixels.data(), 13, 7, true);
+    ASSERT_TRUE(image.Palletize());
+}
+
+// PrepareToDraw widens a palettized image only for a filtered draw that draws something, and the
+// picture then drawn is the one drawn without it.
+TEST_F(ImageExRenderableTest, PrepareToDrawWidensOnlyForAFilteredDraw)
+{
+    struct Case {
+        const char* name;
+        bool visible;
+        bool filtering;
+        float faderAlpha; // below 0: no fader
+        bool widened;
+    };
+    const Case cases[] = {
+        {"filtered", true, true, -1.0f, true},
+        {"filtered, fading", true, true, 0.5f, true},
+        {"unfiltered", true, false, -1.0f, false},
+        {"hidden", false, true, -1.0f, false},
+        {"faded out", true, true, 0.04f, false},
+    };
+    InitSoftwareTriangleTable();
+    const auto draw = [](TImageExRenderable& renderable) {
+        MemoryImage screen(nullptr);
+        screen.Create(40, 30);
+        Graphics g(&screen);
+        g.SetColor(Color(90, 60, 30, 255));
+        g.FillRect(0, 0, 40, 30);
+        LumeTransform2D placed(0.3f);
+        placed.Translate(17.25f, 11.5f);
+        renderable.Draw(&g, placed);
+        const uint32_t* bits = screen.GetBits();
+        return std::vector<uint32_t>(bits, bits + 40 * 30);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryImage image(nullptr), untouched(nullptr);
+        MakePalettized(image);
+        MakePalettized(untouched);
+        TImageExRenderable prepared(&image), unprepared(&untouched);
+        for (TImageExRenderable* renderable : {&prepared, &unprepared}) {
+            renderable->SetVisible(c.visible);
+            renderable->SetFiltering(c.filtering);
+            if (c.faderAlpha >= 0.0f)
+                renderable->GetFader()->SetAlpha(c.faderAlpha);
+        }
+        prepared.PrepareToDraw();
+        EXPECT_EQ(image.mColorTable == nullptr, c.widened);
+        EXPECT_EQ(image.mBits != nullptr, c.widened);
+        EXPECT_EQ(draw(prepared), draw(unprepared));
+    }
 }
 
 } // namespace
