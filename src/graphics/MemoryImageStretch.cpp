@@ -711,13 +711,20 @@ public:
         const TRect<int> d = FloatRectToIntRect(destRect);
         if (d.mWidth <= 0 || d.mHeight <= 0)
             return;
+        DrawSteps(d, srcRect.mX, srcRect.mY, srcRect.mWidth / d.mWidth, srcRect.mHeight / d.mHeight, color,
+                  drawMode);
+    }
+
+    // Draw, given the whole-pixel destination (not empty) and the source's origin and steps that
+    // Draw works out from the rectangles.
+    void DrawSteps(const TRect<int>& d, double originX, double originY, double columnStep, double rowStep,
+                   const Color& color, int drawMode)
+    {
         const size_t width = size_t(d.mWidth);
         thread_local NearestIndexTables<int32_t> columnTables;
         thread_local NearestIndexTables<uint32_t> rowTables;
-        const double columnStep = srcRect.mWidth / d.mWidth;
-        const int32_t* const columns = columnTables.Of(d.mWidth, srcRect.mX, columnStep, mSource.mWidth);
-        const uint32_t* const rows =
-            rowTables.Of(d.mHeight, srcRect.mY, srcRect.mHeight / d.mHeight, mSource.mHeight);
+        const int32_t* const columns = columnTables.Of(d.mWidth, originX, columnStep, mSource.mWidth);
+        const uint32_t* const rows = rowTables.Of(d.mHeight, originY, rowStep, mSource.mHeight);
         if (!mPixels) {
             mPixels = mSource.GetBits();
             mBits = mDest.GetBits();
@@ -739,8 +746,8 @@ public:
         // By two across (a reduction to half), a row's texels are every other one from the first.
         // A step of exactly 2 from a whole pixel, the last column inside the row, makes no other
         // table; any other stretch's table is read to see.
-        const bool wholeByTwo = columnStep == 2.0 && srcRect.mX >= 0 && srcRect.mX == std::floor(srcRect.mX) &&
-                                srcRect.mX + 2.0 * double(width - 1) < double(sourceWidth);
+        const bool wholeByTwo = columnStep == 2.0 && originX >= 0 && originX == std::floor(originX) &&
+                                originX + 2.0 * double(width - 1) < double(sourceWidth);
         bool byTwo = kernels != nullptr;
         for (size_t j = 1; j < width && byTwo && !wholeByTwo; ++j)
             byTwo = columns[j] == columns[0] + 2 * int32_t(j);
@@ -846,8 +853,50 @@ void MemoryImage::StretchBltSprites(Image* image, const StretchSprite* sprites, 
         return;
     auto* const source = dynamic_cast<MemoryImage*>(image);
     std::optional<NearestStretcher> stretcher;
+    // A sprite moved by whole pixels that lies wholly inside the clip is its own destination, and
+    // the whole source is its source: the steps ClipStretch and Draw work out for it (the same
+    // divisions, in the same order) depend on its size alone, and are kept a size at a time.
+    // Within this reach the sums below are whole floats, as exact as the ints.
+    constexpr int kWholeReach = 1 << 22;
+    const bool wholeOffsets = source != nullptr && whole.mWidth > 0 && whole.mHeight > 0 &&
+                              offsetX == std::floor(offsetX) && offsetY == std::floor(offsetY) &&
+                              std::fabs(offsetX) < float(kWholeReach) && std::fabs(offsetY) < float(kWholeReach);
+    const auto within = [](int value) { return value > -kWholeReach && value < kWholeReach; };
+    const float clipRight = clipRect.mX + clipRect.mWidth;
+    const float clipBottom = clipRect.mY + clipRect.mHeight;
+    constexpr int kKeptSizes = 64;
+    std::array<double, kKeptSizes + 1> columnSteps;
+    std::array<double, kKeptSizes + 1> rowSteps;
+    columnSteps.fill(0.0);
+    rowSteps.fill(0.0);
+    const auto stepOf = [](float sourceSize, int size) {
+        const double k = double(sourceSize) / double(float(size));
+        return k * double(float(size)) / size;
+    };
+    const auto keptStep = [&](std::array<double, kKeptSizes + 1>& steps, float sourceSize, int size) {
+        if (size > kKeptSizes)
+            return stepOf(sourceSize, size);
+        if (steps[size] == 0.0)
+            steps[size] = stepOf(sourceSize, size);
+        return steps[size];
+    };
     for (size_t i = 0; i < count; ++i) {
         const StretchSprite& sprite = sprites[i];
+        if (wholeOffsets && sprite.width > 0 && sprite.height > 0 && within(sprite.x) && within(sprite.y) &&
+            within(sprite.width) && within(sprite.height)) {
+            const int x = int(offsetX) + sprite.x;
+            const int y = int(offsetY) + sprite.y;
+            if (float(x) >= clipRect.mX && float(y) >= clipRect.mY && float(x + sprite.width) <= clipRight &&
+                float(y + sprite.height) <= clipBottom) {
+                if (!stretcher)
+                    stretcher.emplace(*this, *source);
+                stretcher->DrawSteps(TRect<int>(x, y, sprite.width, sprite.height), 0.0, 0.0,
+                                     keptStep(columnSteps, whole.mWidth, sprite.width),
+                                     keptStep(rowSteps, whole.mHeight, sprite.height), sprite.color, drawMode);
+                BitsChanged();
+                continue;
+            }
+        }
         const TRect<float> destRect(offsetX + float(sprite.x), offsetY + float(sprite.y), float(sprite.width),
                                     float(sprite.height));
         TRect<double> sourceRect;

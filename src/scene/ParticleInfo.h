@@ -32,8 +32,10 @@ struct pfxColor {
     // Inline: every particle drawn takes one.
     uint32_t ToARGB() const
     {
-        const auto channel = [](float value) { return static_cast<uint32_t>(SaturatingInt(value * 255.0f)); };
-        return (channel(a) << 24) + (channel(r) << 16) + (channel(g) << 8) + channel(b);
+        int channels[4];
+        SaturatingInts(a * 255.0f, r * 255.0f, g * 255.0f, b * 255.0f, channels);
+        return (static_cast<uint32_t>(channels[0]) << 24) + (static_cast<uint32_t>(channels[1]) << 16) +
+               (static_cast<uint32_t>(channels[2]) << 8) + static_cast<uint32_t>(channels[3]);
     }
     float& operator[](int i) { return (&r)[i]; }
     float operator[](int i) const { return (&r)[i]; }

@@ -835,9 +835,10 @@ void pfxParticleSystem::Render(Lume::Graphics* g)
         const uint32_t argb = p.color.ToARGB();
         const int channels[4] = {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
                                  static_cast<int>(argb & 0xFF), static_cast<int>(argb >> 24)};
-        const Lume::Color color(
-            SaturatingInt(channels[0] * mColor[1]), SaturatingInt(channels[1] * mColor[2]),
-            SaturatingInt(channels[2] * mColor[3]), SaturatingInt(channels[3] * mColor[0]));
+        int tinted[4];
+        SaturatingInts(channels[0] * mColor[1], channels[1] * mColor[2], channels[2] * mColor[3],
+                       channels[3] * mColor[0], tinted);
+        const Lume::Color color(tinted[0], tinted[1], tinted[2], tinted[3]);
         // An unturned transform (m10 of either zero, m00 above zero) has the angle m10 itself,
         // as the arc tangent answers; most particles never turn.
         const float m10 = p.transform.m[1][0];
@@ -848,8 +849,9 @@ void pfxParticleSystem::Render(Lume::Graphics* g)
         const float px = mapped.x + mOffsetX;
         const float py = mapped.y + mOffsetY;
         if (!accelerated && mInfo.mbAdditive && r0 == 0.0f) {
-            run.push_back({SaturatingInt(px - w * p.size / 2), SaturatingInt(py - h * p.size / 2),
-                           SaturatingInt(w * p.size), SaturatingInt(h * p.size), color});
+            int rect[4];
+            SaturatingInts(px - w * p.size / 2, py - h * p.size / 2, w * p.size, h * p.size, rect);
+            run.push_back({rect[0], rect[1], rect[2], rect[3], color});
             continue;
         }
         drawRun();

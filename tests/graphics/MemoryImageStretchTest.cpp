@@ -1171,5 +1171,77 @@ TEST(MemoryImageStretch, SpriteRunsDrawAsAStretchASprite)
     ForEachVectorTarget(runs);
 }
 
+// Sprites moved by whole pixels and lying wholly inside the clip are drawn from the steps of their
+// size, kept through the run: on each edge of the clip and one past it, the same size again after
+// a cut one of that size, sizes on both sides of those kept (64), in a run moved by whole offsets
+// of either sign and by a fractional one, through the scalar code and each vector form, a run must
+// draw what a StretchBlt a sprite draws.
+TEST(MemoryImageStretch, WholePixelSpritesInsideTheClipDrawAsAStretchASprite)
+{
+    struct Offset {
+        float x, y;
+    };
+    const Offset offsets[] = {{0, 0}, {-4, 3}, {5, -2}, {1, 0.5f}};
+    constexpr int kDestWidth = 120;
+    constexpr int kDestHeight = 100;
+    const TRect<float> clip(3, 2, 110, 92);
+    // Before the offset; the clip's edges are at x 3 and 113, y 2 and 94.
+    const StretchSprite placed[] = {
+        {3, 2, 12, 9, {}},    {101, 85, 12, 9, {}},  {2, 40, 12, 9, {}},   {102, 40, 12, 9, {}},
+        {40, 1, 7, 7, {}},    {40, 86, 7, 9, {}},    {20, 20, 12, 9, {}},  {10, 10, 64, 64, {}},
+        {12, 12, 65, 65, {}}, {4, 3, 109, 90, {}},   {30, 30, 1, 1, {}},   {50, 20, 16, 16, {}},
+        {60, 50, 19, 17, {}}, {60, 52, 19, 17, {}},  {113, 40, 3, 3, {}},  {-2, -3, 6, 6, {}},
+    };
+    std::mt19937 random(2161);
+    const auto runs = [&](const std::string& path) {
+        for (const bool withAlpha : {true, false}) {
+            Pixels sourcePixels(16 * 16);
+            for (uint32_t& p : sourcePixels)
+                p = RandomPixel(random) | (withAlpha ? 0 : 0xFF000000u);
+            for (const int drawMode : {0, 1}) {
+                for (const Offset& offset : offsets) {
+                    // Each case once as it is and once moved back by the offset, so that it lies
+                    // where the table puts it after the move; each in a colour of the table.
+                    std::vector<StretchSprite> sprites(std::begin(placed), std::end(placed));
+                    for (StretchSprite& sprite : sprites)
+                        sprite.color = kLooks[random() % std::size(kLooks)].color;
+                    for (const StretchSprite& sprite : placed) {
+                        StretchSprite moved = sprite;
+                        moved.x -= int(offset.x);
+                        moved.y -= int(offset.y);
+                        moved.color = kLooks[random() % std::size(kLooks)].color;
+                        sprites.push_back(moved);
+                    }
+                    Pixels destPixels(size_t(kDestWidth * kDestHeight));
+                    for (uint32_t& p : destPixels)
+                        p = RandomPixel(random) | 0xFF000000u;
+                    auto oneByOne = MakeImage(destPixels, kDestWidth);
+                    auto inARun = MakeImage(destPixels, kDestWidth);
+                    auto firstSource = MakeImage(sourcePixels, 16);
+                    auto runSource = MakeImage(sourcePixels, 16);
+                    for (const StretchSprite& sprite : sprites) {
+                        const TRect<float> destRect(offset.x + float(sprite.x), offset.y + float(sprite.y),
+                                                    float(sprite.width), float(sprite.height));
+                        oneByOne->StretchBlt(firstSource.get(), destRect, TRect<float>(0, 0, 16, 16), clip,
+                                             sprite.color, drawMode, true);
+                    }
+                    inARun->StretchBltSprites(runSource.get(), sprites.data(), sprites.size(), offset.x, offset.y,
+                                              clip, drawMode, true);
+                    const std::string what = path + (withAlpha ? ", source with alpha" : ", opaque source") +
+                                             ", mode " + std::to_string(drawMode) + ", offset " +
+                                             std::to_string(offset.x) + "," + std::to_string(offset.y);
+                    ASSERT_EQ(PixelsOf(*inARun), PixelsOf(*oneByOne)) << what;
+                    EXPECT_EQ(inARun->mBitsChangedCount, oneByOne->mBitsChangedCount) << what;
+                }
+            }
+        }
+    };
+    {
+        const BlitPathScope scalar(BlitPath::kScalar);
+        runs("scalar");
+    }
+    ForEachVectorTarget(runs);
+}
+
 } // namespace
 } // namespace Lume

@@ -201,6 +201,75 @@ TEST_F(ParticleRenderTest, StretchedAndTurnedParticlesAreDrawnInTheirOrder)
     }
 }
 
+// Records the sprites of each run as they are handed over.
+class SpriteRecordingImage : public RecordingImage {
+public:
+    SpriteRecordingImage() : RecordingImage(200, 200) {}
+    void StretchBltSprites(Lume::Image*, const Lume::StretchSprite* sprites, size_t count, float, float,
+                           const Lume::TRect<float>&, int, bool) override
+    {
+        mSprites.insert(mSprites.end(), sprites, sprites + count);
+    }
+    std::vector<Lume::StretchSprite> mSprites;
+};
+
+// A stretched particle's rectangle and colour are each value's SaturatingInt, taken one at a time:
+// colours past 1, below 0 and NaN, tints, sizes and places that run past the int range or are NaN.
+TEST_F(ParticleRenderTest, StretchedSpritesTakeEachValueSaturated)
+{
+    struct Case {
+        pfxColor color;
+        float tint[4]; // r, g, b, a
+        float size;
+        float x, y;
+    };
+    const float nan = std::nanf("");
+    const Case cases[] = {
+        {{1.0f, 0.5f, 0.25f, 1.0f}, {0.5f, 1.0f, 1.0f, 0.5f}, 1.0f, 5.0f, 5.0f},
+        {{1.5f, -0.5f, 2.0f, 0.7f}, {1.0f, 0.9f, 0.3f, 1.0f}, 0.37f, -3.3f, 7.9f},
+        {{nan, 0.2f, 0.3f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, 2.5f, 100.0f, -40.0f},
+        {{0.1f, 0.2f, 0.3f, 300.0f}, {0.25f, 0.5f, 0.75f, 1.0f}, 1e10f, 5.0f, 5.0f},
+        {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}, -1e10f, -1e10f, 3e9f},
+        {{0.004f, 1.0f, 0.996f, 0.5f}, {0.9f, 0.8f, 0.7f, 0.6f}, nan, 5.0f, nan},
+        {{1e12f, -1e12f, 0.5f, 1.0f}, {1.0f, 1.0f, 1.0f, 0.0f}, 0.001f, 2.1e9f, -2.2e9f},
+    };
+    mSystem.GetInfo().mbAdditive = true;
+    mSystem.SetOffset(1.0f, -2.0f);
+    SpriteRecordingImage target;
+    Lume::Graphics graphics(&target);
+    for (const Case& c : cases) {
+        target.mSprites.clear();
+        mSystem.SetTint(c.tint[0], c.tint[1], c.tint[2], c.tint[3]);
+        ParticleRecord* p = Particles(1);
+        p[0].color = c.color;
+        p[0].size = c.size;
+        p[0].x = c.x;
+        p[0].y = c.y;
+        mSystem.Render(&graphics);
+        ASSERT_EQ(target.mSprites.size(), 1u);
+        const Lume::StretchSprite& sprite = target.mSprites[0];
+        const auto byte = [](float value) { return static_cast<uint32_t>(SaturatingInt(value * 255.0f)); };
+        const uint32_t argb = (byte(c.color.a) << 24) + (byte(c.color.r) << 16) + (byte(c.color.g) << 8) +
+                              byte(c.color.b);
+        float r = 0, g = 0, b = 0, a = 0;
+        mSystem.GetTint(r, g, b, a);
+        const Lume::Color expected(SaturatingInt(static_cast<int>((argb >> 16) & 0xFF) * r),
+                                   SaturatingInt(static_cast<int>((argb >> 8) & 0xFF) * g),
+                                   SaturatingInt(static_cast<int>(argb & 0xFF) * b),
+                                   SaturatingInt(static_cast<int>(argb >> 24) * a));
+        const Lume::LumeVector2 mapped = p[0].transform.TransformPoint({c.x - 5.0f, c.y - 5.0f});
+        const float px = mapped.x + 1.0f;
+        const float py = mapped.y - 2.0f;
+        const std::string what = "size " + std::to_string(c.size) + " at " + std::to_string(c.x) + "," +
+                                 std::to_string(c.y);
+        EXPECT_EQ(sprite.x, SaturatingInt(px - 16.0f * c.size / 2)) << what;
+        EXPECT_EQ(sprite.y, SaturatingInt(py - 16.0f * c.size / 2)) << what;
+        EXPECT_EQ(sprite.width, SaturatingInt(16.0f * c.size)) << what;
+        EXPECT_EQ(sprite.height, SaturatingInt(16.0f * c.size)) << what;
+        EXPECT_EQ(sprite.color, expected) << what;
+    }
+}
+
 TEST_F(ParticleRenderTest, ATrianglarMaskDrawsOnlyTheParticlesInside)
 {
     mSystem.GetInfo().mbAdditive = true;

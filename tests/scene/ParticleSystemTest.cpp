@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace Pfx {
@@ -259,6 +261,53 @@ TEST(ParticleColorTest, ToARGBSaturates)
 {
     EXPECT_EQ((pfxColor{1, 0.5f, 0, 1}).ToARGB(), 0xFFFF7F00u);
     EXPECT_EQ((pfxColor{std::nanf(""), 0, 0, 0}).ToARGB(), 0u);
+}
+
+// Four conversions at once answer what SaturatingInt answers for each, in its own place: the
+// edges of the int range and just inside them, infinities, NaN, fractions of either sign, each
+// value in every place beside the others. A colour's bytes, out of range too, pack as the
+// conversions one at a time would pack them.
+TEST(ParticleColorTest, FourConversionsAtOnceMatchOneAtATime)
+{
+    const float values[] = {0.0f,
+                            -0.0f,
+                            0.999f,
+                            -0.999f,
+                            254.9f,
+                            255.0f,
+                            -1.5f,
+                            16777217.0f,
+                            2147483520.0f,
+                            2147483648.0f,
+                            -2147483648.0f,
+                            -2147483904.0f,
+                            3e38f,
+                            -3e38f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::nanf(""),
+                            -std::nanf(""),
+                            std::numeric_limits<float>::denorm_min()};
+    constexpr size_t kCount = std::size(values);
+    for (size_t first = 0; first < kCount; ++first) {
+        const float four[4] = {values[first], values[(first + 1) % kCount], values[(first + 5) % kCount],
+                               values[(first + 11) % kCount]};
+        int out[4];
+        SaturatingInts(four[0], four[1], four[2], four[3], out);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(out[k], SaturatingInt(four[k])) << "value " << four[k] << " in place " << k;
+    }
+    const auto oneAtATime = [](const pfxColor& c) {
+        const auto channel = [](float value) { return static_cast<uint32_t>(SaturatingInt(value * 255.0f)); };
+        return (channel(c.a) << 24) + (channel(c.r) << 16) + (channel(c.g) << 8) + channel(c.b);
+    };
+    const pfxColor colors[] = {
+        {1, 0.5f, 0, 1},          {1.2f, -0.1f, 0.999f, 0.5f}, {2, 3, -4, 1.01f},
+        {1e10f, -1e10f, 0, 1},    {std::nanf(""), 1, 0.25f, 0}, {0, 0, 0, std::numeric_limits<float>::infinity()},
+        {0.0039f, 0.004f, 1, -1}, {0.1f, 0.2f, 0.3f, 0.4f},
+    };
+    for (const pfxColor& c : colors)
+        EXPECT_EQ(c.ToARGB(), oneAtATime(c)) << c.r << "," << c.g << "," << c.b << "," << c.a;
 }
 
 TEST(ParticleManagerTest, HoldsAtMostOneHundred)
