@@ -922,6 +922,67 @@ TEST_F(FillSpansTest, FilteredSpansDrawTheirLastPixelsLikeTheScalarPixel)
         GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
 }
 
+// A point-sampled fill with alpha and a draw colour that covers several pixels for each texel (a
+// small sprite drawn large) draws from a copy of the texture tinted once: against the scalar
+// routine on a table of formats, textures (one texel to 8 x 8, with clear and skip-edge texels),
+// draw colours (alphas that lay nothing, at and past the skip edge, half, at and past the opaque
+// edge, full, and past a byte, where no copy is made), and triangles drawn large, unturned or
+// turned, the texture reaching past their edges or not.
+TEST_F(FillSpansTest, SpritesDrawnLargeWithADrawColourDrawLikeTheScalarRoutine)
+{
+    static constexpr int kSizes[][2] = {{1, 1}, {2, 2}, {5, 3}, {8, 8}};
+    static constexpr int32_t kAlphas[] = {0, 8, 9, 128, 240, 241, 255, 256, 300};
+    enum Shape { kUnturned, kTurned, kReachingPast, kShapes };
+    const Routines scalar = Installed(FillPath::kScalar);
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        if (FastestSpanTable() == nullptr)
+            continue;
+        ++targetsTested;
+        const Routines vector = Installed(FillPath::kFastest);
+        Random random(0x5B1E0000u + uint32_t(targetsTested));
+        for (const int format : kFormats) {
+            const auto index = size_t(TriangleFillBlock(format) + kFillTextured + kFillAlpha + kFillGlobalColor);
+            for (const auto& size : kSizes) {
+                const Texture texture = RandomTexture(random, size[0], size[1]);
+                const int32_t width = size[0] << 16;
+                const int32_t height = size[1] << 16;
+                for (const int32_t alpha : kAlphas) {
+                    for (int shape = 0; shape < kShapes; ++shape) {
+                        const int32_t left = (1 << 16) + random.Below(0x10000);
+                        const int32_t top = random.Below(0x10000);
+                        const int32_t right = (kWidth - 2) << 16;
+                        const int32_t bottom = (kHeight - 2) << 16;
+                        const int32_t over = shape == kReachingPast ? 0x8000 : 0;
+                        FillVertex corners[4] = {{left, top, 0, 0, 0, 0, -over, -over},
+                                                 {right, top, 0, 0, 0, 0, width + over, -over},
+                                                 {left, bottom, 0, 0, 0, 0, -over, height + over},
+                                                 {right, bottom, 0, 0, 0, 0, width + over, height + over}};
+                        if (shape == kTurned) {
+                            corners[0].x += 9 << 16;
+                            corners[1].y += 7 << 16;
+                            corners[2].y -= 6 << 16;
+                            corners[3].x -= 8 << 16;
+                        }
+                        const std::vector<Triangle> triangles = {Triangle{corners[0], corners[1], corners[2]},
+                                                                 Triangle{corners[1], corners[3], corners[2]}};
+                        const FillColor color{alpha, int32_t(random.Alpha()), int32_t(random.Alpha()),
+                                              int32_t(random.Alpha())};
+                        ASSERT_TRUE(
+                            SameDrawing(random, vector[index], scalar[index], format, triangles, texture, color))
+                            << "format " << std::hex << format << std::dec << ", " << size[0] << " x " << size[1]
+                            << " texels, draw alpha " << alpha << ", shape " << shape << " on "
+                            << hwy::TargetName(target);
+                    }
+                }
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
 // A filtered span whose samples all lie within a hair of texel corners (a picture drawn at its
 // size through a transform that rounds its steps a hair off a texel: u a hair under or over one a
 // pixel, v drifting) reads the one texel at each corner, weighted as the filter weighs it. Against
