@@ -80,6 +80,7 @@ std::vector<Particle> MakeParticles(int count, int width, int height, uint32_t s
 }
 
 constexpr int kParticleCount = 2000;
+constexpr int kDustCount = 150;
 
 void Particles(benchmark::State& state, Lume::FillPath path, int format)
 {
@@ -94,6 +95,30 @@ void Particles(benchmark::State& state, Lume::FillPath path, int format)
     }
     state.counters["quads/s"] =
         benchmark::Counter(kParticleCount, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// A burst of dust: a small soft sprite drawn eight to ten times its size, unturned and tinted,
+// the puffs heaped over one another around one spot.
+void Dust(benchmark::State& state, Lume::FillPath path, int format)
+{
+    Lume::InitSoftwareTriangleTable(path);
+    Target target(format, 800, 600);
+    const auto texture = MakeTexture(16, true);
+    std::mt19937 random(977);
+    std::vector<Particle> puffs;
+    for (int i = 0; i < kDustCount; ++i) {
+        const float size = float(128 + random() % 33) + float(random() % 100) / 100.0f;
+        puffs.push_back({MakeQuad(400.0f + float(random() % 100) + 0.37f, 300.0f + float(random() % 100) + 0.61f,
+                                  size, size, 0.0f),
+                         Lume::Color(int32_t(150 + random() % 30), int32_t(130 + random() % 30),
+                                     int32_t(100 + random() % 30), int32_t(8 + random() % 130))});
+    }
+    for (auto _ : state) {
+        for (const Particle& p : puffs)
+            Draw(target, p.quad, texture.get(), p.tint, false, false);
+        benchmark::ClobberMemory();
+    }
+    state.counters["quads/s"] = benchmark::Counter(kDustCount, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // A frame: a background through a matrix, ten turned alpha sprites and 500 particles.
@@ -149,6 +174,8 @@ void RegisterFills()
                 }
             }
             benchmark::RegisterBenchmark((prefix + "particles2000" + suffix).c_str(), Particles, path.path, format);
+            benchmark::RegisterBenchmark((prefix + "dust150" + suffix).c_str(), Dust, path.path, format)
+                ->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark((prefix + "frame" + suffix).c_str(), Frame, path.path, format)
                 ->Unit(benchmark::kMillisecond);
         }

@@ -29,9 +29,10 @@ template <int kShift> HWY_INLINE V Byte(V v)
 // of a width that is no power of two drifts past one) from two loads. kRowCross and kRowPairCross
 // serve, as kRow and kRowPair do, the one filtered vector of a span whose lanes sample two
 // neighbouring texture rows (v crossing a row's edge): three rows are read, and each lane takes
-// the pair that its own row starts. kRowTail reads as kRow does, for a filtered span's last
-// pixels: a fetch of its own, so that the tail's copy of the pixel routine is not one more caller
-// of the vector loop's (the compiler then stops inlining that one into the loop).
+// the pair that its own row starts. kRowTail reads as kRow does, for a span's last pixels: a
+// fetch of its own, so that the tail's copy of the pixel routine is not one more caller of the
+// vector loop's (the compiler then stops inlining that one into the loop); a whole-pixel tail's
+// lanes past the span are kept within the vector it loads.
 enum class Fetch { kChecked, kGather, kRow, kRowPair, kRowCross, kRowPairCross, kRowTail };
 
 using VF = hn::Vec<DF>;
@@ -509,10 +510,14 @@ template <class Format, int kEntry> struct TexturedLanes {
     {
         const V u = f[kU];
         const V v = f[kU + 1];
-        if constexpr (kFetch == Fetch::kRow) {
+        if constexpr (kFetch == Fetch::kRow || kFetch == Fetch::kRowTail) {
             const uint32_t firstColumn = hn::GetLane(u) >> 16;
             const uint32_t* first = texture.texels + size_t{hn::GetLane(v) >> 16} * texture.width + firstColumn;
-            return RowTexels(first, hn::Sub(hn::ShiftRight<16>(u), K(firstColumn)));
+            const V offset = hn::Sub(hn::ShiftRight<16>(u), K(firstColumn));
+            // The lanes past a span's last pixel may wrap round: kept within the vector read.
+            if constexpr (kFetch == Fetch::kRowTail)
+                return RowTexels(first, hn::And(offset, K(static_cast<uint32_t>(hn::Lanes(D()) - 1))));
+            return RowTexels(first, offset);
         } else {
             const V index = hn::Add(hn::Mul(hn::ShiftRight<16>(v), K(texture.width)), hn::ShiftRight<16>(u));
             return Texels<kFetch>(texture, index);
@@ -920,7 +925,12 @@ void DrawTail(typename LaneFormat<Format>::Pixel* pixel, size_t rest, const V* f
     // over only when they are clear as well.
     V texel = hn::Zero(D());
     if constexpr (SkipsClear<Lanes>()) {
-        texel = Lanes::template NearestTexels<Fetch::kChecked>(field, *context.texture);
+        // Read from one row (kRowTail), the lanes past the span hold texels of no pixel: taken as clear.
+        if constexpr (kFetch == Fetch::kRowTail)
+            texel = hn::IfThenElseZero(hn::FirstN(D(), rest),
+                                       Lanes::template NearestTexels<Fetch::kRowTail>(field, *context.texture));
+        else
+            texel = Lanes::template NearestTexels<Fetch::kChecked>(field, *context.texture);
         if (Lanes::AllClear(texel))
             return;
     }
@@ -1122,6 +1132,17 @@ void DrawSpan(void* pixels, int64_t count, const uint32_t* value, const uint32_t
             if (columnStep >= 0 && columnStep <= 0x10000 &&
                 std::abs(rowStep) * static_cast<int64_t>(rest - 1) < 0x10000 &&
                 Lanes::FetchOf(count - done, from, step, context) == Fetch::kRow) {
+                DrawTail<Format, Lanes, Fetch::kRowTail>(pixel + done, rest, field, context);
+                return;
+            }
+        }
+        if constexpr (SkipsClear<Lanes>()) {
+            // Whole-pixel ones in one row, too: one load in place of a gather, where the vector's
+            // reads lie inside the texture.
+            uint32_t from[kFields];
+            for (int f = 0; f < kFields; ++f)
+                from[f] = value[f] + step[f] * static_cast<uint32_t>(done);
+            if (Lanes::FetchOf(count - done, from, step, context) == Fetch::kRow) {
                 DrawTail<Format, Lanes, Fetch::kRowTail>(pixel + done, rest, field, context);
                 return;
             }

@@ -1,9 +1,16 @@
 #include "raster/TexturedFill.h"
 #include "raster/TexturedFillRoutine.h"
 
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 namespace Lume {
 
 namespace {
+
+// The pixels a triangle must cover for each texel of its texture to be drawn from a tinted copy.
+constexpr double kTintedCopyCoverage = 4.0;
 
 template <class Format, int kEntry>
 bool DrawRowsOf(const FillTexture& texture, const FillColor& color, void* firstPixel, int pitch,
@@ -52,6 +59,36 @@ bool DrawRowsOfFormat(const FillTexture& texture, const FillColor& color, void* 
 }
 
 } // namespace
+
+const FillTexture* TintedCopy(const FillVertex* vertices, const FillTexture& texture, const Modulation& drawColor,
+                              FillTexture& copy)
+{
+    // Twice the triangle's area in pixels, against the texels the copy tints.
+    const int64_t ax = int64_t{vertices[1].x} - vertices[0].x;
+    const int64_t ay = int64_t{vertices[1].y} - vertices[0].y;
+    const int64_t bx = int64_t{vertices[2].x} - vertices[0].x;
+    const int64_t by = int64_t{vertices[2].y} - vertices[0].y;
+    const double doubleArea = std::fabs(double(ax) * double(by) - double(bx) * double(ay)) / 4294967296.0;
+    if (drawColor.a > 256 || texture.texels == nullptr || texture.pixelCount == 0 ||
+        doubleArea < kTintedCopyCoverage * 2.0 * double(texture.pixelCount))
+        return nullptr;
+    thread_local std::vector<uint32_t> tinted;
+    if (tinted.size() < texture.pixelCount)
+        tinted.resize(texture.pixelCount);
+    const uint32_t* const from = texture.texels;
+    uint32_t* const to = tinted.data();
+    const uint32_t a = drawColor.a;
+    const uint32_t r = drawColor.r;
+    const uint32_t g = drawColor.g;
+    const uint32_t b = drawColor.b;
+    for (uint32_t i = 0; i < texture.pixelCount; ++i) {
+        const uint32_t texel = from[i];
+        to[i] = (((texel >> 24) * a) >> 8) << 24 | ModulateColor(texel, r, g, b);
+    }
+    copy = texture;
+    copy.texels = to;
+    return &copy;
+}
 
 bool DrawPointSampledRows(int formatCode, const FillTexture& texture, const FillColor& color,
                           void* firstPixel, int pitch, int64_t count, int64_t rows, uint32_t column,

@@ -14,6 +14,17 @@
 
 namespace Lume {
 
+// The point-sampled fill with alpha and a draw colour (entry 26) lays a texel as the plain fill
+// with alpha (entry 24) lays the texel the draw colour makes of it: its colour modulated, its
+// alpha scaled by the draw colour's. Scaled by an alpha of at most 256 a texel's alpha never
+// grows, so the scaled alpha's test alone tells which pixels are left alone, as the two tests of
+// entry 26 do. A triangle that covers many pixels for each texel (a small sprite drawn large)
+// draws faster from such a tinted copy, made once, than by tinting every pixel's texel.
+// Returns the copy's description (its texels valid until the thread's next call), or nullptr
+// where the triangle is better drawn from the texture itself.
+const FillTexture* TintedCopy(const FillVertex* vertices, const FillTexture& texture, const Modulation& drawColor,
+                              FillTexture& copy);
+
 template <class Format, int kEntry, bool kSpans>
 void TexturedFill(FillVertex* vertices, void* pixels, int pitch, const FillTexture* texture,
                   const FillColor* color)
@@ -32,6 +43,16 @@ void TexturedFill(FillVertex* vertices, void* pixels, int pitch, const FillTextu
                      static_cast<uint32_t>(color->green), static_cast<uint32_t>(color->blue)};
     }
     if constexpr (kSpans) {
+        if constexpr (kEntry == (kFillTextured | kFillAlpha | kFillGlobalColor)) {
+            FillTexture copy;
+            if (const FillTexture* tinted = TintedCopy(vertices, *texture, drawColor, copy)) {
+                const SpanContext context{tinted, {}};
+                const SpanDrawer<Pixel> drawer{
+                    SpanRoutine(TriangleFillBlock(Format::kCode) + (kFillTextured | kFillAlpha)), context};
+                WalkTriangle<Pixel, kFirstField, kFieldCount>(vertices, pixels, pitch, drawer);
+                return;
+            }
+        }
         const SpanContext context{texture, drawColor};
         const SpanDrawer<Pixel> drawer{SpanRoutine(TriangleFillBlock(Format::kCode) + kEntry), context};
         WalkTriangle<Pixel, kFirstField, kFieldCount>(vertices, pixels, pitch, drawer);

@@ -922,6 +922,160 @@ TEST_F(FillSpansTest, FilteredSpansDrawTheirLastPixelsLikeTheScalarPixel)
         GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
 }
 
+// The last pixels of a whole-pixel span with alpha that lie in one texture row (fewer than a
+// vector, after whole vectors or alone) are read from that row with one load, where the vector
+// that load reads lies inside the texture, else texel by texel. Against the scalar operation on a
+// table of formats and entries (plain, draw colour, vertex colour), lengths from one pixel to two
+// vectors and a tail, column steps from a whole texel to a picture drawn many times its size and
+// none (and, read texel by texel, more than a texel and backwards), v level, leaning a hair or
+// crossing rows, and spans in the middle of the texture, ending on or just
+// before its last texel (where the load would reach past it), on its last row, and starting off
+// its left edge.
+TEST_F(FillSpansTest, WholePixelSpansDrawTheirLastPixelsLikeTheScalarPixel)
+{
+    using Span = void (*)(void*, int64_t, const uint32_t*, const uint32_t*, const SpanContext&);
+    struct Entry {
+        int format;
+        int entry;
+        Span scalar;
+    };
+    static constexpr Entry kEntries[] = {{kPixelFormat8888, 24, &ScalarSpan<Format8888, 24>},
+                                         {kPixelFormat8888, 26, &ScalarSpan<Format8888, 26>},
+                                         {kPixelFormat888, 24, &ScalarSpan<Format888, 24>},
+                                         {kPixelFormat888, 26, &ScalarSpan<Format888, 26>},
+                                         {kPixelFormat888, 28, &ScalarSpan<Format888, 28>},
+                                         {kPixelFormat565, 26, &ScalarSpan<Format565, 26>},
+                                         {kPixelFormat555, 30, &ScalarSpan<Format555, 30>}};
+    static constexpr int32_t kColumnSteps[] = {0x10000, 0xFFFF, 0x8000, 0x1C00, 0, 0x18000, -0x8000};
+    static constexpr int32_t kRowSteps[] = {0, 1, -1, 0x2000};
+    enum Place { kMiddle, kEndsOnLastTexel, kEndsBeforeLastTexel, kLastRow, kOffLeftEdge, kPlaces };
+    constexpr int64_t kLongest = 40;
+    constexpr int kTextureWidth = 24;
+    constexpr int kTextureHeight = 4;
+    Random random(0x7A11E000u);
+    const Texture picture = RandomTexture(random, kTextureWidth, kTextureHeight);
+    const FillTexture& texture = picture.record;
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        const SpanTable* table = FastestSpanTable();
+        if (table == nullptr)
+            continue;
+        ++targetsTested;
+        for (const Entry& e : kEntries) {
+            const Span vector = (*table)[size_t(TriangleFillBlock(e.format) + e.entry)];
+            const int size = e.format == kPixelFormat565 || e.format == kPixelFormat555 ? 2 : 4;
+            const bool vertexColour = (e.entry & kFillVertexColor) != 0;
+            for (int64_t length = 1; length <= kLongest; ++length) {
+                for (const int32_t columnStep : kColumnSteps) {
+                    for (const int32_t rowStep : kRowSteps) {
+                        for (int place = 0; place < kPlaces; ++place) {
+                            const int64_t fraction = random.Below(0x10000);
+                            const int64_t reach = (int64_t{columnStep} * (length - 1) + fraction) >> 16;
+                            const int64_t last = kTextureWidth - 1;
+                            const int64_t row = place == kMiddle ? random.Below(kTextureHeight - 1) : kTextureHeight - 1;
+                            int64_t column = random.Below(4);
+                            if (place == kEndsOnLastTexel)
+                                column = last - reach;
+                            else if (place == kEndsBeforeLastTexel)
+                                column = last - reach - 1 - random.Below(3);
+                            else if (place == kOffLeftEdge)
+                                column = -1;
+                            const int64_t rowFraction = kLongest + random.Below(0x10000 - 2 * kLongest);
+                            const uint32_t u = uint32_t((column << 16) + fraction);
+                            const uint32_t v = uint32_t((row << 16) + rowFraction);
+                            std::vector<uint32_t> value = {u, v};
+                            std::vector<uint32_t> step = {uint32_t(columnStep), uint32_t(rowStep)};
+                            if (vertexColour) {
+                                value.insert(value.begin(),
+                                             {random.Alpha() << 16, 0xFF0000, 0x804000, 0x3F0000});
+                                step.insert(step.begin(), {random.Chance(50) ? 0u : 0x100u, 0, 0, 0});
+                            }
+                            SpanContext context;
+                            context.texture = &texture;
+                            context.drawColor = {random.Alpha(), 255, random.Alpha(), 200};
+                            std::vector<uint8_t> pixels(size_t(length + 2) * size_t(size));
+                            for (uint8_t& b : pixels)
+                                b = static_cast<uint8_t>(random.Next());
+                            std::vector<uint8_t> expected = pixels;
+                            vector(pixels.data() + size, length, value.data(), step.data(), context);
+                            e.scalar(expected.data() + size, length, value.data(), step.data(), context);
+                            ASSERT_EQ(pixels, expected)
+                                << "entry " << e.entry << " of format " << std::hex << e.format << std::dec
+                                << ", " << length << " pixels from column " << column << " + " << fraction
+                                << "/65536 of row " << row << ", u step " << columnStep << ", v step "
+                                << rowStep << " on " << hwy::TargetName(target);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
+// A point-sampled fill with alpha and a draw colour that covers several pixels for each texel (a
+// small sprite drawn large) draws from a copy of the texture tinted once: against the scalar
+// routine on a table of formats, textures (one texel to 8 x 8, with clear and skip-edge texels),
+// draw colours (alphas that lay nothing, at and past the skip edge, half, at and past the opaque
+// edge, full, and past a byte, where no copy is made), and triangles drawn large, unturned or
+// turned, the texture reaching past their edges or not.
+TEST_F(FillSpansTest, SpritesDrawnLargeWithADrawColourDrawLikeTheScalarRoutine)
+{
+    static constexpr int kSizes[][2] = {{1, 1}, {2, 2}, {5, 3}, {8, 8}};
+    static constexpr int32_t kAlphas[] = {0, 8, 9, 128, 240, 241, 255, 256, 300};
+    enum Shape { kUnturned, kTurned, kReachingPast, kShapes };
+    const Routines scalar = Installed(FillPath::kScalar);
+    int targetsTested = 0;
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        if (FastestSpanTable() == nullptr)
+            continue;
+        ++targetsTested;
+        const Routines vector = Installed(FillPath::kFastest);
+        Random random(0x5B1E0000u + uint32_t(targetsTested));
+        for (const int format : kFormats) {
+            const auto index = size_t(TriangleFillBlock(format) + kFillTextured + kFillAlpha + kFillGlobalColor);
+            for (const auto& size : kSizes) {
+                const Texture texture = RandomTexture(random, size[0], size[1]);
+                const int32_t width = size[0] << 16;
+                const int32_t height = size[1] << 16;
+                for (const int32_t alpha : kAlphas) {
+                    for (int shape = 0; shape < kShapes; ++shape) {
+                        const int32_t left = (1 << 16) + random.Below(0x10000);
+                        const int32_t top = random.Below(0x10000);
+                        const int32_t right = (kWidth - 2) << 16;
+                        const int32_t bottom = (kHeight - 2) << 16;
+                        const int32_t over = shape == kReachingPast ? 0x8000 : 0;
+                        FillVertex corners[4] = {{left, top, 0, 0, 0, 0, -over, -over},
+                                                 {right, top, 0, 0, 0, 0, width + over, -over},
+                                                 {left, bottom, 0, 0, 0, 0, -over, height + over},
+                                                 {right, bottom, 0, 0, 0, 0, width + over, height + over}};
+                        if (shape == kTurned) {
+                            corners[0].x += 9 << 16;
+                            corners[1].y += 7 << 16;
+                            corners[2].y -= 6 << 16;
+                            corners[3].x -= 8 << 16;
+                        }
+                        const std::vector<Triangle> triangles = {Triangle{corners[0], corners[1], corners[2]},
+                                                                 Triangle{corners[1], corners[3], corners[2]}};
+                        const FillColor color{alpha, int32_t(random.Alpha()), int32_t(random.Alpha()),
+                                              int32_t(random.Alpha())};
+                        ASSERT_TRUE(
+                            SameDrawing(random, vector[index], scalar[index], format, triangles, texture, color))
+                            << "format " << std::hex << format << std::dec << ", " << size[0] << " x " << size[1]
+                            << " texels, draw alpha " << alpha << ", shape " << shape << " on "
+                            << hwy::TargetName(target);
+                    }
+                }
+            }
+        }
+    }
+    if (targetsTested == 0)
+        GTEST_SKIP() << "this processor runs no vector instruction set the spans are built for";
+}
+
 // A filtered span whose samples all lie within a hair of texel corners (a picture drawn at its
 // size through a transform that rounds its steps a hair off a texel: u a hair under or over one a
 // pixel, v drifting) reads the one texel at each corner, weighted as the filter weighs it. Against
