@@ -165,6 +165,9 @@ void TMenuWidget::PlayClipAnimation(const std::string& name)
     clip->Show(true);
     image->SetVisible(true);
     image->PlayAnim(0);
+    // Drawn from the next frame on: a bar-wide strip of cells, widened here rather than by that
+    // frame's drawing.
+    image->PrepareToDraw();
 }
 
 void TMenuWidget::FinishModeChange()

@@ -114,6 +114,38 @@ TEST_F(MenuBarModesTest, PlayClipAnimationShowsAndRestartsOnlyAnimations)
     EXPECT_EQ(ShownModeClips(), std::vector<std::string>{"_root.ES"});
 }
 
+// A started animation is drawn from the next frame on: its palettized strip is widened when it
+// starts, not by that frame's drawing, and the bar drawn is the one the palettized strip gives.
+TEST_F(MenuBarModesTest, PlayClipAnimationWidensTheStripItStarts)
+{
+    const struct {
+        const char* path;
+        bool hidden; // the picture hidden before the start, as a finished change leaves it
+    } cases[] = {{"_root.IE", false}, {"_root.C", true}, {"_root.RC", true}, {"_root.SI", false}};
+    // The compass sways a little at each drawing: out of the pictures compared.
+    std::dynamic_pointer_cast<Clip>(Find("_root.Compass"))->Show(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::shared_ptr<TImageExRenderable> image = ImageOf(c.path);
+        ASSERT_NE(image, nullptr);
+        auto* const strip = dynamic_cast<MemoryImage*>(image->GetImage());
+        ASSERT_NE(strip, nullptr);
+        ASSERT_NE(strip->mColorTable, nullptr) << "the sample strip is palettized";
+        mBar->HideModeClips();
+        if (c.hidden)
+            image->SetVisible(false);
+        mBar->PlayClipAnimation(c.path);
+        EXPECT_EQ(strip->mColorTable, nullptr);
+        EXPECT_NE(strip->mBits, nullptr);
+        const std::unique_ptr<MemoryImage> widened = Picture();
+        // The strip palettized again (its few colours go back exactly) is widened by the drawing.
+        ASSERT_TRUE(strip->Palletize());
+        const std::unique_ptr<MemoryImage> drawn = Picture();
+        EXPECT_EQ(strip->mColorTable, nullptr);
+        EXPECT_TRUE(std::equal(widened->GetBits(), widened->GetBits() + 1024 * 768, drawn->GetBits()));
+    }
+}
+
 TEST_F(MenuBarModesTest, ChangeToTheCurrentModeAnswersAtOnce)
 {
     int done = 0;
