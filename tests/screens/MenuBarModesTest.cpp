@@ -8,6 +8,7 @@
 #include "graphics/MemoryImage.h"
 #include "platform/PngWriter.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/ImageRenderables.h"
 #include "screens/MenuBarSampleFixture.h"
 #include "support/RecordingImage.h"
 
@@ -143,6 +144,42 @@ TEST_F(MenuBarModesTest, PlayClipAnimationWidensTheStripItStarts)
         const std::unique_ptr<MemoryImage> drawn = Picture();
         EXPECT_EQ(strip->mColorTable, nullptr);
         EXPECT_TRUE(std::equal(widened->GetBits(), widened->GetBits() + 1024 * 768, drawn->GetBits()));
+    }
+}
+
+// A mode's bar shown, by a switch or by a change's step, is drawn from the next frame on: its
+// palettized picture (with clear pixels, so that each drawing reads 32-bit pixels) is widened then.
+TEST_F(MenuBarModesTest, AShownModeBarIsWidenedAheadOfItsDrawing)
+{
+    const struct {
+        int mode;
+        char letter;
+        const char* picture;
+        bool byStep;
+    } cases[] = {{1, 'E', "_root.E.Bar", false}, {2, 'S', "_root.S.Bar", false}, {0, 'I', "_root.I", false},
+                 {1, 'E', "_root.E.Bar", true},  {2, 'S', "_root.S.Bar", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const std::shared_ptr<ClipBase> clip = Find(c.picture);
+        ASSERT_TRUE(clip);
+        const auto image = std::dynamic_pointer_cast<TImageRenderable>(clip->GetContent());
+        ASSERT_TRUE(image);
+        auto* const bar = dynamic_cast<MemoryImage*>(image->GetImage());
+        ASSERT_NE(bar, nullptr);
+        mBar->SetMode(c.mode == 0 ? 1 : 0);
+        ASSERT_TRUE(bar->Palletize());
+        ASSERT_TRUE(bar->mHasAlpha || bar->mHasTrans);
+        if (c.byStep) {
+            mBar->HideModeClips();
+            mBar->RunModeStep(TMenuWidget::kModeStepShowClip, c.letter, 0);
+            EXPECT_NE(bar->mColorTable, nullptr) << "hidden by the step";
+            mBar->RunModeStep(TMenuWidget::kModeStepShowClip, c.letter, 1);
+        } else {
+            mBar->SetMode(c.mode);
+        }
+        EXPECT_TRUE(Shown(c.picture));
+        EXPECT_EQ(bar->mColorTable, nullptr);
+        EXPECT_NE(bar->mBits, nullptr);
     }
 }
 
