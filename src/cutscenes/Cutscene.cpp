@@ -288,9 +288,6 @@ void Cutscene::SetupFrame(Frame& frame)
             } else {
                 image->mFader->SetAlpha(1.0f);
             }
-            // Drawn from the next frames on unless its fade-in waits for a delay: made ready to
-            // draw here rather than by the first of those frames.
-            image->mRenderable->PrepareToDraw(d <= 0.0f);
         }
         const std::shared_ptr<Lume::TTransform>& transform = element->mTransform;
         if (transform) {

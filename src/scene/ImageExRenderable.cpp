@@ -220,9 +220,9 @@ void TImageExRenderable::DrawPart(Graphics* g, const LumeMatrix3& m, const TRect
     g->DrawImageMatrixRect(mImage, m, part, x, y);
 }
 
-void TImageExRenderable::PrepareToDraw(bool fadingIn)
+void TImageExRenderable::PrepareToDraw()
 {
-    if (!mbVisible || !mbFiltering || (!fadingIn && mFader && mFader->GetAlpha() < 0.05f))
+    if (!mbVisible || !mbFiltering || (mFader && mFader->GetAlpha() < 0.05f))
         return;
     if (auto* const memory = dynamic_cast<MemoryImage*>(mImage); memory != nullptr && memory->mColorTable)
         memory->GetBits();

@@ -73,9 +73,8 @@ public:
     // Makes now what the first draw would make on its own: a filtered draw reads the image's
     // 32-bit pixels, which a palettized memory image widens to (and keeps) on its first such draw,
     // a large picture's widening costing more than the rest of that frame. Nothing when the
-    // draw would read the colour table, or would draw nothing (hidden or faded out). fadingIn: the
-    // caller's fade brings the faded-out image in from now on, so that it is drawn all the same.
-    void PrepareToDraw(bool fadingIn = false);
+    // draw would read the colour table, or would draw nothing (hidden or faded out).
+    void PrepareToDraw();
 
     int16_t miCurrentCell = 0;
     bool mbUseBaseColor = false;

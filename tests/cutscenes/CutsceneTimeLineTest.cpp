@@ -3,7 +3,6 @@
 // frame change stops, and the skip ranges.
 #include "cutscenes/CutsceneTestSupport.h"
 
-#include "graphics/MemoryImage.h"
 #include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
 #include "scene/TextRenderables.h"
@@ -135,40 +134,6 @@ TEST_F(CutsceneTimeLineTest, PictureFadesFollowDelayTimeAndFadeTimes)
         EXPECT_NEAR(ImageAlpha(*cutscene, 0, 1), mark.second, 0.03f) << mark.steps;
         // All its times 0: shown for the whole frame, whatever its delay.
         EXPECT_FLOAT_EQ(ImageAlpha(*cutscene, 0, 2), 1.0f) << mark.steps;
-    }
-}
-
-// A frame's palettized picture is widened when the frame starts if it is drawn from then on
-// (shown at once or fading in at once), not when its fade waits for a delay.
-TEST_F(CutsceneTimeLineTest, AFramesPicturesAreWidenedWhenItStartsUnlessTheirFadeWaits)
-{
-    const struct {
-        const char* body;
-        int steps; // run before looking
-        bool widened;
-    } cases[] = {
-        {"<frame><image name=\"IMAGE_CUT_64\" fadeInTime=\"0.5\" time=\"0.5\"/></frame>", 0, true},
-        {"<frame><image name=\"IMAGE_CUT_64\" time=\"0.5\" fadeOutTime=\"0.5\"/></frame>", 0, true},
-        {"<frame><image name=\"IMAGE_CUT_64\"/></frame>", 0, true},
-        {"<frame><image name=\"IMAGE_CUT_64\" delay=\"1\"/></frame>", 0, true},
-        {"<frame><image name=\"IMAGE_CUT_64\" delay=\"1\" fadeInTime=\"0.5\"/></frame>", 0, false},
-        {"<frame><clip><image name=\"IMAGE_CUT_64\" fadeInTime=\"0.5\" time=\"1\"/></clip></frame>", 0, true},
-        // The next frame's picture, when that frame starts.
-        {"<frame time=\"1\"><image name=\"IMAGE_CUT_WHITE\"/></frame>"
-         "<frame><image name=\"IMAGE_CUT_64\" fadeInTime=\"0.5\" time=\"1\"/></frame>", 0, false},
-        {"<frame time=\"1\"><image name=\"IMAGE_CUT_WHITE\"/></frame>"
-         "<frame><image name=\"IMAGE_CUT_64\" fadeInTime=\"0.5\" time=\"1\"/></frame>", 101, true},
-    };
-    auto* const picture = dynamic_cast<MemoryImage*>(mApp.mpResourceManager->GetImage("IMAGE_CUT_64").GetImage());
-    ASSERT_NE(picture, nullptr);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
-        ASSERT_TRUE(picture->Palletize());
-        ASSERT_NE(picture->mColorTable, nullptr);
-        auto cutscene = Play(c.body);
-        Advance(*cutscene, c.steps);
-        EXPECT_EQ(picture->mColorTable == nullptr, c.widened);
-        EXPECT_EQ(picture->mBits != nullptr, c.widened);
     }
 }
 

@@ -322,8 +322,8 @@ void MakePalettized(MemoryImage& image)
     ASSERT_TRUE(image.Palletize());
 }
 
-// PrepareToDraw widens a palettized image only for a filtered draw that draws something (or will,
-// once faded in), and the picture then drawn is the one drawn without it.
+// PrepareToDraw widens a palettized image only for a filtered draw that draws something, and the
+// picture then drawn is the one drawn without it.
 TEST_F(ImageExRenderableTest, PrepareToDrawWidensOnlyForAFilteredDraw)
 {
     struct Case {
@@ -331,18 +331,14 @@ TEST_F(ImageExRenderableTest, PrepareToDrawWidensOnlyForAFilteredDraw)
         bool visible;
         bool filtering;
         float faderAlpha; // below 0: no fader
-        bool fadingIn;
         bool widened;
     };
     const Case cases[] = {
-        {"filtered", true, true, -1.0f, false, true},
-        {"filtered, fading", true, true, 0.5f, false, true},
-        {"unfiltered", true, false, -1.0f, false, false},
-        {"hidden", false, true, -1.0f, false, false},
-        {"faded out", true, true, 0.04f, false, false},
-        {"faded out, fading in", true, true, 0.0f, true, true},
-        {"hidden, fading in", false, true, 0.0f, true, false},
-        {"unfiltered, fading in", true, false, 0.0f, true, false},
+        {"filtered", true, true, -1.0f, true},
+        {"filtered, fading", true, true, 0.5f, true},
+        {"unfiltered", true, false, -1.0f, false},
+        {"hidden", false, true, -1.0f, false},
+        {"faded out", true, true, 0.04f, false},
     };
     InitSoftwareTriangleTable();
     const auto draw = [](TImageExRenderable& renderable) {
@@ -369,7 +365,7 @@ TEST_F(ImageExRenderableTest, PrepareToDrawWidensOnlyForAFilteredDraw)
             if (c.faderAlpha >= 0.0f)
                 renderable->GetFader()->SetAlpha(c.faderAlpha);
         }
-        prepared.PrepareToDraw(c.fadingIn);
+        prepared.PrepareToDraw();
         EXPECT_EQ(image.mColorTable == nullptr, c.widened);
         EXPECT_EQ(image.mBits != nullptr, c.widened);
         EXPECT_EQ(draw(prepared), draw(unprepared));
