@@ -20,7 +20,9 @@
 #include "objects/ObjectsContainer.h"
 #include "profiles/PlayerProfile.h"
 #include "scene/Command.h"
+#include "graphics/MemoryImage.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/ImageRenderables.h"
 #include "widgets/ButtonEx.h"
 
 #include <array>
@@ -324,6 +326,7 @@ void TLocationA::SetUp()
     mSky2 = scene->FindObject("_root.sky2");
 
     mMoveSky();
+    PrepareSky();
     AddCommand(Lume::BindMember(&TLocationA::mMakeBirds, this), 0.0f,
                2.0f + static_cast<float>(Lume::RandomNext() % 5));
 
@@ -931,6 +934,21 @@ void TLocationA::mMakeBirds()
     }
     Sound("SND_COMMON_BIRDS");
     AddCommand(Lume::BindMember(&TLocationA::mMakeBirds, this), 0.0f, 12.0f + float(Lume::RandomNext() % 5));
+}
+
+void TLocationA::PrepareSky()
+{
+    // The sky scrolls by half pixels from the first frame on, and a drawing between whole pixels
+    // reads 32-bit pixels: the palettized picture the two halves share is widened here rather
+    // than by that frame.
+    for (const std::shared_ptr<ClipBase>& sky : {mSky1, mSky2}) {
+        const std::shared_ptr<ClipBase> picture = sky ? sky->FindChild("Pic") : nullptr;
+        const auto image =
+            picture ? std::dynamic_pointer_cast<Lume::TImageRenderable>(picture->GetContent()) : nullptr;
+        if (auto* const memory = image ? dynamic_cast<Lume::MemoryImage*>(image->GetImage()) : nullptr;
+            memory != nullptr && memory->mColorTable)
+            memory->GetBits();
+    }
 }
 
 void TLocationA::mMoveSky()

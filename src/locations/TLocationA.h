@@ -48,6 +48,8 @@ public:
     void KeyDown(int key) override { LocationBase::KeyDown(key); }
     // The held item goes to the search's list while it runs, then the usual take.
     void OnItemTaken(bool fromContainer, bool fromScene) override;
+    // The scrolling sky's picture widened ahead of the first frame that draws it.
+    void PrepareSky();
 
     // --- Registered handlers, in registration order ---
     void mMakeBirds();

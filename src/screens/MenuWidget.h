@@ -79,6 +79,8 @@ public:
     void ChangeMode(int mode, Callback onDone) override;
     int GetMode() const override;
     void HideModeClips();
+    // The mode's bar shown, its pictures made ready for the next frame's drawing.
+    void ShowModeBar(char letter);
     // The named image renderable of the menu scene shown and its cell animation restarted.
     void PlayClipAnimation(const std::string& name);
     void FinishModeChange();

@@ -3,11 +3,14 @@
 
 #include "app/AppGlobals.h"
 #include "app/LumeAppBase.h"
+#include "clips/Clip.h"
 #include "clips/ClipBase.h"
 #include "clips/Scene.h"
 #include "game/GamesBase.h"
 #include "game/Hint.h"
+#include "graphics/MemoryImage.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/ImageRenderables.h"
 
 #include <utility>
 
@@ -39,7 +42,32 @@ std::string MenuModesClip(char first, char second = '\0')
     return path;
 }
 
+// The pictures of a shown bar clip, widened ahead of the frame that draws them: a palettized
+// picture with clear or translucent pixels is read as 32-bit pixels by each drawing, which widens
+// it on the first.
+void PrepareBarPictures(const std::shared_ptr<ClipBase>& clip)
+{
+    const auto shown = std::dynamic_pointer_cast<Clip>(clip);
+    if (!shown || !shown->IsVisible())
+        return;
+    if (const auto image = std::dynamic_pointer_cast<Lume::TImageRenderable>(shown->GetContent())) {
+        if (auto* const memory = dynamic_cast<Lume::MemoryImage*>(image->GetImage());
+            memory != nullptr && memory->mColorTable && (memory->mHasAlpha || memory->mHasTrans))
+            memory->GetBits();
+    }
+    for (int i = 0; i < shown->GetChildCount(); ++i)
+        PrepareBarPictures(shown->GetChild(i));
+}
+
 } // namespace
+
+void TMenuWidget::ShowModeBar(char letter)
+{
+    const std::string path = MenuModesClip(letter);
+    ShowClip(path, true);
+    if (mMenuScene)
+        PrepareBarPictures(mMenuScene->FindObject(path));
+}
 
 void TMenuWidget::SetTimerBarEnabled(bool enabled)
 {
@@ -57,7 +85,7 @@ void TMenuWidget::SetMode(int mode)
     mMode = mode;
     mPendingModeCallback = nullptr;
     HideModeClips();
-    ShowClip(MenuModesClip(ModeLetter(mode)), true);
+    ShowModeBar(ModeLetter(mode));
     CancelTrackedCommands();
     if (endsChange)
         ResumeTimer();
@@ -115,8 +143,10 @@ void TMenuWidget::RunModeStep(int step, int first, int second)
         HideModeClips();
         break;
     case kModeStepShowClip:
-        if (letter(first) != '\0')
-            ShowClip(MenuModesClip(letter(first)), second != 0);
+        if (letter(first) != '\0' && second != 0)
+            ShowModeBar(letter(first));
+        else if (letter(first) != '\0')
+            ShowClip(MenuModesClip(letter(first)), false);
         break;
     case kModeStepPlayChange:
         if (letter(first) != '\0' && letter(second) != '\0')
@@ -165,6 +195,9 @@ void TMenuWidget::PlayClipAnimation(const std::string& name)
     clip->Show(true);
     image->SetVisible(true);
     image->PlayAnim(0);
+    // Drawn from the next frame on: a bar-wide strip of cells, widened here rather than by that
+    // frame's drawing.
+    image->PrepareToDraw();
 }
 
 void TMenuWidget::FinishModeChange()

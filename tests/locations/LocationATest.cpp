@@ -20,9 +20,12 @@
 #include "platform/Folders.h"
 #include "profiles/PlayerProfile.h"
 #include "profiles/ProfileFiles.h"
+#include "resources/ResourceManager.h"
 #include "support/CapturedLog.h"
 #include "scene/Command.h"
+#include "graphics/MemoryImage.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/ImageRenderables.h"
 #include "widgets/ButtonEx.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +428,42 @@ TEST_F(LocationATest, TheSetUpFindsTheClipsAndMakesThePointerAndArrow)
     EXPECT_TRUE(Discovered("A"));
     DropLocation();
     SetMenuSpawner(&mSpawner);
+}
+
+// The sky scrolls between whole pixels from the first frame on: the set-up widens its palettized
+// picture, which both halves share, and leaves the picture of a sky without a colour table.
+TEST_F(LocationATest, TheSetUpWidensTheScrollingSky)
+{
+    LoadSolidImages("CampSky", {{"IMAGE_CAMP_SKY", 64, 48, 0xFF4A78A8u}});
+    auto* const picture = dynamic_cast<MemoryImage*>(mApp.mpResourceManager->GetImage("IMAGE_CAMP_SKY").GetImage());
+    ASSERT_NE(picture, nullptr);
+    for (const bool palettized : {true, false}) {
+        SCOPED_TRACE(palettized);
+        // Two colours, each half of the rows.
+        std::fill_n(picture->GetBits(), 64 * 24, 0xFF203040u);
+        picture->BitsChanged();
+        if (palettized)
+            ASSERT_TRUE(picture->Palletize());
+        const std::vector<uint32_t> pixels = [&] {
+            MemoryImage copy(*picture);
+            const uint32_t* bits = copy.GetBits();
+            return std::vector<uint32_t>(bits, bits + 64 * 48);
+        }();
+        Play(LocationAPlayer::New);
+        const std::shared_ptr<TLocationA> location = ArriveA();
+        for (const char* path : {"_root.sky1.Pic", "_root.sky2.Pic"}) {
+            SCOPED_TRACE(path);
+            const std::shared_ptr<ClipBase> clip = location->MainScene().mScene->FindObject(path);
+            ASSERT_TRUE(clip);
+            const auto sky = std::dynamic_pointer_cast<TImageRenderable>(clip->GetContent());
+            ASSERT_TRUE(sky);
+            EXPECT_EQ(sky->GetImage(), picture);
+        }
+        EXPECT_EQ(picture->mColorTable, nullptr);
+        ASSERT_NE(picture->mBits, nullptr);
+        EXPECT_EQ(std::vector<uint32_t>(picture->mBits.get(), picture->mBits.get() + 64 * 48), pixels);
+        DropLocation();
+    }
 }
 
 TEST_F(LocationATest, ANewPlayerGetsTheTutorialStartAndAReturningOneTheReplay)

@@ -8,6 +8,7 @@
 #include "graphics/MemoryImage.h"
 #include "platform/PngWriter.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/ImageRenderables.h"
 #include "screens/MenuBarSampleFixture.h"
 #include "support/RecordingImage.h"
 
@@ -112,6 +113,74 @@ TEST_F(MenuBarModesTest, PlayClipAnimationShowsAndRestartsOnlyAnimations)
     mBar->PlayClipAnimation("_root.E");
     mBar->PlayClipAnimation("_root.NoSuchClip");
     EXPECT_EQ(ShownModeClips(), std::vector<std::string>{"_root.ES"});
+}
+
+// A started animation is drawn from the next frame on: its palettized strip is widened when it
+// starts, not by that frame's drawing, and the bar drawn is the one the palettized strip gives.
+TEST_F(MenuBarModesTest, PlayClipAnimationWidensTheStripItStarts)
+{
+    const struct {
+        const char* path;
+        bool hidden; // the picture hidden before the start, as a finished change leaves it
+    } cases[] = {{"_root.IE", false}, {"_root.C", true}, {"_root.RC", true}, {"_root.SI", false}};
+    // The compass sways a little at each drawing: out of the pictures compared.
+    std::dynamic_pointer_cast<Clip>(Find("_root.Compass"))->Show(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::shared_ptr<TImageExRenderable> image = ImageOf(c.path);
+        ASSERT_NE(image, nullptr);
+        auto* const strip = dynamic_cast<MemoryImage*>(image->GetImage());
+        ASSERT_NE(strip, nullptr);
+        ASSERT_NE(strip->mColorTable, nullptr) << "the sample strip is palettized";
+        mBar->HideModeClips();
+        if (c.hidden)
+            image->SetVisible(false);
+        mBar->PlayClipAnimation(c.path);
+        EXPECT_EQ(strip->mColorTable, nullptr);
+        EXPECT_NE(strip->mBits, nullptr);
+        const std::unique_ptr<MemoryImage> widened = Picture();
+        // The strip palettized again (its few colours go back exactly) is widened by the drawing.
+        ASSERT_TRUE(strip->Palletize());
+        const std::unique_ptr<MemoryImage> drawn = Picture();
+        EXPECT_EQ(strip->mColorTable, nullptr);
+        EXPECT_TRUE(std::equal(widened->GetBits(), widened->GetBits() + 1024 * 768, drawn->GetBits()));
+    }
+}
+
+// A mode's bar shown, by a switch or by a change's step, is drawn from the next frame on: its
+// palettized picture (with clear pixels, so that each drawing reads 32-bit pixels) is widened then.
+TEST_F(MenuBarModesTest, AShownModeBarIsWidenedAheadOfItsDrawing)
+{
+    const struct {
+        int mode;
+        char letter;
+        const char* picture;
+        bool byStep;
+    } cases[] = {{1, 'E', "_root.E.Bar", false}, {2, 'S', "_root.S.Bar", false}, {0, 'I', "_root.I", false},
+                 {1, 'E', "_root.E.Bar", true},  {2, 'S', "_root.S.Bar", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const std::shared_ptr<ClipBase> clip = Find(c.picture);
+        ASSERT_TRUE(clip);
+        const auto image = std::dynamic_pointer_cast<TImageRenderable>(clip->GetContent());
+        ASSERT_TRUE(image);
+        auto* const bar = dynamic_cast<MemoryImage*>(image->GetImage());
+        ASSERT_NE(bar, nullptr);
+        mBar->SetMode(c.mode == 0 ? 1 : 0);
+        ASSERT_TRUE(bar->Palletize());
+        ASSERT_TRUE(bar->mHasAlpha || bar->mHasTrans);
+        if (c.byStep) {
+            mBar->HideModeClips();
+            mBar->RunModeStep(TMenuWidget::kModeStepShowClip, c.letter, 0);
+            EXPECT_NE(bar->mColorTable, nullptr) << "hidden by the step";
+            mBar->RunModeStep(TMenuWidget::kModeStepShowClip, c.letter, 1);
+        } else {
+            mBar->SetMode(c.mode);
+        }
+        EXPECT_TRUE(Shown(c.picture));
+        EXPECT_EQ(bar->mColorTable, nullptr);
+        EXPECT_NE(bar->mBits, nullptr);
+    }
 }
 
 TEST_F(MenuBarModesTest, ChangeToTheCurrentModeAnswersAtOnce)

@@ -345,6 +345,9 @@ void Playthrough::DrawFrame(MemoryImage& image)
         image.Create(1024, 768);
         // The game's screen picture is declared opaque, and draws by the opaque rules.
         image.SetImageMode(false, false);
+        // Create keeps and clears a buffer it already has; the first frame's is made here too,
+        // not by the first drawing into it.
+        image.GetBits();
     }
     mLastDrawBegan = monotonic();
     const auto drawStart = threadTime();
