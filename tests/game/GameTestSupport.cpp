@@ -260,7 +260,16 @@ void GameTestApp::PopScreenLater()
 void GameTestApp::RemoveScreenLater(Widget* screen)
 {
     mScreenLog.push_back("remove later");
-    mLaterCalls.push_back([this, screen] {
+    // A screen on the stack is held by a weak reference: one dropped before the call runs may
+    // have left its address to a new screen, which is not the one to remove.
+    std::weak_ptr<Widget> held;
+    for (const ScreenRef& entry : mScreens)
+        if (entry.get() == screen)
+            held = entry;
+    const bool wasHeld = !held.expired();
+    mLaterCalls.push_back([this, screen, held, wasHeld] {
+        if (wasHeld && held.expired())
+            return;
         for (auto it = mScreens.begin(); it != mScreens.end(); ++it) {
             if (it->get() != screen)
                 continue;
