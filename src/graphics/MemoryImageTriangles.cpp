@@ -20,10 +20,6 @@ bool IsWhole(float value)
     return std::floor(value) == value;
 }
 
-} // namespace
-
-namespace {
-
 // The pixels that the rasterizer covers for a strip that is the source rectangle moved by whole
 // pixels, unscaled and unturned: its edges lie half a pixel off the pixels' sample points and
 // every sample falls on a texel's centre. The covered columns run from the first sample point

@@ -161,9 +161,31 @@ template <class Format> void Place(FillBlock& block, bool spans)
         Place<Format, false>(block);
 }
 
-template <class Format> TriangleFillFunc SpanFillRoutine(bool globalColor)
+// The span routine the start-up fill puts in a format's untextured vertex-colour entry, and the
+// test of a triangle it fills with one opaque pixel value.
+struct FlatRoutines {
+    TriangleFillFunc spanFill;
+    bool (*opaquePixel)(const FillVertex* corners, uint32_t& pixel);
+};
+
+template <class Format> FlatRoutines FlatRoutinesOf(bool globalColor)
 {
-    return globalColor ? &GouraudFill<Format, true, true> : &GouraudFill<Format, false, true>;
+    return {globalColor ? &GouraudFill<Format, true, true> : &GouraudFill<Format, false, true>,
+            &FlatOpaquePixel<Format>};
+}
+
+FlatRoutines FlatRoutinesFor(int formatCode, bool globalColor)
+{
+    switch (formatCode) {
+    case kPixelFormat888:
+        return FlatRoutinesOf<Format888>(globalColor);
+    case kPixelFormat565:
+        return FlatRoutinesOf<Format565>(globalColor);
+    case kPixelFormat555:
+        return FlatRoutinesOf<Format555>(globalColor);
+    default:
+        return FlatRoutinesOf<Format8888>(globalColor);
+    }
 }
 
 uint32_t Scale(int32_t value, int32_t factor)
@@ -193,26 +215,9 @@ FlatTriangleBatch::FlatTriangleBatch(int formatCode, bool globalColor, bool bili
     const TriangleFillFunc entry =
         gTriangleFillTable[TriangleFillIndex(false, false, true, globalColor, formatCode, bilinear)].load(
             std::memory_order_relaxed);
-    TriangleFillFunc routine = nullptr;
-    switch (block) {
-    case 32:
-        routine = SpanFillRoutine<Format888>(globalColor);
-        mOpaquePixel = &FlatOpaquePixel<Format888>;
-        break;
-    case 64:
-        routine = SpanFillRoutine<Format565>(globalColor);
-        mOpaquePixel = &FlatOpaquePixel<Format565>;
-        break;
-    case 96:
-        routine = SpanFillRoutine<Format555>(globalColor);
-        mOpaquePixel = &FlatOpaquePixel<Format555>;
-        break;
-    default:
-        routine = SpanFillRoutine<Format8888>(globalColor);
-        mOpaquePixel = &FlatOpaquePixel<Format8888>;
-        break;
-    }
-    if (spans != nullptr && entry == routine)
+    const FlatRoutines routines = FlatRoutinesFor(formatCode, globalColor);
+    mOpaquePixel = routines.opaquePixel;
+    if (spans != nullptr && entry == routines.spanFill)
         mFill = spans->flatFillTriangles[static_cast<size_t>(block / kFillBlockSize)];
 }
 
