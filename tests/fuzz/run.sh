@@ -86,7 +86,9 @@ if [ "$failed" -ne 0 ]; then
     [ -f "$scratch/$target.ok" ] && continue
     echo "=== $target" >&2
     if grep -q -E '^==[0-9]+==|ERROR: libFuzzer|runtime error|deadly signal' "$scratch/$target.log"; then
-      grep -E -A40 '^==[0-9]+==|ERROR: libFuzzer|runtime error|deadly signal' "$scratch/$target.log" | head -80 >&2
+      # sed reads to the end: a reader that stopped early would end this
+      # script (pipefail) before it kept the logs.
+      grep -E -A40 '^==[0-9]+==|ERROR: libFuzzer|runtime error|deadly signal' "$scratch/$target.log" | sed -n 1,80p >&2
     else
       tail -20 "$scratch/$target.log" >&2
     fi
