@@ -151,6 +151,10 @@ public:
     virtual void HideHintAndMenu();
     // The location save; empty here.
     virtual void SaveLocation() {}
+    // True while the screen has arrived and not yet read its saved state (or
+    // set itself up without one): what it holds is not the player's, and the
+    // close road waits for it. Never here.
+    virtual bool IsAwaitingSavedState() const { return false; }
     // The application quits while this screen is on top: the destructor saves the profile.
     virtual void SetExitPending() { mExitPending = true; }
     // The concrete screen's part of a saved location; empty here.

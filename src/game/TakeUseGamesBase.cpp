@@ -181,6 +181,13 @@ void TakeUseGamesBase::ResetClassValues()
 
 // --- Screen operations ----------------------------------------------------------------
 
+void TakeUseGamesBase::AddedToManager(Lume::WidgetManager* manager)
+{
+    if (ReadsStateOnArrival())
+        mStateRead = StateRead::kAwaited;
+    GamesBase::AddedToManager(manager);
+}
+
 void TakeUseGamesBase::RemovedFromManager(Lume::WidgetManager* manager)
 {
     GamesBase::RemovedFromManager(manager);
@@ -191,6 +198,7 @@ void TakeUseGamesBase::UpdateTick()
     GamesBase::UpdateTick();
     UpdateGlimmer();
     if (mbLoadRequested) {
+        mStateRead = StateRead::kRead;
         LoadLocationState();
         mbLoadRequested = false;
         RevealScreen();
@@ -199,6 +207,15 @@ void TakeUseGamesBase::UpdateTick()
         SaveLocationState();
         mbSaveRequested = false;
     }
+}
+
+void TakeUseGamesBase::RequestLoadState()
+{
+    if (mStateRead == StateRead::kRead) {
+        Lume::LogFormat("%s: the saved state was read already - not loaded again", GetTypeName().c_str());
+        return;
+    }
+    mbLoadRequested = true;
 }
 
 void TakeUseGamesBase::Draw(Lume::Graphics* g)

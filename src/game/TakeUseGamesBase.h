@@ -136,6 +136,9 @@ public:
     static void ResetClassValues();
 
     // --- Screen operations ---
+    // GamesBase's arrival; the state is unread from here on a screen that
+    // reads it on arrival.
+    void AddedToManager(Lume::WidgetManager* manager) override;
     void RemovedFromManager(Lume::WidgetManager* manager) override;
     // GamesBase's tick, the idle glimmer, then the requested load and save (load first).
     void UpdateTick() override;
@@ -225,7 +228,10 @@ public:
     virtual void OnButtonEvent(int id) { (void)id; }
 
     // --- Requests for the next tick ---
-    void RequestLoadState() { mbLoadRequested = true; }
+    // Refused (and logged) once a load was served since the screen arrived: a
+    // state that asks for the load again (a set-up step pending in it) is read
+    // once, never in a loop.
+    void RequestLoadState();
     void RequestSaveState() { mbSaveRequested = true; }
     bool IsLoadRequested() const { return mbLoadRequested; }
     bool IsSaveStateRequested() const { return mbSaveRequested; }
@@ -234,6 +240,11 @@ public:
     // load answers true only for a loaded state and moves a damaged file aside.
     bool SaveLocationState();
     bool LoadLocationState();
+    // Whether every arrival of the screen asks for its saved state (a
+    // location's set-up does): its state is then unread from the arrival
+    // until the load is served.
+    virtual bool ReadsStateOnArrival() const { return false; }
+    bool IsAwaitingSavedState() const override { return mStateRead == StateRead::kAwaited; }
 
     // --- Sub-scenes ---
     // Up to five records; a null entry ends the list.
@@ -459,6 +470,11 @@ protected:
     bool mbHasMainHOList = false;
     bool mbLoadRequested = false;
     bool mbSaveRequested = false;
+    // Whether the state was read since the screen arrived; a screen that
+    // never marks its arrival takes every load asked of it. Not saved, and
+    // kept by Reset (the load itself resets the screen).
+    enum class StateRead : std::uint8_t { kUntracked, kAwaited, kRead };
+    StateRead mStateRead = StateRead::kUntracked;
     bool mbTrialRead = false;
     std::string msMainHOListName;
     std::shared_ptr<SubGameArray> mSubGames;

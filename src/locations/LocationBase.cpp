@@ -205,6 +205,15 @@ void LocationBase::DrawLayers(Lume::Graphics* g)
     DrawOverlays(g);
 }
 
+void LocationBase::SaveLocation()
+{
+    if (IsAwaitingSavedState()) {
+        Lume::LogFormat("%s: the saved state is not read yet - not saved", GetTypeName().c_str());
+        return;
+    }
+    SaveLocationState();
+}
+
 void LocationBase::Leave()
 {
     if (!TakeDepartureLatch("Leave"))

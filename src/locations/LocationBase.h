@@ -121,7 +121,12 @@ public:
     // StartHook, the fade, and after it the pop of this screen and the level
     // end without completion.
     void Leave() override;
-    void SaveLocation() override { SaveLocationState(); }
+    // The state file, unless the location has not read its saved state yet
+    // (IsAwaitingSavedState): what it holds then is not the player's, and the
+    // file on disk stands.
+    void SaveLocation() override;
+    // SetUp, which every arrival reaches, asks for the saved state.
+    bool ReadsStateOnArrival() const override { return true; }
     // The take-and-use load; then the shared parts' placeholders that were
     // read are bound to this location's live parts.
     void LoadState(Lume::BinaryIArchive& ar) override;

@@ -235,6 +235,69 @@ TEST_F(LocationStateTest, ARefusedStateLeavesTheSetUpAndIsMovedAside)
     }
 }
 
+// A location that has arrived and not yet read its saved state holds nothing of
+// the player's: a save asked of it then (a logout while the loading screen
+// stands over it) leaves the file as it was. Once it has read the state, or
+// set itself up without one, it saves.
+TEST_F(LocationStateTest, ALocationThatHasNotReadItsStateLeavesTheFileAsItWas)
+{
+    std::shared_ptr<TLocTest> first = PlayUntilMidway();
+    ASSERT_TRUE(first);
+    first->SaveLocation();
+    const StateBytes saved = LocationReadFile(StatePath());
+    first.reset();
+    DropLocation();
+
+    auto location = std::make_shared<TLocTest>(&mApp);
+    location->mWeakSelf = location;
+    location->SetImage(mApp.GetImage(kBlackImage));
+    mApp.PushScreen(location, false);
+    ASSERT_EQ(location->GetSetUpCount(), 0) << "the set-up waits for the next update";
+    EXPECT_TRUE(location->IsAwaitingSavedState());
+    CapturedLog log;
+    location->SaveLocation();
+    EXPECT_FALSE(log.Contains("Zapisano stan gry!"));
+    EXPECT_EQ(LocationReadFile(StatePath()), saved);
+
+    for (int step = 0; step < 200 && location->IsAwaitingSavedState(); ++step)
+        Run(1);
+    ASSERT_FALSE(location->IsAwaitingSavedState());
+    EXPECT_TRUE(location->mbKeyHung) << "the state read";
+    location->mbLampLit = true;
+    location->SaveLocation();
+    EXPECT_EQ(LocationReadFile(StatePath()), LocationStateOf(*location));
+}
+
+// A state written before its location was set up holds the set-up step still
+// pending, and the set-up asks for the load: such a file (an older version
+// wrote one on a logout during the loading screen) is read once, and the
+// location is set up anew, not loaded again and again.
+TEST_F(LocationStateTest, AStateWithItsSetUpPendingIsReadOnceNotInALoop)
+{
+    {
+        auto unread = std::make_shared<TLocTest>(&mApp);
+        unread->mWeakSelf = unread;
+        unread->SetImage(mApp.GetImage(kBlackImage));
+        mApp.PushScreen(unread, false);
+        ASSERT_EQ(unread->GetSetUpCount(), 0);
+        ASSERT_TRUE(unread->SaveLocationState());
+        DropLocation();
+    }
+
+    CapturedLog log;
+    const std::shared_ptr<TLocTest> location = ArriveTLocTest();
+    Run(300);
+    const auto loads = std::count_if(log.Lines().begin(), log.Lines().end(),
+                                     [](const std::string& line) { return line.find("Wczytano stan gry!") != std::string::npos; });
+    EXPECT_EQ(loads, 1);
+    EXPECT_EQ(location->GetSetUpCount(), 2) << "the arrival's set-up and the one the state held";
+    EXPECT_FALSE(location->IsLoadRequested());
+    // Set up anew, it plays.
+    EXPECT_TRUE(location->mDoor->Click());
+    Run(int(TLocTest::kPendingDelay * 100.0f) + 1);
+    EXPECT_EQ(location->miPendingRuns, 1);
+}
+
 // A part's kind selects which of the location's parts it draws: a kind the
 // location has no part for is a damaged file, not a part that draws nothing.
 TEST(LocationPartStateTest, AKindOutsideTheFourIsRefused)
