@@ -273,8 +273,11 @@ void GameApp::CloseRequest()
             CloseTopScreenAndQuit();
             return;
         }
+        // The quit waits here, not on the screen's own command list: a state
+        // load empties that list, and a save would write the quit into the
+        // player's state.
         const float coverTime = game->FadeIn();
-        game->QueueDelayedCall([this] { CloseTopScreenAndQuit(); }, coverTime);
+        mPendingClose = PendingClose{mScreens.back(), gGameTimeSeconds + coverTime};
         return;
     }
     if (mbCloseRetryPending)
@@ -286,6 +289,33 @@ void GameApp::CloseRequest()
             CloseRequest();
         },
         0.0f, kCloseRetryDelay);
+}
+
+void GameApp::UpdateApp()
+{
+    LumeAppBase::UpdateApp();
+    if (mPendingClose)
+        AdvancePendingClose();
+}
+
+void GameApp::AdvancePendingClose()
+{
+    const ScreenRef screen = mPendingClose->screen.lock();
+    if (!screen || mScreens.empty() || mScreens.back() != screen) {
+        // The screen went or was covered before the quit (a hand-over, a
+        // cutscene): the close is asked again of what is on top now.
+        mPendingClose.reset();
+        mbQuitting = false;
+        CloseRequest();
+        return;
+    }
+    // A location still to read its saved state quits once it has, so that
+    // its save keeps the player's state.
+    const auto* game = static_cast<const GamesBase*>(screen.get());
+    if (gGameTimeSeconds < mPendingClose->due || game->IsAwaitingSavedState())
+        return;
+    mPendingClose.reset();
+    CloseTopScreenAndQuit();
 }
 
 void GameApp::SaveForQuit()

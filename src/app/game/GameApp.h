@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,7 +74,11 @@ public:
     bool Tick() override;
     // The loading screen's drop, the deferred calls and the command list.
     void PassEnded() override;
+    // Over a game screen: its cover fades in, and the quit waits in
+    // mPendingClose for it and for the screen's saved state to be read.
     void CloseRequest() override;
+    // The application's step, then the pending close's turn.
+    void UpdateApp() override;
     // Saves the top game screen, then shuts down by hand.
     void CloseTopScreenAndQuit() override;
     // The topmost game screen saves its state (a location its state file) and
@@ -177,6 +182,15 @@ protected:
     bool mbQuitting = false;
     // A repeated close request is waiting in mCommands.
     bool mbCloseRetryPending = false;
+    // The close road's quit over a game screen, due at a game time.
+    struct PendingClose {
+        std::weak_ptr<Widget> screen;
+        float due = 0.0f;
+    };
+    std::optional<PendingClose> mPendingClose;
+    // The pending close quits once its screen is covered and holds its state;
+    // a screen no longer on top hands the close to the new top.
+    void AdvancePendingClose();
 
 private:
     std::array<char, kLogBufferSize> mLogBuffer{};

@@ -10,6 +10,8 @@
 #include "objects/NotebookInfo.h"
 #include "platform/Message.h"
 #include "profiles/ProfileFiles.h"
+#include "registry/BoundCalls.h"
+#include "registry/SavedState.h"
 #include "resources/ResourceManager.h"
 #include "screens/MenuScreen.h"
 #include "support/AppTestSupport.h"
@@ -327,6 +329,98 @@ TEST_F(GameAppTest, CloseRequestOverAGameScreenCoversSavesAndQuits)
     EXPECT_FALSE(screen->IsPaused());
     EXPECT_FALSE(screen->IsClosingScreen());
     EXPECT_EQ(screen->mLeaves, 0) << "the screen's own leave would restart the one below";
+}
+
+// A game screen whose saved state is read a while after its arrival, as a
+// location's is: the read empties its command list, as a state load does.
+class StateReadingScreen : public TestScreen {
+public:
+    using TestScreen::TestScreen;
+    bool IsAwaitingSavedState() const override { return mAwaiting; }
+    void ReadState()
+    {
+        GetCommandManager().Clear();
+        mAwaiting = false;
+    }
+    bool mAwaiting = true;
+};
+
+// A close over a screen that has not read its state yet quits once it has,
+// and saves what it read: the read may come before the cover is up (and
+// empties the screen's commands) or long after.
+TEST_F(GameAppTest, ACloseBeforeTheScreenReadItsStateQuitsOnceItHas)
+{
+    for (const int readAfterTicks : {5, 80}) {
+        SCOPED_TRACE("read after " + std::to_string(readAfterTicks) + " ticks");
+        mApp = std::make_unique<StackGameApp>();
+        mApp->LumeAppBase::Init();
+        LoadGameTestResources(*mApp, mEnvironment.Path());
+        auto screen = std::make_shared<StateReadingScreen>(mApp.get());
+        mApp->PushScreen(screen, false);
+        mApp->TickTimes(60);
+
+        mApp->CloseRequest();
+        mApp->TickTimes(readAfterTicks);
+        EXPECT_FALSE(mApp->mbManualShutdown) << "the screen holds nothing of the player's yet";
+        EXPECT_EQ(screen->mLocationSaves, 0);
+        screen->ReadState();
+        int ticks = 0;
+        while (!mApp->mbManualShutdown && ticks < 100) {
+            mApp->Tick();
+            ++ticks;
+        }
+        EXPECT_TRUE(mApp->mbManualShutdown) << "the close was lost";
+        EXPECT_EQ(screen->mLocationSaves, 1);
+        EXPECT_TRUE(screen->IsExitPending());
+    }
+}
+
+// The close road's own step is not the screen's: a save made while the quit
+// waits for the cover writes no step of it (a step bound to no registered
+// call), and the screen's command list loses nothing the quit needs.
+TEST_F(GameAppTest, TheCloseRoadLeavesNothingInTheScreensSavedState)
+{
+    auto screen = PushGameScreen();
+    const size_t commandsBefore = screen->GetCommandManager().GetCommands().size();
+    mApp->CloseRequest();
+    const int unregistered = GetUnregisteredSaveCount();
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(SaveToBytes(bytes, "close road", [&](BinaryOArchive& ar) { screen->SaveGamesBaseState(ar); }));
+    EXPECT_EQ(GetUnregisteredSaveCount(), unregistered) << GetLastUnregisteredFunctor();
+
+    // Whatever the fade queued, emptying the list does not stop the quit.
+    EXPECT_GE(screen->GetCommandManager().GetCommands().size(), commandsBefore);
+    screen->GetCommandManager().Clear();
+    mApp->TickTimes(60);
+    EXPECT_TRUE(mApp->mbManualShutdown);
+    EXPECT_EQ(screen->mLocationSaves, 1);
+}
+
+// The screen a close began over leaves the top before the quit (a hand-over to
+// the next location, a screen pushed over it): the close goes to the new top
+// and quits there.
+TEST_F(GameAppTest, ACloseWhoseScreenLeavesTheTopQuitsOverTheNewTop)
+{
+    for (const bool removeFirst : {false, true}) {
+        SCOPED_TRACE(removeFirst ? "first screen removed" : "first screen covered");
+        mApp = std::make_unique<StackGameApp>();
+        mApp->LumeAppBase::Init();
+        LoadGameTestResources(*mApp, mEnvironment.Path());
+        auto first = PushGameScreen();
+        mApp->CloseRequest();
+        auto next = std::make_shared<TestScreen>(mApp.get());
+        mApp->PushScreen(next, false);
+        if (removeFirst)
+            mApp->RemoveScreen(first.get());
+        int ticks = 0;
+        while (!mApp->mbManualShutdown && ticks < 200) {
+            mApp->Tick();
+            ++ticks;
+        }
+        EXPECT_TRUE(mApp->mbManualShutdown) << "the close was lost with its screen";
+        EXPECT_EQ(next->mLocationSaves, 1);
+        EXPECT_TRUE(next->IsExitPending());
+    }
 }
 
 TEST_F(GameAppTest, CloseRequestOverTheMainMenuRunsItsQuitAction)
