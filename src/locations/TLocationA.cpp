@@ -64,6 +64,8 @@ LUME_REGISTER_HANDLER(TLocationA, mMakeAnimalSound)
 LUME_REGISTER_HANDLER(TLocationA, mMakeTreesSound)
 LUME_REGISTER_HANDLER(TLocationA, mSpawnKey)
 LUME_REGISTER_HANDLER(TLocationA, mEnterHoScene)
+LUME_REGISTER_HANDLER(TLocationA, TutorialStep1)
+LUME_REGISTER_HANDLER(TLocationA, TutorialStep3)
 
 LUME_REGISTER_LOCATION(TLocationA)
 

@@ -98,6 +98,10 @@ public:
     void EnterHoSearch();
     // The hidden-object scene entered after the fade, a saved step.
     void mEnterHoScene();
+    // The tutorial: the chest, then the excavations, then the camp opens. The
+    // first and third steps wait in timed commands, which a save keeps.
+    void TutorialStep1();
+    void TutorialStep3();
 
     // A message box closed: the first one starts the tutorial 0.5 s later.
     void OnMessageClosed() override;
@@ -211,10 +215,8 @@ protected:
     void UpdateLocation() override;
 
 private:
-    // The tutorial: the chest, then the excavations, then the camp opens.
-    void TutorialStep1();
+    // The tutorial's steps that the arrow's button runs.
     void TutorialStep2();
-    void TutorialStep3();
     void TutorialStep4();
     // The arrow at the object; the stored step runs when its button is pressed.
     void PointAt(const std::shared_ptr<ActiveObject>& object);

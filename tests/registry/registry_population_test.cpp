@@ -59,6 +59,8 @@ const std::map<std::string, std::string> kAdditions = {
     {"GamesBase::mMenuModeStep", "the menu bar's mode change steps and the hole highlight's sound"},
     {"GamesBase::mMenuNotesStep", "the notebook icon's timed steps on the menu bar (opening, closing, the flight's end)"},
     {"TLocationA::mEnterHoScene", "A's hidden-object scene entered after the fade"},
+    {"TLocationA::TutorialStep1", "A's tutorial started after its delay (after a load, or once the first message closes)"},
+    {"TLocationA::TutorialStep3", "A's tutorial's second hint after its pause"},
     {"TLocationB::mEnterHoScene", "B's hidden-object scene entered after the fade"},
     {"TLocationI::mEnterStalsHO", "I's stalactites scene entered after the fade"},
     {"TLocationI::mEnterIslandsHO", "I's islands scene entered after the fade"},
