@@ -30,8 +30,12 @@
 #include "resources/ResourceGroups.h"
 #include "resources/ResourceManager.h"
 #include "scene/ParticleSystem.h"
+#include "game/QuestionScreen.h"
 #include "screens/MenuScreen.h"
 #include "screens/MenuWidget.h"
+#include "screens/NotebookScreen.h"
+#include "screens/SettingsDialog.h"
+#include "screens/TrophyRoom.h"
 #include "support/ForwardingSoundManager.h"
 #include "widgets/ButtonEx.h"
 #include "widgets/EditWidget.h"
@@ -1193,6 +1197,163 @@ void Playthrough::WaitForStandingButton(const ButtonEx& button, const std::strin
         5000, "the " + what + " to stand still", true);
 }
 
+TMenuWidget& Playthrough::Bar() const
+{
+    GamesBase* game = TopGameScreen();
+    auto* bar = game != nullptr ? dynamic_cast<TMenuWidget*>(game->GetMenu().get()) : nullptr;
+    if (bar == nullptr)
+        throw PlaythroughError("the top screen " + TopScreenName() + " has no bar");
+    return *bar;
+}
+
+bool Playthrough::TakesClick(const Widget& widget) const
+{
+    const ScreenPoint at = WidgetCentre(widget);
+    return mApp->mpWidgetManager->GetWidgetAt(at.x, at.y) == &widget;
+}
+
+void Playthrough::ClickWhenItTakesClicks(const Widget& widget, int limitMs, const std::string& what)
+{
+    const ScreenPoint at = WidgetCentre(widget);
+    PointAt(at.x, at.y);
+    WaitUntil([this, &widget] { return TakesClick(widget); }, limitMs, what + " to take a click", true);
+    ClickAt(at.x, at.y);
+}
+
+void Playthrough::WaitForScreenBack(const GamesBase* screen, int limitMs, const std::string& what)
+{
+    WaitUntil([this, screen] { return TopGameScreen() == screen && IsReadyForInput(); }, limitMs, what, true);
+}
+
+void Playthrough::CloseWindow(int limitMs)
+{
+    if (!mApp)
+        throw PlaythroughError("no application runs to close");
+    mApp->Window().InjectMessage(Message{WM_CLOSE, 0, 0});
+    WaitUntil([this] { return bool(mApp->mbShutdown); }, limitMs, "the application to close by its window");
+    Stop();
+}
+
+int Playthrough::HoverBarButtons()
+{
+    const std::vector<TMenuWidget::ButtonRef> buttons = Bar().GetButtons();
+    if (buttons.empty())
+        throw PlaythroughError("the bar of " + TopScreenName() + " has no buttons yet");
+    // The positions first: a hover may change the bar, never where its buttons stand.
+    std::vector<ScreenPoint> points;
+    for (const TMenuWidget::ButtonRef& button : buttons)
+        points.push_back(WidgetCentre(*button));
+    for (const ScreenPoint& at : points) {
+        PointAt(at.x, at.y);
+        Wait(200, true);
+    }
+    return int(points.size());
+}
+
+void Playthrough::OpenAndCloseNotebook(int limitMs)
+{
+    GamesBase* const screen = TopGameScreen();
+    WaitForScreenBack(screen, limitMs, "the screen to take input before the notebook");
+    const std::shared_ptr<ButtonEx> note = Bar().GetNoteButton();
+    if (!note)
+        throw PlaythroughError("the bar has no notebook button");
+    ClickWhenItTakesClicks(*note, limitMs, "the notebook button");
+    WaitUntil([this] { return TopScreenName() == "NotebookScreen"; }, limitMs, "the notebook", true);
+    auto* notebook = static_cast<NotebookScreen*>(TopGameScreen());
+    // A first opening walks through its tutorial's boxes before the exit takes clicks.
+    const int most = limitMs / kStepMs;
+    for (int step = 0;; ++step) {
+        if (TopGameScreen() != notebook)
+            throw PlaythroughError("the notebook left before its exit was clicked");
+        const std::shared_ptr<ActiveObject>& exit = notebook->GetExit2();
+        if (exit && exit->GetButton() && TakesClick(*exit->GetButton()) && !BoxClosePoint(*notebook))
+            break;
+        if (step > most)
+            throw PlaythroughError("waited " + std::to_string(limitMs) + " ms for the notebook's exit");
+        if (BoxClosePoint(*notebook) && IsReadyForInput())
+            CloseBox();
+        else
+            Wait(kStepMs, true);
+    }
+    ClickWhenItTakesClicks(*notebook->GetExit2()->GetButton(), limitMs, "the notebook's exit");
+    WaitForScreenBack(screen, limitMs, "the screen back from the notebook");
+}
+
+void Playthrough::OpenAndClosePauseMenu(int limitMs)
+{
+    GamesBase* const screen = TopGameScreen();
+    WaitForScreenBack(screen, limitMs, "the screen to take input before the pause menu");
+    TMenuWidget& bar = Bar();
+    ClickWhenItTakesClicks(*bar.GetPauseMenuButton(), limitMs, "the pause menu button");
+    if (!bar.IsMenuOpen())
+        throw PlaythroughError("the pause menu did not open");
+    ClickWhenItTakesClicks(*bar.GetContinueButton(), limitMs, "the pause menu's continue");
+    WaitUntil([&bar] { return !bar.IsMenuOpen(); }, limitMs, "the pause menu to close", true);
+    WaitForScreenBack(screen, limitMs, "the screen back from the pause menu");
+}
+
+int Playthrough::ClickBarButtons(int limitMs)
+{
+    GamesBase* const screen = TopGameScreen();
+    WaitForScreenBack(screen, limitMs, "the screen to take input before the bar's buttons");
+    TMenuWidget& bar = Bar();
+    int clicked = 0;
+    const auto takes = [this](const TMenuWidget::ButtonRef& button) { return button && TakesClick(*button); };
+    if (takes(bar.GetNoteButton())) {
+        OpenAndCloseNotebook(limitMs);
+        ++clicked;
+    }
+    if (takes(bar.GetTrophiesButton())) {
+        ClickWhenItTakesClicks(*bar.GetTrophiesButton(), limitMs, "the trophies button");
+        WaitUntil([this] { return TopScreenName() == "TTrophyRoom"; }, limitMs, "the trophy room", true);
+        auto* room = static_cast<TTrophyRoom*>(TopGameScreen());
+        if (!room->GetExitButton())
+            throw PlaythroughError("the trophy room has no exit");
+        ClickWhenItTakesClicks(*room->GetExitButton(), limitMs, "the trophy room's exit");
+        WaitForScreenBack(screen, limitMs, "the screen back from the trophy room");
+        ++clicked;
+    }
+    if (takes(bar.GetHintButton())) {
+        ClickWhenItTakesClicks(*bar.GetHintButton(), limitMs, "the hint button");
+        Wait(500, true);
+        WaitForScreenBack(screen, limitMs, "the screen after the hint");
+        ++clicked;
+    }
+    if (takes(bar.GetQuestionButton())) {
+        ClickWhenItTakesClicks(*bar.GetQuestionButton(), limitMs, "the question button");
+        Wait(500, true);
+        // The question's page goes at a click anywhere.
+        if (bar.IsQuestionScreenVisible()) {
+            ClickAt(512, 384);
+            WaitUntil([&bar] { return !bar.IsQuestionScreenVisible(); }, limitMs, "the question's page to go",
+                      true);
+        }
+        WaitForScreenBack(screen, limitMs, "the screen after the question");
+        ++clicked;
+    }
+    if (takes(bar.GetPauseMenuButton())) {
+        // The settings, closed by their exit.
+        ClickWhenItTakesClicks(*bar.GetPauseMenuButton(), limitMs, "the pause menu button");
+        ClickWhenItTakesClicks(*bar.GetSettingsButton(), limitMs, "the pause menu's settings");
+        const auto* settings = dynamic_cast<const SettingsDialog*>(bar.GetSettingsDialog().get());
+        if (settings == nullptr || !settings->mVisible || !settings->GetExitButton())
+            throw PlaythroughError("the pause menu's settings did not open");
+        ClickWhenItTakesClicks(*settings->GetExitButton(), limitMs, "the settings' exit");
+        WaitUntil([&bar] { return !bar.IsMenuOpen(); }, limitMs, "the settings to close", true);
+        WaitForScreenBack(screen, limitMs, "the screen back from the settings");
+        // The leave question, answered NO.
+        ClickWhenItTakesClicks(*bar.GetPauseMenuButton(), limitMs, "the pause menu button");
+        ClickWhenItTakesClicks(*bar.GetExitButton(), limitMs, "the pause menu's exit");
+        ClickWhenItTakesClicks(*bar.GetNoButton(), limitMs, "the leave question's NO");
+        WaitUntil([&bar] { return !bar.IsMenuOpen(); }, limitMs, "the leave question to close", true);
+        WaitForScreenBack(screen, limitMs, "the screen back from the leave question");
+        // The continue.
+        OpenAndClosePauseMenu(limitMs);
+        clicked += 5;
+    }
+    return clicked;
+}
+
 void Playthrough::Play()
 {
     auto* menu = dynamic_cast<TMenuScreen*>(TopGameScreen());
@@ -1329,6 +1490,16 @@ void Playthrough::RunStep(const std::vector<std::string>& words, const std::stri
         Quit();
     else if (verb == "cross-to")
         HandOverTo(argument());
+    else if (verb == "close-window")
+        CloseWindow();
+    else if (verb == "hover-bar")
+        HoverBarButtons();
+    else if (verb == "click-bar")
+        ClickBarButtons();
+    else if (verb == "notebook")
+        OpenAndCloseNotebook();
+    else if (verb == "pause-menu")
+        OpenAndClosePauseMenu();
     else if (verb == "trophy") {
         // trophy LIMIT [NAME]: a trophy the profile won before brings no pop-up.
         if (words.size() < 3 || !TrophyWonBefore(words[2]))

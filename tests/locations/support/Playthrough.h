@@ -255,6 +255,28 @@ public:
     // SIGTERM sent to the process, as a desktop logout does; steps until the
     // application has shut down (fails after limitMs), then ends it.
     void Terminate(int limitMs = 5000);
+    // The window's close button, through the window's queue as the window
+    // system reports it; steps until the application has shut down by itself
+    // (fails after limitMs), then ends it.
+    void CloseWindow(int limitMs = 10000);
+    // The pointer brought over each button of the top game screen's bar in
+    // the bar's order (GetButtons), resting there a moment as a hand does,
+    // whether the button shows or not; the buttons passed over.
+    int HoverBarButtons();
+    // The bar's notebook button clicked once it takes a click, the notebook's
+    // tutorial boxes of a first opening closed, and its exit clicked: steps
+    // until the screen that opened it is on top and takes input again.
+    void OpenAndCloseNotebook(int limitMs = 10000);
+    // The bar's pause-menu button clicked, then the menu's continue: steps
+    // until the menu is closed and the screen takes input again.
+    void OpenAndClosePauseMenu(int limitMs = 10000);
+    // Every button of the bar that takes a click where it stands clicked in
+    // turn, as a player tries each, and what it opens left again: the
+    // notebook and the trophy room by their exits, the hint, the question,
+    // and the pause menu with its settings (closed by their exit), its leave
+    // question (answered NO) and its continue. The leave question's YES is
+    // left alone: it leaves the location. The buttons clicked.
+    int ClickBarButtons(int limitMs = 10000);
     // The screens drawn into <outputFolder>/<name>.png; its path. The frame's
     // CRC into crc when given.
     std::filesystem::path Screenshot(const std::string& name);
@@ -319,6 +341,9 @@ public:
     //                                    end, as a search's end brings the location back)
     //   screenshot NAME                  <output folder>/NAME.png
     //   new-profile NAME | play | quit   the main menu's name entry | Play | Quit, YES
+    //   close-window                     CloseWindow()
+    //   hover-bar | click-bar            HoverBarButtons() | ClickBarButtons()
+    //   notebook | pause-menu            OpenAndCloseNotebook() | OpenAndClosePauseMenu()
     //   cross-to CLASS                   HandOverTo(CLASS)
     //   script FILE                      the steps of FILE (beside this file), then on here
     void RunScript(const std::filesystem::path& file);
@@ -425,6 +450,15 @@ private:
     bool RetakeHeldAfterTrophyPopUp();
     // A menu button clicked once it takes clicks and its panel stands still.
     void ClickStandingButton(const Lume::ButtonEx& button, const std::string& what);
+    // The bar of the top game screen; fails without one.
+    TMenuWidget& Bar() const;
+    // Whether a click at the widget's centre reaches it (shown or hit while
+    // hidden, and under nothing that takes the click first).
+    bool TakesClick(const Widget& widget) const;
+    // Steps (drawn) until the widget takes a click at its centre, then the click.
+    void ClickWhenItTakesClicks(const Widget& widget, int limitMs, const std::string& what);
+    // Steps (drawn) until the game screen is on top again and takes input.
+    void WaitForScreenBack(const GamesBase* screen, int limitMs, const std::string& what);
     // The screens drawn onto image, the frame's CRC noted.
     void DrawFrame(MemoryImage& image);
     MemoryImage& Frame();
