@@ -1225,6 +1225,15 @@ void Playthrough::WaitForScreenBack(const GamesBase* screen, int limitMs, const 
     WaitUntil([this, screen] { return TopGameScreen() == screen && IsReadyForInput(); }, limitMs, what, true);
 }
 
+void Playthrough::CloseBoxThatCame(int limitMs)
+{
+    GamesBase* const screen = TopGameScreen();
+    for (int box = 0; box < 5 && screen != nullptr && BoxClosePoint(*screen); ++box) {
+        CloseBox();
+        WaitForScreenBack(screen, limitMs, "the screen back after its box");
+    }
+}
+
 void Playthrough::CloseWindow(int limitMs)
 {
     if (!mApp)
@@ -1317,6 +1326,7 @@ int Playthrough::ClickBarButtons(int limitMs)
         ClickWhenItTakesClicks(*bar.GetHintButton(), limitMs, "the hint button");
         Wait(500, true);
         WaitForScreenBack(screen, limitMs, "the screen after the hint");
+        CloseBoxThatCame(limitMs);
         ++clicked;
     }
     if (takes(bar.GetQuestionButton())) {
@@ -1329,6 +1339,8 @@ int Playthrough::ClickBarButtons(int limitMs)
                       true);
         }
         WaitForScreenBack(screen, limitMs, "the screen after the question");
+        // Without a page of its own the question's answer is the step's message.
+        CloseBoxThatCame(limitMs);
         ++clicked;
     }
     if (takes(bar.GetPauseMenuButton())) {

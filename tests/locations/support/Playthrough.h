@@ -272,10 +272,11 @@ public:
     void OpenAndClosePauseMenu(int limitMs = 10000);
     // Every button of the bar that takes a click where it stands clicked in
     // turn, as a player tries each, and what it opens left again: the
-    // notebook and the trophy room by their exits, the hint, the question,
-    // and the pause menu with its settings (closed by their exit), its leave
-    // question (answered NO) and its continue. The leave question's YES is
-    // left alone: it leaves the location. The buttons clicked.
+    // notebook and the trophy room by their exits, the hint and the question
+    // (with the boxes they bring up), and the pause menu with its settings
+    // (closed by their exit), its leave question (answered NO) and its
+    // continue. The leave question's YES is left alone: it leaves the
+    // location. The buttons clicked.
     int ClickBarButtons(int limitMs = 10000);
     // The screens drawn into <outputFolder>/<name>.png; its path. The frame's
     // CRC into crc when given.
@@ -457,6 +458,8 @@ private:
     bool TakesClick(const Widget& widget) const;
     // Steps (drawn) until the widget takes a click at its centre, then the click.
     void ClickWhenItTakesClicks(const Widget& widget, int limitMs, const std::string& what);
+    // The boxes a step brought up on the top game screen closed, if any.
+    void CloseBoxThatCame(int limitMs);
     // Steps (drawn) until the game screen is on top again and takes input.
     void WaitForScreenBack(const GamesBase* screen, int limitMs, const std::string& what);
     // The screens drawn onto image, the frame's CRC noted.
