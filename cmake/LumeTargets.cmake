@@ -234,7 +234,8 @@ set(LUME_SPLIT_TESTS minigame_frame_tests=4 showcase_tests=3 game_take_use_tests
 # process start is nothing beside a case. LUME_SLOW_CASES gives the longest
 # cases' seconds in a CI run, so that they start first.
 set(LUME_EACH_CASE_TESTS locations_playthrough_tests location_h_playthrough_tests location_l_playthrough_tests
-    location_e_playthrough_tests location_k_playthrough_tests location_i_playthrough_tests)
+    location_e_playthrough_tests location_k_playthrough_tests location_i_playthrough_tests
+    location_road_playthrough_tests)
 set(LUME_SLOW_CASES
     LocationIPlaythroughTest.TheCavesGamesSearchesBridgeAndRaftLeadThroughTheGateToJ=236
     LocationBPlaythroughTest.TheEntrancePuzzleTheSearchAndTheSlidersLeadToTheMemoryBoard=181
