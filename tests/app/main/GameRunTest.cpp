@@ -240,17 +240,92 @@ TEST(GameRunTest, SigtermInALocationKeepsItsStateForTheNextStart)
     EXPECT_NE(profileAfter.find("<msCurLocation>TLocationA</msCurLocation>"), std::string::npos)
         << profileAfter;
 
-    // The next start: Play goes to the camp, from its saved state, without the cutscene.
+    // The next starts, on copies of these player folders and side by side.
     fs::rename(saves / "LogFile.txt", run.Folder() / "first-log.txt");
-    run.Start();
-    ASSERT_TRUE(logged(kMenuShownLine, 180s)) << ReadText(run.Folder() / "output.txt");
-    ASSERT_TRUE(ClickPlay(run)) << ReadText(saves / "LogFile.txt");
-    ASSERT_TRUE(logged("Wczytano stan gry!", 120s)) << ReadText(saves / "LogFile.txt");
-    ASSERT_TRUE(RunsOnFor(run, 2s));
-    run.Terminate();
-    WaitForTheEnd(run);
-    EXPECT_EQ(run.Outcome().status, 0) << run.Outcome().AllText();
-    EXPECT_EQ(run.Outcome().log.find("AddedToManager - Cutscene"), std::string::npos) << run.Outcome().log;
+    const std::string saved = ReadText(state);
+    GameRun logout("location-logout");
+    GameRun close("location-close");
+    for (GameRun* copy : {&logout, &close}) {
+        copy->CopySampleData();
+        copy->mUntil = GameRun::Until::Driven;
+        for (const char* folder : {"home", "config"})
+            fs::copy(run.Folder() / folder, copy->Folder() / folder,
+                     fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    const auto continued = [](GameRun& game) {
+        game.Start();
+        return game.WaitFor([&] { return game.Logged(kMenuShownLine); }, 180s) && RunsOnFor(game, 5s) &&
+               ClickPlay(game);
+    };
+    const auto log = [](GameRun& game) { return ReadText(game.AppDataFolder() / "LogFile.txt"); };
+    std::vector<std::thread> roads;
+    // Play goes to the camp, from its saved state, without the cutscene; the
+    // pointer then passes along the whole bar (a load replaces the bar, whose
+    // old buttons once stayed in the window and called into it).
+    roads.emplace_back([&] {
+        ASSERT_TRUE(continued(run)) << log(run);
+        ASSERT_TRUE(run.WaitFor([&] { return run.Logged("Wczytano stan gry!"); }, 120s)) << log(run);
+        ASSERT_TRUE(RunsOnFor(run, 3s));
+        for (int x = 16; x < 1024; x += 24)
+            run.Send("move " + std::to_string(x) + " 728");
+        ASSERT_TRUE(RunsOnFor(run, 3s)) << run.Outcome().AllText();
+        run.Terminate();
+        WaitForTheEnd(run);
+    });
+    // SIGTERM as the camp enters the window, before it has read its state:
+    // the state file stays as it was, and the next start reads it once.
+    roads.emplace_back([&] {
+        ASSERT_TRUE(continued(logout)) << log(logout);
+        ASSERT_TRUE(logout.WaitFor([&] { return logout.Logged("AddedToManager - TLocationA"); }, 120s))
+            << log(logout);
+        logout.Terminate();
+        WaitForTheEnd(logout);
+        EXPECT_EQ(logout.Outcome().status, 0) << logout.Outcome().AllText();
+        EXPECT_FALSE(HasSanitizerReport(logout.Outcome().output)) << logout.Outcome().output;
+        EXPECT_EQ(ReadText(logout.AppDataFolder() / "Profile_01.locsave"), saved) << "the state file stands";
+        fs::rename(logout.AppDataFolder() / "LogFile.txt", logout.Folder() / "ended-log.txt");
+        logout.mUntil = GameRun::Until::Driven;
+        ASSERT_TRUE(continued(logout)) << log(logout);
+        ASSERT_TRUE(logout.WaitFor([&] { return logout.Logged("Wczytano stan gry!"); }, 120s)) << log(logout);
+        ASSERT_TRUE(RunsOnFor(logout, 3s));
+        logout.Terminate();
+        WaitForTheEnd(logout);
+    });
+    // The window closed a moment after Play, while the camp loads: the game
+    // waits for the state, saves it as read and ends by itself.
+    roads.emplace_back([&] {
+        close.Start();
+        ASSERT_TRUE(close.WaitFor([&] { return close.Logged(kMenuShownLine); }, 180s)) << log(close);
+        ASSERT_TRUE(RunsOnFor(close, 5s));
+        ASSERT_TRUE(ClickPlay(close)) << log(close);
+        std::this_thread::sleep_for(100ms);
+        close.Close();
+        WaitForTheEnd(close);
+        EXPECT_EQ(close.Outcome().status, 0) << close.Outcome().AllText();
+        EXPECT_FALSE(HasSanitizerReport(close.Outcome().output)) << close.Outcome().output;
+        EXPECT_NE(close.Outcome().log.find("Wczytano stan gry!"), std::string::npos) << close.Outcome().log;
+        EXPECT_EQ(close.Outcome().log.find("Saving boost::function failed"), std::string::npos)
+            << close.Outcome().log;
+        const std::string closed = ReadText(close.AppDataFolder() / "Profile_01.locsave");
+        EXPECT_NE(closed.find("TLocationA"), std::string::npos);
+        EXPECT_GE(closed.size(), saved.size() * 9 / 10) << "the state as read, not an unread camp's";
+    });
+    for (std::thread& road : roads)
+        road.join();
+    for (GameRun* game : {&run, &logout}) {
+        SCOPED_TRACE(game->Folder().string());
+        EXPECT_EQ(game->Outcome().status, 0) << game->Outcome().AllText();
+        EXPECT_FALSE(HasSanitizerReport(game->Outcome().output)) << game->Outcome().output;
+        EXPECT_EQ(game->Outcome().log.find("AddedToManager - Cutscene"), std::string::npos) << game->Outcome().log;
+        EXPECT_EQ(game->Outcome().log.find("Saving boost::function failed"), std::string::npos);
+    }
+    // The start after the logout read the state once.
+    const std::string& again = logout.Outcome().log;
+    size_t reads = 0;
+    for (size_t at = again.find("Wczytano stan gry!"); at != std::string::npos;
+         at = again.find("Wczytano stan gry!", at + 1))
+        ++reads;
+    EXPECT_EQ(reads, 1u) << again;
 }
 
 // One fault in a copy of the sample data (or of the command line or the display),
