@@ -79,6 +79,10 @@ GamesBase::GamesBase(Lume::LumeAppBase* app) : TGameBaseWidget(app)
 
 GamesBase::~GamesBase()
 {
+    // The bar may outlive the screen (a scene's clip can hold it): it must not
+    // reach back into a screen that is gone, nor leave its widgets behind.
+    if (mMenu)
+        mMenu->Detach();
     ReleaseTrackedSounds();
     SwitchExclusiveInputOff();
     if (IsCursorPathRunning())
@@ -355,6 +359,12 @@ void GamesBase::SwitchExclusiveInputOff()
 
 void GamesBase::RespawnMenuWidget()
 {
+    // The outgoing bar takes its widgets out of the window and out of this
+    // screen, and the callbacks it handed out stop reaching it: only the new
+    // bar answers the pointer. Its steps still queued are dropped by the
+    // generation.
+    if (mMenu)
+        mMenu->Detach();
     TMenuSpawner* spawner = GetMenuSpawner();
     ++mMenuGeneration;
     mMenu = spawner != nullptr ? spawner->CreateMenu(this) : nullptr;

@@ -86,6 +86,11 @@ public:
     virtual void Refresh() {}
     virtual void DisableButtons(bool disabled) { (void)disabled; }
     virtual void RemoveButtons() {}
+    // The screen is done with this bar (it made a new one, or it is going):
+    // the bar takes back everything it gave the screen (buttons, catchers, its
+    // dialog, its queued steps), none of the callbacks it handed out reaches
+    // it any more, and it forgets the screen. Once only; later calls do nothing.
+    virtual void Detach() {}
     virtual std::shared_ptr<Lume::ButtonEx> GetQuestionButton() const { return nullptr; }
     virtual bool IsModeChanging() const { return false; }
     virtual bool IsInputBlocked() const { return false; }

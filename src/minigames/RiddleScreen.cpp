@@ -171,8 +171,13 @@ void TRiddleGame::SetUp()
     if (!mbPrepared)
         BuildQuestionTexts();
     NewRiddle(!mbPrepared);
-    if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu())
+    if (const std::shared_ptr<TMenuIntereface>& menu = GetMenu()) {
+        // The inventory panel at once, then the turn to the minigame's: a
+        // chest opened again finds its bar still in the minigame's panel,
+        // where the turn would be skipped and the check run at once.
+        menu->SetMode(0);
         menu->ChangeMode(2, [this] { CheckEndButton(); });
+    }
     ShowMajorHint(false);
     ShowRestartControl(*this);
     TutorialStep(0);

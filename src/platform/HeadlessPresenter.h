@@ -22,7 +22,8 @@ public:
     // SDL's software renderer on a surface of the desktop's size.
     std::unique_ptr<RenderDevice> CreateRenderDevice() override;
     // The window is exactly the placement's target; the frame the device drew there is
-    // kept as the last frame (copied from the software renderer's memory).
+    // kept as the last frame, read out of the device once per frame shown (the device
+    // counts the read as DeviceCall::ReadFrame).
     bool DeviceOutputSize(RenderDevice& device, const Placement& placement, int& width, int& height) override;
     bool PresentDevice(RenderDevice& device, const Placement& placement) override;
 

@@ -102,7 +102,9 @@ public:
 
     // Frames drawn on a device of this presenter: the caller draws the frame into the
     // device's window frame, an output of DeviceOutputSize, with the placement's
-    // target fitted into it (FitTarget), and PresentDevice shows it. Nothing is read back.
+    // target fitted into it (FitTarget), and PresentDevice shows it. A presenter with a
+    // screen reads nothing back; the headless one, which has none, copies each frame it
+    // shows out of the device (one read of the window frame) and keeps it as its last frame.
     virtual bool DeviceOutputSize(RenderDevice& device, const Placement& placement, int& width, int& height)
     {
         (void)placement;

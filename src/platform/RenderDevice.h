@@ -150,10 +150,14 @@ public:
 
 // Counts calls by kind and makes a chosen one fail, for tests of the headless device.
 // ReadTarget counts reads of targets, ReadFrame reads of the window frame (ReadTarget with target 0).
+// LockTexture and UnlockTexture count every lock and unlock; ReadTexture counts again the locks
+// for reading, UploadTexture the unlocks that hand texels to the device.
 enum class DeviceCall {
     CreateTexture,
     LockTexture,
+    ReadTexture,
     UnlockTexture,
+    UploadTexture,
     CreateTarget,
     SetTarget,
     SetTexture,

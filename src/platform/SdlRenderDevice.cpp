@@ -417,7 +417,7 @@ DeviceResult SdlRenderDevice::LockTexture(DeviceHandle handle, bool readOnly, ui
 {
     texels = nullptr;
     pitch = 0;
-    if (ScriptedFailure(DeviceCall::LockTexture))
+    if (ScriptedFailure(DeviceCall::LockTexture) || (readOnly && ScriptedFailure(DeviceCall::ReadTexture)))
         return mScript->failure;
     TakeLostMarks();
     Texture* texture = Find(handle);
@@ -438,10 +438,11 @@ DeviceResult SdlRenderDevice::LockTexture(DeviceHandle handle, bool readOnly, ui
 
 DeviceResult SdlRenderDevice::UnlockTexture(DeviceHandle handle)
 {
-    if (ScriptedFailure(DeviceCall::UnlockTexture))
+    Texture* texture = Find(handle);
+    const bool uploads = texture && !texture->isTarget && !texture->readOnlyLock;
+    if (ScriptedFailure(DeviceCall::UnlockTexture) || (uploads && ScriptedFailure(DeviceCall::UploadTexture)))
         return mScript->failure;
     TakeLostMarks();
-    Texture* texture = Find(handle);
     if (!texture || texture->isTarget)
         return DeviceResult::Failed;
     if (texture->readOnlyLock)

@@ -39,7 +39,7 @@ std::wstring MenuLayoutText(GamesBase* owner, const char* id)
 
 } // namespace
 
-TMenuWidget::TMenuWidget(GamesBase* owner) : mOwner(owner)
+TMenuWidget::TMenuWidget(GamesBase* owner) : mSelf(std::make_shared<TMenuWidget*>(this)), mOwner(owner)
 {
     if (mOwner != nullptr) {
         Lume::LumeAppBase* app = mOwner->AppOrGlobal();
@@ -54,6 +54,28 @@ TMenuWidget::TMenuWidget(GamesBase* owner) : mOwner(owner)
 TMenuWidget::TMenuWidget() : TMenuWidget(GamesBase::GetCurrent()) {}
 
 TMenuWidget::~TMenuWidget() = default;
+
+TMenuWidget::Callback TMenuWidget::Bound(std::function<void(TMenuWidget&)> call) const
+{
+    return [self = std::weak_ptr<TMenuWidget*>(mSelf), call = std::move(call)] {
+        if (const std::shared_ptr<TMenuWidget*> bar = self.lock())
+            call(**bar);
+    };
+}
+
+void TMenuWidget::Detach()
+{
+    if (!mSelf)
+        return;
+    // First: the leave calls the window makes as the buttons go find no bar.
+    mSelf.reset();
+    if (mOwner == nullptr)
+        return;
+    CancelTrackedCommands();
+    RemoveButtons();
+    ReleaseSettingsDialog();
+    mOwner = nullptr;
+}
 
 std::shared_ptr<TMenuIntereface> TMenuWidgetSpawner::CreateMenu(GamesBase* owner)
 {
@@ -89,11 +111,22 @@ TMenuWidget::ButtonRef TMenuWidget::MakeCatcher()
 
 void TMenuWidget::SetupButton(const std::wstring& tooltip, const ButtonRef& button)
 {
-    button->SetOnMouseEnter([this, tooltip] { ShowTooltip(tooltip); });
-    button->SetOnMouseLeave([this] { mTooltip->Hide(false); });
+    button->SetOnMouseEnter(Bound([tooltip](TMenuWidget& bar) { bar.ShowTooltip(tooltip); }));
+    button->SetOnMouseLeave(Bound([](TMenuWidget& bar) { bar.mTooltip->Hide(false); }));
     button->SetVisible(false);
     button->SetHitWhenHidden(true);
     button->mIsExclusiveHitTarget = true;
+}
+
+void TMenuWidget::ReleaseSettingsDialog()
+{
+    if (!mSettingsDialog)
+        return;
+    if (mSettingsDialog->mParent != nullptr)
+        mSettingsDialog->mParent->RemoveWidget(mSettingsDialog.get());
+    if (mOwner != nullptr)
+        std::erase(mOwner->mTrackedWidgets, mSettingsDialog.get());
+    mSettingsDialog.reset();
 }
 
 void TMenuWidget::LoadLayout()
@@ -103,12 +136,7 @@ void TMenuWidget::LoadLayout()
     // A layout made again (the owner's reset) replaces the earlier buttons,
     // which would otherwise still take clicks in the window.
     RemoveButtons();
-    if (mSettingsDialog) {
-        if (mSettingsDialog->mParent != nullptr)
-            mSettingsDialog->mParent->RemoveWidget(mSettingsDialog.get());
-        std::erase(mOwner->mTrackedWidgets, mSettingsDialog.get());
-        mSettingsDialog.reset();
-    }
+    ReleaseSettingsDialog();
 
     // 1. The scene.
     mMenuScene = Scene::Create();
@@ -122,56 +150,56 @@ void TMenuWidget::LoadLayout()
 
     // 2. The buttons.
     mNoteButton = MakeButton("IMAGE_GUI_NOTE", "IMAGE_GUI_NOTE_H", "IMAGE_GUI_NOTE_H", "_root.Note",
-                             [this] { OpenNotebook(); });
+                             Bound(&TMenuWidget::OpenNotebook));
     SetupButton(L"", mNoteButton);
-    mNoteButton->SetOnMouseLeave([this] { OnNoteMouseLeave(); });
-    mNoteButton->SetOnMouseEnter([this] { OnNoteMouseEnter(); });
+    mNoteButton->SetOnMouseLeave(Bound(&TMenuWidget::OnNoteMouseLeave));
+    mNoteButton->SetOnMouseEnter(Bound(&TMenuWidget::OnNoteMouseEnter));
 
     mTrophiesButton = MakeButton("IMAGE_GUI_HAT", "IMAGE_GUI_HAT_H", "IMAGE_GUI_HAT_H", "_root.Reset",
-                                 [this] { OpenTrophyRoom(); });
+                                 Bound(&TMenuWidget::OpenTrophyRoom));
     SetupButton(MenuLayoutText(mOwner, "COMMON_TROPHIES"), mTrophiesButton);
 
     mHintButton = MakeButton("IMAGE_GUI_COMPASS", "IMAGE_GUI_COMPASS", "IMAGE_GUI_COMPASS", "_root.Hint",
-                             [this] { OnHintClicked(); });
+                             Bound(&TMenuWidget::OnHintClicked));
     SetupButton(L"", mHintButton);
 
     mQuestionButton = MakeButton("IMAGE_GUI_QUESTION", "IMAGE_GUI_QUESTION_H", "IMAGE_GUI_QUESTION",
-                                 "_root.Question", [this] { OnQuestionClicked(); });
+                                 "_root.Question", Bound(&TMenuWidget::OnQuestionClicked));
     SetupButton(MenuLayoutText(mOwner, "COMMON_QUESTION"), mQuestionButton);
 
     mRestartButton =
         MakeButton("IMAGE_GUI_MINIGAME_END_B", "IMAGE_GUI_MINIGAME_END_BO", "IMAGE_GUI_MINIGAME_END_BP",
-                   "_root.ExMin.Button", [this] { OnRestartClicked(); });
+                   "_root.ExMin.Button", Bound(&TMenuWidget::OnRestartClicked));
     SetupButton(L"", mRestartButton);
     mRestartButton->SetHitWhenHidden(false);
 
     mEndButton =
         MakeButton("IMAGE_GUI_MINIGAME_END_B", "IMAGE_GUI_MINIGAME_END_BO", "IMAGE_GUI_MINIGAME_END_BP",
-                   "_root.MinigameEndButt.ButtonClip.Button", [this] { OnEndClicked(); });
+                   "_root.MinigameEndButt.ButtonClip.Button", Bound(&TMenuWidget::OnEndClicked));
     SetupButton(L"", mEndButton);
     mEndButton->SetHitWhenHidden(false);
     ShowClip("_root.MinigameEndButt.ButtonClip.FinishText", true);
     ShowClip("_root.MinigameEndButt.ButtonClip.SkipText", false);
 
     mPauseMenuButton = MakeButton("IMAGE_GUI_MENU_B_ON", "IMAGE_GUI_MENU_B_PRESS", "IMAGE_GUI_MENU_B",
-                                  "_root.Menu", [this] { OpenPauseMenu(); });
+                                  "_root.Menu", Bound(&TMenuWidget::OpenPauseMenu));
     SetupButton(MenuLayoutText(mOwner, "COMMON_MENU"), mPauseMenuButton);
 
     mContinueButton =
         MakeButton("IMAGE_GUI_IGM_CONTINUE", "IMAGE_GUI_IGM_CONTINUE_O", "IMAGE_GUI_IGM_CONTINUE_P",
-                   "_root.continue", [this] { SetMenuOpen(false); });
+                   "_root.continue", Bound([](TMenuWidget& bar) { bar.SetMenuOpen(false); }));
     SetupButton(L"", mContinueButton);
     mContinueButton->SetHitWhenHidden(false);
 
     mExitButton = MakeButton("IMAGE_GUI_IGM_EXIT", "IMAGE_GUI_IGM_EXIT_O", "IMAGE_GUI_IGM_EXIT_P",
-                             "_root.exit", [this] { OnExitClicked(); });
+                             "_root.exit", Bound(&TMenuWidget::OnExitClicked));
     SetupButton(L"", mExitButton);
     mExitButton->SetHitWhenHidden(false);
 
     mYesButton = MakeButton("IMAGE_MM_OK_SIGN", "IMAGE_MM_OK_SIGN_H", "IMAGE_MM_OK_SIGN_O",
                             "_root.YESNO.YES_CLIP.YesBtn", nullptr);
     mNoButton = MakeButton("IMAGE_MM_FAIL_SIGN", "IMAGE_MM_FAIL_SIGN_H", "IMAGE_MM_FAIL_SIGN_O",
-                           "_root.YESNO.NO_CLIP.NoBtn", [this] { OnNoClicked(); });
+                           "_root.YESNO.NO_CLIP.NoBtn", Bound(&TMenuWidget::OnNoClicked));
     for (const ButtonRef& button : {mYesButton, mNoButton}) {
         button->SetVisible(false);
         button->SetHitWhenHidden(false);
@@ -181,13 +209,13 @@ void TMenuWidget::LoadLayout()
 
     mSettingsButton =
         MakeButton("IMAGE_GUI_IGM_SETTINGS", "IMAGE_GUI_IGM_SETTINGS_O", "IMAGE_GUI_IGM_SETTINGS_P",
-                   "_root.settings", [this] { OnSettingsClicked(); });
+                   "_root.settings", Bound(&TMenuWidget::OnSettingsClicked));
     SetupButton(L"", mSettingsButton);
     mSettingsButton->SetHitWhenHidden(false);
 
     // 3. The settings dialog, when the game has one.
     if (const ScreenMakers::DialogMaker& maker = GetSettingsDialogMaker()) {
-        mSettingsDialog = maker([this] { SetMenuOpen(false); });
+        mSettingsDialog = maker(Bound([](TMenuWidget& bar) { bar.SetMenuOpen(false); }));
         if (mSettingsDialog) {
             if (mOwner->mWidgetManager != nullptr)
                 mOwner->AddTrackedWidget(mSettingsDialog.get(), mOwner->mWidgetManager);
@@ -198,7 +226,7 @@ void TMenuWidget::LoadLayout()
     // 4. The catchers.
     mCatcherA = MakeCatcher();
     mCatcherB = MakeCatcher();
-    mCatcherB->SetOnLeftDown([this] { OnTrophyCatcherPressed(); });
+    mCatcherB->SetOnLeftDown(Bound(&TMenuWidget::OnTrophyCatcherPressed));
     mCatcherC = MakeCatcher();
     mCatcherC->mIsExclusiveHitTarget = true;
 

@@ -19,6 +19,7 @@
 #include <boost/serialization/export.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -172,6 +173,16 @@ public:
 
     // --- Layout and drawing (MenuWidget.cpp) ---
     void LoadLayout() override;
+    // Its buttons, catchers and settings dialog leave the window and the
+    // owner, its steps queued on the owner are cancelled, its callbacks go
+    // dead and the owner is forgotten.
+    void Detach() override;
+    // A callback that runs the call on this bar until the owner lets the bar
+    // go (Detach) or the bar is destroyed, and does nothing after. Every
+    // callback the bar hands out (to its buttons and catchers, its dialog, the
+    // owner's tutorial arrow, the screens it opens) is made by it, so that
+    // nothing outliving the bar's time with its owner reaches it.
+    Callback Bound(std::function<void(TMenuWidget&)> call) const;
     // Tooltip on enter, hidden on leave; invisible, hit when hidden, exclusive input.
     void SetupButton(const std::wstring& tooltip, const ButtonRef& button);
     void DrawOverlay(Lume::Graphics* g) override;
@@ -276,6 +287,8 @@ private:
     ButtonRef MakeButton(const char* normal, const char* over, const char* down, const char* clip,
                          Callback onClick);
     ButtonRef MakeCatcher();
+    // The settings dialog out of the window and out of the owner's tracked widgets.
+    void ReleaseSettingsDialog();
     void BringToFront(Lume::Widget* widget);
     void PointsStep();
 
@@ -286,6 +299,9 @@ private:
                                            boost::serialization::base_object<TMenuIntereface>(*this));
     }
 
+    // What the callbacks of Bound hold instead of the bar: Detach and the
+    // destructor drop it, and the callbacks find nothing.
+    std::shared_ptr<TMenuWidget*> mSelf;
     std::shared_ptr<cQuestionScreen> mQuestionScreen;
     ButtonRef mTrophiesButton;
     ButtonRef mPauseMenuButton;

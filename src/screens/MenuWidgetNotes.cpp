@@ -284,8 +284,8 @@ void TMenuWidget::ShowTrophyPopup(bool show)
         mTrophyPopupShown = false;
         mOwner->ShowTutorialText(mMenuScene->GetWString("TrophyTutorial", std::wstring()), nullptr, false);
         mTrophyPopupShown = true;
-        mOwner->PointTutorialArrowAt(
-            mTrophiesButton.get(), [this] { OnTrophyTutorialDone(); }, TutorialArrow::kNoPicture);
+        mOwner->PointTutorialArrowAt(mTrophiesButton.get(), Bound(&TMenuWidget::OnTrophyTutorialDone),
+                                     TutorialArrow::kNoPicture);
         mTrophiesButton->SetHitWhenHidden(true);
         mTrophyMinTime = 0.0f;
     }

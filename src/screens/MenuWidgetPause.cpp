@@ -114,7 +114,7 @@ void TMenuWidget::OnExitClicked()
     if (!mMenuOpen)
         return;
     HideMenuItems();
-    ShowYesNo(true, [this] { OnExitConfirmed(); });
+    ShowYesNo(true, Bound(&TMenuWidget::OnExitConfirmed));
 }
 
 void TMenuWidget::ShowYesNo(bool show, Callback onYes)
@@ -192,7 +192,7 @@ void TMenuWidget::OpenTrophyRoom()
     PauseTimer();
     ReturnHeldItem();
     PlayOwnerSound(kMenuPauseClickSound);
-    std::shared_ptr<GamesBase> room = maker([this] { ResumeTimer(); });
+    std::shared_ptr<GamesBase> room = maker(Bound(&TMenuWidget::ResumeTimer));
     if (!room) {
         ResumeTimer();
         return;
@@ -215,7 +215,7 @@ void TMenuWidget::OpenNotebook()
     PlayOwnerSound(kMenuPauseClickSound);
     ReturnHeldItem();
     mNewNoteWaiting = false;
-    std::shared_ptr<GamesBase> notebook = maker([this] { ResumeTimer(); });
+    std::shared_ptr<GamesBase> notebook = maker(Bound(&TMenuWidget::ResumeTimer));
     if (!notebook) {
         ResumeTimer();
         return;

@@ -64,7 +64,9 @@ void TMenuWidget::StartTimer(Callback onTimeOut, float limit)
     if (!(limit > 0.0f))
         limit = kTickSeconds;
     if (mTimerBarEnabled && mMode != 2) {
-        ChangeMode(2, [this, onTimeOut = std::move(onTimeOut), limit] { StartTimer(onTimeOut, limit); });
+        ChangeMode(2, Bound([onTimeOut = std::move(onTimeOut), limit](TMenuWidget& bar) {
+                       bar.StartTimer(onTimeOut, limit);
+                   }));
         return;
     }
     if (mEndButtonOut) {

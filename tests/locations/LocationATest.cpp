@@ -170,15 +170,18 @@ TEST_F(LocationATest, TheThirtyHandlersAreRegisteredInOrder)
         {"TLocationA::mMakeAnimalSound", "void()"},
         {"TLocationA::mMakeTreesSound", "void()"},
         {"TLocationA::mSpawnKey", "void()"},
-        // Beyond the table: the hidden-object scene entered after the fade, a saved step.
+        // Beyond the table, saved steps: the hidden-object scene entered after the
+        // fade, the tutorial's steps that wait in timed commands.
         {"TLocationA::mEnterHoScene", "void()"},
+        {"TLocationA::TutorialStep1", "void()"},
+        {"TLocationA::TutorialStep3", "void()"},
     };
     const std::vector<RegisteredHandler> handlers = RegisteredHandlers<TLocationA>("TLocationA");
     EXPECT_EQ(handlers, expected);
     std::map<std::string, int> counts;
     for (const RegisteredHandler& handler : handlers)
         ++counts[handler.second];
-    EXPECT_EQ(counts, (std::map<std::string, int>{{"void()", 12}, {"click", 9}, {"use", 10}}));
+    EXPECT_EQ(counts, (std::map<std::string, int>{{"void()", 14}, {"click", 9}, {"use", 10}}));
 }
 
 // --- Opening -------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace Lume::Platform {
@@ -174,6 +175,55 @@ TEST_F(SoftwareDevice, ScriptedFailuresAndCounts)
     DeviceHandle texture = 7;
     EXPECT_EQ(device.CreateTexture(4, 4, TextureFormat::Argb8888, texture), DeviceResult::OutOfMemory);
     EXPECT_EQ(texture, 0u);
+}
+
+// Each read and write of the device counts under its kind: a read of a picture's texels
+// is no upload, the window frame's read no read of a target.
+TEST_F(SoftwareDevice, ReadsAndWritesCountByKind)
+{
+    DeviceHandle texture = 0;
+    DeviceHandle streaming = 0;
+    ASSERT_EQ(device.CreateTexture(4, 4, TextureFormat::Argb8888, texture), DeviceResult::Ok);
+    ASSERT_EQ(device.CreateStreamingTexture(4, 4, streaming), DeviceResult::Ok);
+    uint8_t* texels = nullptr;
+    int pitch = 0;
+    uint32_t pixels[4] = {};
+    const auto lockAndUnlock = [&](DeviceHandle handle, bool readOnly) {
+        ASSERT_EQ(device.LockTexture(handle, readOnly, texels, pitch), DeviceResult::Ok);
+        ASSERT_EQ(device.UnlockTexture(handle), DeviceResult::Ok);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        DeviceCall counted;
+    };
+    const Case cases[] = {
+        {"a picture's texels written", [&] { lockAndUnlock(texture, false); }, DeviceCall::UploadTexture},
+        {"a picture's texels read", [&] { lockAndUnlock(texture, true); }, DeviceCall::ReadTexture},
+        {"a streaming texture written", [&] { lockAndUnlock(streaming, false); }, DeviceCall::UploadTexture},
+        {"a target read", [&] { device.ReadTarget(target, DeviceRect{0, 0, 2, 2}, pixels, 8); },
+         DeviceCall::ReadTarget},
+        {"the window frame read", [&] { device.ReadTarget(0, DeviceRect{0, 0, 2, 2}, pixels, 8); },
+         DeviceCall::ReadFrame},
+        {"a target written", [&] { device.WriteTarget(target, DeviceRect{0, 0, 2, 2}, pixels, 8); },
+         DeviceCall::WriteTarget},
+    };
+    const DeviceCall kinds[] = {DeviceCall::ReadTexture, DeviceCall::UploadTexture, DeviceCall::ReadTarget,
+                                DeviceCall::ReadFrame, DeviceCall::WriteTarget};
+    const int* calls = device.Script().calls;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> before(calls, calls + int(DeviceCall::Count));
+        c.act();
+        for (const DeviceCall kind : kinds)
+            EXPECT_EQ(calls[int(kind)] - before[size_t(kind)], kind == c.counted ? 1 : 0) << int(kind);
+    }
+
+    // An upload fails on its own: the unlock of a read before it is none.
+    device.Script().failAt[int(DeviceCall::UploadTexture)] = calls[int(DeviceCall::UploadTexture)] + 1;
+    lockAndUnlock(texture, true);
+    ASSERT_EQ(device.LockTexture(texture, false, texels, pitch), DeviceResult::Ok);
+    EXPECT_EQ(device.UnlockTexture(texture), DeviceResult::Failed);
 }
 
 TEST_F(SoftwareDevice, LostTargetsAndTexturesAnswerLostUntilMadeAgain)

@@ -121,6 +121,11 @@ public:
     static constexpr int kPointerStepPx = 32;
     static constexpr int kHeldItemStepPx = 8;
     static constexpr int kBackgroundLoadLimitSeconds = 60;
+    // Game time on drawn steps after Start in which the main menu settles: its clips
+    // slide in and its panel wobbles until the glows and the particles start, 2.1 s
+    // in; from then on only the glows pulse, the particles stream and the name
+    // entry's caret blinks.
+    static constexpr int kMenuSettleMs = 5000;
 
     // tag names the temporary folder; outputFolder receives the screenshots.
     Playthrough(const std::string& tag, std::filesystem::path sampleData, std::filesystem::path outputFolder);
