@@ -211,6 +211,9 @@ struct RoadCase {
     Strings completed;
     // The memory board keeps no state of its own.
     bool savesState = true;
+    // The first start's play after the arrival, before the bar takes clicks
+    // (the camp's tutorials lock it).
+    const char* firstScript = nullptr;
 };
 
 void PrintTo(const RoadCase& road, std::ostream* out)
@@ -227,7 +230,7 @@ protected:
 // closes it right after Play, while the location still stands unread under its
 // loading screen; a third reads the state, passes over and clicks every button
 // of the bar, opens and closes the notebook and the pause menu and closes the
-// window in play; a fourth reads what the third saved.
+// window in play; a fourth reads what the third saved and ends by SIGTERM.
 TEST_P(LocationRoadTest, PlayQuitAndComeBack)
 {
     const RoadCase& road = GetParam();
@@ -239,6 +242,8 @@ TEST_P(LocationRoadTest, PlayQuitAndComeBack)
         for (const std::string& done : road.completed)
             profile->AddCompleted(done);
         mRun.PlayInto(location);
+        if (road.firstScript != nullptr)
+            mRun->RunScript(fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / road.firstScript);
         mRun.Settle();
         mRun->CloseWindow();
         ExpectCleanStart(mRun, "the first start", 0, {kNoStateFile});
@@ -288,11 +293,14 @@ TEST_P(LocationRoadTest, PlayQuitAndComeBack)
         if (road.savesState)
             EXPECT_GE(played.size(), first.size() * 9 / 10);
 
-        // Read back once more.
+        // Read back once more, and left by the end of the desktop session.
         mRun.Start();
         mRun.PlayInto(location);
-        ExpectCleanStart(mRun, "the last start", loads);
-        mRun->Stop();
+        mRun.Settle();
+        mRun->Terminate(10000);
+        ExpectCleanStart(mRun, "the last start, ended by SIGTERM", loads);
+        if (road.savesState)
+            EXPECT_GE(mRun.State().size(), first.size() * 9 / 10);
     } catch (const PlaythroughError& error) {
         FAIL() << error.what() << "\ntop screen: " << mRun->TopScreenName() << "\nlast log lines:"
                << mRun->LogTail(40) << "\nscreens: " << ::testing::PrintToString(mRun->Screens());
@@ -301,7 +309,7 @@ TEST_P(LocationRoadTest, PlayQuitAndComeBack)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryLocationClass, LocationRoadTest,
-    ::testing::Values(RoadCase{"TLocationA", {}}, RoadCase{"TLocationB", {"Trophy"}},
+    ::testing::Values(RoadCase{"TLocationA", {}, true, "TLocationA-tutorial.txt"}, RoadCase{"TLocationB", {"Trophy"}},
                       RoadCase{"TMemoBoard", {"Trophy"}, false}, RoadCase{"TLocationD", {"Trophy"}},
                       RoadCase{"TLocationE", {"Trophy"}}, RoadCase{"TLocationF", {"Trophy"}},
                       RoadCase{"TLocationG", {"Trophy"}}, RoadCase{"TLocationH", {"Trophy"}},
