@@ -1,10 +1,16 @@
 // Image fonts: one frame of 1000 DrawStringEx calls of a 100-character string
 // on a 3-layer font, beside the same glyph rectangles drawn by direct
-// DrawImageSrc calls; and RebuildActiveLayers of a 256-glyph 3-layer font that
+// DrawImageSrc calls; the string written into a surface image of its own, as a
+// scene's text is; and RebuildActiveLayers of a 256-glyph 3-layer font that
 // must rescale, beside one DrawImageStretchSrc per glyph into a strip.
+#include "BenchDisplayHost.h"
+
 #include "graphics/Color.h"
+#include "graphics/DDImage.h"
+#include "graphics/DDInterface.h"
 #include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
+#include "platform/HeadlessWindow.h"
 #include "widgets/ImageFont.h"
 
 #include <benchmark/benchmark.h>
@@ -111,6 +117,32 @@ void BM_DirectDrawImageSrc(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kDrawsPerFrame * 300);
 }
 BENCHMARK(BM_DirectDrawImageSrc)->Unit(benchmark::kMillisecond);
+
+// A scene's text is a picture of its own: a surface image made at the text's size, clear,
+// and the glyphs of every layer blitted into it one after another.
+void BM_DrawStringIntoItsOwnPicture(benchmark::State& state)
+{
+    FontScene scene;
+    Platform::WindowOptions options;
+    options.width = Bench::BenchDisplayHost::kWidth;
+    options.height = Bench::BenchDisplayHost::kHeight;
+    Platform::HeadlessWindow window(options);
+    Bench::BenchDisplayHost host;
+    DDInterface display(&host);
+    host.mDisplay = &display;
+    if (display.Init(&window, true) != DDInterface::RESULT_OK)
+        return state.SkipWithError("no display");
+    const int width = scene.font->StringWidth(scene.text) + 2;
+    for (auto _ : state) {
+        DDImage picture(&display);
+        picture.Create(width, kGlyphHeight + 2);
+        Graphics g(&picture);
+        scene.font->DrawString(&g, 1, 13, scene.text, Color(255, 255, 255), TRect<int>());
+        benchmark::DoNotOptimize(picture.GetBits());
+    }
+    state.SetItemsProcessed(state.iterations() * 300);
+}
+BENCHMARK(BM_DrawStringIntoItsOwnPicture)->Unit(benchmark::kMicrosecond);
 
 void BM_RebuildActiveLayers(benchmark::State& state)
 {

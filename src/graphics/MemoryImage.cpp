@@ -163,6 +163,9 @@ MemoryImage::MemoryImage(const MemoryImage& other)
       mPurgeBits(other.mPurgeBits),
       mWantPal(other.mWantPal),
       mBitsChanged(other.mBitsChanged),
+      mFlagsFromBits(other.mFlagsFromBits),
+      mClearPixel(other.mClearPixel),
+      mPartialPixel(other.mPartialPixel),
       mApp(other.mApp)
 {
     // A source held only by its native copy or texture lends its pixels for the
@@ -371,12 +374,14 @@ void MemoryImage::CommitBits()
         return;
     mBitsChanged = false;
     mHasAlpha = false;
+    mFlagsFromBits = false;
 
     const uint32_t* pixels = nullptr;
     size_t count = 0;
     if (mBits) {
         pixels = mBits.get();
         count = PixelCount();
+        mFlagsFromBits = true;
     } else if (mColorTable) {
         pixels = mColorTable.get();
         count = 256;
@@ -386,8 +391,14 @@ void MemoryImage::CommitBits()
     }
 
     mHasTrans = false;
-    // Branch-free blocks, so the scan vectorises; it stops once both flags are set.
+    // Branch-free blocks, so the scan vectorises; it stops once both flags are set. The first
+    // block to show a class is looked through again for its first pixel of that class.
     constexpr size_t kBlock = 4096;
+    const auto firstOfClass = [pixels](size_t start, int alphaClass) {
+        while (AlphaClass(pixels[start]) != alphaClass)
+            ++start;
+        return start;
+    };
     for (size_t start = 0; start < count && !(mHasTrans && mHasAlpha); start += kBlock) {
         const size_t end = std::min(count, start + kBlock);
         uint32_t clear = 0;
@@ -397,9 +408,61 @@ void MemoryImage::CommitBits()
             clear |= uint32_t(alpha == 0);
             partial |= uint32_t(alpha - 1 < 254);
         }
-        mHasTrans = mHasTrans || clear != 0;
-        mHasAlpha = mHasAlpha || partial != 0;
+        if (clear != 0 && !mHasTrans) {
+            mHasTrans = true;
+            mClearPixel = firstOfClass(start, 0);
+        }
+        if (partial != 0 && !mHasAlpha) {
+            mHasAlpha = true;
+            mPartialPixel = firstOfClass(start, 2);
+        }
     }
+}
+
+void MemoryImage::BitsChangedIn(const TRect<int>& area)
+{
+    const bool flagsKnown = !mBitsChanged && !mForcedMode && mFlagsFromBits && mBits;
+    BitsChanged();
+    if (flagsKnown && UpdateFlagsIn(area))
+        mBitsChanged = false;
+}
+
+bool MemoryImage::UpdateFlagsIn(const TRect<int>& area)
+{
+    const int left = std::max(area.mX, 0);
+    const int top = std::max(area.mY, 0);
+    const int right = std::min(area.mX + area.mWidth, mWidth);
+    const int bottom = std::min(area.mY + area.mHeight, mHeight);
+    if (left >= right || top >= bottom)
+        return true;
+    const uint32_t* pixels = mBits.get();
+    const auto inArea = [&](size_t index) {
+        const int x = int(index % size_t(mWidth));
+        const int y = int(index / size_t(mWidth));
+        return x >= left && x < right && y >= top && y < bottom;
+    };
+    // A set flag stands while its pixel lies outside the area or kept its class; the area's
+    // pixels can set a flag, and give a set one a new pixel.
+    bool clear = mHasTrans && (!inArea(mClearPixel) || AlphaClass(pixels[mClearPixel]) == 0);
+    bool partial = mHasAlpha && (!inArea(mPartialPixel) || AlphaClass(pixels[mPartialPixel]) == 2);
+    for (int y = top; y < bottom && !(clear && partial); ++y) {
+        const size_t row = size_t(y) * size_t(mWidth);
+        for (size_t i = row + size_t(left); i < row + size_t(right); ++i) {
+            const int alphaClass = AlphaClass(pixels[i]);
+            if (alphaClass == 0 && !clear) {
+                clear = true;
+                mClearPixel = i;
+            } else if (alphaClass == 2 && !partial) {
+                partial = true;
+                mPartialPixel = i;
+            }
+        }
+    }
+    if ((mHasTrans && !clear) || (mHasAlpha && !partial))
+        return false;
+    mHasTrans = clear;
+    mHasAlpha = partial;
+    return true;
 }
 
 void MemoryImage::BitsChanged()

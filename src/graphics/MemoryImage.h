@@ -63,6 +63,11 @@ public:
     virtual void ReInit();
     // Call after writing pixels got from GetBits.
     virtual void BitsChanged();
+    // The same after writing pixels only within area (in the image's pixels): the
+    // has-transparency and has-alpha flags, when CommitBits had read them from the pixels,
+    // are brought up to date from the area alone, so that a picture drawn piece by piece
+    // (a text's glyphs) is not read whole before each piece.
+    void BitsChangedIn(const TRect<int>& area);
     // Brings the has-transparency and has-alpha flags up to date.
     virtual void CommitBits();
     virtual void DeleteNativeData();
@@ -178,6 +183,11 @@ public:
     std::unique_ptr<uint8_t[]> mRLAlphaData;
     std::unique_ptr<uint8_t[]> mRLAdditiveData;
     bool mBitsChanged = false;
+    // Set when CommitBits read the flags from mBits; then mClearPixel and mPartialPixel
+    // index the first pixel of alpha 0 and of alpha 1 to 254 it found, for the flags that are set.
+    bool mFlagsFromBits = false;
+    size_t mClearPixel = 0;
+    size_t mPartialPixel = 0;
     ImageHost* mApp = nullptr;
     // VisibleBounds's: the change count it was last asked at, and whether it knows the bounds.
     int mBoundsChangeCount = -1;
@@ -187,6 +197,10 @@ public:
 private:
     size_t PixelCount() const;
     void AllocateBits();
+    // BitsChangedIn's update of flags that were up to date before the area changed: false
+    // when a flag's last known pixel lost its alpha class and the area holds no other, so
+    // that only a look at the whole picture can tell.
+    bool UpdateFlagsIn(const TRect<int>& area);
 };
 
 // Gives each pixel the index of its colour in order of first appearance; the

@@ -113,7 +113,9 @@ void MemoryImage::Blt(Image* image, int x, int y, const TRect<float>& srcRect, c
         AdditiveBlt(source, x, y, srcRect, color);
     else
         return;
-    BitsChanged();
+    // Only the blitted rectangle changed.
+    const TRect<int> drawn = FloatRectToIntRect(srcRect);
+    BitsChangedIn(TRect<int>(x, y, drawn.mWidth, drawn.mHeight));
 }
 
 void MemoryImage::BltF(Image* image, float x, float y, const TRect<float>& srcRect,

@@ -270,6 +270,82 @@ TEST(DDImage, PathChoice)
     }
 }
 
+// Text is drawn into a picture a glyph at a time, each blit choosing its way by the
+// picture's alpha flags. After every blit the flags, and the pixels drawn so far, are
+// those of a picture whose flags are read whole before each blit.
+TEST(DDImage, BlitsOneByOneDrawAsAPictureReadWholeBeforeEach)
+{
+    constexpr uint32_t C = 0x00000000, O = 0xFF336699, P = 0x80336699;
+    // A glyph with clear, opaque and partly transparent pixels, and an opaque patch.
+    const std::vector<uint32_t> glyph = {0x00FFFFFF, 0xFFFFFFFF, 0x80FFFFFF,
+                                         0xFFFFFFFF, 0x40FFFFFF, 0x00FFFFFF};
+    const std::vector<uint32_t> patch = {0xFF00FF00};
+    struct Blit {
+        bool glyph;
+        int x, y;
+        int mode;
+        Color color;
+    };
+    const Color white = Color::White, tint(255, 200, 100, 180);
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> picture; // 8 x 2
+        std::vector<Blit> blits;
+    };
+    const Case cases[] = {
+        {"glyphs on a clear picture",
+         std::vector<uint32_t>(16, C),
+         {{true, 0, 0, DrawMode_Normal, white},
+          {true, 3, 0, DrawMode_Normal, tint},
+          {true, 5, 0, DrawMode_Normal, white}}},
+        {"the only clear pixel covered",
+         {O, O, O, C, O, O, O, O, O, O, O, O, O, O, O, O},
+         {{false, 3, 0, DrawMode_Normal, white}, {true, 1, 0, DrawMode_Normal, white}}},
+        {"the first clear pixel covered, a later one left",
+         {C, O, O, O, O, O, O, O, O, O, O, O, O, O, O, C},
+         {{false, 0, 0, DrawMode_Normal, white}, {false, 7, 1, DrawMode_Normal, white}}},
+        {"the only partly clear pixel covered",
+         {O, O, P, O, O, O, O, O, O, C, O, O, O, O, O, O},
+         {{false, 2, 0, DrawMode_Normal, white}, {true, 5, 0, DrawMode_Normal, tint}}},
+        {"the first partly clear pixel covered, a later one left",
+         {C, P, O, O, O, O, O, O, O, O, O, O, O, O, P, O},
+         {{false, 1, 0, DrawMode_Normal, white}, {false, 6, 1, DrawMode_Normal, white}}},
+        {"a clear pixel under the glyph's clear corner",
+         {O, O, O, O, C, O, O, O, O, O, O, O, O, O, O, O},
+         {{true, 4, 0, DrawMode_Normal, white}, {false, 4, 0, DrawMode_Normal, white}}},
+        {"additive glyphs over partly clear pixels",
+         std::vector<uint32_t>(16, P),
+         {{true, 0, 0, DrawMode_Additive, tint},
+          {true, 2, 0, DrawMode_Additive, white},
+          {false, 7, 1, DrawMode_Normal, white}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayFixture fixture;
+        ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
+        auto image = fixture.MakeImage(8, 2, c.picture);
+        auto whole = fixture.MakeImage(8, 2, c.picture);
+        auto glyphImage = fixture.MakeImage(3, 2, glyph);
+        auto patchImage = fixture.MakeImage(1, 1, patch);
+        for (size_t i = 0; i < c.blits.size(); ++i) {
+            const Blit& blit = c.blits[i];
+            DDImage* source = blit.glyph ? glyphImage.get() : patchImage.get();
+            const TRect<float> rect(0, 0, float(source->GetWidth()), float(source->GetHeight()));
+            image->Blt(source, blit.x, blit.y, rect, blit.color, blit.mode);
+            whole->mBitsChanged = true;
+            whole->Blt(source, blit.x, blit.y, rect, blit.color, blit.mode);
+            image->CommitBits();
+            whole->mBitsChanged = true;
+            whole->CommitBits();
+            EXPECT_EQ(image->mHasTrans, whole->mHasTrans) << "blit " << i;
+            EXPECT_EQ(image->mHasAlpha, whole->mHasAlpha) << "blit " << i;
+            EXPECT_EQ(std::vector<uint32_t>(image->GetBits(), image->GetBits() + 16),
+                      std::vector<uint32_t>(whole->GetBits(), whole->GetBits() + 16))
+                << "blit " << i;
+        }
+    }
+}
+
 TEST(DDImage, BitsChangedAndPurgeDecideWhatHoldsThePicture)
 {
     DisplayFixture fixture;
