@@ -476,7 +476,12 @@ void MemoryImage::BitsChanged()
 
 bool MemoryImage::Palletize()
 {
-    CommitBits();
+    // The flags of pixels in memory are read once the table is made: from the table, whose
+    // colours are the picture's own, rather than from every pixel. An empty picture's table
+    // holds one clear colour, which no pixel has.
+    const bool flagsFromTable = mBits && !mColorTable && PixelCount() > 0;
+    if (!flagsFromTable)
+        CommitBits();
     if (mColorTable)
         return true;
     const uint32_t* bits = GetBits();
@@ -487,11 +492,13 @@ bool MemoryImage::Palletize()
         mColorIndices.reset();
         mColorTable.reset();
         mWantPal = false;
+        CommitBits();
         return false;
     }
     mBits.reset();
     mNativeAlphaData.reset();
     mWantPal = true;
+    CommitBits();
     return true;
 }
 

@@ -94,22 +94,21 @@ bool ResourceManager::ApplyAlphaGrid(ImageRes* res, MemoryImage* image, const st
 
 void ResourceManager::ConfigureImage(const ImageRes& options, MemoryImage* image)
 {
-    image->CommitBits();
-    image->mPurgeBits = options.mPurgeBits;
     auto* surfaceImage = dynamic_cast<DDImage*>(image);
-    if (options.mDDSurface) {
-        image->CommitBits();
-        if (!image->mHasAlpha) {
-            if (surfaceImage)
-                surfaceImage->mSurfaceWanted = true;
-            image->mPurgeBits = true;
-        }
-    }
+    // Palettized before the flags are read: a picture of few colours has them read from its
+    // colour table, not from every pixel. Neither step looks at what the other sets.
     if (options.mPalletize) {
         if (surfaceImage && surfaceImage->mSurface)
             image->mWantPal = true;
         else
             image->Palletize();
+    }
+    image->CommitBits();
+    image->mPurgeBits = options.mPurgeBits;
+    if (options.mDDSurface && !image->mHasAlpha) {
+        if (surfaceImage)
+            surfaceImage->mSurfaceWanted = true;
+        image->mPurgeBits = true;
     }
     if (options.mA4R4G4B4)
         image->mTextureFlags |= 4;

@@ -401,6 +401,47 @@ TEST(MemoryImage, UnusedTableEntriesDoNotAddTransparency)
     EXPECT_FALSE(image.mHasAlpha);
 }
 
+// A picture palettized before its flags were read has them as its pixels give them, whether
+// the table was made or not.
+TEST(MemoryImage, PalletizeLeavesTheFlagsOfThePixels)
+{
+    const auto withOne = [](uint32_t pixel) {
+        std::vector<uint32_t> pixels(16, 0xFF204060);
+        pixels[9] = pixel;
+        return pixels;
+    };
+    std::vector<uint32_t> manyOpaque = DistinctColours(300, 300);
+    for (uint32_t& pixel : manyOpaque)
+        pixel |= 0xFF000000;
+    std::vector<uint32_t> manyWithAClearOne = manyOpaque;
+    manyWithAClearOne[299] = 0;
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<uint32_t> pixels;
+        bool palettized, hasTrans, hasAlpha;
+    };
+    const Case cases[] = {
+        {"opaque", 4, 4, withOne(0xFF000000), true, false, false},
+        {"a clear pixel", 4, 4, withOne(0x00000000), true, true, false},
+        {"a partly clear pixel", 4, 4, withOne(0x80FFFFFF), true, false, true},
+        {"more colours than a table holds, opaque", 20, 15, manyOpaque, false, false, false},
+        {"more colours than a table holds, the last clear", 20, 15, manyWithAClearOne, false, true, false},
+        {"no pixels", 0, 0, {0xFF000000}, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryImage image(nullptr);
+        Fill(image, c.width, c.height, c.pixels);
+        EXPECT_EQ(image.Palletize(), c.palettized);
+        EXPECT_FALSE(image.mBitsChanged);
+        EXPECT_EQ(image.mHasTrans, c.hasTrans);
+        EXPECT_EQ(image.mHasAlpha, c.hasAlpha);
+        const size_t count = size_t(c.width) * size_t(c.height);
+        EXPECT_EQ(Words(image.GetBits(), count), Words(c.pixels.data(), count));
+    }
+}
+
 TEST(MemoryImage, PalettizedImagesKeepTheirTableThroughPurgeAndCopy)
 {
     const std::vector<uint32_t> pixels = {0x80FF8040, 0x00000000, 0xFF102030, 0x80FF8040};

@@ -333,6 +333,45 @@ TEST_F(ResourceLoadersTest, ASecondRecordOfOneImageSetsOnlyItsOptions)
     EXPECT_EQ(first->mAnimInfo->mNumCels, 8);
 }
 
+// However a picture is kept (palettized or not, wanted on a surface or not), its flags are
+// those of its pixels, and a surface is wanted only for a picture without partial alpha.
+TEST_F(ResourceLoadersTest, ALoadedPictureHasTheFlagsOfItsPixels)
+{
+    struct Case {
+        const char* name;
+        std::function<uint32_t(int, int)> pixel;
+        bool hasTrans, hasAlpha;
+    };
+    const Case cases[] = {
+        {"opaque", [](int x, int) { return x < 2 ? 0xFF102030u : 0xFF405060u; }, false, false},
+        {"a clear corner", [](int x, int y) { return x + y == 0 ? 0u : 0xFF102030u; }, true, false},
+        {"a partly clear last pixel", [](int x, int y) { return x + y == 37 ? 0x80102030u : 0xFF102030u; }, false,
+         true},
+        {"many colours, a clear last pixel",
+         [](int x, int y) { return x + y == 37 ? 0u : 0xFF000000u | uint32_t(y * 20 + x) * 0x00010203u; }, true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = WritePng(mFolder / (std::string(c.name) + ".png"), 20, 19, c.pixel);
+        ResourceManager manager(&mHost);
+        ASSERT_TRUE(manager.ParseResourcesText(Manifest("<Image id=\"Kept\" path=\"" + path + "\" ddsurface=\"1\"/>"
+                                                        "<Image id=\"Plain\" path=\"" + path +
+                                                        "\" variant=\"plain\" nopal=\"1\"/>"),
+                                               "G.xml"));
+        ASSERT_TRUE(manager.LoadResources("G")) << manager.GetErrorText();
+        for (const char* id : {"Kept", "Plain"}) {
+            SCOPED_TRACE(id);
+            auto* image = dynamic_cast<MemoryImage*>(manager.GetImage(id).GetImage());
+            ASSERT_NE(image, nullptr);
+            EXPECT_FALSE(image->mBitsChanged);
+            EXPECT_EQ(image->mHasTrans, c.hasTrans);
+            EXPECT_EQ(image->mHasAlpha, c.hasAlpha);
+            EXPECT_EQ(image->mPurgeBits, id == std::string("Kept") && !c.hasAlpha);
+        }
+    }
+}
+
 TEST_F(ResourceLoadersTest, AlphaOnlyImagesTakeTheRecordColour)
 {
     WritePng(mFolder / "_glow.png", 2, 2, [](int, int) { return 0xFF000040u; });
