@@ -1,5 +1,6 @@
 // Memory image storage against a plain memcpy of the same pixels: the flag scan,
-// the native conversion, the run-length alpha data and palettizing.
+// the native conversion, the run-length alpha data and palettizing (also of a
+// picture as it comes from its file, its flags not read yet).
 #include "graphics/MemoryImage.h"
 #include "graphics/NativeDisplay.h"
 
@@ -33,6 +34,20 @@ std::vector<uint32_t> MakeFewColours(int width, int height, int colours)
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = 0xFF000000u | uint32_t((i / 16) % size_t(colours)) * 0x010203u;
+    return pixels;
+}
+
+// A box shaded from left to right with a label across its middle, as the sample pictures are.
+std::vector<uint32_t> MakeShadedBox(int width, int height)
+{
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool label = y > height / 2 - 8 && y < height / 2 + 8 && x > width / 4 && x < width * 3 / 4 &&
+                               (x / 3 + y / 2) % 4 == 0;
+            pixels[size_t(y) * size_t(width) + size_t(x)] =
+                label ? 0xFFFFFFFFu : 0xFF203040u + uint32_t(x * 150 / width) * 0x010100u;
+        }
     return pixels;
 }
 
@@ -125,6 +140,23 @@ void BM_Palletize200Colours(benchmark::State& state)
     SetThroughput(state, width, height);
 }
 BENCHMARK(BM_Palletize200Colours);
+
+void BM_PalletizeLoadedShadedBox(benchmark::State& state)
+{
+    constexpr int width = 800;
+    constexpr int height = 600;
+    const std::vector<uint32_t> pixels = MakeShadedBox(width, height);
+    MemoryImage image(nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        image.SetBits(pixels.data(), width, height, false);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(image.Palletize());
+        benchmark::DoNotOptimize(image.mHasAlpha);
+    }
+    SetThroughput(state, width, height);
+}
+BENCHMARK(BM_PalletizeLoadedShadedBox);
 
 } // namespace
 

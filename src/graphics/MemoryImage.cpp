@@ -510,40 +510,83 @@ bool BuildPalette(const uint32_t* pixels, int width, int height, uint8_t* indice
         return true;
     }
 
-    // Colours seen so far, sorted, with the palette index of each.
-    uint32_t sortedColors[256];
-    uint8_t sortedIndices[256];
-    int numColors = 1;
-    sortedColors[0] = pixels[0];
-    sortedIndices[0] = 0;
-    table[0] = pixels[0];
-    indices[0] = 0;
+    // The colours seen so far by hash, each slot a colour and its index (-1 for a free slot):
+    // twice the slots that 256 colours need keep the probes short.
+    constexpr size_t kSlots = 512;
+    uint32_t slotColors[kSlots];
+    int16_t slotIndices[kSlots];
+    std::fill_n(slotIndices, kSlots, int16_t(-1));
+    int numColors = 0;
+    // The colour's index, a new one at its first appearance; -1 for a 257th colour.
+    const auto indexOf = [&](uint32_t color) {
+        size_t slot = (color * 0x9E3779B1u) >> 23;
+        for (; slotIndices[slot] >= 0; slot = (slot + 1) % kSlots) {
+            if (slotColors[slot] == color)
+                return int(slotIndices[slot]);
+        }
+        if (numColors == 256)
+            return -1;
+        slotColors[slot] = color;
+        slotIndices[slot] = int16_t(numColors);
+        table[numColors] = color;
+        return numColors++;
+    };
 
     uint32_t lastColor = pixels[0];
-    uint8_t lastIndex = 0;
-    for (size_t i = 1; i < count; ++i) {
-        const uint32_t color = pixels[i];
-        // Neighbouring pixels mostly share a colour; skip the search for them.
-        if (color != lastColor) {
-            uint32_t* const end = sortedColors + numColors;
-            uint32_t* const found = std::lower_bound(sortedColors, end, color);
-            const int position = int(found - sortedColors);
-            if (found != end && *found == color) {
-                lastIndex = sortedIndices[position];
-            } else {
-                if (numColors == 256)
-                    return false;
-                std::memmove(found + 1, found, size_t(numColors - position) * sizeof(uint32_t));
-                std::memmove(sortedIndices + position + 1, sortedIndices + position, size_t(numColors - position));
-                *found = color;
-                lastIndex = uint8_t(numColors);
-                sortedIndices[position] = lastIndex;
-                table[numColors] = color;
-                ++numColors;
-            }
-            lastColor = color;
+    int lastIndex = indexOf(lastColor);
+    // Whole chunks of a row that repeat the row above, or hold the last colour only (a flat
+    // area, a run of a shaded strip), take their indices at once: compared and copied by the
+    // library's block routines, not a pixel at a time.
+    constexpr size_t kChunk = 32;
+    uint32_t run[kChunk];
+    bool runIsLastColor = false;
+    const size_t rowLength = size_t(width);
+    for (size_t rowStart = 0; rowStart < count; rowStart += rowLength) {
+        const uint32_t* const row = pixels + rowStart;
+        uint8_t* const rowIndices = indices + rowStart;
+        const bool hasAbove = rowStart > 0;
+        // A row that repeats the one above whole (a shaded box's rows) takes its indices; its last
+        // colour is the one above's, as the last index is.
+        if (hasAbove && std::memcmp(row, row - rowLength, rowLength * sizeof(uint32_t)) == 0) {
+            std::memcpy(rowIndices, rowIndices - rowLength, rowLength);
+            continue;
         }
-        indices[i] = lastIndex;
+        for (size_t x = 0; x < rowLength;) {
+            if (x + kChunk <= rowLength) {
+                if (hasAbove && std::memcmp(row + x, row + x - rowLength, sizeof(run)) == 0) {
+                    std::memcpy(rowIndices + x, rowIndices + x - rowLength, kChunk);
+                    x += kChunk;
+                    lastColor = row[x - 1];
+                    lastIndex = rowIndices[x - 1];
+                    runIsLastColor = false;
+                    continue;
+                }
+                if (row[x] == lastColor) {
+                    if (!runIsLastColor) {
+                        std::fill_n(run, kChunk, lastColor);
+                        runIsLastColor = true;
+                    }
+                    if (std::memcmp(row + x, run, sizeof(run)) == 0) {
+                        std::memset(rowIndices + x, lastIndex, kChunk);
+                        x += kChunk;
+                        continue;
+                    }
+                }
+            }
+            // The chunk, or the row's tail, a pixel at a time; neighbouring pixels mostly share a
+            // colour, and the look-up is skipped for them.
+            for (const size_t end = std::min(rowLength, x + kChunk); x < end; ++x) {
+                const uint32_t color = row[x];
+                if (color != lastColor) {
+                    lastIndex = indexOf(color);
+                    if (lastIndex < 0)
+                        return false;
+                    lastColor = color;
+                    runIsLastColor = false;
+                }
+                rowIndices[x] = uint8_t(lastIndex);
+            }
+        }
     }
     // Unused entries repeat a colour that occurs, so the alpha flags of a table
     // describe only the image's own colours.

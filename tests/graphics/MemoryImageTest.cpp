@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <set>
 #include <utility>
@@ -388,6 +389,76 @@ TEST(MemoryImage, PalletizeGivesUpAtThe257thColour)
     EXPECT_EQ(image.mColorIndices, nullptr);
     ASSERT_NE(image.mBits, nullptr);
     EXPECT_EQ(Words(image.mBits.get(), pixels.size()), pixels);
+}
+
+// Pictures whose rows repeat, or nearly, and whose colours come in late: the table and the
+// indices are those of a plain search through the colours in order of first appearance.
+TEST(MemoryImage, BuildPaletteGivesEachColourItsFirstAppearance)
+{
+    const auto picture = [](int width, int height, const std::function<uint32_t(int, int)>& pixel) {
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels.push_back(pixel(x, y));
+        return pixels;
+    };
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<uint32_t> pixels;
+    };
+    const Case cases[] = {
+        {"a shaded box with a label", 40, 12,
+         picture(40, 12,
+                 [](int x, int y) {
+                     return y >= 5 && y < 7 && x > 10 && x < 20 ? 0xFFFFFFFFu : 0xFF000000u + uint32_t(x / 3);
+                 })},
+        {"rows that differ in their last pixel", 9, 6,
+         picture(9, 6, [](int x, int y) { return x == 8 ? 0xFF000000u + uint32_t(y % 2) : 0xFF102030u; })},
+        {"a new colour in the first pixel of a row after repeats", 5, 8,
+         picture(5, 8,
+                 [](int x, int y) { return x == 0 && y == 6 ? 0x80FFFFFFu : 0xFF000000u + uint32_t(x); })},
+        {"one column", 1, 7, picture(1, 7, [](int, int y) { return y < 3 ? 0xFF0000FFu : 0x00000000u; })},
+        {"rows shaded from top to bottom, a mark moving along", 100, 6,
+         picture(100, 6, [](int x, int y) { return x == 30 + y ? 0xFFFFFFFFu : 0xFF000000u + uint32_t(y / 2); })},
+        {"chunks that repeat the row above after new colours", 96, 4, picture(96, 4, [](int x, int y) {
+             const uint32_t first[] = {0xFF0000A0u, 0xFF0000B0u, 0xFF0000C0u};
+             const uint32_t later[] = {0xFF0000D0u, 0xFF0000E0u, 0xFF0000C0u};
+             if (y == 3 && x == 95)
+                 return 0x400000F0u;
+             if (y == 0)
+                 return first[x / 32];
+             return y == 1 && x >= 32 ? first[x / 32] : later[std::min(x / 32, y == 1 ? 0 : 2)];
+         })},
+        {"256 colours, the last at the last pixel", 64, 6,
+         picture(64, 6, [](int x, int y) { return 0xFF000000u + uint32_t(x * 4 + std::max(0, y - 2)); })},
+        {"a 257th colour at the last pixel", 64, 7,
+         picture(64, 7,
+                 [](int x, int y) {
+                     return y == 6 && x == 63 ? 0xFF100000u
+                                              : 0xFF000000u + uint32_t(x * 4 + std::clamp(y - 2, 0, 3));
+                 })},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> colours;
+        std::vector<uint8_t> expectedIndices;
+        for (const uint32_t pixel : c.pixels) {
+            const auto found = std::find(colours.begin(), colours.end(), pixel);
+            expectedIndices.push_back(uint8_t(found - colours.begin()));
+            if (found == colours.end())
+                colours.push_back(pixel);
+        }
+        std::vector<uint8_t> indices(c.pixels.size());
+        std::vector<uint32_t> table(256);
+        const bool fits = colours.size() <= 256;
+        ASSERT_EQ(BuildPalette(c.pixels.data(), c.width, c.height, indices.data(), table.data()), fits);
+        if (!fits)
+            continue;
+        colours.resize(256, colours[0]);
+        EXPECT_EQ(table, colours);
+        EXPECT_EQ(indices, expectedIndices);
+    }
 }
 
 TEST(MemoryImage, UnusedTableEntriesDoNotAddTransparency)
