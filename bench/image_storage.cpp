@@ -1,6 +1,6 @@
 // Memory image storage against a plain memcpy of the same pixels: the flag scan,
-// the native conversion, the run-length alpha data and palettizing (also of a
-// picture as it comes from its file, its flags not read yet).
+// the native conversion both ways, the run-length alpha data and palettizing (also
+// of a picture as it comes from its file, its flags not read yet).
 #include "graphics/MemoryImage.h"
 #include "graphics/NativeDisplay.h"
 
@@ -100,6 +100,22 @@ void BM_GetNativeBits(benchmark::State& state)
     SetThroughput(state, kWidth, kHeight);
 }
 BENCHMARK(BM_GetNativeBits)->Arg(32)->Arg(16);
+
+// The pixels made again from the native copy, as a purged picture's are when its software buffers
+// are rebuilt.
+void BM_GetBitsFromNative(benchmark::State& state)
+{
+    const std::vector<uint32_t> pixels = MakeSprite(kWidth, kHeight);
+    MemoryImage image(nullptr);
+    image.SetBits(pixels.data(), kWidth, kHeight, true);
+    image.PurgeBits();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(image.GetBits());
+        image.mBits.reset();
+    }
+    SetThroughput(state, kWidth, kHeight);
+}
+BENCHMARK(BM_GetBitsFromNative);
 
 void BM_GetRLAlphaData(benchmark::State& state)
 {

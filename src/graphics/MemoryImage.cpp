@@ -130,6 +130,33 @@ int AlphaClass(uint32_t pixel)
     return alpha == 0 ? 0 : alpha == 255 ? 1 : 2;
 }
 
+// The display's layout is the common 8-bit one, red, green and blue from bit 16 down.
+bool IsLayout8888(const NativeDisplay& display)
+{
+    return display.mRedBits == 8 && display.mGreenBits == 8 && display.mBlueBits == 8 && display.mRedShift == 16 &&
+           display.mGreenShift == 8 && display.mBlueShift == 0 && display.mRedMask == 0xFF0000 &&
+           display.mGreenMask == 0xFF00 && display.mBlueMask == 0xFF;
+}
+
+// NativeConverter::ToARGB of every word. In the 8888 layout an opaque word is its own pixel (each
+// channel times 256, over 256), as a word of 0 is in any: the words are copied in one block, and
+// only the others converted one by one.
+void ConvertFromNative(const NativeDisplay& display, const uint32_t* native, uint32_t* argb, size_t count)
+{
+    const NativeConverter converter(display);
+    if (!IsLayout8888(display)) {
+        for (size_t i = 0; i < count; ++i)
+            argb[i] = converter.ToARGB(native[i]);
+        return;
+    }
+    std::memcpy(argb, native, count * sizeof(uint32_t));
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t word = argb[i];
+        if (word != 0 && word < 0xFF000000u)
+            argb[i] = converter.ToARGB(word);
+    }
+}
+
 constexpr std::align_val_t kPixelAlignment{64};
 
 } // namespace
@@ -226,9 +253,7 @@ uint32_t* MemoryImage::GetBits()
         mColorTable.reset();
         mNativeAlphaData.reset();
     } else if (mNativeAlphaData) {
-        const NativeConverter converter(GetHostDisplay());
-        for (size_t i = 0; i < pixels; ++i)
-            bits[i] = converter.ToARGB(mNativeAlphaData[i]);
+        ConvertFromNative(GetHostDisplay(), mNativeAlphaData.get(), bits, pixels);
     } else if (!(mTextureData && mApp && mApp->ReadTextureBits(this, bits))) {
         // One block clear: a fresh frame of a large picture is cleared here on
         // every draw, and a per-pixel loop is much slower in checked builds.
@@ -245,8 +270,7 @@ void ConvertToNative(const NativeDisplay& display, const uint32_t* argb, uint32_
     const uint32_t redMask = display.mRedMask, greenMask = display.mGreenMask, blueMask = display.mBlueMask;
     const int32_t redBits = display.mRedBits, greenBits = display.mGreenBits, blueBits = display.mBlueBits;
     const int32_t redShift = display.mRedShift, greenShift = display.mGreenShift, blueShift = display.mBlueShift;
-    if (redBits == 8 && greenBits == 8 && blueBits == 8 && redShift == 16 && greenShift == 8 && blueShift == 0 &&
-        redMask == 0xFF0000 && greenMask == 0xFF00 && blueMask == 0xFF) {
+    if (IsLayout8888(display)) {
         // An opaque pixel is its own native word (each channel times 256, over 256); red and
         // blue share one product, blue's part staying below bit 16.
         for (size_t i = 0; i < count; ++i) {

@@ -334,6 +334,22 @@ TEST(MemoryImage, NativeConversion)
         EXPECT_EQ(held.mBits, nullptr);
         EXPECT_EQ(held.GetBits()[0], c.back) << std::hex << c.argb;
     }
+    // The same pixels side by side in one picture of each display come back as they do alone.
+    for (const NativeDisplay* display : {&d8888, &d565}) {
+        std::vector<uint32_t> pixels, back;
+        for (const Case& c : cases) {
+            if (c.display.mRedMask == display->mRedMask) {
+                pixels.push_back(c.argb);
+                back.push_back(c.back);
+            }
+        }
+        FakeImageHost host;
+        host.mDisplay = *display;
+        MemoryImage held(&host);
+        Fill(held, int(pixels.size()), 1, pixels);
+        held.PurgeBits();
+        EXPECT_EQ(Words(held.GetBits(), pixels.size()), back);
+    }
 }
 
 TEST(MemoryImage, OpaquePixelsRoundTripThroughNative8888)
