@@ -411,6 +411,11 @@ void MemoryImage::CommitBits()
         count = 256;
     } else {
         mHasTrans = true;
+        // With nothing to make them from, the pixels come clear when first asked for.
+        if (!mNativeAlphaData && !mTextureData && mWidth > 0 && mHeight > 0) {
+            mFlagsFromBits = true;
+            mClearPixel = 0;
+        }
         return;
     }
 

@@ -183,8 +183,9 @@ public:
     std::unique_ptr<uint8_t[]> mRLAlphaData;
     std::unique_ptr<uint8_t[]> mRLAdditiveData;
     bool mBitsChanged = false;
-    // Set when CommitBits read the flags from mBits; then mClearPixel and mPartialPixel
-    // index the first pixel of alpha 0 and of alpha 1 to 254 it found, for the flags that are set.
+    // Set when CommitBits read the flags from mBits, or from a picture's first pixels (all clear)
+    // that GetBits has still to make; then mClearPixel and mPartialPixel index the first pixel of
+    // alpha 0 and of alpha 1 to 254, for the flags that are set.
     bool mFlagsFromBits = false;
     size_t mClearPixel = 0;
     size_t mPartialPixel = 0;

@@ -289,10 +289,15 @@ TEST(DDImage, BlitsOneByOneDrawAsAPictureReadWholeBeforeEach)
     const Color white = Color::White, tint(255, 200, 100, 180);
     struct Case {
         const char* name;
-        std::vector<uint32_t> picture; // 8 x 2
+        std::vector<uint32_t> picture; // 8 x 2; none for a new picture, whose pixels are still to be made
         std::vector<Blit> blits;
     };
     const Case cases[] = {
+        {"glyphs on a new picture",
+         {},
+         {{true, 0, 0, DrawMode_Normal, white},
+          {true, 4, 0, DrawMode_Normal, tint},
+          {false, 0, 0, DrawMode_Normal, white}}},
         {"glyphs on a clear picture",
          std::vector<uint32_t>(16, C),
          {{true, 0, 0, DrawMode_Normal, white},
@@ -325,6 +330,10 @@ TEST(DDImage, BlitsOneByOneDrawAsAPictureReadWholeBeforeEach)
         ASSERT_EQ(fixture.InitWindowed(Format::F8888), DDInterface::RESULT_OK);
         auto image = fixture.MakeImage(8, 2, c.picture);
         auto whole = fixture.MakeImage(8, 2, c.picture);
+        if (c.picture.empty()) {
+            image->Create(8, 2);
+            whole->Create(8, 2);
+        }
         auto glyphImage = fixture.MakeImage(3, 2, glyph);
         auto patchImage = fixture.MakeImage(1, 1, patch);
         for (size_t i = 0; i < c.blits.size(); ++i) {
