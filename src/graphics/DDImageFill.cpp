@@ -68,9 +68,7 @@ void DDImage::NormalFillRect(const TRect<float>& floatRect, const Color& color)
                 return ((ch.mask[c] * uint32_t(SurfacePixels::ColorChannel(color, c) + 1)) >> 8) & ch.mask[c];
             })
                                                   : ConvertTruncated(ch, color);
-            for (int y = rect.mY; y < rect.mY + rect.mHeight; ++y)
-                for (int x = rect.mX; x < rect.mX + rect.mWidth; ++x)
-                    target.Write(x, y, value);
+            target.Fill(rect.mX, rect.mY, rect.mWidth, rect.mHeight, value);
         } else {
             const int32_t round = bitCount == 16 ? 128 : 127;
             const uint32_t source = SumChannels([&](int c) {

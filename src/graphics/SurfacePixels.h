@@ -119,6 +119,25 @@ public:
             std::memcpy(at, &value, 4);
         }
     }
+    // Every pixel of rect (which the caller has clipped) set to value: the first row's pixels are
+    // written by block copies of the ones before, each doubling them, and the other rows copied
+    // from it, so that a large fill is a few copies a row rather than a store a pixel.
+    void Fill(int left, int top, int width, int height, uint32_t value) const
+    {
+        if (width <= 0 || height <= 0)
+            return;
+        Address(left + width - 1, top + height - 1);
+        uint8_t* const first = Address(left, top);
+        Write(left, top, value);
+        const size_t rowBytes = size_t(width) * size_t(mBytes);
+        for (size_t done = size_t(mBytes); done < rowBytes;) {
+            const size_t copied = std::min(done, rowBytes - done);
+            std::memcpy(first + done, first, copied);
+            done += copied;
+        }
+        for (int y = top + 1; y < top + height; ++y)
+            std::memcpy(Address(left, y), first, rowBytes);
+    }
     int Width() const { return mWidth; }
     int Height() const { return mHeight; }
 

@@ -70,6 +70,18 @@ TEST_P(SurfaceDraw, Fills)
     image->FillRect(TRect<float>(0, 2, 5, 1), Color(100, 100, 100), DrawMode_Additive);
     const uint32_t saturated[] = {0x00FFFFFF, 0xFFFF, 0x7FFF};
     EXPECT_EQ(Pixel(*image, 3, 2), saturated[f]);
+
+    // An opaque rectangle inside a larger surface, some rows of it wider than a word.
+    auto inner = Surface(7, 5);
+    inner->FillRect(TRect<float>(1, 1, 5, 3), Color(200, 100, 50), DrawMode_Normal);
+    std::set<std::pair<int, int>> rectangle;
+    for (int y = 1; y < 4; ++y)
+        for (int x = 1; x < 6; ++x)
+            rectangle.insert({x, y});
+    EXPECT_EQ(Touched(*inner, 0), rectangle);
+    const uint32_t colour[] = {0x00C76331, 0xC306, 0x6186};
+    for (const auto& [x, y] : rectangle)
+        EXPECT_EQ(Pixel(*inner, x, y), colour[f]) << x << "," << y;
 }
 
 TEST_P(SurfaceDraw, LineWalk)
