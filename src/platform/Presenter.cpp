@@ -100,6 +100,22 @@ int WidenRowVectors(const uint16_t* words, bool is565, uint32_t* dest, int count
 #endif
 }
 
+// Sets the alpha byte of the whole vectors of an Xrgb8888 row; returns how many pixels that was.
+int OpaqueRowVectors(const uint32_t* words, uint32_t* dest, int count)
+{
+#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+    return 0;
+#else
+    const hn::ScalableTag<uint32_t> d;
+    const int lanes = static_cast<int>(hn::Lanes(d));
+    const auto alpha = hn::Set(d, 0xFF000000u);
+    int i = 0;
+    for (; i + lanes <= count; i += lanes)
+        hn::StoreU(hn::Or(hn::LoadU(d, words + i), alpha), d, dest + i);
+    return i;
+#endif
+}
+
 } // namespace Lume::Platform::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -107,6 +123,7 @@ HWY_AFTER_NAMESPACE();
 namespace Lume::Platform {
 
 HWY_EXPORT(WidenRowVectors);
+HWY_EXPORT(OpaqueRowVectors);
 
 int BytesPerPixel(PixelFormat format)
 {
@@ -121,7 +138,7 @@ void ConvertRowToArgb(const void* source, PixelFormat format, uint32_t* dest, in
     }
     if (format == PixelFormat::Xrgb8888) {
         const auto* words = static_cast<const uint32_t*>(source);
-        for (int i = 0; i < count; ++i)
+        for (int i = HWY_DYNAMIC_DISPATCH(OpaqueRowVectors)(words, dest, count); i < count; ++i)
             dest[i] = words[i] | 0xFF000000u;
         return;
     }
@@ -135,6 +152,12 @@ void ConvertRowToArgbScalar(const void* source, PixelFormat format, uint32_t* de
 {
     if (format == PixelFormat::Rgb565 || format == PixelFormat::Rgb555) {
         WidenRowScalar(static_cast<const uint16_t*>(source), format == PixelFormat::Rgb565, dest, count);
+        return;
+    }
+    if (format == PixelFormat::Xrgb8888) {
+        const auto* words = static_cast<const uint32_t*>(source);
+        for (int i = 0; i < count; ++i)
+            dest[i] = words[i] | 0xFF000000u;
         return;
     }
     ConvertRowToArgb(source, format, dest, count);

@@ -80,6 +80,30 @@ TEST(HeadlessPresenter, VectorWideningMatchesTheScalarOne)
     hwy::SetSupportedTargetsForTest(0);
 }
 
+// The same for 32-bit pixels whose top byte the format ignores: words of every top byte, in rows
+// of every length up to 67.
+TEST(HeadlessPresenter, VectorOpaqueRowsMatchTheScalarOnes)
+{
+    std::vector<uint32_t> words(4096);
+    for (size_t i = 0; i < words.size(); ++i)
+        words[i] = uint32_t(i * 2654435761u);
+    std::vector<uint32_t> reference(words.size());
+    ConvertRowToArgbScalar(words.data(), PixelFormat::Xrgb8888, reference.data(), int(words.size()));
+    for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+        hwy::SetSupportedTargetsForTest(target);
+        for (int length = 1; length <= 67; ++length) {
+            const size_t start = size_t(53 * length);
+            std::vector<uint32_t> row(size_t(length) + 1, 0x12345678u);
+            ConvertRowToArgb(words.data() + start, PixelFormat::Xrgb8888, row.data(), length);
+            ASSERT_TRUE(std::equal(row.begin(), row.end() - 1, reference.begin() + ptrdiff_t(start)))
+                << hwy::TargetName(target) << ", row of " << length;
+            ASSERT_EQ(row.back(), 0x12345678u) << "written past the row of " << length;
+        }
+    }
+    hwy::SetSupportedTargetsForTest(0);
+    EXPECT_EQ(reference[1], words[1] | 0xFF000000u);
+}
+
 TEST(HeadlessPresenter, WritesTheLastFrameAsPng)
 {
     const Testing::TempFolder folder("presenter");
