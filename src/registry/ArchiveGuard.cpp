@@ -49,15 +49,11 @@ int ArchiveGuard::FindClass(const Serializer& serializer) const
     // known already mostly comes again with the same type information: that
     // is looked for first, since comparing two compares their names, and this
     // runs for every object loaded.
-    const auto& wanted = serializer.get_eti();
-    for (std::size_t i = 0; i < mClasses.size(); ++i)
-        if (&mClasses[i].serializer->get_eti() == &wanted)
-            return static_cast<int>(i);
-    for (std::size_t i = 0; i < mClasses.size(); ++i) {
-        const auto& known = mClasses[i].serializer->get_eti();
-        if (!(known < wanted || wanted < known))
-            return static_cast<int>(i);
-    }
+    const TypeInfo& wanted = serializer.get_eti();
+    if (const auto same = mClassByInfo.find(&wanted); same != mClassByInfo.end())
+        return same->second;
+    if (const auto alike = mClassByOrder.find(&wanted); alike != mClassByOrder.end())
+        return alike->second;
     return -1;
 }
 
@@ -66,8 +62,11 @@ int ArchiveGuard::RegisterClass(const Serializer& serializer)
     const int known = FindClass(serializer);
     if (known >= 0)
         return known;
+    const int classId = static_cast<int>(mClasses.size());
     mClasses.push_back({&serializer});
-    return static_cast<int>(mClasses.size() - 1);
+    mClassByInfo.emplace(&serializer.get_eti(), classId);
+    mClassByOrder.emplace(&serializer.get_eti(), classId);
+    return classId;
 }
 
 std::string ArchiveGuard::ClassName(int classId) const

@@ -15,9 +15,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace Lume {
@@ -135,6 +137,14 @@ private:
     };
 
     std::vector<ClassEntry> mClasses;
+    // The classes' ids by their type information, and by Boost's order of it (a class whose
+    // information is another object, as a second copy of it can be, is the same class when
+    // neither orders before the other).
+    struct ClassOrder {
+        bool operator()(const TypeInfo* left, const TypeInfo* right) const { return *left < *right; }
+    };
+    std::unordered_map<const TypeInfo*, int> mClassByInfo;
+    std::map<const TypeInfo*, int, ClassOrder> mClassByOrder;
     Unowned mUnowned;
     std::vector<ObjectEntry> mObjects;
     std::vector<PointerFrame*> mPointerFrames;
