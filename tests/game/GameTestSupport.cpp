@@ -402,7 +402,8 @@ int PixelsShowingThrough(const std::function<void(MemoryImage&)>& draw, int x, i
     for (int i = 0; i < 2; ++i) {
         pictures[i] = std::make_unique<MemoryImage>();
         pictures[i]->Create(kGameScreenWidth, kGameScreenHeight);
-        std::fill_n(pictures[i]->GetBits(), kGameScreenWidth * kGameScreenHeight, i == 0 ? 0xFF000000u : 0xFFFFFFFFu);
+        std::fill_n(pictures[i]->GetBits(), kGameScreenWidth * kGameScreenHeight,
+                    i == 0 ? 0xFF000000u : 0xFFFFFFFFu);
         pictures[i]->BitsChanged();
         draw(*pictures[i]);
     }

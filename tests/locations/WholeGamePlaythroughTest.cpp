@@ -78,8 +78,8 @@ constexpr const char* kWholeGameStory[] = {
 // The hidden-object lists of the story, by their location and the scene they
 // are shown in: each is shown while the whole game is played.
 constexpr const char* kWholeGameLists[] = {
-    "TLocationA SceneA_HO", "TLocationB SceneB_HO", "TLocationD SceneD3",      "TLocationE SceneE4",
-    "TLocationE SceneE5",   "TLocationF SceneF1",   "TLocationG SceneG2",      "TLocationH SceneH3",
+    "TLocationA SceneA_HO",  "TLocationB SceneB_HO",   "TLocationD SceneD3",   "TLocationE SceneE4",
+    "TLocationE SceneE5",    "TLocationF SceneF1",     "TLocationG SceneG2",   "TLocationH SceneH3",
     "TLocationI SceneI3_HO", "TLocationI SceneI3_HO2", "TLocationJ SceneJ_HO",
 };
 

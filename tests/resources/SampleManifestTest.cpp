@@ -263,7 +263,8 @@ TEST_F(SampleManifestTest, EveryTextFitsTheBoxThatShowsIt)
     };
     const Box message{"the message box", messageFrame->GetWidth() - 32, messageFrame->GetWidth(),
                       messageFrame->GetHeight()};
-    const Box tutorial{"the tutorial box", 400, tutorialFrame->GetWidth(), std::max(tutorialFrame->GetHeight(), 100)};
+    const Box tutorial{"the tutorial box", 400, tutorialFrame->GetWidth(),
+                       std::max(tutorialFrame->GetHeight(), 100)};
     // The frame's own edge and some room inside it.
     constexpr int kClear = 8;
     // The tutorial box's texts: the localized ids and the scene variables its
@@ -295,7 +296,8 @@ TEST_F(SampleManifestTest, EveryTextFitsTheBoxThatShowsIt)
         const std::string name = entry.path().filename().string();
         SampleTexts texts;
         PropertiesParser parser(&texts);
-        ASSERT_TRUE(parser.ParseFile("properties\\localized\\" + name)) << name << ": " << parser.GetErrorText();
+        ASSERT_TRUE(parser.ParseFile("properties\\localized\\" + name))
+            << name << ": " << parser.GetErrorText();
         for (const auto& [id, text] : texts.strings)
             check(name, id, text);
     }
