@@ -5,14 +5,33 @@
 # seconds), walks it as a new player would through commands appended to its
 # input file (LUME_HEADLESS_INPUT), picturing the screens on the way, ends it as
 # a desktop session would (SIGTERM) and keeps its last frame in build/lume.png.
+# What the programs print of their own goes to build/play.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DLUME_SANITIZE=OFF -DLUME_DEVELOPER_TOOLS=OFF -DLUME_BUILD_TESTS=OFF -DLUME_BUILD_BENCH=OFF
 cmake --build build -j "$(nproc)"
+# The programs' own lines (the display they found, the statistics and log lines
+# of the screens they run, their frame counts at the end) go to build/play.log;
+# the terminal shows what this script does and what went wrong.
+output=build/play.log
+: > "$output"
+# The end of the programs' own lines, after a failure.
+show_output() {
+  echo "The end of $output:" >&2
+  tail -n 20 "$output" >&2
+}
+# A step that fails shows them before the script stops.
+trap show_output ERR
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  exec build/bin/lume "$@"
+  status=0
+  build/bin/lume "$@" >> "$output" 2>&1 || status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "The game ended with status $status." >&2
+    show_output
+  fi
+  exit "$status"
 fi
 echo "No display: running the game headless until its main menu shows (at most 60 seconds)."
 run_home=$(mktemp -d)
@@ -21,7 +40,7 @@ log="$run_home/data/Brenlow Tasko/Veltrania/LogFile.txt"
 input="$run_home/input.txt"
 : > "$input"
 env LUME_HEADLESS=1 LUME_HEADLESS_PNG=build/lume.png LUME_HEADLESS_INPUT="$input" \
-  XDG_DATA_HOME="$run_home/data" XDG_CONFIG_HOME="$run_home/config" build/bin/lume "$@" &
+  XDG_DATA_HOME="$run_home/data" XDG_CONFIG_HOME="$run_home/config" build/bin/lume "$@" >> "$output" 2>&1 &
 game=$!
 # Waits (at most $2 tenths of a second) until the log holds the text $1.
 logged() {
@@ -85,10 +104,12 @@ wait "$game" || status=$?
 if [ "$shown" -ne 1 ]; then
   echo "The main menu did not show (the game ended with status $status). The end of its log:" >&2
   tail -n 20 "$log" >&2 2>/dev/null || true
+  show_output
   exit 1
 fi
 if [ "$status" -ne 0 ]; then
   echo "The game did not quit cleanly on SIGTERM (status $status)." >&2
+  show_output
   exit "$status"
 fi
 echo "The main menu showed; the game's last frame is in build/lume.png."
@@ -97,12 +118,13 @@ echo "The main menu showed; the game's last frame is in build/lume.png."
 # opens it from the bar; its first opening walks through its tutorial.
 notebook_home=$(mktemp -d)
 trap 'rm -rf "$run_home" "$notebook_home"' EXIT
-env XDG_DATA_HOME="$notebook_home/data" XDG_CONFIG_HOME="$notebook_home/config" build/bin/quicklook TLocationD
+env XDG_DATA_HOME="$notebook_home/data" XDG_CONFIG_HOME="$notebook_home/config" build/bin/quicklook TLocationD \
+  >> "$output"
 log="$notebook_home/data/Brenlow Tasko/Veltrania/LogFile.txt"
 input="$notebook_home/input.txt"
 : > "$input"
 env LUME_HEADLESS=1 LUME_HEADLESS_INPUT="$input" \
-  XDG_DATA_HOME="$notebook_home/data" XDG_CONFIG_HOME="$notebook_home/config" build/bin/lume "$@" &
+  XDG_DATA_HOME="$notebook_home/data" XDG_CONFIG_HOME="$notebook_home/config" build/bin/lume "$@" >> "$output" 2>&1 &
 game=$!
 if logged "AddedToManager - TMenuScreen" 600; then
   sleep 6
@@ -126,24 +148,25 @@ fi
 kill -TERM "$game" 2>/dev/null || true
 wait "$game" || true
 # The showcase pictures what the framework draws beyond the game so far.
-env LUME_HEADLESS=1 build/bin/showcase --png build/showcase.png
+env LUME_HEADLESS=1 build/bin/showcase --png build/showcase.png >> "$output" 2>&1
 for page in drawing transforms tree widgets buttons controls dialogs fonts resources groups sound music trophies; do
-  env LUME_HEADLESS=1 build/bin/showcase --page "$page" --png "build/$page.png" >/dev/null
+  env LUME_HEADLESS=1 build/bin/showcase --page "$page" --png "build/$page.png" >> "$output" 2>&1
 done
 echo "Showcase pages written: build/showcase.png and build/{drawing,transforms,tree,widgets,buttons,controls,dialogs,fonts,resources,groups,sound,music,trophies}.png"
-env LUME_HEADLESS=1 build/bin/showcase --page particles --at 0,1000,2000 --png build/particles.png >/dev/null
+env LUME_HEADLESS=1 build/bin/showcase --page particles --at 0,1000,2000 --png build/particles.png >> "$output" 2>&1
 echo "Particles page written: build/particles-{0,1000,2000}.png"
-env LUME_HEADLESS=1 build/bin/showcase --page commands --at 0,500,1000,2000 --png build/commands.png >/dev/null
+env LUME_HEADLESS=1 build/bin/showcase --page commands --at 0,500,1000,2000 --png build/commands.png >> "$output" 2>&1
 echo "Commands page written: build/commands-{0,500,1000,2000}.png"
-env LUME_HEADLESS=1 build/bin/showcase --page paths --at 0,500,1500,3000 --png build/paths.png >/dev/null
+env LUME_HEADLESS=1 build/bin/showcase --page paths --at 0,500,1500,3000 --png build/paths.png >> "$output" 2>&1
 echo "Paths page written: build/paths-{0,500,1500,3000}.png"
-env LUME_HEADLESS=1 build/bin/showcase --page renderables --at 0,250,1000 --png build/renderables.png >/dev/null
+env LUME_HEADLESS=1 build/bin/showcase --page renderables --at 0,250,1000 --png build/renderables.png >> "$output" 2>&1
 echo "Renderables page written: build/renderables-{0,250,1000}.png"
-env LUME_HEADLESS=1 build/bin/showcase --page clips --at 0,500,1000,2000 --png build/clips.png >/dev/null
+env LUME_HEADLESS=1 build/bin/showcase --page clips --at 0,500,1000,2000 --png build/clips.png >> "$output" 2>&1
 echo "Clips page written: build/clips-{0,500,1000,2000}.png"
-env LUME_HEADLESS=1 build/bin/showcase --page scene --at 0,100,250 --png build/scene.png >/dev/null
+env LUME_HEADLESS=1 build/bin/showcase --page scene --at 0,100,250 --png build/scene.png >> "$output" 2>&1
 echo "Scene page written: build/scene-{0,100,250}.png"
-env LUME_HEADLESS=1 build/bin/showcase --page overlays --at 0,250,500,1000 --png build/overlays.png >/dev/null
+env LUME_HEADLESS=1 build/bin/showcase --page overlays --at 0,250,500,1000 --png build/overlays.png >> "$output" 2>&1
 echo "Overlays page written: build/overlays-{0,250,500,1000}.png"
-env LUME_HEADLESS=1 build/bin/showcase --page cutscene --at 0,1500,4000 --png build/cutscene.png >/dev/null
+env LUME_HEADLESS=1 build/bin/showcase --page cutscene --at 0,1500,4000 --png build/cutscene.png >> "$output" 2>&1
 echo "Cutscene page written: build/cutscene-{0,1500,4000}.png"
+echo "What the programs printed of their own is in $output."

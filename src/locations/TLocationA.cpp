@@ -333,15 +333,7 @@ void TLocationA::SetUp()
                2.0f + static_cast<float>(Lume::RandomNext() % 5));
 
     // The torch waits in the bar until the shed is opened.
-    if (mMenu) {
-        if (const std::shared_ptr<Scene> barScene = mMenu->GetScene()) {
-            if (const std::shared_ptr<ClipBase> torch = barScene->FindObject("_root.Torch")) {
-                if (const auto image =
-                        std::dynamic_pointer_cast<Lume::TImageExRenderable>(torch->GetContent()))
-                    image->SetVisible(false);
-            }
-        }
-    }
+    ShowTorchInBar(false);
 
     mCasketPointer = CreateMinigamePointer("M1", mCasket, false);
     mExitArrow = CreateChangeLocationPtr("MacroB", "ArrowL", "SND_COMMON_MACRO_PTR", mPath, false);
@@ -581,15 +573,21 @@ eUseResult TLocationA::mShedTestFunc(ActiveObject& object, std::shared_ptr<Item>
     return eUseNotTaken;
 }
 
+void TLocationA::ShowTorchInBar(bool shown)
+{
+    if (!mMenu)
+        return;
+    if (const std::shared_ptr<Scene> barScene = mMenu->GetScene())
+        SetVisibleIn("_root.Torch", barScene.get(), shown);
+}
+
 void TLocationA::mEnableTorch()
 {
     mbTorchTaken = true;
-    if (!mMenu)
-        return;
-    const std::shared_ptr<Scene> barScene = mMenu->GetScene();
+    ShowTorchInBar(true);
+    const std::shared_ptr<Scene> barScene = mMenu ? mMenu->GetScene() : nullptr;
     if (!barScene)
         return;
-    SetVisibleIn("_root.Torch", barScene.get(), true);
     if (const std::shared_ptr<ClipBase> torch = barScene->FindObject("_root.Torch")) {
         const Lume::LumeVector2 at = torch->GetWorldPosition();
         TGameBaseWidget::SpawnParticles("PARTICLE_COMMON_TORCH", at.x, at.y, true);
@@ -799,6 +797,8 @@ void TLocationA::OnStateLoaded()
     }();
     if (shed && !shed->mOnUse && !mbTorchTaken)
         mEnableTorch();
+    // The load made the bar anew, its torch shown: a torch not given yet waits.
+    ShowTorchInBar(mbTorchTaken);
 
     if (mbTutorialDone)
         return;

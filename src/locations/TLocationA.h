@@ -218,6 +218,8 @@ private:
     // The tutorial's steps that the arrow's button runs.
     void TutorialStep2();
     void TutorialStep4();
+    // The torch's place in the bar shown or left empty.
+    void ShowTorchInBar(bool shown);
     // The arrow at the object; the stored step runs when its button is pressed.
     void PointAt(const std::shared_ptr<ActiveObject>& object);
     // The scene text shown as a message with the usual fade.

@@ -254,6 +254,28 @@ void HiddenObjectsList::LayoutColumns()
     mMargin.y = (area.y - float(HiddenListMetrics().height * rows)) * 0.5f;
 }
 
+Lume::TPoint<int> HiddenObjectsList::EntryOrigin(int index, int x0, int y0) const
+{
+    const HiddenListFontMetrics metrics = HiddenListMetrics();
+    const int size = std::max(1, int(miColumnSize));
+    const int x1 = x0 + int(mMargin.x);
+    const int y1 = y0 + int(float(metrics.ascent) + mMargin.y - float(metrics.ascentPadding));
+    return Lume::TPoint<int>(x1 + (index / size) * (miColumnSpacing + miColumnWidth),
+                             y1 + (index % size) * metrics.height);
+}
+
+Lume::TRect<int> HiddenObjectsList::GetEntryRect(int index) const
+{
+    if (index < 0 || std::size_t(index) >= mTypes.size())
+        return {};
+    const Lume::TPoint<int> origin = EntryOrigin(index, 0, 0);
+    const HiddenListFontMetrics metrics = HiddenListMetrics();
+    Lume::Font* font = GetFont();
+    const int width = font != nullptr ? font->StringWidth(mTypes[std::size_t(index)].mText) : 0;
+    // The text's baseline lies ascent less padding below the origin.
+    return {origin.mX, origin.mY - metrics.ascentPadding, width, metrics.height};
+}
+
 // --- Drawing --------------------------------------------------------------------------
 
 void HiddenObjectsList::Draw(Lume::Graphics* g, const Lume::LumeTransform2D& m)
@@ -280,13 +302,12 @@ void HiddenObjectsList::Draw(Lume::Graphics* g, const Lume::LumeTransform2D& m)
                         int(float(metrics.height * std::min(kinds, size)) + 2.0f * mMargin.y));
         }
         g->SetFont(GetFont());
-        const int x1 = x0 + int(mMargin.x);
-        const int y1 = y0 + int(float(metrics.ascent) + mMargin.y - float(metrics.ascentPadding));
         Lume::Image* const strike = GetStrikeImage();
         for (int i = 0; i < kinds; ++i) {
             const sHiddenType& kind = mTypes[std::size_t(i)];
-            const int x = x1 + (i / size) * columnStep;
-            const int y = y1 + (i % size) * metrics.height;
+            const Lume::TPoint<int> origin = EntryOrigin(i, x0, y0);
+            const int x = origin.mX;
+            const int y = origin.mY;
             const bool complete = kind.IsComplete();
             g->SetColor(complete && mbColorFound ? mFoundColor : mColor);
             g->WriteWordWrapped(

@@ -10,6 +10,8 @@
 #pragma once
 
 #include "graphics/Color.h"
+#include "graphics/Point.h"
+#include "graphics/Rect.h"
 #include "graphics/Vector.h"
 #include "scene/ClipContent.h"
 
@@ -110,6 +112,11 @@ public:
     void LayoutColumns();
     // The widest entry measured as if both counts had one digit; -1 without kinds or font.
     int MeasureWidestEntry();
+    // Where entry i stands from the list's top left (the whole pixels of its
+    // place, as Draw takes them): from the start of its text, as wide as its
+    // text as last drawn, from the line's ascent to its descent in the list
+    // font. Empty for an index outside the list.
+    Lume::TRect<int> GetEntryRect(int index) const;
 
     // --- The search ---
     void Start();
@@ -182,6 +189,8 @@ public:
 private:
     // Every mText from the names and counts.
     void RebuildTexts();
+    // The top left of entry i's line for the list's top left at (x0, y0).
+    Lume::TPoint<int> EntryOrigin(int index, int x0, int y0) const;
     // The name, plus " 0/0" where counts show.
     std::wstring MeasuredText(const sHiddenType& kind) const;
     void UpdatePopping(float now, float baseY);

@@ -1,5 +1,6 @@
 #include "game/GameTestSupport.h"
 
+#include "app/GameScreenSize.h"
 #include "common/MersenneTwister.h"
 #include "common/RuntimeRand.h"
 #include "game/ChangeLocationPtr.h"
@@ -26,7 +27,9 @@
 #include "scene/ParticleInfo.h"
 #include "widgets/WidgetManager.h"
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 
 namespace Lume::Testing {
@@ -391,6 +394,26 @@ void DrawVisibleWidgets(WidgetManager& widgets, Graphics& g)
         widget->Draw(&g);
         g.PopState();
     }
+}
+
+int PixelsShowingThrough(const std::function<void(MemoryImage&)>& draw, int x, int y, int width, int height)
+{
+    std::unique_ptr<MemoryImage> pictures[2];
+    for (int i = 0; i < 2; ++i) {
+        pictures[i] = std::make_unique<MemoryImage>();
+        pictures[i]->Create(kGameScreenWidth, kGameScreenHeight);
+        std::fill_n(pictures[i]->GetBits(), kGameScreenWidth * kGameScreenHeight,
+                    i == 0 ? 0xFF000000u : 0xFFFFFFFFu);
+        pictures[i]->BitsChanged();
+        draw(*pictures[i]);
+    }
+    int showing = 0;
+    for (int row = std::max(y, 0); row < std::min(y + height, kGameScreenHeight); ++row)
+        for (int column = std::max(x, 0); column < std::min(x + width, kGameScreenWidth); ++column) {
+            const std::size_t at = std::size_t(row) * kGameScreenWidth + std::size_t(column);
+            showing += pictures[0]->GetBits()[at] != pictures[1]->GetBits()[at];
+        }
+    return showing;
 }
 
 void GameTestApp::DrawWidgets(MemoryImage& image)

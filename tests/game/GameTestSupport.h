@@ -71,6 +71,9 @@ bool LoadSolidImages(ResourceManager& resources, const std::filesystem::path& fo
 void DrawVisibleWidgets(WidgetManager& widgets, MemoryImage& image);
 // The same through a drawing context the caller set up.
 void DrawVisibleWidgets(WidgetManager& widgets, Graphics& g);
+// The pixels of the area (x, y, width, height) through which what lies behind
+// a drawing shows: drawn over a black and over a white screen, they differ there.
+int PixelsShowingThrough(const std::function<void(MemoryImage&)>& draw, int x, int y, int width, int height);
 
 // The headless application of the game tests: 1024 x 768, the test manifest
 // loaded, texts from a table, and a screen stack that records what is asked.

@@ -199,7 +199,12 @@ TEST(HiddenObjectsListLayout, ColumnsSpacingMarginsAndEntriesFollowTheKindsAndTh
             EXPECT_EQ(font.mDrawn[i].y, y + 8) << i;
             EXPECT_EQ(font.mDrawn[i].text, text) << i;
             EXPECT_EQ(font.mDrawn[i].color, Color(0, 0, 0, 255)) << i;
+            // The entry as the list reports it from its top left: its text's
+            // width, from the ascent above the baseline, one line high.
+            EXPECT_EQ(list.GetEntryRect(int(i)), TRect<int>(x - 100, y - 202, 10 * int(text.size()), 12))
+                << i;
         }
+        EXPECT_EQ(list.GetEntryRect(int(c.entries.size())), TRect<int>());
         ASSERT_FALSE(target.mCalls.empty());
         EXPECT_EQ(target.mCalls.front(), c.panel);
         EXPECT_EQ(list.GetPosition(), LumeVector2(100.0f, 200.0f));

@@ -1030,6 +1030,22 @@ TEST_F(LocationAPlayTest, TheTutorialPointsAtTheChestThenTheExcavationsThenOpens
     EXPECT_FALSE(camp->mbTutorialStarted);
 }
 
+// A load makes the bar anew, its torch shown: a camp whose shed is still shut
+// hides it again once the state is in, and one whose torch was given shows it.
+TEST_F(LocationAPlayTest, TheBarALoadMakesShowsTheTorchOnlyOnceTheShedGaveIt)
+{
+    const std::shared_ptr<RecordingCamp> camp = ArriveCamp();
+    EXPECT_FALSE(Shown(Bar()->mScene.get(), "_root.Torch"));
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "torch given" : "shed shut");
+        camp->mbTorchTaken = given;
+        camp->RespawnMenuWidget();
+        ASSERT_TRUE(Shown(Bar()->mScene.get(), "_root.Torch")) << "a new bar shows its torch";
+        camp->OnStateLoaded();
+        EXPECT_EQ(Shown(Bar()->mScene.get(), "_root.Torch"), given);
+    }
+}
+
 TEST_F(LocationAPlayTest, AStateLoadedDuringTheTutorialRestartsItAndGivesALostTorch)
 {
     const std::shared_ptr<RecordingCamp> camp = ArriveCamp();

@@ -7,6 +7,9 @@
 #include "locations/support/PlaythroughScript.h"
 #include "locations/support/WholeGameRecording.h"
 
+#include "app/GameScreenSize.h"
+#include "clips/ClipBase.h"
+#include "clips/Scene.h"
 #include "common/Crc32.h"
 #include "game/TakeUseGamesBase.h"
 #include "graphics/BlitKernels.h"
@@ -14,7 +17,9 @@
 #include "graphics/DDInterface.h"
 #include "graphics/D3DInterface.h"
 #include "locations/LocationBase.h"
+#include "locations/LocationPart.h"
 #include "minigames/MemoBoard.h"
+#include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
 #include "objects/Item.h"
 #include "profiles/PlayerProfile.h"
@@ -69,6 +74,14 @@ constexpr const char* kWholeGameStory[] = {
     "TLocationL", "TRotateGame", "TrapMiniGame",
 };
 // clang-format on
+
+// The hidden-object lists of the story, by their location and the scene they
+// are shown in: each is shown while the whole game is played.
+constexpr const char* kWholeGameLists[] = {
+    "TLocationA SceneA_HO",  "TLocationB SceneB_HO",   "TLocationD SceneD3",   "TLocationE SceneE4",
+    "TLocationE SceneE5",    "TLocationF SceneF1",     "TLocationG SceneG2",   "TLocationH SceneH3",
+    "TLocationI SceneI3_HO", "TLocationI SceneI3_HO2", "TLocationJ SceneJ_HO",
+};
 
 // A run of the whole game: crossings by hand-over, and the trophy pop-ups that
 // only a long run earns closed as they come.
@@ -683,6 +696,7 @@ protected:
         mRun.mHandOver = &WholeGameHandOver;
         mRun.PlayDemo(kWholeGameDemo);
         std::size_t drawn = 0;
+        mRun.mAfterStep = [this](Playthrough& run) { CheckTheListsShown(run.UpdateCount()); };
         mRun.mAfterFrame = [&](Playthrough&, const PlaythroughEvent& frame, MemoryImage& image) {
             if (drawn >= frames.size())
                 throw PlaythroughError("a frame at update " + std::to_string(frame.update) +
@@ -725,11 +739,13 @@ protected:
             }
             mRun.Replay(recorded);
         } catch (const PlaythroughError& error) {
+            mRun.mAfterStep = nullptr;
             mRun.mAfterFrame = nullptr;
             ADD_FAILURE() << error.what() << "\ntop screen: " << mRun.TopScreenName()
                           << "\nlast log lines:" << mRun.LogTail(20);
             return false;
         }
+        mRun.mAfterStep = nullptr;
         mRun.mAfterFrame = nullptr;
         return true;
     }
@@ -816,12 +832,71 @@ protected:
         }
         EXPECT_TRUE(faults.empty()) << faults.size() << " fault lines in LogFile.txt, the first ones:\n" << named;
 
+        // Every location's hidden-object list was shown, each entry on the screen.
+        EXPECT_EQ(mListsShown, std::set<std::string>(std::begin(kWholeGameLists), std::end(kWholeGameLists)));
+
         // The loop ended by the menu's quit road, the menu alone on top.
         EXPECT_TRUE(app.mbShutdown);
         std::vector<std::string> stacks = mRun.Screens();
         std::erase(stacks, std::string());
         ASSERT_FALSE(stacks.empty());
         EXPECT_EQ(stacks.back(), "TMenuScreen");
+    }
+
+    // Every hidden-object list the top screen runs in its current scene after
+    // the update (its names shown, or to be shown once the bar has turned to
+    // it) has each entry wholly on the screen, at the place of its clip; the
+    // lists are noted by their location and scene.
+    void CheckTheListsShown(int update)
+    {
+        const auto* top = dynamic_cast<TakeUseGamesBase*>(mRun.TopGameScreen());
+        if (top == nullptr || top->GetCurrentSubGame() == nullptr || !top->GetCurrentSubGame()->mScene)
+            return;
+        const std::shared_ptr<Scene>& scene = top->GetCurrentSubGame()->mScene;
+        for (const std::weak_ptr<HiddenObjectsList>& weak : top->GetHiddenObjectsLists()) {
+            const std::shared_ptr<HiddenObjectsList> list = weak.lock();
+            if (!list || !list->IsRunning() || list->GetScene() != scene)
+                continue;
+            const std::wstring& sceneName = scene->GetName();
+            const std::string shown = top->GetTypeName() + " " + std::string(sceneName.begin(), sceneName.end());
+            mListsShown.insert(shown);
+            const std::shared_ptr<ClipBase> clip = ClipHolding(scene->GetRoot(), list);
+            if (!clip)
+                throw PlaythroughError("at update " + std::to_string(update) + " the list of " + shown +
+                                       " stands in no clip of its scene");
+            const LumeVector2 place = clip->GetWorldPosition();
+            for (int i = 0; i < int(list->GetTypes().size()); ++i) {
+                TRect<int> entry = list->GetEntryRect(i);
+                entry.mX += int(place.x);
+                entry.mY += int(place.y);
+                if (entry.mX >= 0 && entry.mY >= 0 && entry.mX + entry.mWidth <= kGameScreenWidth &&
+                    entry.mY + entry.mHeight <= kGameScreenHeight)
+                    continue;
+                const std::wstring& name = list->GetTypes()[std::size_t(i)].mText;
+                throw PlaythroughError("at update " + std::to_string(update) + " the list of " + shown +
+                                       " shows \"" + std::string(name.begin(), name.end()) + "\" at (" +
+                                       std::to_string(entry.mX) + ", " + std::to_string(entry.mY) + ") " +
+                                       std::to_string(entry.mWidth) + " x " + std::to_string(entry.mHeight) +
+                                       ", not wholly on the 1024 x 768 screen");
+            }
+        }
+    }
+
+    // The clip of the tree that draws the list, itself or through a location's
+    // placeholder; null when none does.
+    static std::shared_ptr<ClipBase> ClipHolding(const std::shared_ptr<ClipBase>& clip,
+                                                 const std::shared_ptr<HiddenObjectsList>& list)
+    {
+        if (!clip)
+            return nullptr;
+        const std::shared_ptr<Lume::TClipContent> content = clip->GetContent();
+        const auto* part = dynamic_cast<const LocationPart*>(content.get());
+        if (content == list || (part != nullptr && part->GetPart() == list))
+            return clip;
+        for (int child = 0; child < clip->GetChildCount(); ++child)
+            if (std::shared_ptr<ClipBase> found = ClipHolding(clip->GetChild(child), list))
+                return found;
+        return nullptr;
     }
 
     // The target read-backs the display's device has made.
@@ -890,6 +965,7 @@ protected:
     }
 
     std::vector<PlaythroughEvent> mRecorded;
+    std::set<std::string> mListsShown;
     bool mFramesCompared = true;
     int mReadBacksBefore = 0;
     int mDeviceFrames = 0;

@@ -1129,7 +1129,7 @@ TEST_F(MemoBoardTest, TheLaunchStartsTheGameWithTheTutorialTextOrWithTheCountDow
             EXPECT_EQ(MessageText(), L"");
             EXPECT_EQ(Bar().mTimerLimits, std::vector<float>{60.0f}) << "the end button's count-down";
         } else {
-            EXPECT_EQ(MessageText(), L"Remember where the gems lie on the board. Click the button when you are ready.");
+            EXPECT_EQ(MessageText(), L"Remember where the gems lie, then click the button when you are ready.");
             EXPECT_TRUE(Bar().mTimerLimits.empty());
         }
         // The launch is saved; a board rebuilt after it skips the quest.
@@ -1150,7 +1150,7 @@ TEST_F(MemoBoardTest, TheTutorialLeadsFromTheLaunchThroughPickUpVerifyAndResetTo
     board.CreateLaunchSpot();
     board.LaunchMemoGame(*board.mLaunchSpot);
     Bar().EndModeChange();
-    ASSERT_EQ(MessageText(), L"Remember where the gems lie on the board. Click the button when you are ready.");
+    ASSERT_EQ(MessageText(), L"Remember where the gems lie, then click the button when you are ready.");
     // Accept (where the arrow points) closes the text and starts the stage.
     board.HideTutorial();
     board.PressAccept();

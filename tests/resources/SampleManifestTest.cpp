@@ -4,7 +4,9 @@
 
 #include "common/Format.h"
 #include "common/Log.h"
+#include "common/TextEncoding.h"
 #include "graphics/Font.h"
+#include "graphics/Graphics.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Folders.h"
 #include "platform/HeadlessAudioDevice.h"
@@ -16,6 +18,7 @@
 #include "sound/Mixer.h"
 #include "widgets/WidgetFontMaker.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -231,6 +234,88 @@ TEST_F(SampleManifestTest, NoSceneTextReadsAsItsName)
             EXPECT_EQ(names.count((*it)[1].str()), 0u) << name << ": Hint=\"" << (*it)[1].str() << '"';
     }
     EXPECT_GT(scenes, 25u) << folder;
+}
+
+// A game screen shows its texts in two boxes, each a frame with the hint font's
+// text word-wrapped and centred inside: the message box (remarks, refusals,
+// clues and the steps of the tutorials), its frame "IMAGE_HINT_FRAME" drawn at
+// its own size and its text wrapped 32 pixels narrower; and the tutorial box
+// (the start hints and the first step of a tutorial), its frame
+// "IMAGE_GUI_MAJOR_HINT_FRAME" drawn at least 100 pixels high and its text
+// wrapped at 400. Every sample text fits the box that shows it with a few
+// pixels to spare on every side: a text no box shows is held to the message
+// box, the smaller one.
+TEST_F(SampleManifestTest, EveryTextFitsTheBoxThatShowsIt)
+{
+    ASSERT_TRUE(mManager.ParseResourcesFile("properties\\KesaTovi_res.xml")) << mManager.GetErrorText();
+    ASSERT_TRUE(mManager.ParseResourcesFile("properties\\2DGame_res2.xml")) << mManager.GetErrorText();
+    for (const char* group : {"Init", "CommonGame"})
+        ASSERT_TRUE(mManager.LoadResources(group)) << group << ": " << mManager.GetErrorText();
+    Font* const font = mManager.GetFont("FONT_HINT_FONT");
+    Image* const messageFrame = mManager.GetImage("IMAGE_HINT_FRAME");
+    Image* const tutorialFrame = mManager.GetImage("IMAGE_GUI_MAJOR_HINT_FRAME");
+    ASSERT_TRUE(font && messageFrame && tutorialFrame);
+    struct Box {
+        const char* name;
+        int wrapWidth;
+        int frameWidth;
+        int frameHeight;
+    };
+    const Box message{"the message box", messageFrame->GetWidth() - 32, messageFrame->GetWidth(),
+                      messageFrame->GetHeight()};
+    const Box tutorial{"the tutorial box", 400, tutorialFrame->GetWidth(),
+                       std::max(tutorialFrame->GetHeight(), 100)};
+    // The frame's own edge and some room inside it.
+    constexpr int kClear = 8;
+    // The tutorial box's texts: the localized ids and the scene variables its
+    // callers pass, and every scene's start hint.
+    const std::set<std::string> tutorialTexts = {
+        "A_TUTORIAL_HINT_8",        "HO_TUT_LAUNCH",          "ANCIENT_CHEST_TUTORIAL_1",
+        "LABIRYNTH_HINT_1",         "LABIRYNTH_HINT_4",       "ROTATE_HINT_1",
+        "SLIDERS_TUT_LAUNCH",       "WHEELS2D_TUT_LAUNCH",    "TWOMATCHING_TUTORIAL_1",
+        "TWOMATCHING_TUTORIAL_4",   "SceneA.xml TutorialHint1", "SceneA.xml TutorialHint2",
+        "SceneA.xml TutorialHint9", "SceneB.xml TutorialHint6", "SceneH_Order.xml TutorialHint1",
+        "SceneTrap.xml TUTORIAL_1", "SceneTrap.xml TUTORIAL_5"};
+    std::size_t checked = 0;
+    const auto check = [&](const std::string& where, const std::string& key, const std::wstring& text) {
+        const bool inTutorial = tutorialTexts.count(key) > 0 || key.ends_with(" LocationStartHint");
+        const Box& box = inTutorial ? tutorial : message;
+        int widest = 0;
+        const int height = GetWordWrappedHeight(font, box.wrapWidth, text, font->GetLineSpacing(), &widest);
+        ++checked;
+        EXPECT_TRUE(height + 2 * kClear <= box.frameHeight && widest + 2 * kClear <= box.frameWidth)
+            << where << ": " << key << " wraps to " << widest << " x " << height << " pixels, more than "
+            << box.name << " (" << box.frameWidth << " x " << box.frameHeight << ") holds";
+    };
+
+    const std::filesystem::path properties = std::filesystem::path(LUME_SAMPLE_DATA_DIR) / "properties";
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::directory_iterator(properties / "localized")) {
+        if (entry.path().extension() != ".xml")
+            continue;
+        const std::string name = entry.path().filename().string();
+        SampleTexts texts;
+        PropertiesParser parser(&texts);
+        ASSERT_TRUE(parser.ParseFile("properties\\localized\\" + name))
+            << name << ": " << parser.GetErrorText();
+        for (const auto& [id, text] : texts.strings)
+            check(name, id, text);
+    }
+    const std::regex variable(R"re(<(?:var|string)\s+name="([^"]+)"\s+value="([^"]*)")re");
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(properties)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".xml" || name.rfind("Scene", 0) != 0)
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(text.begin(), text.end(), variable), end; it != end; ++it) {
+            const std::string value = (*it)[2].str();
+            if (value.rfind("L#", 0) == 0)
+                continue; // a text id: its text is checked with its table
+            check(name, name + " " + (*it)[1].str(), Utf8ToWide(value));
+        }
+    }
+    EXPECT_GT(checked, 500u);
 }
 
 // The hover text of a scene's object or item ("Context") is shown as it stands: a key such as

@@ -18,6 +18,7 @@
 #include "platform/PngWriter.h"
 #include "resources/PakInterface.h"
 #include "resources/ResourceManager.h"
+#include "scene/ImageRenderables.h"
 #include "sound/SoundInstance.h"
 #include "support/ForwardingSoundManager.h"
 #include "widgets/ButtonEx.h"
@@ -175,6 +176,28 @@ TEST_F(SettingsDialogTest, WindowedModeUnavailableShowsItsNotice)
     mApp.mbForceFullscreen = true;
     AddDialog();
     EXPECT_TRUE(ObjectVisible("_root.FullscreenDisable"));
+}
+
+// A box the player reads over the location or the menu: nothing behind its
+// panel shows through, and the panel is drawn at its picture's own size.
+TEST_F(SettingsDialogTest, TheOpenDialogHidesWhatLiesBehindIt)
+{
+    SettingsDialog& dialog = AddDialog();
+    dialog.SetVisible(true);
+    mApp.Step();
+    const std::shared_ptr<ClipBase> panel = dialog.GetScene()->FindObject("_root.Background");
+    ASSERT_NE(panel, nullptr);
+    const auto picture = std::dynamic_pointer_cast<TImageRenderable>(panel->GetContent());
+    ASSERT_TRUE(picture && picture->GetImage());
+    const LumeTransform2D placed = panel->GetWorldTransform();
+    EXPECT_EQ(placed.GetScale().x, 1.0f);
+    EXPECT_EQ(placed.GetScale().y, 1.0f);
+    const int width = picture->GetImage()->GetWidth();
+    const int height = picture->GetImage()->GetHeight();
+    EXPECT_EQ(PixelsShowingThrough([this](MemoryImage& picture) { mApp.DrawWidgets(picture); },
+                                   int(placed.GetTranslation().x) - width / 2,
+                                   int(placed.GetTranslation().y) - height / 2, width, height),
+              0);
 }
 
 TEST_F(SettingsDialogTest, OpeningShowsTheStoredSettingsSilentlyInFrontAndHidingStopsIt)

@@ -93,8 +93,9 @@ TEST(SampleDataTest, TheOverlayImagesHaveTheirShapes)
         {"hightlight.png", 64, 64, {{32, 32, 0x000000ff}, {20, 32, 0x000000ff}, {0, 0, 0x00000000}, {63, 32, 0x00000000}}},
         // Pointing up: the tip's column is filled near the top, the top corners are clear.
         {"arrow.png", 32, 48, {{16, 8, 0xf0d040ff}, {16, 40, 0xf0d040ff}, {0, 2, 0x00000000}, {31, 2, 0x00000000}}},
-        // 482 wide: the message boxes wrap at its width less 32, 450.
-        {"hint_frame.png", 482, 48, {{0, 0, 0xf0e0b0ff}, {241, 24, 0x283850d0}}},
+        // 482 wide: the message boxes wrap at its width less 32, 450; opaque, two
+        // lines high with room.
+        {"hint_frame.png", 482, 72, {{0, 0, 0xf0e0b0ff}, {241, 36, 0x283850ff}}},
         {"gui_mouse1.png", 40, 56, {{12, 10, lit}, {28, 10, unlit}, {20, 40, unlit}}},
         {"gui_mouse2.png", 40, 56, {{12, 10, unlit}, {28, 10, lit}}},
         {"gui_mouse3.png", 40, 56, {{12, 10, unlit}, {28, 10, unlit}}},
