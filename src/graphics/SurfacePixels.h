@@ -126,7 +126,7 @@ public:
     {
         if (width <= 0 || height <= 0)
             return;
-        Address(left + width - 1, top + height - 1);
+        Address(left + width - 1, top + height - 1); // the far corner's bounds check
         uint8_t* const first = Address(left, top);
         Write(left, top, value);
         const size_t rowBytes = size_t(width) * size_t(mBytes);

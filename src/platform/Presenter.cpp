@@ -48,6 +48,12 @@ void WidenRowScalar(const uint16_t* words, bool is565, uint32_t* dest, int count
         dest[i] = is565 ? Widen565(words[i]) : Widen555(words[i]);
 }
 
+void OpaqueRowScalar(const uint32_t* words, uint32_t* dest, int count)
+{
+    for (int i = 0; i < count; ++i)
+        dest[i] = words[i] | 0xFF000000u;
+}
+
 } // namespace
 } // namespace Lume::Platform
 #endif
@@ -138,8 +144,8 @@ void ConvertRowToArgb(const void* source, PixelFormat format, uint32_t* dest, in
     }
     if (format == PixelFormat::Xrgb8888) {
         const auto* words = static_cast<const uint32_t*>(source);
-        for (int i = HWY_DYNAMIC_DISPATCH(OpaqueRowVectors)(words, dest, count); i < count; ++i)
-            dest[i] = words[i] | 0xFF000000u;
+        const int done = HWY_DYNAMIC_DISPATCH(OpaqueRowVectors)(words, dest, count);
+        OpaqueRowScalar(words + done, dest + done, count - done);
         return;
     }
     const auto* words = static_cast<const uint16_t*>(source);
@@ -155,9 +161,7 @@ void ConvertRowToArgbScalar(const void* source, PixelFormat format, uint32_t* de
         return;
     }
     if (format == PixelFormat::Xrgb8888) {
-        const auto* words = static_cast<const uint32_t*>(source);
-        for (int i = 0; i < count; ++i)
-            dest[i] = words[i] | 0xFF000000u;
+        OpaqueRowScalar(static_cast<const uint32_t*>(source), dest, count);
         return;
     }
     ConvertRowToArgb(source, format, dest, count);
