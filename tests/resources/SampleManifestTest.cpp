@@ -4,6 +4,7 @@
 
 #include "common/Format.h"
 #include "common/Log.h"
+#include "common/PathUtils.h"
 #include "common/TextEncoding.h"
 #include "graphics/Font.h"
 #include "graphics/Graphics.h"
@@ -13,9 +14,10 @@
 #include "resources/PakInterface.h"
 #include "resources/PropertiesParser.h"
 #include "resources/StandaloneResourceHost.h"
-#include "support/CapturedLog.h"
+#include "scene/ParticleInfo.h"
 #include "sound/DSoundManager.h"
 #include "sound/Mixer.h"
+#include "support/CapturedLog.h"
 #include "widgets/WidgetFontMaker.h"
 
 #include <algorithm>
@@ -128,7 +130,8 @@ TEST_F(SampleManifestTest, TheEffectsNamedByTheScreensAreInTheirGroups)
          {EffectCase{"PARTICLE_ENTRANCE_SIGN_SPARKLE", "EntranceGame"},
           EffectCase{"PARTICLE_ENTRANCE_CRYS_BAD", "EntranceGame"},
           EffectCase{"PARTICLE_ROT_RESET", "RotateGame"}, EffectCase{"PARTICLE_ROT_HINT", "RotateGame"},
-          EffectCase{"PARTICLE_WHEELS2D_ARROW", "WheelsMinigame2D"}}) {
+          EffectCase{"PARTICLE_WHEELS2D_ARROW", "WheelsMinigame2D"},
+          EffectCase{"RIDDLE_PARTICLE_FIRE_LAMP", "RiddleMinigame"}}) {
         SCOPED_TRACE(effect.id);
         const auto found = mManager.mParticleMap.find(effect.id);
         ASSERT_NE(found, mManager.mParticleMap.end());
@@ -136,6 +139,112 @@ TEST_F(SampleManifestTest, TheEffectsNamedByTheScreensAreInTheirGroups)
         EXPECT_TRUE(mManager.LoadResources(effect.group)) << mManager.GetErrorText();
         mManager.DeleteResources(effect.group);
     }
+}
+
+// What the screens do with the effects they spawn by id. An effect spawned once
+// is left to the screen's particle manager, or to a clip that never stops it:
+// it has to end by itself, or it plays on at its place for as long as the
+// screen lives (a pick-up's fountain at every found item). An effect that runs
+// until it is stopped belongs to a system the code keeps and stops, or to a
+// scene's own particle that the scene loops.
+TEST_F(SampleManifestTest, EffectsSpawnedOnceEndAndOnlyKeptOrSceneEffectsRunOn)
+{
+    ASSERT_TRUE(mManager.ParseResourcesFile("properties\\KesaTovi_res.xml")) << mManager.GetErrorText();
+    ASSERT_TRUE(mManager.ParseResourcesFile("properties\\2DGame_res2.xml")) << mManager.GetErrorText();
+    const std::set<std::string> spawnedOnce = {
+        // The take-and-use frame: the pick-up (and a slot's success), the idle glimmer,
+        // the noticed-clue burst, the hint markers, the timer running out.
+        "PARTICLE_COMMON_ITEM_PICK_UP", "PARTICLE_COMMON_GLIMMERING", "PARTICLE_COMMON_OBSERVABLE",
+        "PARTICLE_COMMON_HINT", "PARTICLE_COMMON_HINT_PICK", "PARTICLE_COMMON_HINT_ON_MINIGAME",
+        "PARTICLE_COMMON_HINT_ON_INVENTORY", "PARTICLE_COMMON_ON_TIME_END",
+        // The locations: A's torch and chest (and B's wall, E's statues, H's masks,
+        // the memory board's gems), B's signs and crystals, E's rock and axe, G's
+        // lamp, H's water and stalactites, I's crystals, eyes and smoke (a new one
+        // each period), J's pieces.
+        "PARTICLE_COMMON_TORCH", "PARTICLE_JEWEL_SPARKLE", "PARTICLE_ENTRANCE_SIGN_SPARKLE",
+        "PARTICLE_ENTRANCE_CRYS_BAD", "PARTICLE_MARCO_E_HAMMER", "COMMON_SIGN_SPARKLE",
+        "RIDDLE_PARTICLE_FIRE_LAMP", "PARTICLE_MARCO_H_WATER_SPARKLE", "PARTICLE_MARCO_H_SOUND_EFFECT_GOOD",
+        "PARTICLE_MARCO_H_SOUND_EFFECT_BAD", "PAR_MI_GREEN_CRYS_1", "PAR_MI_GREEN_CRYS_2",
+        "PAR_MI_GREEN_CRYS_3", "PAR_MI_GREEN_CRYS_4", "PAR_MI_GREEN_CRYS_5", "PAR_MI_EYE_BLINK",
+        "PAR_MI_EYE_SMALL_BLINK", "PAR_MI_SMOKE_1", "PAR_MI_SMOKE_2", "PAR_MI_SMOKE_3",
+        "PAR_MACRO_J_ELEMENT_FIT",
+        // The minigames.
+        "PARTICLE_ROT_RESET", "PARTICLE_ROT_HINT", "PARTICLE_TRAP_HINT", "PARTICLE_TRAP_CRYSTAL_FLARE",
+        "PARTICLE_TRAP_NEW_LEVEL", "PARTICLE_TRAP_NEW_BOARD", "PARTICLE_TRAP_KESA_ON_LINE",
+        "PARTICLE_TRAP_STATUE_DESTROY", "PARTICLE_ANCIENT_CHEST_SIGN1_WIN",
+        "PARTICLE_ANCIENT_CHEST_SIGN2_WIN", "PARTICLE_ANCIENT_CHEST_SIGN3_WIN",
+        "PARTICLE_ANCIENT_CHEST_SIGN4_WIN", "PARTICLE_ANCIENT_CHEST_A", "PARTICLE_ANCIENT_CHEST_X",
+        "PARTICLE_ANCIENT_CHEST_Z", "PARTICLE_ANCIENT_CHEST_HINT", "PARTICLE_CRYSTALS_APPEAR",
+        "PARTICLE_SIGN_SPARKLE2", "PARTICLE_CRYSTALS_DISAPPEAR", "PARTICLE_JEWEL_GOOD", "PARTICLE_JEWEL_BAD",
+        "PARTICLE_ITEM_BANG", "PARTICLE_BOARD_BANG", "PARTICLE_HOLE_HINT", "PARTICLE_LAB_KEY_SPAWN",
+        "PARTICLE_LAB_KEY_COLLECT", "PARTICLE_LAB_ARROW_DISAPPEAR", "PARTICLE_SLIDERS_CREATE_BOARD",
+        "PARTICLE_SLIDERS_KEY_GLOW_1", "PARTICLE_SLIDERS_KNOCKER", "PARTICLE_9NC",
+        "PARTICLE_HIDDEN_EL_CHEST_MATCH", "PARTICLE_HIDDEN_EL_CHEST_POINTS",
+        "PARTICLE_HIDDEN_EL_CHEST_COUNTER", "PARTICLE_SIGN1_WIN", "PARTICLE_SIGN2_WIN", "PARTICLE_SIGN3_WIN",
+        "PARTICLE_SIGN4_WIN", "PARTICLE_SPARKLE_STARS", "PARTICLE_FLYS", "PARTICLE_WHEELS2D_ARROW",
+        "PARTICLE_FIND_TWO_MATCH_ONE_TYPED", "PARTICLE_FIND_TWO_MATCH_DUST_ENTER_R",
+        "PARTICLE_FIND_TWO_MATCH_DUST_ENTER_L", "PARTICLE_FIND_TWO_MATCH_DUST_COAT",
+        "PARTICLE_FIND_TWO_MATCH_DUST_COAT_SMALL", "PARTICLE_FIND_TWO_MATCH_SHINY_STAR"};
+    const std::set<std::string> keptAndStopped = {
+        // An item's floating trail, stopped when the bar or a slot takes the item.
+        "PARTICLE_ITEM_FLOATING",
+        // The sliding-block key's trail, stopped when its flight ends.
+        "PARTICLE_SLIDERS_KEY_FLYING_1",
+        // The trap's fireball, stopped and dropped after its flight; a statue's mouth
+        // flame, paused while it shoots and gone with the board.
+        "PARTICLE_TRAP_FIRE_FIGURE", "PARTICLE_TRAP_FIRE_ON_FIGURE",
+        // The labyrinth's arrow and its hint trail, held by the level.
+        "PARTICLE_LAB_ARROW",
+        // The pair's trails, paused after their time.
+        "PARTICLE_FIND_TWO_MATCH_TWO_MATCHED",
+        // The showcase's particle pages, each with a manager of its own.
+        "PARTICLE_FOUNTAIN", "PARTICLE_PATH"};
+    for (const std::string& id : spawnedOnce)
+        EXPECT_EQ(keptAndStopped.count(id), 0u) << id << " is both spawned once and kept";
+
+    // The system life of each effect the manifests name, -1 for one that runs until stopped.
+    std::map<std::string, float> lives;
+    for (const auto& [id, res] : mManager.mParticleMap) {
+        Pfx::TPfxParticleSystemInfo info;
+        const bool read = Pfx::LoadParticleInfo(info, SkipParentDirPrefix(res->mPath.c_str())) ||
+                          Pfx::LoadParticleInfo(info, res->mPath);
+        EXPECT_TRUE(read) << id << ": " << res->mPath;
+        if (read)
+            lives[id] = info.mfSystemLife;
+    }
+    ASSERT_GT(lives.size(), 90u);
+
+    for (const std::string& id : spawnedOnce) {
+        const auto life = lives.find(id);
+        if (life == lives.end()) {
+            ADD_FAILURE() << id << " is spawned but resolves to no effect";
+            continue;
+        }
+        EXPECT_GE(life->second, 0.0f) << id << " is spawned once but resolves to "
+                                      << mManager.mParticleMap[id]->mPath << ", which runs until stopped";
+    }
+    for (const std::string& id : keptAndStopped)
+        EXPECT_EQ(lives.count(id), 1u) << id << " is kept but resolves to no effect";
+
+    // Every scene's own particles, by the effects they name.
+    const std::filesystem::path folder = std::filesystem::path(LUME_SAMPLE_DATA_DIR) / "properties";
+    const std::regex particle(R"re(<particle\s[^>]*\bPath="([^"]+)")re");
+    std::set<std::string> looped;
+    for (const std::filesystem::directory_entry& entry :
+         std::filesystem::recursive_directory_iterator(folder)) {
+        if (entry.path().extension() != ".xml")
+            continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        for (std::sregex_iterator it(text.begin(), text.end(), particle), end; it != end; ++it)
+            looped.insert((*it)[1].str());
+    }
+    EXPECT_GT(looped.size(), 10u) << folder;
+    for (const auto& [id, life] : lives)
+        if (life < 0.0f)
+            EXPECT_TRUE(keptAndStopped.count(id) > 0 || looped.count(id) > 0)
+                << id << " resolves to " << mManager.mParticleMap[id]->mPath
+                << ", which runs until stopped, but no screen keeps it to stop it and no scene loops it";
 }
 
 TEST_F(SampleManifestTest, RecordsUseTheirAttributes)

@@ -632,55 +632,108 @@ std::vector<uint32_t> DrawSoftDot(int size)
 constexpr int kDotSize = 16;
 constexpr const char* kDotName = "dot.png";
 
-// The sample effects, by file name: a fountain (gravity, three colours, drawn
-// additively), a spark trail for an emitter that walks a path, the burst
-// shown where the player noticed something, the sparkles of a hint marker, a
-// two-second sparkle, a cloud of dust and a flame.
+// The fountain: gravity, three colours, drawn additively.
+void FountainLook(Pfx::TPfxParticleSystemInfo& info)
+{
+    info.mfEmissionRate = 90.0f;
+    info.mfLifeMin = 2.2f;
+    info.mfLifeMax = 2.8f;
+    info.mfDirection = 0.0f;
+    info.mfSpread = 0.45f;
+    info.mfSpeedMin = 5.0f;
+    info.mfSpeedMax = 6.0f;
+    info.mfGravityMin = 3.5f;
+    info.mfGravityMax = 4.0f;
+    info.mfSizeFrom = 1.2f;
+    info.mfSizeTo = 0.4f;
+    info.mfSizeVar = 0.3f;
+    info.mColors[0] = {0.6f, 0.8f, 1.0f, 0.8f};
+    info.mColors[1] = {0.2f, 0.6f, 1.0f, 0.6f};
+    info.mColors[2] = {0.1f, 0.1f, 0.8f, 0.0f};
+    info.miColorCount = 3;
+    info.mfColorKeyPos[0] = 0.3f;
+    info.mfColorVar = 0.1f;
+    info.mbAdditive = true;
+}
+
+// The spark trail of an emitter that walks a three-point path.
+void TrailLook(Pfx::TPfxParticleSystemInfo& info)
+{
+    info.mfEmissionRate = 60.0f;
+    info.mfLifeMin = 0.8f;
+    info.mfLifeMax = 1.2f;
+    info.mfSpread = 6.2831855f;
+    info.mfSpeedMin = 0.5f;
+    info.mfSpeedMax = 1.5f;
+    info.mfSizeFrom = 0.9f;
+    info.mfSizeTo = 0.2f;
+    info.mfSpinFrom = 0.0f;
+    info.mfSpinTo = 3.0f;
+    info.mColors[0] = {1.0f, 0.85f, 0.3f, 1.0f};
+    info.mColors[1] = {0.9f, 0.2f, 0.1f, 0.0f};
+    info.miColorCount = 2;
+    info.mfAlphaVar = 0.2f;
+    info.mPath = {{0, 0}, {120, -90}, {240, 0}};
+    info.mfPathTime = 3.0f;
+}
+
+// A small red-orange flame, drawn additively.
+void FlameLook(Pfx::TPfxParticleSystemInfo& info)
+{
+    info.mfEmissionRate = 80.0f;
+    info.mfLifeMin = 0.3f;
+    info.mfLifeMax = 0.5f;
+    info.mfSpread = 6.2831855f;
+    info.mfSpeedMin = 0.3f;
+    info.mfSpeedMax = 0.8f;
+    info.mfSizeFrom = 2.5f;
+    info.mfSizeTo = 0.8f;
+    info.mfSizeVar = 0.2f;
+    info.mColors[0] = {1.0f, 0.6f, 0.1f, 0.9f};
+    info.mColors[1] = {0.9f, 0.2f, 0.0f, 0.6f};
+    info.mColors[2] = {0.4f, 0.0f, 0.0f, 0.0f};
+    info.miColorCount = 3;
+    info.mfColorKeyPos[0] = 0.4f;
+    info.mbAdditive = true;
+}
+
+// The sample effects, by file name. Three run until they are stopped, for the
+// systems a screen keeps and stops and for a scene's own looping particles: a
+// fountain, a spark trail for an emitter that walks a path over and over, and
+// a flame. The others end by themselves, for the effects spawned once and left
+// to the particle manager: a short burst of the fountain, the trail walked
+// once, a flame that burns out, the burst shown where the player noticed
+// something, the sparkles of a hint marker, a two-second sparkle and a cloud
+// of dust.
 Pfx::TPfxParticleSystemInfo SampleEffect(const std::string& fileName, const std::string& id)
 {
     Pfx::TPfxParticleSystemInfo info;
     info.msTexture = kDotName;
     info.mfSystemLife = -1.0f;
     if (fileName == "fountain.psi") {
-        info.mfEmissionRate = 90.0f;
-        info.mfLifeMin = 2.2f;
-        info.mfLifeMax = 2.8f;
-        info.mfDirection = 0.0f;
-        info.mfSpread = 0.45f;
-        info.mfSpeedMin = 5.0f;
-        info.mfSpeedMax = 6.0f;
-        info.mfGravityMin = 3.5f;
-        info.mfGravityMax = 4.0f;
-        info.mfSizeFrom = 1.2f;
-        info.mfSizeTo = 0.4f;
-        info.mfSizeVar = 0.3f;
-        info.mColors[0] = {0.6f, 0.8f, 1.0f, 0.8f};
-        info.mColors[1] = {0.2f, 0.6f, 1.0f, 0.6f};
-        info.mColors[2] = {0.1f, 0.1f, 0.8f, 0.0f};
-        info.miColorCount = 3;
-        info.mfColorKeyPos[0] = 0.3f;
-        info.mfColorVar = 0.1f;
-        info.mbAdditive = true;
+        FountainLook(info);
+        return info;
+    }
+    if (fileName == "burst.psi") {
+        // A third of a second of the fountain: some thirty drops that rise
+        // and fall within two seconds.
+        FountainLook(info);
+        info.mfSystemLife = 0.35f;
+        info.mfLifeMin = 1.2f;
+        info.mfLifeMax = 1.6f;
         return info;
     }
     if (fileName == "path.psi") {
-        info.mfEmissionRate = 60.0f;
-        info.mfLifeMin = 0.8f;
-        info.mfLifeMax = 1.2f;
-        info.mfSpread = 6.2831855f;
-        info.mfSpeedMin = 0.5f;
-        info.mfSpeedMax = 1.5f;
-        info.mfSizeFrom = 0.9f;
-        info.mfSizeTo = 0.2f;
-        info.mfSpinFrom = 0.0f;
-        info.mfSpinTo = 3.0f;
-        info.mColors[0] = {1.0f, 0.85f, 0.3f, 1.0f};
-        info.mColors[1] = {0.9f, 0.2f, 0.1f, 0.0f};
-        info.miColorCount = 2;
-        info.mfAlphaVar = 0.2f;
-        info.mPath = {{0, 0}, {120, -90}, {240, 0}};
+        TrailLook(info);
         info.miPathMode = 1;
-        info.mfPathTime = 3.0f;
+        return info;
+    }
+    if (fileName == "trail.psi") {
+        // The path walked once (two legs of a third of the path time each),
+        // the emission ending as the emitter arrives.
+        TrailLook(info);
+        info.miPathMode = 0;
+        info.mfSystemLife = 2.0f;
         return info;
     }
     if (fileName == "observable.psi") {
@@ -753,28 +806,20 @@ Pfx::TPfxParticleSystemInfo SampleEffect(const std::string& fileName, const std:
         return info;
     }
     if (fileName == "fire.psi") {
-        // A small flame that burns until it is stopped: red-orange, drawn
-        // additively, for a mouth's fire or a ball of fire carried across.
-        info.mfEmissionRate = 80.0f;
-        info.mfLifeMin = 0.3f;
-        info.mfLifeMax = 0.5f;
-        info.mfSpread = 6.2831855f;
-        info.mfSpeedMin = 0.3f;
-        info.mfSpeedMax = 0.8f;
-        info.mfSizeFrom = 2.5f;
-        info.mfSizeTo = 0.8f;
-        info.mfSizeVar = 0.2f;
-        info.mColors[0] = {1.0f, 0.6f, 0.1f, 0.9f};
-        info.mColors[1] = {0.9f, 0.2f, 0.0f, 0.6f};
-        info.mColors[2] = {0.4f, 0.0f, 0.0f, 0.0f};
-        info.miColorCount = 3;
-        info.mfColorKeyPos[0] = 0.4f;
-        info.mbAdditive = true;
+        // A flame that burns until it is stopped, for a mouth's fire or a
+        // ball of fire carried across.
+        FlameLook(info);
+        return info;
+    }
+    if (fileName == "flare.psi") {
+        // The flame burning for a second and a half.
+        FlameLook(info);
+        info.mfSystemLife = 1.5f;
         return info;
     }
     throw std::runtime_error("no sample effect for \"" + fileName + "\" of " + id +
-                             " (fountain.psi, path.psi, observable.psi, hint.psi, sparkle.psi, dust.psi or"
-                             " fire.psi)");
+                             " (fountain.psi, burst.psi, path.psi, trail.psi, observable.psi, hint.psi,"
+                             " sparkle.psi, dust.psi, fire.psi or flare.psi)");
 }
 
 class Writer {
