@@ -21,6 +21,15 @@ public:
 
     // Saves the top screen's location, then quits the application.
     virtual void CloseTopScreenAndQuit() {}
+    // The screen leaves the game: once its cover has risen (coverTime seconds
+    // from now) it leaves the stack and the application quits. The quit is
+    // held by the application, not by the screen: a screen that another one
+    // replaces meanwhile hands it to the new top, as a close there would.
+    virtual void QuitAfterCover(Widget* screen, float coverTime)
+    {
+        (void)screen;
+        (void)coverTime;
+    }
     // Pushes the screen, keeping the current one, after the current update.
     virtual void ChangeScreen(std::shared_ptr<Widget> screen) { (void)screen; }
     // The splash screens are done: the title screen and loading follow.

@@ -634,13 +634,11 @@ void TMenuScreen::OnQuitNo()
 
 void TMenuScreen::Leave()
 {
+    // The quit waits with the application, not on this screen's command list:
+    // a screen pushed meanwhile (Play, the trophy room, the credits) takes the
+    // menu out of the window, and its list stops until the menu comes back.
     const float coverTime = FadeScreen();
-    std::shared_ptr<TCommand> command = QueueDelayedCall([] {}, coverTime);
-    command->AddFinishCallback([this] {
-        if (Lume::LumeAppBase* app = AppOrGlobal())
-            app->PopScreenLater();
-    });
-    command->AddFinishCallback([] { Lume::GetGameHost().CloseTopScreenAndQuit(); });
+    Lume::GetGameHost().QuitAfterCover(this, coverTime);
 }
 
 void TMenuScreen::OnEscape()
@@ -668,9 +666,16 @@ void TMenuScreen::PushAfterFade(std::shared_ptr<Lume::Widget> screen, bool block
     const float coverTime = FadeScreen();
     std::shared_ptr<TCommand> command = QueueDelayedCall([] {}, coverTime);
     command->AddFinishCallback([this, screen] {
+        mPendingPush.reset();
         if (Lume::LumeAppBase* app = AppOrGlobal())
             app->PushScreen(screen, true);
     });
+    mPendingPush = command;
+}
+
+bool TMenuScreen::IsPushPending() const
+{
+    return !mPendingPush.expired();
 }
 
 void TMenuScreen::OnTrophyRoom()

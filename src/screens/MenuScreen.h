@@ -57,7 +57,8 @@ public:
     void KeyDown(int key) override;
     // The first time the set-up runs at once; later after the fade.
     void Start() override;
-    // Fades out, then the menu leaves the stack and the application quits.
+    // Fades out; then the menu leaves the stack and the application quits,
+    // or, when a screen pushed meanwhile covers it, that screen is closed.
     void Leave() override;
     // The options dialog.
     void OnEscape() override;
@@ -82,6 +83,9 @@ public:
     void OnQuitNo();
     void OnTrophyRoom();
     void OnCredits();
+    // A fade toward another screen (Play, the trophy room, the credits) is
+    // under way: that screen has yet to be pushed.
+    bool IsPushPending() const;
     void OnChangeProfile();
     void OnNameOk();
     void OnNameCancel();
@@ -121,6 +125,10 @@ public:
     const std::shared_ptr<ChooseProfileWidget>& GetProfileChooser() const { return mProfileChooser; }
     const std::shared_ptr<Lume::ButtonEx>& GetChangeProfileButton() const { return mChangeProfileButton; }
 
+protected:
+    // Blocker on, the fade, and the screen pushed when the fade has covered the menu.
+    void PushAfterFade(std::shared_ptr<Lume::Widget> screen, bool blockInput);
+
 private:
     // The nineteen steps that build the menu.
     void SetUpMenu();
@@ -134,8 +142,9 @@ private:
     void MakeHoverSound();
     void Click();
     std::shared_ptr<ClipBase> FindClip(const std::string& path) const;
-    // Blocker on, the fade, and the screen pushed when the fade has covered the menu.
-    void PushAfterFade(std::shared_ptr<Lume::Widget> screen, bool blockInput);
+    // The fade's step that pushes the next screen; empty once it has run or
+    // its list let it go.
+    std::weak_ptr<TCommand> mPendingPush;
 
     bool mbNameEntryMode = false;
     bool mbStarted = false;

@@ -132,6 +132,12 @@ public:
     RecordingGameHost() { FillNotebookTable(mNotebook); }
 
     void CloseTopScreenAndQuit() override { mCalls.push_back("CloseTopScreenAndQuit"); }
+    // Logged as "QuitAfterCover <seconds>", with the screen kept in mQuitScreen.
+    void QuitAfterCover(Widget* screen, float coverTime) override
+    {
+        mQuitScreen = screen;
+        mCalls.push_back("QuitAfterCover " + std::to_string(coverTime));
+    }
     void ChangeScreen(std::shared_ptr<Widget> screen) override
     {
         (void)screen;
@@ -155,6 +161,7 @@ public:
 
     NotebookInfo mNotebook;
     std::vector<std::string> mCalls;
+    Widget* mQuitScreen = nullptr;
     bool mCustomCursors = false;
 };
 

@@ -94,19 +94,6 @@ public:
     std::string mName;
 };
 
-// Records, when the application is told to quit, what the stack had heard by then.
-class QuitHost : public RecordingGameHost {
-public:
-    explicit QuitHost(GameTestApp& app) : mApp(app) {}
-    void CloseTopScreenAndQuit() override
-    {
-        mStackAtQuit = mApp.mScreenLog;
-        RecordingGameHost::CloseTopScreenAndQuit();
-    }
-    GameTestApp& mApp;
-    std::vector<std::string> mStackAtQuit;
-};
-
 class MenuScreenTest : public GameTest {
 protected:
     MenuScreenTest()
@@ -624,9 +611,12 @@ TEST_F(MenuScreenTest, EscapeAsksTheQuestionOrOpensTheOptions)
     EXPECT_TRUE(menu->IsNameEntryMode());
 }
 
-TEST_F(MenuScreenTest, YesPopsTheMenuThenQuitsAfterTheFade)
+// The quit waits with the application, which pops the menu and quits once
+// the fade has covered it: nothing of it is left on the menu's own list, which
+// stops whenever a pushed screen takes the menu out of the window.
+TEST_F(MenuScreenTest, YesFadesAndHandsTheQuitToTheApplication)
 {
-    QuitHost host(mApp);
+    RecordingGameHost host;
     SetGameHost(&host);
     SaveProfile("Profile_01", L"Ann");
     std::shared_ptr<RecordingMenu> menu = OpenMenuAndChooseProfile();
@@ -634,11 +624,13 @@ TEST_F(MenuScreenTest, YesPopsTheMenuThenQuitsAfterTheFade)
     menu->OnQuit();
     mApp.Step(1);
     ClickButton(*menu->GetYesButton());
-    EXPECT_TRUE(host.mCalls.empty());
+    ASSERT_EQ(host.mCalls, (std::vector<std::string>{"QuitAfterCover " + std::to_string(TGameBaseWidget::kScreenFadeTime)}));
+    EXPECT_EQ(host.mQuitScreen, menu.get());
+    ASSERT_TRUE(menu->GetScreenFader());
+    EXPECT_TRUE(menu->GetScreenFader()->mVisible) << "the fade rises";
+    mApp.Step(2 * kFadeSteps);
+    EXPECT_EQ(host.mCalls.size(), 1u);
     EXPECT_EQ(Count(mApp.mScreenLog, "pop later"), 0);
-    mApp.Step(kFadeSteps);
-    ASSERT_EQ(host.mCalls, (std::vector<std::string>{"CloseTopScreenAndQuit"}));
-    EXPECT_EQ(Count(host.mStackAtQuit, "pop later"), 1);
     SetGameHost(nullptr);
 }
 

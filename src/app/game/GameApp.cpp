@@ -277,7 +277,7 @@ void GameApp::CloseRequest()
         // load empties that list, and a save would write the quit into the
         // player's state.
         const float coverTime = game->FadeIn();
-        mPendingClose = PendingClose{mScreens.back(), gGameTimeSeconds + coverTime};
+        mPendingClose = PendingClose{mScreens.back(), gGameTimeSeconds + coverTime, false, std::nullopt};
         return;
     }
     if (mbCloseRetryPending)
@@ -298,23 +298,59 @@ void GameApp::UpdateApp()
         AdvancePendingClose();
 }
 
+void GameApp::QuitAfterCover(Widget* screen, float coverTime)
+{
+    const ScreenRef entry = FindScreen(screen);
+    if (!entry) {
+        // Not a screen of the stack: nothing can hand the quit over.
+        mbQuitting = true;
+        CloseTopScreenAndQuit();
+        return;
+    }
+    mbQuitting = true;
+    mPendingClose = PendingClose{entry, gGameTimeSeconds + coverTime, true, std::nullopt};
+}
+
+ScreenRef GameApp::FindScreen(const Widget* screen) const
+{
+    for (const ScreenRef& entry : mScreens)
+        if (entry.get() == screen)
+            return entry;
+    return {};
+}
+
 void GameApp::AdvancePendingClose()
 {
     const ScreenRef screen = mPendingClose->screen.lock();
     if (!screen || mScreens.empty() || mScreens.back() != screen) {
         // The screen went or was covered before the quit (a hand-over, a
-        // cutscene): the close is asked again of what is on top now.
+        // cutscene, the menu's push): the close is asked again of what is on
+        // top now.
         mPendingClose.reset();
         mbQuitting = false;
         CloseRequest();
         return;
     }
-    // A location still to read its saved state quits once it has, so that
-    // its save keeps the player's state.
-    const auto* game = static_cast<const GamesBase*>(screen.get());
-    if (gGameTimeSeconds < mPendingClose->due || game->IsAwaitingSavedState())
+    // The menu fading toward another screen pushes it first; that screen
+    // then takes the close.
+    if (const auto* menu = dynamic_cast<const TMenuScreen*>(screen.get()); menu && menu->IsPushPending())
         return;
+    if (gGameTimeSeconds < mPendingClose->due)
+        return;
+    // A location still to read its saved state quits once it has, so that
+    // its save keeps the player's state; one whose set-up never comes quits
+    // unsaved once no load can bring it.
+    if (const auto* game = dynamic_cast<const GamesBase*>(screen.get()); game && game->IsAwaitingSavedState()) {
+        if (!mPendingClose->stateWaitEnd || GetGroupLoaderState().mBusy)
+            mPendingClose->stateWaitEnd = gGameTimeSeconds + kUnreadStateWait;
+        if (gGameTimeSeconds < *mPendingClose->stateWaitEnd)
+            return;
+        LogFormat("%s: the saved state was never read - the game ends without it", game->GetTypeName().c_str());
+    }
+    const bool leavesStack = mPendingClose->leavesStack;
     mPendingClose.reset();
+    if (leavesStack)
+        PopScreenLater();
     CloseTopScreenAndQuit();
 }
 

@@ -44,6 +44,11 @@ public:
     static constexpr float kCommandStep = 0.1f;
     // A close request that no screen can take is asked again after this long.
     static constexpr float kCloseRetryDelay = 2.0f;
+    // Game seconds a close waits, once its screen is covered, for a location
+    // to read its saved state while no group load is under way: a location
+    // whose set-up never comes (a group that failed) quits unsaved after it,
+    // and its state file stays as it was.
+    static constexpr float kUnreadStateWait = 5.0f;
     // The dialog that ButtonPress(kCloseDialogButton) closes, and the options
     // dialog whose full-screen box follows the screen mode.
     static constexpr int kCloseDialogButton = 2006;
@@ -81,6 +86,9 @@ public:
     void UpdateApp() override;
     // Saves the top game screen, then shuts down by hand.
     void CloseTopScreenAndQuit() override;
+    // The main menu's quit: held in mPendingClose, so that a screen the menu
+    // pushes meanwhile takes the close over.
+    void QuitAfterCover(Widget* screen, float coverTime) override;
     // The topmost game screen saves its state (a location its state file) and
     // leaves as exit pending, so that its profile is saved when it goes.
     void SaveForQuit() override;
@@ -182,15 +190,23 @@ protected:
     bool mbQuitting = false;
     // A repeated close request is waiting in mCommands.
     bool mbCloseRetryPending = false;
-    // The close road's quit over a game screen, due at a game time.
+    // The quit of the close road or of the main menu, due at a game time.
     struct PendingClose {
         std::weak_ptr<Widget> screen;
         float due = 0.0f;
+        // The screen leaves the stack before the quit (the menu's own quit).
+        bool leavesStack = false;
+        // Past this game time a location that has not read its state quits
+        // without it; set once the close is due.
+        std::optional<float> stateWaitEnd;
     };
     std::optional<PendingClose> mPendingClose;
     // The pending close quits once its screen is covered and holds its state;
-    // a screen no longer on top hands the close to the new top.
+    // a screen no longer on top, or about to push another, hands the close to
+    // the new top.
     void AdvancePendingClose();
+    // The stack's entry for a screen; empty when it is not on the stack.
+    ScreenRef FindScreen(const Widget* screen) const;
 
 private:
     std::array<char, kLogBufferSize> mLogBuffer{};

@@ -42,6 +42,12 @@ public:
         (void)total;
         return true;
     }
+    void CloseTopScreenAndQuit() override
+    {
+        ++mQuits;
+        TestGameApp::CloseTopScreenAndQuit();
+    }
+    int mQuits = 0;
 };
 
 // A plain screen that records what the stack tells it, and its end.
@@ -75,6 +81,8 @@ public:
 class GameAppMenu : public TMenuScreen {
 public:
     using TMenuScreen::TMenuScreen;
+    // As Play, the trophy room and the credits push their screens.
+    using TMenuScreen::PushAfterFade;
     void Start() override {}
     bool PlaySound(const std::string& name, int, double, bool, float, bool) override
     {
@@ -450,6 +458,88 @@ TEST_F(GameAppTest, CloseRequestOverTheMainMenuRunsItsQuitAction)
     mApp->Tick();
     EXPECT_EQ(Stack(), (std::vector<Widget*>{below.get()})) << "the menu leaves the stack";
     EXPECT_EQ(menu->mSounds.size(), 1u);
+}
+
+// The main menu fading toward another screen (Play and the trophy room block
+// its input, the credits do not) when the window is closed or its own quit's
+// yes comes: the screen it pushes takes the close, and the game quits over it
+// once, saved as a close there saves it.
+TEST_F(GameAppTest, AQuitWhileTheMenuFadesTowardAnotherScreenQuitsOverThatScreen)
+{
+    struct Case {
+        const char* what;
+        int ticksIntoFade;
+        bool blockInput;
+        bool menuYes;
+    };
+    for (const Case& road : {Case{"closed as the fade starts", 0, true, false},
+                             Case{"closed mid-fade", 10, true, false},
+                             Case{"closed the tick before the push", 39, true, false},
+                             Case{"closed mid-fade, input not blocked", 20, false, false},
+                             Case{"the menu's own yes mid-fade", 20, false, true}}) {
+        SCOPED_TRACE(road.what);
+        mApp = std::make_unique<StackGameApp>();
+        mApp->LumeAppBase::Init();
+        LoadGameTestResources(*mApp, mEnvironment.Path());
+        mApp->PushScreen(MakeScreen("below"), false);
+        // Both fade over the fade image, as the game's screens do.
+        Image* fade = mApp->mpResourceManager->GetImage(kBlackImage).GetImage();
+        ASSERT_NE(fade, nullptr);
+        auto menu = std::make_shared<GameAppMenu>(mApp.get());
+        menu->SetImage(fade);
+        mApp->PushScreen(menu, false);
+        mApp->TickTimes(60);
+
+        auto next = std::make_shared<TestScreen>(mApp.get());
+        next->SetImage(fade);
+        menu->PushAfterFade(next, road.blockInput);
+        ASSERT_TRUE(menu->IsPushPending()) << "the push waits for the fade";
+        mApp->TickTimes(road.ticksIntoFade);
+        if (road.menuYes)
+            menu->OnQuitYes();
+        else
+            mApp->CloseRequest();
+        // A second request while the first waits changes nothing.
+        mApp->CloseRequest();
+        int ticks = 0;
+        while (!mApp->mbManualShutdown && ticks < 300) {
+            mApp->Tick();
+            ++ticks;
+        }
+        ASSERT_TRUE(mApp->mbManualShutdown) << "the close was lost";
+        EXPECT_LE(ticks, 100) << "the push's fade and the new screen's cover";
+        EXPECT_EQ(mApp->mQuits, 1);
+        EXPECT_EQ(Stack().back(), next.get()) << "the pushed screen is on top";
+        EXPECT_EQ(next->mLocationSaves, 1);
+        EXPECT_TRUE(next->IsExitPending());
+        EXPECT_FALSE(menu->IsExitPending());
+    }
+}
+
+// A screen that never reads its saved state (its group failed, its set-up
+// never came) still ends the game on a close: once no group load is under
+// way, after a bounded wait.
+TEST_F(GameAppTest, ACloseOverAScreenThatNeverReadsItsStateStillQuits)
+{
+    auto screen = std::make_shared<StateReadingScreen>(mApp.get());
+    mApp->PushScreen(screen, false);
+    mApp->TickTimes(60);
+    GroupLoaderState& loader = GetGroupLoaderState();
+    loader.mBusy = true;
+    mApp->CloseRequest();
+    mApp->TickTimes(1000);
+    EXPECT_FALSE(mApp->mbManualShutdown) << "a load under way may still bring the state";
+    loader.mBusy = false;
+    const int limit = int(GameApp::kUnreadStateWait * 100) + 10;
+    int ticks = 0;
+    while (!mApp->mbManualShutdown && ticks < 2 * limit) {
+        mApp->Tick();
+        ++ticks;
+    }
+    EXPECT_TRUE(mApp->mbManualShutdown) << "the close was lost";
+    EXPECT_LE(ticks, limit);
+    EXPECT_TRUE(screen->IsExitPending());
+    EXPECT_EQ(mApp->mQuits, 1);
 }
 
 TEST_F(GameAppTest, CloseRequestOverAPausedGameScreenQuitsAtOnce)
