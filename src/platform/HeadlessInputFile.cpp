@@ -58,9 +58,14 @@ void HeadlessInputFile::Poll(HeadlessWindow& window)
         std::string line = mPartial.substr(start, end - start);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        Run(window, line);
+        mWaiting.push_back(std::move(line));
     }
     mPartial.erase(0, start);
+    while (!mWaiting.empty() && window.Headless().FrameCount() >= mResumeAtFrame) {
+        const std::string line = std::move(mWaiting.front());
+        mWaiting.pop_front();
+        Run(window, line);
+    }
 }
 
 void HeadlessInputFile::Run(HeadlessWindow& window, const std::string& line)
@@ -102,6 +107,11 @@ void HeadlessInputFile::Run(HeadlessWindow& window, const std::string& line)
     } else if (command == "close") {
         // The window's close button, as the window system reports it.
         window.InjectMessage({WM_CLOSE, 0, 0});
+    } else if (command == "frames") {
+        int count = 0;
+        if (!(fields >> count) || count < 0)
+            return bad("expected frames N");
+        mResumeAtFrame = window.Headless().FrameCount() + std::uint64_t(count);
     } else if (command == "shot") {
         std::string path;
         std::getline(fields >> std::ws, path);
@@ -115,7 +125,7 @@ void HeadlessInputFile::Run(HeadlessWindow& window, const std::string& line)
             bad(error.what());
         }
     } else {
-        bad("not a command (click, move, key, type, close, shot)");
+        bad("not a command (click, move, key, type, close, shot, frames)");
     }
 }
 

@@ -7,10 +7,15 @@
 //   type TEXT    the rest of the line typed
 //   close        the window's close button pressed
 //   shot FILE    the last presented frame written as a PNG (as FILE.part, then renamed)
+//   frames N     the commands after it wait until N more frames have been presented:
+//                a game draws a frame only after an update, and runs a bounded number
+//                of updates per frame, so that a road can land between two moments of
+//                the game however slow the machine is
 // Blank lines and lines starting with '#' are skipped; any other line is logged and skipped.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <utility>
 
@@ -33,6 +38,9 @@ private:
     std::string mPath;
     std::uint64_t mOffset = 0;
     std::string mPartial;
+    // Complete lines behind a "frames" wait, and the presented-frame count it ends at.
+    std::deque<std::string> mWaiting;
+    std::uint64_t mResumeAtFrame = 0;
 };
 
 } // namespace Lume::Platform

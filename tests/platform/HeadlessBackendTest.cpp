@@ -154,6 +154,43 @@ TEST(HeadlessWindow, InjectedInputArrivesInOrder)
     EXPECT_FALSE(window->MousePosition(x, y));
 }
 
+// "frames N" holds the lines after it, those already written and those still
+// to come, until N more frames have been presented; the polls meanwhile give
+// nothing, and a bad count is logged and skipped.
+TEST(HeadlessWindow, AFramesLineHoldsTheCommandsAfterItForThatManyPresents)
+{
+    const Testing::TempFolder folder("headless-frames");
+    const std::filesystem::path input = folder.Path() / "input.txt";
+    HeadlessBackend backend;
+    auto window = backend.OpenWindow({"Test", 8, 8});
+    auto& headless = static_cast<HeadlessWindow&>(*window);
+    headless.FollowInputFile(input.string());
+    std::vector<std::string> logged;
+    const LogSink previous = SetLogSink([&](std::string_view line) { logged.emplace_back(line); });
+    const auto drain = [&] {
+        std::vector<uint32_t> ids;
+        Message message;
+        while (window->PollMessage(message))
+            ids.push_back(message.id);
+        return ids;
+    };
+    const std::vector<uint32_t> pixels(8 * 8, 0xFF000000u);
+    const auto present = [&] { window->GetPresenter().Present({pixels.data(), 8, 8, 8 * 4}); };
+
+    std::ofstream(input, std::ios::binary) << "key a\nframes 2\nclose\nframes x\nframes 0\nkey b\n";
+    EXPECT_EQ(drain().size(), 2u) << "the key before the wait";
+    present();
+    std::ofstream(input, std::ios::binary | std::ios::app) << "key c\n";
+    EXPECT_TRUE(drain().empty()) << "one frame of two";
+    present();
+    const std::vector<uint32_t> after = drain();
+    ASSERT_EQ(after.size(), 1u + 2u + 2u) << "the close, then the keys b and c in order";
+    EXPECT_EQ(after[0], uint32_t(WM_CLOSE));
+    ASSERT_EQ(logged.size(), 1u) << ::testing::PrintToString(logged);
+    EXPECT_NE(logged[0].find("expected frames N"), std::string::npos) << logged[0];
+    SetLogSink(previous);
+}
+
 TEST(HeadlessWindow, FollowsTheCommandsAppendedToItsInputFile)
 {
     const Testing::TempFolder folder("headless-input");

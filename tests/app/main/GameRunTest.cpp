@@ -245,13 +245,17 @@ TEST(GameRunTest, SigtermInALocationKeepsItsStateForTheNextStart)
     const std::string saved = ReadText(state);
     GameRun logout("location-logout");
     GameRun close("location-close");
-    for (GameRun* copy : {&logout, &close}) {
+    GameRun fading("location-close-fading");
+    for (GameRun* copy : {&logout, &close, &fading}) {
         copy->CopySampleData();
         copy->mUntil = GameRun::Until::Driven;
         for (const char* folder : {"home", "config"})
             fs::copy(run.Folder() / folder, copy->Folder() / folder,
                      fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
+    fs::create_directories(fading.Folder() / "kept");
+    for (const char* folder : {"home", "config"})
+        fs::copy(run.Folder() / folder, fading.Folder() / "kept" / folder, fs::copy_options::recursive);
     const auto continued = [](GameRun& game) {
         game.Start();
         return game.WaitFor([&] { return game.Logged(kMenuShownLine); }, 180s) && RunsOnFor(game, 5s) &&
@@ -307,6 +311,39 @@ TEST(GameRunTest, SigtermInALocationKeepsItsStateForTheNextStart)
         EXPECT_EQ(close.Outcome().log.find("Saving boost::function failed"), std::string::npos)
             << close.Outcome().log;
         const std::string closed = ReadText(close.AppDataFolder() / "Profile_01.locsave");
+        EXPECT_NE(closed.find("TLocationA"), std::string::npos);
+        EXPECT_GE(closed.size(), saved.size() * 9 / 10) << "the state as read, not an unread camp's";
+    });
+    // The window closed while the main menu fades toward the camp, two frames
+    // after Play was taken (a frame follows one to ten updates, the fade lasts
+    // forty): the camp the menu pushes takes the close over, reads its state,
+    // saves it and the game ends by itself. The menu takes clicks once it has
+    // settled, some two seconds of game time in, which four hundred frames
+    // outlast however slow the machine; a start whose Play was not taken yet
+    // (its close ended the game at the menu) is tried again.
+    roads.emplace_back([&] {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            for (const char* folder : {"home", "config"}) {
+                fs::remove_all(fading.Folder() / folder);
+                fs::copy(fading.Folder() / "kept" / folder, fading.Folder() / folder, fs::copy_options::recursive);
+            }
+            fading.Start();
+            ASSERT_TRUE(fading.WaitFor([&] { return fading.Logged(kMenuShownLine); }, 180s)) << log(fading);
+            fading.Send("frames 400");
+            fading.Send("click 780 210");
+            fading.Send("frames 2");
+            fading.Close();
+            WaitForTheEnd(fading);
+            if (fading.Outcome().log.find("LevelStart on 'TLocationA'") != std::string::npos)
+                break;
+        }
+        const GameOutcome& outcome = fading.Outcome();
+        ASSERT_NE(outcome.log.find("LevelStart on 'TLocationA'"), std::string::npos) << "Play was never taken\n"
+                                                                                    << outcome.log;
+        EXPECT_EQ(outcome.status, 0) << "the close was lost\n" << outcome.AllText();
+        EXPECT_FALSE(HasSanitizerReport(outcome.output)) << outcome.output;
+        EXPECT_NE(outcome.log.find("Wczytano stan gry!"), std::string::npos) << outcome.log;
+        const std::string closed = ReadText(fading.AppDataFolder() / "Profile_01.locsave");
         EXPECT_NE(closed.find("TLocationA"), std::string::npos);
         EXPECT_GE(closed.size(), saved.size() * 9 / 10) << "the state as read, not an unread camp's";
     });
