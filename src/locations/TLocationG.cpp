@@ -207,14 +207,6 @@ void TLocationG::RemovedFromManager(Lume::WidgetManager* manager)
     TakeUseGamesBase::RemovedFromManager(manager);
 }
 
-void TLocationG::DrawLayers(Lume::Graphics* g)
-{
-    std::shared_ptr<ClipBase> root = mCurrentSubGame->mScene->GetRoot();
-    DrawClipPtr(root, g);
-    DrawOverlays(g);
-    DrawParticles(g);
-}
-
 void TLocationG::Reset()
 {
     mSubDungeon.Reset();

@@ -262,8 +262,6 @@ protected:
     // Only the take-and-use reset: the set-up runs the class's own.
     void ResetBeforeSetUp() override { LocationBase::Reset(); }
     void SetUp() override;
-    // The scene's root, then the overlays, then the particles.
-    void DrawLayers(Lume::Graphics* g) override;
 
 private:
     // The menu bar set to one panel at once and turned to the other, with

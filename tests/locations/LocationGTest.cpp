@@ -18,6 +18,7 @@
 #include "game/Hint.h"
 #include "game/MinigamePointer.h"
 #include "game/TakeUseHints.h"
+#include "graphics/MemoryImage.h"
 #include "minigames/RiddleGame.h"
 #include "objects/HiddenObjectsList.h"
 #include "objects/Inventory.h"
@@ -32,6 +33,7 @@
 #include "scene/Command.h"
 #include "scene/Fader.h"
 #include "scene/ImageExRenderable.h"
+#include "scene/ParticleSystem.h"
 #include "scene/TransModifiers.h"
 #include "scene/TransformTree.h"
 
@@ -870,6 +872,45 @@ TEST_F(LocationGTest, TheBatFliesOnlyInTheDungeonAndLooksAgainFromTheCenote)
     EXPECT_GE(next[0]->GetDelay(), 3.0f);
     EXPECT_LE(next[0]->GetDelay(), 13.0f);
     DropLocation();
+}
+
+// --- Drawing ----------------------------------------------------------------------------------
+
+// The bar's overlay (its pause menu) and the message and hint boxes are drawn
+// over the particles, as on every other location: a glimmer under the pause
+// box's "Continue" stays under it. The test bar draws its overlay as a red
+// square at the top left.
+TEST_F(LocationGTest, TheParticlesLieUnderTheOverlays)
+{
+    const std::shared_ptr<RecordingLocationG> location = ArriveG();
+    // The arrival's fade over the whole screen ends first.
+    const auto fading = [&] { return location->GetScreenFader() && location->GetScreenFader()->mVisible; };
+    for (int step = 0; step < 300 && fading(); ++step)
+        Run(1);
+    ASSERT_FALSE(fading());
+    const auto still = [&](float x, float y) {
+        const std::shared_ptr<Pfx::pfxParticleSystem> system =
+            location->SpawnParticles(kTestParticles, x, y, true);
+        if (system) {
+            Pfx::TPfxParticleSystemInfo& info = system->GetInfo();
+            info.mfSpeedMin = info.mfSpeedMax = 0.0f;
+            info.mfEmissionRate = 200.0f;
+        }
+        return system != nullptr;
+    };
+    ASSERT_TRUE(still(2.0f, 2.0f)) << "under the overlay";
+    ASSERT_TRUE(still(600.0f, 500.0f)) << "on the scene";
+    Run(5);
+    MemoryImage picture;
+    picture.Create(1024, 768);
+    std::fill_n(picture.GetBits(), 1024 * 768, 0xFF000000u);
+    picture.BitsChanged();
+    mApp.DrawWidgets(picture);
+    const uint32_t* bits = picture.GetBits();
+    EXPECT_NE(bits[500 * 1024 + 600], 0xFF000000u) << "the particles are drawn";
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            EXPECT_EQ(bits[y * 1024 + x], RecordingMenu::kOverlayColor) << std::hex << "at " << x << "," << y;
 }
 
 // --- Removal ----------------------------------------------------------------------------------
