@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace Lume::Test {
 namespace {
@@ -342,9 +343,11 @@ TEST(DDImage, BlitsOneByOneDrawAsAPictureReadWholeBeforeEach)
             const TRect<float> rect(0, 0, float(source->GetWidth()), float(source->GetHeight()));
             image->Blt(source, blit.x, blit.y, rect, blit.color, blit.mode);
             whole->mBitsChanged = true;
+            whole->mFlagsFromBits = false;
             whole->Blt(source, blit.x, blit.y, rect, blit.color, blit.mode);
             image->CommitBits();
             whole->mBitsChanged = true;
+            whole->mFlagsFromBits = false;
             whole->CommitBits();
             EXPECT_EQ(image->mHasTrans, whole->mHasTrans) << "blit " << i;
             EXPECT_EQ(image->mHasAlpha, whole->mHasAlpha) << "blit " << i;
@@ -352,6 +355,50 @@ TEST(DDImage, BlitsOneByOneDrawAsAPictureReadWholeBeforeEach)
                       std::vector<uint32_t>(whole->GetBits(), whole->GetBits() + 16))
                 << "blit " << i;
         }
+    }
+}
+
+// A new picture's flags are committed before its pixels are made, as clear; its surface is built
+// and read back instead (opaque black in 8888, the key in 565). The commit after a blit reads the
+// read-back pixels, and the next drawing takes its way by what they hold.
+TEST(DDImage, PixelsReadBackFromTheSurfaceAreReadAtTheNextCommit)
+{
+    struct Case {
+        Format format;
+        std::vector<uint32_t> blitted;
+        bool hasTrans;
+        std::vector<uint32_t> filled;
+    };
+    const Case cases[] = {
+        {Format::F8888,
+         {0xFF000000, 0xFF000000, 0xFF1FBF3F, 0xFF7F0000},
+         false,
+         {0xFF3C1E0F, 0xFF3C1E0F, 0xFF51A33B, 0xFF941E0F}},
+        {Format::F565,
+         {0x00000000, 0x00000000, 0xFF1FBF3F, 0xFF7F0000},
+         true,
+         {0x4DC86232, 0x4DC86232, 0xFF52A33B, 0xFF951D0F}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FormatName(c.format));
+        DisplayFixture fixture;
+        ASSERT_EQ(fixture.InitWindowed(c.format), DDInterface::RESULT_OK);
+        DDImage image(fixture.display.get());
+        image.Create(4, 1);
+        image.CommitBits();
+        ASSERT_TRUE(image.EnsureSurface());
+        ASSERT_NE(image.GetBits(), nullptr);
+        auto source = fixture.MakeImage(2, 1, {0xFF20C040, 0xFF800000});
+        image.Blt(source.get(), 2, 0, TRect<float>(0, 0, 2, 1), Color::White, DrawMode_Normal);
+        image.CommitBits();
+        EXPECT_EQ(std::vector<uint32_t>(image.GetBits(), image.GetBits() + 4), c.blitted);
+        EXPECT_EQ(image.mHasTrans, c.hasTrans);
+        EXPECT_FALSE(image.mHasAlpha);
+
+        // An opaque picture is filled on its surface, one with clear pixels in memory.
+        image.FillRect(TRect<float>(0, 0, 4, 1), Color(201, 99, 51, 77), DrawMode_Normal);
+        EXPECT_EQ(image.mSurface != nullptr, !c.hasTrans);
+        EXPECT_EQ(std::vector<uint32_t>(image.GetBits(), image.GetBits() + 4), c.filled);
     }
 }
 
