@@ -77,7 +77,8 @@ void BM_CommitBits(benchmark::State& state)
     MemoryImage image(nullptr);
     image.SetBits(pixels.data(), kWidth, kHeight, false);
     for (auto _ : state) {
-        image.mBitsChanged = true;
+        // A change of the pixels that no blit recorded: the commit reads every pixel.
+        image.BitsChanged();
         image.CommitBits();
         benchmark::DoNotOptimize(image.mHasAlpha);
     }

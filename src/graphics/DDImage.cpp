@@ -144,6 +144,7 @@ bool DDImage::DrawOnSurface(const std::function<void(const SurfaceDesc&)>& draw)
 void DDImage::SetSurface(const std::shared_ptr<NativeSurface>& surface)
 {
     mAdopted = true;
+    ForgetPixelsRead();
     mSurface = surface;
     mWidth = surface ? surface->Width() : 0;
     mHeight = surface ? surface->Height() : 0;
@@ -269,6 +270,8 @@ uint32_t* DDImage::GetBits()
     }
     UnlockSurface();
     mBits = std::move(bits);
+    // The surface's pixels are not those the flags were last read from.
+    ForgetPixelsRead();
     return mBits.get();
 }
 

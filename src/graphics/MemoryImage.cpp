@@ -190,9 +190,6 @@ MemoryImage::MemoryImage(const MemoryImage& other)
       mPurgeBits(other.mPurgeBits),
       mWantPal(other.mWantPal),
       mBitsChanged(other.mBitsChanged),
-      mFlagsFromBits(other.mFlagsFromBits),
-      mClearPixel(other.mClearPixel),
-      mPartialPixel(other.mPartialPixel),
       mApp(other.mApp)
 {
     // A source held only by its native copy or texture lends its pixels for the
@@ -201,6 +198,12 @@ MemoryImage::MemoryImage(const MemoryImage& other)
     const bool borrowBits = !source.mBits && !source.mColorTable;
     if (borrowBits)
         source.GetBits();
+    // What the flags are known from, as the lent pixels left it.
+    mFlagsFromBits = source.mFlagsFromBits;
+    mFlagsFromZeros = source.mFlagsFromZeros;
+    mChangedArea = source.mChangedArea;
+    mClearPixel = source.mClearPixel;
+    mPartialPixel = source.mPartialPixel;
 
     const size_t pixels = PixelCount();
     mBits = CopyBuffer(source.mBits, pixels + 1);
@@ -247,6 +250,7 @@ uint32_t* MemoryImage::GetBits()
     AllocateBits();
     const size_t pixels = PixelCount();
     uint32_t* bits = mBits.get();
+    bool clear = false;
     if (mColorTable) {
         WidenPaletteRow(BlitKernelsInUse(), bits, mColorIndices.get(), mColorTable.get(), pixels, 0);
         mColorIndices.reset();
@@ -258,7 +262,12 @@ uint32_t* MemoryImage::GetBits()
         // One block clear: a fresh frame of a large picture is cleared here on
         // every draw, and a per-pixel loop is much slower in checked builds.
         std::memset(bits, 0, pixels * sizeof(*bits));
+        clear = true;
     }
+    // Only the clear pixels that the last commit counted on are pixels whose flags are known.
+    if (!(clear && mFlagsFromZeros))
+        ForgetPixelsRead();
+    mFlagsFromZeros = false;
     return bits;
 }
 
@@ -397,8 +406,13 @@ void MemoryImage::CommitBits()
     if (!mBitsChanged || mForcedMode)
         return;
     mBitsChanged = false;
+    // While every change since the pixels were last read lies in the changed area, it may tell alone.
+    const TRect<int> changed = mChangedArea;
+    mChangedArea = TRect<int>();
+    if (mFlagsFromBits && mBits && UpdateFlagsIn(changed))
+        return;
     mHasAlpha = false;
-    mFlagsFromBits = false;
+    ForgetPixelsRead();
 
     const uint32_t* pixels = nullptr;
     size_t count = 0;
@@ -414,6 +428,7 @@ void MemoryImage::CommitBits()
         // With nothing to make them from, the pixels come clear when first asked for.
         if (!mNativeAlphaData && !mTextureData && mWidth > 0 && mHeight > 0) {
             mFlagsFromBits = true;
+            mFlagsFromZeros = true;
             mClearPixel = 0;
         }
         return;
@@ -450,18 +465,39 @@ void MemoryImage::CommitBits()
 
 void MemoryImage::BitsChangedIn(const TRect<int>& area)
 {
-    const bool flagsKnown = !mBitsChanged && !mForcedMode && mFlagsFromBits && mBits;
+    const bool recorded = mFlagsFromBits && !mForcedMode && mBits;
+    const TRect<int> changed = mChangedArea;
     BitsChanged();
-    if (flagsKnown && UpdateFlagsIn(area))
-        mBitsChanged = false;
+    if (!recorded)
+        return;
+    mFlagsFromBits = true;
+    const TRect<int> drawn = area.Intersection(TRect<int>(0, 0, mWidth, mHeight));
+    if (drawn.mWidth <= 0 || drawn.mHeight <= 0) {
+        mChangedArea = changed;
+    } else if (changed.mWidth <= 0 || changed.mHeight <= 0) {
+        mChangedArea = drawn;
+    } else {
+        const int left = std::min(changed.mX, drawn.mX);
+        const int top = std::min(changed.mY, drawn.mY);
+        const int right = std::max(changed.mX + changed.mWidth, drawn.mX + drawn.mWidth);
+        const int bottom = std::max(changed.mY + changed.mHeight, drawn.mY + drawn.mHeight);
+        mChangedArea = TRect<int>(left, top, right - left, bottom - top);
+    }
+}
+
+void MemoryImage::ForgetPixelsRead()
+{
+    mFlagsFromBits = false;
+    mFlagsFromZeros = false;
+    mChangedArea = TRect<int>();
 }
 
 bool MemoryImage::UpdateFlagsIn(const TRect<int>& area)
 {
-    const int left = std::max(area.mX, 0);
-    const int top = std::max(area.mY, 0);
-    const int right = std::min(area.mX + area.mWidth, mWidth);
-    const int bottom = std::min(area.mY + area.mHeight, mHeight);
+    const int left = area.mX;
+    const int top = area.mY;
+    const int right = area.mX + area.mWidth;
+    const int bottom = area.mY + area.mHeight;
     if (left >= right || top >= bottom)
         return true;
     const uint32_t* pixels = mBits.get();
@@ -498,6 +534,7 @@ void MemoryImage::BitsChanged()
 {
     ++mBitsChangedCount;
     mBitsChanged = true;
+    ForgetPixelsRead();
     mNativeAlphaData.reset();
     mRLAlphaData.reset();
     mRLAdditiveData.reset();
@@ -736,6 +773,7 @@ void MemoryImage::Clear()
 void MemoryImage::SetImageMode(bool hasTransparency, bool hasAlpha)
 {
     mForcedMode = true;
+    ForgetPixelsRead();
     mHasTrans = hasTransparency;
     mHasAlpha = hasAlpha;
 }

@@ -63,13 +63,16 @@ public:
     virtual void ReInit();
     // Call after writing pixels got from GetBits.
     virtual void BitsChanged();
-    // The same after writing pixels only within area (in the image's pixels): the
-    // has-transparency and has-alpha flags, when CommitBits had read them from the pixels,
-    // are brought up to date from the area alone, so that a picture drawn piece by piece
-    // (a text's glyphs) is not read whole before each piece.
+    // The same after a blit that wrote pixels only within area (in the image's pixels). The
+    // flags stay as they are until the next CommitBits, which reads only such areas when no
+    // other change came since it last read the pixels: a picture drawn piece by piece (a text's
+    // glyphs) is not read whole before each piece.
     void BitsChangedIn(const TRect<int>& area);
-    // Brings the has-transparency and has-alpha flags up to date.
+    // Brings the has-transparency and has-alpha flags up to date, as a read of every pixel would.
     virtual void CommitBits();
+    // For pixels made from anything but what the flags were last read from: the next
+    // CommitBits reads them whole.
+    void ForgetPixelsRead();
     virtual void DeleteNativeData();
     virtual void Clear();
     virtual void SetBits(const uint32_t* bits, int width, int height, bool commitBits);
@@ -183,10 +186,17 @@ public:
     std::unique_ptr<uint8_t[]> mRLAlphaData;
     std::unique_ptr<uint8_t[]> mRLAdditiveData;
     bool mBitsChanged = false;
-    // Set when CommitBits read the flags from mBits, or from a picture's first pixels (all clear)
-    // that GetBits has still to make; then mClearPixel and mPartialPixel index the first pixel of
-    // alpha 0 and of alpha 1 to 254, for the flags that are set.
+    // Set while the flags are those CommitBits read from the pixels, or from a new picture's
+    // pixels (all clear) that GetBits has still to make, and every change of the pixels since
+    // lies within mChangedArea (blits, through BitsChangedIn). Then mClearPixel and mPartialPixel
+    // index a pixel of alpha 0 and one of alpha 1 to 254, for the flags that are set. Any other
+    // change of the pixels clears it, and so do pixels that GetBits makes from anything but
+    // those clear ones (a colour table, a native copy, a texture, a surface).
     bool mFlagsFromBits = false;
+    // Set while the flags are those of the clear pixels that GetBits has still to make.
+    bool mFlagsFromZeros = false;
+    // The bounds of the blits since the last CommitBits, within the image; empty when none.
+    TRect<int> mChangedArea;
     size_t mClearPixel = 0;
     size_t mPartialPixel = 0;
     ImageHost* mApp = nullptr;
@@ -198,9 +208,9 @@ public:
 private:
     size_t PixelCount() const;
     void AllocateBits();
-    // BitsChangedIn's update of flags that were up to date before the area changed: false
-    // when a flag's last known pixel lost its alpha class and the area holds no other, so
-    // that only a look at the whole picture can tell.
+    // CommitBits's update of flags that were up to date before the pixels changed within area
+    // (within the image) alone: false when a flag's known pixel lost its alpha class and the
+    // area holds no other, so that only a look at the whole picture can tell.
     bool UpdateFlagsIn(const TRect<int>& area);
 };
 

@@ -113,7 +113,7 @@ void MemoryImage::Blt(Image* image, int x, int y, const TRect<float>& srcRect, c
         AdditiveBlt(source, x, y, srcRect, color);
     else
         return;
-    // Only the blitted rectangle changed.
+    // Only the blitted rectangle changed; the flags stay as they are until the next commit.
     const TRect<int> drawn = FloatRectToIntRect(srcRect);
     BitsChangedIn(TRect<int>(x, y, drawn.mWidth, drawn.mHeight));
 }

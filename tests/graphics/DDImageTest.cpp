@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Lume::Test {
 namespace {
@@ -342,9 +347,11 @@ TEST(DDImage, BlitsOneByOneDrawAsAPictureReadWholeBeforeEach)
             const TRect<float> rect(0, 0, float(source->GetWidth()), float(source->GetHeight()));
             image->Blt(source, blit.x, blit.y, rect, blit.color, blit.mode);
             whole->mBitsChanged = true;
+            whole->mFlagsFromBits = false;
             whole->Blt(source, blit.x, blit.y, rect, blit.color, blit.mode);
             image->CommitBits();
             whole->mBitsChanged = true;
+            whole->mFlagsFromBits = false;
             whole->CommitBits();
             EXPECT_EQ(image->mHasTrans, whole->mHasTrans) << "blit " << i;
             EXPECT_EQ(image->mHasAlpha, whole->mHasAlpha) << "blit " << i;
@@ -353,6 +360,249 @@ TEST(DDImage, BlitsOneByOneDrawAsAPictureReadWholeBeforeEach)
                 << "blit " << i;
         }
     }
+}
+
+// A new picture's flags are committed before its pixels are made, as clear; its surface is built
+// and read back instead (opaque black in 8888, the key in 565). The commit after a blit reads the
+// read-back pixels, and the next drawing takes its way by what they hold.
+TEST(DDImage, PixelsReadBackFromTheSurfaceAreReadAtTheNextCommit)
+{
+    struct Case {
+        Format format;
+        std::vector<uint32_t> blitted;
+        bool hasTrans;
+        std::vector<uint32_t> filled;
+    };
+    const Case cases[] = {
+        {Format::F8888,
+         {0xFF000000, 0xFF000000, 0xFF1FBF3F, 0xFF7F0000},
+         false,
+         {0xFF3C1E0F, 0xFF3C1E0F, 0xFF51A33B, 0xFF941E0F}},
+        {Format::F565,
+         {0x00000000, 0x00000000, 0xFF1FBF3F, 0xFF7F0000},
+         true,
+         {0x4DC86232, 0x4DC86232, 0xFF52A33B, 0xFF951D0F}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(FormatName(c.format));
+        DisplayFixture fixture;
+        ASSERT_EQ(fixture.InitWindowed(c.format), DDInterface::RESULT_OK);
+        DDImage image(fixture.display.get());
+        image.Create(4, 1);
+        image.CommitBits();
+        ASSERT_TRUE(image.EnsureSurface());
+        ASSERT_NE(image.GetBits(), nullptr);
+        auto source = fixture.MakeImage(2, 1, {0xFF20C040, 0xFF800000});
+        image.Blt(source.get(), 2, 0, TRect<float>(0, 0, 2, 1), Color::White, DrawMode_Normal);
+        image.CommitBits();
+        EXPECT_EQ(std::vector<uint32_t>(image.GetBits(), image.GetBits() + 4), c.blitted);
+        EXPECT_EQ(image.mHasTrans, c.hasTrans);
+        EXPECT_FALSE(image.mHasAlpha);
+
+        // An opaque picture is filled on its surface, one with clear pixels in memory.
+        image.FillRect(TRect<float>(0, 0, 4, 1), Color(201, 99, 51, 77), DrawMode_Normal);
+        EXPECT_EQ(image.mSurface != nullptr, !c.hasTrans);
+        EXPECT_EQ(std::vector<uint32_t>(image.GetBits(), image.GetBits() + 4), c.filled);
+    }
+}
+
+// The has-transparency and has-alpha flags that a read of every pixel gives.
+std::pair<bool, bool> FlagsOfPixels(const uint32_t* pixels, size_t count)
+{
+    bool clear = false, partial = false;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t alpha = pixels[i] >> 24;
+        clear = clear || alpha == 0;
+        partial = partial || (alpha != 0 && alpha != 255);
+    }
+    return {clear, partial};
+}
+
+// What holds an image's picture, looked at without making anything: its pixels, else its colour
+// table's colours, else its surface's words, else its native words; none while nothing does.
+std::vector<uint32_t> HeldPicture(const MemoryImage& image)
+{
+    const size_t count = size_t(image.mWidth) * size_t(image.mHeight);
+    std::vector<uint32_t> words;
+    const auto* surfaceImage = dynamic_cast<const DDImage*>(&image);
+    if (image.mBits) {
+        words.assign(image.mBits.get(), image.mBits.get() + count);
+    } else if (image.mColorTable) {
+        for (size_t i = 0; i < count; ++i)
+            words.push_back(image.mColorTable[image.mColorIndices[i]]);
+    } else if (surfaceImage && surfaceImage->mSurface) {
+        for (int y = 0; y < image.mHeight; ++y)
+            for (int x = 0; x < image.mWidth; ++x)
+                words.push_back(DisplayFixture::SurfacePixel(*surfaceImage->mSurface, x, y));
+    } else if (image.mNativeAlphaData) {
+        words.assign(image.mNativeAlphaData.get(), image.mNativeAlphaData.get() + count);
+    }
+    return words;
+}
+
+// Blits, fills, commits and the other calls that make or drop the pixels, drawn at random on
+// memory and surface images in every display format, beside a reference that keeps its flags
+// from one commit to the next and reads every pixel at each commit that reads (a blit sees the
+// flags of the last commit, as the reference's do). After every call the image holds the
+// reference's picture and flags, and after each commit that reads, the flags of its pixels.
+TEST(ImageFlags, RandomDrawingMatchesAReferenceThatReadsEveryPixelAtEachCommit)
+{
+    constexpr int kWidth = 8, kHeight = 4;
+    const Color blitColors[] = {Color::White, Color(255, 255, 255, 128), Color(200, 100, 50),
+                                Color(30, 200, 90, 77)};
+    const Color fillColors[] = {Color(10, 120, 240), Color(250, 60, 5, 100), Color(0, 0, 0, 200)};
+    int wholeReads = 0;
+    for (const Format format : {Format::F8888, Format::F565, Format::F555}) {
+        DisplayFixture fixture;
+        ASSERT_EQ(fixture.InitWindowed(format), DDInterface::RESULT_OK);
+        for (const bool surfaceImages : {false, true}) {
+            for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
+                std::mt19937 random(seed);
+                // Opaque pixels (mix 0), some of them clear (1) or partly clear (2), or a third
+                // of each (3): a flag's only pixels are often drawn over.
+                const auto randomPixels = [&random](int count, int mix) {
+                    std::vector<uint32_t> pixels(static_cast<size_t>(count));
+                    for (uint32_t& pixel : pixels) {
+                        const uint32_t roll = random() % 24, partial = 1 + random() % 254;
+                        uint32_t alpha = 255;
+                        if (mix == 1 || mix == 2)
+                            alpha = roll >= 3 ? 255 : mix == 1 ? 0 : partial;
+                        else if (mix == 3)
+                            alpha = roll < 8 ? 0 : roll < 16 ? 255 : partial;
+                        pixel = alpha << 24 | (random() & 0xFFFFFF);
+                    }
+                    return pixels;
+                };
+                const std::vector<uint32_t> start = randomPixels(kWidth * kHeight, int(seed % 4));
+                const std::vector<uint32_t> mixed = randomPixels(6, 3), keyed = randomPixels(12, 1),
+                                            opaque = randomPixels(5, 0);
+                // Each image draws from sources of its own, so that neither changes the other's.
+                struct Drawn {
+                    std::unique_ptr<MemoryImage> image;
+                    std::vector<std::unique_ptr<MemoryImage>> sources;
+                };
+                const auto makeDrawn = [&] {
+                    Drawn drawn;
+                    if (surfaceImages)
+                        drawn.image = std::make_unique<DDImage>(fixture.display.get());
+                    else
+                        drawn.image = std::make_unique<MemoryImage>(&fixture.host);
+                    drawn.image->SetBits(start.data(), kWidth, kHeight, true);
+                    auto memorySource = std::make_unique<MemoryImage>(&fixture.host);
+                    memorySource->SetBits(mixed.data(), 3, 2, true);
+                    auto surfaceSource = fixture.MakeImage(4, 3, keyed);
+                    surfaceSource->EnsureSurface();
+                    auto opaqueSource = fixture.MakeImage(5, 1, opaque);
+                    drawn.sources.push_back(std::move(memorySource));
+                    drawn.sources.push_back(std::move(surfaceSource));
+                    drawn.sources.push_back(std::move(opaqueSource));
+                    return drawn;
+                };
+                Drawn tested = makeDrawn(), reference = makeDrawn();
+                MemoryImage& image = *tested.image;
+                MemoryImage& model = *reference.image;
+                std::string calls;
+                for (int step = 0; step < 60 && !HasFailure(); ++step) {
+                    // The reference reads every pixel whenever it commits.
+                    model.mFlagsFromBits = false;
+                    const auto rect = [&random](int width, int height) {
+                        const int x = int(random() % uint32_t(width)), y = int(random() % uint32_t(height));
+                        return TRect<int>(x, y, 1 + int(random() % uint32_t(width - x)),
+                                          1 + int(random() % uint32_t(height - y)));
+                    };
+                    const uint32_t call = random() % 100;
+                    std::function<void(Drawn&)> draw;
+                    bool commit = false;
+                    if (call < 36) {
+                        // A blit of part of a source, or, on a memory image, of the image itself.
+                        const size_t index = random() % (tested.sources.size() + (surfaceImages ? 0 : 1));
+                        const MemoryImage& size =
+                            index < tested.sources.size() ? *tested.sources[index] : image;
+                        const TRect<int> from = rect(size.mWidth, size.mHeight);
+                        const int x = int(random() % uint32_t(kWidth - from.mWidth + 1));
+                        const int y = int(random() % uint32_t(kHeight - from.mHeight + 1));
+                        const Color color = blitColors[random() % 4];
+                        const int mode = random() % 4 == 0 ? DrawMode_Additive : DrawMode_Normal;
+                        calls += "blit ";
+                        draw = [=](Drawn& d) {
+                            MemoryImage* source =
+                                index < d.sources.size() ? d.sources[index].get() : d.image.get();
+                            d.image->Blt(source, x, y,
+                                         TRect<float>(float(from.mX), float(from.mY), float(from.mWidth),
+                                                      float(from.mHeight)),
+                                         color, mode);
+                        };
+                    } else if (call < 46) {
+                        const TRect<int> area = rect(kWidth, kHeight);
+                        const Color color = fillColors[random() % 3];
+                        const int mode = random() % 3 == 0 ? DrawMode_Additive : DrawMode_Normal;
+                        calls += "fill ";
+                        draw = [=](Drawn& d) {
+                            d.image->FillRect(TRect<float>(float(area.mX), float(area.mY), float(area.mWidth),
+                                                           float(area.mHeight)),
+                                              color, mode);
+                        };
+                    } else if (call < 49) {
+                        const TRect<int> area = rect(kWidth, kHeight);
+                        calls += "clear ";
+                        draw = [=](Drawn& d) {
+                            d.image->ClearRect(TRect<float>(float(area.mX), float(area.mY),
+                                                            float(area.mWidth), float(area.mHeight)));
+                        };
+                    } else if (call < 67) {
+                        calls += "commit ";
+                        commit = true;
+                        draw = [](Drawn& d) { d.image->CommitBits(); };
+                    } else if (call < 74) {
+                        calls += "get ";
+                        draw = [](Drawn& d) { d.image->GetBits(); };
+                    } else if (call < 83) {
+                        calls += surfaceImages ? "surface " : "native ";
+                        draw = [surfaceImages](Drawn& d) {
+                            if (surfaceImages)
+                                static_cast<DDImage&>(*d.image).EnsureSurface();
+                            else
+                                d.image->GetNativeBits(d.image->GetHostDisplay());
+                        };
+                    } else if (call < 87) {
+                        calls += "purge ";
+                        draw = [](Drawn& d) { d.image->PurgeBits(); };
+                    } else if (call < 89) {
+                        calls += "palettize ";
+                        draw = [](Drawn& d) { d.image->Palletize(); };
+                    } else if (call < 95) {
+                        calls += "create ";
+                        draw = [](Drawn& d) { d.image->Create(kWidth, kHeight); };
+                    } else {
+                        const std::vector<uint32_t> pixels =
+                            randomPixels(kWidth * kHeight, int(random() % 4));
+                        const bool commitToo = random() % 2 == 0;
+                        calls += "set ";
+                        draw = [=](Drawn& d) { d.image->SetBits(pixels.data(), kWidth, kHeight, commitToo); };
+                    }
+                    const auto* modelSurface = dynamic_cast<const DDImage*>(&model);
+                    const bool readsWhole = commit && model.mBitsChanged && !model.mForcedMode &&
+                                            !(modelSurface && modelSurface->mSurface);
+                    draw(tested);
+                    draw(reference);
+                    const std::string where = std::string(FormatName(format)) +
+                                              (surfaceImages ? " surface image" : " memory image") +
+                                              ", seed " + std::to_string(seed) + ": " + calls;
+                    EXPECT_EQ(image.mHasTrans, model.mHasTrans) << where;
+                    EXPECT_EQ(image.mHasAlpha, model.mHasAlpha) << where;
+                    EXPECT_EQ(HeldPicture(image), HeldPicture(model)) << where;
+                    if (readsWhole && image.mBits) {
+                        ++wholeReads;
+                        const auto [hasTrans, hasAlpha] =
+                            FlagsOfPixels(image.mBits.get(), size_t(kWidth) * size_t(kHeight));
+                        EXPECT_EQ(image.mHasTrans, hasTrans) << where;
+                        EXPECT_EQ(image.mHasAlpha, hasAlpha) << where;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(wholeReads, 50);
 }
 
 TEST(DDImage, BitsChangedAndPurgeDecideWhatHoldsThePicture)

@@ -230,6 +230,35 @@ TEST(MemoryImageBlt, SourceRectangleAndPosition)
     EXPECT_EQ(PixelsOf(*clear), (Pixels{0, 0, 0, 0, 0, 0, 0xFF000005, 0xFF000006}));
 }
 
+// A blit leaves the alpha flags as the last commit left them, so a second blit before the next
+// commit reads those, wherever the first pixel of a class lies: here the picture, drawn half
+// clear by the first blit, is added onto itself as a source that had no partial alpha.
+TEST(MemoryImageBlt, ABlitLeavesTheFlagsToTheNextCommit)
+{
+    constexpr uint32_t O = 0xFF204060, C = 0x00000000;
+    const std::vector<std::pair<const char*, Pixels>> pictures = {
+        {"a clear pixel left of the blit", {C, O, O, O, C, C, O, O, O, O, O, O, O, O, O, O}},
+        {"clear pixels only under the blit", {O, O, O, O, C, C, O, O, O, O, O, O, O, O, O, O}},
+    };
+    for (const auto& [name, pixels] : pictures) {
+        auto picture = MakeImage(pixels, 8);
+        ASSERT_TRUE(picture->mHasTrans) << name;
+        ASSERT_FALSE(picture->mHasAlpha) << name;
+        auto half = MakeImage({0x80FFFFFF, 0x80FFFFFF});
+        picture->Blt(half.get(), 4, 0, TRect<float>(0, 0, 2, 1), kWhite, DrawMode_Normal);
+        EXPECT_FALSE(picture->mHasAlpha) << name;
+        picture->Blt(picture.get(), 4, 1, TRect<float>(3, 0, 3, 1), Color(16, 76, 207, 145),
+                     DrawMode_Additive);
+        const Pixels drawn = PixelsOf(*picture);
+        EXPECT_EQ(Pixels(drawn.begin() + 12, drawn.begin() + 15),
+                  (Pixels{0xFF214A8B, 0xFF286AD4, 0xFF286AD4}))
+            << name;
+        picture->CommitBits();
+        EXPECT_TRUE(picture->mHasAlpha) << name;
+        EXPECT_EQ(picture->mHasTrans, name == pictures[0].first) << name;
+    }
+}
+
 TEST(MemoryImageBlt, NothingFromOtherImagesOrOtherModes)
 {
     TestSupport::RecordingImage notMemory(1, 1);

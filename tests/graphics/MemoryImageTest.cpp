@@ -577,6 +577,54 @@ TEST(MemoryImage, PurgeWith3DNeedsATexture)
     EXPECT_EQ(image.GetBits()[0], 0u);
 }
 
+// A 3-D side that reads a texture back as a four-bit-alpha texture holds it, or reads nothing.
+class TextureReadingHost : public FakeImageHost {
+public:
+    bool ReadTextureBits(MemoryImage*, uint32_t* bits) override
+    {
+        for (size_t i = 0; i < mUploaded.size(); ++i)
+            bits[i] = TexelToArgb(ArgbToTexel(mUploaded[i], TextureFormat_A4R4G4B4), TextureFormat_A4R4G4B4);
+        return !mUploaded.empty();
+    }
+
+    std::vector<uint32_t> mUploaded;
+};
+
+// Pixels made again from a texture (or cleared, when it cannot be read) need not have the alpha
+// classes the flags were read from: after a blit elsewhere the commit reads them whole.
+TEST(MemoryImage, PixelsMadeAgainFromATextureAreReadWholeAtTheNextCommit)
+{
+    constexpr uint32_t O = 0xFF336699;
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> picture;
+        bool readable;
+        bool hasTrans, hasAlpha;
+    };
+    const Case cases[] = {
+        {"an alpha of 5 read back as 0", {0x05336699, O, O, O}, true, true, false},
+        {"an alpha of 250 read back as 255", {0xFA336699, O, O, O}, true, false, false},
+        {"a texture that cannot be read", {O, O, O, O}, false, true, false},
+    };
+    for (const Case& c : cases) {
+        TextureReadingHost host;
+        host.mIs3D = true;
+        MemoryImage image(&host);
+        image.SetBits(c.picture.data(), 4, 1, true);
+        if (c.readable)
+            host.mUploaded = c.picture;
+        image.mTextureData = std::make_unique<ImageTextureSet>();
+        image.PurgeBits();
+        ASSERT_EQ(image.mBits, nullptr) << c.name;
+        MemoryImage opaque(&host);
+        Fill(opaque, 1, 1, {O});
+        image.Blt(&opaque, 3, 0, TRect<float>(0, 0, 1, 1), Color::White, DrawMode_Normal);
+        image.CommitBits();
+        EXPECT_EQ(image.mHasTrans, c.hasTrans) << c.name;
+        EXPECT_EQ(image.mHasAlpha, c.hasAlpha) << c.name;
+    }
+}
+
 TEST(MemoryImage, CopyOfAPurgedImageLeavesTheSourcePurged)
 {
     MemoryImage image(nullptr);
