@@ -1,21 +1,26 @@
 // The sample menu bar scene, "properties\Menu.xml", read from the built data
 // set as a game screen reads it: every clip the bar looks up is there, the
-// bar's pictures and texts resolve, and nothing is logged.
+// bar's pictures and texts resolve, nothing is logged, and its pictures keep
+// their places in the bar.
+#include "app/GameScreenSize.h"
 #include "clips/Clip.h"
 #include "clips/Scene.h"
 #include "game/GameTestSupport.h"
 #include "game/GamesBase.h"
 #include "platform/Folders.h"
-#include "support/CapturedLog.h"
 #include "resources/PakInterface.h"
 #include "resources/PropertiesParser.h"
 #include "resources/ResourceManager.h"
 #include "scene/ImageExRenderable.h"
+#include "screens/SceneBoxes.h"
+#include "support/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace Lume::Testing {
 namespace {
@@ -117,6 +122,76 @@ TEST_F(MenuSampleTest, LoadsWithEveryClipTheBarNames)
         EXPECT_FALSE(mApp.GetString(id).empty()) << id;
     for (const char* id : {"SND_COMMON_MENUCLICK", "SND_COMMON_GUI_OVER"})
         EXPECT_GE(mApp.mpResourceManager->GetSound(id), 0) << id;
+}
+
+struct BarPicture {
+    std::string path;
+    ScreenBox box;
+};
+
+// Every picture of the scene, shown or hidden, where it would draw.
+std::vector<BarPicture> PicturesOf(const ClipBase& clip)
+{
+    std::vector<BarPicture> pictures;
+    const std::function<void(const ClipBase&)> walk = [&](const ClipBase& node) {
+        if (const std::optional<ScreenBox> box = PictureBox(node))
+            pictures.push_back({node.GetPath(), *box});
+        for (int i = 0; i < node.GetChildCount(); ++i)
+            walk(*node.GetChild(i));
+    };
+    walk(clip);
+    return pictures;
+}
+
+bool Under(const std::string& path, const std::string& clip)
+{
+    return path == clip || path.rfind(clip + ".", 0) == 0;
+}
+
+TEST_F(MenuSampleTest, TheTorchAndTheHintTextHavePlacesOfTheirOwn)
+{
+    MenuSampleScreen owner(&mApp);
+    const std::shared_ptr<Scene> scene = Scene::Create();
+    scene->SetOwner(&owner);
+    ASSERT_TRUE(scene->Load("properties\\Menu.xml"));
+    // A minigame's end button rises 54 pixels into the bar.
+    scene->FindObject("_root.MinigameEndButt")->Translate(0.0f, -54.0f);
+    const std::vector<BarPicture> pictures = PicturesOf(*scene->GetRoot());
+
+    // The torch lies in the bar clear of the bar's other pictures: the
+    // buttons, the compass and its ring, the wheels, the notebook's glow, the
+    // timer and the minigames' buttons, each shown in some mode beside it. The
+    // bars of the modes and the animations between them are the bar itself,
+    // as wide as the screen.
+    const std::optional<ScreenBox> bar = PictureBox(*scene->FindObject("_root.I"));
+    const std::optional<ScreenBox> torch = PictureBox(*scene->FindObject("_root.Torch"));
+    ASSERT_TRUE(bar && torch);
+    EXPECT_TRUE(torch->Within(*bar)) << "the torch at " << torch->Describe() << ", the bar at "
+                                     << bar->Describe();
+    std::size_t others = 0;
+    for (const BarPicture& picture : pictures) {
+        if (picture.path == "_root.Torch" || !picture.box.Overlaps(*bar) ||
+            picture.box.right - picture.box.left >= bar->right - bar->left)
+            continue;
+        ++others;
+        EXPECT_FALSE(torch->Overlaps(picture.box)) << "the torch at " << torch->Describe() << " covers "
+                                                   << picture.path << " at " << picture.box.Describe();
+    }
+    EXPECT_GT(others, 15u);
+
+    // The hint text stands under the compass: its picture, its glow and the
+    // ring of its recharge segments.
+    std::optional<ScreenBox> compass;
+    for (const BarPicture& picture : pictures)
+        if (Under(picture.path, "_root.Compass") || Under(picture.path, "_root.CompassIm"))
+            compass = compass ? compass->Joined(picture.box) : picture.box;
+    const std::optional<ScreenBox> text = TextBox(*scene->FindObject("_root.HintText"));
+    ASSERT_TRUE(compass && text);
+    const std::string where = "the text at " + text->Describe() + ", the compass at " + compass->Describe();
+    EXPECT_GE(text->top, compass->bottom) << where;
+    const float middle = (text->left + text->right) / 2.0f;
+    EXPECT_NEAR(middle, (compass->left + compass->right) / 2.0f, 2.0f) << where;
+    EXPECT_LE(text->bottom, float(kGameScreenHeight)) << where;
 }
 
 } // namespace
