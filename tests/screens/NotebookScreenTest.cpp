@@ -38,8 +38,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Lume::Testing {
@@ -586,6 +589,73 @@ TEST_F(NotebookScreenTest, ArrowsBookmarksAndExitAnswerClicksThroughTheWindow)
     Settle();
     EXPECT_TRUE(mApp.mScreens.empty());
     EXPECT_EQ(mApp.GetCursor(), 3);
+}
+
+// The way the arrow drawn by the pixels points: away from its flat tail, the
+// widest edge of the pixels' bounds, toward the narrow tip across from it;
+// "unclear" when no edge stands out as the tail.
+std::string PointingWay(const std::vector<std::pair<int, int>>& pixels)
+{
+    if (pixels.empty())
+        return "nothing drawn";
+    int left = pixels[0].first, right = left, top = pixels[0].second, bottom = top;
+    for (const auto& [x, y] : pixels) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    // The pixels on each edge of the bounds, in the order of the way an arrow
+    // with its tail on that edge points: down, up, right, left.
+    int edges[4] = {};
+    for (const auto& [x, y] : pixels) {
+        edges[0] += y == top;
+        edges[1] += y == bottom;
+        edges[2] += x == left;
+        edges[3] += x == right;
+    }
+    const char* const ways[4] = {"down", "up", "right", "left"};
+    const int tail = int(std::max_element(std::begin(edges), std::end(edges)) - std::begin(edges));
+    const int tip = tail ^ 1;
+    for (int edge = 0; edge < 4; ++edge)
+        if (edge != tail && 2 * edges[edge] >= edges[tail])
+            return "unclear";
+    return edges[tail] >= 3 * std::max(edges[tip], 1) ? ways[tail] : "unclear";
+}
+
+TEST_F(NotebookScreenTest, EachPageArrowPointsTheWayItsPageTurns)
+{
+    MakeProfile(kChapterTwoNotes, {"C"});
+    const std::shared_ptr<RecordingNotebook> screen = Open();
+    // The middle page: both arrows shown.
+    screen->PreviousPage();
+    Settle();
+    ASSERT_TRUE(screen->GetArrowLeft()->IsActive() && screen->GetArrowRight()->IsActive());
+    const auto frame = [this] {
+        auto picture = std::make_unique<MemoryImage>();
+        picture->Create(1024, 768);
+        std::fill_n(picture->GetBits(), 1024 * 768, 0xFF000000u);
+        picture->BitsChanged();
+        mApp.DrawWidgets(*picture);
+        return picture;
+    };
+    Scene& scene = *screen->GetSubGame().mScene;
+    const std::unique_ptr<MemoryImage> shown = frame();
+    for (const char* arrow : {"_root.ArrowLeft", "_root.ArrowRight"})
+        scene.FindObject(arrow)->SetVisible(false);
+    const std::unique_ptr<MemoryImage> hidden = frame();
+
+    // What each arrow draws: the pixels round its place that change without it.
+    const std::pair<const char*, const char*> arrows[] = {{"_root.ArrowLeft", "left"},
+                                                          {"_root.ArrowRight", "right"}};
+    for (const auto& [arrow, way] : arrows) {
+        const LumeVector2 at = scene.FindObject(arrow)->GetWorldPosition();
+        std::vector<std::pair<int, int>> pixels;
+        for (int y = int(at.y) - 48; y < int(at.y) + 48; ++y)
+            for (int x = int(at.x) - 48; x < int(at.x) + 48; ++x)
+                if (x >= 0 && y >= 0 && x < 1024 && y < 768 &&
+                    shown->GetBits()[y * 1024 + x] != hidden->GetBits()[y * 1024 + x])
+                    pixels.emplace_back(x, y);
+        EXPECT_EQ(PointingWay(pixels), way) << arrow;
+    }
 }
 
 TEST_F(NotebookScreenTest, ArrivesCoveredAndSetsUpAtTheNextUpdate)
