@@ -169,4 +169,10 @@ env LUME_HEADLESS=1 build/bin/showcase --page overlays --at 0,250,500,1000 --png
 echo "Overlays page written: build/overlays-{0,250,500,1000}.png"
 env LUME_HEADLESS=1 build/bin/showcase --page cutscene --at 0,1500,4000 --png build/cutscene.png >> "$output" 2>&1
 echo "Cutscene page written: build/cutscene-{0,1500,4000}.png"
+# The display's own drawing in each desktop format, and the same page drawn in
+# software and through the 3-D device (its capability test's verdict goes to the log).
+env LUME_HEADLESS=1 build/bin/showcase --page surfaces --png build/surfaces.png >> "$output" 2>&1
+echo "Surfaces page written: build/surfaces-{8888,565,555}.png"
+env LUME_HEADLESS=1 build/bin/showcase --page device --png build/device.png >> "$output" 2>&1
+echo "Device page written: build/device-{software,device}.png"
 echo "What the programs printed of their own is in $output."
