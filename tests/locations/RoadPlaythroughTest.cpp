@@ -4,15 +4,9 @@
 // state up again by Play, use the bar and end by the window's close button or
 // by SIGTERM; each start must read the state once, log no error and never
 // leave a state file that an unread location wrote.
-#include "locations/support/PlaythroughInput.h"
 #include "locations/support/PlaythroughScript.h"
-#include "locations/support/WholeGameRecording.h"
+#include "locations/support/RoadRun.h"
 
-#include "game/GamesBase.h"
-#include "game/TakeUseGamesBase.h"
-#include "locations/LocationBase.h"
-#include "objects/Inventory.h"
-#include "objects/Item.h"
 #include "screens/MenuWidget.h"
 #include "scene/Fader.h"
 #include "widgets/ButtonEx.h"
@@ -23,9 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,182 +25,13 @@ namespace Lume::Testing {
 namespace {
 
 namespace fs = std::filesystem;
-using Strings = std::vector<std::string>;
-
-constexpr const char* kStateRead = "Wczytano stan gry!";
-constexpr const char* kNoStateFile = "Nie mogę wczytać : Nie moglem otworzyć pliku";
-constexpr const char* kClassMismatch = "ERROR : próba załadowania stanu z '";
-constexpr const char* kUnsavedCall = "Saving boost::function failed";
-// Logged at every Play from the main menu: the menu entered the window before
-// the player's profile (and its statistics) was chosen, so the profile's
-// statistics never indexed it, and its removal says so.
-constexpr const char* kMenuNotIndexed = "Error : LevelRemove called on non-indexed level 'TMenuScreen' !";
-// The verdict of the 3-D capability test, which refuses the headless renderer.
-constexpr const char* kNo3D = "3-D test on \"software\": failure reason";
-
-// A line that reports a fault: the game's errors, the load and save
-// refusals and the failed saves of bound calls.
-bool IsErrorLine(const std::string& line)
-{
-    for (const char* word : {"ERROR", "Error", "error", "Nie mogę", "failed", "Failed"})
-        if (line.find(word) != std::string::npos)
-            return true;
-    return false;
-}
-
-std::string ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The driver's run with what each start of the game logged kept apart.
-class RoadRun {
-public:
-    explicit RoadRun(const std::string& tag) : mRun(tag, LUME_SAMPLE_DATA_DIR, LUME_PLAYTHROUGH_OUTPUT_DIR)
-    {
-        mRun.mHandOver = &WholeGameHandOver;
-        mRun.mCloseTrophyPopUps = true;
-    }
-
-    Playthrough& operator*() { return mRun; }
-    Playthrough* operator->() { return &mRun; }
-
-    // A new application on the same folders; its log lines begin here.
-    void Start()
-    {
-        mFirstLine = mRun.LogLines().size();
-        mRun.Start();
-    }
-    // The lines of the last start, to now.
-    Strings StartLines() const
-    {
-        const Strings lines = mRun.LogLines();
-        return Strings(lines.begin() + std::ptrdiff_t(std::min(mFirstLine, lines.size())), lines.end());
-    }
-    int Count(const std::string& text) const
-    {
-        const Strings lines = StartLines();
-        return int(std::count_if(lines.begin(), lines.end(),
-                                 [&text](const std::string& line) { return line.find(text) != std::string::npos; }));
-    }
-    // The error lines of the last start that none of the allowed texts is part of.
-    Strings Errors(const Strings& allowed) const
-    {
-        Strings errors;
-        for (const std::string& line : StartLines())
-            if (IsErrorLine(line) && std::none_of(allowed.begin(), allowed.end(), [&line](const std::string& text) {
-                    return line.find(text) != std::string::npos;
-                }))
-                errors.push_back(line);
-        return errors;
-    }
-
-    fs::path StateFile() const { return mRun.AppDataFolder() / "Profile_01.locsave"; }
-    std::string State() const { return ReadBytes(StateFile()); }
-
-    // The player's folders kept under a name, and put back.
-    void KeepPlayerFolders(const std::string& name)
-    {
-        const fs::path kept = mRun.Folder() / ("kept-" + name);
-        fs::remove_all(kept);
-        fs::create_directories(kept);
-        for (const char* folder : {"data", "config"})
-            if (fs::exists(mRun.Folder() / folder))
-                fs::copy(mRun.Folder() / folder, kept / folder, fs::copy_options::recursive);
-    }
-    void RestorePlayerFolders(const std::string& name)
-    {
-        const fs::path kept = mRun.Folder() / ("kept-" + name);
-        for (const char* folder : {"data", "config"}) {
-            fs::remove_all(mRun.Folder() / folder);
-            if (fs::exists(kept / folder))
-                fs::copy(kept / folder, mRun.Folder() / folder, fs::copy_options::recursive);
-        }
-    }
-
-    // The game screen of that class in the stack, covered or not.
-    GamesBase* Standing(const std::string& location)
-    {
-        for (const auto& screen : mRun.App().mScreens)
-            if (auto* game = dynamic_cast<GamesBase*>(screen.get()); game != nullptr && game->GetTypeName() == location)
-                return game;
-        return nullptr;
-    }
-
-    // Play pressed, the cutscenes on the way skipped, until the location is
-    // on top, set up and has read its state.
-    GamesBase* PlayInto(const std::string& location, int limitMs = 60000)
-    {
-        mRun.Play();
-        return ArriveIn(location, limitMs);
-    }
-    GamesBase* ArriveIn(const std::string& location, int limitMs = 60000)
-    {
-        GamesBase* arrived = nullptr;
-        const GamesBase* skipped = nullptr;
-        mRun.WaitUntil(
-            [&] {
-                if (mRun.TopScreenName() == "Cutscene") {
-                    // Each cutscene skipped once, as a player clicks its skip.
-                    if (mRun.TopGameScreen() != skipped) {
-                        skipped = mRun.TopGameScreen();
-                        mRun.SkipCutscene();
-                    }
-                    return false;
-                }
-                arrived = mRun.TopGameScreen();
-                if (arrived == nullptr || arrived->GetTypeName() != location)
-                    return false;
-                const auto* set = dynamic_cast<const LocationBase*>(arrived);
-                return set == nullptr || (set->GetSetUpCount() > 0 && !set->IsAwaitingSavedState());
-            },
-            limitMs, location + " on top and set up");
-        return arrived;
-    }
-    // Steps until the top screen takes input, its boxes closed as they come;
-    // a tutorial's box that waits for its object's click is left standing.
-    void Settle(int boxes = 3)
-    {
-        mRun.WaitUntilReady(10000);
-        for (int box = 0; box < boxes; ++box) {
-            mRun.Wait(500, true);
-            GamesBase* top = mRun.TopGameScreen();
-            if (top == nullptr || !BoxClosePoint(*top))
-                break;
-            try {
-                mRun.CloseBox();
-            } catch (const PlaythroughError&) {
-                break;
-            }
-            mRun.WaitUntilReady(10000);
-        }
-    }
-
-private:
-    Playthrough mRun;
-    std::size_t mFirstLine = 0;
-};
-
-// What a start must show: the loads served, no error beyond the allowed ones,
-// and no call saved that no registered function describes.
-void ExpectCleanStart(const RoadRun& run, const std::string& start, int loads, const Strings& allowed = {})
-{
-    SCOPED_TRACE(start);
-    EXPECT_EQ(run.Count(kStateRead), loads) << "the state loads";
-    EXPECT_EQ(run.Count(kUnsavedCall), 0);
-    Strings allowedHere = allowed;
-    allowedHere.push_back(kMenuNotIndexed);
-    allowedHere.push_back(kNo3D);
-    EXPECT_EQ(run.Errors(allowedHere), Strings{});
-}
 
 // --- Every location class: play, close, come back -------------------------------------------
 
 struct RoadCase {
     const char* location;
     // What the profile has behind it, as one that played up to the location.
-    Strings completed;
+    RoadStrings completed;
     // The memory board keeps no state of its own.
     bool savesState = true;
     // The first start's play after the arrival, before the bar takes clicks
@@ -246,7 +69,7 @@ TEST_P(LocationRoadTest, PlayQuitAndComeBack)
             mRun->RunScript(fs::path(LUME_LOCATIONS_SCRIPTS_DIR) / road.firstScript);
         mRun.Settle();
         mRun->CloseWindow();
-        ExpectCleanStart(mRun, "the first start", 0, {kNoStateFile});
+        ExpectCleanStart(mRun, "the first start", 0, {kRoadNoStateFile});
         const std::string first = mRun.State();
         if (road.savesState)
             ASSERT_NE(first.find(location), std::string::npos) << "the first start saved " << location;
@@ -272,7 +95,7 @@ TEST_P(LocationRoadTest, PlayQuitAndComeBack)
         mRun.Start();
         mRun.PlayInto(location);
         mRun.Settle();
-        EXPECT_EQ(mRun.Count(kStateRead), loads);
+        EXPECT_EQ(mRun.Count(kRoadStateRead), loads);
         EXPECT_EQ(mRun->HoverBarButtons(), 12);
         const std::size_t stacksBefore = mRun->Screens().size();
         // At least the notebook and the pause menu's five: its settings, its
@@ -280,7 +103,7 @@ TEST_P(LocationRoadTest, PlayQuitAndComeBack)
         EXPECT_GE(mRun->ClickBarButtons(), 6);
         mRun->OpenAndCloseNotebook();
         mRun->OpenAndClosePauseMenu();
-        const Strings stacks(mRun->Screens().begin() + std::ptrdiff_t(stacksBefore), mRun->Screens().end());
+        const RoadStrings stacks(mRun->Screens().begin() + std::ptrdiff_t(stacksBefore), mRun->Screens().end());
         const auto opened = [&stacks](const std::string& screen) {
             return std::count_if(stacks.begin(), stacks.end(), [&screen](const std::string& stack) {
                 return stack.size() > screen.size() && stack.ends_with("> " + screen);
@@ -319,20 +142,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RoadCase>& info) { return std::string(info.param.location); });
 
 // --- Every moment a desktop session may end at -------------------------------------------
-
-// The item names in the bar of a location.
-Strings BarItems(const GamesBase* screen)
-{
-    Strings names;
-    const auto* location = dynamic_cast<const TakeUseGamesBase*>(screen);
-    if (location == nullptr || !location->GetInventory())
-        return names;
-    for (int place = 0; place < Inventory::kPlaceCount; ++place)
-        for (const std::shared_ptr<Item>& item : location->GetInventory()->GetGroup(place).mItems)
-            names.push_back(item->GetName());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct LogoutCase {
     const char* moment;
@@ -447,9 +256,10 @@ TEST_F(LogoutRoadTest, EveryMomentContinuesWhereThePlayerWas)
             mRun.Start();
             logout.road(mRun);
             const GamesBase* left = mRun.Standing(logout.next);
-            const Strings items = BarItems(left);
+            const RoadStrings items = BarItems(left);
             mRun->Terminate(10000);
-            const Strings allowed = logout.next == std::string("TLocationG") ? Strings{} : Strings{kClassMismatch};
+            const RoadStrings allowed =
+                logout.next == std::string("TLocationG") ? RoadStrings{} : RoadStrings{kRoadClassMismatch};
             ExpectCleanStart(mRun, "the start ended", logout.loads);
             const std::string state = mRun.State();
             if (logout.stateStands)
@@ -481,10 +291,10 @@ TEST_F(LogoutRoadTest, DuringTheOpeningCutsceneTheNextStartArrivesAgain)
         mRun->WaitUntil([&] { return mRun->TopScreenName() == "Cutscene"; }, 60000, "the opening cutscene");
         mRun->Wait(500);
         mRun->Terminate(10000);
-        ExpectCleanStart(mRun, "the start ended", 0, {kNoStateFile});
+        ExpectCleanStart(mRun, "the start ended", 0, {kRoadNoStateFile});
         mRun.Start();
         mRun.PlayInto("TLocationA");
-        ExpectCleanStart(mRun, "the next start", 0, {kNoStateFile});
+        ExpectCleanStart(mRun, "the next start", 0, {kRoadNoStateFile});
         mRun->Stop();
     } catch (const PlaythroughError& error) {
         FAIL() << error.what() << "\ntop screen: " << mRun->TopScreenName() << "\nlast log lines:"

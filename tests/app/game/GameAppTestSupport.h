@@ -6,6 +6,7 @@
 #include "game/GameTestSupport.h"
 #include "graphics/MemoryImage.h"
 #include "platform/Clock.h"
+#include "platform/Message.h"
 #include "platform/PngWriter.h"
 #include "scene/ParticleSystem.h"
 #include "support/AppTestSupport.h"
@@ -105,6 +106,10 @@ public:
             gGameTimeMs = int(step * 10);
             gGameTimeMsF = float(step * 10);
             gGameTimeSeconds = gGameTimeMsF * 0.001f;
+            // A close held while a group loaded is acted on once the load has
+            // ended, as the game's loop does.
+            if (mbCloseDeferred && !mbGroupLoadInProgress)
+                DispatchClose(Message{WM_CLOSE, 0, 0});
             PumpWindowMessages();
             PlayDemoInput();
             DispatchQueuedMessages(false);

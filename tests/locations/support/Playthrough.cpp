@@ -238,7 +238,7 @@ void Playthrough::Stop()
     mApp.reset();
 }
 
-void Playthrough::Start(int limitMs)
+void Playthrough::Launch()
 {
     // A demo is one application's run: a second start would write or read it anew.
     if (mApp && !mDemoSwitches.empty())
@@ -259,10 +259,20 @@ void Playthrough::Start(int limitMs)
     // only knows where it is.
     if (mPointerParked)
         mApp->Window().PlaceMouse(mPointerX, mPointerY, true);
+}
+
+void Playthrough::LoadPastSplashes(int limitMs)
+{
     WaitUntil([this] { return mApp->mbLoadingStarted.load(); }, limitMs, "the title screen");
     WaitForStartUpLoading(limitMs);
     if (!mApp->TickUntilLoaded())
         throw PlaythroughError("the loading thread did not finish");
+}
+
+void Playthrough::Start(int limitMs)
+{
+    Launch();
+    LoadPastSplashes(limitMs);
     WaitUntil([this] { return TopScreenName() == "TMenuScreen"; }, limitMs, "the main menu");
     if (mOnStarted)
         mOnStarted(*this);

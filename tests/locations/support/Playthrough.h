@@ -136,6 +136,14 @@ public:
     // A new application on the same folders: Init, the splashes, the loading
     // and the main menu (at most limitMs of game time).
     void Start(int limitMs = 60000);
+    // Only the first of it: a new application made and initialized, its
+    // first screen (the splashes) pushed; no step has run yet.
+    void Launch();
+    // The next of it: steps through the splashes until the title screen
+    // starts the loading thread, then waits for the thread (no step runs
+    // while it reads the files) and steps once it is done: the title
+    // screen's cutscene is on.
+    void LoadPastSplashes(int limitMs = 60000);
 
     // Demo runs, chosen before Start: the application records its run into
     // file ("-record"), or plays the run recorded there ("-play") and hears
