@@ -248,13 +248,16 @@ set(LUME_SLOW_CASES
     LogoutRoadTest.EveryMomentContinuesWhereThePlayerWas=54
     LocationHPlaythroughTest.SavedAfterTheMelodyDuringTheGemSearchAndAfterTheSecondKeyItGoesOnToTheSameHandOverToI=76
     LocationHPlaythroughTest.TheScriptWinsTheChestsFindsTheGemsOpensTheGateAndHandsOverToI=71
+    CloseRoadTest.EveryMomentOfAGameInTheDungeon=50
     LocationKPlaythroughTest.LeftAfterTheLavaTemplesCutsceneAndAfterTheWheelsItGoesOnToTheSameHandOverToL=46
     LocationAPlaythroughTest.SavedAfterTheCasketAndDuringTheCriticalMomentItGoesOnToTheSameHandOver=36
+    CloseRoadTest.EveryStateAndFadeOfTheMainMenuAndANewGame=30
     LocationAPlaythroughTest.ANewProfileLearnsTheCampAndPlaysOnToLocationB=26
     LocationLPlaythroughTest.LPlayedToTheCreditsEndsOnTheMenuWithTheFinishedProfileReset=25
     LocationHPlaythroughTest.TheMacheteTheMelodyAndTheThickStalactiteLeadIntoH2=22
     LocationPlaythroughDemo.ARecordedTLocTestRunReplaysWithTheSameFramesAndSavedState=19
     LocationPlaythroughTest.ASavedLocationComesBackInTheNextStartOfTheGame=18
+    CloseRoadTest.TheSplashesTheTitleScreenAndTheFirstMainMenu=15
     LocationDPlaythroughTest.TheHallAndItsTwoSideRoomsAreShownThroughTheArrows=13
     LocationEPlaythroughTest.TheBalanceGivesTheHeavyRockThatLightsTheTable=12)
 
