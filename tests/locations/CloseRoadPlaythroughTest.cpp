@@ -516,18 +516,21 @@ TEST_F(CloseRoadTest, TheSplashesTheTitleScreenAndTheFirstMainMenu)
                 }
             };
         };
-        CloseRule retryOnTrophyRoom;
-        retryOnTrophyRoom.meanwhile = pressOnMenu(&TMenuScreen::OnTrophyRoom);
-        retryOnTrophyRoom.endsOn = "TTrophyRoom";
-        mPressed = false;
-        CloseHere("on the title screen's cutscene +49, the trophy room pressed before the close's retry",
-                  retryOnTrophyRoom, 30);
-        CloseRule retryOnCredits;
-        retryOnCredits.meanwhile = pressOnMenu(&TMenuScreen::OnCredits);
-        retryOnCredits.endsOn = "Cutscene";
-        mPressed = false;
-        CloseHere("on the title screen's cutscene +49, the credits pressed before the close's retry",
-                  retryOnCredits, 30);
+        const struct {
+            const char* pressed;
+            void (TMenuScreen::*press)();
+            const char* endsOn;
+        } retries[] = {{"the trophy room", &TMenuScreen::OnTrophyRoom, "TTrophyRoom"},
+                       {"the credits", &TMenuScreen::OnCredits, "Cutscene"}};
+        for (const auto& retry : retries) {
+            CloseRule rule;
+            rule.meanwhile = pressOnMenu(retry.press);
+            rule.endsOn = retry.endsOn;
+            mPressed = false;
+            CloseHere(std::string("on the title screen's cutscene +49, ") + retry.pressed +
+                          " pressed before the close's retry",
+                      rule, 30);
+        }
         Game().Wait(Playthrough::kStepMs);
         ASSERT_TRUE(MenuOnTop()) << "the title screen lasted past its last update";
 

@@ -156,11 +156,6 @@ struct LogoutCase {
     const char* next = "TLocationG";
 };
 
-void PrintTo(const LogoutCase& logout, std::ostream* out)
-{
-    *out << logout.moment;
-}
-
 // The dungeon (G) played into by a new profile and left by the window's close
 // button: the state every moment's start takes up by Play.
 class LogoutRoadTest : public ::testing::Test {

@@ -152,10 +152,7 @@ void GameApp::PushScreen(ScreenRef screen, bool removeCurrent)
 void GameApp::RemoveScreen(Widget* screen)
 {
     // The stack's handle keeps the screen alive until its entries are gone.
-    ScreenRef keep;
-    for (const ScreenRef& entry : mScreens)
-        if (entry.get() == screen)
-            keep = entry;
+    const ScreenRef keep = FindScreen(screen);
     if (mpWidgetManager && screen != nullptr)
         mpWidgetManager->RemoveWidget(screen);
     std::erase_if(mScreens, [screen](const ScreenRef& entry) { return entry.get() == screen; });
@@ -300,14 +297,13 @@ void GameApp::UpdateApp()
 
 void GameApp::QuitAfterCover(Widget* screen, float coverTime)
 {
+    mbQuitting = true;
     const ScreenRef entry = FindScreen(screen);
     if (!entry) {
         // Not a screen of the stack: nothing can hand the quit over.
-        mbQuitting = true;
         CloseTopScreenAndQuit();
         return;
     }
-    mbQuitting = true;
     mPendingClose = PendingClose{entry, gGameTimeSeconds + coverTime, true, std::nullopt};
 }
 
